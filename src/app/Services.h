@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+
+class QObject;
+class QWidget;
+struct TEditAppGridValues;
+
+// What start-up, the message hub and the settings code call in the subsystems built on top of
+// them. Each of those subsystems implements its part and installs it from main.cpp; the base
+// classes here are the stand-ins that do the least, so the program runs before every part exists.
+
+// The main window as start-up and the hub see it (implemented by TMainFrm).
+class MainWindowServices {
+public:
+    virtual ~MainWindowServices() = default;
+    virtual QWidget* mainWidget() { return nullptr; }
+    virtual bool isMainWindowVisible() const { return false; }
+    // The Open command: shows the main window (only brings the program to the front while a
+    // dialog is up).
+    virtual void dxBarButtonOpenCalendar() {}
+    // The Exit command: saves the window settings and ends the program.
+    virtual void dxBarButtonExit();
+    virtual void dxBarButtonOptions() {}
+    virtual void dxBarButtonTipOfTheDay() {}
+    virtual bool hasHookThread() const { return false; }
+    virtual void startHookThread() {}
+    virtual void enableHousekeepingTimer() {}
+    // The grid's in-place editor: hidden (accepting its value or not) when one is open.
+    virtual void hideGridInplaceEditor(bool /*accept*/) {}
+    virtual void postGridCurrentRow() {}
+};
+
+// The desktop calendar: wallpaper composition, preview and display state.
+class DesktopServices {
+public:
+    virtual ~DesktopServices() = default;
+    virtual void InitDesktopCalendar() {}
+    virtual QString GetBackgroundPictureFile(bool fromControls);
+    virtual void UpdateDesktopWallpaper(const QString& /*picturePath*/, bool /*drawCalendar*/,
+                                        bool /*reapplyWithoutPicture*/) {}
+    virtual void DrawOptionsPreview(const QString& /*picturePath*/, int /*page*/) {}
+    virtual void ImportDesktopWallpaperSettings() {}
+    virtual void LayoutPreviewArea(bool /*atDefaultPlace*/) {}
+};
+
+// The entry store, as the hub needs it.
+class StoreServices {
+public:
+    virtual ~StoreServices() = default;
+    virtual void UpdateEntry(const TEditAppGridValues& /*values*/) {}
+};
+
+// The five long-lived objects, created by WinMain in this order.
+struct ProgramParts {
+    QObject* (*createDatabasesDM)() = nullptr;
+    QWidget* (*createMainFrm)() = nullptr;
+    QObject* (*createRichTextActionsDM)() = nullptr;
+    QWidget* (*createPopupMenuControlsFrm)() = nullptr;
+};
+
+namespace qv::app {
+
+MainWindowServices& mainWindow();
+DesktopServices& desktop();
+StoreServices& store();
+ProgramParts& programParts();
+
+// Installed by the subsystems; nullptr puts the stand-in back. Not owned.
+void setMainWindow(MainWindowServices* services);
+void setDesktop(DesktopServices* services);
+void setStore(StoreServices* services);
+
+} // namespace qv::app

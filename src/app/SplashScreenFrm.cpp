@@ -1,0 +1,69 @@
+#include "app/SplashScreenFrm.h"
+
+#include "platform/registry/Registry.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScreen>
+
+TSplashScreenFrm* SplashScreenFrm = nullptr;
+
+TSplashScreenFrm::TSplashScreenFrm(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("SplashScreenFrm"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    resize(364, 246);
+    BetaLabel = new QLabel(tr("Beta version"), this);
+    QFont bold = BetaLabel->font();
+    bold.setBold(true);
+    BetaLabel->setFont(bold);
+    BetaLabel->move(12, 220);
+    BetaLabel->hide();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+void TSplashScreenFrm::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, QColor(0x2b, 0x57, 0x9a));
+    g.setColorAt(1, QColor(0x12, 0x2a, 0x4f));
+    p.fillRect(rect(), g);
+    p.setPen(Qt::white);
+    QFont f = font();
+    f.setPixelSize(std::max(1, height() / 6));
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Quorvel"));
+}
+
+bool ReadSplashSwitch() {
+    qv::Registry reg;
+    if (!reg.openKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options")) ||
+        !reg.valueExists(QStringLiteral("Splash")))
+        return true;
+    try {
+        return reg.readBool(QStringLiteral("Splash"));
+    } catch (const qv::RegistryError&) {
+        return true; // a damaged value must not keep the program from starting
+    }
+}
+
+TSplashScreenFrm* ShowSplashScreen() {
+    FreeSplashScreen();
+    SplashScreenFrm = new TSplashScreenFrm;
+    if (!ReadSplashSwitch())
+        SplashScreenFrm->setFixedSize(0, 0);
+    SplashScreenFrm->show();
+    SplashScreenFrm->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return SplashScreenFrm;
+}
+
+void FreeSplashScreen() {
+    delete SplashScreenFrm;
+    SplashScreenFrm = nullptr;
+}

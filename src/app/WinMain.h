@@ -1,0 +1,19 @@
+#pragma once
+
+class QWidget;
+
+// The program entry: single instance, "/uninstall", splash, the five long-lived objects in
+// their order, the first wallpaper, then the message loop. Returns the exit status.
+int WinMain(int argc, char** argv);
+
+// Asks the program to end: ends the message loop when it runs, and keeps it from starting
+// when start-up is still going on.
+void ApplicationTerminate();
+bool ApplicationTerminated();
+
+namespace qv::app {
+// The hidden palette window whose caption names a running instance (nullptr before it exists).
+QWidget* paletteWindow();
+// The caption of that window, which also names the instance channel.
+extern const char* const kPaletteCaption;
+} // namespace qv::app

@@ -1,0 +1,2 @@
+// This subsystem's sources replace this file as they arrive.
+namespace qv::print { void placeholder() {} }

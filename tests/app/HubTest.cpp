@@ -1,0 +1,114 @@
+#include "app/GridEditValues.h"
+#include "app/OptionsFrm.h"
+#include "app/Services.h"
+#include "app/WinMain.h"
+#include "mainwin/MainFrm.h"
+#include "platform/winmsg/Messages.h"
+#include "platform/winmsg/ModalDialog.h"
+#include "platform/winmsg/WinMessage.h"
+#include "store/DatabasesDM.h"
+#include "TestEnvironment.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Counts the posted messages that get past the hook.
+class Receiver : public QObject {
+public:
+    QList<unsigned> received;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == qv::WinMessageEvent::eventType()) {
+            received.append(static_cast<qv::WinMessageEvent*>(e)->message().message);
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+class HubTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<qv::test::TestEnvironment>();
+        options = std::make_unique<TOptionsFrm>();
+        db = std::make_unique<TDatabasesDM>();
+        main = std::make_unique<TMainFrm>();
+        ASSERT_TRUE(main->created());
+    }
+    void TearDown() override {
+        main.reset();
+        db.reset();
+        options.reset();
+    }
+    void post(unsigned message, quintptr wParam, qintptr lParam = 0) {
+        qv::postMessage(&receiver, message, wParam, lParam);
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<qv::test::TestEnvironment> env;
+    std::unique_ptr<TOptionsFrm> options;
+    std::unique_ptr<TDatabasesDM> db;
+    std::unique_ptr<TMainFrm> main;
+    Receiver receiver;
+};
+
+TEST_F(HubTest, HotkeyOnlyWhenItIsOurs) {
+    post(WM_HOTKEY, 0); // none registered: every hotkey passes through
+    EXPECT_EQ(receiver.received, QList<unsigned>{WM_HOTKEY});
+    EXPECT_FALSE(main->isVisible());
+
+    options->FHotkeyAtom = 0xC001;
+    post(WM_HOTKEY, 0xC002); // someone else's
+    EXPECT_EQ(receiver.received.size(), 2);
+    EXPECT_FALSE(main->isVisible());
+
+    post(WM_HOTKEY, 0xC001);
+    EXPECT_EQ(receiver.received.size(), 2);
+    EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(HubTest, ActivateShowsTheMainWindowUnlessADialogIsUp) {
+    ModalDialogActive = true;
+    post(WM_ACTIVATE_INSTANCE, 0);
+    EXPECT_FALSE(main->isVisible());
+    ModalDialogActive = false;
+    post(WM_ACTIVATE_INSTANCE, 0);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(receiver.received.isEmpty());
+}
+
+TEST_F(HubTest, GridEditWithForeignWParamIsSwallowedUntouched) {
+    auto values = std::make_unique<TEditAppGridValues>();
+    values->Apply = true;
+    values->TitleChanged = true;
+    values->Title = QStringLiteral("kept");
+    values->Categories = {QStringLiteral("a")};
+    post(WM_GRID_EDIT, 2, reinterpret_cast<qintptr>(values.get()));
+    EXPECT_TRUE(receiver.received.isEmpty());
+    // Still ours, still as it was.
+    EXPECT_EQ(values->Title, QStringLiteral("kept"));
+    EXPECT_EQ(values->Categories, QStringList{QStringLiteral("a")});
+    EXPECT_TRUE(values->Apply);
+}
+
+TEST_F(HubTest, GridEditIsOwnedByTheHub) {
+    // The hub frees the record; under a leak checker a missing delete shows here.
+    auto* values = new TEditAppGridValues;
+    values->Title = QStringLiteral("freed by the hub");
+    post(WM_GRID_EDIT, 1, reinterpret_cast<qintptr>(values));
+    EXPECT_TRUE(receiver.received.isEmpty());
+}
+
+TEST_F(HubTest, CloseInstanceEndsTheProgram) {
+    post(WM_CLOSE_INSTANCE, 0);
+    EXPECT_TRUE(receiver.received.isEmpty());
+    EXPECT_TRUE(ApplicationTerminated());
+}
+
+} // namespace
