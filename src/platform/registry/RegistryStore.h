@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/registry/RegistryFormat.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace qv::regstore {
+
+// Why the file could not be written; the caller adds which value and key.
+class StoreError : public std::runtime_error {
+public:
+    using runtime_error::runtime_error;
+};
+
+// The tree as the file holds it now. Parsed trees are shared process-wide and reused while the file's
+// identity (device, inode, size, times) is unchanged; the snapshot keeps the file open so that its inode
+// cannot be reused by a later file while the identity is remembered. Never throws: a missing or unreadable
+// file reads as empty, and a damaged one is renamed aside and reported first.
+std::shared_ptr<const RegKey> load(const QString& filePath);
+
+// One read-modify-write under the exclusive lock: reads the file, lets change() edit the tree, and when it
+// returns true writes the whole tree to a temporary file, flushes it and renames it into place.
+// Returns change()'s answer. Throws StoreError when the file cannot be read or written.
+bool modify(const QString& filePath, const std::function<bool(RegKey& root)>& change);
+
+using DamageReporter = std::function<void(const QString& brokenCopy, const QString& reason)>;
+void setDamageReporter(DamageReporter reporter);
+
+} // namespace qv::regstore
