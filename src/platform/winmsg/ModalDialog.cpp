@@ -1,0 +1,3 @@
+#include "platform/winmsg/ModalDialog.h"
+
+bool ModalDialogActive = false;
