@@ -1,10 +1,10 @@
 find_package(GTest REQUIRED)
 find_program(XVFB_RUN xvfb-run REQUIRED)
 
-# quorvel_test(name LABEL unit|gui|x11 SOURCES ... LINKS ...)
+# quorvel_test(name LABEL unit|gui|x11 [NEEDS_PROGRAM] [TIMEOUT s] SOURCES ... LINKS ...)
 # One GoogleTest executable (unit: QCoreApplication main; gui/x11: QApplication main); gui tests run on the offscreen platform, x11 tests under their own Xvfb.
 function(quorvel_test name)
-    cmake_parse_arguments(QT "" "LABEL;TIMEOUT" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(QT "NEEDS_PROGRAM" "LABEL;TIMEOUT" "SOURCES;LINKS" ${ARGN})
     if(NOT QT_LABEL)
         set(QT_LABEL unit)
     endif()
@@ -31,6 +31,8 @@ function(quorvel_test name)
     if(QT_TIMEOUT)
         set_tests_properties(${name} PROPERTIES TIMEOUT ${QT_TIMEOUT})
     endif()
-    # Tests that start the program need the staged program folder.
-    add_dependencies(${name} quorvel_program_folder)
+    # Tests that start the program or copy its folder need it staged first.
+    if(QT_NEEDS_PROGRAM)
+        add_dependencies(${name} quorvel_program_folder)
+    endif()
 endfunction()
