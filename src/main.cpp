@@ -1,10 +1,12 @@
 #include "app/WinMain.h"
+#include "desktop/DesktopPart.h"
 #include "editor/PopupMenuControlsFrm.h"
 #include "mainwin/MainFrm.h"
 #include "store/DatabasesDM.h"
 
 int main(int argc, char** argv) {
     RegisterStorePart();
+    RegisterDesktopPart();
     RegisterMainWindowPart();
     RegisterEditorParts();
     return WinMain(argc, argv);

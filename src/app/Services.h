@@ -9,6 +9,7 @@ struct TEditAppGridValues;
 // What start-up, the message hub and the settings code call in the subsystems built on top of
 // them. Each of those subsystems implements its part and installs it from main.cpp; the base
 // classes here are the stand-ins that do the least, so the program runs before every part exists.
+// A subsystem adds what it offers to its own class below, with a stand-in body.
 
 // The main window as start-up and the hub see it (implemented by TMainFrm).
 class MainWindowServices {
@@ -51,6 +52,14 @@ public:
     virtual void UpdateEntry(const TEditAppGridValues& /*values*/) {}
 };
 
+// The notes subsystem, as the lower subsystems need it.
+class EditorServices {
+public:
+    virtual ~EditorServices() = default;
+    // "Untitled" in the interface language: the title of an entry saved without one.
+    virtual QString untitledText() const { return QStringLiteral("Untitled"); }
+};
+
 // The five long-lived objects, created by WinMain in this order.
 struct ProgramParts {
     QObject* (*createDatabasesDM)() = nullptr;
@@ -64,11 +73,13 @@ namespace qv::app {
 MainWindowServices& mainWindow();
 DesktopServices& desktop();
 StoreServices& store();
+EditorServices& editor();
 ProgramParts& programParts();
 
 // Installed by the subsystems; nullptr puts the stand-in back. Not owned.
 void setMainWindow(MainWindowServices* services);
 void setDesktop(DesktopServices* services);
 void setStore(StoreServices* services);
+void setEditor(EditorServices* services);
 
 } // namespace qv::app

@@ -1,0 +1,3 @@
+#include "desktop/DesktopPart.h"
+
+void RegisterDesktopPart() {}
