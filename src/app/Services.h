@@ -2,7 +2,9 @@
 
 #include <QString>
 
+class QDate;
 class QObject;
+class QRect;
 class QWidget;
 struct TEditAppGridValues;
 
@@ -30,6 +32,9 @@ public:
     // The grid's in-place editor: hidden (accepting its value or not) when one is open.
     virtual void hideGridInplaceEditor(bool /*accept*/) {}
     virtual void postGridCurrentRow() {}
+    // A double click on a day of the desktop calendar: the day's list at the cell (desktop
+    // coordinates), or a new entry when the day has none.
+    virtual void ShowDayEntriesList(const QDate& /*date*/, const QRect& /*cell*/) {}
 };
 
 // The desktop calendar: wallpaper composition, preview and display state.
@@ -43,6 +48,15 @@ public:
     virtual void DrawOptionsPreview(const QString& /*picturePath*/, int /*page*/) {}
     virtual void ImportDesktopWallpaperSettings() {}
     virtual void LayoutPreviewArea(bool /*atDefaultPlace*/) {}
+    // The locale's first weekday and day names into the Options form.
+    virtual void LoadLocaleWeekInfo() {}
+    // Wraps ShownMonth 0 and 13 into the neighbouring year and resets ShownDay.
+    virtual void NormalizeShownMonth() {}
+    // The desktop-click thread; the main window forwards its start, stop and watchdog tick here.
+    virtual bool hasHookThread() const { return false; }
+    virtual void startHookThread() {}
+    virtual void stopHookThread() {}
+    virtual void hookWatchdogStep() {}
 };
 
 // The entry store, as the hub needs it.
