@@ -35,6 +35,12 @@ public:
     // A double click on a day of the desktop calendar: the day's list at the cell (desktop
     // coordinates), or a new entry when the day has none.
     virtual void ShowDayEntriesList(const QDate& /*date*/, const QRect& /*cell*/) {}
+    // Applies the current colour scheme to the main window and every other window; saves it when asked.
+    virtual void SetWindowColor(bool /*save*/) {}
+    // Whether the Standard interface style (menus and toolbars) is in use.
+    virtual bool isStandardStyle() const { return true; }
+    // The main window's share of the saved window settings (style, bounds, view, layouts).
+    virtual void SaveWindowSettings() {}
 };
 
 // The desktop calendar: wallpaper composition, preview and display state.
