@@ -1,0 +1,332 @@
+#include "platform/db/Database.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QFile>
+
+namespace qv::db {
+
+namespace {
+
+const char kPlainHeader[] = "SQLite format 3";
+
+// An encrypted file has no plain header: NOTADB on it means a wrong or missing key, not a damaged file.
+bool looksEncrypted(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(16);
+    return head.size() == 16 && !head.startsWith(kPlainHeader);
+}
+
+int helpContextFor(int code, const QString& path) {
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return kHelpContextInUse;
+    case SQLITE_NOTADB:
+        return looksEncrypted(path) ? kHelpContextBadPassword : 0;
+    default:
+        return 0;
+    }
+}
+
+bool g_cipherChecked = false;
+
+} // namespace
+
+DbError::DbError(const QString& message, int helpContext, int code)
+    : std::runtime_error(message.toStdString()), m_helpContext(helpContext), m_code(code) {}
+
+Connection::~Connection() {
+    close();
+}
+
+void Connection::fail(int code, const QString& what) const {
+    QString text = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
+    if (!what.isEmpty())
+        text = what + QStringLiteral(": ") + text;
+    throw DbError(text, helpContextFor(code, m_path), code);
+}
+
+void Connection::open(const QString& path, OpenMode mode, const QString& password) {
+    close();
+    m_path = path;
+    m_mode = mode;
+    m_lastPath = path;
+    m_lastMode = mode;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    m_db = db;
+    auto bail = [&](int code, const QString& what) {
+        try {
+            fail(code, what);
+        } catch (...) {
+            close();
+            throw;
+        }
+    };
+    if (rc != SQLITE_OK)
+        bail(rc, QStringLiteral("Cannot open ") + path);
+    sqlite3_extended_result_codes(m_db, 1);
+    if (!password.isEmpty()) {
+        QByteArray key = password.toUtf8();
+        const int krc = sqlite3_key(m_db, key.constData(), key.size());
+        key.fill('\0');
+        if (krc != SQLITE_OK)
+            bail(krc, {});
+    }
+    if (!g_cipherChecked) {
+        // Plain SQLite linked instead of SQLCipher would ignore keys and write clear files.
+        if (cipherVersion(*this).isEmpty()) {
+            close();
+            throw DbError(QStringLiteral("The database engine is not SQLCipher; refusing to work."));
+        }
+        g_cipherChecked = true;
+    }
+    try {
+        if (mode == OpenMode::Exclusive)
+            exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+        {
+            // Reading the schema proves the key and finds a holder of an exclusive lock.
+            Query probe(*this, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            probe.next();
+        }
+        if (mode == OpenMode::Exclusive) {
+            // A write transaction takes the exclusive lock, which this locking mode keeps until close.
+            exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            exec(QStringLiteral("COMMIT"));
+        }
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Connection::close() {
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+QString Connection::connectionString() const {
+    if (!m_db)
+        return {};
+    return QStringLiteral("Data Source=") + m_path +
+           (m_mode == OpenMode::Exclusive ? QStringLiteral(";Mode=Share Deny Read|Share Deny Write;")
+                                          : QStringLiteral(";Mode=Share Deny None;"));
+}
+
+void Connection::reopen() {
+    open(m_lastPath, m_lastMode);
+}
+
+void Connection::beginTransaction() {
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void Connection::commit() {
+    exec(QStringLiteral("COMMIT"));
+}
+
+void Connection::rollback() {
+    if (inTransaction())
+        exec(QStringLiteral("ROLLBACK"));
+}
+
+bool Connection::inTransaction() const {
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+void Connection::exec(const QString& sql) {
+    if (!m_db)
+        throw DbError(QStringLiteral("The database is not open."));
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+qint64 Connection::lastInsertId() const {
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+Query::Query(Connection& connection, const QString& sql) : m_connection(connection) {
+    if (!connection.handle())
+        throw DbError(QStringLiteral("The database is not open."));
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(connection.handle(), utf8.constData(), utf8.size(), &m_stmt, nullptr);
+    if (rc != SQLITE_OK)
+        connection.fail(rc);
+}
+
+Query::~Query() {
+    sqlite3_finalize(m_stmt);
+}
+
+void Query::bind(int index, const QVariant& value) {
+    if (value.isNull()) {
+        bindNull(index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+        bindInt(index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        bindDouble(index, value.toDouble());
+        break;
+    case QMetaType::QByteArray:
+        bindBlob(index, value.toByteArray());
+        break;
+    default:
+        bindText(index, value.toString());
+        break;
+    }
+}
+
+void Query::bindNull(int index) {
+    const int rc = sqlite3_bind_null(m_stmt, index);
+    if (rc != SQLITE_OK)
+        m_connection.fail(rc);
+}
+
+void Query::bindInt(int index, qint64 value) {
+    const int rc = sqlite3_bind_int64(m_stmt, index, value);
+    if (rc != SQLITE_OK)
+        m_connection.fail(rc);
+}
+
+void Query::bindDouble(int index, double value) {
+    const int rc = sqlite3_bind_double(m_stmt, index, value);
+    if (rc != SQLITE_OK)
+        m_connection.fail(rc);
+}
+
+void Query::bindText(int index, const QString& value) {
+    const QByteArray utf8 = value.toUtf8();
+    const int rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        m_connection.fail(rc);
+}
+
+void Query::bindBlob(int index, const QByteArray& value) {
+    // An empty blob must stay a blob, not NULL: sqlite treats a null pointer as NULL.
+    static const char empty = 0;
+    const int rc = sqlite3_bind_blob(m_stmt, index, value.isEmpty() ? &empty : value.constData(), value.size(),
+                                     SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        m_connection.fail(rc);
+}
+
+bool Query::next() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(m_stmt);
+    m_connection.fail(rc);
+}
+
+void Query::exec() {
+    while (next()) {
+    }
+}
+
+void Query::reset() {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int Query::columnCount() const {
+    return sqlite3_column_count(m_stmt);
+}
+
+QString Query::columnName(int column) const {
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+int Query::columnIndex(const QString& name) const {
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i) {
+        if (columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    throw DbError(QStringLiteral("No column named ") + name);
+}
+
+bool Query::isNull(int column) const {
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+qint64 Query::intValue(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+double Query::doubleValue(int column) const {
+    return sqlite3_column_double(m_stmt, column);
+}
+
+QString Query::textValue(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)) : QString();
+}
+
+QByteArray Query::blobValue(int column) const {
+    const void* data = sqlite3_column_blob(m_stmt, column);
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    return data ? QByteArray(static_cast<const char*>(data), size) : QByteArray();
+}
+
+QVariant Query::value(int column) const {
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(intValue(column));
+    case SQLITE_FLOAT:
+        return QVariant(doubleValue(column));
+    case SQLITE_BLOB:
+        return QVariant(blobValue(column));
+    case SQLITE_NULL:
+        return QVariant();
+    default:
+        return QVariant(textValue(column));
+    }
+}
+
+Transaction::Transaction(Connection& connection) : m_connection(connection) {
+    connection.beginTransaction();
+}
+
+Transaction::~Transaction() {
+    if (m_open) {
+        try {
+            m_connection.rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit() {
+    m_connection.commit();
+    m_open = false;
+}
+
+void Transaction::rollback() {
+    m_open = false;
+    m_connection.rollback();
+}
+
+QString cipherVersion(Connection& connection) {
+    Query q(connection, QStringLiteral("PRAGMA cipher_version"));
+    return q.next() ? q.textValue(0) : QString();
+}
+
+} // namespace qv::db

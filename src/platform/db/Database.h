@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qv::db {
+
+// Help contexts that callers tell database errors apart by.
+inline constexpr int kHelpContextInUse = 5003045;     // the file is held by someone else
+inline constexpr int kHelpContextBadPassword = 5003031; // wrong or missing password
+
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString& message, int helpContext = 0, int code = 0);
+    int helpContext() const { return m_helpContext; }
+    int code() const { return m_code; }
+    QString message() const { return QString::fromUtf8(what()); }
+
+private:
+    int m_helpContext;
+    int m_code;
+};
+
+enum class OpenMode { Shared, Exclusive };
+
+// One connection to a database file. Exclusive opens hold a write lock on the file until close(),
+// so any other connection (this process included) fails with kHelpContextInUse.
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Throws DbError. An empty password opens a plain file; otherwise the file is encrypted with it.
+    // The file must exist; nothing is created.
+    void open(const QString& path, OpenMode mode, const QString& password = {});
+    void close();
+    bool isConnected() const { return m_db != nullptr; }
+    OpenMode mode() const { return m_mode; }
+    QString path() const { return m_path; }
+    // The connection in force, as text: data source and share mode (never the password).
+    QString connectionString() const;
+    // Opens again with the path and mode of the last open (files without a password only).
+    void reopen();
+
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // Runs statements without parameters (schema, pragmas). Values always go through Query.
+    void exec(const QString& sql);
+    qint64 lastInsertId() const;
+    sqlite3* handle() const { return m_db; }
+
+    // Raises a DbError for the connection's last failure with the given result code.
+    [[noreturn]] void fail(int code, const QString& what = {}) const;
+
+private:
+    sqlite3* m_db = nullptr;
+    OpenMode m_mode = OpenMode::Shared;
+    QString m_path;
+    QString m_lastPath;
+    OpenMode m_lastMode = OpenMode::Shared;
+};
+
+// A prepared statement with bound parameters.
+class Query {
+public:
+    Query(Connection& connection, const QString& sql);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    // Parameters count from 1, as in SQL.
+    void bind(int index, const QVariant& value);
+    void bindNull(int index);
+    void bindInt(int index, qint64 value);
+    void bindDouble(int index, double value);
+    void bindText(int index, const QString& value);
+    void bindBlob(int index, const QByteArray& value);
+    // Steps once: true while a row is there.
+    bool next();
+    // Runs a statement to its end.
+    void exec();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    int columnIndex(const QString& name) const;
+    bool isNull(int column) const;
+    qint64 intValue(int column) const;
+    double doubleValue(int column) const;
+    QString textValue(int column) const;
+    QByteArray blobValue(int column) const;
+    QVariant value(int column) const;
+
+private:
+    Connection& m_connection;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// Begins a transaction; rolls back on every way out unless commit() ran.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+    void rollback();
+
+private:
+    Connection& m_connection;
+    bool m_open = true;
+};
+
+// The SQLCipher version in use; empty when the engine linked in is not SQLCipher.
+QString cipherVersion(Connection& connection);
+
+} // namespace qv::db

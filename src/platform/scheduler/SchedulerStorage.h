@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/scheduler/SchedulerEvent.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qv {
+
+// Display copies made by SchedulerStorage::getEvents; they live as long as the list.
+class SchedulerEventList {
+public:
+    int count() const { return int(m_items.size()); }
+    SchedulerEvent* at(int i) const { return m_items[std::size_t(i)].get(); }
+    void clear() { m_items.clear(); }
+
+private:
+    friend class SchedulerStorage;
+    std::vector<std::unique_ptr<SchedulerEvent>> m_items;
+};
+
+// The in-memory entries: single events, series with their changed and deleted occurrences.
+class SchedulerStorage {
+public:
+    explicit SchedulerStorage(const QStringList& customFields = {});
+    ~SchedulerStorage();
+    SchedulerStorage(const SchedulerStorage&) = delete;
+    SchedulerStorage& operator=(const SchedulerStorage&) = delete;
+
+    int customFieldIndex(const QString& name) const;
+    const QStringList& customFields() const { return m_customFields; }
+
+    // A new event owned by the storage but not in it until post(); discard() drops it.
+    SchedulerEvent* createEvent();
+    // A changed (Custom) or deleted (Exception) occurrence of the series at the occurrence that
+    // starts at start: a copy of the series' values there, not yet posted. nullptr for another type.
+    SchedulerEvent* createOccurrence(SchedulerEvent* pattern, double start, EventType type);
+    // Drops an event that was never posted.
+    void discard(SchedulerEvent* event);
+
+    int eventCount() const { return int(m_events.size()); }
+    SchedulerEvent* event(int index) const { return m_events[std::size_t(index)].get(); }
+    SchedulerEvent* eventById(int id) const { return m_byId.value(id, nullptr); }
+
+    // Removes a stored event (a series with its exceptions), asking onEventDeleted for each;
+    // an event whose handler refuses stays. True when the event itself went.
+    bool deleteEvent(SchedulerEvent* event);
+    // Removes every event without notifications.
+    void clear();
+
+    void beginUpdate() { ++m_updating; }
+    void endUpdate();
+    bool isUpdating() const { return m_updating > 0; }
+    // Tells the views that the storage changed.
+    void fullRefresh();
+    quint64 changeCount() const { return m_changes; }
+
+    void setRemindersActive(bool on) { m_remindersActive = on; }
+    bool remindersActive() const { return m_remindersActive; }
+
+    // Display copies of the events that overlap [start, finish): single events, occurrences of
+    // series (without deleted or changed ones) and changed occurrences at their own times.
+    using Filter = std::function<bool(const SchedulerEvent&)>;
+    void getEvents(SchedulerEventList& list, double start, double finish, const Filter& filter = {}) const;
+
+    // Notifications. Return false from onEventDeleted or onEventModified to refuse the change.
+    std::function<bool(SchedulerEvent&)> onEventDeleted;
+    std::function<bool(SchedulerEvent&)> onEventModified;
+    std::function<void(SchedulerEvent&)> onEventInserted;
+    std::function<void()> onChanged;
+
+private:
+    friend class SchedulerEvent;
+    void postEvent(SchedulerEvent* event);
+    void removeStored(SchedulerEvent* event);
+    void changed();
+    std::unique_ptr<SchedulerEvent> copyForDisplay(SchedulerEvent* source) const;
+
+    QStringList m_customFields;
+    std::vector<std::unique_ptr<SchedulerEvent>> m_events;
+    std::vector<std::unique_ptr<SchedulerEvent>> m_pending;
+    QHash<int, SchedulerEvent*> m_byId;
+    int m_nextId = 1;
+    int m_updating = 0;
+    bool m_dirty = false;
+    quint64 m_changes = 0;
+    bool m_remindersActive = false;
+};
+
+} // namespace qv
