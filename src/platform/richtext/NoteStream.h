@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QTextDocument;
+
+namespace qv::rt {
+
+// The native note stream: our own versioned binary format for a whole document (text, every format
+// property, lists, tables with merges and nesting, pictures with their original bytes, the document
+// background). It is what the Description column, the print templates and the entries clipboard hold.
+//
+//   "QVNOTE" u16 version u16 flags, then sections; all integers little-endian.
+//
+// Readers refuse anything they cannot vouch for: a foreign or truncated stream, an unknown version,
+// counts that exceed the data, tables whose cells do not tile the grid, nesting deeper than 16.
+constexpr quint16 NoteStreamVersion = 1;
+
+QByteArray writeNoteStream(const QTextDocument* doc);
+
+// Replaces doc's content with the stream's. On failure doc is left empty, the result is false and
+// *error (when given) says why. The modified flag and the undo stack are cleared either way.
+bool readNoteStream(QTextDocument* doc, const QByteArray& data, QString* error = nullptr);
+
+// True when data starts like a note stream (the magic), whatever its version or health.
+bool looksLikeNoteStream(const QByteArray& data);
+
+} // namespace qv::rt

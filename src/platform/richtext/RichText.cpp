@@ -1,0 +1,747 @@
+#include "platform/richtext/RichText.h"
+
+#include "platform/richtext/NoteStream.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QImageReader>
+#include <QPainter>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace qv::rt {
+
+// ---- Colours -----------------------------------------------------------------------------------------
+
+TColor textColor(const QTextCharFormat& f) {
+    if (!f.hasProperty(QTextFormat::ForegroundBrush) || f.foreground().style() == Qt::NoBrush)
+        return clWindowText;
+    return fromQColor(f.foreground().color());
+}
+
+void setTextColor(QTextCharFormat& f, TColor c) {
+    const QColor q = toQColor(c);
+    if (!q.isValid())
+        f.clearForeground();
+    else
+        f.setForeground(q);
+}
+
+TColor backColor(const QTextCharFormat& f) {
+    if (!f.hasProperty(QTextFormat::BackgroundBrush) || f.background().style() == Qt::NoBrush)
+        return clNone;
+    return fromQColor(f.background().color());
+}
+
+void setBackColor(QTextCharFormat& f, TColor c) {
+    const QColor q = toQColor(c);
+    if (!q.isValid())
+        f.clearBackground();
+    else
+        f.setBackground(q);
+}
+
+// ---- Tags and links ----------------------------------------------------------------------------------
+
+QString tag(const QTextCharFormat& f) { return f.stringProperty(Tag); }
+
+void setTag(QTextCharFormat& f, const QString& t) {
+    if (t.isEmpty())
+        f.clearProperty(Tag);
+    else
+        f.setProperty(Tag, t);
+}
+
+QString cleanLinkTarget(const QString& target) {
+    QString s = target;
+    s.remove(QLatin1Char('\r'));
+    s.remove(QLatin1Char('\n'));
+    return s;
+}
+
+QTextCharFormat linkFormat(const QTextCharFormat& base, const QString& target, const LinkStyle& style) {
+    QTextCharFormat f = base;
+    const QString t = cleanLinkTarget(target);
+    f.setAnchor(true);
+    f.setAnchorHref(t);
+    setTag(f, t);
+    setTextColor(f, style.color);
+    f.setProperty(LinkHoverColor, static_cast<int>(style.hoverColor));
+    if (!style.hint.isEmpty())
+        f.setToolTip(style.hint);
+    return f;
+}
+
+bool isLink(const QTextCharFormat& f) { return f.isAnchor() && !f.anchorHref().isEmpty(); }
+
+void insertLink(QTextCursor& cursor, const QString& text, const QString& target, const LinkStyle& style) {
+    const QTextCharFormat before = cursor.charFormat();
+    cursor.insertText(text, linkFormat(before, target, style));
+    cursor.setCharFormat(before);
+}
+
+// ---- Paragraphs --------------------------------------------------------------------------------------
+
+ParagraphBorder paragraphBorder(const QTextBlockFormat& f) {
+    ParagraphBorder b;
+    if (!f.hasProperty(BorderStyle))
+        return b;
+    b.style = static_cast<ParagraphBorderStyle>(f.intProperty(BorderStyle));
+    b.width = f.doubleProperty(BorderWidth);
+    b.color = static_cast<TColor>(f.intProperty(BorderColor));
+    b.sides = f.intProperty(BorderSides);
+    b.padding = f.doubleProperty(BorderPadding);
+    return b;
+}
+
+void setParagraphBorder(QTextBlockFormat& f, const ParagraphBorder& b) {
+    if (b.style == ParagraphBorderStyle::None) {
+        for (int p : {BorderStyle, BorderWidth, BorderColor, BorderSides, BorderPadding})
+            f.clearProperty(p);
+        return;
+    }
+    f.setProperty(BorderStyle, static_cast<int>(b.style));
+    f.setProperty(BorderWidth, b.width);
+    f.setProperty(BorderColor, static_cast<int>(b.color));
+    f.setProperty(BorderSides, b.sides);
+    f.setProperty(BorderPadding, b.padding);
+}
+
+QList<double> barTabs(const QTextBlockFormat& f) {
+    QList<double> out;
+    for (const QVariant& v : f.property(BarTabs).toList())
+        out << v.toDouble();
+    return out;
+}
+
+void setBarTabs(QTextBlockFormat& f, const QList<double>& positions) {
+    if (positions.isEmpty()) {
+        f.clearProperty(BarTabs);
+        return;
+    }
+    QVariantList l;
+    for (double d : positions)
+        l << d;
+    f.setProperty(BarTabs, l);
+}
+
+void insertHorizontalLine(QTextCursor& cursor, TColor color, double width) {
+    cursor.beginEditBlock();
+    if (cursor.block().length() > 1)
+        cursor.insertBlock();
+    QTextBlockFormat f = cursor.blockFormat();
+    f.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+    f.setProperty(HRuleColor, static_cast<int>(color));
+    f.setProperty(HRuleWidth, width);
+    cursor.setBlockFormat(f);
+    QTextBlockFormat next = f;
+    for (int p : {int(QTextFormat::BlockTrailingHorizontalRulerWidth), int(HRuleColor), int(HRuleWidth)})
+        next.clearProperty(p);
+    cursor.insertBlock(next);
+    cursor.endEditBlock();
+}
+
+bool isHorizontalLine(const QTextBlockFormat& f) {
+    return f.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+}
+
+// ---- Check boxes -------------------------------------------------------------------------------------
+
+void insertCheckBox(QTextCursor& cursor, bool checked) {
+    QTextCharFormat f = cursor.charFormat();
+    f.setObjectType(CheckBoxObject);
+    f.setProperty(CheckBoxChecked, checked);
+    const QTextCharFormat before = cursor.charFormat();
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
+    cursor.setCharFormat(before);
+}
+
+bool isCheckBox(const QTextCharFormat& f) { return f.objectType() == CheckBoxObject; }
+
+bool toggleCheckBox(QTextDocument* doc, int position) {
+    if (!doc || position < 0 || position >= doc->characterCount() - 1)
+        return false;
+    QTextCursor c(doc);
+    c.setPosition(position);
+    c.setPosition(position + 1, QTextCursor::KeepAnchor);
+    if (c.selectedText() != QString(QChar::ObjectReplacementCharacter))
+        return false;
+    QTextCharFormat f = c.charFormat();
+    if (!isCheckBox(f))
+        return false;
+    f.setProperty(CheckBoxChecked, !f.boolProperty(CheckBoxChecked));
+    c.setCharFormat(f);
+    doc->setModified(true);
+    return true;
+}
+
+// ---- Pictures ----------------------------------------------------------------------------------------
+
+QByteArray pictureFormat(const QByteArray& data) {
+    QBuffer buf;
+    buf.setData(data);
+    buf.open(QIODevice::ReadOnly);
+    return QImageReader::imageFormat(&buf).toLower();
+}
+
+static QImage decode(const QByteArray& data, const QByteArray& format) {
+    QBuffer buf;
+    buf.setData(data);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader r(&buf, format.isEmpty() ? QByteArray() : format);
+    r.setAutoTransform(false);
+    // A damaged header must not make us allocate gigabytes.
+    const QSize sz = r.size();
+    if (sz.isValid() && qint64(sz.width()) * sz.height() > 64LL * 1024 * 1024)
+        return {};
+    return r.read();
+}
+
+PictureStore::PictureStore(QTextDocument* doc) : QObject(doc), m_doc(doc) {
+    setObjectName(QStringLiteral("qv_picture_store"));
+    // Every resource of a note comes from here; nothing is ever looked up on disk or the network.
+    QPointer<PictureStore> self(this);
+    doc->setResourceProvider([self](const QUrl& url) -> QVariant {
+        if (self) {
+            if (const Picture* p = self->get(url.toString()))
+                return p->image;
+        }
+        return QImage();
+    });
+}
+
+PictureStore* PictureStore::of(QTextDocument* doc) {
+    if (!doc)
+        return nullptr;
+    if (auto* s = doc->findChild<PictureStore*>(QString(), Qt::FindDirectChildrenOnly))
+        return s;
+    return new PictureStore(doc);
+}
+
+const PictureStore* PictureStore::find(const QTextDocument* doc) {
+    return doc ? doc->findChild<PictureStore*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QString PictureStore::add(const QByteArray& data, const QByteArray& format) {
+    const QString id = QStringLiteral("qvpic:") +
+                       QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex().left(24));
+    if (m_pictures.contains(id))
+        return id;
+    return put(id, data, format) ? id : QString();
+}
+
+QString PictureStore::addImage(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    if (!image.save(&buf, "PNG"))
+        return {};
+    return add(bytes, "png");
+}
+
+bool PictureStore::put(const QString& id, const QByteArray& data, const QByteArray& format) {
+    Picture p;
+    p.format = format.isEmpty() ? pictureFormat(data) : format.toLower();
+    p.image = decode(data, p.format);
+    if (p.image.isNull() || p.image.width() <= 0 || p.image.height() <= 0)
+        return false;
+    p.data = data;
+    if (!m_pictures.contains(id))
+        m_order << id;
+    m_pictures.insert(id, p);
+    m_doc->addResource(QTextDocument::ImageResource, QUrl(id), p.image);
+    return true;
+}
+
+bool PictureStore::replace(const QString& id, const QByteArray& data, const QByteArray& format) {
+    if (!m_pictures.contains(id))
+        return false;
+    return put(id, data, format);
+}
+
+const Picture* PictureStore::get(const QString& id) const {
+    auto it = m_pictures.constFind(id);
+    return it == m_pictures.constEnd() ? nullptr : &it.value();
+}
+
+bool isPicture(const QTextCharFormat& f) { return f.isImageFormat(); }
+
+PictureInfo pictureInfo(const QTextCharFormat& f) {
+    PictureInfo info;
+    const QTextImageFormat img = f.toImageFormat();
+    info.id = img.name();
+    info.displaySize = QSize(qRound(img.width()), qRound(img.height()));
+    info.align = static_cast<PictureAlign>(img.intProperty(PictureVAlign));
+    info.name = img.stringProperty(ItemName);
+    info.tag = tag(f);
+    return info;
+}
+
+static QTextCharFormat::VerticalAlignment qtAlign(PictureAlign a) {
+    switch (a) {
+    case PictureAlign::Middle:
+    case PictureAlign::AbsMiddle:
+        return QTextCharFormat::AlignMiddle;
+    case PictureAlign::AbsTop:
+        return QTextCharFormat::AlignTop;
+    case PictureAlign::AbsBottom:
+        return QTextCharFormat::AlignBottom;
+    default:
+        return QTextCharFormat::AlignBaseline;
+    }
+}
+
+QTextImageFormat pictureFormatFor(const QString& id, QSize displaySize, PictureAlign align, const QString& name) {
+    QTextImageFormat f;
+    f.setName(id);
+    f.setWidth(displaySize.width());
+    f.setHeight(displaySize.height());
+    f.setVerticalAlignment(qtAlign(align));
+    f.setProperty(PictureVAlign, static_cast<int>(align));
+    if (!name.isEmpty())
+        f.setProperty(ItemName, name);
+    return f;
+}
+
+bool insertPicture(QTextCursor& cursor, const QByteArray& data, QSize displaySize, PictureAlign align,
+                   const QString& name) {
+    QTextDocument* doc = cursor.document();
+    PictureStore* store = PictureStore::of(doc);
+    const QString id = store->add(data);
+    if (id.isEmpty())
+        return false;
+    const Picture* p = store->get(id);
+    if (displaySize.width() <= 0 || displaySize.height() <= 0)
+        displaySize = p->image.size();
+    QTextImageFormat f = pictureFormatFor(id, displaySize, align, name);
+    cursor.insertImage(f);
+    return true;
+}
+
+bool setPictureDisplaySize(QTextDocument* doc, int position, QSize size) {
+    if (!doc || size.width() <= 0 || size.height() <= 0)
+        return false;
+    QTextCursor c(doc);
+    c.setPosition(position);
+    c.setPosition(position + 1, QTextCursor::KeepAnchor);
+    QTextCharFormat f = c.charFormat();
+    if (!f.isImageFormat() || c.selectedText() != QString(QChar::ObjectReplacementCharacter))
+        return false;
+    QTextImageFormat img = f.toImageFormat();
+    img.setWidth(size.width());
+    img.setHeight(size.height());
+    c.setCharFormat(img);
+    return true;
+}
+
+QList<int> picturePositions(const QTextDocument* doc) {
+    QList<int> out;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!frag.charFormat().isImageFormat())
+                continue;
+            for (int i = 0; i < frag.length(); ++i)
+                out << frag.position() + i;
+        }
+    }
+    return out;
+}
+
+// ---- Document background -----------------------------------------------------------------------------
+
+DocumentBackground documentBackground(const QTextDocument* doc) {
+    DocumentBackground bg;
+    const QTextFrameFormat f = doc->rootFrame()->frameFormat();
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+        bg.color = fromQColor(f.background().color());
+    bg.pictureId = f.stringProperty(BackgroundPicture);
+    bg.style = f.hasProperty(BackgroundPosition) ? static_cast<BackgroundStyle>(f.intProperty(BackgroundPosition))
+                                                 : BackgroundStyle::None;
+    return bg;
+}
+
+void setDocumentBackground(QTextDocument* doc, const DocumentBackground& bg) {
+    QTextFrameFormat f = doc->rootFrame()->frameFormat();
+    const QColor c = toQColor(bg.color);
+    if (c.isValid())
+        f.setBackground(c);
+    else
+        f.clearBackground();
+    if (bg.pictureId.isEmpty() || bg.style == BackgroundStyle::None) {
+        f.clearProperty(BackgroundPicture);
+        f.clearProperty(BackgroundPosition);
+    } else {
+        f.setProperty(BackgroundPicture, bg.pictureId);
+        f.setProperty(BackgroundPosition, static_cast<int>(bg.style));
+    }
+    doc->rootFrame()->setFrameFormat(f);
+}
+
+void setDocumentPadding(QTextDocument* doc, double left, double top, double right, double bottom) {
+    QTextFrameFormat f = doc->rootFrame()->frameFormat();
+    f.setLeftMargin(left);
+    f.setTopMargin(top);
+    f.setRightMargin(right);
+    f.setBottomMargin(bottom);
+    doc->rootFrame()->setFrameFormat(f);
+}
+
+void paintDocumentBackground(QPainter* p, const QTextDocument* doc, const QRectF& viewRect, QPointF scroll) {
+    const DocumentBackground bg = documentBackground(doc);
+    if (const QColor c = toQColor(bg.color); c.isValid())
+        p->fillRect(viewRect, c);
+    const PictureStore* store = PictureStore::find(doc);
+    const Picture* pic = store ? store->get(bg.pictureId) : nullptr;
+    if (!pic || pic->isNull() || bg.style == BackgroundStyle::None)
+        return;
+    const QImage& img = pic->image;
+    const QRectF r = viewRect;
+    p->save();
+    p->setClipRect(r);
+    switch (bg.style) {
+    case BackgroundStyle::Tiled: // scrolls with the text
+        p->drawTiledPixmap(r, QPixmap::fromImage(img), scroll);
+        break;
+    case BackgroundStyle::TiledAndScrolled: // fixed under scrolling text
+        p->drawTiledPixmap(r, QPixmap::fromImage(img));
+        break;
+    case BackgroundStyle::Stretched:
+        p->drawImage(r, img);
+        break;
+    case BackgroundStyle::Centered:
+        p->drawImage(QPointF(r.center().x() - img.width() / 2.0, r.center().y() - img.height() / 2.0), img);
+        break;
+    case BackgroundStyle::TopLeft:
+        p->drawImage(r.topLeft(), img);
+        break;
+    case BackgroundStyle::TopRight:
+        p->drawImage(QPointF(r.right() - img.width(), r.top()), img);
+        break;
+    case BackgroundStyle::BottomLeft:
+        p->drawImage(QPointF(r.left(), r.bottom() - img.height()), img);
+        break;
+    case BackgroundStyle::BottomRight:
+        p->drawImage(QPointF(r.right() - img.width(), r.bottom() - img.height()), img);
+        break;
+    case BackgroundStyle::None:
+        break;
+    }
+    p->restore();
+}
+
+// ---- Tables ------------------------------------------------------------------------------------------
+
+QTextTableFormat tableFormat(const TableStyle& s) {
+    QTextTableFormat f;
+    if (const QColor c = toQColor(s.color); c.isValid())
+        f.setBackground(c);
+    f.setBorder(s.borderWidth);
+    f.setBorderStyle(s.borderWidth > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+    if (const QColor c = toQColor(s.borderColor); c.isValid())
+        f.setBorderBrush(c);
+    f.setProperty(TableBorderColor, static_cast<int>(s.borderColor));
+    f.setProperty(CellBorderColor, static_cast<int>(s.cellBorderColor));
+    f.setProperty(CellBorderWidth, s.cellBorderWidth);
+    if (s.widthPercent > 0)
+        f.setWidth(QTextLength(QTextLength::PercentageLength, s.widthPercent));
+    else if (s.widthPixels > 0)
+        f.setWidth(QTextLength(QTextLength::FixedLength, s.widthPixels));
+    // Qt has one spacing for both axes: the horizontal one; both are kept.
+    f.setCellSpacing(s.hSpacing);
+    f.setProperty(TableHSpacing, s.hSpacing);
+    f.setProperty(TableVSpacing, s.vSpacing);
+    f.setProperty(TableBorderHSpacing, s.borderHSpacing);
+    f.setProperty(TableBorderVSpacing, s.borderVSpacing);
+    f.setPadding(std::max(s.borderHSpacing, s.borderVSpacing));
+    f.setCellPadding(s.cellPadding);
+    return f;
+}
+
+QTextTable* insertTable(QTextCursor& cursor, int rows, int columns, const TableStyle& style) {
+    if (rows <= 0 || columns <= 0)
+        return nullptr;
+    return cursor.insertTable(rows, columns, tableFormat(style));
+}
+
+TColor tableColor(const QTextTable* table) {
+    const QTextTableFormat f = table->format();
+    if (!f.hasProperty(QTextFormat::BackgroundBrush) || f.background().style() == Qt::NoBrush)
+        return clNone;
+    return fromQColor(f.background().color());
+}
+
+TColor cellColor(const QTextTable* table, int row, int column) {
+    const QTextCharFormat f = table->cellAt(row, column).format();
+    return backColor(f);
+}
+
+QTextTable* tableAt(const QTextCursor& cursor) { return cursor.currentTable(); }
+
+struct CellRect {
+    int row = 0, rows = 1, col = 0, cols = 1;
+};
+
+static CellRect selectedRect(const QTextCursor& cursor, QTextTable* t) {
+    CellRect r;
+    if (cursor.hasComplexSelection()) {
+        cursor.selectedTableCells(&r.row, &r.rows, &r.col, &r.cols);
+    } else {
+        const QTextTableCell cell = t->cellAt(cursor);
+        r.row = cell.row();
+        r.col = cell.column();
+        r.rows = 1;
+        r.cols = 1;
+    }
+    return r;
+}
+
+bool setSelectedCellsColor(QTextCursor& cursor, TColor color) {
+    QTextTable* t = cursor.currentTable();
+    if (!t)
+        return false;
+    const CellRect r = selectedRect(cursor, t);
+    cursor.beginEditBlock();
+    for (int row = r.row; row < r.row + r.rows; ++row) {
+        for (int col = r.col; col < r.col + r.cols; ++col) {
+            QTextTableCell cell = t->cellAt(row, col);
+            if (!cell.isValid() || cell.row() != row || cell.column() != col)
+                continue; // covered by a merged cell
+            QTextCharFormat f = cell.format();
+            setBackColor(f, color);
+            cell.setFormat(f);
+        }
+    }
+    cursor.endEditBlock();
+    return true;
+}
+
+static void splitOne(QTextTable* t, int row, int col, bool vertically) {
+    QTextTableCell cell = t->cellAt(row, col);
+    const int rs = cell.rowSpan(), cs = cell.columnSpan();
+    if (vertically && cs > 1) {
+        const int first = (cs + 1) / 2;
+        t->splitCell(row, col, rs, first);
+        if (cs - first > 1 || rs > 1)
+            t->mergeCells(row, col + first, rs, cs - first);
+        return;
+    }
+    if (!vertically && rs > 1) {
+        const int first = (rs + 1) / 2;
+        t->splitCell(row, col, first, cs);
+        if (rs - first > 1 || cs > 1)
+            t->mergeCells(row + first, col, rs - first, cs);
+        return;
+    }
+    if (vertically) {
+        const int at = col + cs; // new column right of the cell
+        t->insertColumns(at, 1);
+        for (int r = 0; r < t->rows(); ++r) {
+            if (r >= row && r < row + rs)
+                continue;
+            QTextTableCell left = t->cellAt(r, at - 1);
+            if (left.row() != r)
+                continue; // handled at its top row
+            if (left.column() + left.columnSpan() - 1 == at - 1)
+                t->mergeCells(left.row(), left.column(), left.rowSpan(), left.columnSpan() + 1);
+        }
+        if (rs > 1)
+            t->mergeCells(row, at, rs, 1);
+    } else {
+        const int at = row + rs;
+        t->insertRows(at, 1);
+        for (int c = 0; c < t->columns(); ++c) {
+            if (c >= col && c < col + cs)
+                continue;
+            QTextTableCell above = t->cellAt(at - 1, c);
+            if (above.column() != c)
+                continue;
+            if (above.row() + above.rowSpan() - 1 == at - 1)
+                t->mergeCells(above.row(), above.column(), above.rowSpan() + 1, above.columnSpan());
+        }
+        if (cs > 1)
+            t->mergeCells(at, col, 1, cs);
+    }
+}
+
+bool splitSelectedCells(QTextCursor& cursor, bool vertically) {
+    QTextTable* t = cursor.currentTable();
+    if (!t)
+        return false;
+    const CellRect r = selectedRect(cursor, t);
+    // Collect the distinct cells first; splitting changes the grid. Work from the bottom right so the
+    // earlier positions stay valid.
+    QList<QPair<int, int>> cells;
+    for (int row = r.row; row < r.row + r.rows; ++row)
+        for (int col = r.col; col < r.col + r.cols; ++col) {
+            const QTextTableCell c = t->cellAt(row, col);
+            if (c.isValid() && c.row() == row && c.column() == col)
+                cells << qMakePair(row, col);
+        }
+    std::reverse(cells.begin(), cells.end());
+    cursor.beginEditBlock();
+    for (const auto& [row, col] : cells)
+        splitOne(t, row, col, vertically);
+    cursor.endEditBlock();
+    return true;
+}
+
+bool mergeSelectedCells(QTextCursor& cursor) {
+    QTextTable* t = cursor.currentTable();
+    if (!t || !cursor.hasComplexSelection())
+        return false;
+    t->mergeCells(cursor);
+    return true;
+}
+
+void setCellBorders(QTextTable* table, int row, int column, const CellBorders& b) {
+    QTextTableCell cell = table->cellAt(row, column);
+    if (!cell.isValid())
+        return;
+    QTextTableCellFormat f = cell.format().toTableCellFormat();
+    const QColor col = toQColor(b.color).isValid() ? toQColor(b.color) : QColor(Qt::black);
+    if (b.left >= 0) {
+        f.setLeftBorder(b.left);
+        f.setLeftBorderBrush(col);
+        f.setLeftBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    }
+    if (b.top >= 0) {
+        f.setTopBorder(b.top);
+        f.setTopBorderBrush(col);
+        f.setTopBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    }
+    if (b.right >= 0) {
+        f.setRightBorder(b.right);
+        f.setRightBorderBrush(col);
+        f.setRightBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    }
+    if (b.bottom >= 0) {
+        f.setBottomBorder(b.bottom);
+        f.setBottomBorderBrush(col);
+        f.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    }
+    f.setProperty(BorderColor, static_cast<int>(b.color));
+    cell.setFormat(f);
+}
+
+void setCellVerticalAlignment(QTextTable* table, int row, int column, Qt::Alignment a) {
+    QTextTableCell cell = table->cellAt(row, column);
+    if (!cell.isValid())
+        return;
+    QTextCharFormat f = cell.format();
+    if (a & Qt::AlignVCenter)
+        f.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    else if (a & Qt::AlignBottom)
+        f.setVerticalAlignment(QTextCharFormat::AlignBottom);
+    else
+        f.setVerticalAlignment(QTextCharFormat::AlignTop);
+    cell.setFormat(f);
+}
+
+// ---- Whole documents ---------------------------------------------------------------------------------
+
+QString variantText(const QVariant& v); // NoteStream.cpp
+
+// Object indexes are internal links, and a paragraph's character format does not carry an object.
+static QString propsText(const QTextFormat& f, bool blockChar = false) {
+    const QMap<int, QVariant> props = f.properties();
+    QStringList parts;
+    for (auto it = props.constBegin(); it != props.constEnd(); ++it)
+        if (it.key() != QTextFormat::ObjectIndex && !(blockChar && it.key() == QTextFormat::ObjectType))
+            parts << QStringLiteral("%1=%2").arg(QString::number(it.key(), 16), variantText(it.value()));
+    return QLatin1Char('{') + parts.join(QLatin1Char(' ')) + QLatin1Char('}');
+}
+
+static void dumpFrame(QString& out, QTextFrame::iterator it, int depth);
+
+static void dumpBlock(QString& out, const QTextBlock& b, int depth) {
+    const QString ind(depth * 2, QLatin1Char(' '));
+    out += ind + QStringLiteral("block ") + propsText(b.blockFormat()) + QLatin1Char(' ') + propsText(b.charFormat(), true) +
+           QLatin1Char('\n');
+    if (const QTextList* l = b.textList())
+        out += ind + QStringLiteral("  list item %1 ").arg(l->itemNumber(b)) + propsText(l->format()) + QLatin1Char('\n');
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fr = it.fragment();
+        out += ind + QStringLiteral("  text \"") + fr.text() + QStringLiteral("\" ") + propsText(fr.charFormat()) +
+               QLatin1Char('\n');
+    }
+}
+
+static void dumpTable(QString& out, QTextTable* t, int depth) {
+    const QString ind(depth * 2, QLatin1Char(' '));
+    out += ind + QStringLiteral("table %1x%2 ").arg(t->rows()).arg(t->columns()) + propsText(t->format()) +
+           QLatin1Char('\n');
+    for (int r = 0; r < t->rows(); ++r)
+        for (int c = 0; c < t->columns(); ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue;
+            out += ind + QStringLiteral("  cell %1,%2 span %3x%4 ").arg(r).arg(c).arg(cell.rowSpan()).arg(
+                             cell.columnSpan()) +
+                   propsText(cell.format()) + QLatin1Char('\n');
+            dumpFrame(out, cell.begin(), depth + 2);
+        }
+}
+
+static void dumpFrame(QString& out, QTextFrame::iterator it, int depth) {
+    for (; !it.atEnd(); ++it) {
+        if (QTextFrame* f = it.currentFrame()) {
+            if (auto* t = qobject_cast<QTextTable*>(f))
+                dumpTable(out, t, depth);
+            else {
+                out += QString(depth * 2, QLatin1Char(' ')) + QStringLiteral("frame ") + propsText(f->frameFormat()) +
+                       QLatin1Char('\n');
+                dumpFrame(out, f->begin(), depth + 1);
+            }
+        } else {
+            dumpBlock(out, it.currentBlock(), depth);
+        }
+    }
+}
+
+QString dumpStructure(const QTextDocument* doc) {
+    QString out = QStringLiteral("document ") + propsText(doc->rootFrame()->frameFormat()) + QLatin1Char('\n');
+    if (const PictureStore* s = PictureStore::find(doc)) {
+        QStringList ids = s->ids();
+        ids.sort();
+        for (const QString& id : ids) {
+            const Picture* p = s->get(id);
+            out += QStringLiteral("picture %1 %2 %3x%4 %5\n")
+                       .arg(id, QString::fromLatin1(p->format))
+                       .arg(p->image.width())
+                       .arg(p->image.height())
+                       .arg(QString::fromLatin1(
+                           QCryptographicHash::hash(p->data, QCryptographicHash::Sha1).toHex().left(16)));
+        }
+    }
+    dumpFrame(out, doc->rootFrame()->begin(), 0);
+    return out;
+}
+
+void insertDocument(QTextCursor& cursor, const QTextDocument* src) {
+    QTextDocument* dst = cursor.document();
+    if (const PictureStore* from = PictureStore::find(src)) {
+        PictureStore* to = PictureStore::of(dst);
+        for (const QString& id : from->ids()) {
+            const Picture* p = from->get(id);
+            to->put(id, p->data, p->format);
+        }
+    }
+    cursor.insertFragment(QTextDocumentFragment(src));
+}
+
+void copyDocument(QTextDocument* dst, const QTextDocument* src) {
+    QString error;
+    readNoteStream(dst, writeNoteStream(src), &error);
+}
+
+} // namespace qv::rt

@@ -1,0 +1,263 @@
+#pragma once
+
+// Rich text for notes, report templates and the entries clipboard.
+//
+// API overview
+// ------------
+// The model is a plain QTextDocument; everything Qt has no place for rides in user properties of its
+// formats (qv::rt::Prop) and in a picture store attached to the document. Use the helpers below rather
+// than the raw properties, so that every writer and the editor agree on them.
+//
+//   RichText.h      colours (Automatic / None kept apart from RGB), fragment tags, links, paragraph
+//                   borders, horizontal lines, check boxes, pictures (original bytes, displayed size,
+//                   seven vertical alignments), document background, tables (defaults, merge, split,
+//                   cell colours), structural dump, copying documents with their pictures.
+//   NoteStream.h    the native note stream: writeNoteStream / readNoteStream (versioned, lossless,
+//                   damaged input is an error).
+//   TextFormat.h    plain text out (UTF-16LE with BOM, UTF-8 or the locale's encoding; wrapped at 80)
+//                   and in.
+//   HtmlFormat.h    HTML out without CSS (pictures into "<name>.images") and HTML in (never fetches).
+//   RtfFormat.h     RTF out and in.
+//   RichTextEditor.h  the editor and the read-only viewer widgets, undo groups, word-end signal,
+//                   link hover and Ctrl+click, check boxes, spelling hook, format painter, tab ruler.
+//   Paginator.h     pages on QPrinter with margins in mm and a header/footer hook; preview.
+//   NoteOutput.h    note-level operations: hasContent, convertPicturesToJpeg, applyEditorDefaults,
+//                   saveDocument (RTF/HTML/text), viewer commands.
+
+#include "platform/core/Colors.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QTextCharFormat>
+#include <QTextFormat>
+#include <QHash>
+
+#include <optional>
+
+class QTextCursor;
+class QTextDocument;
+class QTextTable;
+
+namespace qv::rt {
+
+// The window-text system colour stands for the "Automatic" text and border colour.
+constexpr TColor clWindowText = static_cast<TColor>(0xFF000008);
+
+// Our own format properties.
+enum Prop : int {
+    Tag = QTextFormat::UserProperty + 1, // QString on a character format: link target, placeholder, ...
+    LinkHoverColor,                      // int TColor: colour of a link under the mouse
+    BarTabs,                             // QVariantList of double: bar tab positions (px) of a paragraph
+    BorderStyle,                         // int ParagraphBorderStyle
+    BorderWidth,                         // double px
+    BorderColor,                         // int TColor (clWindowText = automatic)
+    BorderSides,                         // int Side mask
+    BorderPadding,                       // double px between border and text
+    HRuleColor,                          // int TColor of a horizontal line paragraph
+    HRuleWidth,                          // double px: the line's thickness
+    TableHSpacing,                       // double px between cells, horizontally
+    TableVSpacing,                       // double px between cells, vertically
+    TableBorderHSpacing,                 // double px between table border and cells, horizontally
+    TableBorderVSpacing,                 // double px between table border and cells, vertically
+    TableBorderColor,                    // int TColor
+    CellBorderColor,                     // int TColor (default for cells)
+    CellBorderWidth,                     // double px (default for cells)
+    CellBestWidth,                       // double px, <= 0 = automatic
+    PictureId,                           // reserved
+    PictureVAlign,                       // int PictureAlign
+    ItemName,                            // QString: an item's name (pictures)
+    CheckBoxChecked,                     // bool on a check box object
+    BackgroundPicture,                   // QString picture id on the root frame
+    BackgroundPosition,                  // int BackgroundStyle on the root frame
+};
+
+// Object type of a check box character (U+FFFC with this object type).
+constexpr int CheckBoxObject = QTextFormat::UserObject + 1;
+
+enum Side : int { Left = 1, Top = 2, Right = 4, Bottom = 8, AllSides = 15 };
+
+enum class ParagraphBorderStyle : int { None = 0, Solid, Double, Dotted, Dashed, Thick };
+
+// The seven ways a picture sits on its line.
+enum class PictureAlign : int { Baseline = 0, Middle, AbsTop, AbsBottom, AbsMiddle, LeftFloat, RightFloat };
+
+// Document background picture positions, in the order of the Options list.
+enum class BackgroundStyle : int {
+    None = -1,
+    Tiled = 0,
+    Stretched,
+    Centered,
+    TiledAndScrolled,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight
+};
+
+// ---- Colours -----------------------------------------------------------------------------------------
+// Text colour: clWindowText when automatic (no colour of its own).
+TColor textColor(const QTextCharFormat& f);
+void setTextColor(QTextCharFormat& f, TColor c);
+// Highlight: clNone when there is none.
+TColor backColor(const QTextCharFormat& f);
+void setBackColor(QTextCharFormat& f, TColor c);
+
+// ---- Tags and links ----------------------------------------------------------------------------------
+QString tag(const QTextCharFormat& f);
+void setTag(QTextCharFormat& f, const QString& tag);
+// Link targets lose CR and LF (blanks stay).
+QString cleanLinkTarget(const QString& target);
+struct LinkStyle {
+    TColor color = rgbColor(43, 94, 196);
+    TColor hoverColor = rgbColor(255, 111, 75);
+    QString hint;
+};
+// A link format derived from base: anchor, href = tag = cleaned target, colours, tool tip.
+QTextCharFormat linkFormat(const QTextCharFormat& base, const QString& target, const LinkStyle& style = {});
+bool isLink(const QTextCharFormat& f);
+// Inserts text as a link at the cursor; the cursor's own format is left as it was.
+void insertLink(QTextCursor& cursor, const QString& text, const QString& target, const LinkStyle& style = {});
+
+// ---- Paragraphs --------------------------------------------------------------------------------------
+struct ParagraphBorder {
+    ParagraphBorderStyle style = ParagraphBorderStyle::None;
+    double width = 1;
+    TColor color = clWindowText;
+    int sides = AllSides;
+    double padding = 0;
+    bool operator==(const ParagraphBorder&) const = default;
+};
+ParagraphBorder paragraphBorder(const QTextBlockFormat& f);
+void setParagraphBorder(QTextBlockFormat& f, const ParagraphBorder& b);
+QList<double> barTabs(const QTextBlockFormat& f);
+void setBarTabs(QTextBlockFormat& f, const QList<double>& positions);
+
+// A horizontal line is a paragraph of its own.
+void insertHorizontalLine(QTextCursor& cursor, TColor color = clWindowText, double width = 1);
+bool isHorizontalLine(const QTextBlockFormat& f);
+
+// ---- Check boxes -------------------------------------------------------------------------------------
+void insertCheckBox(QTextCursor& cursor, bool checked);
+bool isCheckBox(const QTextCharFormat& f);
+// Flips the check box at the document position; returns false when there is none. Undoable, marks the
+// document modified.
+bool toggleCheckBox(QTextDocument* doc, int position);
+
+// ---- Pictures ----------------------------------------------------------------------------------------
+// The original bytes of every picture of a document, keyed by id ("qvpic:..."). It lives as a child of
+// the document and serves the document's image resources, so clear() does not lose them.
+struct Picture {
+    QByteArray data;   // the original file bytes
+    QByteArray format; // "png", "jpeg", "gif", "bmp", ... (lower case)
+    QImage image;
+    bool isNull() const { return image.isNull(); }
+};
+
+class PictureStore : public QObject {
+    Q_OBJECT
+public:
+    // The store of doc, created on first use.
+    static PictureStore* of(QTextDocument* doc);
+    static const PictureStore* find(const QTextDocument* doc);
+
+    // Adds encoded bytes; returns the id, or "" when the bytes are no picture Qt can read.
+    QString add(const QByteArray& data, const QByteArray& format = {});
+    // Adds an image, encoded as PNG.
+    QString addImage(const QImage& image);
+    // Puts a picture under a known id (stream reader, copies).
+    bool put(const QString& id, const QByteArray& data, const QByteArray& format);
+    // Replaces an existing picture's bytes in place (JPEG conversion).
+    bool replace(const QString& id, const QByteArray& data, const QByteArray& format);
+    const Picture* get(const QString& id) const;
+    QStringList ids() const { return m_order; }
+
+private:
+    explicit PictureStore(QTextDocument* doc);
+    QTextDocument* m_doc;
+    QHash<QString, Picture> m_pictures;
+    QStringList m_order;
+};
+
+// Sniffs the format of encoded picture bytes ("png", "jpeg", "gif", "bmp", ... or "").
+QByteArray pictureFormat(const QByteArray& data);
+
+struct PictureInfo {
+    QString id;
+    QSize displaySize; // in pixels; may differ from the picture's own size
+    PictureAlign align = PictureAlign::Baseline;
+    QString name;
+    QString tag;
+};
+bool isPicture(const QTextCharFormat& f);
+PictureInfo pictureInfo(const QTextCharFormat& f);
+// Inserts a picture from encoded bytes. A zero display size means the picture's own size. Returns false
+// (and inserts nothing) for bytes that are no readable picture or a picture of zero width or height.
+bool insertPicture(QTextCursor& cursor, const QByteArray& data, QSize displaySize = {},
+                   PictureAlign align = PictureAlign::Baseline, const QString& name = {});
+QTextImageFormat pictureFormatFor(const QString& id, QSize displaySize, PictureAlign align, const QString& name = {});
+// Sets the displayed size of the picture at a position (the picture data stays as it is).
+bool setPictureDisplaySize(QTextDocument* doc, int position, QSize size);
+// Positions of all picture characters, tables and nested tables included.
+QList<int> picturePositions(const QTextDocument* doc);
+
+// ---- Document background -----------------------------------------------------------------------------
+struct DocumentBackground {
+    TColor color = clNone;
+    QString pictureId; // in the document's PictureStore
+    BackgroundStyle style = BackgroundStyle::None;
+};
+DocumentBackground documentBackground(const QTextDocument* doc);
+void setDocumentBackground(QTextDocument* doc, const DocumentBackground& bg);
+// Padding between the page edge and the text (the root frame's margins).
+void setDocumentPadding(QTextDocument* doc, double left, double top, double right, double bottom);
+// Draws the background colour and picture into rect (the visible document area), scrolled by offset.
+void paintDocumentBackground(QPainter* p, const QTextDocument* doc, const QRectF& viewRect, QPointF scroll);
+
+// ---- Tables ------------------------------------------------------------------------------------------
+struct TableStyle {
+    TColor color = clWhite; // table background; clNone = transparent
+    TColor borderColor = rgbColor(0xC0, 0xC0, 0xC0);
+    double borderWidth = 1;
+    TColor cellBorderColor = rgbColor(0xC0, 0xC0, 0xC0);
+    double cellBorderWidth = 1;
+    double widthPercent = 100; // > 0: percent of the available width
+    double widthPixels = 0;    // used when widthPercent <= 0; 0 = automatic
+    double hSpacing = 0, vSpacing = 0;             // between cells
+    double borderHSpacing = 0, borderVSpacing = 0; // between border and cells
+    double cellPadding = 2;
+};
+QTextTableFormat tableFormat(const TableStyle& style);
+QTextTable* insertTable(QTextCursor& cursor, int rows, int columns, const TableStyle& style = {});
+// Table background colour (clNone when transparent) and a cell's own colour.
+TColor tableColor(const QTextTable* table);
+TColor cellColor(const QTextTable* table, int row, int column);
+// Colours the cells in the selection (or the one at the cursor) in one undo step. False when the
+// cursor is not in a table.
+bool setSelectedCellsColor(QTextCursor& cursor, TColor color);
+// Splits the cell at the cursor (or every selected cell) into two columns (vertical) or two rows. A
+// merged cell gives up its merge first; an unmerged cell makes room by a new column or row whose other
+// cells are merged with their neighbours. One undo step.
+bool splitSelectedCells(QTextCursor& cursor, bool vertically);
+bool mergeSelectedCells(QTextCursor& cursor);
+struct CellBorders {
+    double left = -1, top = -1, right = -1, bottom = -1; // -1 = table default
+    TColor color = clWindowText;
+};
+void setCellBorders(QTextTable* table, int row, int column, const CellBorders& b);
+// Cell vertical alignment (Qt::AlignTop / AlignVCenter / AlignBottom).
+void setCellVerticalAlignment(QTextTable* table, int row, int column, Qt::Alignment a);
+// The table under the cursor, innermost when nested.
+QTextTable* tableAt(const QTextCursor& cursor);
+
+// ---- Whole documents ---------------------------------------------------------------------------------
+// A readable dump of the document's structure and every format property; equal documents give equal
+// dumps. Pictures are listed by their bytes' hash.
+QString dumpStructure(const QTextDocument* doc);
+// Inserts src at the cursor, pictures included.
+void insertDocument(QTextCursor& cursor, const QTextDocument* src);
+// Makes dst a copy of src (content, background, pictures).
+void copyDocument(QTextDocument* dst, const QTextDocument* src);
+
+} // namespace qv::rt

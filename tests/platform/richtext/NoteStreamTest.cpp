@@ -1,0 +1,146 @@
+#include "SampleDocument.h"
+
+#include "platform/richtext/NoteStream.h"
+#include "platform/richtext/RichText.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QRandomGenerator>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using namespace qv::rt;
+
+TEST(NoteStream, EveryFeatureRoundTripsStructurally) {
+    QTextDocument doc;
+    buildSampleDocument(&doc);
+    const QByteArray bytes = writeNoteStream(&doc);
+    QTextDocument back;
+    QString error;
+    ASSERT_TRUE(readNoteStream(&back, bytes, &error)) << error.toStdString();
+    EXPECT_EQ(dumpStructure(&doc).toStdString(), dumpStructure(&back).toStdString());
+    EXPECT_FALSE(back.isModified());
+    // Writing again gives the same bytes: nothing drifts on a second trip.
+    EXPECT_EQ(writeNoteStream(&back), bytes);
+
+    // Spot checks of what the dump compares, so a broken dump cannot hide a loss.
+    const QString dump = dumpStructure(&back);
+    EXPECT_TRUE(dump.contains(QStringLiteral("{Title}")));
+    EXPECT_TRUE(dump.contains(QStringLiteral("https://example.org/a b\"")) ||
+                dump.contains(QStringLiteral("https://example.org/a b ")));
+    EXPECT_TRUE(dump.contains(QStringLiteral("table 3x3")));
+    EXPECT_TRUE(dump.contains(QStringLiteral("table 2x2")));
+    EXPECT_TRUE(dump.contains(QStringLiteral("span 1x2")));
+    EXPECT_TRUE(dump.contains(QStringLiteral("span 2x1")));
+    const DocumentBackground bg = documentBackground(&back);
+    EXPECT_EQ(bg.style, BackgroundStyle::BottomRight);
+    ASSERT_NE(PictureStore::find(&back)->get(bg.pictureId), nullptr);
+}
+
+TEST(NoteStream, KeepsPictureBytesAndFormat) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    const QByteArray jpeg = encodedPicture("JPEG", {33, 17});
+    ASSERT_TRUE(insertPicture(c, jpeg, {66, 34}, PictureAlign::AbsMiddle, QStringLiteral("n")));
+    QTextDocument back;
+    ASSERT_TRUE(readNoteStream(&back, writeNoteStream(&doc)));
+    const QList<int> pos = picturePositions(&back);
+    ASSERT_EQ(pos.size(), 1);
+    QTextCursor bc(&back);
+    bc.setPosition(pos[0] + 1);
+    const PictureInfo info = pictureInfo(bc.charFormat());
+    EXPECT_EQ(info.displaySize, QSize(66, 34));
+    EXPECT_EQ(info.align, PictureAlign::AbsMiddle);
+    EXPECT_EQ(info.name, QStringLiteral("n"));
+    const Picture* p = PictureStore::find(&back)->get(info.id);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->data, jpeg);
+    EXPECT_EQ(p->format, QByteArray("jpeg"));
+    EXPECT_EQ(p->image.size(), QSize(33, 17));
+}
+
+TEST(NoteStream, EmptyAndTableFirstDocumentsRoundTrip) {
+    QTextDocument empty;
+    QTextDocument back;
+    ASSERT_TRUE(readNoteStream(&back, writeNoteStream(&empty)));
+    EXPECT_EQ(dumpStructure(&empty), dumpStructure(&back));
+
+    QTextDocument t;
+    QTextCursor c(&t);
+    insertTable(c, 2, 2);
+    ASSERT_TRUE(readNoteStream(&back, writeNoteStream(&t)));
+    EXPECT_EQ(dumpStructure(&t).toStdString(), dumpStructure(&back).toStdString());
+}
+
+TEST(NoteStream, ForeignAndDamagedInputIsAnError) {
+    QTextDocument doc;
+    buildSampleDocument(&doc);
+    const QByteArray good = writeNoteStream(&doc);
+    struct Case {
+        const char* name;
+        QByteArray data;
+    };
+    QByteArray badVersion = good;
+    badVersion[6] = 99;
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"foreign", QByteArray("{\\rtf1\\ansi hello}")},
+        {"magic only", good.left(6)},
+        {"truncated", good.left(good.size() / 2)},
+        {"one byte short", good.left(good.size() - 1)},
+        {"trailing", good + QByteArray("x")},
+        {"version", badVersion},
+    };
+    for (const Case& k : cases) {
+        QTextDocument d;
+        d.setPlainText(QStringLiteral("old"));
+        QString error;
+        EXPECT_FALSE(readNoteStream(&d, k.data, &error)) << k.name;
+        EXPECT_FALSE(error.isEmpty()) << k.name;
+        EXPECT_TRUE(d.toPlainText().isEmpty()) << k.name;
+    }
+}
+
+// Bounded random mutation of a real stream: every result is either a document or an error.
+TEST(NoteStream, SurvivesRandomMutation) {
+    QTextDocument doc;
+    buildSampleDocument(&doc);
+    const QByteArray good = writeNoteStream(&doc);
+    QRandomGenerator rng(20261214);
+    int accepted = 0;
+    for (int round = 0; round < 1500; ++round) {
+        QByteArray m = good;
+        const int edits = 1 + int(rng.bounded(4));
+        for (int e = 0; e < edits; ++e) {
+            const int pos = int(rng.bounded(quint32(m.size())));
+            switch (rng.bounded(4)) {
+            case 0: // flip a byte
+                m[pos] = char(rng.bounded(256));
+                break;
+            case 1: // boundary values where counts and lengths live
+                m[pos] = char(rng.bounded(2) ? 0xFF : 0x00);
+                break;
+            case 2: // cut
+                m.truncate(pos);
+                break;
+            default: // duplicate a slice
+                m.insert(pos, m.mid(int(rng.bounded(quint32(m.size()))), int(rng.bounded(32))));
+                break;
+            }
+            if (m.size() < 8)
+                break;
+        }
+        QTextDocument d;
+        QString error;
+        if (readNoteStream(&d, m, &error)) {
+            ++accepted;
+            // Accepted documents must be usable: lay them out and write them again.
+            d.setTextWidth(300);
+            d.documentLayout()->documentSize();
+            writeNoteStream(&d);
+        } else {
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+    SUCCEED() << accepted << " mutated streams were still readable";
+}
