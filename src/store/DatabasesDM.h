@@ -1,19 +1,57 @@
 #pragma once
 
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+#include "store/EntriesClipboard.h"
+
 #include <QObject>
 
-// The database module: owns the connections to the program's database files.
+#include <memory>
+#include <vector>
+
+// The database module: owns the connections to the program's database files, the Calendar
+// table and the entries clipboard.
 class TDatabasesDM : public QObject {
     Q_OBJECT
 public:
     explicit TDatabasesDM(QObject* parent = nullptr);
     ~TDatabasesDM() override;
 
-    // Opens calendar.qvd for the whole run; false (after telling the user) when it cannot.
+    // Opens calendar.qvd of the program folder for the whole run; false (after telling the user)
+    // when it is missing or cannot be opened and loaded.
     bool OpenDatabase();
+    // Opens path exclusively, activates the Calendar table and loads every entry. Success is
+    // ADOConnection1.isConnected() afterwards. Errors of the load itself are thrown.
+    void OpenDatabase(const QString& path);
+    void OpenCalendarTable();
+    void ReloadEntries();
+    bool CompactDatabase(const QString& path);
+    bool CanOpenExclusive(const QString& path);
+    bool OpenPrintTemplates();
+    void ClosePrintTemplates();
+    // The password prompt; empty when the user cancelled.
+    QString AskDatabasePassword(bool showWrongPasswordMessage);
+
+    void DataModuleCreate();
+    void DataModuleDestroy();
+
+    qv::db::Connection ADOConnection1;
+    qv::db::Table ADOTableCalendar{ADOConnection1, QStringLiteral("Calendar")};
+    qv::db::Connection ADOConnectionTemplates;
+    qv::db::Table ADOTableTemplates{ADOConnectionTemplates, QStringLiteral("PrintTemplates")};
+    qv::db::Table ADOTableCalendarPrint{ADOConnectionTemplates, QStringLiteral("CalendarPrint")};
+    qv::db::Connection ADOConnectionPack;
+
+    QString FDatabaseFile;
+    std::vector<std::unique_ptr<TCalendarClipboardRec>> FEntriesClipboard;
 };
 
 extern TDatabasesDM* DatabasesDM;
+
+// The framework's standard exception box.
+void ShowExceptionMessage(const std::exception& error);
+// A message of section "Messages" in a warning (or other) box.
+void ShowStoreMessage(const QString& key, const QString& english, unsigned icon);
 
 // Installs the database module into the program's start-up.
 void RegisterStorePart();

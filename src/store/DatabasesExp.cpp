@@ -1,0 +1,110 @@
+#include "store/DatabasesExp.h"
+
+#include "platform/core/ProgramFolder.h"
+#include "platform/db/Compaction.h"
+#include "platform/ui/MessageBox.h"
+#include "store/DatabasesDM.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+TDatabasesEx* DatabasesEx = nullptr;
+
+TDatabasesEx::TDatabasesEx(QObject* parent) : QObject(parent) {
+    setObjectName(QStringLiteral("DatabasesEx"));
+    DatabasesEx = this;
+}
+
+TDatabasesEx::~TDatabasesEx() {
+    ADOTableCalendarExp.close();
+    ADOTableCalendarDVT.close();
+    if (DatabasesEx == this)
+        DatabasesEx = nullptr;
+}
+
+bool TDatabasesEx::OpenExportTable() {
+    ADOTableCalendarExp.close();
+    ADOConnectionExport.close();
+    try {
+        ADOConnectionExport.open(qv::programPath(QStringLiteral("Templates/export.tdb")), qv::db::OpenMode::Exclusive);
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(e);
+    }
+    return ADOConnectionExport.isConnected();
+}
+
+void TDatabasesEx::CloseExportTable() {
+    if (!ADOConnectionExport.isConnected())
+        return;
+    ADOTableCalendarExp.close();
+    ADOConnectionExport.close();
+    const QString source = qv::programPath(QStringLiteral("Templates/export.tdb"));
+    const QString target = qv::programPath(QStringLiteral("Templates/export.tmp"));
+    QFile::remove(target);
+    try {
+        qv::db::compactInPlace(source, target, QString(), false);
+    } catch (const std::exception&) {
+        if (QFileInfo::exists(target) && QFileInfo::exists(source))
+            QFile::remove(target);
+    }
+}
+
+bool TDatabasesEx::openForeign(const QString& path, bool askPassword) {
+    if (!QFileInfo::exists(path)) {
+        ShowStoreMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."), MB_ICONWARNING);
+        return false;
+    }
+    ADOTableCalendarDVT.close();
+    ADOConnectionDVT.close();
+    try {
+        ADOConnectionDVT.open(path, qv::db::OpenMode::Exclusive);
+        return true;
+    } catch (const qv::db::DbError& e) {
+        if (e.helpContext() == qv::db::kHelpContextInUse) {
+            ShowStoreMessage(QStringLiteral("Database message13"), QStringLiteral("Database is already opened by another user."),
+                             MB_ICONWARNING);
+            ADOConnectionDVT.close();
+            return false;
+        }
+        if (!askPassword || e.helpContext() != qv::db::kHelpContextBadPassword || !DatabasesDM) {
+            ADOConnectionDVT.close();
+            ShowExceptionMessage(e);
+            return false;
+        }
+    }
+    bool wrong = false;
+    for (;;) {
+        QString password = DatabasesDM->AskDatabasePassword(wrong);
+        if (password.isEmpty()) {
+            ADOConnectionDVT.close();
+            return false;
+        }
+        try {
+            ADOConnectionDVT.open(path, qv::db::OpenMode::Exclusive, password);
+            password.fill(QLatin1Char('\0'));
+            return true;
+        } catch (const qv::db::DbError& e) {
+            password.fill(QLatin1Char('\0'));
+            if (e.helpContext() != qv::db::kHelpContextBadPassword) {
+                // Asking again cannot help with any other failure.
+                ADOConnectionDVT.close();
+                ShowExceptionMessage(e);
+                return false;
+            }
+            wrong = true;
+        }
+    }
+}
+
+bool TDatabasesEx::OpenForeignDatabase(const QString& path) {
+    return openForeign(path, false);
+}
+
+bool TDatabasesEx::OpenForeignDatabaseWithPassword(const QString& path) {
+    return openForeign(path, true);
+}
+
+void TDatabasesEx::CloseForeignDatabase() {
+    ADOTableCalendarDVT.close();
+    ADOConnectionDVT.close();
+}

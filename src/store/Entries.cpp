@@ -1,0 +1,430 @@
+#include "store/Entries.h"
+
+#include "app/Localization.h"
+#include "app/Services.h"
+#include "platform/core/DateSerial.h"
+#include "platform/ui/MessageBox.h"
+#include "store/DatabasesDM.h"
+#include "store/EntryStorage.h"
+#include "store/RecurrenceCode.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+using qv::EventType;
+using qv::SchedulerEvent;
+
+namespace store {
+
+bool isMidnightPair(double start, double finish) {
+    constexpr double kHalfMs = 0.5 / 86400000.0;
+    auto midnight = [](double v) { return std::fabs(v - std::round(v)) < kHalfMs; };
+    return midnight(start) && midnight(finish);
+}
+
+int eventState(bool allDay, double start, double finish) {
+    if (allDay)
+        return 0;
+    return std::floor(start) == std::floor(finish) ? 2 : 0;
+}
+
+QString joinLines(const QStringList& lines) {
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QStringList splitLines(const QString& text) {
+    if (text.isEmpty())
+        return {};
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return t.split(QLatin1Char('\n'));
+}
+
+double now() {
+    return qv::toDateSerial(QDateTime::currentDateTime());
+}
+
+} // namespace store
+
+namespace {
+
+const QString kSelectMasters = QStringLiteral(
+    "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
+    "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL AS Description1, "
+    "Per_Type, Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y "
+    "FROM Calendar WHERE OwnerID = 0");
+const QString kSelectExceptions = QStringLiteral(
+    "SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, Remind_Before, "
+    "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL AS Description1 "
+    "FROM Calendar WHERE OwnerID = ?");
+
+enum MasterColumn {
+    mID,
+    mTitle,
+    mBDate,
+    mEndDate,
+    mAllDay,
+    mRemindCheck,
+    mRepeat,
+    mHasException,
+    mDescription1 = 15,
+    mPerType,
+    mRepeatCount,
+    mPerDate,
+    mCountVal,
+    mDismissDate,
+    mWeekDays,
+    mDayM,
+    mDOW,
+    mWNUM,
+    mMonthY
+};
+enum ExceptionColumn { xID, xType, xTitle, xBDate, xEndDate, xAllDay, xRecurrenceIndex, xCompletion = 13, xDescription1 = 15 };
+constexpr int mCompletion = 13;
+
+// Dates, all-day flag with the midnight rule, caption, reminder, ID and custom fields.
+void fillCommon(SchedulerEvent* e, const qv::db::Query& q, int id, int title, int bDate, int endDate, int allDayCol,
+                int completion, int description1) {
+    const double start = q.doubleValue(bDate);
+    const double finish = q.doubleValue(endDate);
+    bool allDay = q.textValue(allDayCol) == QLatin1String("Y");
+    if (!allDay && store::isMidnightPair(start, finish))
+        allDay = true;
+    e->setStart(start);
+    e->setFinish(finish);
+    e->setAllDay(allDay);
+    e->setCaption(q.textValue(title));
+    e->setReminder(false);
+    e->setResourceId(QString::number(q.intValue(id)));
+    e->setCustomField(QStringLiteral("HasAttachment"), QStringLiteral("N"));
+    e->setCustomField(QStringLiteral("Priority"), 2);
+    e->setCustomField(QStringLiteral("Completion"), q.intValue(completion) == 100 ? 100 : 0);
+    e->setCustomField(QStringLiteral("HasDescription"),
+                      q.intValue(description1) == 0 ? QStringLiteral("Y") : QStringLiteral("N"));
+}
+
+void showRecordDeleted() {
+    ShowStoreMessage(QStringLiteral("Records message1"), QStringLiteral("This record has been deleted by another user."),
+                     MB_ICONWARNING);
+}
+
+TDatabasesDM& dm() {
+    if (!DatabasesDM)
+        throw qv::db::DbError(QStringLiteral("The database module does not exist."));
+    return *DatabasesDM;
+}
+
+bool locateByResourceId(qv::db::Table& table, const QString& resourceId) {
+    bool ok = false;
+    const qint64 key = resourceId.toLongLong(&ok);
+    return ok && QString::number(key) == resourceId && table.locate(key);
+}
+
+} // namespace
+
+void LoadEntries() {
+    TDatabasesDM& module = dm();
+    StorageUpdatingGuard updating;
+    StorageUpdateBracket bracket(cxSchedulerStorage1);
+    cxSchedulerStorage1.clear();
+
+    qv::db::Query masters(module.ADOConnection1, kSelectMasters);
+    std::unique_ptr<qv::db::Query> exceptions;
+    while (masters.next()) {
+        SchedulerEvent* e = cxSchedulerStorage1.createEvent();
+        e->beginEditing();
+        fillCommon(e, masters, mID, mTitle, mBDate, mEndDate, mAllDay, mCompletion, mDescription1);
+        e->setState(store::eventState(e->allDay(), e->start(), e->finish()));
+        const QString repeat = masters.textValue(mRepeat);
+        if (repeat != QLatin1String("0")) {
+            TRecurrenceValues v;
+            v.Repeat = repeat;
+            v.Per_Type = masters.textValue(mPerType);
+            v.Repeat_Count = int(masters.intValue(mRepeatCount));
+            v.Per_Date = masters.doubleValue(mPerDate);
+            v.Count_Val = int(masters.intValue(mCountVal));
+            v.Week_Days = masters.textValue(mWeekDays);
+            v.Day_M = int(masters.intValue(mDayM));
+            v.Month_Y = int(masters.intValue(mMonthY));
+            v.W_NUM = int(masters.intValue(mWNUM));
+            v.DOW = int(masters.intValue(mDOW));
+            RecurrenceToEvent(e, v);
+            e->recurrenceInfo().dismissDate = masters.doubleValue(mDismissDate);
+        }
+        e->endEditing();
+        e->post();
+
+        if (e->eventType() != EventType::Pattern || masters.textValue(mHasException) != QLatin1String("Y"))
+            continue;
+        if (!exceptions)
+            exceptions = std::make_unique<qv::db::Query>(module.ADOConnection1, kSelectExceptions);
+        exceptions->reset();
+        exceptions->bindInt(1, masters.intValue(mID));
+        while (exceptions->next()) {
+            const QString type = exceptions->textValue(xType);
+            if (type != QLatin1String("3") && type != QLatin1String("4"))
+                continue;
+            const int index = int(exceptions->intValue(xRecurrenceIndex));
+            SchedulerEvent* x = CreateOccurrenceException(e, index, type.toInt());
+            if (!x)
+                continue; // the series has no such occurrence (any more)
+            x->beginEditing();
+            fillCommon(x, *exceptions, xID, xTitle, xBDate, xEndDate, xAllDay, xCompletion, xDescription1);
+            x->setRecurrenceIndex(index);
+            x->endEditing();
+            x->post();
+        }
+    }
+}
+
+void ReloadEntryExceptions(SchedulerEvent* Pattern) {
+    TDatabasesDM& module = dm();
+    StorageUpdateBracket bracket(cxSchedulerStorage1);
+    const int count = cxSchedulerStorage1.eventCount();
+    qv::db::Table& t = module.ADOTableCalendar;
+    t.refresh();
+    for (int i = 0; i < count && i < cxSchedulerStorage1.eventCount(); ++i) {
+        SchedulerEvent* e = cxSchedulerStorage1.event(i);
+        if (e->pattern() != Pattern || e->eventType() != EventType::Custom)
+            continue;
+        if (!locateByResourceId(t, e->resourceId()))
+            continue;
+        e->beginEditing();
+        e->setStart(t.value(QStringLiteral("B_Date")).toDouble());
+        e->setFinish(t.value(QStringLiteral("End_Date")).toDouble());
+        e->setAllDay(t.value(QStringLiteral("All_Day")).toString() == QLatin1String("Y"));
+        e->setCaption(t.value(QStringLiteral("Title")).toString());
+        e->setReminder(false);
+        e->setResourceId(QString::number(t.key()));
+        e->setCustomField(QStringLiteral("HasAttachment"), QStringLiteral("N"));
+        e->setCustomField(QStringLiteral("Priority"), 2);
+        e->setCustomField(QStringLiteral("Completion"), t.value(QStringLiteral("Completion")).toInt() == 100 ? 100 : 0);
+        const QVariant note = t.value(QStringLiteral("Description"));
+        e->setCustomField(QStringLiteral("HasDescription"),
+                          !note.isNull() && !note.toByteArray().isEmpty() ? QStringLiteral("Y") : QStringLiteral("N"));
+        e->endEditing();
+        e->post();
+    }
+}
+
+SchedulerEvent* FindEventByID(const QString& ID) {
+    for (int i = 0; i < cxSchedulerStorage1.eventCount(); ++i) {
+        SchedulerEvent* e = cxSchedulerStorage1.event(i);
+        if (e->resourceId() == ID)
+            return e;
+    }
+    return nullptr;
+}
+
+namespace {
+
+void writeRecurrenceColumns(qv::db::Table& t, SchedulerEvent* Event, bool DeletedOccurrence) {
+    const EventType type = Event->eventType();
+    if (type == EventType::None) {
+        t.setValue(QStringLiteral("Repeat"), QStringLiteral("0"));
+        t.setNull(QStringLiteral("Per_Date"));
+        t.setValue(QStringLiteral("Repeat_Count"), 0);
+        t.setValue(QStringLiteral("Per_Type"), QStringLiteral("0"));
+        t.setValue(QStringLiteral("Count_Val"), 0);
+        t.setValue(QStringLiteral("Week_Days"), QString());
+        for (const char* c : {"Day_M", "Month_Y", "W_NUM", "DOW"})
+            t.setValue(QString::fromLatin1(c), 0);
+        t.setNull(QStringLiteral("DismissDate"));
+        return;
+    }
+    const qv::RecurrenceInfo& r = Event->recurrenceInfo();
+    if (r.count >= 1) {
+        t.setValue(QStringLiteral("Per_Type"), QStringLiteral("1"));
+        t.setValue(QStringLiteral("Repeat_Count"), r.count);
+    } else if (r.count < 0) {
+        t.setValue(QStringLiteral("Per_Type"), QStringLiteral("0"));
+    } else {
+        t.setValue(QStringLiteral("Per_Type"), QStringLiteral("2"));
+        t.setValue(QStringLiteral("Per_Date"), r.finish);
+    }
+    if (r.recurrence != qv::RecurrenceKind::Yearly)
+        t.setValue(QStringLiteral("Count_Val"), r.periodicity);
+    // The record conversion decides the code and the companions it names.
+    TRecurrenceValues v;
+    v.DOW = -1;
+    v.W_NUM = -1;
+    v.Day_M = -1;
+    EventToRecurrence(Event, v);
+    t.setValue(QStringLiteral("Repeat"), v.Repeat);
+    t.setValue(QStringLiteral("Week_Days"), v.Week_Days);
+    switch (r.recurrence) {
+    case qv::RecurrenceKind::Daily:
+    case qv::RecurrenceKind::Weekly:
+        for (const char* c : {"Day_M", "Month_Y", "W_NUM", "DOW"})
+            t.setValue(QString::fromLatin1(c), 0);
+        break;
+    case qv::RecurrenceKind::Monthly:
+    case qv::RecurrenceKind::Yearly:
+        if (v.Day_M >= 0)
+            t.setValue(QStringLiteral("Day_M"), v.Day_M);
+        if (v.W_NUM >= 0)
+            t.setValue(QStringLiteral("W_NUM"), v.W_NUM);
+        if (v.DOW >= 0)
+            t.setValue(QStringLiteral("DOW"), v.DOW);
+        t.setValue(QStringLiteral("Month_Y"), v.Month_Y);
+        if (r.recurrence == qv::RecurrenceKind::Yearly)
+            t.setValue(QStringLiteral("Count_Val"), 0);
+        break;
+    }
+    if (type == EventType::Exception || DeletedOccurrence)
+        t.setValue(QStringLiteral("Type"), QStringLiteral("3"));
+    else if (type == EventType::Custom)
+        t.setValue(QStringLiteral("Type"), QStringLiteral("4"));
+    if (DeletedOccurrence || type == EventType::Exception || type == EventType::Custom) {
+        SchedulerEvent* series = Event->storage()->eventById(Event->parentId());
+        bool ok = false;
+        const qint64 owner = series ? series->resourceId().toLongLong(&ok) : 0;
+        if (!ok)
+            throw qv::db::DbError(QStringLiteral("The series of this occurrence has no stored row."));
+        t.setValue(QStringLiteral("OwnerID"), owner);
+        t.setValue(QStringLiteral("RecurrenceIndex"), Event->recurrenceIndex());
+    }
+    if (type == EventType::Pattern)
+        t.setValue(QStringLiteral("DismissDate"), r.dismissDate);
+    else
+        t.setNull(QStringLiteral("DismissDate"));
+}
+
+void writeLead(qv::db::Table& t, int m) {
+    int unit = 0, value = m;
+    if (m % 10080 == 0) {
+        unit = 3;
+        value = m / 10080;
+    } else if (m % 1440 == 0) {
+        unit = 2;
+        value = m / 1440;
+    } else if (m % 60 == 0) {
+        unit = 1;
+        value = m / 60;
+    }
+    t.setValue(QStringLiteral("Remind_Before_Val"), unit);
+    t.setValue(QStringLiteral("Remind_Before"), value);
+}
+
+void showSaveFailed() {
+    ShowStoreMessage(QStringLiteral("Database message3"),
+                     QStringLiteral("Cannot save entry. Database has been blocked by another user. Please retry "
+                                    "this operation in few seconds."),
+                     MB_ICONWARNING);
+}
+
+} // namespace
+
+bool SaveEntry(SchedulerEvent* Event, bool Insert, bool DeletedOccurrence, const TEventFields& Fields) {
+    TDatabasesDM& module = dm();
+    qv::db::Table& t = module.ADOTableCalendar;
+    std::optional<qv::db::Transaction> tx;
+    try {
+        t.close();
+        t.open();
+        tx.emplace(module.ADOConnection1);
+        if (Insert) {
+            t.append();
+        } else {
+            t.refresh();
+            if (!locateByResourceId(t, Event->resourceId())) {
+                tx->rollback();
+                showRecordDeleted();
+                return false;
+            }
+            t.edit();
+        }
+        t.setValue(QStringLiteral("B_Date"), Event->start());
+        t.setValue(QStringLiteral("End_Date"), Event->finish());
+        t.setValue(QStringLiteral("All_Day"), Event->allDay() ? QStringLiteral("Y") : QStringLiteral("N"));
+        const int lead = Event->reminderMinutesBeforeStart();
+        if (Insert || lead > 0) {
+            const QString caption = Event->caption();
+            t.setValue(QStringLiteral("Title"), caption.isEmpty() ? qv::app::editor().untitledText() : caption);
+        }
+        writeRecurrenceColumns(t, Event, DeletedOccurrence);
+        t.setValue(QStringLiteral("Remind_Check"), Event->reminder() ? QStringLiteral("Y") : QStringLiteral("N"));
+        t.setValue(QStringLiteral("Remind"), Event->reminderDate());
+        if (Insert || lead > 0)
+            writeLead(t, lead);
+        if (Fields.WriteExtra) {
+            if (Insert)
+                t.setValue(QStringLiteral("HasAttachment"), Fields.HasAttachment);
+            t.setValue(QStringLiteral("Priority"), Fields.Priority);
+            t.setValue(QStringLiteral("Completion"), Fields.Completion);
+            t.setValue(QStringLiteral("Alarm_Action"), Fields.Alarm_Action);
+            t.setValue(QStringLiteral("Play_Sound"), Fields.Play_Sound);
+            t.setValue(QStringLiteral("Sound_File"), Fields.Sound_File);
+            t.setValue(QStringLiteral("Alarm_Tasks"), Fields.Alarm_Tasks ? store::joinLines(*Fields.Alarm_Tasks) : QString());
+            t.setValue(QStringLiteral("Category"), Fields.Categories ? store::joinLines(*Fields.Categories) : QString());
+            if (Fields.Description && !Fields.Description->isEmpty())
+                t.setValue(QStringLiteral("Description"), *Fields.Description);
+            else
+                t.setNull(QStringLiteral("Description"));
+        }
+        if (!Insert && !DeletedOccurrence && Event->eventType() == EventType::Pattern)
+            t.setValue(QStringLiteral("HasException"), Event->hasExceptions() ? QStringLiteral("Y") : QStringLiteral("N"));
+        t.setValue(QStringLiteral("Modified"), store::now());
+
+        t.post();
+        const QVariant note = t.value(QStringLiteral("Description"));
+        const bool hasNote = !note.isNull() && !note.toByteArray().isEmpty();
+        const QString newId = QString::number(t.key());
+        const bool exceptionRow = DeletedOccurrence || Event->eventType() == EventType::Exception ||
+                                  Event->eventType() == EventType::Custom;
+        if (Insert && exceptionRow) {
+            const qint64 owner = t.value(QStringLiteral("OwnerID")).toLongLong();
+            t.refresh();
+            if (t.locate(owner) && t.value(QStringLiteral("HasException")).toString() != QLatin1String("Y")) {
+                t.edit();
+                t.setValue(QStringLiteral("HasException"), QStringLiteral("Y"));
+                t.post();
+            }
+        }
+        tx->commit();
+        // The event changes only once the row is committed, so a failure leaves it as the caller set it.
+        Event->beginEditing();
+        Event->setState(store::eventState(Event->allDay(), Event->start(), Event->finish()));
+        Event->setCustomField(QStringLiteral("HasDescription"), hasNote ? QStringLiteral("Y") : QStringLiteral("N"));
+        if (Insert)
+            Event->setResourceId(newId);
+        Event->endEditing();
+        return true;
+    } catch (const std::exception&) {
+        if (Event->isEditing())
+            Event->endEditing();
+        t.cancel();
+        if (tx)
+            tx->rollback();
+        showSaveFailed();
+        return false;
+    }
+}
+
+bool DeleteEntryRecord(SchedulerEvent* Event) {
+    TDatabasesDM& module = dm();
+    qv::db::Table& t = module.ADOTableCalendar;
+    t.refresh();
+    if (!locateByResourceId(t, Event->resourceId()))
+        return false;
+    const qint64 key = t.key();
+    try {
+        qv::db::Transaction tx(module.ADOConnection1);
+        t.deleteRow();
+        if (Event->eventType() == EventType::Pattern) {
+            // A series goes with its changed and deleted occurrences, or they would be orphans.
+            qv::db::Query q(module.ADOConnection1, QStringLiteral("DELETE FROM Calendar WHERE OwnerID = ?"));
+            q.bindInt(1, key);
+            q.exec();
+        }
+        tx.commit();
+        return true;
+    } catch (const std::exception&) {
+        ShowStoreMessage(QStringLiteral("Database message4"),
+                         QStringLiteral("Cannot delete entry. Database has been blocked by another user. Please "
+                                        "retry this operation in few seconds."),
+                         MB_ICONWARNING);
+        return false;
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace qv {
+class SchedulerEvent;
+}
+
+// The entry values that the scheduler event does not carry, for SaveEntry.
+struct TEventFields {
+    bool WriteExtra = false;
+    QString HasAttachment;
+    std::optional<QStringList> Attachments;
+    bool SpareFlag1 = false;
+    bool SpareFlag2 = false;
+    int SpareNumber = 0;
+    int Priority = 0;
+    int Completion = 0;
+    int Alarm_Action = 0;
+    std::optional<QStringList> Alarm_Tasks;
+    QString Play_Sound;
+    QString Sound_File;
+    std::optional<QStringList> Categories;
+    std::optional<QByteArray> Description; // the note stream; none or empty stores NULL
+};
+
+// Replaces the storage's content by every entry of the Calendar table. Database errors are thrown;
+// the storage's update bracket and FStorageUpdating are closed on every way out.
+void LoadEntries();
+// Reads the changed occurrences of a series again from their rows.
+void ReloadEntryExceptions(qv::SchedulerEvent* Pattern);
+// The first stored event whose ResourceID is exactly ID.
+qv::SchedulerEvent* FindEventByID(const QString& ID);
+
+// Writes the event into its Calendar row (a new one with Insert) in one transaction. False when
+// the row is gone or the write failed; the user has then been told.
+bool SaveEntry(qv::SchedulerEvent* Event, bool Insert, bool DeletedOccurrence, const TEventFields& Fields);
+// Deletes the event's row (a series' row together with its exception rows) in one transaction.
+bool DeleteEntryRecord(qv::SchedulerEvent* Event);
+
+// Helpers shared by the writers.
+namespace store {
+// All-day when both times of day are 00:00.
+bool isMidnightPair(double start, double finish);
+int eventState(bool allDay, double start, double finish);
+// Lines stored in a memo column.
+QString joinLines(const QStringList& lines);
+QStringList splitLines(const QString& text);
+double now();
+} // namespace store

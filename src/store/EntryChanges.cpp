@@ -1,0 +1,272 @@
+#include "store/EntryChanges.h"
+
+#include "app/Localization.h"
+#include "app/Services.h"
+#include "platform/ui/MessageBox.h"
+#include "store/DatabasesDM.h"
+#include "store/Entries.h"
+#include "store/EntryStorage.h"
+#include "store/StoreViewHooks.h"
+
+#include <optional>
+
+using qv::EventType;
+using qv::SchedulerEvent;
+
+namespace {
+
+bool checkDateOrder(double start, double finish) {
+    if (start <= finish)
+        return true;
+    ShowStoreMessage(QStringLiteral("Controls message2"),
+                     QStringLiteral("The end date you entered occurs before the start date."), MB_ICONWARNING);
+    return false;
+}
+
+bool locateRow(qv::db::Table& t, const QString& resourceId) {
+    bool ok = false;
+    const qint64 key = resourceId.toLongLong(&ok);
+    return ok && QString::number(key) == resourceId && t.locate(key);
+}
+
+EntryEditorView* matchingEditor(SchedulerEvent* Event) {
+    EntryEditorView* found = nullptr;
+    for (EntryEditorView* ed : storeViews().openEntryEditors()) {
+        if (ed->entryID().isEmpty() || ed->entryID() != Event->resourceId())
+            continue;
+        const bool whole = ed->patternID().isEmpty() && !Event->pattern();
+        const bool occurrence = !ed->patternID().isEmpty() &&
+                                (Event->pattern() || Event->eventType() == EventType::Exception) &&
+                                ed->recurrenceIndex() == Event->recurrenceIndex();
+        if (whole || occurrence)
+            found = ed; // the last match counts
+    }
+    return found;
+}
+
+} // namespace
+
+bool AddEntryFromNewRow() {
+    NewItemRowValues row;
+    if (!storeViews().readNewItemRow(&row))
+        return false;
+    if (!checkDateOrder(row.start, row.end))
+        return false;
+    SchedulerEvent* e = nullptr;
+    bool ok = false;
+    {
+        StorageUpdatingGuard updating;
+        e = cxSchedulerStorage1.createEvent();
+        e->beginEditing();
+        const bool allDay = store::isMidnightPair(row.start, row.end);
+        e->setCaption(row.title);
+        e->setAllDay(allDay);
+        e->setStart(row.start);
+        e->setFinish(allDay ? row.end + 1.0 : row.end);
+        e->setReminder(false);
+        e->setCustomField(QStringLiteral("Priority"), 2);
+        e->setCustomField(QStringLiteral("Completion"), row.completion);
+        e->setCustomField(QStringLiteral("HasAttachment"), QStringLiteral("N"));
+        e->setCustomField(QStringLiteral("Category"), QString());
+
+        TEventFields fields;
+        fields.WriteExtra = true;
+        fields.HasAttachment = QStringLiteral("N");
+        fields.Priority = 2;
+        fields.Completion = row.completion;
+        fields.Alarm_Action = 0;
+        fields.Play_Sound = QStringLiteral("N");
+        fields.Categories = QStringList();
+        ok = SaveEntry(e, true, false, fields);
+        if (ok) {
+            if (e->isEditing())
+                e->endEditing();
+            e->post();
+            storeViews().writeNewItemRowIds(e->id(), e->resourceId(), e->recurrenceIndex());
+        } else {
+            e->cancel();
+            cxSchedulerStorage1.discard(e);
+            e = nullptr;
+        }
+    }
+    if (ok) {
+        storeViews().UpdateGridRowsForEvent(true, e, false);
+        storeViews().UpdateGridRowsForEvent(true, e, true);
+        storeViews().RefreshDesktopIfShown(e);
+    }
+    return ok;
+}
+
+bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title, bool DatesChanged, double Start,
+                 double Finish, bool CompletionChanged, int Completion, bool ReminderChanged, int Reminder,
+                 bool PriorityChanged, int Priority, bool CategoryChanged, const std::optional<QStringList>& Categories) {
+    if (!Event || !DatabasesDM)
+        return false;
+    qv::app::mainWindow().hideGridInplaceEditor(false);
+    EntryEditorView* editor = matchingEditor(Event);
+    if (editor && !editor->startDateEnabled() && Event->eventType() != EventType::Pattern) {
+        editor->restoreAndRaise();
+        storeViews().UpdateGridRowsForEvent(false, Event->source(), false);
+        return false;
+    }
+    qv::db::Table& t = DatabasesDM->ADOTableCalendar;
+    t.refresh();
+    if (!locateRow(t, Event->resourceId())) {
+        ShowStoreMessage(QStringLiteral("Records message1"),
+                         QStringLiteral("This record has been deleted by another user."), MB_ICONWARNING);
+        return false;
+    }
+
+    SchedulerEvent* target = nullptr;
+    bool isNew = false;
+    bool ok = false;
+    {
+        StorageUpdatingGuard updating;
+        const bool allDay = store::isMidnightPair(Start, Finish);
+        const double storedFinish = allDay ? Finish + 1.0 : Finish;
+        if (Event->eventType() != EventType::Occurrence) {
+            target = Event->source();
+            const QString title = Title.isEmpty() ? qv::app::editor().untitledText() : Title;
+            try {
+                qv::db::Transaction tx(DatabasesDM->ADOConnection1);
+                try {
+                    t.edit();
+                    if (TitleChanged)
+                        t.setValue(QStringLiteral("Title"), title);
+                    if (DatesChanged) {
+                        t.setValue(QStringLiteral("All_Day"), allDay ? QStringLiteral("Y") : QStringLiteral("N"));
+                        t.setValue(QStringLiteral("B_Date"), Start);
+                        t.setValue(QStringLiteral("End_Date"), storedFinish);
+                    }
+                    if (CompletionChanged) {
+                        t.setValue(QStringLiteral("Completion"), Completion);
+                        if (Completion == 100)
+                            t.setValue(QStringLiteral("Remind_Check"), QStringLiteral("N"));
+                    }
+                    if (ReminderChanged)
+                        t.setValue(QStringLiteral("Remind_Check"), Reminder == 1 ? QStringLiteral("Y") : QStringLiteral("N"));
+                    if (PriorityChanged)
+                        t.setValue(QStringLiteral("Priority"), Priority);
+                    t.setValue(QStringLiteral("Modified"), store::now());
+                    t.post();
+                    tx.commit();
+                    ok = true;
+                } catch (...) {
+                    t.cancel();
+                    throw;
+                }
+            } catch (const std::exception&) {
+                ShowStoreMessage(QStringLiteral("Database message3"),
+                                 QStringLiteral("Cannot save entry. Database has been blocked by another user. Please "
+                                                "retry this operation in few seconds."),
+                                 MB_ICONWARNING);
+            }
+            if (ok) {
+                target->beginEditing();
+                if (TitleChanged)
+                    target->setCaption(title);
+                if (DatesChanged) {
+                    target->setAllDay(allDay);
+                    target->setStart(Start);
+                    target->setFinish(storedFinish);
+                }
+                if (CompletionChanged) {
+                    target->setCustomField(QStringLiteral("Completion"), Completion);
+                    if (Completion == 100)
+                        target->setReminder(false);
+                }
+                if (ReminderChanged)
+                    target->setReminder(Reminder != 0);
+                if (PriorityChanged)
+                    target->setCustomField(QStringLiteral("Priority"), Priority);
+                target->endEditing();
+            }
+        } else {
+            target = cxSchedulerStorage1.createOccurrence(Event->source(), Event->start(), EventType::Custom);
+            if (target) {
+                isNew = true;
+                target->setFinish(Event->finish());
+                target->setRecurrenceIndex(Event->recurrenceIndex());
+                target->beginEditing();
+                if (TitleChanged)
+                    target->setCaption(Title);
+                if (DatesChanged) {
+                    target->setAllDay(allDay);
+                    target->setStart(Start);
+                    target->setFinish(storedFinish);
+                }
+                TEventFields fields;
+                fields.WriteExtra = true;
+                fields.Priority = PriorityChanged ? Priority : t.value(QStringLiteral("Priority")).toInt();
+                target->setCustomField(QStringLiteral("Priority"), fields.Priority);
+                fields.Completion = CompletionChanged ? Completion : t.value(QStringLiteral("Completion")).toInt();
+                if (CompletionChanged && Completion == 100)
+                    target->setReminder(false);
+                target->setCustomField(QStringLiteral("Completion"), fields.Completion);
+                if (ReminderChanged)
+                    target->setReminder(Reminder != 0);
+                fields.Alarm_Action = t.value(QStringLiteral("Alarm_Action")).toInt();
+                fields.Alarm_Tasks = store::splitLines(t.value(QStringLiteral("Alarm_Tasks")).toString());
+                fields.Play_Sound = t.value(QStringLiteral("Play_Sound")).toString();
+                fields.Sound_File = t.value(QStringLiteral("Sound_File")).toString();
+                const QStringList categories = CategoryChanged && Categories
+                                                   ? *Categories
+                                                   : store::splitLines(t.value(QStringLiteral("Category")).toString());
+                fields.Categories = categories;
+                target->setCustomField(QStringLiteral("Category"), store::joinLines(categories));
+                const QByteArray note = t.value(QStringLiteral("Description")).toByteArray();
+                if (!note.isEmpty())
+                    fields.Description = note;
+                target->endEditing();
+                ok = SaveEntry(target, true, false, fields);
+            }
+        }
+        if (ok) {
+            const QString noted = target->caption();
+            target->post();
+            if (target->caption() != noted && !noted.isEmpty()) {
+                target->setCaption(QString());
+                target->post();
+                target->setCaption(noted);
+                target->post();
+            }
+            cxSchedulerStorage1.fullRefresh();
+        } else if (isNew) {
+            target->cancel();
+            cxSchedulerStorage1.discard(target);
+            target = nullptr;
+        } else if (target) {
+            target->cancel();
+        }
+    }
+    // After a failed changed occurrence the grid shows the series' occurrence again.
+    storeViews().UpdateGridRowsForEvent(isNew && ok, target ? target : Event->source(), false);
+    if (ok) {
+        storeViews().UpdateGridRowsForEvent(isNew, target, true);
+        storeViews().RefreshDesktopIfShown(target);
+        if (editor) {
+            if (TitleChanged)
+                editor->setSubject(target->caption());
+            if (CompletionChanged)
+                editor->setCompleted(target->customField(QStringLiteral("Completion")).toInt() == 100);
+            if (DatesChanged && target->eventType() != EventType::Pattern)
+                editor->setDates(target->allDay(), target->start(),
+                                 target->allDay() ? target->finish() - 1.0 : target->finish());
+            if (editor->occurrencePending())
+                editor->setOccurrenceRow(target->resourceId());
+        }
+    }
+    return ok;
+}
+
+bool ToggleEntryCompleted(SchedulerEvent* Event) {
+    if (!Event || !DatabasesDM)
+        return false;
+    qv::db::Table& t = DatabasesDM->ADOTableCalendar;
+    t.refresh();
+    if (!locateRow(t, Event->resourceId()))
+        return false;
+    const int completion = t.value(QStringLiteral("Completion")).toInt();
+    return UpdateEntry(Event, false, QString(), false, 0, 0, true, completion < 100 ? 100 : 0, false, 0, false, 2, false,
+                       std::nullopt);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/scheduler/SchedulerStorage.h"
+
+// The in-memory entries that the main window, the desktop calendar and printing read. Declares
+// the custom fields HasAttachment, Priority, Completion, Category and HasDescription.
+extern qv::SchedulerStorage cxSchedulerStorage1;
+
+// Set while the program itself changes cxSchedulerStorage1; the storage's change handlers of the
+// main window then do nothing.
+extern bool FStorageUpdating;
+
+// Sets FStorageUpdating for its lifetime and puts back the value it found.
+class StorageUpdatingGuard {
+public:
+    StorageUpdatingGuard() : m_previous(FStorageUpdating) { FStorageUpdating = true; }
+    ~StorageUpdatingGuard() { FStorageUpdating = m_previous; }
+    StorageUpdatingGuard(const StorageUpdatingGuard&) = delete;
+    StorageUpdatingGuard& operator=(const StorageUpdatingGuard&) = delete;
+
+private:
+    bool m_previous;
+};
+
+// BeginUpdate/EndUpdate of a storage as a scope.
+class StorageUpdateBracket {
+public:
+    explicit StorageUpdateBracket(qv::SchedulerStorage& storage) : m_storage(storage) { storage.beginUpdate(); }
+    ~StorageUpdateBracket() { m_storage.endUpdate(); }
+    StorageUpdateBracket(const StorageUpdateBracket&) = delete;
+    StorageUpdateBracket& operator=(const StorageUpdateBracket&) = delete;
+
+private:
+    qv::SchedulerStorage& m_storage;
+};
+
+// The display copies of [firstDay + 1 ms, end of lastDay] go into list; gives the first whose
+// ResourceID equals databaseID (and, when recurring, whose recurrence index matches).
+qv::SchedulerEvent* FindEntryEvent(const QString& databaseID, bool recurring, int recurrenceIndex, double firstDay,
+                                   double lastDay, qv::SchedulerEventList& list);

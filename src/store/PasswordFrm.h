@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The database password prompt. The password goes back to the caller only; nothing keeps it.
+class TPasswordFrm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TPasswordFrm(QWidget* parent = nullptr);
+    ~TPasswordFrm() override;
+
+    // Empties the box and, when FWrongPassword is set, says that the last password was wrong.
+    void FormShow();
+    void cxButton1Click();
+    void ApplyLanguage();
+    QString password() const;
+
+    bool FWrongPassword = false;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* cxTextEdit1 = nullptr;
+    QPushButton* cxButton1 = nullptr;
+    QPushButton* cxButton2 = nullptr;
+};
+
+extern TPasswordFrm* PasswordFrm;

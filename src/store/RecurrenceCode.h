@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace qv {
+class SchedulerEvent;
+}
+
+// One recurrence as the Calendar table stores it (the Repeat code and its companion columns).
+struct TRecurrenceValues {
+    QString Repeat;
+    double Per_Date = 0;
+    int Repeat_Count = 0;
+    QString Per_Type;
+    int Count_Val = 0;
+    QString Week_Days;
+    int Day_M = 0;
+    int Month_Y = 0;
+    int W_NUM = 0;
+    int DOW = 0;
+};
+
+// Sets the event's type and recurrence from the stored values.
+void RecurrenceToEvent(qv::SchedulerEvent* Event, const TRecurrenceValues& Values);
+// Fills the stored values from the event (nullptr or a single event gives the all-zero "0").
+void EventToRecurrence(const qv::SchedulerEvent* Event, TRecurrenceValues& Values);
+// Start of the series' first occurrence; 0 when the pattern is invalid.
+double GetFirstOccurrence(const qv::SchedulerEvent* Event);
+// A deleted (Type 3) or changed (Type 4) occurrence of the series at its RecurrenceIndex (from 0),
+// created in the series' storage and not yet posted; nullptr for another Type or a missing occurrence.
+qv::SchedulerEvent* CreateOccurrenceException(qv::SchedulerEvent* Pattern, int RecurrenceIndex, int Type);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace qv {
+class SchedulerEvent;
+}
+
+// An open entry editor as the entry store sees it when a grid edit changes the same entry.
+class EntryEditorView {
+public:
+    virtual ~EntryEditorView() = default;
+    virtual QString entryID() const = 0;     // row ID the editor edits (the series' for a pending occurrence)
+    virtual QString patternID() const = 0;   // the series' row ID when it edits one occurrence
+    virtual int recurrenceIndex() const = 0;
+    virtual bool occurrencePending() const = 0;
+    virtual bool startDateEnabled() const = 0; // false while it holds an unsaved recurrence
+    virtual void restoreAndRaise() = 0;
+    virtual void setSubject(const QString& text) = 0;
+    virtual void setCompleted(bool completed) = 0;
+    // finish as the editor shows it: an all-day entry's last day.
+    virtual void setDates(bool allDay, double start, double finish) = 0;
+    // The occurrence now has its own row.
+    virtual void setOccurrenceRow(const QString& entryID) = 0;
+};
+
+// The main grid's new-item row.
+struct NewItemRowValues {
+    QString title;
+    double start = 0;
+    double end = 0; // as the grid shows it
+    int completion = 0;
+};
+
+// What the entry store asks of the main window and its grids. The main window installs its own
+// implementation; the stand-ins do nothing, so the store works (and is tested) on its own.
+class StoreViewHooks {
+public:
+    virtual ~StoreViewHooks() = default;
+    virtual void FillEntriesGrid(bool /*forced*/) {}
+    virtual void UpdateGridRowsForEvent(bool /*added*/, qv::SchedulerEvent* /*event*/, bool /*dayList*/) {}
+    virtual void RefreshDesktopIfShown(qv::SchedulerEvent* /*event*/) {}
+    virtual void DeleteGridRowsForEvent(qv::SchedulerEvent* /*event*/) {}
+    virtual void CloseEditorsOfEvent(qv::SchedulerEvent* /*event*/) {}
+    // Open entry editors in opening order.
+    virtual QList<EntryEditorView*> openEntryEditors() { return {}; }
+    virtual bool readNewItemRow(NewItemRowValues* /*values*/) { return false; }
+    virtual void writeNewItemRowIds(int /*eventId*/, const QString& /*databaseId*/, int /*recurrenceIndex*/) {}
+};
+
+StoreViewHooks& storeViews();
+// nullptr puts the stand-in back. Not owned.
+void setStoreViews(StoreViewHooks* hooks);
