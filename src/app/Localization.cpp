@@ -1,7 +1,71 @@
 #include "app/Localization.h"
 
-QString GetLanguageText(const QString& /*Section*/, const QString& /*Key*/, const QString& Default) {
-    return Default;
+#include "app/FormRegistry.h"
+#include "app/SplashScreenFrm.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/ini/IniFile.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSet>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<qv::IniFile> g_languageFile;
+QString g_languageName;
+
+const QString kOptionsKey = QStringLiteral("\\Software\\Velmora\\Quorvel\\Options");
+const QString kLineBreak = QStringLiteral("#n#r");
+const QString kExtension = QStringLiteral(".qvlg");
+
+QString languageFolder() {
+    return qv::programPath(QStringLiteral("Language"));
+}
+
+// Characters that never become an accelerator.
+bool isSkippedAcceleratorChar(QChar c) {
+    static const QString skipped = QStringLiteral(".;,:()\"/\\<>!?[]\u2019-+*= ");
+    return skipped.contains(c);
+}
+
+void hideSplash() {
+    if (SplashScreenFrm)
+        SplashScreenFrm->hide();
+}
+
+} // namespace
+
+qv::IniFile* LanguageFile() {
+    return g_languageFile.get();
+}
+QString LanguageName() {
+    return g_languageName;
+}
+void SetLanguageName(const QString& Name) {
+    g_languageName = Name;
+}
+
+QString ReadLanguageText(const QString& Section, const QString& Key, const QString& Default) {
+    return g_languageFile ? g_languageFile->readString(Section, Key, Default) : Default;
+}
+
+QString GetLanguageText(const QString& Section, const QString& Key, const QString& Default) {
+    const QString value = ReadLanguageText(Section, Key, Default);
+    return value.contains(kLineBreak) ? ExpandLineBreaks(value) : value;
+}
+
+QString ExpandLineBreaks(const QString& Text) {
+    QString text = Text;
+    if (text.endsWith(kLineBreak))
+        text.chop(kLineBreak.size());
+    return text.replace(kLineBreak, QStringLiteral("\r\n"));
 }
 
 QString AddColon(const QString& Text) {
@@ -10,4 +74,158 @@ QString AddColon(const QString& Text) {
 
 QString AddEllipsis(const QString& Text) {
     return Text.endsWith(QStringLiteral("...")) ? Text : Text + QStringLiteral("...");
+}
+
+bool IsSafeLanguageName(const QString& Name) {
+    if (Name.isEmpty() || Name == QStringLiteral(".") || Name.contains(QStringLiteral("..")))
+        return false;
+    for (const QChar c : Name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QChar(0) || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+QString LanguageFilePath(const QString& Name) {
+    if (!IsSafeLanguageName(Name))
+        return {};
+    const QString exact = languageFolder() + QLatin1Char('/') + Name + kExtension;
+    if (QFileInfo::exists(exact))
+        return exact;
+    // Names differing only in case name the same language, as they did where the files came from.
+    const QDir dir(languageFolder());
+    for (const QString& file : dir.entryList({QStringLiteral("*") + kExtension}, QDir::Files | QDir::Hidden)) {
+        if (file.compare(Name + kExtension, Qt::CaseInsensitive) == 0)
+            return dir.filePath(file);
+    }
+    return exact;
+}
+
+QStringList AvailableLanguages() {
+    const QDir dir(languageFolder());
+    QStringList names;
+    for (const QString& file :
+         dir.entryList({QStringLiteral("*") + kExtension}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (file.endsWith(kExtension, Qt::CaseInsensitive) && file.size() > kExtension.size())
+            names.append(file.left(file.size() - kExtension.size()));
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return names;
+}
+
+QString LoadLanguageName() {
+    qv::Registry reg;
+    if (!reg.openKeyReadOnly(kOptionsKey))
+        return {};
+    const qv::RegDataType type = reg.getDataType(QStringLiteral("Language"));
+    if (type != qv::RegDataType::String && type != qv::RegDataType::ExpandString)
+        return {};
+    return reg.readString(QStringLiteral("Language"));
+}
+
+void SaveLanguageName(const QString& Name) {
+    qv::Registry reg;
+    if (reg.openKey(kOptionsKey, true))
+        reg.writeString(QStringLiteral("Language"), Name);
+}
+
+void LoadLanguageFile(const QString& Path) {
+    g_languageFile.reset();
+    g_languageFile = std::make_unique<qv::IniFile>(Path);
+    qv::app::applyLanguageToForms();
+}
+
+void BuildLanguageMenu(QMenu* Menu, bool Apply, std::function<void(const QString& Name)> OnItemClick) {
+    if (Menu) {
+        Menu->clear();
+        for (QActionGroup* old :
+             Menu->findChildren<QActionGroup*>(QStringLiteral("LanguageGroup"), Qt::FindDirectChildrenOnly))
+            delete old;
+        auto* group = new QActionGroup(Menu);
+        group->setObjectName(QStringLiteral("LanguageGroup"));
+        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+        for (const QString& name : AvailableLanguages()) {
+            QAction* item = Menu->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+            item->setCheckable(true);
+            item->setData(name);
+            group->addAction(item);
+            QObject::connect(item, &QAction::triggered, Menu, [name, OnItemClick] {
+                if (OnItemClick)
+                    OnItemClick(name);
+                else
+                    ChangeLanguage(name);
+            });
+        }
+    }
+
+    QString name = LoadLanguageName();
+    if (name.isEmpty())
+        name = QStringLiteral("English");
+    QString path = LanguageFilePath(name);
+    const bool found = !path.isEmpty() && QFileInfo::exists(path);
+    if (!found && name != QStringLiteral("English") && Apply) {
+        hideSplash();
+        // No language file is open yet, so the text stays English. An unsafe name is shown as
+        // the path it would have made, but never opened.
+        const QString shown = path.isEmpty() ? languageFolder() + QLatin1Char('/') + name + kExtension : path;
+        qv::messageBox(QStringLiteral("Cannot find the ") + QDir::toNativeSeparators(shown) + QStringLiteral(" file."),
+                       MB_OK | MB_ICONWARNING);
+        path = languageFolder() + QStringLiteral("/English") + kExtension;
+        name = QStringLiteral("English");
+        SaveLanguageName(name);
+    }
+    if (path.isEmpty())
+        path = languageFolder() + QStringLiteral("/English") + kExtension;
+
+    if (Menu) {
+        for (QAction* item : Menu->actions())
+            item->setChecked(item->data().toString() == name);
+    }
+    if (Apply) {
+        g_languageName = name;
+        LoadLanguageFile(path);
+    }
+}
+
+void ChangeLanguage(const QString& Name) {
+    const QString path = LanguageFilePath(Name);
+    if (path.isEmpty())
+        return; // only names of the Language folder's files get here
+    SaveLanguageName(Name);
+    g_languageName = Name;
+    LoadLanguageFile(path);
+}
+
+namespace {
+
+void assignLevel(const QList<QAction*>& items, const QMenu* languageMenu) {
+    QSet<QString> used;
+    for (QAction* item : items) {
+        if (!item || item->isSeparator())
+            continue;
+        const QString caption = item->text();
+        if (!caption.contains(QLatin1Char('&'))) {
+            for (qsizetype i = 0; i < caption.size(); ++i) {
+                const QChar c = caption.at(i);
+                const QString key = QString(c).toCaseFolded();
+                if (isSkippedAcceleratorChar(c) || used.contains(key))
+                    continue;
+                used.insert(key);
+                QString withAccelerator = caption;
+                withAccelerator.insert(i, QLatin1Char('&'));
+                item->setText(withAccelerator);
+                break;
+            }
+        }
+        if (QMenu* sub = item->menu(); sub && sub != languageMenu)
+            assignLevel(sub->actions(), languageMenu);
+    }
+}
+
+} // namespace
+
+void AssignMenuAccelerators(const QList<QAction*>& Items, const QMenu* LanguageMenu) {
+    hideSplash();
+    assignLevel(Items, LanguageMenu);
 }

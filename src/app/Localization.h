@@ -1,10 +1,60 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
-// Interface texts: a section, a key and the English text give the text in the chosen language;
-// "#n#r" in a translation is a line break. With no language file open the English text is used.
+#include <functional>
+
+class QAction;
+class QMenu;
+
+namespace qv {
+class IniFile;
+}
+
+// Interface texts. Every text of the program is an English literal; a language file
+// (Language/<name>.qvlg in the program folder, an INI file keyed by section and English text)
+// replaces them. With no language file open the English text is used.
+
+// The open language file: absent until the main window's start-up load, then always one. The
+// main window owns it in name; it lives here so that every window can look texts up.
+qv::IniFile* LanguageFile();
+// The current language name (shown in the Language menu and stored as Options\Language).
+QString LanguageName();
+void SetLanguageName(const QString& Name);
+
+// The translation, with "#n#r" markers turned into line breaks.
 QString GetLanguageText(const QString& Section, const QString& Key, const QString& Default);
+// A text straight from the file, markers kept: what most window texts use.
+QString ReadLanguageText(const QString& Section, const QString& Key, const QString& Default);
+// "#n#r" -> CR LF; a marker that ends the text adds no line break.
+QString ExpandLineBreaks(const QString& Text);
 // "Name" -> "Name:", "Open" -> "Open..." (nothing added when already there).
 QString AddColon(const QString& Text);
 QString AddEllipsis(const QString& Text);
+
+// Whether a stored language name can name a file of the Language folder: no path separators, no
+// "..", nothing that reaches outside it.
+bool IsSafeLanguageName(const QString& Name);
+// The file of a language: the exact name first, then a file whose name differs only in case.
+// Empty for an unsafe name.
+QString LanguageFilePath(const QString& Name);
+// The names of the Language folder's files, sorted ignoring case.
+QStringList AvailableLanguages();
+
+// The stored language name; empty when none is stored.
+QString LoadLanguageName();
+void SaveLanguageName(const QString& Name);
+
+// Makes the file the open language file and gives every open window its texts again.
+void LoadLanguageFile(const QString& Path);
+// Fills the Language menu (one checkable item per file), works out the current language and, with
+// Apply, loads it. A saved language whose file is gone is reported once and replaced by English.
+// A click on an item calls OnItemClick with the language name (ChangeLanguage when empty).
+void BuildLanguageMenu(QMenu* Menu, bool Apply, std::function<void(const QString& Name)> OnItemClick = {});
+// What a click on a language item does: stores the name, makes it current and loads its file.
+void ChangeLanguage(const QString& Name);
+
+// Gives menu items without an accelerator the first free character of their caption, level by
+// level; LanguageMenu, when met as a sub-menu, is left as it is.
+void AssignMenuAccelerators(const QList<QAction*>& Items, const QMenu* LanguageMenu = nullptr);

@@ -1,50 +1,125 @@
 #include "app/OptionsFrm.h"
 
+#include "app/CalendarState.h"
 #include "app/DisplayState.h"
+#include "app/FormRegistry.h"
 #include "app/GridEditValues.h"
+#include "app/Localization.h"
 #include "app/OptionSettings.h"
+#include "app/OptionsControls.h"
 #include "app/Services.h"
+#include "app/SharedFunctions.h"
 #include "app/WinMain.h"
+#include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/winmsg/WinMessage.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QThread>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include <memory>
 
 TOptionsFrm* OptionsFrm = nullptr;
 
+// The calendar-area editor installs itself over the preview when it is linked in.
+void InstallCalendarAreaEditor(TOptionsFrm* Form) __attribute__((weak));
+
 namespace {
 
-// Sets FUpdating for a scope and clears it on every way out.
+// Sets FUpdating for a scope and puts back what it was on every way out.
 class UpdatingGuard {
 public:
-    explicit UpdatingGuard(TOptionsFrm* form) : m_form(form) { m_form->FUpdating = true; }
-    ~UpdatingGuard() { m_form->FUpdating = false; }
+    explicit UpdatingGuard(TOptionsFrm* form) : m_form(form), m_was(form->FUpdating) { m_form->FUpdating = true; }
+    ~UpdatingGuard() { m_form->FUpdating = m_was; }
     UpdatingGuard(const UpdatingGuard&) = delete;
     UpdatingGuard& operator=(const UpdatingGuard&) = delete;
 
 private:
     TOptionsFrm* m_form;
+    bool m_was;
 };
 
+const QString kPictureFilter = QStringLiteral(
+    "All (*.png;*.gif;*.dib;*.rle;*.jpeg;*.jpe;*.jpg;*.jfif;*.emf;*.wmf;*.ico;*.bmp;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;"
+    "*.wmf) (*.bmp *.png *.gif *.dib *.jpeg *.jpg *.emf *.wmf);;"
+    "Windows bitmaps (*.bmp) (*.bmp);;"
+    "Portable network graphic images (*.png) (*.png);;"
+    "CompuServe images (*.gif) (*.gif);;"
+    "Device independant Windows bitmaps (*.dib) (*.dib);;"
+    "JPEG images (*.jpeg) (*.jpeg);;"
+    "JPG images (*.jpg) (*.jpg);;"
+    "Windows enhanced meta files (*.emf) (*.emf);;"
+    "Windows metafiles (*.wmf) (*.wmf)");
+
+// The 40 colours of the pop-up grid, 5 rows of 8.
+constexpr TColor kGridColors[40] = {0x000000, 0x003399, 0x003333, 0x003300, 0x663300, 0x800000, 0x993333, 0x333333,
+                                    0x000080, 0x0066FF, 0x008080, 0x008000, 0x808000, 0xFF0000, 0x996666, 0x808080,
+                                    0x0000FF, 0x0099FF, 0x00CC99, 0x669933, 0xCCCC33, 0xFF6633, 0x800080, 0x999999,
+                                    0xFF00FF, 0x00CCFF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFFCC00, 0x663399, 0xC0C0C0,
+                                    0xCC99FF, 0x99CCFF, 0x99FFFF, 0xCCFFCC, 0xFFFFCC, 0xFFCC99, 0xFF99CC, 0xFFFFFF};
+
+bool isRegistrableHotkey(const QString& text) {
+    return !text.isEmpty() && text != QStringLiteral("Ctrl+Alt+");
+}
+
+int todaySerial() {
+    return static_cast<int>(qv::toDateSerial(QDateTime(QDate::currentDate(), QTime(0, 0))));
+}
+
 } // namespace
+
+void ShowFontInEdit(TButtonEdit* Edit, const TFont& Font) {
+    if (!Edit)
+        return;
+    Edit->setText(Font.family() + QStringLiteral(", ") + QString::number(Font.pointSize()));
+    QFont shown = Edit->lineEdit()->font();
+    shown.setFamily(Font.family());
+    shown.setBold(Font.bold());
+    shown.setItalic(Font.italic());
+    shown.setUnderline(Font.underline());
+    shown.setStrikeOut(Font.strikeOut());
+    Edit->lineEdit()->setFont(shown);
+    QPalette pal = Edit->lineEdit()->palette();
+    const QColor c = qv::toQColor(Font.Color);
+    pal.setColor(QPalette::Text, c.isValid() ? c : QGuiApplication::palette().color(QPalette::Text));
+    Edit->lineEdit()->setPalette(pal);
+}
 
 TOptionsFrm::TOptionsFrm(QWidget* parent) : QDialog(parent) {
     OptionsFrm = this;
     setObjectName(QStringLiteral("OptionsFrm"));
-    setWindowTitle(tr("Options"));
+    setWindowTitle(QStringLiteral("Options"));
     buildControls();
+    connectHandlers();
     FormCreate();
 }
 
@@ -55,15 +130,73 @@ TOptionsFrm::~TOptionsFrm() {
 }
 
 void TOptionsFrm::buildControls() {
+    setFixedSize(576, 640);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xFA, 0xFA, 0xFA));
+    setPalette(pal);
+
+    const auto name = [](QObject* o, const char* n) { o->setObjectName(QString::fromLatin1(n)); };
+    const auto label = [&](QWidget* parent, const char* n, const QString& text) {
+        auto* l = new QLabel(text, parent);
+        name(l, n);
+        return l;
+    };
+    const auto check = [&](QWidget* parent, const char* n, const QString& text, bool on = false) {
+        auto* c = new QCheckBox(text, parent);
+        name(c, n);
+        c->setChecked(on);
+        return c;
+    };
+    const auto radio = [&](QWidget* parent, const char* n, const QString& text) {
+        auto* r = new QRadioButton(text, parent);
+        name(r, n);
+        return r;
+    };
+    const auto spin = [&](QWidget* parent, const char* n, int lo, int hi, int value) {
+        auto* s = new QSpinBox(parent);
+        name(s, n);
+        s->setRange(lo, hi);
+        s->setValue(value);
+        return s;
+    };
+    const auto combo = [&](QWidget* parent, const char* n, const QStringList& items, bool editable = false) {
+        auto* c = new QComboBox(parent);
+        name(c, n);
+        c->setEditable(editable);
+        c->addItems(items);
+        return c;
+    };
+    const auto colorCombo = [&](QWidget* parent, const char* n) {
+        auto* c = new TColorComboBox(parent);
+        name(c, n);
+        return c;
+    };
+    const auto buttonEdit = [&](QWidget* parent, const char* n, bool readOnly = false) {
+        auto* e = new TButtonEdit(parent, readOnly);
+        name(e, n);
+        return e;
+    };
+    const auto group = [&](QWidget* parent, const char* n, const QString& title) {
+        auto* g = new QGroupBox(title, parent);
+        name(g, n);
+        return g;
+    };
+
     auto* layout = new QVBoxLayout(this);
     auto* previewFrame = new QWidget(this);
     previewFrame->setObjectName(QStringLiteral("MyDrawPanel1"));
     previewFrame->setFixedSize(388, 244);
-    PreviewImage = new QLabel(previewFrame);
+    auto* inner = new QWidget(previewFrame);
+    inner->setObjectName(QStringLiteral("MyDrawPanel2"));
+    inner->setGeometry(2, 2, 384, 240);
+    PreviewImage = new QLabel(inner);
     PreviewImage->setObjectName(QStringLiteral("PreviewImage"));
-    PreviewImage->setGeometry(2, 2, 384, 240);
-    CalendarAreaPB = new QWidget(previewFrame);
+    PreviewImage->setGeometry(0, 0, 384, 240);
+    CalendarAreaPB = new TOptionsPaintBox(inner, 0);
     CalendarAreaPB->setObjectName(QStringLiteral("CalendarAreaPB"));
+    CalendarAreaPB->setToolTip(QStringLiteral("Calendar Area"));
+    CalendarAreaPB->setGeometry(110, 21, 169, 193);
     CalendarAreaPB->hide();
     layout->addWidget(previewFrame, 0, Qt::AlignHCenter);
 
@@ -77,47 +210,577 @@ void TOptionsFrm::buildControls() {
     cxTabSheet3->setObjectName(QStringLiteral("cxTabSheet3"));
     cxTabSheet4 = new QWidget;
     cxTabSheet4->setObjectName(QStringLiteral("cxTabSheet4"));
-    cxPageControl1->addTab(cxTabSheet1, tr("General"));
-    cxPageControl1->addTab(cxTabSheet2, tr("Desktop"));
-    cxPageControl1->addTab(cxTabSheet3, tr("Calendar"));
-    cxPageControl1->addTab(cxTabSheet4, tr("Fonts"));
-    layout->addWidget(cxPageControl1);
+    cxPageControl1->addTab(cxTabSheet1, QStringLiteral("General"));
+    cxPageControl1->addTab(cxTabSheet2, QStringLiteral("Desktop"));
+    cxPageControl1->addTab(cxTabSheet3, QStringLiteral("Calendar"));
+    cxPageControl1->addTab(cxTabSheet4, QStringLiteral("Fonts"));
+    layout->addWidget(cxPageControl1, 1);
 
-    auto* general = new QVBoxLayout(cxTabSheet1);
-    cxCheckBox2 = new QCheckBox(tr("Show splash screen at startup"), cxTabSheet1);
-    cxCheckBox2->setObjectName(QStringLiteral("cxCheckBox2"));
-    cxCheckBox2->setChecked(true);
-    cxCheckBox3 = new QCheckBox(tr("Open Quorvel at run"), cxTabSheet1);
-    cxCheckBox3->setObjectName(QStringLiteral("cxCheckBox3"));
-    cxCheckBox3->setChecked(true);
-    general->addWidget(cxCheckBox2);
-    general->addWidget(cxCheckBox3);
-    general->addStretch();
+    // General tab: a page tree beside four pages.
+    auto* generalRow = new QHBoxLayout(cxTabSheet1);
+    cxTreeView1 = new QTreeWidget(cxTabSheet1);
+    cxTreeView1->setObjectName(QStringLiteral("cxTreeView1"));
+    cxTreeView1->setHeaderHidden(true);
+    cxTreeView1->setFixedWidth(130);
+    auto* root = new QTreeWidgetItem(cxTreeView1, {QStringLiteral("Options")});
+    for (const char* page : {"General", "Calendar", "Text Editor", "Fonts"})
+        new QTreeWidgetItem(root, {QString::fromLatin1(page)});
+    cxTreeView1->expandAll();
+    generalRow->addWidget(cxTreeView1);
+    cxPageControl2 = new QStackedWidget(cxTabSheet1);
+    cxPageControl2->setObjectName(QStringLiteral("cxPageControl2"));
+    generalRow->addWidget(cxPageControl2, 1);
+    const auto subPage = [&](const char* n, TOptionsPaintBox*& header, const char* headerName, int number,
+                             const QString& title) {
+        auto* page = new QWidget(cxPageControl2);
+        name(page, n);
+        auto* v = new QVBoxLayout(page);
+        v->setContentsMargins(4, 0, 4, 0);
+        header = new TOptionsPaintBox(page, number);
+        name(header, headerName);
+        header->setToolTip(title);
+        v->addWidget(header);
+        cxPageControl2->addWidget(page);
+        return std::pair<QWidget*, QVBoxLayout*>(page, v);
+    };
 
-    auto* desktop = new QVBoxLayout(cxTabSheet2);
-    cxRadioButton4 = new QRadioButton(tr("Show on primary monitor"), cxTabSheet2);
-    cxRadioButton4->setObjectName(QStringLiteral("cxRadioButton4"));
-    cxRadioButton4->setChecked(true);
-    cxRadioButton5 = new QRadioButton(tr("Show on secondary monitor"), cxTabSheet2);
-    cxRadioButton5->setObjectName(QStringLiteral("cxRadioButton5"));
-    desktop->addWidget(cxRadioButton4);
-    desktop->addWidget(cxRadioButton5);
-    desktop->addStretch();
+    {
+        auto [page, v] =
+            subPage("cxTabSheetGeneralPage", GeneralOptionsPB, "GeneralOptionsPB", 1, QStringLiteral("General"));
+        cxCheckBox1 = check(page, "cxCheckBox1", QStringLiteral("Run Quorvel at Windows startup"));
+        cxCheckBox2 = check(page, "cxCheckBox2", QStringLiteral("Show splash screen at startup"), true);
+        cxCheckBox3 = check(page, "cxCheckBox3", QStringLiteral("Open Quorvel at run"), true);
+        cxCheckBox6 = check(page, "cxCheckBox6", QStringLiteral("Confirm before deleting an entry"), true);
+        cxCheckBox4 = check(page, "cxCheckBox4", QStringLiteral("Minimize to system tray on close"), true);
+        cxCheckBox29 = check(page, "cxCheckBox29", QStringLiteral("Minimize to system tray"));
+        for (QWidget* w : {cxCheckBox1, cxCheckBox2, cxCheckBox3, cxCheckBox6, cxCheckBox4, cxCheckBox29})
+            v->addWidget(w);
+        v->addWidget(label(page, "Label2", QStringLiteral("Hotkeys to call up the program:")));
+        cxTextEdit1 = new QLineEdit(page);
+        name(cxTextEdit1, "cxTextEdit1");
+        cxTextEdit1->setReadOnly(true);
+        v->addWidget(cxTextEdit1);
+        cxCheckBox31 = check(page, "cxCheckBox31", QStringLiteral("Automatically check for updates"), true);
+        cxCheckBox32 = check(page, "cxCheckBox32", QStringLiteral("Use proxy"));
+        v->addWidget(cxCheckBox31);
+        v->addWidget(cxCheckBox32);
+        auto* proxy = new QGridLayout;
+        proxy->addWidget(label(page, "Label1", QStringLiteral("Address:")), 0, 0);
+        cxTextEdit2 = new QLineEdit(page);
+        name(cxTextEdit2, "cxTextEdit2");
+        proxy->addWidget(cxTextEdit2, 0, 1);
+        proxy->addWidget(label(page, "Label33", QStringLiteral("Port:")), 1, 0);
+        cxSpinEdit13 = spin(page, "cxSpinEdit13", 0, 999999999, 0);
+        proxy->addWidget(cxSpinEdit13, 1, 1);
+        v->addLayout(proxy);
+        v->addStretch();
+    }
+    {
+        auto [page, v] =
+            subPage("cxTabSheetCalendarPage", CalendarOptionsPB, "CalendarOptionsPB", 2, QStringLiteral("Calendar"));
+        auto* switches = new QHBoxLayout;
+        TabCalendarPBCalendar = new TOptionsPaintBox(page, 0);
+        name(TabCalendarPBCalendar, "TabCalendarPBCalendar");
+        TabCalendarPBCalendar->setToolTip(QStringLiteral("Calendar"));
+        TabCalendarPBCalendar->Tag = 1;
+        TabCalendarPBGrid = new TOptionsPaintBox(page, 0);
+        name(TabCalendarPBGrid, "TabCalendarPBGrid");
+        TabCalendarPBGrid->setToolTip(QStringLiteral("Grid"));
+        switches->addWidget(TabCalendarPBCalendar);
+        switches->addWidget(TabCalendarPBGrid);
+        switches->addStretch();
+        v->addLayout(switches);
+        cxPageControl3 = new QStackedWidget(page);
+        name(cxPageControl3, "cxPageControl3");
+        v->addWidget(cxPageControl3, 1);
+        auto* week = new QWidget(cxPageControl3);
+        name(week, "cxTabSheetWorkWeek");
+        auto* wv = new QVBoxLayout(week);
+        wv->addWidget(label(week, "Label27", QStringLiteral("Calendar Work Week:")));
+        for (int i = 0; i < 7; ++i) {
+            WeekDayBoxes[i] = new QCheckBox(week);
+            WeekDayBoxes[i]->setObjectName(QStringLiteral("cxCheckBox%1").arg(19 + i));
+            wv->addWidget(WeekDayBoxes[i]);
+        }
+        wv->addStretch();
+        cxPageControl3->addWidget(week);
+        auto* grid = new QWidget(cxPageControl3);
+        name(grid, "cxTabSheetGrid");
+        auto* gl = new QGridLayout(grid);
+        gl->addWidget(label(grid, "Label30", QStringLiteral("Display fields:")), 0, 0, 1, 2);
+        const QStringList modes = {QStringLiteral("Automatic"), QStringLiteral("Date"), QStringLiteral("Time"),
+                                   QStringLiteral("Date and Time")};
+        cxCheckBox26 = check(grid, "cxCheckBox26", QStringLiteral("Title"), true);
+        cxCheckBox26->setEnabled(false);
+        cxCheckBox27 = check(grid, "cxCheckBox27", QStringLiteral("Start"), true);
+        cxCheckBox28 = check(grid, "cxCheckBox28", QStringLiteral("End"), true);
+        cxCheckBox33 = check(grid, "cxCheckBox33", QStringLiteral("Completion"), true);
+        cxComboBox5 = combo(grid, "cxComboBox5", modes);
+        cxComboBox7 = combo(grid, "cxComboBox7", modes);
+        gl->addWidget(cxCheckBox26, 1, 0);
+        gl->addWidget(cxCheckBox27, 2, 0);
+        gl->addWidget(cxComboBox5, 2, 1);
+        gl->addWidget(cxCheckBox28, 3, 0);
+        gl->addWidget(cxComboBox7, 3, 1);
+        gl->addWidget(cxCheckBox33, 4, 0);
+        gl->setRowStretch(5, 1);
+        cxPageControl3->addWidget(grid);
+    }
+    {
+        auto [page, v] = subPage("cxTabSheetTextEditorPage", TextEditorOptionsPB, "TextEditorOptionsPB", 3,
+                                 QStringLiteral("Text Editor"));
+        v->addWidget(label(page, "Label34", QStringLiteral("Font")));
+        v->addWidget(label(page, "Label22", QStringLiteral("Default Font:")));
+        cxButtonEdit6 = buttonEdit(page, "cxButtonEdit6", true);
+        v->addWidget(cxButtonEdit6);
+        v->addWidget(label(page, "Label23", QStringLiteral("Background")));
+        cxCheckBox15 = check(page, "cxCheckBox15", QStringLiteral("Add Background"));
+        v->addWidget(cxCheckBox15);
+        auto* bg = new QGridLayout;
+        cxCheckBox17 = check(page, "cxCheckBox17", QStringLiteral("Background Color:"));
+        cxColorComboBox7 = colorCombo(page, "cxColorComboBox7");
+        cxCheckBox18 = check(page, "cxCheckBox18", QStringLiteral("Picture:"));
+        cxButtonEdit7 = buttonEdit(page, "cxButtonEdit7");
+        cxComboBox8 = combo(page, "cxComboBox8",
+                            {QStringLiteral("Tiles"), QStringLiteral("Stretched"), QStringLiteral("Center"),
+                             QStringLiteral("Fixed Tiles"), QStringLiteral("Top Left"), QStringLiteral("Top Right"),
+                             QStringLiteral("Bottom Left"), QStringLiteral("Bottom Right")});
+        bg->addWidget(cxCheckBox17, 0, 0);
+        bg->addWidget(cxColorComboBox7, 0, 1);
+        bg->addWidget(cxCheckBox18, 1, 0);
+        bg->addWidget(cxButtonEdit7, 1, 1);
+        bg->addWidget(label(page, "Label24", QStringLiteral("Default position:")), 2, 0);
+        bg->addWidget(cxComboBox8, 2, 1);
+        v->addLayout(bg);
+        v->addWidget(label(page, "Label21", QStringLiteral("Padding")));
+        auto* pad = new QGridLayout;
+        cxSpinEdit9 = spin(page, "cxSpinEdit9", 0, 100, 5);
+        cxSpinEdit10 = spin(page, "cxSpinEdit10", 0, 100, 5);
+        cxSpinEdit11 = spin(page, "cxSpinEdit11", 0, 100, 5);
+        cxSpinEdit12 = spin(page, "cxSpinEdit12", 0, 100, 5);
+        pad->addWidget(label(page, "Label25", QStringLiteral("Top:")), 0, 0);
+        pad->addWidget(cxSpinEdit9, 0, 1);
+        pad->addWidget(label(page, "Label26", QStringLiteral("Bottom:")), 0, 2);
+        pad->addWidget(cxSpinEdit10, 0, 3);
+        pad->addWidget(label(page, "Label28", QStringLiteral("Left:")), 1, 0);
+        pad->addWidget(cxSpinEdit11, 1, 1);
+        pad->addWidget(label(page, "Label29", QStringLiteral("Right:")), 1, 2);
+        pad->addWidget(cxSpinEdit12, 1, 3);
+        v->addLayout(pad);
+        v->addStretch();
+    }
+    {
+        auto [page, v] = subPage("cxTabSheetFontsPage", FontOptionsPB, "FontOptionsPB", 4, QStringLiteral("Fonts"));
+        v->addWidget(label(page, "Label43", QStringLiteral("Main window")));
+        v->addWidget(label(page, "Label31", QStringLiteral("Calendar:")));
+        cxButtonEdit8 = buttonEdit(page, "cxButtonEdit8", true);
+        v->addWidget(cxButtonEdit8);
+        v->addWidget(label(page, "Label32", QStringLiteral("Records list:")));
+        cxButtonEdit11 = buttonEdit(page, "cxButtonEdit11", true);
+        v->addWidget(cxButtonEdit11);
+        v->addStretch();
+    }
+
+    // Desktop tab.
+    {
+        auto* v = new QVBoxLayout(cxTabSheet2);
+        auto* g1 = group(cxTabSheet2, "cxGroupBox1", QStringLiteral("Desktop Background"));
+        auto* gl = new QGridLayout(g1);
+        cxRadioButton1 = radio(g1, "cxRadioButton1", QStringLiteral("None"));
+        cxRadioButton2 = radio(g1, "cxRadioButton2", QStringLiteral("Picture"));
+        cxRadioButton3 = radio(g1, "cxRadioButton3", QStringLiteral("Pictures Folder"));
+        cxRadioButton2->setChecked(true);
+        cxButtonEdit1 = buttonEdit(g1, "cxButtonEdit1");
+        cxButtonEdit2 = buttonEdit(g1, "cxButtonEdit2");
+        cxPopupEdit1 = combo(g1, "cxPopupEdit1", {});
+        cxColorComboBox6 = colorCombo(g1, "cxColorComboBox6");
+        cxComboBox3 = combo(g1, "cxComboBox3",
+                            {QStringLiteral("Stretch"), QStringLiteral("Center"), QStringLiteral("Fit To Screen"),
+                             QStringLiteral("Fill Screen"), QStringLiteral("Tile")});
+        gl->addWidget(cxRadioButton1, 0, 0);
+        gl->addWidget(cxRadioButton2, 1, 0);
+        gl->addWidget(cxButtonEdit1, 1, 1, 1, 3);
+        gl->addWidget(cxRadioButton3, 2, 0);
+        gl->addWidget(cxButtonEdit2, 2, 1, 1, 3);
+        gl->addWidget(label(g1, "Label8", QStringLiteral("Current Picture:")), 3, 0);
+        gl->addWidget(cxPopupEdit1, 3, 1, 1, 3);
+        gl->addWidget(label(g1, "Label17", QStringLiteral("Background Color:")), 4, 0);
+        gl->addWidget(cxColorComboBox6, 4, 1);
+        gl->addWidget(label(g1, "Label20", QStringLiteral("Picture Position:")), 4, 2);
+        gl->addWidget(cxComboBox3, 4, 3);
+        v->addWidget(g1);
+        auto* row = new QHBoxLayout;
+        auto* g3 = group(cxTabSheet2, "cxGroupBox3", QStringLiteral("Wallpaper Changer"));
+        auto* g3l = new QHBoxLayout(g3);
+        cxCheckBox5 = check(g3, "cxCheckBox5", QStringLiteral("Change picture every:"));
+        cxSpinEdit1 = spin(g3, "cxSpinEdit1", 1, 100, 5);
+        cxComboBox2 = combo(
+            g3, "cxComboBox2",
+            {QStringLiteral("Seconds"), QStringLiteral("Minutes"), QStringLiteral("Hours"), QStringLiteral("Days")});
+        cxComboBox2->setCurrentIndex(1);
+        g3l->addWidget(cxCheckBox5);
+        g3l->addWidget(cxSpinEdit1);
+        g3l->addWidget(cxComboBox2);
+        row->addWidget(g3);
+        auto* g2 = group(cxTabSheet2, "cxGroupBox2", QStringLiteral("Dual Monitor Support"));
+        auto* g2l = new QVBoxLayout(g2);
+        cxRadioButton4 = radio(g2, "cxRadioButton4", QStringLiteral("Show on primary monitor"));
+        cxRadioButton5 = radio(g2, "cxRadioButton5", QStringLiteral("Show on secondary monitor"));
+        cxRadioButton4->setChecked(true);
+        g2l->addWidget(cxRadioButton4);
+        g2l->addWidget(cxRadioButton5);
+        row->addWidget(g2);
+        v->addLayout(row);
+        v->addStretch();
+    }
+
+    // Calendar tab.
+    {
+        auto* v = new QVBoxLayout(cxTabSheet3);
+        auto* g4 = group(cxTabSheet3, "cxGroupBox4", QStringLiteral("Cells"));
+        auto* gl = new QGridLayout(g4);
+        cxRadioButton7 = radio(g4, "cxRadioButton7", QStringLiteral("Cell Skin"));
+        cxRadioButton8 = radio(g4, "cxRadioButton8", QStringLiteral("Cell Image"));
+        cxRadioButton9 = radio(g4, "cxRadioButton9", QStringLiteral("Cell Color"));
+        cxRadioButton7->setChecked(true);
+        cxComboBox9 = combo(g4, "cxComboBox9", {});
+        cxButtonEdit3 = buttonEdit(g4, "cxButtonEdit3");
+        cxColorComboBox1 = colorCombo(g4, "cxColorComboBox1");
+        cxSpinEdit2 = spin(g4, "cxSpinEdit2", 0, 100, 1);
+        cxSpinEdit3 = spin(g4, "cxSpinEdit3", 0, 100, 1);
+        cxSpinEdit4 = spin(g4, "cxSpinEdit4", 0, 100, 64);
+        cxSpinEdit5 = spin(g4, "cxSpinEdit5", 0, 100, 50);
+        cxCheckBox30 = check(g4, "cxCheckBox30", QStringLiteral("Show week numbers"), true);
+        gl->addWidget(cxRadioButton7, 0, 0);
+        gl->addWidget(cxComboBox9, 0, 1, 1, 3);
+        gl->addWidget(cxRadioButton8, 1, 0);
+        gl->addWidget(cxButtonEdit3, 1, 1, 1, 3);
+        gl->addWidget(cxRadioButton9, 2, 0);
+        gl->addWidget(cxColorComboBox1, 2, 1);
+        gl->addWidget(label(g4, "Label3", QStringLiteral("Cell Spacing")), 3, 0);
+        gl->addWidget(cxSpinEdit2, 3, 1);
+        gl->addWidget(label(g4, "Label4", QStringLiteral("Cell Borders")), 3, 2);
+        gl->addWidget(cxSpinEdit3, 3, 3);
+        gl->addWidget(label(g4, "Label5", QStringLiteral("Cell Transparency (%)")), 4, 0);
+        gl->addWidget(cxSpinEdit4, 4, 1);
+        gl->addWidget(label(g4, "Label6", QStringLiteral("Border Transparency (%)")), 4, 2);
+        gl->addWidget(cxSpinEdit5, 4, 3);
+        gl->addWidget(cxCheckBox30, 5, 0, 1, 2);
+        v->addWidget(g4);
+        auto* g5 = group(cxTabSheet3, "cxGroupBox5", QStringLiteral("Shadows"));
+        auto* sl = new QGridLayout(g5);
+        cxCheckBox16 = check(g5, "cxCheckBox16", QStringLiteral("Draw Shadows"), true);
+        cxColorComboBox2 = colorCombo(g5, "cxColorComboBox2");
+        cxSpinEdit6 = spin(g5, "cxSpinEdit6", -100, 100, 8);
+        cxSpinEdit7 = spin(g5, "cxSpinEdit7", -100, 100, 8);
+        cxSpinEdit8 = spin(g5, "cxSpinEdit8", 0, 100, 80);
+        sl->addWidget(cxCheckBox16, 0, 0, 1, 2);
+        sl->addWidget(label(g5, "Label7", QStringLiteral("Shadow Color")), 1, 0);
+        sl->addWidget(cxColorComboBox2, 1, 1);
+        sl->addWidget(label(g5, "Label9", QStringLiteral("Horizontal Offset")), 2, 0);
+        sl->addWidget(cxSpinEdit6, 2, 1);
+        sl->addWidget(label(g5, "Label11", QStringLiteral("Vertical Offset")), 2, 2);
+        sl->addWidget(cxSpinEdit7, 2, 3);
+        sl->addWidget(label(g5, "Label10", QStringLiteral("Shadow Transparency (%)")), 3, 0);
+        sl->addWidget(cxSpinEdit8, 3, 1);
+        v->addWidget(g5);
+        v->addStretch();
+    }
+
+    // Fonts tab.
+    {
+        auto* v = new QVBoxLayout(cxTabSheet4);
+        const QStringList sizes = {"8",  "9",  "10", "11", "12", "14", "16", "18",
+                                   "20", "22", "24", "26", "28", "36", "48", "72"};
+        const QStringList families = QFontDatabase::families();
+        const auto fontGroup = [&](const char* groupName, const QString& title, const char* fontLabel,
+                                   const char* nameBox, QComboBox*& nameCombo, const char* sizeLabel,
+                                   const char* sizeBox, QComboBox*& sizeCombo) {
+            auto* g = group(cxTabSheet4, groupName, title);
+            auto* gl = new QGridLayout(g);
+            gl->addWidget(label(g, fontLabel, QStringLiteral("Font")), 0, 0);
+            nameCombo = combo(g, nameBox, families, true);
+            gl->addWidget(nameCombo, 0, 1, 1, 3);
+            gl->addWidget(label(g, sizeLabel, QStringLiteral("Size")), 1, 0);
+            sizeCombo = combo(g, sizeBox, sizes, true);
+            gl->addWidget(sizeCombo, 1, 1);
+            v->addWidget(g);
+            return std::pair<QGroupBox*, QGridLayout*>(g, gl);
+        };
+        auto [g6, l6] = fontGroup("cxGroupBox6", QStringLiteral("Captions"), "Label19", "cxFontNameComboBox1",
+                                  cxFontNameComboBox1, "Label13", "cxComboBox4", cxComboBox4);
+        cxColorComboBox3 = colorCombo(g6, "cxColorComboBox3");
+        cxColorComboBox4 = colorCombo(g6, "cxColorComboBox4");
+        l6->addWidget(label(g6, "Label12", QStringLiteral("Common Color")), 2, 0);
+        l6->addWidget(cxColorComboBox3, 2, 1);
+        l6->addWidget(label(g6, "Label14", QStringLiteral("Holidays Color")), 2, 2);
+        l6->addWidget(cxColorComboBox4, 2, 3);
+        cxCheckBox7 = check(g6, "cxCheckBox7", QStringLiteral("Shadowed"), true);
+        cxCheckBox8 = check(g6, "cxCheckBox8", QStringLiteral("Bold"), true);
+        cxCheckBox9 = check(g6, "cxCheckBox9", QStringLiteral("Italic"));
+        cxCheckBox10 = check(g6, "cxCheckBox10", QStringLiteral("Underline"));
+        l6->addWidget(cxCheckBox7, 3, 0);
+        l6->addWidget(cxCheckBox8, 3, 1);
+        l6->addWidget(cxCheckBox9, 3, 2);
+        l6->addWidget(cxCheckBox10, 3, 3);
+        auto [g7, l7] = fontGroup("cxGroupBox7", QStringLiteral("Records"), "Label15", "cxFontNameComboBox2",
+                                  cxFontNameComboBox2, "Label18", "cxComboBox6", cxComboBox6);
+        cxColorComboBox5 = colorCombo(g7, "cxColorComboBox5");
+        l7->addWidget(label(g7, "Label16", QStringLiteral("Color")), 2, 0);
+        l7->addWidget(cxColorComboBox5, 2, 1);
+        cxCheckBox11 = check(g7, "cxCheckBox11", QStringLiteral("Shadowed"), true);
+        cxCheckBox12 = check(g7, "cxCheckBox12", QStringLiteral("Bold"));
+        cxCheckBox13 = check(g7, "cxCheckBox13", QStringLiteral("Italic"));
+        cxCheckBox14 = check(g7, "cxCheckBox14", QStringLiteral("Underline"));
+        l7->addWidget(cxCheckBox11, 3, 0);
+        l7->addWidget(cxCheckBox12, 3, 1);
+        l7->addWidget(cxCheckBox13, 3, 2);
+        l7->addWidget(cxCheckBox14, 3, 3);
+        v->addStretch();
+    }
+
+    // The colour pop-up shared by the seven colour boxes.
+    dxBarPopupMenuHighlightColor = new QMenu(this);
+    name(dxBarPopupMenuHighlightColor, "dxBarPopupMenuHighlightColor");
+    auto* gridAction = new QWidgetAction(dxBarPopupMenuHighlightColor);
+    auto* gridWidget = new QWidget;
+    gridWidget->setObjectName(QStringLiteral("ColorGrid"));
+    auto* cells = new QGridLayout(gridWidget);
+    cells->setSpacing(2);
+    for (int i = 0; i < 40; ++i) {
+        auto* cell = new QToolButton(gridWidget);
+        cell->setObjectName(QStringLiteral("ColorCell%1").arg(i));
+        cell->setFixedSize(16, 16);
+        const QColor c = qv::toQColor(kGridColors[i]);
+        cell->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;").arg(c.name()));
+        const TColor color = kGridColors[i];
+        connect(cell, &QToolButton::clicked, this, [this, color] {
+            dxBarPopupMenuHighlightColor->close();
+            colorChosen(color, true);
+        });
+        cells->addWidget(cell, i / 8, i % 8);
+    }
+    gridAction->setDefaultWidget(gridWidget);
+    dxBarPopupMenuHighlightColor->addAction(gridAction);
+    dxBarButtonColorNone = dxBarPopupMenuHighlightColor->addAction(QStringLiteral("None"));
+    dxBarButtonColorNone->setObjectName(QStringLiteral("dxBarButtonColorNone"));
+    dxBarButtonColorNone->setCheckable(true);
+    dxBarButtonFontMoreColors = dxBarPopupMenuHighlightColor->addAction(QStringLiteral("More Colors..."));
+    dxBarButtonFontMoreColors->setObjectName(QStringLiteral("dxBarButtonFontMoreColors"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    cxButton1 = new QPushButton(tr("OK"), this);
+    cxButton1 = new QPushButton(QStringLiteral("OK"), this);
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
-    cxButton2 = new QPushButton(tr("Cancel"), this);
+    cxButton1->setDefault(true);
+    cxButton2 = new QPushButton(QStringLiteral("Cancel"), this);
     cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    cxButton3 = new QPushButton(tr("Apply"), this);
+    cxButton3 = new QPushButton(QStringLiteral("Apply"), this);
     cxButton3->setObjectName(QStringLiteral("cxButton3"));
     buttons->addWidget(cxButton1);
     buttons->addWidget(cxButton2);
     buttons->addWidget(cxButton3);
     layout->addLayout(buttons);
-    connect(cxButton1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TOptionsFrm::connectHandlers() {
+    connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(cxButton1); });
+    connect(cxButton2, &QPushButton::clicked, this, [this] { cxButton2Click(); });
+    connect(cxButton3, &QPushButton::clicked, this, [this] { cxButton3Click(); });
+
+    // Mark changed.
+    for (QCheckBox* box : {cxCheckBox1, cxCheckBox2, cxCheckBox3, cxCheckBox6, cxCheckBox4, cxCheckBox29, cxCheckBox31,
+                           cxCheckBox33, cxCheckBox15, cxCheckBox17, cxCheckBox18})
+        connect(box, &QCheckBox::toggled, this, [this] { cxCheckBox1PropertiesChange(); });
+    connect(cxTextEdit1, &QLineEdit::textChanged, this, [this] { cxCheckBox1PropertiesChange(); });
+    connect(cxTextEdit2, &QLineEdit::textChanged, this, [this] { cxCheckBox1PropertiesChange(); });
+    for (QSpinBox* s : {cxSpinEdit13, cxSpinEdit9, cxSpinEdit10, cxSpinEdit11, cxSpinEdit12})
+        connect(s, &QSpinBox::valueChanged, this, [this] { cxCheckBox1PropertiesChange(); });
+    for (QComboBox* c : {cxComboBox5, cxComboBox7, cxComboBox8})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { cxCheckBox1PropertiesChange(); });
+
+    // Preview and mark changed.
+    for (QCheckBox* box : WeekDayBoxes)
+        connect(box, &QCheckBox::toggled, this, [this] { cxRadioButton1Click(); });
+    for (QRadioButton* r : {cxRadioButton1, cxRadioButton2, cxRadioButton3})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                cxRadioButton1Click();
+        });
+    for (QSpinBox* s : {cxSpinEdit2, cxSpinEdit3, cxSpinEdit4, cxSpinEdit5})
+        connect(s, &QSpinBox::valueChanged, this, [this] { cxRadioButton1Click(); });
+    for (QCheckBox* box :
+         {cxCheckBox7, cxCheckBox8, cxCheckBox9, cxCheckBox10, cxCheckBox11, cxCheckBox12, cxCheckBox13, cxCheckBox14})
+        connect(box, &QCheckBox::toggled, this, [this] { cxRadioButton1Click(); });
+    for (QComboBox* c : {cxFontNameComboBox1, cxComboBox4, cxFontNameComboBox2, cxComboBox6})
+        connect(c, &QComboBox::currentTextChanged, this, [this] { cxRadioButton1Click(); });
+
+    connect(cxButtonEdit1, &TButtonEdit::editValueChanged, this, [this] {
+        {
+            UpdatingGuard updating(this);
+            cxRadioButton2->setChecked(true);
+        }
+        cxRadioButton1Click();
+    });
+    connect(cxButtonEdit2, &TButtonEdit::editValueChanged, this, [this] {
+        {
+            UpdatingGuard updating(this);
+            qv::app::desktop().LoadPicturesFolder(cxButtonEdit2->text());
+            cxRadioButton3->setChecked(true);
+        }
+        cxRadioButton1Click();
+    });
+    connect(cxPopupEdit1, &QComboBox::activated, this, [this](int index) {
+        FFolderPictureIndex = index;
+        {
+            UpdatingGuard updating(this);
+            cxRadioButton3->setChecked(true);
+        }
+        cxRadioButton1Click();
+    });
+    connect(cxComboBox3, &QComboBox::currentIndexChanged, this, [this] {
+        if (FUpdating)
+            return;
+        drawPreview();
+        markChanged();
+    });
+    connect(cxCheckBox5, &QCheckBox::toggled, this, [this] {
+        if (FUpdating)
+            return;
+        FChangerTime = -700000.0;
+        FRestartChanger = true;
+        markChanged();
+    });
+    connect(cxSpinEdit1, &QSpinBox::valueChanged, this, [this] {
+        if (FUpdating)
+            return;
+        if (!cxCheckBox5->isChecked())
+            cxCheckBox5->setChecked(true);
+        FChangerTime = -700000.0;
+        FRestartChanger = true;
+        markChanged();
+    });
+    connect(cxComboBox2, &QComboBox::currentIndexChanged, this, [this] { cxComboBox2PropertiesChange(); });
+    for (QRadioButton* r : {cxRadioButton4, cxRadioButton5})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (!on || FUpdating)
+                return;
+            qv::app::desktop().LayoutPreviewArea(false);
+            cxRadioButton1Click();
+        });
+    for (QRadioButton* r : {cxRadioButton7, cxRadioButton8, cxRadioButton9})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                cxRadioButton7Click();
+        });
+    connect(cxComboBox9, &QComboBox::currentIndexChanged, this, [this] {
+        if (FUpdating)
+            return;
+        {
+            UpdatingGuard updating(this);
+            cxRadioButton7->setChecked(true);
+            cxRadioButton7Click();
+        }
+        cxRadioButton1Click();
+    });
+    connect(cxButtonEdit3, &TButtonEdit::editValueChanged, this, [this] {
+        {
+            UpdatingGuard updating(this);
+            cxRadioButton8->setChecked(true);
+            cxRadioButton7Click();
+        }
+        cxRadioButton1Click();
+    });
+    connect(cxCheckBox30, &QCheckBox::toggled, this, [this] {
+        if (!FUpdating)
+            cxRadioButton1Click();
+    });
+    connect(cxCheckBox16, &QCheckBox::toggled, this, [this] { cxCheckBox16PropertiesChange(); });
+    for (QSpinBox* s : {cxSpinEdit6, cxSpinEdit7, cxSpinEdit8})
+        connect(s, &QSpinBox::valueChanged, this, [this] {
+            if (FUpdating)
+                return;
+            if (cxCheckBox16->isChecked())
+                cxRadioButton1Click();
+            else
+                markChanged();
+        });
+    connect(cxCheckBox27, &QCheckBox::toggled, this, [this](bool on) {
+        cxComboBox5->setEnabled(on);
+        cxCheckBox1PropertiesChange();
+    });
+    connect(cxCheckBox28, &QCheckBox::toggled, this, [this](bool on) {
+        cxComboBox7->setEnabled(on);
+        cxCheckBox1PropertiesChange();
+    });
+    connect(cxCheckBox32, &QCheckBox::toggled, this, [this] { cxCheckBox32PropertiesChange(); });
+    connect(cxCheckBox15, &QCheckBox::clicked, this, [this] { cxCheckBox15Click(); });
+    connect(cxCheckBox18, &QCheckBox::clicked, this, [this] {
+        if (isVisible() && cxCheckBox18->isChecked() && cxButtonEdit7->text().isEmpty())
+            cxButtonEdit7PropertiesButtonClick();
+    });
+    connect(cxButtonEdit7, &TButtonEdit::textChanged, this, [this] {
+        if (!isVisible())
+            return;
+        if (!cxCheckBox18->isChecked())
+            cxCheckBox18->setChecked(true);
+        cxCheckBox1PropertiesChange();
+    });
+
+    connect(cxButtonEdit1, &TButtonEdit::buttonClicked, this,
+            [this] { cxButtonEdit1PropertiesButtonClick(cxButtonEdit1); });
+    connect(cxButtonEdit3, &TButtonEdit::buttonClicked, this,
+            [this] { cxButtonEdit1PropertiesButtonClick(cxButtonEdit3); });
+    connect(cxButtonEdit2, &TButtonEdit::buttonClicked, this, [this] { cxButtonEdit2PropertiesButtonClick(); });
+    connect(cxButtonEdit7, &TButtonEdit::buttonClicked, this, [this] { cxButtonEdit7PropertiesButtonClick(); });
+    for (TButtonEdit* e : {cxButtonEdit6, cxButtonEdit8, cxButtonEdit11})
+        connect(e, &TButtonEdit::buttonClicked, this, [this, e] { cxButtonEdit6PropertiesButtonClick(e); });
+
+    for (TColorComboBox* c : {cxColorComboBox1, cxColorComboBox2, cxColorComboBox3, cxColorComboBox4, cxColorComboBox5,
+                              cxColorComboBox6, cxColorComboBox7})
+        connect(c, &TColorComboBox::popupRequested, this, [this, c] { cxColorComboBox6PropertiesInitPopup(c); });
+    connect(dxBarButtonColorNone, &QAction::triggered, this, [this] { colorChosen(clNone, false); });
+    connect(dxBarButtonFontMoreColors, &QAction::triggered, this, [this] {
+        if (!FActiveColorCombo)
+            return;
+        bool ok = false;
+        const QColor chosen = qv::getColor(qv::toQColor(FActiveColorCombo->colorValue()), this, {}, &ok);
+        if (ok)
+            colorChosen(qv::fromQColor(chosen), true);
+    });
+
+    cxTextEdit1->installEventFilter(this);
+
+    connect(cxTreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (!item)
+            return;
+        const QTreeWidgetItem* parent = item->parent();
+        const int absolute = parent ? parent->indexOfChild(item) + 1 : 0;
+        cxPageControl2->setCurrentIndex(absolute <= 1 ? 0 : absolute - 1);
+    });
+    for (TOptionsPaintBox* box : {TabCalendarPBCalendar, TabCalendarPBGrid}) {
+        connect(box, &TOptionsPaintBox::clicked, this, [this, box] { selectCalendarSwitch(box); });
+        connect(box, &TOptionsPaintBox::entered, this, [box] {
+            if (box->Tag == 0) {
+                box->Tag = 2;
+                box->update();
+            }
+        });
+        connect(box, &TOptionsPaintBox::left, this, [box] {
+            if (box->Tag == 2) {
+                box->Tag = 0;
+                box->update();
+            }
+        });
+    }
+    connect(cxPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        const int previous = cxPageControl1->property("previousIndex").toInt();
+        cxPageControl1->setProperty("previousIndex", index);
+        CalendarAreaPB->setVisible(index == 1);
+        const bool keep = (previous == 2 && index == 3) || (previous == 3 && index == 2);
+        if (!keep && !FUpdating)
+            drawPreview();
+    });
 }
 
 void TOptionsFrm::FormCreate() {
@@ -130,18 +793,81 @@ void TOptionsFrm::FormCreate() {
     FRestartChanger = false;
 
     new qv::ApplicationHook([this](qv::Message& msg, bool& handled) { AppMessage(msg, handled); }, this);
+    qv::app::registerForm(this, qv::app::FormRank::OptionsFrm, [this] { ApplyLanguage(); });
 
+    FIsWin9x = false;
+    FIsWin7OrLater = true;
     UpdatingGuard updating(this);
+
+    const QDate today = QDate::currentDate();
+    ShownYear = today.year();
+    ShownMonth = today.month();
+    ShownDay = today.day();
+
+    WriteProgramInfo();
+    // The locale's week as a start; the desktop part may refine it.
+    const QLocale locale;
+    FWeekStartsSunday = locale.firstDayOfWeek() == Qt::Sunday;
+    for (int d = 0; d < 7; ++d)
+        FDayNames[d] = locale.dayName(d + 1, QLocale::LongFormat);
+    qv::app::desktop().LoadLocaleWeekInfo();
+    InitWeekDayCaptions();
+
+    FTextEditorFont = DefaultDialogFont();
+    FCalendarFont = DefaultDialogFont();
+    FRecordsListFont = DefaultDialogFont();
+
+    cxPageControl2->setCurrentIndex(0);
+    cxPageControl3->setCurrentIndex(0);
+
     const QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();
     cxRadioButton4->setEnabled(monitors.size() == 2);
     cxRadioButton5->setEnabled(monitors.size() == 2);
-    FFirstRun = InitDefaultOptions();
-    LoadAllOptions();
+
+    FillCellSkinList();
+
+    try {
+        FFirstRun = InitDefaultOptions();
+        LoadAllOptions();
+    } catch (const qv::RegistryError& e) {
+        // The settings file refused a write: go on with what the controls hold.
+        qv::messageBox(QString::fromLocal8Bit(e.what()), MB_OK | MB_ICONWARNING);
+    }
+
+    for (TColorComboBox* c :
+         {cxColorComboBox6, cxColorComboBox3, cxColorComboBox4, cxColorComboBox5, cxColorComboBox1, cxColorComboBox2})
+        c->setColorStyle(true);
+
+    cxCheckBox15Click();
+    cxRadioButton7Click();
+    cxCheckBox16PropertiesChange();
+    cxCheckBox32PropertiesChange();
+    cxComboBox5->setEnabled(cxCheckBox27->isChecked());
+    cxComboBox7->setEnabled(cxCheckBox28->isChecked());
+
+    if (isRegistrableHotkey(cxTextEdit1->text()))
+        qv::app::desktop().RegisterGlobalHotkey(cxTextEdit1->text());
+
+    qv::app::desktop().LayoutPreviewArea(FFirstRun);
+    changerEnabling();
+    if (InstallCalendarAreaEditor)
+        InstallCalendarAreaEditor(this);
+
     cxButton3->setEnabled(false);
 }
 
+void TOptionsFrm::changerEnabling() {
+    const bool folder = cxRadioButton3->isChecked();
+    cxCheckBox5->setEnabled(folder);
+    cxSpinEdit1->setEnabled(cxCheckBox5->isEnabled());
+    cxComboBox2->setEnabled(cxCheckBox5->isEnabled());
+    if (!folder)
+        cxCheckBox5->setChecked(false);
+}
+
 void TOptionsFrm::FormDestroy() {
-    // Hotkey unregistration comes with the hotkey itself.
+    if (FHotkeyAtom != 0)
+        qv::app::desktop().UnregisterGlobalHotkey();
     FHotkeyAtom = 0;
     if (FDesktopCalendarShown) {
         // The calendar leaves the desktop with the program.
@@ -150,6 +876,407 @@ void TOptionsFrm::FormDestroy() {
     if (FFolderThread) {
         FFolderThread->requestInterruption();
         FFolderThread = nullptr;
+    }
+}
+
+void TOptionsFrm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TOptionsFrm::FormShow() {
+    ModalDialogActive = true;
+    drawPreview();
+    ApplyColorScheme();
+    UpdatingGuard updating(this);
+    cxTreeView1->expandAll();
+    if (QTreeWidgetItem* root = cxTreeView1->topLevelItem(0)) {
+        cxTreeView1->setCurrentItem(root->child(0));
+        cxTreeView1->scrollToItem(root);
+    }
+    cxPageControl2->setCurrentIndex(0);
+    cxCheckBox1->setChecked(qv::app::desktop().IsRunAtStartup());
+    cxButton3->setEnabled(false);
+}
+
+void TOptionsFrm::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}
+
+void TOptionsFrm::closeEvent(QCloseEvent* event) {
+    // The close button: the same as Cancel.
+    QDialog::closeEvent(event);
+}
+
+void TOptionsFrm::FormClose() {
+    ModalDialogActive = false;
+    if (cxButton3->isEnabled()) {
+        UpdatingGuard updating(this);
+        try {
+            LoadAllOptions();
+        } catch (const qv::RegistryError& e) {
+            qv::messageBox(QString::fromLocal8Bit(e.what()), MB_OK | MB_ICONWARNING);
+        }
+        FRestartChanger = false;
+    }
+    cxButton3->setEnabled(false);
+}
+
+void TOptionsFrm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        ShowHelpTopic(HelpContext());
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+int TOptionsFrm::HelpContext() const {
+    const int outer = cxPageControl1->currentIndex();
+    return outer == 0 ? 4 + cxPageControl2->currentIndex() : 7 + outer;
+}
+
+bool TOptionsFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cxTextEdit1) {
+        if (event->type() == QEvent::KeyPress)
+            return cxTextEdit1KeyDown(static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::KeyRelease) {
+            cxTextEdit1KeyUp();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TOptionsFrm::cxTextEdit1KeyDown(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        cxTextEdit1->clear();
+    } else if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        cxTextEdit1->setText(QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1));
+    } else if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape || key == Qt::Key_Return ||
+               key == Qt::Key_Enter) {
+        return false; // leave the dialog's own keys alone
+    } else {
+        QString text = QStringLiteral("Ctrl+Alt+");
+        if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+            text.append(QChar(key));
+        cxTextEdit1->setText(text);
+    }
+    return true;
+}
+
+void TOptionsFrm::cxTextEdit1KeyUp() {
+    if (cxTextEdit1->text() == QStringLiteral("Ctrl+Alt+"))
+        cxTextEdit1->clear();
+}
+
+QCheckBox* TOptionsFrm::weekDayBox(int dayOfWeek) const {
+    // Sunday-first screens show Sunday first; otherwise Monday first and Sunday last.
+    const int slot = FWeekStartsSunday ? dayOfWeek : (dayOfWeek + 6) % 7;
+    return WeekDayBoxes[slot];
+}
+
+void TOptionsFrm::InitWeekDayCaptions() {
+    const QLocale locale;
+    for (int d = 0; d < 7; ++d) {
+        // QLocale counts Monday 1 .. Sunday 7.
+        const QString name = locale.dayName(d == 0 ? 7 : d, QLocale::LongFormat).left(50);
+        weekDayBox(d)->setText(name);
+    }
+    cxTextEdit1->clear();
+    cxButtonEdit7->setText({});
+    cxColorComboBox7->setColorValue(clNone);
+    cxColorComboBox7->setColorStyle(false);
+}
+
+void TOptionsFrm::FillCellSkinList() {
+    cxComboBox9->clear();
+    cxComboBox9->addItem(QStringLiteral("Use program skin"));
+    // The installed skins, one data file each, by name; a user's own file is not offered.
+    const QDir skins(qv::programPath(QStringLiteral("Skins")));
+    for (const QFileInfo& file : skins.entryInfoList({QStringLiteral("*.skin")}, QDir::Files, QDir::Name)) {
+        if (file.completeBaseName().compare(QStringLiteral("UserSkin"), Qt::CaseInsensitive) != 0)
+            cxComboBox9->addItem(file.completeBaseName());
+    }
+    cxComboBox9->setCurrentIndex(0);
+}
+
+void TOptionsFrm::ApplyColorScheme() {
+    // The palette colours come with the colour schemes; until then the form keeps its own.
+}
+
+bool TOptionsFrm::optionsChanged() const {
+    return cxButton3->isEnabled();
+}
+
+void TOptionsFrm::markChanged() {
+    cxButton3->setEnabled(true);
+}
+
+void TOptionsFrm::cxCheckBox1PropertiesChange() {
+    if (FUpdating)
+        return;
+    markChanged();
+}
+
+void TOptionsFrm::drawPreview() {
+    DesktopServices& desktop = qv::app::desktop();
+    desktop.DrawOptionsPreview(cxRadioButton1->isChecked() ? QString() : desktop.GetBackgroundPictureFile(true),
+                               cxPageControl1->currentIndex());
+}
+
+void TOptionsFrm::cxRadioButton1Click() {
+    if (FUpdating)
+        return;
+    drawPreview();
+    {
+        UpdatingGuard updating(this);
+        changerEnabling();
+    }
+    markChanged();
+}
+
+void TOptionsFrm::cxComboBox2PropertiesChange() {
+    static const int ranges[4][2] = {{5, 59}, {1, 59}, {1, 23}, {1, 100}};
+    const int unit = cxComboBox2->currentIndex();
+    if (!FUpdating) {
+        if (!cxCheckBox5->isChecked())
+            cxCheckBox5->setChecked(true);
+        FChangerTime = -700000.0;
+        FRestartChanger = true;
+        markChanged();
+    }
+    if (unit >= 0 && unit < 4) {
+        UpdatingGuard updating(this);
+        cxSpinEdit1->setRange(ranges[unit][0], ranges[unit][1]);
+    }
+}
+
+void TOptionsFrm::cxRadioButton7Click() {
+    const bool skin = cxRadioButton7->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(cxSpinEdit3), static_cast<QWidget*>(cxSpinEdit5),
+                       findChild<QWidget*>(QStringLiteral("Label4")), findChild<QWidget*>(QStringLiteral("Label6"))})
+        if (w)
+            w->setEnabled(!skin);
+    {
+        UpdatingGuard updating(this);
+        cxCheckBox16->setChecked(!skin);
+        cxCheckBox16->setEnabled(!skin);
+        cxCheckBox16PropertiesChange();
+    }
+    if (!FUpdating)
+        cxRadioButton1Click();
+}
+
+void TOptionsFrm::cxCheckBox16PropertiesChange() {
+    const bool on = cxCheckBox16->isChecked();
+    for (const char* n : {"Label9", "Label11", "Label7", "Label10"})
+        if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(n)))
+            w->setEnabled(on);
+    for (QWidget* w : {static_cast<QWidget*>(cxSpinEdit6), static_cast<QWidget*>(cxSpinEdit7),
+                       static_cast<QWidget*>(cxSpinEdit8), static_cast<QWidget*>(cxColorComboBox2)})
+        w->setEnabled(on);
+    if (!FUpdating)
+        cxRadioButton1Click();
+}
+
+void TOptionsFrm::cxCheckBox15Click() {
+    const bool on = cxCheckBox15->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(cxCheckBox17), static_cast<QWidget*>(cxCheckBox18),
+                       static_cast<QWidget*>(cxComboBox8), static_cast<QWidget*>(cxColorComboBox7),
+                       static_cast<QWidget*>(cxButtonEdit7), findChild<QWidget*>(QStringLiteral("Label24"))})
+        if (w)
+            w->setEnabled(on);
+}
+
+void TOptionsFrm::cxCheckBox32PropertiesChange() {
+    const bool on = cxCheckBox32->isChecked();
+    cxTextEdit2->setEnabled(on);
+    cxSpinEdit13->setEnabled(on);
+    if (!FUpdating)
+        markChanged();
+}
+
+void TOptionsFrm::selectCalendarSwitch(TOptionsPaintBox* box) {
+    if (box->Tag == 1)
+        return;
+    TOptionsPaintBox* other = box == TabCalendarPBCalendar ? TabCalendarPBGrid : TabCalendarPBCalendar;
+    box->Tag = 1;
+    if (other->Tag == 1)
+        other->Tag = 0;
+    cxPageControl3->setCurrentIndex(box == TabCalendarPBCalendar ? 0 : 1);
+    box->update();
+    other->update();
+}
+
+bool TOptionsFrm::ValidateOptions() {
+    const auto missing = [](const QString& path) { return path.isEmpty() || !QFileInfo(path).isFile(); };
+    const QString notFound = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Application message2"),
+                                             QStringLiteral("File not found."));
+    if (cxRadioButton2->isChecked() || cxRadioButton3->isChecked()) {
+        const QString picture = qv::app::desktop().GetBackgroundPictureFile(true);
+        if (missing(picture)) {
+            qv::messageBox(notFound + QStringLiteral(" (") + picture + QStringLiteral(")"), MB_OK | MB_ICONWARNING);
+            cxPageControl1->setCurrentWidget(cxTabSheet2);
+            return false;
+        }
+    }
+    if (cxRadioButton8->isChecked() && missing(cxButtonEdit3->text())) {
+        qv::messageBox(notFound + QStringLiteral(" (") + cxButtonEdit3->text() + QStringLiteral(")"),
+                       MB_OK | MB_ICONWARNING);
+        cxPageControl1->setCurrentWidget(cxTabSheet3);
+        return false;
+    }
+    if (cxCheckBox15->isChecked() && cxCheckBox18->isChecked() && cxButtonEdit7->text().isEmpty()) {
+        qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Options message4"),
+                                       QStringLiteral("Please select a picture file for Background.")),
+                       MB_OK | MB_ICONWARNING);
+        cxPageControl1->setCurrentWidget(cxTabSheet1);
+        if (QTreeWidgetItem* root = cxTreeView1->topLevelItem(0))
+            cxTreeView1->setCurrentItem(root->child(2));
+        return false;
+    }
+    return true;
+}
+
+void TOptionsFrm::ApplyGridColumns(bool mainGrid, bool dayList) {
+    qv::app::mainWindow().ApplyGridColumns(mainGrid, dayList);
+}
+
+void TOptionsFrm::cxButton1Click(QObject* Sender) {
+    const bool isApply = Sender == cxButton3;
+    cxButton1->setFocus();
+    if (!cxButton3->isEnabled()) {
+        if (!isApply)
+            done(QDialog::Accepted);
+        return;
+    }
+    if (!ValidateOptions())
+        return;
+    if (cxCheckBox32->isChecked() && cxTextEdit2->text().trimmed().isEmpty() && cxSpinEdit13->value() == 0) {
+        UpdatingGuard updating(this);
+        cxCheckBox32->setChecked(false);
+        cxCheckBox32PropertiesChange();
+    }
+    DesktopServices& desktop = qv::app::desktop();
+    if (FHotkeyAtom != 0)
+        desktop.UnregisterGlobalHotkey();
+    if (isRegistrableHotkey(cxTextEdit1->text()))
+        desktop.RegisterGlobalHotkey(cxTextEdit1->text());
+    desktop.SetRunAtStartup(cxCheckBox1->isChecked());
+    ApplyGridColumns(true, true);
+    ApplyGridFonts(true, true);
+    if (FRestartChanger && cxCheckBox5->isChecked())
+        desktop.ScheduleNextWallpaperChange();
+    FRestartChanger = false;
+    try {
+        SaveAllOptions();
+    } catch (const qv::RegistryError& e) {
+        qv::messageBox(QString::fromLocal8Bit(e.what()), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    desktop.UpdateDesktopWallpaper(desktop.GetBackgroundPictureFile(false), true, false);
+    MainWindowServices& main = qv::app::mainWindow();
+    main.SaveWindowSettings();
+    SaveToolbarLayout();
+    if (cxCheckBox31->isChecked() && static_cast<int>(FLastUpdateCheck) != todaySerial())
+        main.EnableUpdateTimer();
+    cxButton3->setEnabled(false);
+    if (!isApply)
+        done(QDialog::Accepted);
+}
+
+void TOptionsFrm::cxButton2Click() {
+    done(QDialog::Rejected);
+}
+
+void TOptionsFrm::cxButton3Click() {
+    cxButton1Click(cxButton3);
+}
+
+void TOptionsFrm::cxButtonEdit1PropertiesButtonClick(TButtonEdit* edit) {
+    if (FUpdating)
+        return;
+    const QString chosen = qv::getOpenFileName(this, {}, edit->text(), kPictureFilter);
+    if (!chosen.isEmpty())
+        edit->setValueByUser(chosen);
+}
+
+void TOptionsFrm::cxButtonEdit2PropertiesButtonClick() {
+    if (FUpdating)
+        return;
+    const QString chosen = qv::getExistingDirectory(this, {}, cxButtonEdit2->text());
+    if (chosen.isEmpty())
+        return;
+    cxButtonEdit2->setValueByUser(chosen);
+    cxButtonEdit2->lineEdit()->setFocus();
+    cxButtonEdit2->lineEdit()->end(false);
+}
+
+void TOptionsFrm::cxButtonEdit7PropertiesButtonClick() {
+    const QString current = cxButtonEdit7->text();
+    const QString start = current.isEmpty() ? qv::programPath(QStringLiteral("Background")) : current;
+    const QString chosen = qv::getOpenFileName(this, {}, start, kPictureFilter);
+    if (!chosen.isEmpty())
+        cxButtonEdit7->setValueByUser(chosen);
+}
+
+void TOptionsFrm::cxButtonEdit6PropertiesButtonClick(TButtonEdit* edit) {
+    TFont& member = edit == cxButtonEdit6 ? FTextEditorFont : edit == cxButtonEdit8 ? FCalendarFont : FRecordsListFont;
+    bool ok = false;
+    const QFont chosen = qv::getFont(&ok, member, this);
+    if (!ok)
+        return;
+    const TColor color = member.Color;
+    const int charset = member.Charset;
+    static_cast<QFont&>(member) = chosen;
+    member.Color = color;
+    member.Charset = charset;
+    // Only the notes' default font offers effects; the others keep plain text.
+    if (edit != cxButtonEdit6) {
+        member.setUnderline(false);
+        member.setStrikeOut(false);
+    }
+    ShowFontInEdit(edit, member);
+    cxCheckBox1PropertiesChange();
+}
+
+void TOptionsFrm::cxColorComboBox6PropertiesInitPopup(TColorComboBox* combo) {
+    FActiveColorCombo = combo;
+    const bool noteBackground = combo == cxColorComboBox7;
+    dxBarButtonColorNone->setVisible(noteBackground);
+    dxBarButtonColorNone->setChecked(noteBackground && combo->colorValue() == clNone);
+    combo->setFocus();
+    dxBarPopupMenuHighlightColor->popup(combo->mapToGlobal(QPoint(0, combo->height())));
+}
+
+void TOptionsFrm::colorChosen(TColor color, bool colorStyle) {
+    TColorComboBox* combo = FActiveColorCombo;
+    if (!combo)
+        return;
+    combo->setColorValue(color);
+    combo->setColorStyle(colorStyle && color != clNone);
+    if (combo == cxColorComboBox7) {
+        if (cxCheckBox17->isChecked())
+            cxCheckBox1PropertiesChange();
+        else
+            cxCheckBox17->setChecked(true);
+    } else if (combo == cxColorComboBox1) {
+        {
+            UpdatingGuard updating(this);
+            cxRadioButton9->setChecked(true);
+            cxRadioButton7Click();
+        }
+        cxRadioButton1Click();
+    } else if (combo == cxColorComboBox2) {
+        if (cxCheckBox16->isChecked())
+            cxRadioButton1Click();
+        else
+            cxCheckBox1PropertiesChange();
+    } else {
+        cxRadioButton1Click();
     }
 }
 

@@ -1,7 +1,12 @@
 #include "app/Services.h"
 
+#include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
 #include "app/WinMain.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QRadioButton>
 
 namespace {
 
@@ -23,7 +28,18 @@ void MainWindowServices::dxBarButtonExit() {
 }
 
 QString DesktopServices::GetBackgroundPictureFile(bool fromControls) {
-    if (fromControls || !OptionsFrm)
+    if (!OptionsFrm)
+        return {};
+    if (fromControls && OptionsFrm->cxRadioButton2) {
+        if (OptionsFrm->cxRadioButton2->isChecked())
+            return OptionsFrm->cxButtonEdit1->text();
+        const QString folder = OptionsFrm->cxButtonEdit2->text();
+        const QString name = OptionsFrm->cxPopupEdit1->currentText();
+        if (OptionsFrm->cxRadioButton3->isChecked() && !folder.isEmpty() && !name.isEmpty())
+            return folder + QLatin1Char('/') + name;
+        return {};
+    }
+    if (fromControls)
         return {};
     switch (OptionsFrm->FBackgroundMode) {
     case 1:
@@ -35,6 +51,24 @@ QString DesktopServices::GetBackgroundPictureFile(bool fromControls) {
     default:
         return {};
     }
+}
+
+void DesktopServices::LoadPicturesFolder(const QString& folder) {
+    if (!OptionsFrm || !OptionsFrm->cxPopupEdit1)
+        return;
+    // The least of the listing: names only, no thumbnails.
+    const QStringList masks = {"*.bmp", "*.png", "*.gif", "*.dib", "*.rle", "*.jpeg",
+                               "*.jpg", "*.jpe", "*.jfif", "*.emf", "*.wmf", "*.ico"};
+    const QStringList names = QDir(folder).entryList(masks, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    OptionsFrm->cxPopupEdit1->clear();
+    OptionsFrm->cxPopupEdit1->addItems(names);
+    OptionsFrm->FFolderPictureCount = int(names.size());
+    OptionsFrm->FFolderPictureIndex = names.isEmpty() ? -1 : 0;
+    OptionsFrm->cxPopupEdit1->setCurrentIndex(OptionsFrm->FFolderPictureIndex);
+}
+
+int DesktopServices::IndexOfFolderPicture(const QString& name) {
+    return OptionsFrm && OptionsFrm->cxPopupEdit1 ? OptionsFrm->cxPopupEdit1->findText(name) : -1;
 }
 
 namespace qv::app {

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QDate;
+class QFont;
 class QObject;
 class QRect;
 class QWidget;
@@ -35,6 +36,20 @@ public:
     // A double click on a day of the desktop calendar: the day's list at the cell (desktop
     // coordinates), or a new entry when the day has none.
     virtual void ShowDayEntriesList(const QDate& /*date*/, const QRect& /*cell*/) {}
+    // Bar layout persistence under a registry path, and the check that no ribbon tab or group
+    // came back empty from it.
+    virtual void LoadBarLayout(const QString& /*registryPath*/) {}
+    virtual void SaveBarLayout(const QString& /*registryPath*/) {}
+    virtual void RepairRibbon() {}
+    // Grid columns from the Options "Display fields:" boxes (read from OptionsFrm).
+    virtual void ApplyGridColumns(bool /*mainGrid*/, bool /*dayList*/) {}
+    // The date navigator's and the entries grid's fonts; a height <= 0 keeps the current one.
+    virtual void ApplyGridFonts(const QFont& /*calendarFont*/, const QFont& /*recordsFont*/, int /*headerHeight*/,
+                                int /*rowHeight*/, bool /*widenNavigator*/) {}
+    // Moves the date navigator to the date and refills the grid once.
+    virtual void GoToNavigatorDate(const QDate& /*date*/) {}
+    // Starts the update check's timer (Options OK with automatic checks on).
+    virtual void EnableUpdateTimer() {}
     // Applies the current colour scheme to the main window and every other window; saves it when asked.
     virtual void SetWindowColor(bool /*save*/) {}
     // Whether the Standard interface style (menus and toolbars) is in use.
@@ -63,6 +78,17 @@ public:
     virtual void startHookThread() {}
     virtual void stopHookThread() {}
     virtual void hookWatchdogStep() {}
+    // The pictures folder into the Options form's "Current Picture:" list (first picture chosen),
+    // and a picture's index in that list (-1 when absent).
+    virtual void LoadPicturesFolder(const QString& folder);
+    virtual int IndexOfFolderPicture(const QString& name);
+    // Computes OptionsFrm->FChangerTime from the changer controls.
+    virtual void ScheduleNextWallpaperChange() {}
+    // The global hotkey ("", "F1".."F12", "Ctrl+Alt+<c>") and the start-up entry.
+    virtual void RegisterGlobalHotkey(const QString& /*hotkey*/) {}
+    virtual void UnregisterGlobalHotkey() {}
+    virtual bool IsRunAtStartup() { return false; }
+    virtual void SetRunAtStartup(bool /*run*/) {}
 };
 
 // The entry store, as the hub needs it.

@@ -10,7 +10,9 @@ namespace qv {
 
 namespace {
 
-QString fold(const QString& name) { return name.trimmed().toCaseFolded(); }
+QString fold(const QString& name) {
+    return name.trimmed().toCaseFolded();
+}
 
 // A value in matching quotes loses them, as the profile-string reader does.
 QString unquote(const QString& value) {
@@ -26,7 +28,9 @@ QString unquote(const QString& value) {
 
 IniFile::IniFile(const QString& path) : m_path(path) {}
 
-bool IniFile::exists() const { return QFileInfo::exists(m_path); }
+bool IniFile::exists() const {
+    return QFileInfo::exists(m_path);
+}
 
 QString IniFile::decode(const QByteArray& bytes) {
     if (bytes.startsWith("\xFF\xFE")) {

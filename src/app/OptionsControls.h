@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/core/Colors.h"
+
+#include <QToolButton>
+#include <QWidget>
+
+class QLineEdit;
+
+// The small controls the Options dialog is built from.
+
+// A box that shows and holds one colour. Its own drop-down is never used: a click asks the form
+// for its colour pop-up (popupRequested). clNone shows as an empty box.
+class TColorComboBox : public QToolButton {
+    Q_OBJECT
+public:
+    explicit TColorComboBox(QWidget* parent = nullptr);
+    TColor colorValue() const { return m_color; }
+    // Setting the colour never emits colorChanged; only a choice made in the pop-up does.
+    void setColorValue(TColor color);
+    // The colour display style (false: the "clear" style, used for no colour).
+    bool colorStyle() const { return m_colorStyle; }
+    void setColorStyle(bool on);
+
+signals:
+    void popupRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TColor m_color = clNone;
+    bool m_colorStyle = true;
+};
+
+// A line edit with a browse button.
+class TButtonEdit : public QWidget {
+    Q_OBJECT
+public:
+    explicit TButtonEdit(QWidget* parent = nullptr, bool readOnly = false);
+    QString text() const;
+    // Sets the text as code does: textChanged fires, editValueChanged does not.
+    void setText(const QString& text);
+    // Sets the text as a user's choice does: both fire.
+    void setValueByUser(const QString& text);
+    QLineEdit* lineEdit() const { return m_edit; }
+    QToolButton* button() const { return m_button; }
+
+signals:
+    void buttonClicked();
+    void textChanged(const QString& text);
+    // The user changed the value (finished typing, or chose one with the button).
+    void editValueChanged();
+
+private:
+    QLineEdit* m_edit;
+    QToolButton* m_button;
+    QString m_posted;
+};
+
+// A paint box that draws its hint as its text: page titles, the two painted tabs, the
+// calendar-area label. Tag: 0 normal, 1 selected, 2 hot (painted tabs).
+class TOptionsPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    TOptionsPaintBox(QWidget* parent, int number);
+    int Tag = 0;
+    int number() const { return m_number; }
+
+signals:
+    void clicked();
+    void entered();
+    void left();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    int m_number;
+};

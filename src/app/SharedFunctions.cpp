@@ -1,0 +1,164 @@
+#include "app/SharedFunctions.h"
+
+#include "app/CalendarState.h"
+#include "app/Localization.h"
+#include "app/OptionsFrm.h"
+#include "app/Services.h"
+#include "platform/core/DateSerial.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QWidget>
+
+#include <array>
+
+namespace {
+
+qv::app::UrlOpener g_opener;
+
+bool openUrl(const QUrl& url) {
+    return g_opener ? g_opener(url) : QDesktopServices::openUrl(url);
+}
+
+// One page per help context, in context order.
+constexpr std::array<const char*, 25> kHelpPages = {"index.html",
+                                                    "main-window.html",
+                                                    "day-list.html",
+                                                    "entry-editor.html",
+                                                    "options-general.html",
+                                                    "options-calendar-page.html",
+                                                    "options-text-editor.html",
+                                                    "options-fonts-page.html",
+                                                    "options-desktop.html",
+                                                    "options-calendar.html",
+                                                    "options-fonts.html",
+                                                    "delete-confirmation.html",
+                                                    "print.html",
+                                                    "page-setup.html",
+                                                    "find.html",
+                                                    "note-dialogs.html",
+                                                    "backup.html",
+                                                    "restore.html",
+                                                    "import.html",
+                                                    "export.html",
+                                                    "newsletter.html",
+                                                    "tips-entries.html",
+                                                    "tips-desktop.html",
+                                                    "recurrence.html",
+                                                    "dictionaries.html"};
+
+} // namespace
+
+namespace qv::app {
+void setUrlOpener(UrlOpener opener) {
+    g_opener = std::move(opener);
+}
+} // namespace qv::app
+
+QString HelpTopicFile(int Context) {
+    if (Context < 0 || Context >= int(kHelpPages.size()))
+        return {};
+    return qv::programPath(QStringLiteral("Help/") + QString::fromLatin1(kHelpPages[Context]));
+}
+
+void ShowHelpTopic(int Context) {
+    const QString page = HelpTopicFile(Context);
+    if (!page.isEmpty() && QFileInfo(page).isFile() && openUrl(QUrl::fromLocalFile(page)))
+        return;
+    qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Application message11"),
+                                   QStringLiteral("Cannot open Help file.")),
+                   MB_OK | MB_ICONWARNING);
+}
+
+bool CheckDateOrder(const QDateTime& Start, const QDateTime& Finish) {
+    return CheckDateOrder(qv::toDateSerial(Start), qv::toDateSerial(Finish));
+}
+
+bool CheckDateOrder(double Start, double Finish) {
+    if (Start <= Finish)
+        return true;
+    // The box raises the modal flag only when it was clear, and lowers only what it raised.
+    qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Controls message2"),
+                                   QStringLiteral("The end date you entered occurs before the start date.")),
+                   MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+void ShellOpen(const QString& Target, const QString& Parameters) {
+    Q_UNUSED(Parameters); // links and documents take none; nothing is ever run with arguments
+    const QUrl url(Target, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() &&
+        (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))) {
+        openUrl(url);
+        return;
+    }
+    const QString local = url.isLocalFile() ? url.toLocalFile() : Target;
+    const QFileInfo info(local);
+    if (!info.exists())
+        return;
+    // Documents and folders only: an executable is never started from here.
+    if (info.isFile() && info.isExecutable())
+        return;
+    openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+void ClearTmpFiles() {
+    QDir dir(qv::programPath(QStringLiteral("TmpFiles")));
+    if (!dir.exists())
+        return;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        dir.remove(name);
+}
+
+void SetSizeCursor(QWidget* Widget, int Code) {
+    if (!Widget)
+        return;
+    switch (Code) {
+    case 0:
+        Widget->setCursor(Qt::ArrowCursor);
+        break;
+    case -6:
+        Widget->setCursor(Qt::SizeBDiagCursor);
+        break;
+    case -7:
+        Widget->setCursor(Qt::SizeVerCursor);
+        break;
+    case -8:
+        Widget->setCursor(Qt::SizeFDiagCursor);
+        break;
+    case -9:
+        Widget->setCursor(Qt::SizeHorCursor);
+        break;
+    default:
+        break;
+    }
+}
+
+void GoToNavigatorDate(const QDate& Date) {
+    qv::app::mainWindow().GoToNavigatorDate(Date);
+}
+
+void ChangeDesktopMonth(const QDate& Date) {
+    if (!Date.isValid() || (Date.month() == ShownMonth && Date.year() == ShownYear))
+        return;
+    ShownMonth = Date.month();
+    ShownYear = Date.year();
+    DesktopServices& desktop = qv::app::desktop();
+    desktop.NormalizeShownMonth();
+    desktop.UpdateDesktopWallpaper(desktop.GetBackgroundPictureFile(false), true, false);
+}
+
+void ApplyGridFonts(bool Apply, bool WidenNavigator) {
+    MainWindowServices& main = qv::app::mainWindow();
+    if (!Apply || !OptionsFrm || !main.mainWidget())
+        return;
+    const int h = QFontMetrics(OptionsFrm->FRecordsListFont).boundingRect(QStringLiteral("100")).height();
+    const int header = h + 10 > 23 ? h + 10 : 0;
+    const int row = h + 7 > 20 ? h + 7 : 0;
+    main.ApplyGridFonts(OptionsFrm->FCalendarFont, OptionsFrm->FRecordsListFont, header, row, WidenNavigator);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QWidget;
+
+// Small services that many windows call.
+
+// Opens the help page of a context number (0: the contents) in the user's browser. A page that
+// is missing, or a browser that cannot be started, gives "Cannot open Help file.".
+void ShowHelpTopic(int Context);
+// The page of a context inside the program folder's Help folder; empty for an unknown context.
+QString HelpTopicFile(int Context);
+
+// True when Start is not later than Finish; otherwise tells the user and gives false.
+bool CheckDateOrder(const QDateTime& Start, const QDateTime& Finish);
+bool CheckDateOrder(double Start, double Finish); // date serials
+
+// Opens a link or a file with the desktop's handler: http, https and mailto links, and existing
+// local files and folders (never run). Anything else is ignored, and so are failures.
+void ShellOpen(const QString& Target, const QString& Parameters = {});
+
+// Deletes every file of TmpFiles in the program folder; sub-folders stay, failures are ignored.
+void ClearTmpFiles();
+
+// The sizing cursor of a cursor code (0, -6 .. -9) on the widget; other codes change nothing.
+void SetSizeCursor(QWidget* Widget, int Code);
+
+// Moves the main window's date navigator to the date and refills the grid once.
+void GoToNavigatorDate(const QDate& Date);
+// Shows the date's month on the desktop calendar; redraws only when month or year change.
+void ChangeDesktopMonth(const QDate& Date);
+// The calendar font to the date navigator and the records-list font to the grid, with header
+// and row heights to match.
+void ApplyGridFonts(bool Apply, bool WidenNavigator);
+
+namespace qv::app {
+// Where links, files and help pages are handed to the desktop. Tests install their own to see
+// what would be opened; an empty function restores the default (QDesktopServices).
+using UrlOpener = std::function<bool(const QUrl&)>;
+void setUrlOpener(UrlOpener opener);
+} // namespace qv::app
