@@ -34,6 +34,12 @@ void compactInto(const QString& source, const QString& target, const QString& pa
     Connection db;
     db.open(source, OpenMode::Shared, password);
     {
+        // Connections here never create files, so the target starts as an empty (valid) file.
+        QFile empty(target);
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw DbError(QStringLiteral("Cannot create ") + target + QStringLiteral(": ") + empty.errorString());
+    }
+    {
         Query attach(db, QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));
         attach.bindText(1, target);
         attach.bindText(2, encrypt ? password : QString());

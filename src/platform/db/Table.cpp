@@ -130,6 +130,8 @@ bool Table::locate(qint64 key) {
 
 void Table::append() {
     requireActive();
+    m_currentKey.reset();
+    m_row.clear();
     m_state = State::Insert;
     m_pending.clear();
     m_pendingOrder.clear();

@@ -1,0 +1,191 @@
+#include "platform/db/Compaction.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qv::db;
+
+namespace {
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("test.qvd");
+        makeDatabase(path, {});
+    }
+
+    // A fresh file with one table; encrypted when a password is given.
+    static void makeDatabase(const QString& file, const QString& password) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        Connection c;
+        c.open(file, OpenMode::Shared, password);
+        c.exec("CREATE TABLE Calendar (ID INTEGER PRIMARY KEY AUTOINCREMENT, Title TEXT, OwnerID INTEGER DEFAULT 0, "
+               "Description BLOB, B_Date REAL)");
+    }
+
+    int helpContextOf(const QString& file, OpenMode mode, const QString& password = {}) {
+        Connection c;
+        try {
+            c.open(file, mode, password);
+        } catch (const DbError& e) {
+            EXPECT_FALSE(c.isConnected());
+            return e.helpContext();
+        }
+        return -1;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+TEST_F(DatabaseTest, ExclusiveOpenLocksOutOtherProcessesAndThisOne) {
+    QProcess holder;
+    holder.start(QStringLiteral(QV_DB_HOLDER), {path});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_EQ(holder.readLine().trimmed(), "ready");
+
+    EXPECT_EQ(helpContextOf(path, OpenMode::Shared), kHelpContextInUse);
+    EXPECT_EQ(helpContextOf(path, OpenMode::Exclusive), kHelpContextInUse);
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    EXPECT_EQ(helpContextOf(path, OpenMode::Exclusive), -1);
+
+    // Within one process a second connection is refused just the same.
+    Connection first;
+    first.open(path, OpenMode::Exclusive);
+    EXPECT_TRUE(first.connectionString().contains("Mode=Share Deny Read|Share Deny Write;"));
+    EXPECT_EQ(helpContextOf(path, OpenMode::Shared), kHelpContextInUse);
+    first.close();
+    EXPECT_EQ(helpContextOf(path, OpenMode::Shared), -1);
+}
+
+TEST_F(DatabaseTest, PasswordsEncryptTheFileAndWrongOnesAreToldApart) {
+    const QString secret = dir.filePath("secret.dvt");
+    makeDatabase(secret, QStringLiteral("s3cr\u00e9t"));
+    QFile f(secret);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.read(16).startsWith("SQLite format 3"));
+    f.close();
+
+    EXPECT_EQ(helpContextOf(secret, OpenMode::Exclusive), kHelpContextBadPassword);
+    EXPECT_EQ(helpContextOf(secret, OpenMode::Shared, "wrong"), kHelpContextBadPassword);
+    EXPECT_EQ(helpContextOf(secret, OpenMode::Exclusive, QStringLiteral("s3cr\u00e9t")), -1);
+    // A missing file is neither in use nor a password matter.
+    EXPECT_EQ(helpContextOf(dir.filePath("none.qvd"), OpenMode::Shared), 0);
+    // Nor is a damaged plain file.
+    QFile junk(dir.filePath("junk.qvd"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray("SQLite format 3") + QByteArray(200, 'x'));
+    junk.close();
+    EXPECT_EQ(helpContextOf(junk.fileName(), OpenMode::Shared), 0);
+}
+
+TEST_F(DatabaseTest, TableCursorAppendsEditsLocatesAndKeepsValuesLiteral) {
+    Connection c;
+    c.open(path, OpenMode::Exclusive);
+    Table t(c, "Calendar");
+    t.open();
+    const QString nasty = QStringLiteral("x'); DROP TABLE Calendar; --");
+    t.append();
+    t.setValue("Title", nasty);
+    t.setValue("Description", QByteArray("\0\1\2", 3));
+    t.post();
+    const qint64 first = t.key();
+    t.append();
+    t.setValue("Title", "second");
+    t.post();
+    EXPECT_EQ(t.recordCount(), 2);
+
+    ASSERT_TRUE(t.locate(first));
+    EXPECT_EQ(t.value("Title").toString(), nasty);
+    EXPECT_EQ(t.value("Description").toByteArray(), QByteArray("\0\1\2", 3));
+    EXPECT_EQ(t.value("OwnerID").toInt(), 0); // the column default
+    EXPECT_TRUE(t.isNull("B_Date"));
+
+    t.edit();
+    t.setValue("Title", "changed");
+    t.cancel();
+    t.refresh();
+    EXPECT_EQ(t.value("Title").toString(), nasty);
+
+    QStringList seen;
+    for (t.first(); !t.eof(); t.next())
+        seen << t.value("Title").toString();
+    EXPECT_EQ(seen, (QStringList{nasty, "second"}));
+
+    t.locate(first);
+    t.deleteRow();
+    EXPECT_FALSE(t.locate(first));
+    EXPECT_THROW(t.value("NoSuchColumn"), DbError);
+}
+
+TEST_F(DatabaseTest, TransactionRollsBackOnEveryEarlyExit) {
+    Connection c;
+    c.open(path, OpenMode::Exclusive);
+    try {
+        Transaction tx(c);
+        c.exec("INSERT INTO Calendar (Title) VALUES ('gone')");
+        throw std::runtime_error("early exit");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(c.inTransaction());
+    Query q(c, "SELECT count(*) FROM Calendar");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.intValue(0), 0);
+}
+
+TEST_F(DatabaseTest, CompactionReplacesAtomicallyAndLeavesTheFileAloneOnFailure) {
+    {
+        Connection c;
+        c.open(path, OpenMode::Exclusive);
+        for (int i = 0; i < 50; ++i)
+            c.exec("INSERT INTO Calendar (Title, Description) VALUES ('t', zeroblob(4000))");
+        c.exec("DELETE FROM Calendar WHERE ID > 3");
+    }
+    const qint64 before = QFileInfo(path).size();
+    compactInPlace(path, dir.filePath("scratch.tmp"), {}, false);
+    EXPECT_LT(QFileInfo(path).size(), before);
+    EXPECT_FALSE(QFile::exists(dir.filePath("scratch.tmp")));
+    {
+        Connection c;
+        c.open(path, OpenMode::Exclusive);
+        c.exec("INSERT INTO Calendar (Title) VALUES ('next')");
+        Query q(c, "SELECT max(ID), count(*) FROM Calendar");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.intValue(0), 51); // IDs are never reused, compacted or not
+        EXPECT_EQ(q.intValue(1), 4);
+    }
+
+    // A target that cannot be written: the original stays byte for byte.
+    const QByteArray hash = fileHash(path);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("blocked.tmp"));
+    EXPECT_THROW(compactInPlace(path, dir.filePath("blocked.tmp"), {}, false), DbError);
+    EXPECT_EQ(fileHash(path), hash);
+}
+
+TEST_F(DatabaseTest, CompactionKeepsEncryption) {
+    const QString secret = dir.filePath("secret.qvd");
+    makeDatabase(secret, "pw");
+    compactInPlace(secret, dir.filePath("s.tmp"), "pw", true);
+    EXPECT_EQ(helpContextOf(secret, OpenMode::Shared), kHelpContextBadPassword);
+    EXPECT_EQ(helpContextOf(secret, OpenMode::Shared, "pw"), -1);
+}
+
+} // namespace
