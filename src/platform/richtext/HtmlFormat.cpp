@@ -1,0 +1,380 @@
+#include "platform/richtext/HtmlFormat.h"
+
+#include "platform/richtext/RichText.h"
+#include "platform/richtext/TextFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+#include <cmath>
+
+namespace qv::rt {
+
+namespace {
+
+QString esc(const QString& s) { return s.toHtmlEscaped(); }
+
+QString colorAttr(TColor c) {
+    const QColor q = toQColor(c);
+    return q.isValid() ? q.name() : QString();
+}
+
+int fontSizeNumber(double pt) {
+    // <font size> steps 1..7.
+    static const double steps[] = {8.5, 11, 13, 16, 21, 30};
+    int n = 1;
+    for (double s : steps)
+        if (pt >= s)
+            ++n;
+    return n;
+}
+
+class HtmlWriter {
+public:
+    HtmlWriter(const QTextDocument* doc, const HtmlOptions& o) : m_doc(doc), m_o(o) {}
+
+    bool run(QString* out, QStringList* files, QString* error) {
+        QString body;
+        frame(body, m_doc->rootFrame()->begin());
+        if (!m_error.isEmpty()) {
+            if (error)
+                *error = m_error;
+            return false;
+        }
+        const DocumentBackground bg = documentBackground(m_doc);
+        QString bodyAttrs;
+        if (const QString c = colorAttr(bg.color); !c.isEmpty())
+            bodyAttrs += QStringLiteral(" bgcolor=\"%1\"").arg(c);
+        if (!bg.pictureId.isEmpty() && bg.style != BackgroundStyle::None) {
+            const QString src = picture(bg.pictureId);
+            if (!src.isEmpty())
+                bodyAttrs += QStringLiteral(" background=\"%1\"").arg(esc(src));
+        }
+        *out = QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html>\n<head>\n"
+                              "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
+                              "<title>%1</title>\n</head>\n<body%2>\n%3</body>\n</html>\n")
+                   .arg(esc(m_o.title), bodyAttrs, body);
+        if (!m_error.isEmpty()) {
+            if (error)
+                *error = m_error;
+            return false;
+        }
+        if (files)
+            *files = m_files;
+        return true;
+    }
+
+private:
+    QString picture(const QString& id) {
+        if (auto it = m_written.constFind(id); it != m_written.constEnd())
+            return it.value();
+        const PictureStore* store = PictureStore::find(m_doc);
+        const Picture* p = store ? store->get(id) : nullptr;
+        if (!p || m_o.imagesDir.isEmpty())
+            return {};
+        QByteArray ext = p->format;
+        if (ext == "jpeg")
+            ext = "jpg";
+        if (ext.isEmpty())
+            ext = "bin";
+        const QString name = m_o.prefix + QString::number(m_written.size() + 1) + QLatin1Char('.') + QString::fromLatin1(ext);
+        QString err;
+        if (!writeFileAtomically(QDir(m_o.imagesDir).filePath(name), p->data, &err)) {
+            m_error = err;
+            return {};
+        }
+        m_files << QDir(m_o.imagesDir).filePath(name);
+        const QString href = m_o.imagesHref.isEmpty() ? name : m_o.imagesHref + QLatin1Char('/') + name;
+        m_written.insert(id, href);
+        return href;
+    }
+
+    void fragment(QString& out, const QTextFragment& fr) {
+        const QTextCharFormat f = fr.charFormat();
+        if (f.isImageFormat()) {
+            const PictureInfo info = pictureInfo(f);
+            for (int i = 0; i < fr.length(); ++i) {
+                const QString src = picture(info.id);
+                if (src.isEmpty())
+                    continue;
+                static const char* aligns[] = {"baseline", "middle", "top", "bottom", "absmiddle", "left", "right"};
+                const int a = std::clamp(int(info.align), 0, 6);
+                out += QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\" align=\"%4\" alt=\"\">")
+                           .arg(esc(src))
+                           .arg(info.displaySize.width())
+                           .arg(info.displaySize.height())
+                           .arg(QLatin1String(aligns[a]));
+            }
+            return;
+        }
+        if (isCheckBox(f)) {
+            out += f.boolProperty(CheckBoxChecked) ? QStringLiteral("&#9745;") : QStringLiteral("&#9744;");
+            return;
+        }
+        QString text = esc(fr.text());
+        text.replace(QChar::LineSeparator, QStringLiteral("<br>"));
+        text.replace(QChar::Nbsp, QStringLiteral("&nbsp;"));
+        QString open, close;
+        auto wrap = [&](const QString& tagOpen, const QString& tagName) {
+            open += tagOpen;
+            close.prepend(QStringLiteral("</%1>").arg(tagName));
+        };
+        if (isLink(f))
+            wrap(QStringLiteral("<a href=\"%1\">").arg(esc(f.anchorHref())), QStringLiteral("a"));
+        QString fontAttrs;
+        const QStringList fam = f.fontFamilies().toStringList();
+        if (!fam.isEmpty())
+            fontAttrs += QStringLiteral(" face=\"%1\"").arg(esc(fam.first()));
+        if (f.hasProperty(QTextFormat::FontPointSize))
+            fontAttrs += QStringLiteral(" size=\"%1\"").arg(fontSizeNumber(f.fontPointSize()));
+        if (const QString c = colorAttr(textColor(f)); !c.isEmpty())
+            fontAttrs += QStringLiteral(" color=\"%1\"").arg(c);
+        if (!fontAttrs.isEmpty())
+            wrap(QStringLiteral("<font%1>").arg(fontAttrs), QStringLiteral("font"));
+        if (f.fontWeight() >= QFont::Bold)
+            wrap(QStringLiteral("<b>"), QStringLiteral("b"));
+        if (f.fontItalic())
+            wrap(QStringLiteral("<i>"), QStringLiteral("i"));
+        if (f.fontUnderline() && !isLink(f))
+            wrap(QStringLiteral("<u>"), QStringLiteral("u"));
+        if (f.fontStrikeOut())
+            wrap(QStringLiteral("<s>"), QStringLiteral("s"));
+        if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+            wrap(QStringLiteral("<sup>"), QStringLiteral("sup"));
+        else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
+            wrap(QStringLiteral("<sub>"), QStringLiteral("sub"));
+        out += open + text + close;
+    }
+
+    void block(QString& out, const QTextBlock& b) {
+        const QTextBlockFormat bf = b.blockFormat();
+        if (isHorizontalLine(bf) && b.length() <= 1) {
+            QString attrs;
+            if (const QString c = colorAttr(static_cast<TColor>(bf.intProperty(HRuleColor))); !c.isEmpty())
+                attrs += QStringLiteral(" color=\"%1\"").arg(c);
+            attrs += QStringLiteral(" size=\"%1\"").arg(std::max(1, int(std::lround(bf.doubleProperty(HRuleWidth)))));
+            out += QStringLiteral("<hr%1 noshade>\n").arg(attrs);
+            return;
+        }
+        QString inner;
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            fragment(inner, it.fragment());
+        if (inner.isEmpty())
+            inner = QStringLiteral("&nbsp;");
+        QString align;
+        const Qt::Alignment a = bf.alignment();
+        if (a & Qt::AlignHCenter)
+            align = QStringLiteral(" align=\"center\"");
+        else if (a & Qt::AlignRight)
+            align = QStringLiteral(" align=\"right\"");
+        else if (a & Qt::AlignJustify)
+            align = QStringLiteral(" align=\"justify\"");
+        if (b.textList()) {
+            out += QStringLiteral("<li%1>%2</li>\n").arg(align, inner);
+            return;
+        }
+        out += QStringLiteral("<p%1>%2</p>\n").arg(align, inner);
+    }
+
+    void table(QString& out, QTextTable* t) {
+        const QTextTableFormat tf = t->format();
+        QString attrs = QStringLiteral(" border=\"%1\" cellpadding=\"%2\" cellspacing=\"%3\"")
+                            .arg(std::lround(tf.border()))
+                            .arg(std::lround(tf.cellPadding()))
+                            .arg(std::lround(tf.cellSpacing()));
+        const QTextLength w = tf.width();
+        if (w.type() == QTextLength::PercentageLength)
+            attrs += QStringLiteral(" width=\"%1%\"").arg(std::lround(w.rawValue()));
+        else if (w.type() == QTextLength::FixedLength)
+            attrs += QStringLiteral(" width=\"%1\"").arg(std::lround(w.rawValue()));
+        if (const QString c = colorAttr(tableColor(t)); !c.isEmpty())
+            attrs += QStringLiteral(" bgcolor=\"%1\"").arg(c);
+        if (tf.hasProperty(TableBorderColor))
+            if (const QString c = colorAttr(static_cast<TColor>(tf.intProperty(TableBorderColor))); !c.isEmpty())
+                attrs += QStringLiteral(" bordercolor=\"%1\"").arg(c);
+        out += QStringLiteral("<table%1>\n").arg(attrs);
+        for (int r = 0; r < t->rows(); ++r) {
+            out += QStringLiteral("<tr>\n");
+            for (int c = 0; c < t->columns(); ++c) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                QString ca;
+                if (cell.rowSpan() > 1)
+                    ca += QStringLiteral(" rowspan=\"%1\"").arg(cell.rowSpan());
+                if (cell.columnSpan() > 1)
+                    ca += QStringLiteral(" colspan=\"%1\"").arg(cell.columnSpan());
+                if (const QString col = colorAttr(backColor(cell.format())); !col.isEmpty())
+                    ca += QStringLiteral(" bgcolor=\"%1\"").arg(col);
+                switch (cell.format().verticalAlignment()) {
+                case QTextCharFormat::AlignMiddle:
+                    ca += QStringLiteral(" valign=\"middle\"");
+                    break;
+                case QTextCharFormat::AlignBottom:
+                    ca += QStringLiteral(" valign=\"bottom\"");
+                    break;
+                default:
+                    ca += QStringLiteral(" valign=\"top\"");
+                }
+                const double best = cell.format().doubleProperty(CellBestWidth);
+                if (best > 0)
+                    ca += QStringLiteral(" width=\"%1\"").arg(std::lround(best));
+                QString inner;
+                frame(inner, cell.begin());
+                out += QStringLiteral("<td%1>%2</td>\n").arg(ca, inner);
+            }
+            out += QStringLiteral("</tr>\n");
+        }
+        out += QStringLiteral("</table>\n");
+    }
+
+    void frame(QString& out, QTextFrame::iterator it) {
+        QTextList* openList = nullptr;
+        bool openBullet = false;
+        auto closeList = [&] {
+            if (openList)
+                out += openBullet ? QStringLiteral("</ul>\n") : QStringLiteral("</ol>\n");
+            openList = nullptr;
+        };
+        for (; !it.atEnd(); ++it) {
+            if (QTextFrame* f = it.currentFrame()) {
+                closeList();
+                if (auto* t = qobject_cast<QTextTable*>(f))
+                    table(out, t);
+                else
+                    frame(out, f->begin());
+                continue;
+            }
+            const QTextBlock b = it.currentBlock();
+            QTextList* l = b.textList();
+            if (l != openList) {
+                closeList();
+                if (l) {
+                    // Disc, circle and square are bullets; the other styles count.
+                    openBullet = l->format().style() >= QTextListFormat::ListSquare;
+                    out += openBullet ? QStringLiteral("<ul>\n") : QStringLiteral("<ol>\n");
+                    openList = l;
+                }
+            }
+            block(out, b);
+        }
+        closeList();
+    }
+
+    const QTextDocument* m_doc;
+    HtmlOptions m_o;
+    QHash<QString, QString> m_written;
+    QStringList m_files;
+    QString m_error;
+};
+
+// A scratch document whose resources come only from data: addresses and files inside one folder.
+class SafeHtmlDocument : public QTextDocument {
+public:
+    explicit SafeHtmlDocument(const QString& baseDir) : m_base(baseDir) {}
+    QHash<QString, QByteArray> bytes;
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override {
+        if (type != QTextDocument::ImageResource)
+            return QVariant(QByteArray());
+        const QString key = name.toString();
+        QByteArray data;
+        if (name.scheme() == QLatin1String("data")) {
+            const QString s = name.toString(QUrl::FullyEncoded);
+            const int comma = s.indexOf(QLatin1Char(','));
+            if (comma > 0 && s.left(comma).endsWith(QLatin1String(";base64")))
+                data = QByteArray::fromBase64(QByteArray::fromPercentEncoding(s.mid(comma + 1).toLatin1()));
+        } else if (!m_base.isEmpty() && (name.scheme().isEmpty() || name.isLocalFile())) {
+            const QString rel = name.isLocalFile() ? name.toLocalFile() : QUrl::fromPercentEncoding(name.path().toUtf8());
+            const QString path = QFileInfo(QDir(m_base), rel).canonicalFilePath();
+            const QString base = QFileInfo(m_base).canonicalFilePath();
+            if (!path.isEmpty() && !base.isEmpty() && path.startsWith(base + QLatin1Char('/'))) {
+                QFile f(path);
+                if (f.size() < 64 * 1024 * 1024 && f.open(QIODevice::ReadOnly))
+                    data = f.readAll();
+            }
+        }
+        // Anything else (http, https, ftp, ...) is never fetched.
+        QImage img;
+        if (!data.isEmpty() && img.loadFromData(data))
+            bytes.insert(key, data);
+        return img;
+    }
+
+private:
+    QString m_base;
+};
+
+} // namespace
+
+bool writeHtml(const QTextDocument* doc, const HtmlOptions& options, QString* html, QStringList* pictureFiles,
+               QString* error) {
+    if (!options.imagesDir.isEmpty() && !QDir().mkpath(options.imagesDir)) {
+        if (error)
+            *error = QStringLiteral("Cannot create the folder %1.").arg(options.imagesDir);
+        return false;
+    }
+    HtmlWriter w(doc, options);
+    return w.run(html, pictureFiles, error);
+}
+
+bool writeHtmlFile(const QTextDocument* doc, const QString& path, QString* error) {
+    const QFileInfo fi(path);
+    const QString name = fi.completeBaseName();
+    HtmlOptions o;
+    o.title = name;
+    o.imagesDir = fi.absoluteDir().filePath(name + QStringLiteral(".images"));
+    o.imagesHref = QString::fromLatin1(QUrl::toPercentEncoding(name + QStringLiteral(".images"), "/"));
+    QString html;
+    if (!writeHtml(doc, o, &html, nullptr, error))
+        return false;
+    return writeFileAtomically(path, html.toUtf8(), error);
+}
+
+bool insertHtml(QTextCursor& cursor, const QString& html, const QString& baseDir) {
+    SafeHtmlDocument tmp(baseDir);
+    tmp.setHtml(html);
+    // Make every picture load now, through our loader, and move it into the picture store.
+    PictureStore* store = PictureStore::of(&tmp);
+    QList<int> positions = picturePositions(&tmp);
+    std::reverse(positions.begin(), positions.end());
+    for (int pos : positions) {
+        QTextCursor c(&tmp);
+        c.setPosition(pos);
+        c.setPosition(pos + 1, QTextCursor::KeepAnchor);
+        QTextImageFormat f = c.charFormat().toImageFormat();
+        const QString name = f.name();
+        tmp.resource(QTextDocument::ImageResource, QUrl(name));
+        const QByteArray data = tmp.bytes.value(name);
+        const QString id = data.isEmpty() ? QString() : store->add(data);
+        if (id.isEmpty()) {
+            c.removeSelectedText(); // a picture we may not or cannot load
+            continue;
+        }
+        const Picture* p = store->get(id);
+        QSize size(qRound(f.width()), qRound(f.height()));
+        if (size.width() <= 0 && size.height() > 0)
+            size.setWidth(p->image.width() * size.height() / p->image.height());
+        else if (size.height() <= 0 && size.width() > 0)
+            size.setHeight(p->image.height() * size.width() / p->image.width());
+        if (size.width() <= 0 || size.height() <= 0)
+            size = p->image.size();
+        QTextImageFormat nf = pictureFormatFor(id, size, PictureAlign::Baseline);
+        c.setCharFormat(nf);
+    }
+    if (tmp.isEmpty() && picturePositions(&tmp).isEmpty())
+        return false;
+    insertDocument(cursor, &tmp);
+    return true;
+}
+
+} // namespace qv::rt
