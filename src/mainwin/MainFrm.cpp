@@ -1,26 +1,113 @@
 #include "mainwin/MainFrm.h"
 
+#include "app/ColorScheme.h"
+#include "app/Localization.h"
 #include "app/OptionsFrm.h"
+#include "app/PaintHelpers.h"
+#include "app/Palette.h"
 #include "app/WinMain.h"
+#include "app/WindowSettings.h"
+#include "app/ColorSchemeFrm.h"
+#include "mainwin/GoToDateFrm.h"
+#include "mainwin/GridView.h"
+#include "platform/core/DateSerial.h"
+#include "platform/ui/DateNavigator.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/winmsg/WinMessage.h"
+#include "platform/ui/MyDrawPanel.h"
+#include "platform/ui/PaintBox.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/winmsg/Messages.h"
+#include "platform/winmsg/ModalDialog.h"
 #include "store/DatabasesDM.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QDateEdit>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
-#include <QThread>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTime>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 TMainFrm* MainFrm = nullptr;
+
+namespace {
+
+constexpr int WM_LBUTTONUP = 514;
+constexpr int WM_RBUTTONUP = 517;
+constexpr int kMinMainAreaWidth = 300;
+
+QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
+QString shortTime(const QTime& t) { return QLocale().toString(t, QLocale::ShortFormat); }
+
+// Brings the program to the front while one of its dialogs is up.
+void bringApplicationToFront() {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+} // namespace
 
 TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent) {
     MainFrm = this;
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QStringLiteral("Quorvel"));
-    resize(800, 560);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(8);
+    setFont(f);
+    setMinimumSize(600, 400);
+    resize(763, 532);
     qv::app::setMainWindow(this);
+
+    ReminderTimer = new QTimer(this);
+    ReminderTimer->setObjectName(QStringLiteral("ReminderTimer"));
+    ReminderTimer->setInterval(1000);
+    connect(ReminderTimer, &QTimer::timeout, this, &TMainFrm::ReminderTimerTimer);
+    CheckUpdateTimer = new QTimer(this);
+    CheckUpdateTimer->setObjectName(QStringLiteral("CheckUpdateTimer"));
+    CheckUpdateTimer->setInterval(600000);
+    GridTimer = new QTimer(this);
+    GridTimer->setObjectName(QStringLiteral("GridTimer"));
+    GridTimer->setInterval(500);
+    GridTimer->setSingleShot(true);
+    ColumnTimer = new QTimer(this);
+    ColumnTimer->setObjectName(QStringLiteral("ColumnTimer"));
+    ColumnTimer->setInterval(100);
+    ColumnTimer->setSingleShot(true);
+    ThemeTimer = new QTimer(this);
+    ThemeTimer->setObjectName(QStringLiteral("ThemeTimer"));
+    ThemeTimer->setInterval(1000);
+    ThemeTimer->setSingleShot(true);
+    connect(ThemeTimer, &QTimer::timeout, this, &TMainFrm::ThemeTimerTimer);
+
+    buildActions();
+    buildMenus();
+    buildRibbon();
+    buildDockSite();
+    buildNavigationPanel();
     FormCreate();
 }
 
@@ -31,42 +118,665 @@ TMainFrm::~TMainFrm() {
         MainFrm = nullptr;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Building the window
+
+QAction* TMainFrm::makeAction(const QString& name, const QString& caption, bool checkable) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    a->setCheckable(checkable);
+    m_actions.insert(name, a);
+    return a;
+}
+
+void TMainFrm::buildActions() {
+    QStyle* st = QApplication::style();
+    auto icon = [st](QStyle::StandardPixmap p) { return st->standardIcon(p); };
+    struct Def {
+        const char* name;
+        const char* caption;
+        bool checkable;
+    };
+    static const Def defs[] = {
+        {"dxBarButtonFind", "&Find", false},
+        {"dxBarButtonBackup", "&Backup...", false},
+        {"dxBarButtonRestore", "&Restore...", false},
+        {"dxBarButtonImport", "&Import...", false},
+        {"dxBarButtonExport", "&Export...", false},
+        {"dxBarButtonPrint", "&Print...", false},
+        {"dxBarButtonHide", "&Minimize to system tray", false},
+        {"dxBarButtonExit", "E&xit", false},
+        {"dxBarButtonStandard", "&Standard Style", true},
+        {"dxBarButtonRibbon", "&Ribbon Style", true},
+        {"dxBarButtonMixed", "&Mixed Style", true},
+        {"dxBarButtonColorScheme", "Color Scheme...", false},
+        {"dxBarButtonLeftAlign", "Panel at the &Left", true},
+        {"dxBarButtonRightAlign", "Panel at the &Right", true},
+        {"dxBarButtonFloatingPanel", "&Floating Panel", true},
+        {"dxBarButtonGoToToday", "Go to &Today", false},
+        {"dxBarButtonGoToDate", "Go to &Date...", false},
+        {"dxBarButtonDrevant", "Drevant", false},
+        {"dxBarButtonFerrolin", "Ferrolin", false},
+        {"dxBarButtonNew", "&New", false},
+        {"dxBarButtonEdit", "&Edit", false},
+        {"dxBarButtonDelete", "&Delete", false},
+        {"dxBarButtonRCut", "Cu&t", false},
+        {"dxBarButtonRCopy", "&Copy", false},
+        {"dxBarButtonRPaste", "&Paste", false},
+        {"dxBarButtonMarkCompleted", "&Mark as Completed", false},
+        {"dxBarButtonShowCompleted", "&Show Completed", true},
+        {"dxBarButtonOptions", "&Options...", false},
+        {"dxBarButtonAutoSpell", "Automatic spell-checking", true},
+        {"dxBarButtonAutoCorrect", "AutoCorrect", true},
+        {"dxBarButtonSpellingOptions", "Spelling Options...", false},
+        {"dxBarButtonAutoCorrectOptions", "AutoCorrect Options...", false},
+        {"dxBarButtonAddDictionary", "Add Dictionary...", false},
+        {"dxBarButtonContents", "&Contents and Index", false},
+        {"dxBarButtonTipOfTheDay", "&Tip of the day", false},
+        {"dxBarButtonCheckUpdates", "&Check for updates...", false},
+        {"dxBarButtonUpdates", "&Information about updates...", false},
+        {"dxBarButtonHomepage", "Visit Quorvel Homepage", false},
+        {"dxBarButtonAbout", "&About Quorvel", false},
+        {"dxBarButtonVisible", "Visible", true},
+        {"dxBarButtonAboveRibbon", "Above the Ribbon", true},
+        {"dxBarButtonBelowRibbon", "Below the Ribbon", true},
+        {"dxBarButtonOpenCalendar", "Open &Quorvel", false},
+        {"dxBarButtonGoToTodayTray", "Go to &Today", false},
+        {"dxBarButtonGoToDateTray", "Go to &Date", false},
+        // The ribbon's large twins.
+        {"dxBarLargeButtonFind", "&Find", false},
+        {"dxBarLargeButtonPrint", "&Print", false},
+        {"dxBarLargeButtonStandard", "&Standard Style", true},
+        {"dxBarLargeButtonRibbon", "&Ribbon Style", true},
+        {"dxBarLargeButtonMixed", "&Mixed Style", true},
+        {"dxBarLargeButtonColorScheme", "Color Scheme...", false},
+        {"dxBarLargeButtonMinimizedRibbon", "Minimized Ribbon", true},
+        {"dxBarLargeButtonNew", "&New", false},
+        {"dxBarLargeButtonEdit", "&Edit", false},
+        {"dxBarLargeButtonDelete", "&Delete", false},
+        {"dxBarLargeButtonMarkCompleted", "&Mark as Completed", false},
+        {"dxBarLargeButtonOptions", "&Options...", false},
+        {"dxBarLargeButtonAddDictionary", "Add Dictionary...", false},
+        {"dxBarLargeButtonContents", "&Contents and Index", false},
+        {"dxBarLargeButtonTipOfTheDay", "&Tip of the day", false},
+        {"dxBarLargeButtonAbout", "&About Quorvel", false},
+        {"dxBarLargeButtonDrevant", "Drevant", false},
+        {"dxBarLargeButtonFerrolin", "Ferrolin", false},
+    };
+    for (const Def& d : defs)
+        makeAction(QString::fromLatin1(d.name), QString::fromLatin1(d.caption), d.checkable);
+
+    static const std::pair<const char*, QStyle::StandardPixmap> icons[] = {
+        {"Find", QStyle::SP_FileDialogContentsView}, {"Print", QStyle::SP_DialogSaveButton},
+        {"New", QStyle::SP_FileIcon},                {"Edit", QStyle::SP_FileDialogDetailedView},
+        {"Delete", QStyle::SP_TrashIcon},            {"Options", QStyle::SP_ComputerIcon},
+        {"Contents", QStyle::SP_DialogHelpButton},   {"About", QStyle::SP_MessageBoxInformation},
+        {"Exit", QStyle::SP_DialogCloseButton},      {"Hide", QStyle::SP_TitleBarMinButton},
+        {"GoToToday", QStyle::SP_ArrowDown},         {"GoToDate", QStyle::SP_ArrowForward},
+        {"MarkCompleted", QStyle::SP_DialogApplyButton}, {"Standard", QStyle::SP_TitleBarNormalButton},
+        {"Ribbon", QStyle::SP_TitleBarMaxButton},    {"Mixed", QStyle::SP_TitleBarShadeButton},
+        {"ColorScheme", QStyle::SP_DesktopIcon},     {"TipOfTheDay", QStyle::SP_MessageBoxQuestion},
+        {"AddDictionary", QStyle::SP_FileDialogNewFolder}, {"MinimizedRibbon", QStyle::SP_TitleBarUnshadeButton},
+        {"Backup", QStyle::SP_DriveHDIcon},          {"Restore", QStyle::SP_BrowserReload},
+    };
+    for (const auto& [suffix, pm] : icons) {
+        for (const char* prefix : {"dxBarButton", "dxBarLargeButton"})
+            if (QAction* a = action(QString::fromLatin1(prefix) + QString::fromLatin1(suffix)))
+                a->setIcon(icon(pm));
+    }
+
+    m_styleGroup = new QActionGroup(this);
+    for (const char* n : {"dxBarButtonStandard", "dxBarButtonRibbon", "dxBarButtonMixed"})
+        m_styleGroup->addAction(action(QString::fromLatin1(n)));
+    action(QStringLiteral("dxBarButtonStandard"))->setChecked(true);
+    auto* alignGroup = new QActionGroup(this);
+    alignGroup->addAction(action(QStringLiteral("dxBarButtonLeftAlign")));
+    alignGroup->addAction(action(QStringLiteral("dxBarButtonRightAlign")));
+    action(QStringLiteral("dxBarButtonLeftAlign"))->setChecked(true);
+    auto* qatGroup = new QActionGroup(this);
+    qatGroup->addAction(action(QStringLiteral("dxBarButtonAboveRibbon")));
+    qatGroup->addAction(action(QStringLiteral("dxBarButtonBelowRibbon")));
+    action(QStringLiteral("dxBarButtonAboveRibbon"))->setChecked(true);
+    action(QStringLiteral("dxBarButtonVisible"))->setChecked(true);
+    action(QStringLiteral("dxBarButtonShowCompleted"))->setChecked(true);
+
+    // Style buttons, small and large.
+    for (const char* n : {"dxBarButtonStandard", "dxBarButtonRibbon", "dxBarButtonMixed", "dxBarLargeButtonStandard",
+                          "dxBarLargeButtonRibbon", "dxBarLargeButtonMixed"}) {
+        QAction* a = action(QString::fromLatin1(n));
+        connect(a, &QAction::triggered, this, [this, a] { SetWindowStyle(a); });
+    }
+    // Large twins of plain commands run the small command.
+    for (const char* n : {"Find", "Print", "ColorScheme", "New", "Edit", "Delete", "MarkCompleted", "Options",
+                          "AddDictionary", "Contents", "TipOfTheDay", "About", "Drevant", "Ferrolin"}) {
+        QAction* small = action(QStringLiteral("dxBarButton") + QString::fromLatin1(n));
+        connect(action(QStringLiteral("dxBarLargeButton") + QString::fromLatin1(n)), &QAction::triggered, small,
+                &QAction::trigger);
+    }
+    auto on = [this](const char* name, void (TMainFrm::*slot)()) {
+        connect(action(QString::fromLatin1(name)), &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+    };
+    on("dxBarButtonHide", &TMainFrm::dxBarButtonHideClick);
+    on("dxBarButtonExit", &TMainFrm::dxBarButtonExit);
+    on("dxBarButtonOpenCalendar", &TMainFrm::dxBarButtonOpenCalendar);
+    on("dxBarButtonOptions", &TMainFrm::dxBarButtonOptions);
+    on("dxBarButtonTipOfTheDay", &TMainFrm::dxBarButtonTipOfTheDay);
+    on("dxBarButtonColorScheme", &TMainFrm::dxBarButtonColorSchemeClick);
+    on("dxBarButtonLeftAlign", &TMainFrm::dxBarButtonLeftAlignClick);
+    on("dxBarButtonRightAlign", &TMainFrm::dxBarButtonRightAlignClick);
+    on("dxBarButtonFloatingPanel", &TMainFrm::dxBarButtonFloatingPanelClick);
+    on("dxBarButtonGoToTodayTray", &TMainFrm::dxBarButtonGoToTodayTrayClick);
+    on("dxBarButtonGoToDateTray", &TMainFrm::dxBarButtonGoToDateTrayClick);
+    on("dxBarLargeButtonMinimizedRibbon", &TMainFrm::dxBarLargeButtonMinimizedRibbonClick);
+    on("dxBarButtonVisible", &TMainFrm::dxBarButtonVisibleClick);
+    on("dxBarButtonAboveRibbon", &TMainFrm::dxBarButtonAboveRibbonClick);
+    on("dxBarButtonBelowRibbon", &TMainFrm::dxBarButtonBelowRibbonClick);
+    connect(action(QStringLiteral("dxBarButtonGoToToday")), &QAction::triggered, this,
+            [this] { GoToNavigatorDate(QDate::currentDate()); });
+    connect(action(QStringLiteral("dxBarButtonGoToDate")), &QAction::triggered, this, [this] {
+        auto* dlg = GoToDateFrm ? GoToDateFrm : new TGoToDateFrm(this);
+        dlg->FMode = 0;
+        dlg->cxDateEdit1->setDate(cxDateNavigator1 ? cxDateNavigator1->date() : QDate::currentDate());
+        qv::execDialog(dlg, QStringLiteral("GoToDateFrm"));
+    });
+}
+
+void TMainFrm::buildMenus() {
+    dxBarManagerMainMMenu = new QMenuBar(this);
+    dxBarManagerMainMMenu->setObjectName(QStringLiteral("dxBarManagerMainMMenu"));
+    auto sub = [this](QMenu* parent, const char* name, const QString& caption) {
+        QMenu* m = parent ? parent->addMenu(caption) : dxBarManagerMainMMenu->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    auto add = [this](QMenu* m, std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (!*n)
+                m->addSeparator();
+            else
+                m->addAction(action(QString::fromLatin1(n)));
+        }
+    };
+    QMenu* file = sub(nullptr, "dxBarSubItemFile", QStringLiteral("&File"));
+    add(file, {"dxBarButtonFind", "", "dxBarButtonBackup", "dxBarButtonRestore", "", "dxBarButtonImport",
+               "dxBarButtonExport", "", "dxBarButtonPrint", "", "dxBarButtonHide", "dxBarButtonExit"});
+    QMenu* view = sub(nullptr, "dxBarSubItemView", QStringLiteral("&View"));
+    add(view, {"dxBarButtonStandard", "dxBarButtonRibbon", "dxBarButtonMixed", "", "dxBarButtonColorScheme", ""});
+    QMenu* nav = sub(view, "dxBarSubItemNavPanel", QStringLiteral("&Navigation Panel"));
+    add(nav, {"dxBarButtonLeftAlign", "dxBarButtonRightAlign", "", "dxBarButtonFloatingPanel"});
+    dxBarSubItemLanguage = sub(view, "dxBarSubItemLanguage", QStringLiteral("&Language"));
+    QMenu* go = sub(nullptr, "dxBarSubItemGo", QStringLiteral("&Go"));
+    add(go, {"dxBarButtonGoToToday", "dxBarButtonGoToDate", "", "dxBarButtonDrevant", "dxBarButtonFerrolin"});
+    QMenu* records = sub(nullptr, "dxBarSubItemRecords", QStringLiteral("&Records"));
+    add(records, {"dxBarButtonNew", "dxBarButtonEdit", "dxBarButtonDelete", "", "dxBarButtonRCut",
+                  "dxBarButtonRCopy", "dxBarButtonRPaste", "", "dxBarButtonMarkCompleted", "dxBarButtonShowCompleted"});
+    QMenu* tools = sub(nullptr, "dxBarSubItemTools", QStringLiteral("&Tools"));
+    add(tools, {"dxBarButtonOptions", "", "dxBarButtonAutoSpell", "dxBarButtonAutoCorrect", "",
+                "dxBarButtonSpellingOptions", "dxBarButtonAutoCorrectOptions", "dxBarButtonAddDictionary"});
+    QMenu* help = sub(nullptr, "dxBarSubItemHelp", QStringLiteral("&Help"));
+    add(help, {"dxBarButtonContents", "dxBarButtonTipOfTheDay", "", "dxBarButtonCheckUpdates", "dxBarButtonUpdates",
+               "", "dxBarButtonHomepage", "dxBarButtonAbout"});
+
+    auto popup = [this, add](const char* name, std::initializer_list<const char*> names) {
+        auto* m = new QMenu(this);
+        m->setObjectName(QString::fromLatin1(name));
+        add(m, names);
+        return m;
+    };
+    const auto recordItems = {"dxBarButtonNew",   "dxBarButtonEdit",   "dxBarButtonDelete", "",
+                              "dxBarButtonRCut",  "dxBarButtonRCopy",  "dxBarButtonRPaste", "",
+                              "dxBarButtonPrint"};
+    dxBarPopupMenuRecords = popup("dxBarPopupMenuRecords", recordItems);
+    dxRibbonPopupMenuRecords = popup("dxRibbonPopupMenuRecords", recordItems);
+    dxBarPopupMenuDateNavigator = popup("dxBarPopupMenuDateNavigator", {"dxBarButtonGoToToday", "dxBarButtonGoToDate"});
+    dxRibbonPopupMenuDateNavigator =
+        popup("dxRibbonPopupMenuDateNavigator", {"dxBarButtonGoToToday", "dxBarButtonGoToDate"});
+    const auto trayItems = {"dxBarButtonOpenCalendar", "", "dxBarButtonOptions", "", "dxBarButtonGoToTodayTray",
+                            "dxBarButtonGoToDateTray", "", "dxBarButtonExit"};
+    dxBarPopupMenuTray = popup("dxBarPopupMenuTray", trayItems);
+    dxRibbonPopupMenuTray = popup("dxRibbonPopupMenuTray", trayItems);
+    dxBarApplicationMenuMain = popup("dxBarApplicationMenuMain",
+                                     {"dxBarButtonFind", "dxBarButtonBackup", "dxBarButtonRestore", "dxBarButtonImport",
+                                      "dxBarButtonExport", "dxBarButtonPrint", "", "dxBarButtonHide"});
+}
+
+void TMainFrm::buildRibbon() {
+    auto* top = new QWidget(this);
+    top->setObjectName(QStringLiteral("dxBarManagerMainTop"));
+    auto* v = new QVBoxLayout(top);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(dxBarManagerMainMMenu);
+    dxRibbon1 = new qv::Ribbon(top);
+    dxRibbon1->setApplicationMenu(dxBarApplicationMenuMain);
+    v->addWidget(dxRibbon1);
+    setMenuWidget(top);
+
+    struct Group {
+        const char* name;
+        const char* caption;
+        std::initializer_list<std::pair<const char*, bool>> items;
+    };
+    struct Tab {
+        const char* name;
+        const char* caption;
+        std::initializer_list<Group> groups;
+    };
+    const Tab tabs[] = {
+        {"dxRibbon1Tab1", "General",
+         {{"dxBarManagerMainBarFile", "File",
+           {{"dxBarLargeButtonFind", true}, {"dxBarButtonBackup", false}, {"dxBarButtonRestore", false},
+            {"dxBarButtonImport", false}, {"dxBarButtonExport", false}, {"dxBarLargeButtonPrint", true},
+            {"dxBarButtonHide", false}, {"dxBarButtonExit", false}}},
+          {"dxBarManagerMainBarEntries", "Records ",
+           {{"dxBarLargeButtonNew", true}, {"dxBarLargeButtonEdit", true}, {"dxBarLargeButtonDelete", true},
+            {"dxBarButtonRCut", false}, {"dxBarButtonRCopy", false}, {"dxBarButtonRPaste", false},
+            {"dxBarLargeButtonMarkCompleted", true}, {"dxBarButtonShowCompleted", false}}}}},
+        {"dxRibbon1Tab2", "View",
+         {{"dxBarManagerMainBarStyle", "Style",
+           {{"dxBarLargeButtonStandard", true}, {"dxBarLargeButtonRibbon", true}, {"dxBarLargeButtonMixed", true},
+            {"dxBarLargeButtonColorScheme", true}}},
+          {"dxBarManagerMainBarQuickAccess", "Quick Access Toolbar",
+           {{"dxBarLargeButtonMinimizedRibbon", true}, {"dxBarButtonVisible", false},
+            {"dxBarButtonAboveRibbon", false}, {"dxBarButtonBelowRibbon", false}}},
+          {"dxBarManagerMainBarNavigation", "Navigation Panel",
+           {{"dxBarButtonLeftAlign", false}, {"dxBarButtonRightAlign", false}, {"dxBarButtonFloatingPanel", false}}},
+          {"dxBarManagerMainBarLanguage", "Language", {}}}},
+        {"dxRibbon1Tab3", "Go",
+         {{"dxBarManagerMainBarCalendar", "Calendar",
+           {{"dxBarButtonGoToToday", false}, {"dxBarButtonGoToDate", false}}},
+          {"dxBarManagerMainBarAdditional", "Additional",
+           {{"dxBarLargeButtonDrevant", true}, {"dxBarLargeButtonFerrolin", true}}}}},
+        {"dxRibbon1Tab4", "Tools",
+         {{"dxBarManagerMainBarSettings", "Options", {{"dxBarLargeButtonOptions", true}}},
+          {"dxBarManagerSpellingBar", "Spelling",
+           {{"dxBarButtonAutoSpell", false}, {"dxBarButtonAutoCorrect", false}, {"dxBarButtonSpellingOptions", false},
+            {"dxBarButtonAutoCorrectOptions", false}, {"dxBarLargeButtonAddDictionary", true}}}}},
+        {"dxRibbon1Tab5", "Help",
+         {{"dxBarManagerMainBarHelp", "Help",
+           {{"dxBarLargeButtonContents", true}, {"dxBarLargeButtonTipOfTheDay", true},
+            {"dxBarButtonCheckUpdates", false}, {"dxBarButtonUpdates", false}, {"dxBarButtonHomepage", false}}},
+          {"dxBarManagerMainBarInformation", "Information", {{"dxBarLargeButtonAbout", true}}}}},
+    };
+    for (const Tab& t : tabs) {
+        const int tab = dxRibbon1->addTab(QString::fromLatin1(t.name), QString::fromLatin1(t.caption));
+        for (const Group& g : t.groups) {
+            QWidget* group = dxRibbon1->addGroup(tab, QString::fromLatin1(g.name), QString::fromLatin1(g.caption));
+            for (const auto& [name, large] : g.items)
+                dxRibbon1->addAction(group, action(QString::fromLatin1(name)), large);
+            if (QString::fromLatin1(g.name) == QLatin1String("dxBarManagerMainBarLanguage"))
+                dxRibbon1->addAction(group, dxBarSubItemLanguage->menuAction(), true);
+        }
+    }
+    for (const char* n : {"dxBarButtonFind", "dxBarButtonPrint", "dxBarButtonHide"})
+        dxRibbon1->addQATAction(action(QString::fromLatin1(n)));
+    connect(dxRibbon1, &qv::Ribbon::resized, this, &TMainFrm::dxRibbon1Resize);
+    connect(dxRibbon1, &qv::Ribbon::layoutChanged, this, &TMainFrm::dxRibbon1Resize);
+    connect(dxRibbon1, &qv::Ribbon::helpButtonClicked, action(QStringLiteral("dxBarButtonContents")),
+            &QAction::trigger);
+
+    dxRibbonStatusBar1 = new QStatusBar(this);
+    dxRibbonStatusBar1->setObjectName(QStringLiteral("dxRibbonStatusBar1"));
+    setStatusBar(dxRibbonStatusBar1);
+}
+
+void TMainFrm::buildDockSite() {
+    m_central = new QWidget(this);
+    auto* h = new QHBoxLayout(m_central);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    m_autoHideTab = new QToolButton(m_central);
+    m_autoHideTab->setObjectName(QStringLiteral("dxDockPanel2AutoHideTab"));
+    m_autoHideTab->setText(QStringLiteral("Calendar"));
+    m_autoHideTab->setFixedWidth(22);
+    m_autoHideTab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    m_autoHideTab->hide();
+    m_autoHideTab->installEventFilter(this);
+    connect(m_autoHideTab, &QToolButton::clicked, this, [this] { showAutoHiddenPanel(!dxDockPanel2->isVisible()); });
+    dxDockSite1 = new QSplitter(Qt::Horizontal, m_central);
+    dxDockSite1->setObjectName(QStringLiteral("dxDockSite1"));
+    dxDockSite1->setChildrenCollapsible(false);
+    h->addWidget(m_autoHideTab);
+    h->addWidget(dxDockSite1, 1);
+    setCentralWidget(m_central);
+
+    dxDockPanel1 = new QWidget(dxDockSite1);
+    dxDockPanel1->setObjectName(QStringLiteral("dxDockPanel1"));
+    dxDockPanel1->setMinimumWidth(kMinMainAreaWidth);
+    dxDockPanel1->installEventFilter(this);
+    auto* v = new QVBoxLayout(dxDockPanel1);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    dxBarManagerMainBarRecords = new QToolBar(QStringLiteral("Records"), dxDockPanel1);
+    dxBarManagerMainBarRecords->setObjectName(QStringLiteral("dxBarManagerMainBarRecords"));
+    dxBarManagerMainBarRecords->setIconSize(QSize(16, 16));
+    dxBarManagerMainBarRecords->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (const char* n : {"dxBarButtonNew", "dxBarButtonEdit", "dxBarButtonDelete", "", "dxBarButtonRCut",
+                          "dxBarButtonRCopy", "dxBarButtonRPaste", "", "dxBarButtonMarkCompleted",
+                          "dxBarButtonShowCompleted"}) {
+        if (!*n)
+            dxBarManagerMainBarRecords->addSeparator();
+        else
+            dxBarManagerMainBarRecords->addAction(action(QString::fromLatin1(n)));
+    }
+    v->addWidget(dxBarManagerMainBarRecords);
+    cxGrid1 = new TGridView(dxDockPanel1);
+    cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cxGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        (isStandardStyle() ? dxBarPopupMenuRecords : dxRibbonPopupMenuRecords)->popup(cxGrid1->mapToGlobal(pos));
+    });
+    v->addWidget(cxGrid1, 1);
+    connect(cxGrid1, &TGridView::resized, this, &TMainFrm::PaintGridBackground);
+    connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionMoved, this, &TMainFrm::PaintGridBackground);
+    connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, &TMainFrm::PaintGridBackground);
+    connect(cxGrid1->model(), &QAbstractItemModel::rowsInserted, this, &TMainFrm::UpdateGridBackground);
+    connect(cxGrid1->model(), &QAbstractItemModel::rowsRemoved, this, &TMainFrm::UpdateGridBackground);
+}
+
+void TMainFrm::buildNavigationPanel() {
+    dxDockPanel2 = new QWidget;
+    dxDockPanel2->setObjectName(QStringLiteral("dxDockPanel2"));
+    dxDockPanel2->installEventFilter(this);
+    auto* v = new QVBoxLayout(dxDockPanel2);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    dxBarManagerMainBarStandard = new QToolBar(QStringLiteral("Standard"), dxDockPanel2);
+    dxBarManagerMainBarStandard->setObjectName(QStringLiteral("dxBarManagerMainBarStandard"));
+    dxBarManagerMainBarStandard->setIconSize(QSize(16, 16));
+    for (const char* n : {"dxBarButtonFind", "dxBarButtonPrint", "dxBarButtonGoToDate", "dxBarButtonOptions",
+                          "dxBarButtonHide"})
+        dxBarManagerMainBarStandard->addAction(action(QString::fromLatin1(n)));
+    v->addWidget(dxBarManagerMainBarStandard);
+
+    MyDrawPanel2 = new TMyDrawPanel(dxDockPanel2);
+    MyDrawPanel2->setObjectName(QStringLiteral("MyDrawPanel2"));
+    MyDrawPanel2->SetBorders(false);
+    v->addWidget(MyDrawPanel2, 1);
+    auto* inner = new QVBoxLayout(MyDrawPanel2);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(0);
+
+    MyDrawPanel7 = new TMyDrawPanel(MyDrawPanel2);
+    MyDrawPanel7->setObjectName(QStringLiteral("MyDrawPanel7"));
+    MyDrawPanel7->setFixedHeight(24);
+    MyDrawPanel7->installEventFilter(this);
+    auto* cap = new QHBoxLayout(MyDrawPanel7);
+    cap->setContentsMargins(0, 0, 0, 0);
+    PaintBox1 = new qv::PaintBox(MyDrawPanel7);
+    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+    PaintBox1->setHint(QStringLiteral("Calendar"));
+    cap->addWidget(PaintBox1);
+    PaintBox1->onPaint = [this](QPainter& p) {
+        QFont f(QStringLiteral("Arial"));
+        f.setPointSize(9);
+        f.setBold(true);
+        DrawNavPaneCaption(p, PaintBox1->rect(), PaintBox1->hint(), f);
+    };
+    MyDrawPanelButton = new TMyDrawPanel(MyDrawPanel7);
+    MyDrawPanelButton->setObjectName(QStringLiteral("MyDrawPanelButton"));
+    MyDrawPanelButton->setFixedSize(18, 18);
+    MyDrawPanelButton->OnDraw = [this](TMyDrawPanel*, QPainter& p) {
+        DrawSkinButton(p, MyDrawPanel7->size(), MyDrawPanelButton->size(), m_pinHot, m_pinPressed, !m_navAutoHide);
+    };
+    connect(MyDrawPanelButton, &TMyDrawPanel::mouseEntered, this, [this] {
+        m_pinHot = true;
+        MyDrawPanelButton->update();
+    });
+    connect(MyDrawPanelButton, &TMyDrawPanel::mouseLeft, this, [this] {
+        m_pinHot = m_pinPressed = false;
+        MyDrawPanelButton->update();
+    });
+    connect(MyDrawPanelButton, &TMyDrawPanel::mousePressed, this, [this] {
+        m_pinHot = false;
+        m_pinPressed = true;
+        MyDrawPanelButton->update();
+    });
+    connect(MyDrawPanelButton, &TMyDrawPanel::mouseReleased, this, [this] {
+        m_pinHot = true;
+        m_pinPressed = false;
+        MyDrawPanelButton->update();
+    });
+    connect(MyDrawPanelButton, &TMyDrawPanel::clicked, this, &TMainFrm::dxBarButtonFloatingPanelClick);
+    inner->addWidget(MyDrawPanel7);
+
+    cxDateNavigator1 = new qv::DateNavigator(MyDrawPanel2);
+    cxDateNavigator1->setObjectName(QStringLiteral("cxDateNavigator1"));
+    cxDateNavigator1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cxDateNavigator1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        (isStandardStyle() ? dxBarPopupMenuDateNavigator : dxRibbonPopupMenuDateNavigator)
+            ->popup(cxDateNavigator1->mapToGlobal(pos));
+    });
+    connect(cxDateNavigator1, &qv::DateNavigator::selectionChanged, this, [this] {
+        if (!FSuppressGridRefresh)
+            emit navigatorSelectionChanged();
+    });
+    auto* navBox = new QVBoxLayout;
+    navBox->setContentsMargins(3, 3, 3, 3);
+    navBox->addWidget(cxDateNavigator1);
+    inner->addLayout(navBox, 1);
+
+    MyDrawPanel1 = new TMyDrawPanel(MyDrawPanel2);
+    MyDrawPanel1->setObjectName(QStringLiteral("MyDrawPanel1"));
+    MyDrawPanel1->setFixedHeight(66);
+    inner->addWidget(MyDrawPanel1);
+    PaintBox2 = new qv::PaintBox(MyDrawPanel1);
+    PaintBox2->setObjectName(QStringLiteral("PaintBox2"));
+    PaintBox2->setGeometry(0, 0, 197, 20);
+    MyDrawPanel1->installEventFilter(this);
+    PaintBox2->onPaint = [this](QPainter& p) {
+        const bool collapsed = dateBoxCollapsed();
+        const QString text =
+            collapsed ? FTodayText + QLatin1Char(' ') + shortDate(QDate::currentDate()) : FDateTimeText;
+        DrawHeaderBand(p, PaintBox2->rect(), m_headerHot, PaintBox2->tag() == 1, text, true, collapsed, font());
+    };
+    connect(PaintBox2, &qv::PaintBox::mouseEntered, this, [this] {
+        PaintBox2->setTag(0);
+        PaintBox2->setToolTip({});
+        m_headerHot = true;
+        PaintBox2->update();
+    });
+    connect(PaintBox2, &qv::PaintBox::mouseLeft, this, [this] {
+        PaintBox2->setTag(0);
+        PaintBox2->setToolTip({});
+        m_headerHot = false;
+        PaintBox2->update();
+    });
+    connect(PaintBox2, &qv::PaintBox::mouseMoved, this, [this](const QPoint& pos) {
+        if (!dateBoxCollapsed())
+            return;
+        const QRect r = HeaderBandTextRect(PaintBox2->rect(), true);
+        QFont bold = font();
+        bold.setBold(true);
+        const QFontMetrics fm(bold);
+        const QString text = FitTextToWidth(FTodayText + QLatin1Char(' ') + shortDate(QDate::currentDate()), fm,
+                                            r.width());
+        const int d = (r.height() - fm.height()) / 2;
+        const bool over = pos.x() >= r.left() && pos.x() <= r.left() + fm.horizontalAdvance(text) &&
+                          pos.y() >= r.top() + d && pos.y() <= r.top() + r.height() - d;
+        PaintBox2->setCursor(over ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (over != (PaintBox2->tag() == 1)) {
+            PaintBox2->setTag(over ? 1 : 0);
+            PaintBox2->setToolTip(over ? action(QStringLiteral("dxBarButtonGoToToday"))->text().remove(QLatin1Char('&'))
+                                       : QString());
+            PaintBox2->update();
+        }
+    });
+    connect(PaintBox2, &qv::PaintBox::clicked, this, &TMainFrm::PaintBox2Click);
+    cxLabel1 = new QLabel(MyDrawPanel1);
+    cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
+    cxLabel1->move(10, 25);
+    cxLabel1->setCursor(Qt::PointingHandCursor);
+    cxLabel1->installEventFilter(this);
+    cxLabel2 = new QLabel(MyDrawPanel1);
+    cxLabel2->setObjectName(QStringLiteral("cxLabel2"));
+    cxLabel2->move(10, 44);
+
+    dxDockSite1->insertWidget(0, dxDockPanel2);
+    dxDockSite1->setStretchFactor(0, 0);
+    dxDockSite1->setStretchFactor(1, 1);
+    dxDockSite1->setSizes({m_navWidth, 763 - m_navWidth});
+    dxDockPanel2Resize();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation, showing, closing
+
 void TMainFrm::FormCreate() {
-    ReminderTimer = new QTimer(this);
-    ReminderTimer->setObjectName(QStringLiteral("ReminderTimer"));
-    ReminderTimer->setInterval(1000);
+    FEventInserted = false;
+    FTrayBusy = false;
+    FChangingBackground = false;
+    FSuppressGridRefresh = false;
+    FStarting = true;
+    FFirstShowPending = true;
+    QImage big = TrayIconImage(QDate::currentDate().day()).scaled(32, 32);
+    setWindowIcon(QIcon(QPixmap::fromImage(big)));
+    FLastDate = QDate::currentDate();
+    FGridBackground = QImage();
+    buildTray();
+    ApplyLanguage();
+    LoadInterfaceSettings();
+    // The language menu and file belong to the settings part; it fills dxBarSubItemLanguage.
+
     if (!DatabasesDM || !DatabasesDM->OpenDatabase()) {
         ApplicationTerminate();
+        FStarting = false;
         return;
     }
+    LoadViewSettings();
+    action(QStringLiteral("dxBarButtonShowCompleted"))->setChecked(FShowCompleted);
+    FStarting = false;
+    if (optionChecked("cxCheckBox31", false) && OptionsFrm &&
+        qv::dateFromSerial(OptionsFrm->FLastUpdateCheck) != QDate::currentDate())
+        CheckUpdateTimer->start();
     m_created = true;
 }
 
+void TMainFrm::buildTray() {
+    FTrayIcon = new QSystemTrayIcon(this);
+    FTrayIcon->setObjectName(QStringLiteral("FTrayIcon"));
+    connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            WMTrayIcon(WM_LBUTTONUP);
+        else if (reason == QSystemTrayIcon::Context)
+            WMTrayIcon(WM_RBUTTONUP);
+    });
+    m_trayWasAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TMainFrm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TMainFrm::FormShow() {
+    updateDateLabels();
+    cxLabel2->setText(FTimeText + QLatin1Char(' ') + shortTime(QTime::currentTime()));
+    cxLabel2->adjustSize();
+    if (FFirstShowPending) {
+        FFirstShowPending = false;
+        LoadMainFormBounds();
+        FNormalHeight = height();
+        LoadGridLayout();
+        LoadNavigationBarSettings();
+        PaintGridBackground();
+    }
+    if (!isMaximized() && FNormalHeight > 0 && height() != FNormalHeight)
+        resize(width(), FNormalHeight);
+}
+
+bool TMainFrm::optionChecked(const char* name, bool fallback) const {
+    // The Options controls are read directly; before they exist the shipped default holds.
+    if (!OptionsFrm)
+        return fallback;
+    auto* box = OptionsFrm->findChild<QCheckBox*>(QString::fromLatin1(name));
+    return box ? box->isChecked() : fallback;
+}
+
+void TMainFrm::closeEvent(QCloseEvent* event) {
+    if (m_destroyed) {
+        event->accept();
+        return;
+    }
+    SaveWindowSettings();
+    const bool command = action(QStringLiteral("dxBarButtonHide"))->property("tag").toInt() == 1;
+    event->accept(); // the close hides the window; the program lives on in the tray
+    if (command || optionChecked("cxCheckBox4", true)) {
+        FNormalHeight = height();
+        m_hidingToTray = true;
+        return;
+    }
+    ApplicationTerminate();
+}
+
+void TMainFrm::dxBarButtonExit() {
+    SaveWindowSettings();
+    ApplicationTerminate();
+}
+
 void TMainFrm::FormDestroy() {
-    if (FHookThread) {
-        FHookThread->requestInterruption();
-        FHookThread->quit();
-        FHookThread->wait();
-        delete FHookThread;
-        FHookThread = nullptr;
+    m_destroyed = true;
+    hide();
+    if (m_created)
+        SaveWindowSettings();
+    qv::app::desktop().stopHookThread();
+    FGridBackground = QImage();
+    if (FTrayIcon) {
+        NotifyTrayIcon(NIM_DELETE);
+        delete FTrayIcon;
+        FTrayIcon = nullptr;
+    }
+    // The navigation panel may be parked outside the dock site while it hides automatically.
+    if (dxDockPanel2 && !dxDockPanel2->parent())
+        delete dxDockPanel2;
+}
+
+void TMainFrm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        action(QStringLiteral("dxBarButtonContents"))->trigger();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TMainFrm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::WindowStateChange:
+        // Minimizing goes to the tray when the user asked for it.
+        if (isMinimized() && isVisible() && optionChecked("cxCheckBox29", false)) {
+            QTimer::singleShot(0, this, [this] {
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                dxBarButtonHideClick();
+            });
+        }
+        break;
+    case QEvent::ThemeChange:
+    case QEvent::ApplicationPaletteChange:
+        ThemeChanged();
+        break;
+    default:
+        break;
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Commands
+
 void TMainFrm::dxBarButtonOpenCalendar() {
     if (ModalDialogActive) {
-        QApplication::setActiveWindow(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this);
+        bringApplicationToFront();
         return;
     }
+    FTrayBusy = true;
     if (isMinimized())
         showNormal();
     else
         show();
     raise();
     activateWindow();
-}
-
-void TMainFrm::dxBarButtonExit() {
-    ApplicationTerminate();
+    FTrayBusy = false;
 }
 
 void TMainFrm::dxBarButtonOptions() {
@@ -87,16 +797,697 @@ void TMainFrm::dxBarButtonOptions() {
 
 void TMainFrm::dxBarButtonTipOfTheDay() {}
 
-void TMainFrm::startHookThread() {}
-
-void TMainFrm::enableHousekeepingTimer() {
-    ReminderTimer->start();
+void TMainFrm::dxBarButtonColorSchemeClick() {
+    auto* dlg = ColorSchemeFrm ? ColorSchemeFrm : new TColorSchemeFrm(this);
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
+    const QSize s = dlg->sizeHint().expandedTo(dlg->size());
+    const QRect over = isVisible() ? geometry() : screen;
+    dlg->move(over.left() + (over.width() - s.width()) / 2, over.top() + (over.height() - s.height()) / 2);
+    qv::execDialog(dlg, QStringLiteral("ColorSchemeFrm"));
 }
 
-void TMainFrm::closeEvent(QCloseEvent* event) {
-    // Closing hides the window; the program lives on until Exit.
-    event->ignore();
-    hide();
+bool TMainFrm::hasHookThread() const { return qv::app::desktop().hasHookThread(); }
+
+void TMainFrm::startHookThread() { qv::app::desktop().startHookThread(); }
+
+void TMainFrm::enableHousekeepingTimer() { ReminderTimer->start(); }
+
+void TMainFrm::GoToNavigatorDate(const QDate& date) {
+    FSuppressGridRefresh = true;
+    cxDateNavigator1->setDate(date);
+    FSuppressGridRefresh = false;
+    emit navigatorSelectionChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Interface style and colours
+
+TMainFrm::Style TMainFrm::style() const {
+    if (action(QStringLiteral("dxBarButtonRibbon"))->isChecked())
+        return RibbonStyle;
+    if (action(QStringLiteral("dxBarButtonMixed"))->isChecked())
+        return MixedStyle;
+    return StandardStyle;
+}
+
+void TMainFrm::SetWindowStyle(QAction* Sender) {
+    const QString caption = windowTitle();
+    QAction* smallRibbon = action(QStringLiteral("dxBarButtonRibbon"));
+    QAction* smallMixed = action(QStringLiteral("dxBarButtonMixed"));
+    bool recolour = false;
+    if ((Sender == smallRibbon || Sender == smallMixed) && cxLookAndFeelController1.NativeStyle) {
+        // The ribbon styles are always skinned.
+        cxLookAndFeelController1.SkinName = QStringLiteral("Office2007Blue");
+        cxLookAndFeelController1.NativeStyle = false;
+        recolour = true;
+    }
+    const QString name = Sender ? Sender->objectName() : QString();
+    if (name.startsWith(QLatin1String("dxBarLargeButton"))) {
+        QAction* small = action(QStringLiteral("dxBarButton") + name.mid(16));
+        if (small)
+            small->setChecked(true);
+        if ((small == smallRibbon || small == smallMixed) && cxLookAndFeelController1.NativeStyle) {
+            cxLookAndFeelController1.SkinName = QStringLiteral("Office2007Blue");
+            cxLookAndFeelController1.NativeStyle = false;
+            recolour = true;
+        }
+    } else if (Sender && !Sender->isChecked()) {
+        Sender->setChecked(true);
+    }
+    const Style st = style();
+    if (FTrayIcon)
+        NotifyTrayIcon(NIM_DELETE);
+
+    setUpdatesEnabled(false);
+    dxRibbon1->setVisible(st != StandardStyle);
+    dxRibbonStatusBar1->setVisible(st != StandardStyle);
+    dxRibbon1->setShowTabGroups(st == RibbonStyle);
+    action(QStringLiteral("dxBarLargeButtonMinimizedRibbon"))->setChecked(!dxRibbon1->showTabGroups());
+    for (const char* s : {"Standard", "Ribbon", "Mixed"})
+        action(QStringLiteral("dxBarLargeButton") + QString::fromLatin1(s))
+            ->setChecked(action(QStringLiteral("dxBarButton") + QString::fromLatin1(s))->isChecked());
+    setWindowTitle(caption);
+
+    // The bar layout is not kept apart from the style here, so the style decides the bars also
+    // while the window is hidden.
+    dxBarManagerMainMMenu->setVisible(st == StandardStyle);
+    dxBarManagerMainBarStandard->setVisible(st != RibbonStyle);
+    dxBarManagerMainBarRecords->setVisible(st != RibbonStyle);
+
+    if (st != StandardStyle) {
+        dxRibbon1->setPopupMenuItems(st == RibbonStyle ? (qv::Ribbon::Items | qv::Ribbon::QATPosition |
+                                                          qv::Ribbon::QATAddRemoveItem | qv::Ribbon::MinimizeRibbon)
+                                                       : (qv::Ribbon::Items | qv::Ribbon::QATPosition |
+                                                          qv::Ribbon::QATAddRemoveItem));
+        dxRibbon1->setColorSchemeName(cxLookAndFeelController1.SkinName);
+        dxRibbon1->setCurrentTab(0);
+        action(QStringLiteral("dxBarLargeButtonMinimizedRibbon"))->setEnabled(st == RibbonStyle);
+    }
+    if (FTrayIcon) {
+        NotifyTrayIcon(NIM_ADD);
+        NotifyTrayIcon(NIM_MODIFY);
+    }
+    setUpdatesEnabled(true);
+    if (recolour)
+        SetWindowColor(false);
+    else
+        ApplyColorSchemeToForms();
+
+    if (isVisible()) {
+        const int need = cxDateNavigator1->monthSize().height();
+        if (cxDateNavigator1->height() < need)
+            resize(width(), height() + need - cxDateNavigator1->height());
+    }
+    if (!FFirstShowPending)
+        SaveInterfaceSettings();
+}
+
+QMenu* TMainFrm::currentTrayMenu() const { return isStandardStyle() ? dxBarPopupMenuTray : dxRibbonPopupMenuTray; }
+
+void TMainFrm::SetWindowColor(bool Save) {
+    const bool native = cxLookAndFeelController1.NativeStyle;
+    QPalette pal = QApplication::palette();
+    if (native) {
+        dxRibbon1->setColorSchemeName(QStringLiteral("Office2007Silver"));
+        cxGrid1->setFrameShape(QFrame::StyledPanel);
+        LoadColorPalette(QString(), true);
+    } else {
+        dxRibbon1->setColorSchemeName(cxLookAndFeelController1.SkinName);
+        cxLookAndFeelController1.NativeStyle = false;
+        cxGrid1->setFrameShape(QFrame::NoFrame);
+        LoadColorPalette(cxLookAndFeelController1.SkinName, false);
+        pal.setColor(QPalette::Window, paletteColor(PaletteContentColor));
+        pal.setColor(QPalette::Button, paletteColor(PaletteFaceColor));
+        pal.setColor(QPalette::ButtonText, paletteColor(PaletteTextColor));
+        pal.setColor(QPalette::WindowText, paletteColor(PaletteTextColor));
+    }
+    pal.setColor(QPalette::Window, paletteColor(PaletteContentColor));
+    setPalette(pal);
+    const QColor panels = native ? QApplication::palette().color(QPalette::Base) : paletteColor(PaletteInfoColor);
+    for (TMyDrawPanel* p : {MyDrawPanel1, MyDrawPanel7, MyDrawPanel2})
+        p->SetColor(panels);
+    PaintBox1->update();
+    PaintBox2->update();
+    MyDrawPanelButton->update();
+    ApplyColorSchemeToForms();
+    if (OptionsFrm && OptionsFrm->FCellMode == 0 && !FStarting) {
+        DesktopServices& desktop = qv::app::desktop();
+        desktop.UpdateDesktopWallpaper(desktop.GetBackgroundPictureFile(false), true, false);
+    }
+    if (Save)
+        SaveInterfaceSettings();
+}
+
+void TMainFrm::ThemeChanged() {
+    if (cxLookAndFeelController1.NativeStyle && ThemeTimer)
+        ThemeTimer->start();
+}
+
+void TMainFrm::ThemeTimerTimer() {
+    ThemeTimer->stop();
+    if (cxLookAndFeelController1.NativeStyle)
+        SetWindowColor(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ribbon and quick access toolbar
+
+void TMainFrm::dxRibbon1Resize() {
+    action(QStringLiteral("dxBarButtonBelowRibbon"))->setChecked(!dxRibbon1->qatAbove());
+    action(QStringLiteral("dxBarButtonAboveRibbon"))->setChecked(dxRibbon1->qatAbove());
+    action(QStringLiteral("dxBarLargeButtonMinimizedRibbon"))->setChecked(!dxRibbon1->showTabGroups());
+}
+
+void TMainFrm::dxBarLargeButtonMinimizedRibbonClick() {
+    dxRibbon1->setShowTabGroups(!dxRibbon1->showTabGroups());
+    action(QStringLiteral("dxBarLargeButtonMinimizedRibbon"))->setChecked(!dxRibbon1->showTabGroups());
+}
+
+void TMainFrm::dxBarButtonVisibleClick() {
+    dxRibbon1->setQATVisible(!dxRibbon1->qatVisible());
+    action(QStringLiteral("dxBarButtonVisible"))->setChecked(dxRibbon1->qatVisible());
+    action(QStringLiteral("dxBarButtonAboveRibbon"))->setEnabled(dxRibbon1->qatVisible());
+    action(QStringLiteral("dxBarButtonBelowRibbon"))->setEnabled(dxRibbon1->qatVisible());
+}
+
+void TMainFrm::dxBarButtonAboveRibbonClick() { dxRibbon1->setQATAbove(true); }
+void TMainFrm::dxBarButtonBelowRibbonClick() { dxRibbon1->setQATAbove(false); }
+
+void TMainFrm::dxBarManagerMainShowCustomizingForm() {
+    ModalDialogActive = true;
+    if (style() == MixedStyle) {
+        FQATWasVisible = dxRibbon1->qatVisible();
+        dxRibbon1->setQATVisible(false);
+    }
+}
+
+void TMainFrm::dxBarManagerMainHideCustomizingForm() {
+    ModalDialogActive = false;
+    if (style() == MixedStyle)
+        dxRibbon1->setQATVisible(FQATWasVisible);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window settings
+
+void TMainFrm::LoadInterfaceSettings() {
+    const TInterfaceSettings s = ReadInterfaceSettings();
+    cxLookAndFeelController1.SkinName = ResolveSkinName(s.InterfaceColor);
+    cxLookAndFeelController1.NativeStyle = s.NativeColors;
+    SetWindowColor(false);
+    QAction* button = action(s.Interface == 1   ? QStringLiteral("dxBarButtonRibbon")
+                             : s.Interface == 2 ? QStringLiteral("dxBarButtonMixed")
+                                                : QStringLiteral("dxBarButtonStandard"));
+    button->setChecked(true);
+    SetWindowStyle(button);
+    if (style() != MixedStyle)
+        dxRibbon1->setShowTabGroups(!s.MinimizedRibbon);
+    dxRibbon1->setQATVisible(s.QATVisible);
+    action(QStringLiteral("dxBarButtonVisible"))->setChecked(s.QATVisible);
+    dxRibbon1->setQATAbove(s.QATAbove);
+    action(QStringLiteral("dxBarButtonAboveRibbon"))->setEnabled(s.QATVisible);
+    action(QStringLiteral("dxBarButtonBelowRibbon"))->setEnabled(s.QATVisible);
+    dxRibbon1Resize();
+}
+
+void TMainFrm::SaveInterfaceSettings() {
+    TInterfaceSettings s;
+    s.InterfaceColor = cxLookAndFeelController1.SkinName;
+    s.NativeColors = cxLookAndFeelController1.NativeStyle;
+    s.Interface = style() == RibbonStyle ? 1 : style() == MixedStyle ? 2 : 0;
+    s.MinimizedRibbon = !dxRibbon1->showTabGroups();
+    s.QATVisible = dxRibbon1->qatVisible();
+    s.QATAbove = dxRibbon1->qatAbove();
+    TFormBounds b;
+    if (FFirstShowPending) {
+        // Never shown this run: the stored bounds stay what they were.
+        b = ReadFormBounds(QStringLiteral("MainForm"));
+    } else {
+        const bool restored = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+        const QRect r = restored ? geometry() : normalGeometry();
+        b.Left = r.x();
+        b.Top = r.y();
+        b.Width = r.width();
+        b.Height = r.height();
+        b.Maximized = (windowState() & Qt::WindowMaximized) != 0;
+    }
+    WriteInterfaceSettings(s, b);
+}
+
+void TMainFrm::LoadMainFormBounds() {
+    const TFormBounds b = ReadFormBounds(QStringLiteral("MainForm"));
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
+    if (FormBoundsUsable(b, screen)) {
+        setGeometry(b.Left, b.Top, b.Width, b.Height);
+        if (b.Maximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        move(CenteredOnScreen(size(), screen));
+    }
+}
+
+void TMainFrm::LoadViewSettings() {
+    const TViewSettings s = ReadViewSettings();
+    FShowCompleted = s.ShowCompletedAppointments;
+    if (!s.CalendarDateVisible && !dateBoxCollapsed())
+        PaintBox2Click();
+}
+
+void TMainFrm::SaveViewSettings() {
+    TViewSettings s;
+    s.ShowCompletedAppointments = FShowCompleted;
+    s.CalendarDateVisible = !dateBoxCollapsed();
+    WriteViewSettings(s);
+    // Layouts are read at the first show; before it there is nothing of ours to write back.
+    if (!FFirstShowPending) {
+        SaveGridLayout();
+        SaveNavigationBarSettings();
+    }
+}
+
+void TMainFrm::SaveWindowSettings() {
+    SaveInterfaceSettings();
+    SaveViewSettings();
+}
+
+void TMainFrm::SaveGridLayout() {
+    TGridLayout l;
+    QHeaderView* h = cxGrid1->horizontalHeader();
+    const QStringList& names = TGridView::columnNames();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (logical >= 6)
+            continue; // the hidden key columns
+        l.Columns << names.at(logical);
+        l.Sizes << QString::number(h->sectionSize(logical));
+    }
+    if (h->isSortIndicatorShown() && h->sortIndicatorSection() >= 0 && h->sortIndicatorSection() < 6)
+        l.Sort << names.at(h->sortIndicatorSection()) +
+                      (h->sortIndicatorOrder() == Qt::DescendingOrder ? QStringLiteral("-D") : QStringLiteral("-A"));
+    WriteGridLayout(true, l);
+}
+
+void TMainFrm::LoadGridLayout() {
+    const TGridLayout l = ReadGridLayout(true);
+    QHeaderView* h = cxGrid1->horizontalHeader();
+    for (int i = 0; i < l.Columns.size(); ++i) {
+        const int logical = cxGrid1->columnByName(l.Columns.at(i));
+        if (logical < 0)
+            continue;
+        h->moveSection(h->visualIndex(logical), i);
+        if (h->sectionResizeMode(logical) != QHeaderView::Fixed && i < l.Sizes.size()) {
+            bool ok = false;
+            const int w = l.Sizes.at(i).toInt(&ok);
+            if (ok)
+                cxGrid1->setColumnWidth(logical, w);
+        }
+        if (l.Columns.at(i) == QLatin1String("tvAppointmentsCompletion") && cxGrid1->columnWidth(logical) < 40)
+            cxGrid1->setColumnWidth(logical, 40);
+    }
+    // The view sorts by one column: the first of the stored sort order.
+    for (const QString& item : l.Sort) {
+        const int logical = cxGrid1->columnByName(item.left(item.size() - 2));
+        if (logical < 0)
+            continue;
+        cxGrid1->sortByColumn(logical, item.endsWith(QLatin1Char('D')) ? Qt::DescendingOrder : Qt::AscendingOrder);
+        break;
+    }
+    if (cxGrid1->rowCount() > 0) {
+        cxGrid1->clearSelection();
+        cxGrid1->selectRow(0);
+    }
+}
+
+void TMainFrm::LoadNavigationBarSettings() {
+    const TNavigationBarSettings s = ReadNavigationBarSettings(navigationPanelWidth());
+    if (s.BarAlign == 1)
+        dxBarButtonRightAlignClick();
+    else
+        dxBarButtonLeftAlignClick();
+    if (s.BarWidth != navigationPanelWidth())
+        setNavigationPanelWidth(s.BarWidth);
+    setNavigationPanelAutoHide(s.AutoHideBar);
+}
+
+void TMainFrm::SaveNavigationBarSettings() {
+    TNavigationBarSettings s;
+    s.AutoHideBar = m_navAutoHide;
+    s.BarAlign = m_navAtRight ? 1 : 0;
+    s.BarWidth = navigationPanelWidth();
+    WriteNavigationBarSettings(s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+void TMainFrm::ApplyLanguage() {
+    FDateTimeText = QStringLiteral("Date and Time");
+    FTodayText = QStringLiteral("Today:");
+    FTimeText = QStringLiteral("Time:");
+    // The language file comes with the settings part; until then the designed English stays.
+    updateDateLabels();
+    dxDockPanel2->setWindowTitle(QStringLiteral("Calendar"));
+    PaintBox1->setHint(dxDockPanel2->windowTitle());
+    PaintBox1->update();
+    PaintBox2->update();
+}
+
+void TMainFrm::updateDateLabels() {
+    cxLabel1->setText(FTodayText + QLatin1Char(' ') + shortDate(QDate::currentDate()));
+    cxLabel1->adjustSize();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation panel
+
+int TMainFrm::navigationPanelWidth() const { return m_navAutoHide ? m_navWidth : dxDockPanel2->width(); }
+
+void TMainFrm::setNavigationPanelWidth(int width) {
+    width = std::max(width, dxDockPanel2->minimumWidth());
+    m_navWidth = width;
+    if (m_navAutoHide)
+        return;
+    const int total = dxDockSite1->width() > 0 ? dxDockSite1->width() : 763;
+    const int other = std::max(kMinMainAreaWidth, total - width - dxDockSite1->handleWidth());
+    dxDockSite1->setSizes(m_navAtRight ? QList<int>{other, width} : QList<int>{width, other});
+}
+
+int TMainFrm::mainAreaWidth() const { return dxDockPanel1->width(); }
+
+void TMainFrm::dockNavigationPanel(bool atRight) {
+    const int width = navigationPanelWidth();
+    const bool autoHide = m_navAutoHide;
+    if (autoHide)
+        setNavigationPanelAutoHide(false);
+    m_navAtRight = atRight;
+    dxDockSite1->insertWidget(atRight ? 1 : 0, dxDockPanel2);
+    dxDockSite1->setStretchFactor(dxDockSite1->indexOf(dxDockPanel2), 0);
+    dxDockSite1->setStretchFactor(dxDockSite1->indexOf(dxDockPanel1), 1);
+    setNavigationPanelWidth(width);
+    if (autoHide)
+        setNavigationPanelAutoHide(true);
+}
+
+void TMainFrm::dxBarButtonLeftAlignClick() {
+    action(QStringLiteral("dxBarButtonLeftAlign"))->setChecked(true);
+    if (m_navAtRight)
+        dockNavigationPanel(false);
+}
+
+void TMainFrm::dxBarButtonRightAlignClick() {
+    action(QStringLiteral("dxBarButtonRightAlign"))->setChecked(true);
+    if (!m_navAtRight)
+        dockNavigationPanel(true);
+}
+
+void TMainFrm::dxBarButtonFloatingPanelClick() { setNavigationPanelAutoHide(!m_navAutoHide); }
+
+void TMainFrm::setNavigationPanelAutoHide(bool autoHide) {
+    action(QStringLiteral("dxBarButtonFloatingPanel"))->setChecked(autoHide);
+    if (autoHide == m_navAutoHide)
+        return;
+    if (autoHide) {
+        m_navWidth = dxDockPanel2->width();
+        m_navAutoHide = true;
+        // Parked over the main area: it slides in from the tab and goes when the pointer leaves.
+        dxDockPanel2->setParent(m_central);
+        dxDockPanel2->hide();
+        auto* h = static_cast<QHBoxLayout*>(m_central->layout());
+        h->removeWidget(m_autoHideTab);
+        h->insertWidget(m_navAtRight ? 1 : 0, m_autoHideTab);
+        m_autoHideTab->show();
+    } else {
+        m_navAutoHide = false;
+        m_autoHideTab->hide();
+        dxDockSite1->insertWidget(m_navAtRight ? 1 : 0, dxDockPanel2);
+        dxDockPanel2->show();
+        setNavigationPanelWidth(m_navWidth);
+    }
+    MyDrawPanelButton->update();
+}
+
+void TMainFrm::showAutoHiddenPanel(bool show) {
+    if (!m_navAutoHide)
+        return;
+    if (!show) {
+        dxDockPanel2->hide();
+        return;
+    }
+    const int w = std::max(m_navWidth, dxDockPanel2->minimumWidth());
+    const int tab = m_autoHideTab->width();
+    const int x = m_navAtRight ? m_central->width() - tab - w : tab;
+    dxDockPanel2->setGeometry(x, 0, w, m_central->height());
+    dxDockPanel2->show();
+    dxDockPanel2->raise();
+}
+
+bool TMainFrm::dateBoxCollapsed() const { return MyDrawPanel1->height() == PaintBox2->height(); }
+
+void TMainFrm::PaintBox2Click() {
+    if (PaintBox2->tag() == 1) {
+        GoToNavigatorDate(QDate::currentDate());
+        return;
+    }
+    if (dateBoxCollapsed())
+        MyDrawPanel1->setFixedHeight(PaintBox2->height() + cxLabel2->y());
+    else
+        MyDrawPanel1->setFixedHeight(PaintBox2->height());
+    PaintBox2->update();
+}
+
+void TMainFrm::dxDockPanel1Resize() {
+    if (m_navAutoHide || dxDockPanel1->width() >= kMinMainAreaWidth)
+        return;
+    const int total = dxDockSite1->width() - dxDockSite1->handleWidth();
+    if (total < kMinMainAreaWidth)
+        return;
+    const int nav = total - kMinMainAreaWidth;
+    dxDockSite1->setSizes(m_navAtRight ? QList<int>{kMinMainAreaWidth, nav} : QList<int>{nav, kMinMainAreaWidth});
+}
+
+void TMainFrm::dxDockPanel2Resize() {
+    // Never narrower than one month of the date navigator with its margins.
+    const int min = cxDateNavigator1->monthSize().width() + 6;
+    if (dxDockPanel2->minimumWidth() != min)
+        dxDockPanel2->setMinimumWidth(min);
+}
+
+void TMainFrm::layoutCaptionButton() {
+    MyDrawPanelButton->move(SkinButtonPosition(MyDrawPanel7->size(), MyDrawPanelButton->size()));
+    MyDrawPanelButton->raise();
+}
+
+bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type t = event->type();
+    if (watched == dxDockPanel1 && t == QEvent::Resize) {
+        dxDockPanel1Resize();
+    } else if (watched == dxDockPanel2) {
+        if (t == QEvent::Resize || t == QEvent::FontChange)
+            dxDockPanel2Resize();
+        else if (t == QEvent::Leave && m_navAutoHide)
+            showAutoHiddenPanel(false);
+    } else if (watched == MyDrawPanel7 && t == QEvent::Resize) {
+        layoutCaptionButton();
+    } else if (watched == MyDrawPanel1 && t == QEvent::Resize) {
+        PaintBox2->setGeometry(0, 0, MyDrawPanel1->width(), 20);
+    } else if (watched == m_autoHideTab && t == QEvent::Enter) {
+        showAutoHiddenPanel(true);
+    } else if (watched == cxLabel1) {
+        if (t == QEvent::Enter || t == QEvent::Leave) {
+            QFont f = cxLabel1->font();
+            f.setUnderline(t == QEvent::Enter);
+            cxLabel1->setFont(f);
+            cxLabel1->adjustSize();
+        } else if (t == QEvent::MouseButtonRelease) {
+            GoToNavigatorDate(QDate::currentDate());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tray and housekeeping
+
+QImage TMainFrm::TrayIconImage(int day) {
+    QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(70, 70, 80), 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(1.5, 2.5, 29, 28), 3, 3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 50, 40));
+    p.drawRect(QRectF(2, 3, 28, 8));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setBold(true);
+    f.setPixelSize(day >= 10 ? 16 : 18);
+    p.setFont(f);
+    p.setPen(QColor(30, 30, 40));
+    p.drawText(QRect(1, 11, 30, 20), Qt::AlignCenter, QString::number(day));
+    return img;
+}
+
+QIcon TMainFrm::GetTrayIconHandle() {
+    return QIcon(QPixmap::fromImage(TrayIconImage(QDate::currentDate().day())));
+}
+
+bool TMainFrm::NotifyTrayIcon(int Operation) {
+    if (!FTrayIcon)
+        return false;
+    switch (Operation) {
+    case NIM_ADD:
+    case NIM_MODIFY:
+        FTrayIcon->setIcon(GetTrayIconHandle());
+        FTrayIcon->setToolTip(QStringLiteral("Quorvel"));
+        if (Operation == NIM_ADD)
+            FTrayIcon->show();
+        return QSystemTrayIcon::isSystemTrayAvailable();
+    case NIM_DELETE:
+        FTrayIcon->hide();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMainFrm::TaskbarCreated() {
+    // The tray host came (back): the icon returns whatever the start-up options say.
+    if (!FTrayIcon)
+        return;
+    NotifyTrayIcon(NIM_DELETE);
+    delete FTrayIcon;
+    buildTray();
+    NotifyTrayIcon(NIM_ADD);
+}
+
+void TMainFrm::WMTrayIcon(int MouseMessage) {
+    if (MouseMessage == WM_RBUTTONUP) {
+        if (ModalDialogActive) {
+            bringApplicationToFront();
+            return;
+        }
+        if (QWidget* hidden = qv::app::paletteWindow())
+            hidden->activateWindow();
+        currentTrayMenu()->popup(QCursor::pos());
+    } else if (MouseMessage == WM_LBUTTONUP && !FTrayBusy) {
+        if (ModalDialogActive)
+            bringApplicationToFront();
+        else if (isVisible() && !isMinimized())
+            dxBarButtonHideClick();
+        else
+            dxBarButtonOpenCalendar();
+    }
+}
+
+void TMainFrm::dxBarButtonHideClick() {
+    QAction* hideAction = action(QStringLiteral("dxBarButtonHide"));
+    FTrayBusy = true;
+    hideAction->setProperty("tag", 1);
+    close();
+    hideAction->setProperty("tag", 0);
+    FTrayBusy = false;
+}
+
+void TMainFrm::dxBarButtonGoToTodayTrayClick() { ChangeDesktopMonthTo(QDate::currentDate()); }
+
+void TMainFrm::dxBarButtonGoToDateTrayClick() {
+    auto* dlg = GoToDateFrm ? GoToDateFrm : new TGoToDateFrm(this);
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
+    dlg->move(screen.center() - QPoint(dlg->width() / 2, dlg->height() / 2));
+    dlg->FMode = 1;
+    dlg->cxDateEdit1->setDate(QDate::currentDate());
+    qv::execDialog(dlg, QStringLiteral("GoToDateFrm"));
+}
+
+void TMainFrm::ReminderTimerTimer() {
+    if (!OptionsFrm)
+        return;
+    if (isVisible()) {
+        cxLabel2->setText(FTimeText + QLatin1Char(' ') + shortTime(QTime::currentTime()));
+        cxLabel2->adjustSize();
+    }
+    // The pictures-folder changer step joins here with the desktop part's changer.
+    if (QDate::currentDate() != FLastDate) {
+        FLastDate = QDate::currentDate();
+        DayChanged();
+    }
+    qv::app::desktop().hookWatchdogStep();
+    const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    if (trayAvailable && !m_trayWasAvailable)
+        TaskbarCreated();
+    m_trayWasAvailable = trayAvailable;
+}
+
+void TMainFrm::DayChanged() {
+    DesktopServices& desktop = qv::app::desktop();
+    desktop.UpdateDesktopWallpaper(desktop.GetBackgroundPictureFile(false), true, false);
+    if (OptionsFrm)
+        desktop.DrawOptionsPreview(desktop.GetBackgroundPictureFile(true),
+                                   OptionsFrm->cxPageControl1 ? OptionsFrm->cxPageControl1->currentIndex() : 0);
+    updateDateLabels();
+    PaintBox2->update();
+    cxGrid1->viewport()->update();
+    NotifyTrayIcon(NIM_MODIFY);
+    if (optionChecked("cxCheckBox31", false) && OptionsFrm &&
+        qv::dateFromSerial(OptionsFrm->FLastUpdateCheck) != QDate::currentDate())
+        CheckUpdateTimer->start();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grid background
+
+int TMainFrm::gridContentHeight() const {
+    const int rows = cxGrid1->rowCount();
+    if (cxGrid1->newItemRowVisible())
+        return rows * TGridView::kDataRowHeight + TGridView::kHeaderHeight + TGridView::kDataRowHeight +
+               TGridView::kNewItemRowSeparator - 1;
+    return rows * TGridView::kDataRowHeight + TGridView::kHeaderHeight - 1;
+}
+
+void TMainFrm::PaintGridBackground() {
+    const int W = cxGrid1->width(), H = cxGrid1->height();
+    if (H < gridContentHeight() || W <= 0 || H <= 0) {
+        FGridBackground = QImage();
+        cxGrid1->setBackgroundPicture(QImage());
+        return;
+    }
+    QImage img(W, H, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    const QRgb dot = qRgb(0xA0, 0xA0, 0xA0);
+    int y0 = TGridView::kHeaderHeight - 1;
+    if (cxGrid1->newItemRowVisible())
+        y0 += TGridView::kDataRowHeight + TGridView::kNewItemRowSeparator;
+    QHeaderView* h = cxGrid1->horizontalHeader();
+    int x = -1;
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (h->isSectionHidden(logical))
+            continue;
+        x += h->sectionSize(logical);
+        if (x < 0 || x >= W)
+            continue;
+        for (int y = y0; y < H; y += 2)
+            if (y >= 0)
+                img.setPixel(x, y, dot);
+    }
+    for (int y = y0; y + TGridView::kDataRowHeight < H;) {
+        y += TGridView::kDataRowHeight;
+        for (int px = 0; px < W; px += 2)
+            img.setPixel(px, y, dot);
+    }
+    FGridBackground = img;
+    cxGrid1->setBackgroundPicture(img);
+}
+
+void TMainFrm::UpdateGridBackground() {
+    const bool fits = cxGrid1->height() >= gridContentHeight();
+    if (!fits && !FGridBackground.isNull()) {
+        FGridBackground = QImage();
+        cxGrid1->setBackgroundPicture(QImage());
+    } else if (fits && FGridBackground.isNull()) {
+        PaintGridBackground();
+    }
 }
 
 void RegisterMainWindowPart() {

@@ -2,42 +2,227 @@
 
 #include "app/Services.h"
 
+#include <QDate>
+#include <QHash>
+#include <QIcon>
+#include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QSplitter;
+class QStatusBar;
+class QSystemTrayIcon;
+class QTableView;
 class QTimer;
-class QThread;
+class QToolBar;
+class QToolButton;
+class TGridView;
+class TMyDrawPanel;
 
-// The main window.
+namespace qv {
+class DateNavigator;
+class PaintBox;
+class Ribbon;
+} // namespace qv
+
+// The main window: menus and toolbars or the ribbon around the dock site with the entries grid
+// and the navigation panel; it also keeps the tray icon and the housekeeping timer.
 class TMainFrm : public QMainWindow, public MainWindowServices {
     Q_OBJECT
 public:
+    enum Style { StandardStyle = 0, RibbonStyle = 1, MixedStyle = 2 };
+    enum TrayOperation { NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2 };
+
     explicit TMainFrm(QWidget* parent = nullptr);
     ~TMainFrm() override;
 
     // Whether the creation completed; false when it asked the program to end.
     bool created() const { return m_created; }
 
+    // MainWindowServices
     QWidget* mainWidget() override { return this; }
     bool isMainWindowVisible() const override { return isVisible(); }
     void dxBarButtonOpenCalendar() override;
     void dxBarButtonExit() override;
     void dxBarButtonOptions() override;
     void dxBarButtonTipOfTheDay() override;
-    bool hasHookThread() const override { return FHookThread != nullptr; }
+    bool hasHookThread() const override;
     void startHookThread() override;
     void enableHousekeepingTimer() override;
+    void SetWindowColor(bool Save) override;
+    bool isStandardStyle() const override { return style() == StandardStyle; }
+    void SaveWindowSettings() override;
 
-    QTimer* ReminderTimer = nullptr; // the one-second housekeeping timer
-    QThread* FHookThread = nullptr;  // the desktop-click thread, when running
+    // A command of the window by its object name ("dxBarButtonFind", "dxBarLargeButtonRibbon"...).
+    QAction* action(const QString& name) const { return m_actions.value(name); }
+
+    // Interface style and colours.
+    Style style() const;
+    void SetWindowStyle(QAction* Sender);
+    void ThemeChanged();
+    void ThemeTimerTimer();
+
+    // Window settings.
+    void LoadInterfaceSettings();
+    void SaveInterfaceSettings();
+    void LoadMainFormBounds();
+    void LoadViewSettings();
+    void SaveViewSettings();
+    void LoadGridLayout();
+    void SaveGridLayout();
+    void LoadNavigationBarSettings();
+    void SaveNavigationBarSettings();
+
+    // Texts.
+    void ApplyLanguage();
+
+    // Navigation panel.
+    // Moves the date navigator to the date and refills the grid once.
+    void GoToNavigatorDate(const QDate& date);
+    void dxBarButtonLeftAlignClick();
+    void dxBarButtonRightAlignClick();
+    void dxBarButtonFloatingPanelClick();
+    bool navigationPanelAtRight() const { return m_navAtRight; }
+    bool navigationPanelAutoHide() const { return m_navAutoHide; }
+    void setNavigationPanelAutoHide(bool autoHide);
+    int navigationPanelWidth() const;
+    void setNavigationPanelWidth(int width);
+    int mainAreaWidth() const;
+    void PaintBox2Click();
+    bool dateBoxCollapsed() const;
+    void dxDockPanel1Resize();
+    void dxDockPanel2Resize();
+
+    // Ribbon and quick access toolbar.
+    void dxRibbon1Resize();
+    void dxBarLargeButtonMinimizedRibbonClick();
+    void dxBarButtonVisibleClick();
+    void dxBarButtonAboveRibbonClick();
+    void dxBarButtonBelowRibbonClick();
+    void dxBarManagerMainShowCustomizingForm();
+    void dxBarManagerMainHideCustomizingForm();
+
+    // Tray and housekeeping.
+    bool NotifyTrayIcon(int Operation);
+    QIcon GetTrayIconHandle();
+    static QImage TrayIconImage(int day);
+    void WMTrayIcon(int MouseMessage);
+    void TaskbarCreated();
+    void dxBarButtonHideClick();
+    void dxBarButtonGoToTodayTrayClick();
+    void dxBarButtonGoToDateTrayClick();
+    void dxBarButtonColorSchemeClick();
+    void ReminderTimerTimer();
+    void DayChanged();
+    QMenu* currentTrayMenu() const;
+
+    // Grid background.
+    void PaintGridBackground();
+    void UpdateGridBackground();
+    int gridContentHeight() const;
+
+    // Controls and members other parts read.
+    qv::Ribbon* dxRibbon1 = nullptr;
+    QMenuBar* dxBarManagerMainMMenu = nullptr;
+    QToolBar* dxBarManagerMainBarStandard = nullptr; // on the navigation panel
+    QToolBar* dxBarManagerMainBarRecords = nullptr;  // above the grid
+    QStatusBar* dxRibbonStatusBar1 = nullptr;
+    QSplitter* dxDockSite1 = nullptr;
+    QWidget* dxDockPanel1 = nullptr; // main area
+    QWidget* dxDockPanel2 = nullptr; // navigation panel
+    TMyDrawPanel* MyDrawPanel2 = nullptr;
+    TMyDrawPanel* MyDrawPanel7 = nullptr;
+    TMyDrawPanel* MyDrawPanel1 = nullptr;
+    TMyDrawPanel* MyDrawPanelButton = nullptr;
+    qv::PaintBox* PaintBox1 = nullptr;
+    qv::PaintBox* PaintBox2 = nullptr;
+    QLabel* cxLabel1 = nullptr;
+    QLabel* cxLabel2 = nullptr;
+    qv::DateNavigator* cxDateNavigator1 = nullptr;
+    TGridView* cxGrid1 = nullptr;
+    QMenu* dxBarSubItemLanguage = nullptr;
+    QMenu* dxBarPopupMenuRecords = nullptr;
+    QMenu* dxRibbonPopupMenuRecords = nullptr;
+    QMenu* dxBarPopupMenuDateNavigator = nullptr;
+    QMenu* dxRibbonPopupMenuDateNavigator = nullptr;
+    QMenu* dxBarPopupMenuTray = nullptr;
+    QMenu* dxRibbonPopupMenuTray = nullptr;
+    QMenu* dxBarApplicationMenuMain = nullptr;
+
+    QTimer* ReminderTimer = nullptr;
+    QTimer* CheckUpdateTimer = nullptr;
+    QTimer* GridTimer = nullptr;
+    QTimer* ColumnTimer = nullptr;
+    QTimer* ThemeTimer = nullptr;
+
+    QSystemTrayIcon* FTrayIcon = nullptr;
+    QImage FGridBackground;
+    QDate FLastDate;
+    bool FStarting = false;
+    bool FFirstShowPending = true;
+    int FNormalHeight = 0;
+    bool FQATWasVisible = true;
+    bool FTrayBusy = false;
     bool FStorageUpdating = false;
+    bool FSuppressGridRefresh = false;
+    bool FChangingBackground = false;
+    bool FShowCompleted = true;
+    bool FEventInserted = false;
+    QString FDateTimeText = QStringLiteral("Date and Time");
+    QString FTodayText = QStringLiteral("Today:");
+    QString FTimeText = QStringLiteral("Time:");
+    QString FLanguageName;
+    QString FLastBackgroundFolder;
+
+signals:
+    // The selection of the date navigator changed (the grid refills from it).
+    void navigatorSelectionChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
+    void FormShow();
     void FormDestroy();
+    void buildActions();
+    void buildMenus();
+    void buildRibbon();
+    void buildDockSite();
+    void buildNavigationPanel();
+    void buildTray();
+    QAction* makeAction(const QString& name, const QString& caption, bool checkable = false);
+    void dockNavigationPanel(bool atRight);
+    void showAutoHiddenPanel(bool show);
+    void layoutCaptionButton();
+    void updateDateLabels();
+    bool optionChecked(const char* name, bool fallback) const;
+    void setMenusForStyle();
+
+    QHash<QString, QAction*> m_actions;
+    QActionGroup* m_styleGroup = nullptr;
+    QWidget* m_central = nullptr;
+    QToolButton* m_autoHideTab = nullptr;
     bool m_created = false;
+    bool m_navAtRight = false;
+    bool m_navAutoHide = false;
+    int m_navWidth = 197;
+    bool m_navHot = false;
+    bool m_pinHot = false;
+    bool m_pinPressed = false;
+    bool m_headerHot = false;
+    bool m_hidingToTray = false;
+    bool m_trayWasAvailable = false;
+    bool m_destroyed = false;
 };
 
 extern TMainFrm* MainFrm;

@@ -1,0 +1,330 @@
+#include "app/PaintHelpers.h"
+
+#include "app/ColorScheme.h"
+#include "app/Palette.h"
+#include "platform/ui/Skins.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Windows-style edges: right and bottom are exclusive.
+int rightOf(const QRect& r) { return r.x() + r.width(); }
+int bottomOf(const QRect& r) { return r.y() + r.height(); }
+
+void fillWinRect(QPainter& p, int l, int t, int r, int b, const QColor& c) {
+    if (r > l && b > t)
+        p.fillRect(QRect(l, t, r - l, b - t), c);
+}
+
+const int kTextFlags = Qt::AlignVCenter | Qt::TextSingleLine;
+
+void drawFittedText(QPainter& p, const QRect& r, const QString& text, int align) {
+    if (r.width() <= 0)
+        return;
+    p.drawText(r, kTextFlags | align, FitTextToWidth(text, p.fontMetrics(), r.width()));
+}
+
+const qv::SkinElement* paintingElement(const char* group, const char* name) {
+    return GetSkinElement(CurrentSkinForPainting(), QLatin1String(group), QLatin1String(name));
+}
+
+} // namespace
+
+QString FitTextToWidth(const QString& Text, const QFontMetrics& Metrics, int MaxWidth) {
+    if (Metrics.horizontalAdvance(Text) <= MaxWidth)
+        return Text;
+    const QString dots = QStringLiteral("...");
+    QString t = Text;
+    while (t.size() >= 2) {
+        if (Metrics.horizontalAdvance(t + dots) <= MaxWidth)
+            break;
+        t.chop(1);
+    }
+    return t + dots;
+}
+
+QString FitTextToWidth(const QString& Text, const QPainter& Canvas, int MaxWidth) {
+    return FitTextToWidth(Text, Canvas.fontMetrics(), MaxWidth);
+}
+
+void GradientFillRect(QPainter& Canvas, const QRect& Rect, TColor From, TColor To, bool Vertical) {
+    const int n = Vertical ? Rect.height() : Rect.width();
+    if (n <= 0 || Rect.isEmpty())
+        return;
+    const int fr = From & 0xFF, fg = (From >> 8) & 0xFF, fb = (From >> 16) & 0xFF;
+    const int tr = To & 0xFF, tg = (To >> 8) & 0xFF, tb = (To >> 16) & 0xFF;
+    for (int i = 0; i < n; ++i) {
+        const QColor c(fr - (fr - tr) * i / n, fg - (fg - tg) * i / n, fb - (fb - tb) * i / n);
+        if (Vertical)
+            Canvas.fillRect(QRect(Rect.x(), Rect.y() + i, Rect.width(), 1), c);
+        else
+            Canvas.fillRect(QRect(Rect.x() + i, Rect.y(), 1, Rect.height()), c);
+    }
+}
+
+void DrawLineTo(QPainter& Canvas, int X1, int Y1, int X2, int Y2, const QColor& Color) {
+    // Bresenham, stopping before the end point as the Windows pen does.
+    int dx = std::abs(X2 - X1), sx = X1 < X2 ? 1 : -1;
+    int dy = -std::abs(Y2 - Y1), sy = Y1 < Y2 ? 1 : -1;
+    int err = dx + dy;
+    int x = X1, y = Y1;
+    while (x != X2 || y != Y2) {
+        Canvas.fillRect(QRect(x, y, 1, 1), Color);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+void DrawNavPaneCaption(QPainter& Canvas, const QRect& Client, const QString& Hint, const QFont& Font) {
+    QColor text = paletteColor(PaletteTextColor);
+    if (const qv::SkinElement* e = paintingElement("NavPane", "Caption")) {
+        e->draw(Canvas, Client, qv::SkinState::Normal);
+        text = e->textColor();
+    } else {
+        GradientFillRect(Canvas, Client, PaletteInfoColor, PaletteFaceColor, true);
+    }
+    Canvas.save();
+    Canvas.setFont(Font);
+    Canvas.setPen(text);
+    const QRect tr(Client.x() + 6, Client.y(), Client.width() - 6 - Client.height(), Client.height());
+    drawFittedText(Canvas, tr, Hint, Qt::AlignLeft);
+    Canvas.restore();
+}
+
+QPoint SkinButtonPosition(const QSize& CaptionSize, const QSize& ButtonSize) {
+    const int free = CaptionSize.height() - ButtonSize.height();
+    const int m = free - free / 2;
+    return QPoint(CaptionSize.width() - ButtonSize.width() - m, m);
+}
+
+void DrawSkinButton(QPainter& ButtonCanvas, const QSize& CaptionSize, const QSize& ButtonSize, bool Hot, bool Pressed,
+                    bool Pinned) {
+    const int W = CaptionSize.width(), H = CaptionSize.height();
+    const int bw = ButtonSize.width(), bh = ButtonSize.height();
+    const int m = (H - bh) - (H - bh) / 2;
+    if (const qv::SkinElement* caption = paintingElement("NavPane", "Caption"))
+        caption->draw(ButtonCanvas, QRect(-(W - bw - m), -m, W, H), qv::SkinState::Normal);
+    QColor glyph = paletteColor(PaletteGlyphColor);
+    const QRect client(0, 0, bw, bh);
+    if (const qv::SkinElement* button = paintingElement("Editors", "EditorButton")) {
+        const qv::SkinState state = Hot ? qv::SkinState::Hot : Pressed ? qv::SkinState::Pressed : qv::SkinState::Normal;
+        button->draw(ButtonCanvas, client, state);
+        glyph = button->textColor(state);
+    }
+    DrawPinGlyph(ButtonCanvas, client, glyph, Pinned);
+}
+
+void DrawPinGlyph(QPainter& Canvas, const QRect& Rect, const QColor& Color, bool Pinned) {
+    const int cx = Rect.x() + Rect.width() / 2;
+    const int cy = Rect.y() + Rect.height() / 2;
+    struct Seg {
+        int x1, y1, x2, y2;
+    };
+    static const Seg pinned[] = {{-2, -4, 3, -4}, {-3, 1, 4, 1}, {-2, -3, -2, 1},
+                                 {-1, -3, -1, 1}, {2, -3, 2, 1}, {0, 2, 0, 5}};
+    static const Seg lying[] = {{3, -3, 3, 2},  {-2, -4, -2, 3}, {-1, -3, 3, -3},
+                                {-1, -2, 3, -2}, {-1, 1, 3, 1},  {-3, -1, -6, -1}};
+    for (const Seg& s : Pinned ? pinned : lying)
+        DrawLineTo(Canvas, cx + s.x1, cy + s.y1, cx + s.x2, cy + s.y2, Color);
+}
+
+QRect HeaderBandTextRect(const QRect& Rect, bool ArrowAtRight) {
+    const int h = Rect.height();
+    const int l = ArrowAtRight ? Rect.x() + 5 : Rect.x() + h + 5;
+    const int r = ArrowAtRight ? rightOf(Rect) - h : rightOf(Rect) - 5;
+    return QRect(l, Rect.y(), std::max(0, r - l), h);
+}
+
+void DrawHeaderBand(QPainter& Canvas, const QRect& Rect, bool Gradient, bool Hot, const QString& Text,
+                    bool ArrowAtRight, bool ChevronsUp, const QFont& Font) {
+    const int L = Rect.x(), T = Rect.y(), R = rightOf(Rect), B = bottomOf(Rect);
+    if (Gradient) {
+        const int half = (R - L) / 2;
+        GradientFillRect(Canvas, QRect(L, T, R - half - L, B - T), PaletteFaceColor, PaletteInfoColor, false);
+        GradientFillRect(Canvas, QRect(L + half, T, R - (L + half), B - T), PaletteInfoColor, PaletteFaceColor, false);
+    } else {
+        fillWinRect(Canvas, L, T, R, B, paletteColor(PaletteFaceColor));
+    }
+    fillWinRect(Canvas, L, T, R, T + 1, paletteColor(PaletteShadowColor));
+    fillWinRect(Canvas, L, T + 1, R, T + 2, paletteColor(PaletteHighlightColor));
+    fillWinRect(Canvas, L, B - 1, R, B, paletteColor(PaletteBorderColor));
+
+    const int h = B - T;
+    const int x = ArrowAtRight ? R - h / 2 : L + h / 2;
+    int y = T + h / 2;
+    const QColor glyph = paletteColor(PaletteGlyphColor);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (ChevronsUp) {
+            DrawLineTo(Canvas, x, y, x - 4, y + 4, glyph);
+            DrawLineTo(Canvas, x, y + 1, x - 3, y + 4, glyph);
+            DrawLineTo(Canvas, x, y, x + 4, y + 4, glyph);
+            DrawLineTo(Canvas, x, y + 1, x + 3, y + 4, glyph);
+            y -= 4;
+        } else {
+            DrawLineTo(Canvas, x, y, x - 4, y - 4, glyph);
+            DrawLineTo(Canvas, x, y - 1, x - 4, y - 4, glyph);
+            DrawLineTo(Canvas, x, y, x + 4, y - 4, glyph);
+            DrawLineTo(Canvas, x, y - 1, x + 4, y - 4, glyph);
+            y += 4;
+        }
+    }
+
+    Canvas.save();
+    QFont f = Font;
+    f.setBold(true);
+    f.setUnderline(Hot);
+    Canvas.setFont(f);
+    Canvas.setPen(paletteColor(PaletteTextColor));
+    drawFittedText(Canvas, HeaderBandTextRect(Rect, ArrowAtRight), Text, Qt::AlignLeft);
+    Canvas.restore();
+}
+
+void DrawLineSample(QPainter& Canvas, int Index, const QRect& Rect, bool Selected, const QColor& FontColor) {
+    const QColor back = Selected ? QColor(qv::toQColor(PaletteSelectionColor)) : paletteColor(PaletteInfoColor);
+    Canvas.fillRect(Rect, back.isValid() ? back : QColor(Qt::darkBlue));
+    const int t = Rect.y() + Rect.height() / 2 - Index / 2;
+    fillWinRect(Canvas, Rect.x() + 4, t, rightOf(Rect) - 4, t + Index + 1, FontColor);
+}
+
+void DrawOptionsHeader(QPainter& Canvas, const QRect& Client, const QString& Hint, const QFont& Font,
+                       const QPixmap& Image) {
+    GradientFillRect(Canvas, Client, PaletteInfoColor, PaletteFaceColor, false);
+    Canvas.save();
+    Canvas.setPen(QPen(paletteColor(PaletteBorderColor), 1));
+    Canvas.setBrush(Qt::NoBrush);
+    Canvas.drawRect(Client.adjusted(0, 0, -1, -1));
+    QFont f = Font;
+    f.setBold(true);
+    Canvas.setFont(f);
+    Canvas.setPen(paletteColor(PaletteTextColor));
+    const QRect tr(Client.x() + 5, Client.y(), Client.width() - 5 - 23, Client.height());
+    drawFittedText(Canvas, tr, Hint, Qt::AlignLeft);
+    if (!Image.isNull())
+        Canvas.drawPixmap(Client.width() - 23, (Client.height() - 20) / 2, Image);
+    Canvas.restore();
+}
+
+QColor OptionsTreeSelectionColor() {
+    return paletteColor(cxLookAndFeelController1.NativeStyle ? PaletteShadowColor : PaletteBorderColor);
+}
+
+QMargins DrawSkinnedWindowFrame(QPainter& Canvas, const QSize& Window, int CaptionHeight, const QString& Caption,
+                                const QFont& Font, int CloseBoxWidth) {
+    const int Wf = Window.width(), Hf = Window.height();
+    const int c = CaptionHeight;
+    QColor text = paletteColor(PaletteTextColor);
+    if (const qv::SkinElement* e = paintingElement("Form", "FormCaption")) {
+        e->draw(Canvas, QRect(0, 0, Wf, c), qv::SkinState::Normal);
+        text = e->textColor();
+    }
+    int b = 4, l = 4, r = 4;
+    if (const qv::SkinElement* e = paintingElement("Form", "FormFrameBottom")) {
+        b = e->size().height();
+        e->draw(Canvas, QRect(0, Hf - b, Wf, b), qv::SkinState::Active);
+    }
+    if (const qv::SkinElement* e = paintingElement("Form", "FormFrameLeft")) {
+        l = e->size().width();
+        e->draw(Canvas, QRect(0, c, l, Hf - b - c), qv::SkinState::Active);
+    }
+    if (const qv::SkinElement* e = paintingElement("Form", "FormFrameRight")) {
+        r = e->size().width();
+        e->draw(Canvas, QRect(Wf - r, c, r, Hf - b - c), qv::SkinState::Active);
+    }
+    Canvas.save();
+    QFont f = Font;
+    f.setBold(true);
+    Canvas.setFont(f);
+    Canvas.setPen(text);
+    const QRect tr(l, 0, Wf - r - CloseBoxWidth - 5 - l, c);
+    drawFittedText(Canvas, tr, Caption, Qt::AlignLeft);
+    Canvas.restore();
+    return QMargins(l, c, r, b);
+}
+
+QRect DrawCloseButton(QPainter& Canvas, const QSize& Window, int DockTopMargin, int DockRightMargin, bool Hot,
+                      bool Pressed) {
+    if (cxLookAndFeelController1.NativeStyle)
+        return {};
+    const qv::SkinElement* e =
+        GetSkinElement(cxLookAndFeelController1.SkinName, QStringLiteral("Form"), QStringLiteral("SmallFormButtonClose"));
+    if (!e)
+        return {};
+    const QSize s = e->size().isEmpty() ? QSize(16, 14) : e->size();
+    const QRect box(Window.width() - (DockRightMargin + s.width()), (DockTopMargin - s.height()) / 2, s.width(),
+                    s.height());
+    e->draw(Canvas, box, Hot ? qv::SkinState::Hot : Pressed ? qv::SkinState::Pressed : qv::SkinState::Normal);
+    return box;
+}
+
+void PaintPreviewCaptionBand(QPainter& Canvas, const QRect& Client) {
+    GradientFillRect(Canvas, Client, 0xFFFFFF, 0xF6DAB7, false);
+}
+
+void PaintPreviewLowerBand(QPainter& Canvas, const QRect& Client) {
+    GradientFillRect(Canvas, Client, 0xEBA753, 0xF7DDBD, false);
+}
+
+void DrawTabHeader(QPainter& Canvas, const QRect& Client, int Tag, const QString& Hint, const QFont& Font,
+                   const QColor& CurrentTextColor) {
+    QColor text = CurrentTextColor;
+    if (Tag >= 0 && Tag <= 2) {
+        static const qv::SkinState states[] = {qv::SkinState::Normal, qv::SkinState::Pressed, qv::SkinState::Hot};
+        if (const qv::SkinElement* e = paintingElement("Docking", "TabHeader"))
+            e->draw(Canvas, Client, states[Tag]);
+        static TColor* const colours[] = {&PaletteTabTextColor, &PaletteTabActiveTextColor, &PaletteTabHotTextColor};
+        text = paletteColor(*colours[Tag]);
+    }
+    Canvas.save();
+    Canvas.setFont(Font);
+    Canvas.setPen(text);
+    drawFittedText(Canvas, Client, Hint, Qt::AlignHCenter);
+    Canvas.restore();
+}
+
+void DrawCalendarAreaBox(QPainter& Canvas, const QSize& Box, const QPoint& BoxPos, const QImage& PreviewTint,
+                         const QString& Hint, const QFont& Font) {
+    const int W = Box.width(), H = Box.height();
+    const QRect inner(5, 5, W - 10, H - 10);
+    if (!PreviewTint.isNull() && !inner.isEmpty())
+        Canvas.drawImage(inner.topLeft(), PreviewTint, inner.translated(BoxPos));
+    Canvas.save();
+    Canvas.setRenderHint(QPainter::Antialiasing, false);
+    Canvas.setBrush(Qt::NoBrush);
+    const QRect outline(4, 4, W - 8 - 1, H - 8 - 1);
+    Canvas.setPen(QPen(Qt::white, 0, Qt::SolidLine));
+    Canvas.drawRect(outline);
+    Canvas.setPen(QPen(Qt::black, 0, Qt::DotLine));
+    Canvas.drawRect(outline);
+
+    Canvas.setPen(QPen(Qt::black, 0, Qt::SolidLine));
+    Canvas.setBrush(Qt::white);
+    const int w2 = W / 2, h2 = H / 2;
+    const QPoint corners[] = {{0, 0},       {w2 - 5, 0},      {W - 10, 0},      {0, h2 - 5},
+                              {W - 10, h2 - 5}, {0, H - 10}, {w2 - 5, H - 10}, {W - 10, H - 10}};
+    for (const QPoint& c : corners)
+        Canvas.drawRect(QRect(c, QSize(9, 9)));
+
+    Canvas.setFont(Font);
+    const QFontMetrics fm(Font);
+    const QString text = FitTextToWidth(Hint, fm, W - 30);
+    const int tw = fm.horizontalAdvance(text), th = fm.height();
+    const int x = (W - tw) / 2;
+    const int y = std::min((H - th) / 2, 20);
+    Canvas.setPen(QColor(0x19, 0x19, 0x19));
+    Canvas.drawText(QRect(x, y, tw + 1, th), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    Canvas.setPen(QColor(255, 255, 0));
+    Canvas.drawText(QRect(x - 1, y - 1, tw + 1, th), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    Canvas.restore();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// How the user left the windows, under HKEY_CURRENT_USER\Software\Velmora\Quorvel. Every function
+// opens its own registry object; absent values (or values of another type) give the defaults,
+// and registry failures are not reported.
+
+// MainForm: colour scheme, interface style, ribbon and quick access toolbar.
+struct TInterfaceSettings {
+    QString InterfaceColor = QStringLiteral("iMaginary");
+    bool NativeColors = false;
+    int Interface = 0; // 1 Ribbon, 2 Mixed, anything else Standard
+    bool MinimizedRibbon = false;
+    bool QATVisible = true;
+    bool QATAbove = true;
+};
+TInterfaceSettings ReadInterfaceSettings();
+// The stored skin when it is installed, else "iMaginary".
+QString ResolveSkinName(const QString& Stored);
+
+// MainForm (and CalendarForm for the entry editor): restored bounds and the maximized state.
+struct TFormBounds {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    bool Maximized = false;
+};
+TFormBounds ReadFormBounds(const QString& Key);
+void WriteFormBounds(const QString& Key, const TFormBounds& Bounds);
+// Stored bounds are used only with both sizes non-zero, left and top not negative and left + 100
+// and top + 100 inside the primary screen.
+bool FormBoundsUsable(const TFormBounds& Bounds, const QSize& Screen);
+QPoint CenteredOnScreen(const QSize& Window, const QSize& Screen);
+
+// Writes the eight interface values and the main window's bounds.
+void WriteInterfaceSettings(const TInterfaceSettings& Settings, const TFormBounds& Bounds);
+
+// MainForm: the view switches.
+struct TViewSettings {
+    bool ShowCompletedAppointments = true;
+    bool CalendarDateVisible = true;
+};
+TViewSettings ReadViewSettings();
+void WriteViewSettings(const TViewSettings& Settings);
+
+// MainForm: the navigation panel.
+struct TNavigationBarSettings {
+    bool AutoHideBar = false;
+    int BarAlign = 0; // 1 right, anything else left
+    int BarWidth = 0;
+};
+TNavigationBarSettings ReadNavigationBarSettings(int CurrentWidth);
+void WriteNavigationBarSettings(const TNavigationBarSettings& Settings);
+
+// MainForm\Calendar (main grid) or EntriesForm (day list): column order, widths and sort order.
+struct TGridLayout {
+    QStringList Columns;
+    QStringList Sizes;
+    QStringList Sort;
+};
+TGridLayout ReadGridLayout(bool IsMain);
+void WriteGridLayout(bool IsMain, const TGridLayout& Layout);
+// Every non-empty item followed by ";".
+QString JoinSemicolonList(const QStringList& List);
+// The items between the ";" separators, empty ones dropped; an empty text leaves the list as it is.
+void SplitSemicolonList(const QString& Text, QStringList& List);
+
+// EntriesForm: the day list's size. A stored size below the window's minimum is raised to it, so
+// a damaged value cannot make the list vanish.
+QSize ReadEntriesListSize(const QSize& Current, const QSize& Minimum);
+void WriteEntriesListSize(const QSize& Size);
+
+// Saves the window settings: the main window's share, then the spelling settings.
+void SaveWindowSettings();

@@ -1,0 +1,82 @@
+#include "mainwin/GridView.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStandardItemModel>
+
+TGridView::TGridView(QWidget* parent) : QTableView(parent) {
+    setObjectName(QStringLiteral("cxGrid1"));
+    m_model = new QStandardItemModel(0, columnNames().size(), this);
+    m_model->setHorizontalHeaderLabels({QString(), QStringLiteral("Title"), QStringLiteral("Start"),
+                                        QStringLiteral("End"), QString(), QString(), QString(), QString(), QString()});
+    setModel(m_model);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(kDataRowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setFixedHeight(kHeaderHeight);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setShowGrid(true);
+    setGridStyle(Qt::DotLine);
+    setSortingEnabled(true);
+    for (int c = 6; c < 9; ++c)
+        setColumnHidden(c, true);
+    setColumnWidth(0, 24);
+    setColumnWidth(1, 240);
+    setColumnWidth(2, 110);
+    setColumnWidth(3, 110);
+    setColumnWidth(4, 40);
+    setColumnWidth(5, 24);
+    horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(4, QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(5, QHeaderView::Fixed);
+    horizontalHeader()->setSortIndicator(2, Qt::AscendingOrder);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    setPalette(pal);
+}
+
+const QStringList& TGridView::columnNames() {
+    static const QStringList names = {
+        QStringLiteral("tvAppointmentsIcon"),       QStringLiteral("tvAppointmentsTitle"),
+        QStringLiteral("tvAppointmentsBegin"),      QStringLiteral("tvAppointmentsEnd"),
+        QStringLiteral("tvAppointmentsCompletion"), QStringLiteral("tvAppointmentsInfo"),
+        QStringLiteral("tvAppointmentsID"),         QStringLiteral("tvAppointmentsDatabaseID"),
+        QStringLiteral("tvAppointmentsRecurrenceIndex")};
+    return names;
+}
+
+int TGridView::columnByName(const QString& name) const { return int(columnNames().indexOf(name)); }
+
+void TGridView::setNewItemRowText(const QString& text) {
+    m_newItemText = text;
+    update();
+}
+
+void TGridView::setBackgroundPicture(const QImage& image) {
+    m_background = image;
+    viewport()->update();
+}
+
+int TGridView::rowCount() const { return m_model->rowCount(); }
+
+void TGridView::paintEvent(QPaintEvent* event) {
+    {
+        QPainter p(viewport());
+        p.fillRect(viewport()->rect(), Qt::white);
+        if (!m_background.isNull()) {
+            // The picture covers the whole control; the viewport starts below the header.
+            const QPoint origin = viewport()->mapTo(this, QPoint(0, 0));
+            p.drawImage(QPoint(-origin.x() - horizontalOffset(), -origin.y()), m_background);
+        }
+    }
+    QTableView::paintEvent(event);
+}
+
+void TGridView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    emit resized();
+}

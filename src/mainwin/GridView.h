@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QImage>
+#include <QStringList>
+#include <QTableView>
+
+class QStandardItemModel;
+
+// The entries grid: a table view with the main window's column set, fixed row heights and a
+// background picture that continues the rules below the last row.
+class TGridView : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr int kDataRowHeight = 20;
+    static constexpr int kHeaderHeight = 24;
+    static constexpr int kNewItemRowSeparator = 5;
+
+    explicit TGridView(QWidget* parent = nullptr);
+
+    QStandardItemModel* model() const { return m_model; }
+    // Column component names in model order (tvAppointmentsIcon...).
+    static const QStringList& columnNames();
+    int columnByName(const QString& name) const;
+    bool newItemRowVisible() const { return true; }
+    QString newItemRowText() const { return m_newItemText; }
+    void setNewItemRowText(const QString& text);
+
+    // The picture the grid shows behind and below its rows; null for none.
+    QImage backgroundPicture() const { return m_background; }
+    void setBackgroundPicture(const QImage& image);
+    int rowCount() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+signals:
+    void resized();
+
+private:
+    QStandardItemModel* m_model;
+    QImage m_background;
+    QString m_newItemText = QStringLiteral("Click here to add a new Appointment");
+};

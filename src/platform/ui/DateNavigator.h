@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QWidget>
+
+class QMimeData;
+
+namespace qv {
+
+// Months side by side and below each other, as many as fit; one or more days selected.
+// A click selects a day, a drag or Shift+click a range, Ctrl+click adds or removes a day.
+// Entries can be dropped on a day.
+class DateNavigator : public QWidget {
+    Q_OBJECT
+public:
+    explicit DateNavigator(QWidget* parent = nullptr);
+
+    // The first selected day (today when nothing is selected).
+    QDate date() const;
+    // Selects this one day and brings its month into view.
+    void setDate(const QDate& date);
+    QList<QDate> selectedDays() const { return m_selected; }
+    void selectRange(const QDate& from, const QDate& to);
+
+    QDate firstVisibleMonth() const { return m_firstMonth; }
+    void setFirstVisibleMonth(const QDate& month);
+    int visibleMonthCount() const;
+
+    // The size one month needs.
+    QSize monthSize() const;
+    QSize sizeHint() const override { return monthSize(); }
+    QSize minimumSizeHint() const override { return monthSize(); }
+
+    // The day under a point, invalid when none.
+    QDate dayAt(const QPoint& pos) const;
+    QRect dayRect(const QDate& day) const;
+
+    // Drags carrying this format may be dropped on a day.
+    void setAcceptedDropFormat(const QString& format) { m_dropFormat = format; }
+
+signals:
+    void selectionChanged();
+    void dropped(const QDate& day, const QMimeData* data, Qt::DropAction action);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    struct Metrics {
+        int cellW, cellH, headerH, namesH, pad;
+    };
+    Metrics metrics() const;
+    int columns() const;
+    int rows() const;
+    QRect monthRect(int index) const;
+    QDate monthAt(int index) const { return m_firstMonth.addMonths(index); }
+    QDate gridStart(const QDate& month) const;
+    QRect arrowRect(bool forward) const;
+    void setSelection(QList<QDate> days, bool notify);
+
+    QDate m_firstMonth;
+    QList<QDate> m_selected;
+    QDate m_anchor;
+    bool m_dragging = false;
+    QDate m_dropHover;
+    QString m_dropFormat;
+};
+
+} // namespace qv
