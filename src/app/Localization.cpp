@@ -136,6 +136,11 @@ void LoadLanguageFile(const QString& Path) {
     qv::app::applyLanguageToForms();
 }
 
+void CloseLanguageFile() {
+    g_languageFile.reset();
+    g_languageName.clear();
+}
+
 void BuildLanguageMenu(QMenu* Menu, bool Apply, std::function<void(const QString& Name)> OnItemClick) {
     if (Menu) {
         Menu->clear();

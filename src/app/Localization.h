@@ -48,6 +48,8 @@ void SaveLanguageName(const QString& Name);
 
 // Makes the file the open language file and gives every open window its texts again.
 void LoadLanguageFile(const QString& Path);
+// Back to no language file (the English texts): the state before the start-up load.
+void CloseLanguageFile();
 // Fills the Language menu (one checkable item per file), works out the current language and, with
 // Apply, loads it. A saved language whose file is gone is reported once and replaced by English.
 // A click on an item calls OnItemClick with the language name (ChangeLanguage when empty).

@@ -1,0 +1,170 @@
+#include "app/FormRegistry.h"
+#include "platform/ini/IniFile.h"
+#include "SettingsTestSupport.h"
+#include "app/OptionsControls.h"
+
+#include <QRadioButton>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+class LanguageTest : public qv::test::SettingsTest {
+protected:
+    void storeLanguage(const QString& name) {
+        qv::Registry reg;
+        reg.openKey(qv::test::kOptions, true);
+        reg.writeString("Language", name);
+    }
+    QAction* item(QMenu& menu, const QString& name) {
+        for (QAction* a : menu.actions())
+            if (a->data().toString() == name)
+                return a;
+        return nullptr;
+    }
+};
+
+TEST_F(LanguageTest, ASwitchRetranslatesTheOpenDialogAndKeepsItsChoices) {
+    TOptionsFrm* f = createForm();
+    f->show();
+    f->cxComboBox3->setCurrentIndex(3);
+    f->cxComboBox2->setCurrentIndex(2);
+    const bool applyBefore = f->cxButton3->isEnabled();
+    const QString registryBefore = registryText();
+
+    QMenu menu;
+    BuildLanguageMenu(&menu, true);
+    ASSERT_NE(LanguageFile(), nullptr);
+    EXPECT_EQ(LanguageName(), QStringLiteral("English"));
+    ASSERT_NE(item(menu, "German"), nullptr);
+    EXPECT_TRUE(item(menu, "English")->isChecked());
+    EXPECT_EQ(f->cxButton2->text(), QStringLiteral("Cancel"));
+
+    item(menu, "German")->trigger();
+    EXPECT_EQ(LanguageName(), QStringLiteral("German"));
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Optionen"));
+    EXPECT_EQ(f->cxButton2->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(f->cxCheckBox1->text(), QString::fromUtf8("Quorvel beim Systemstart ausführen"));
+    EXPECT_EQ(f->cxCheckBox18->text(), QStringLiteral("Bild:"));
+    EXPECT_EQ(f->cxRadioButton2->text(), QStringLiteral("Bild"));
+    EXPECT_EQ(f->cxPageControl1->tabText(1), QStringLiteral("Desktop"));
+    EXPECT_EQ(f->GeneralOptionsPB->toolTip(), QStringLiteral("Allgemein"));
+    EXPECT_EQ(f->cxComboBox3->itemText(0), QStringLiteral("Gestreckt"));
+    EXPECT_EQ(f->cxComboBox3->currentIndex(), 3);
+    EXPECT_EQ(f->cxComboBox2->currentIndex(), 2);
+    EXPECT_EQ(f->FSampleCellText, QStringLiteral("Zellentext"));
+    EXPECT_EQ(f->cxButton3->isEnabled(), applyBefore); // texts are no change of options
+    qv::Registry reg;
+    reg.openKeyReadOnly(qv::test::kOptions);
+    EXPECT_EQ(reg.readString("Language"), QStringLiteral("German"));
+    EXPECT_TRUE(item(menu, "German")->isChecked());
+    EXPECT_FALSE(item(menu, "English")->isChecked());
+    Q_UNUSED(registryBefore);
+}
+
+TEST_F(LanguageTest, LoadingALanguageReachesTheOpenWindowsInOrder) {
+    QStringList calls;
+    QObject editor1, main, editor2, options;
+    qv::app::registerForm(&editor1, qv::app::FormRank::AppointmentsFrm, [&] { calls << "editor1"; });
+    qv::app::registerForm(&main, qv::app::FormRank::MainFrm, [&] { calls << "main"; });
+    qv::app::registerForm(&editor2, qv::app::FormRank::AppointmentsFrm, [&] { calls << "editor2"; });
+    qv::app::registerForm(&options, qv::app::FormRank::OptionsFrm, [&] { calls << "options"; });
+    {
+        QObject closed;
+        qv::app::registerForm(&closed, qv::app::FormRank::FindFrm, [&] { calls << "closed"; });
+    }
+    LoadLanguageFile(env->programFolder() + "/Language/German.qvlg");
+    EXPECT_EQ(calls, (QStringList{"main", "options", "editor1", "editor2"}));
+}
+
+TEST_F(LanguageTest, AMissingLanguageWarnsOnceAndFallsBackToEnglish) {
+    storeLanguage("Klingon");
+    QMenu menu;
+    BuildLanguageMenu(&menu, true);
+    ASSERT_EQ(recorder->count(qv::DialogKind::MessageBox), 1);
+    EXPECT_EQ(recorder->lastMessageText(), "Cannot find the " + env->programFolder() + "/Language/Klingon.qvlg file.");
+    EXPECT_EQ(LanguageName(), QStringLiteral("English"));
+    EXPECT_EQ(LoadLanguageName(), QStringLiteral("English"));
+    EXPECT_TRUE(item(menu, "English")->isChecked());
+    BuildLanguageMenu(&menu, true);
+    EXPECT_EQ(recorder->count(qv::DialogKind::MessageBox), 1);
+}
+
+TEST_F(LanguageTest, AStoredNameNeverLeavesTheLanguageFolder) {
+    // A real language file outside the folder that a crafted name would reach.
+    writeFile("Secret.qvlg", "[Buttons]\nCancel=LEAKED\n");
+    for (const QString& name : {QStringLiteral("../Secret"), QStringLiteral("..\\Secret"),
+                                QStringLiteral("sub/../../Secret"), env->programFolder() + "/Secret"}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(IsSafeLanguageName(name));
+        EXPECT_EQ(LanguageFilePath(name), QString());
+        storeLanguage(name);
+        BuildLanguageMenu(nullptr, true);
+        EXPECT_EQ(LanguageName(), QStringLiteral("English"));
+        EXPECT_EQ(ReadLanguageText("Buttons", "Cancel", "Cancel"), QStringLiteral("Cancel"));
+        EXPECT_EQ(LoadLanguageName(), QStringLiteral("English"));
+    }
+    EXPECT_TRUE(IsSafeLanguageName(QStringLiteral("Português (Brasil)")));
+}
+
+TEST_F(LanguageTest, ANameInOtherLettersFindsTheFileButChecksNoItem) {
+    storeLanguage("gERMAN");
+    QMenu menu;
+    BuildLanguageMenu(&menu, true);
+    EXPECT_EQ(recorder->count(), 0);
+    EXPECT_EQ(ReadLanguageText("Buttons", "Cancel", "Cancel"), QStringLiteral("Abbrechen"));
+    for (QAction* a : menu.actions())
+        EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
+}
+
+TEST_F(LanguageTest, TextHelpersFollowTheirRules) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (const Case& c : {Case{"one#n#rtwo", "one\r\ntwo"}, Case{"one#n#rtwo#n#r", "one\r\ntwo"},
+                          Case{"end#n#r#n#r", "end\r\n"}, Case{"#n#r#n#rrest", "\r\n\r\nrest"}, Case{"plain", "plain"}})
+        EXPECT_EQ(ExpandLineBreaks(c.in), QString::fromLatin1(c.out)) << c.in;
+    for (const Case& c : {Case{"Port:", "Port:"}, Case{"Port", "Port:"}, Case{"", ":"}})
+        EXPECT_EQ(AddColon(c.in), QString::fromLatin1(c.out)) << c.in;
+    for (const Case& c :
+         {Case{"More Colors", "More Colors..."}, Case{"Open...", "Open..."}, Case{"", "..."}, Case{"..", "....."}})
+        EXPECT_EQ(AddEllipsis(c.in), QString::fromLatin1(c.out)) << c.in;
+
+    writeFile("Language/Test.qvlg", "[Messages]\nTwo lines=first#n#rsecond\nBlank=\n");
+    LoadLanguageFile(env->programFolder() + "/Language/Test.qvlg");
+    EXPECT_EQ(GetLanguageText("Messages", "Two lines", "x"), QStringLiteral("first\r\nsecond"));
+    EXPECT_EQ(ReadLanguageText("Messages", "Two lines", "x"), QStringLiteral("first#n#rsecond"));
+    EXPECT_EQ(GetLanguageText("Messages", "Blank", "English"), QString());
+    EXPECT_EQ(GetLanguageText("Messages", "Missing", "English"), QStringLiteral("English"));
+}
+
+TEST_F(LanguageTest, MenuAcceleratorsTakeTheFirstFreeCharacterPerLevel) {
+    QMenu bar;
+    QAction* file = bar.addAction("File");
+    QAction* find = bar.addAction("Find");
+    QAction* fixed = bar.addAction("&Format");
+    QAction* after = bar.addAction("Fa");
+    QAction* blocked = bar.addAction("(f-i)");
+    QMenu* sub = bar.addMenu("Items");
+    QAction* subFile = sub->addAction("File");
+    QMenu* language = bar.addMenu("Language");
+    QAction* english = language->addAction("English");
+    AssignMenuAccelerators(bar.actions(), language);
+    EXPECT_EQ(file->text(), QStringLiteral("&File"));
+    EXPECT_EQ(find->text(), QStringLiteral("F&ind"));
+    EXPECT_EQ(fixed->text(), QStringLiteral("&Format"));
+    EXPECT_EQ(after->text(), QStringLiteral("F&a")); // "&Format" keeps no letter from later items
+    EXPECT_EQ(blocked->text(), QStringLiteral("(f-i)"));
+    EXPECT_EQ(sub->menuAction()->text(), QStringLiteral("I&tems"));
+    EXPECT_EQ(subFile->text(), QStringLiteral("&File")); // a sub-menu has its own set
+    EXPECT_EQ(language->menuAction()->text(), QStringLiteral("&Language"));
+    EXPECT_EQ(english->text(), QStringLiteral("English"));
+}
+
+} // namespace

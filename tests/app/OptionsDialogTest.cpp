@@ -1,0 +1,193 @@
+#include "app/OptionsControls.h"
+#include "app/SharedFunctions.h"
+#include "SettingsTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+// The dialog as the user meets it: created, then shown.
+class OptionsDialogTest : public qv::test::SettingsTest {
+protected:
+    TOptionsFrm* showDialog() {
+        createForm();
+        returningUser();
+        TOptionsFrm* f = createForm();
+        f->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(f));
+        return f;
+    }
+    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2)); }
+    static void showTab(TOptionsFrm* f, QWidget* tab) { f->cxPageControl1->setCurrentWidget(tab); }
+};
+
+TEST_F(OptionsDialogTest, OkWithoutChangesClosesWithoutSaving) {
+    TOptionsFrm* f = showDialog();
+    const QString before = registryText();
+    EXPECT_FALSE(f->cxButton3->isEnabled());
+    click(f->cxButton1);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(registryText(), before);
+    EXPECT_FALSE(ModalDialogActive);
+}
+
+TEST_F(OptionsDialogTest, AMissingPictureKeepsTheDialogOpenOnTheDesktopTab) {
+    TOptionsFrm* f = showDialog();
+    const QString before = registryText();
+    showTab(f, f->cxTabSheet2);
+    QLineEdit* picture = f->cxButtonEdit1->lineEdit();
+    picture->setFocus();
+    QTest::keyClicks(picture, "/nowhere/missing.jpg");
+    QTest::keyClick(picture, Qt::Key_Return); // the edit posts its value
+    EXPECT_TRUE(f->cxRadioButton2->isChecked());
+    ASSERT_TRUE(f->cxButton3->isEnabled());
+    showTab(f, f->cxTabSheet3);
+
+    click(f->cxButton1);
+    EXPECT_EQ(recorder->lastMessageText(), QStringLiteral("File not found. (/nowhere/missing.jpg)"));
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->cxPageControl1->currentWidget(), f->cxTabSheet2);
+    EXPECT_EQ(registryText(), before);
+
+    // Cancel throws the change away: the controls hold the stored values again.
+    click(f->cxButton2);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->cxButtonEdit1->text(), QString());
+    EXPECT_EQ(registryText(), before);
+}
+
+TEST_F(OptionsDialogTest, ApplySavesAndStaysOpen) {
+    TOptionsFrm* f = showDialog();
+    showTab(f, f->cxTabSheet3);
+    f->cxSpinEdit2->setFocus();
+    f->cxSpinEdit2->selectAll();
+    QTest::keyClicks(f->cxSpinEdit2, "12");
+    ASSERT_TRUE(f->cxButton3->isEnabled());
+    // A picture is needed for the default Picture mode to pass.
+    writeFile("back.png", "png");
+    f->cxButtonEdit1->setValueByUser(env->programFolder() + "/back.png");
+    click(f->cxButton3);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->cxButton3->isEnabled());
+    EXPECT_EQ(f->FCellSpacing, 12);
+    qv::Registry reg;
+    reg.openKeyReadOnly(qv::test::kCalendar);
+    EXPECT_EQ(reg.readInteger("CellSpacing"), 12);
+    click(f->cxButton2);
+    EXPECT_EQ(f->cxSpinEdit2->value(), 12);
+}
+
+TEST_F(OptionsDialogTest, HotkeyCaptureWritesWhatThePressedKeyGives) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString before;
+        QString after;
+    };
+    const Case cases[] = {
+        {Qt::Key_A, Qt::NoModifier, "", "Ctrl+Alt+A"},
+        {Qt::Key_7, Qt::NoModifier, "", "Ctrl+Alt+7"},
+        {Qt::Key_Shift, Qt::ShiftModifier, "", ""},
+        {Qt::Key_Shift, Qt::ShiftModifier, "F2", ""},
+        {Qt::Key_F5, Qt::NoModifier, "", "F5"},
+        {Qt::Key_F12, Qt::NoModifier, "Ctrl+Alt+Q", "F12"},
+        {Qt::Key_Backspace, Qt::NoModifier, "Ctrl+Alt+Q", ""},
+        {Qt::Key_Delete, Qt::NoModifier, "F3", ""},
+    };
+    TOptionsFrm* f = showDialog();
+    QLineEdit* edit = f->cxTextEdit1;
+    edit->setFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after.toStdString() + " after key " + std::to_string(c.key));
+        edit->setText(c.before);
+        QTest::keyPress(edit, c.key, c.modifiers);
+        QTest::keyRelease(edit, c.key, c.modifiers);
+        EXPECT_EQ(edit->text(), c.after);
+    }
+    EXPECT_TRUE(f->cxButton3->isEnabled());
+}
+
+TEST_F(OptionsDialogTest, AMondayFirstLocaleShowsMondayFirstAndStoresSundayFirst) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TOptionsFrm* f = showDialog();
+    QCheckBox* first = f->WeekDayBoxes[0];
+    EXPECT_EQ(first->text(), QStringLiteral("Montag"));
+    EXPECT_EQ(f->WeekDayBoxes[6]->text(), QStringLiteral("Sonntag"));
+    EXPECT_TRUE(first->isChecked());
+    EXPECT_FALSE(f->WeekDayBoxes[6]->isChecked());
+
+    f->cxTreeView1->setCurrentItem(f->cxTreeView1->topLevelItem(0)->child(1));
+    click(first);              // Monday off
+    click(f->WeekDayBoxes[6]); // Sunday on
+    writeFile("back.png", "png");
+    f->cxButtonEdit1->setValueByUser(env->programFolder() + "/back.png");
+    click(f->cxButton1);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->FWorkDays, QStringLiteral("1011110"));
+    qv::Registry reg;
+    reg.openKeyReadOnly(qv::test::kOptions);
+    EXPECT_EQ(reg.readString("WorkDays"), QStringLiteral("1011110"));
+}
+
+TEST_F(OptionsDialogTest, CellModesAndChangerUnitsSetTheirDependents) {
+    TOptionsFrm* f = showDialog();
+    showTab(f, f->cxTabSheet3);
+    click(f->cxRadioButton9); // Cell Color
+    EXPECT_TRUE(f->cxCheckBox16->isChecked());
+    EXPECT_TRUE(f->cxCheckBox16->isEnabled());
+    EXPECT_TRUE(f->cxSpinEdit3->isEnabled());
+    click(f->cxRadioButton7); // Cell Skin
+    EXPECT_FALSE(f->cxCheckBox16->isChecked());
+    EXPECT_FALSE(f->cxCheckBox16->isEnabled());
+    EXPECT_FALSE(f->cxSpinEdit5->isEnabled());
+
+    struct Range {
+        int unit, low, high;
+    };
+    for (const Range& r : {Range{0, 5, 59}, Range{1, 1, 59}, Range{2, 1, 23}, Range{3, 1, 100}}) {
+        f->cxComboBox2->setCurrentIndex(r.unit);
+        EXPECT_EQ(f->cxSpinEdit1->minimum(), r.low);
+        EXPECT_EQ(f->cxSpinEdit1->maximum(), r.high);
+    }
+}
+
+TEST_F(OptionsDialogTest, F1OpensTheHelpPageOfThePageOnView) {
+    QList<QUrl> opened;
+    qv::app::setUrlOpener([&opened](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    TOptionsFrm* f = showDialog();
+    struct Case {
+        int tab;
+        int treeChild; // -1: leave the tree
+        int context;
+    };
+    for (const Case& c : {Case{2, -1, 9}, Case{1, -1, 8}, Case{3, -1, 10}, Case{0, 2, 6}, Case{0, 0, 4}}) {
+        f->cxPageControl1->setCurrentIndex(c.tab);
+        if (c.treeChild >= 0)
+            f->cxTreeView1->setCurrentItem(f->cxTreeView1->topLevelItem(0)->child(c.treeChild));
+        QTest::keyClick(f, Qt::Key_F1);
+        ASSERT_FALSE(opened.isEmpty());
+        EXPECT_EQ(opened.last(), QUrl::fromLocalFile(HelpTopicFile(c.context))) << c.context;
+    }
+    EXPECT_EQ(recorder->count(), 0);
+
+    QFile::remove(HelpTopicFile(10));
+    f->cxPageControl1->setCurrentIndex(3);
+    QTest::keyClick(f, Qt::Key_F1);
+    EXPECT_EQ(recorder->lastMessageText(), QStringLiteral("Cannot open Help file."));
+    qv::app::setUrlOpener({});
+    click(f->cxButton2);
+}
+
+} // namespace
