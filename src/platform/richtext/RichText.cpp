@@ -362,8 +362,8 @@ QList<int> picturePositions(const QTextDocument* doc) {
 DocumentBackground documentBackground(const QTextDocument* doc) {
     DocumentBackground bg;
     const QTextFrameFormat f = doc->rootFrame()->frameFormat();
-    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
-        bg.color = fromQColor(f.background().color());
+    if (f.hasProperty(BackgroundColor))
+        bg.color = static_cast<TColor>(f.intProperty(BackgroundColor));
     bg.pictureId = f.stringProperty(BackgroundPicture);
     bg.style = f.hasProperty(BackgroundPosition) ? static_cast<BackgroundStyle>(f.intProperty(BackgroundPosition))
                                                  : BackgroundStyle::None;
@@ -372,11 +372,11 @@ DocumentBackground documentBackground(const QTextDocument* doc) {
 
 void setDocumentBackground(QTextDocument* doc, const DocumentBackground& bg) {
     QTextFrameFormat f = doc->rootFrame()->frameFormat();
-    const QColor c = toQColor(bg.color);
-    if (c.isValid())
-        f.setBackground(c);
+    // Not the frame's own brush: Qt would paint it over the background picture.
+    if (toQColor(bg.color).isValid())
+        f.setProperty(BackgroundColor, static_cast<int>(bg.color));
     else
-        f.clearBackground();
+        f.clearProperty(BackgroundColor);
     if (bg.pictureId.isEmpty() || bg.style == BackgroundStyle::None) {
         f.clearProperty(BackgroundPicture);
         f.clearProperty(BackgroundPosition);

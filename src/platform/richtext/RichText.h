@@ -33,6 +33,10 @@
 #include <QTextCharFormat>
 #include <QTextFormat>
 #include <QHash>
+#include <QPointF>
+#include <QRectF>
+
+class QPainter;
 
 #include <optional>
 
@@ -71,6 +75,7 @@ enum Prop : int {
     CheckBoxChecked,                     // bool on a check box object
     BackgroundPicture,                   // QString picture id on the root frame
     BackgroundPosition,                  // int BackgroundStyle on the root frame
+    BackgroundColor,                     // int TColor on the root frame (painted by our views, under the picture)
 };
 
 // Object type of a check box character (U+FFFC with this object type).
@@ -214,6 +219,11 @@ void setDocumentBackground(QTextDocument* doc, const DocumentBackground& bg);
 void setDocumentPadding(QTextDocument* doc, double left, double top, double right, double bottom);
 // Draws the background colour and picture into rect (the visible document area), scrolled by offset.
 void paintDocumentBackground(QPainter* p, const QTextDocument* doc, const QRectF& viewRect, QPointF scroll);
+// Draws what Qt's layout does not: paragraph borders and the colour of horizontal lines, for the blocks
+// that intersect clip (document coordinates).
+void paintBlockDecorations(QPainter* p, const QTextDocument* doc, const QRectF& clip);
+// Lets the document's layout draw check boxes. Editors, viewers and the paginator call it.
+void registerObjectHandlers(QTextDocument* doc);
 
 // ---- Tables ------------------------------------------------------------------------------------------
 struct TableStyle {

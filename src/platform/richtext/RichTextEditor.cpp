@@ -1,0 +1,639 @@
+#include "platform/richtext/RichTextEditor.h"
+
+#include "platform/richtext/HtmlFormat.h"
+#include "platform/richtext/NoteStream.h"
+#include "platform/richtext/RtfFormat.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextObjectInterface>
+#include <QToolTip>
+
+namespace qv {
+
+namespace {
+
+const QString Delimiters = QStringLiteral("\t .;,:(){}\"/\\<>!?[]\u2018\u2019\u201C\u201D-+*=\u00A0\u201E\u00AB\u00BB\u2026"
+                                          "\u200B\u2002\u2003\u2005");
+
+class CheckBoxHandler : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    using QObject::QObject;
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override {
+        const QFontMetricsF fm(format.toCharFormat().font());
+        const qreal side = std::max<qreal>(10, fm.ascent());
+        return {side + 2, side};
+    }
+    void drawObject(QPainter* p, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override {
+        const QRectF box = rect.adjusted(1, 1, -2, -1);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing, true);
+        p->setPen(QPen(QColor(60, 60, 60), 1));
+        p->setBrush(Qt::white);
+        p->drawRect(box);
+        if (format.boolProperty(rt::CheckBoxChecked)) {
+            p->setPen(QPen(QColor(20, 20, 20), std::max<qreal>(1.5, box.width() / 7)));
+            QPolygonF tick;
+            tick << QPointF(box.left() + box.width() * 0.2, box.top() + box.height() * 0.55)
+                 << QPointF(box.left() + box.width() * 0.42, box.top() + box.height() * 0.78)
+                 << QPointF(box.left() + box.width() * 0.82, box.top() + box.height() * 0.25);
+            p->drawPolyline(tick);
+        }
+        p->restore();
+    }
+};
+
+CheckBoxHandler* checkBoxHandler() {
+    static CheckBoxHandler* h = [] {
+        auto* handler = new CheckBoxHandler(qApp);
+        return handler;
+    }();
+    return h;
+}
+
+class SpellHighlighter : public QSyntaxHighlighter {
+public:
+    SpellHighlighter(QTextDocument* doc, const SpellChecker* const* checker)
+        : QSyntaxHighlighter(doc), m_checker(checker) {}
+
+protected:
+    void highlightBlock(const QString& text) override {
+        const SpellChecker* checker = *m_checker;
+        if (!checker)
+            return;
+        QTextCharFormat wrong;
+        wrong.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+        wrong.setUnderlineColor(Qt::red);
+        int start = -1;
+        for (int i = 0; i <= text.size(); ++i) {
+            const bool delim = i == text.size() || isWordDelimiter(text[i]) || text[i] == QChar::ObjectReplacementCharacter ||
+                               text[i] == QChar::LineSeparator;
+            if (!delim && start < 0)
+                start = i;
+            if (delim && start >= 0) {
+                const QString word = text.mid(start, i - start);
+                if (!checker->isCorrect(word))
+                    setFormat(start, i - start, wrong);
+                start = -1;
+            }
+        }
+    }
+
+private:
+    const SpellChecker* const* m_checker;
+};
+
+// The extent of the fragment run that shares the link at pos.
+QPair<int, int> linkRange(QTextDocument* doc, int pos) {
+    QTextBlock b = doc->findBlock(pos);
+    QString href;
+    int start = -1, end = -1;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fr = it.fragment();
+        if (fr.contains(pos)) {
+            href = fr.charFormat().anchorHref();
+            start = fr.position();
+            end = fr.position() + fr.length();
+        }
+    }
+    if (start < 0)
+        return {-1, -1};
+    // Neighbouring fragments of the same link (a link with mixed formatting).
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fr = it.fragment();
+        if (fr.charFormat().anchorHref() != href)
+            continue;
+        if (fr.position() + fr.length() == start)
+            start = fr.position();
+        if (fr.position() == end)
+            end = fr.position() + fr.length();
+    }
+    return {start, end};
+}
+
+} // namespace
+
+bool isWordDelimiter(QChar c) { return Delimiters.contains(c); }
+
+namespace rt {
+
+void registerObjectHandlers(QTextDocument* doc) {
+    if (doc && doc->documentLayout())
+        doc->documentLayout()->registerHandler(CheckBoxObject, checkBoxHandler());
+}
+
+void paintBlockDecorations(QPainter* p, const QTextDocument* doc, const QRectF& clip) {
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat f = b.blockFormat();
+        const bool hr = isHorizontalLine(f);
+        const ParagraphBorder border = paragraphBorder(f);
+        if (!hr && border.style == ParagraphBorderStyle::None)
+            continue;
+        const QRectF r = layout->blockBoundingRect(b);
+        if (!r.intersects(clip))
+            continue;
+        p->save();
+        if (hr) {
+            const QColor c = toQColor(static_cast<TColor>(f.intProperty(HRuleColor)));
+            const double w = std::max(1.0, f.doubleProperty(HRuleWidth));
+            const double y = r.bottom() - r.height() / 4;
+            p->fillRect(QRectF(r.left() + f.leftMargin(), y - w / 2, r.width() - f.leftMargin() - f.rightMargin(), w),
+                        c.isValid() ? c : QColor(Qt::black));
+        } else {
+            const QColor c = toQColor(border.color);
+            QPen pen(c.isValid() ? c : QColor(Qt::black), std::max(0.5, border.width));
+            if (border.style == ParagraphBorderStyle::Dotted)
+                pen.setStyle(Qt::DotLine);
+            else if (border.style == ParagraphBorderStyle::Dashed)
+                pen.setStyle(Qt::DashLine);
+            else if (border.style == ParagraphBorderStyle::Thick)
+                pen.setWidthF(std::max(2.0, border.width * 2));
+            p->setPen(pen);
+            const QRectF box(r.left() + f.leftMargin() - border.padding, r.top() + f.topMargin() - border.padding,
+                             r.width() - f.leftMargin() - f.rightMargin() + 2 * border.padding,
+                             r.height() - f.topMargin() - f.bottomMargin() + 2 * border.padding);
+            auto side = [&](int s, QPointF a, QPointF z) {
+                if (!(border.sides & s))
+                    return;
+                p->drawLine(a, z);
+                if (border.style == ParagraphBorderStyle::Double) {
+                    const QPointF off = (s == Left || s == Right) ? QPointF(s == Left ? 3 : -3, 0)
+                                                                  : QPointF(0, s == Top ? 3 : -3);
+                    p->drawLine(a + off, z + off);
+                }
+            };
+            side(Left, box.topLeft(), box.bottomLeft());
+            side(Top, box.topLeft(), box.topRight());
+            side(Right, box.topRight(), box.bottomRight());
+            side(Bottom, box.bottomLeft(), box.bottomRight());
+        }
+        p->restore();
+    }
+}
+
+} // namespace rt
+
+// ---- RichTextEditor ------------------------------------------------------------------------------------
+
+RichTextEditor::RichTextEditor(QWidget* parent) : QTextEdit(parent) {
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setTabChangesFocus(false);
+    attachDocument();
+}
+
+RichTextEditor::~RichTextEditor() = default;
+
+void RichTextEditor::attachDocument() {
+    QTextDocument* doc = document();
+    if (m_attached == doc)
+        return;
+    m_attached = doc;
+    rt::PictureStore::of(doc);
+    rt::registerObjectHandlers(doc);
+    delete m_highlighter;
+    m_highlighter = new SpellHighlighter(doc, &m_spell);
+}
+
+bool RichTextEditor::loadNoteStream(const QByteArray& data, QString* error) {
+    attachDocument();
+    const bool ok = rt::readNoteStream(document(), data, error);
+    document()->setModified(false);
+    return ok;
+}
+
+QByteArray RichTextEditor::noteStream() const { return rt::writeNoteStream(document()); }
+
+void RichTextEditor::setSpellChecker(const SpellChecker* checker) {
+    m_spell = checker;
+    attachDocument();
+    if (m_highlighter)
+        m_highlighter->rehighlight();
+}
+
+int RichTextEditor::positionAt(const QPoint& viewportPos) const {
+    const QPointF docPos = viewportPos + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return document()->documentLayout()->hitTest(docPos, Qt::ExactHit);
+}
+
+QString RichTextEditor::linkAt(const QPoint& viewportPos) const {
+    const QString href = anchorAt(viewportPos);
+    if (href.isEmpty())
+        return {};
+    const int pos = positionAt(viewportPos);
+    if (pos >= 0) {
+        QTextCursor c(document());
+        c.setPosition(pos + 1);
+        const QString t = rt::tag(c.charFormat());
+        if (!t.isEmpty() && c.charFormat().isAnchor())
+            return t;
+    }
+    return href;
+}
+
+int RichTextEditor::pictureAt(const QPoint& viewportPos) const {
+    const int pos = positionAt(viewportPos);
+    if (pos < 0)
+        return -1;
+    QTextCursor c(document());
+    c.setPosition(pos);
+    c.setPosition(pos + 1, QTextCursor::KeepAnchor);
+    if (c.selectedText() == QString(QChar::ObjectReplacementCharacter) && c.charFormat().isImageFormat())
+        return pos;
+    return -1;
+}
+
+void RichTextEditor::keyPressEvent(QKeyEvent* e) {
+    attachDocument();
+    const QString text = e->text();
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (!isReadOnly() && (enter || (text.size() == 1 && isWordDelimiter(text[0]))))
+        emit wordEnded(enter ? QChar(QLatin1Char('\r')) : text[0]);
+    // Typing at the end of a link continues in plain text.
+    if (!isReadOnly() && !text.isEmpty() && text[0].isPrint()) {
+        QTextCursor c = textCursor();
+        if (!c.hasSelection() && rt::isLink(c.charFormat())) {
+            QTextCursor next = c;
+            next.movePosition(QTextCursor::NextCharacter);
+            const bool atEnd = next.position() == c.position() || !rt::isLink(next.charFormat()) ||
+                               next.charFormat().anchorHref() != c.charFormat().anchorHref();
+            if (atEnd) {
+                QTextCharFormat f = c.charFormat();
+                f.setAnchor(false);
+                for (int p : {int(QTextFormat::AnchorHref), int(rt::Tag), int(rt::LinkHoverColor),
+                              int(QTextFormat::TextToolTip), int(QTextFormat::ForegroundBrush)})
+                    f.clearProperty(p);
+                c.setCharFormat(f);
+                setTextCursor(c);
+            }
+        }
+    }
+    QTextEdit::keyPressEvent(e);
+}
+
+void RichTextEditor::mousePressEvent(QMouseEvent* e) {
+    attachDocument();
+    if (e->button() == Qt::LeftButton && !isReadOnly()) {
+        const int pos = positionAt(e->position().toPoint());
+        if (pos >= 0) {
+            QTextCursor c(document());
+            c.setPosition(pos + 1);
+            if (rt::isCheckBox(c.charFormat()) && rt::toggleCheckBox(document(), pos)) {
+                emit checkBoxToggled(pos);
+                e->accept();
+                return;
+            }
+        }
+    }
+    QTextEdit::mousePressEvent(e);
+}
+
+void RichTextEditor::setHover(const QString& target, int start, int end, TColor color) {
+    if (target == m_hoverTarget)
+        return;
+    m_hoverTarget = target;
+    QList<ExtraSelection> sel;
+    if (!target.isEmpty() && start >= 0) {
+        ExtraSelection s;
+        s.cursor = QTextCursor(document());
+        s.cursor.setPosition(start);
+        s.cursor.setPosition(end, QTextCursor::KeepAnchor);
+        if (const QColor c = toQColor(color); c.isValid())
+            s.format.setForeground(c);
+        sel << s;
+        viewport()->setCursor(Qt::PointingHandCursor);
+    } else {
+        viewport()->setCursor(isReadOnly() ? Qt::ArrowCursor : Qt::IBeamCursor);
+    }
+    setExtraSelections(sel);
+}
+
+void RichTextEditor::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    const QString target = linkAt(p);
+    if (!target.isEmpty()) {
+        const int pos = positionAt(p);
+        const auto [start, end] = linkRange(document(), pos);
+        QTextCursor c(document());
+        c.setPosition(pos + 1);
+        const TColor hover = c.charFormat().hasProperty(rt::LinkHoverColor)
+                                 ? static_cast<TColor>(c.charFormat().intProperty(rt::LinkHoverColor))
+                                 : rt::LinkStyle().hoverColor;
+        setHover(target, start, end, hover);
+        if (!m_linkHint.isEmpty())
+            QToolTip::showText(e->globalPosition().toPoint(), m_linkHint, viewport());
+    } else {
+        setHover({}, -1, -1, clNone);
+    }
+    QTextEdit::mouseMoveEvent(e);
+}
+
+void RichTextEditor::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) {
+        const QString target = linkAt(e->position().toPoint());
+        const bool wanted = m_plainClickOpensLinks || (e->modifiers() & Qt::ControlModifier);
+        if (!target.isEmpty() && wanted && !textCursor().hasSelection()) {
+            QTextEdit::mouseReleaseEvent(e);
+            emit linkActivated(target);
+            return;
+        }
+    }
+    QTextEdit::mouseReleaseEvent(e);
+}
+
+void RichTextEditor::leaveEvent(QEvent* e) {
+    setHover({}, -1, -1, clNone);
+    QTextEdit::leaveEvent(e);
+}
+
+void RichTextEditor::paintEvent(QPaintEvent* e) {
+    attachDocument();
+    {
+        QPainter p(viewport());
+        const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        rt::paintDocumentBackground(&p, document(), QRectF(viewport()->rect()), scroll);
+    }
+    QTextEdit::paintEvent(e);
+    QPainter p(viewport());
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    p.translate(-scroll);
+    rt::paintBlockDecorations(&p, document(), QRectF(e->rect()).translated(scroll));
+}
+
+bool RichTextEditor::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasFormat(QLatin1String(NoteMimeType)) || source->hasFormat(QStringLiteral("text/rtf")) ||
+           source->hasFormat(QStringLiteral("application/rtf")) || source->hasImage() || source->hasUrls() ||
+           QTextEdit::canInsertFromMimeData(source);
+}
+
+void RichTextEditor::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly())
+        return;
+    attachDocument();
+    QTextCursor c = textCursor();
+    const int first = c.selectionStart();
+    c.beginEditBlock();
+    c.removeSelectedText();
+    bool done = false;
+    if (source->hasFormat(QLatin1String(NoteMimeType))) {
+        QTextDocument tmp;
+        if (rt::readNoteStream(&tmp, source->data(QLatin1String(NoteMimeType)))) {
+            rt::insertDocument(c, &tmp);
+            done = true;
+        }
+    }
+    for (const char* type : {"text/rtf", "application/rtf", "text/richtext"}) {
+        if (!done && source->hasFormat(QLatin1String(type)))
+            done = rt::insertRtf(c, source->data(QLatin1String(type)));
+    }
+    if (!done && source->hasHtml())
+        done = rt::insertHtml(c, source->html()); // no folder: no local pictures, never the network
+    if (!done && source->hasImage()) {
+        const QImage img = qvariant_cast<QImage>(source->imageData());
+        if (!img.isNull()) {
+            QTextDocument tmp;
+            const QString id = rt::PictureStore::of(&tmp)->addImage(img);
+            if (!id.isEmpty()) {
+                QTextCursor tc(&tmp);
+                tc.insertImage(rt::pictureFormatFor(id, img.size(), rt::PictureAlign::Baseline));
+                rt::insertDocument(c, &tmp);
+                done = true;
+            }
+        }
+    }
+    if (!done && source->hasUrls()) {
+        for (const QUrl& url : source->urls()) {
+            if (url.isLocalFile() && !QImageReader::imageFormat(url.toLocalFile()).isEmpty()) {
+                QFile f(url.toLocalFile());
+                if (f.open(QIODevice::ReadOnly) && rt::insertPicture(c, f.readAll()))
+                    continue;
+            }
+            const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString();
+            rt::insertLink(c, target, target);
+            c.insertText(QStringLiteral(" "));
+        }
+        done = true;
+    }
+    if (!done && source->hasText()) {
+        c.insertText(source->text());
+        done = true;
+    }
+    c.endEditBlock();
+    setTextCursor(c);
+    const int last = c.position();
+    for (int pos : rt::picturePositions(document()))
+        if (pos >= first && pos < last) {
+            emit picturesInserted(first, last);
+            break;
+        }
+}
+
+QMimeData* RichTextEditor::createMimeDataFromSelection() const {
+    auto* mime = new QMimeData;
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection())
+        return mime;
+    QTextDocument tmp;
+    QTextCursor tc(&tmp);
+    tc.insertFragment(c.selection());
+    if (const rt::PictureStore* from = rt::PictureStore::find(document())) {
+        rt::PictureStore* to = rt::PictureStore::of(&tmp);
+        for (const QString& id : from->ids())
+            to->put(id, from->get(id)->data, from->get(id)->format);
+    }
+    mime->setData(QLatin1String(NoteMimeType), rt::writeNoteStream(&tmp));
+    mime->setData(QStringLiteral("text/rtf"), rt::writeRtf(&tmp));
+    QString html;
+    if (rt::writeHtml(&tmp, {}, &html, nullptr, nullptr))
+        mime->setHtml(html);
+    QString text = c.selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    text.remove(QChar::ObjectReplacementCharacter);
+    mime->setText(text);
+    return mime;
+}
+
+// ---- RichTextViewer ------------------------------------------------------------------------------------
+
+RichTextViewer::RichTextViewer(QWidget* parent) : RichTextEditor(parent) {
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    m_plainClickOpensLinks = true;
+    // Any change of the document or a new document drops the remembered picture.
+    auto watch = [this] {
+        forgetPicture();
+        connect(document(), &QTextDocument::contentsChanged, this, &RichTextViewer::forgetPicture,
+                Qt::UniqueConnection);
+    };
+    watch();
+    connect(this, &QTextEdit::textChanged, this, &RichTextViewer::forgetPicture);
+    connect(document(), &QObject::destroyed, this, &RichTextViewer::forgetPicture);
+}
+
+void RichTextViewer::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::RightButton) {
+        m_picture.reset();
+        const int pos = pictureAt(e->position().toPoint());
+        if (pos >= 0) {
+            QTextCursor c(document());
+            c.setPosition(pos + 1);
+            const rt::PictureInfo info = rt::pictureInfo(c.charFormat());
+            if (const rt::PictureStore* s = rt::PictureStore::find(document()))
+                if (const rt::Picture* p = s->get(info.id))
+                    m_picture = *p;
+        }
+        emit contextMenuRequested(e->globalPosition().toPoint(), m_picture.has_value());
+        e->accept();
+        return;
+    }
+    RichTextEditor::mousePressEvent(e);
+}
+
+// ---- FormatPainter -------------------------------------------------------------------------------------
+
+void FormatPainter::pick(const QTextCursor& at) {
+    m_char = at.charFormat();
+    // A picture or link is content, not style.
+    for (int p : {int(QTextFormat::ObjectType), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
+                  int(QTextFormat::ImageHeight), int(QTextFormat::IsAnchor), int(QTextFormat::AnchorHref),
+                  int(rt::Tag), int(rt::CheckBoxChecked)})
+        m_char.clearProperty(p);
+    m_block = at.blockFormat();
+    m_block.clearProperty(QTextFormat::ObjectIndex);
+    m_holds = true;
+}
+
+bool FormatPainter::apply(QTextCursor& target) const {
+    if (!m_holds)
+        return false;
+    target.beginEditBlock();
+    target.mergeBlockFormat(m_block);
+    if (target.hasSelection())
+        target.mergeCharFormat(m_char);
+    else
+        target.setCharFormat(m_char);
+    target.endEditBlock();
+    return true;
+}
+
+// ---- TabRuler ------------------------------------------------------------------------------------------
+
+TabRuler::TabRuler(RichTextEditor* editor, QWidget* parent) : QWidget(parent), m_editor(editor) {
+    connect(editor, &QTextEdit::cursorPositionChanged, this, qOverload<>(&QWidget::update));
+    connect(editor->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+QSize TabRuler::sizeHint() const { return {200, 18}; }
+
+double TabRuler::toRuler(double tabPos) const {
+    if (!m_editor)
+        return tabPos;
+    const QTextBlock b = m_editor->textCursor().block();
+    const QRectF r = m_editor->document()->documentLayout()->blockBoundingRect(b);
+    const double left = r.left() + b.blockFormat().leftMargin();
+    return m_editor->viewport()->x() + left + tabPos - m_editor->horizontalScrollBar()->value();
+}
+
+double TabRuler::toTab(double rulerX) const { return rulerX - toRuler(0); }
+
+void TabRuler::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    p.setPen(palette().color(QPalette::Mid));
+    for (int x = 0; x < width(); x += 10) {
+        const double rx = toRuler(x);
+        p.drawLine(QPointF(rx, height() - (x % 50 == 0 ? 8 : 4)), QPointF(rx, height()));
+    }
+    if (!m_editor)
+        return;
+    p.setPen(palette().color(QPalette::WindowText));
+    for (const QTextOption::Tab& t : m_editor->textCursor().blockFormat().tabPositions()) {
+        const double x = toRuler(t.position);
+        p.drawLine(QPointF(x, 2), QPointF(x, height() - 2));
+        const double foot = t.type == QTextOption::RightTab ? -5 : t.type == QTextOption::CenterTab ? 0 : 5;
+        p.drawLine(QPointF(x, height() - 2), QPointF(x + foot, height() - 2));
+    }
+    for (double bar : rt::barTabs(m_editor->textCursor().blockFormat())) {
+        const double x = toRuler(bar);
+        p.fillRect(QRectF(x - 1, 2, 2, height() - 4), palette().color(QPalette::WindowText));
+    }
+}
+
+void TabRuler::setTabs(const QList<QTextOption::Tab>& tabs) {
+    if (!m_editor || m_editor->isReadOnly())
+        return;
+    QTextCursor c = m_editor->textCursor();
+    QTextBlockFormat f;
+    QList<QTextOption::Tab> sorted = tabs;
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+    f.setTabPositions(sorted);
+    c.mergeBlockFormat(f);
+    m_editor->setTextCursor(c);
+    update();
+    emit tabsChanged();
+}
+
+void TabRuler::mousePressEvent(QMouseEvent* e) {
+    if (!m_editor || e->button() != Qt::LeftButton)
+        return;
+    const QList<QTextOption::Tab> tabs = m_editor->textCursor().blockFormat().tabPositions();
+    for (int i = 0; i < tabs.size(); ++i)
+        if (std::abs(toRuler(tabs[i].position) - e->position().x()) <= 3) {
+            m_dragging = i;
+            return;
+        }
+    const double pos = std::round(toTab(e->position().x()));
+    if (pos <= 0)
+        return;
+    QList<QTextOption::Tab> next = tabs;
+    next << QTextOption::Tab(pos, QTextOption::LeftTab);
+    setTabs(next);
+}
+
+void TabRuler::mouseMoveEvent(QMouseEvent* e) {
+    if (m_dragging < 0 || !m_editor)
+        return;
+    QList<QTextOption::Tab> tabs = m_editor->textCursor().blockFormat().tabPositions();
+    if (m_dragging >= tabs.size())
+        return;
+    if (rect().adjusted(0, -10, 0, 10).contains(e->position().toPoint())) {
+        tabs[m_dragging].position = std::max(1.0, std::round(toTab(e->position().x())));
+        setTabs(tabs);
+        // Sorting may have moved it.
+        const QList<QTextOption::Tab> now = m_editor->textCursor().blockFormat().tabPositions();
+        for (int i = 0; i < now.size(); ++i)
+            if (std::abs(now[i].position - std::round(toTab(e->position().x()))) < 0.5)
+                m_dragging = i;
+    }
+}
+
+void TabRuler::mouseReleaseEvent(QMouseEvent* e) {
+    if (m_dragging >= 0 && m_editor && !rect().adjusted(0, -10, 0, 10).contains(e->position().toPoint())) {
+        QList<QTextOption::Tab> tabs = m_editor->textCursor().blockFormat().tabPositions();
+        if (m_dragging < tabs.size())
+            tabs.removeAt(m_dragging);
+        setTabs(tabs);
+    }
+    m_dragging = -1;
+}
+
+} // namespace qv
+
+#include "RichTextEditor.moc"

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "platform/richtext/RichText.h"
+
+#include <QPointer>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <optional>
+
+class QSyntaxHighlighter;
+
+namespace qv {
+
+// The characters that end a word in a note editor: tab and the usual set of 35 blanks and punctuation.
+bool isWordDelimiter(QChar c);
+
+// Live spelling asks this; until the spelling settings land, AcceptAllSpellChecker stands in.
+class SpellChecker {
+public:
+    virtual ~SpellChecker() = default;
+    virtual bool isCorrect(const QString& word) const = 0;
+};
+class AcceptAllSpellChecker : public SpellChecker {
+public:
+    bool isCorrect(const QString&) const override { return true; }
+};
+
+// MIME type of the native note stream on the clipboard (lossless between our editors).
+inline constexpr char NoteMimeType[] = "application/x-quorvel-note";
+
+// The note editor. Mechanisms only; what to do with them (AutoCorrect, link detection, picture fitting)
+// belongs to the command module, which listens to the signals.
+class RichTextEditor : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit RichTextEditor(QWidget* parent = nullptr);
+    ~RichTextEditor() override;
+
+    // Replaces the document by a note stream; false (and an empty document) when it cannot be read.
+    bool loadNoteStream(const QByteArray& data, QString* error = nullptr);
+    QByteArray noteStream() const;
+
+    // One undo step for everything done while it lives.
+    class UndoGroup {
+    public:
+        explicit UndoGroup(QTextEdit* editor) : m_cursor(editor->textCursor()) { m_cursor.beginEditBlock(); }
+        ~UndoGroup() { m_cursor.endEditBlock(); }
+        UndoGroup(const UndoGroup&) = delete;
+        UndoGroup& operator=(const UndoGroup&) = delete;
+
+    private:
+        QTextCursor m_cursor;
+    };
+
+    // The hint shown over links ("CTRL + Click to follow link").
+    void setLinkHint(const QString& hint) { m_linkHint = hint; }
+    QString linkHint() const { return m_linkHint; }
+
+    void setSpellChecker(const SpellChecker* checker);
+    const SpellChecker* spellChecker() const { return m_spell; }
+
+    // The document position under a viewport point, or -1.
+    int positionAt(const QPoint& viewportPos) const;
+    // Link target (tag, else href) at a viewport point, or "".
+    QString linkAt(const QPoint& viewportPos) const;
+    // The picture character at a viewport point, or -1.
+    int pictureAt(const QPoint& viewportPos) const;
+
+    // The target of the link under the mouse (for tests and the status bar).
+    QString hoveredLink() const { return m_hoverTarget; }
+
+signals:
+    // A word delimiter or Enter was typed; emitted before it is inserted. Enter gives '\r'.
+    void wordEnded(QChar delimiter);
+    // Ctrl+click on a link in an editor, a plain click in a read-only viewer.
+    void linkActivated(const QString& target);
+    void checkBoxToggled(int position);
+    // Pictures were inserted by a paste or a drop, in [first, last] document positions.
+    void picturesInserted(int first, int last);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+    // Links open on a plain click (viewer) or Ctrl+click (editor).
+    bool m_plainClickOpensLinks = false;
+
+private:
+    void attachDocument();
+    void setHover(const QString& target, int start, int end, TColor color);
+
+    QString m_linkHint;
+    const SpellChecker* m_spell = nullptr;
+    QSyntaxHighlighter* m_highlighter = nullptr;
+    QString m_hoverTarget;
+    QPointer<QTextDocument> m_attached;
+};
+
+// The read-only viewer: no caret, a click follows a link, and a right click remembers the picture under
+// it. The remembered picture is a copy that is dropped whenever the document changes, so it can never
+// refer into a document that is gone.
+class RichTextViewer : public RichTextEditor {
+    Q_OBJECT
+public:
+    explicit RichTextViewer(QWidget* parent = nullptr);
+
+    const std::optional<rt::Picture>& rememberedPicture() const { return m_picture; }
+    void forgetPicture() { m_picture.reset(); }
+
+signals:
+    // A right press: where, and whether it remembered a picture.
+    void contextMenuRequested(const QPoint& globalPos, bool onPicture);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    std::optional<rt::Picture> m_picture;
+};
+
+// The format painter: takes the character and paragraph format at one place and puts them on another.
+class FormatPainter {
+public:
+    void pick(const QTextCursor& at);
+    // Applies the held formats to the selection (character) and its paragraphs; false when none is held.
+    bool apply(QTextCursor& target) const;
+    bool holds() const { return m_holds; }
+    void clear() { m_holds = false; }
+
+private:
+    bool m_holds = false;
+    QTextCharFormat m_char;
+    QTextBlockFormat m_block;
+};
+
+// A ruler above an editor showing the current paragraph's tab stops. A click adds a left tab there; a
+// marker dragged off the ruler is removed. Changes are undoable edits of the paragraph.
+class TabRuler : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabRuler(RichTextEditor* editor, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    // Ruler x (widget pixels) of a tab position, and back.
+    double toRuler(double tabPos) const;
+    double toTab(double rulerX) const;
+
+signals:
+    void tabsChanged();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    void setTabs(const QList<QTextOption::Tab>& tabs);
+    QPointer<RichTextEditor> m_editor;
+    int m_dragging = -1;
+};
+
+} // namespace qv

@@ -1,0 +1,329 @@
+#include "SampleDocument.h"
+
+#include "platform/richtext/NoteOutput.h"
+#include "platform/richtext/RichText.h"
+#include "platform/richtext/RichTextEditor.h"
+
+#include "dialogs/DialogRecorder.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QImageReader>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::rt;
+
+namespace {
+
+// The viewport point at the middle of the character at pos.
+QPoint pointOf(RichTextEditor& e, int pos) {
+    QTextCursor c(e.document());
+    c.setPosition(pos);
+    const QRect before = e.cursorRect(c);
+    c.setPosition(pos + 1);
+    const QRect after = e.cursorRect(c);
+    return QPoint((before.left() + after.left()) / 2, before.center().y());
+}
+
+// Reaches the clipboard conversions without the system clipboard.
+struct OpenEditor : RichTextEditor {
+    using RichTextEditor::createMimeDataFromSelection;
+    using RichTextEditor::insertFromMimeData;
+};
+
+struct Shown {
+    explicit Shown(QWidget& w) {
+        w.resize(500, 300);
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    }
+};
+
+} // namespace
+
+TEST(Editor, CheckBoxClickTogglesAndMarksModified) {
+    RichTextEditor e;
+    Shown s(e);
+    QTextCursor c(e.document());
+    c.insertText(QStringLiteral("Done: "));
+    const int pos = c.position();
+    insertCheckBox(c, false);
+    e.document()->setModified(false);
+    QSignalSpy toggled(&e, &RichTextEditor::checkBoxToggled);
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, pointOf(e, pos));
+    ASSERT_EQ(toggled.count(), 1);
+    QTextCursor at(e.document());
+    at.setPosition(pos + 1);
+    EXPECT_TRUE(at.charFormat().boolProperty(CheckBoxChecked));
+    EXPECT_TRUE(e.document()->isModified());
+    e.undo(); // the click is one undo step
+    at.setPosition(pos + 1);
+    EXPECT_FALSE(at.charFormat().boolProperty(CheckBoxChecked));
+
+    // A read-only viewer never changes its document.
+    RichTextViewer v;
+    Shown sv(v);
+    v.document()->setPlainText(QString());
+    QTextCursor vc(v.document());
+    insertCheckBox(vc, false);
+    v.document()->setModified(false);
+    QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, pointOf(v, 0));
+    EXPECT_FALSE(v.document()->isModified());
+}
+
+TEST(Editor, LinksHoverAndOpenOnCtrlClickOnly) {
+    RichTextEditor e;
+    e.setLinkHint(QStringLiteral("CTRL + Click to follow link"));
+    Shown s(e);
+    QTextCursor c(e.document());
+    c.insertText(QStringLiteral("See "));
+    insertLink(c, QStringLiteral("the site"), QStringLiteral("https://example.org/\r\npage"));
+    QSignalSpy opened(&e, &RichTextEditor::linkActivated);
+    const QPoint p = pointOf(e, 6);
+    QTest::mouseMove(e.viewport(), p);
+    EXPECT_EQ(e.hoveredLink(), QStringLiteral("https://example.org/page"));
+    ASSERT_EQ(e.extraSelections().size(), 1);
+    EXPECT_EQ(fromQColor(e.extraSelections()[0].format.foreground().color()), rgbColor(255, 111, 75));
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, p);
+    EXPECT_EQ(opened.count(), 0);
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, Qt::ControlModifier, p);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened[0][0].toString(), QStringLiteral("https://example.org/page"));
+    QTest::mouseMove(e.viewport(), pointOf(e, 1));
+    EXPECT_TRUE(e.hoveredLink().isEmpty());
+
+    RichTextViewer v;
+    Shown sv(v);
+    QTextCursor vc(v.document());
+    insertLink(vc, QStringLiteral("mail"), QStringLiteral("mailto:a@b.c"));
+    QSignalSpy vopened(&v, &RichTextEditor::linkActivated);
+    QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, pointOf(v, 1));
+    ASSERT_EQ(vopened.count(), 1);
+    EXPECT_EQ(vopened[0][0].toString(), QStringLiteral("mailto:a@b.c"));
+}
+
+TEST(Editor, WordEndIsSignalledBeforeTheDelimiterAndTypingLeavesALink) {
+    RichTextEditor e;
+    Shown s(e);
+    e.setFocus();
+    QStringList seen;
+    QObject::connect(&e, &RichTextEditor::wordEnded, [&](QChar d) { seen << e.toPlainText() + QLatin1Char('|') + d; });
+    QTest::keyClicks(&e, QStringLiteral("teh x"));
+    QTest::keyClick(&e, Qt::Key_Return);
+    QTest::keyClicks(&e, QStringLiteral("a.b"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("teh| "), QStringLiteral("teh x|\r"),
+                                 QStringLiteral("teh x\na|.")}));
+
+    RichTextEditor l;
+    Shown sl(l);
+    l.setFocus();
+    QTextCursor c(l.document());
+    insertLink(c, QStringLiteral("link"), QStringLiteral("https://x.org"));
+    l.setTextCursor(c);
+    QTextCursor at = l.textCursor();
+    at.setCharFormat(linkFormat(QTextCharFormat(), QStringLiteral("https://x.org")));
+    l.setTextCursor(at);
+    QTest::keyClicks(&l, QStringLiteral("after"));
+    QTextCursor end(l.document());
+    end.movePosition(QTextCursor::End);
+    EXPECT_FALSE(isLink(end.charFormat()));
+    QTextCursor inLink(l.document());
+    inLink.setPosition(2);
+    EXPECT_TRUE(isLink(inLink.charFormat()));
+}
+
+TEST(Editor, CellColourIsOneUndoStepAndSkipsMergedCells) {
+    RichTextEditor e;
+    QTextCursor c(e.document());
+    QTextTable* t = insertTable(c, 3, 3);
+    t->mergeCells(0, 1, 2, 1); // (1,1) is covered
+    e.document()->setModified(false);
+    const QString before = dumpStructure(e.document());
+    QTextCursor sel = t->cellAt(0, 0).firstCursorPosition();
+    sel.setPosition(t->cellAt(1, 2).firstPosition(), QTextCursor::KeepAnchor);
+    ASSERT_TRUE(sel.hasComplexSelection());
+    ASSERT_TRUE(setSelectedCellsColor(sel, rgbColor(255, 0, 0)));
+    int coloured = 0;
+    for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 3; ++col) {
+            const QTextTableCell cell = t->cellAt(r, col);
+            if (cell.row() == r && cell.column() == col && cellColor(t, r, col) == rgbColor(255, 0, 0))
+                ++coloured;
+        }
+    EXPECT_EQ(coloured, 5); // six places, one hidden by the merge
+    EXPECT_EQ(cellColor(t, 2, 0), clNone);
+    e.document()->undo();
+    EXPECT_EQ(dumpStructure(e.document()), before);
+
+    // With no cell selection the cell at the caret is coloured.
+    QTextCursor one = t->cellAt(2, 2).firstCursorPosition();
+    setSelectedCellsColor(one, rgbColor(0, 0, 255));
+    EXPECT_EQ(cellColor(t, 2, 2), rgbColor(0, 0, 255));
+    QTextCursor outside(e.document());
+    outside.movePosition(QTextCursor::End);
+    EXPECT_FALSE(setSelectedCellsColor(outside, rgbColor(0, 0, 255)));
+}
+
+TEST(Editor, SplittingUnmergedAndMergedCells) {
+    struct Case {
+        const char* name;
+        bool vertically;
+        int mergeRows, mergeCols; // merge at (0,0) first; 1x1 = none
+        int rows, cols;           // grid after the split
+        int span00Rows, span00Cols, span10Rows, span10Cols;
+    };
+    const Case cases[] = {
+        {"unmerged into columns", true, 1, 1, 2, 3, 1, 1, 1, 2},
+        {"unmerged into rows", false, 1, 1, 3, 2, 1, 1, 1, 1},
+        {"merged columns into columns", true, 1, 2, 2, 2, 1, 1, 1, 1},
+        {"merged rows into rows", false, 2, 1, 2, 2, 1, 1, 1, 1},
+    };
+    for (const Case& k : cases) {
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        QTextTable* t = insertTable(c, 2, 2);
+        if (k.mergeRows > 1 || k.mergeCols > 1)
+            t->mergeCells(0, 0, k.mergeRows, k.mergeCols);
+        QTextCursor at = t->cellAt(0, 0).firstCursorPosition();
+        ASSERT_TRUE(splitSelectedCells(at, k.vertically)) << k.name;
+        EXPECT_EQ(t->rows(), k.rows) << k.name;
+        EXPECT_EQ(t->columns(), k.cols) << k.name;
+        EXPECT_EQ(t->cellAt(0, 0).rowSpan(), k.span00Rows) << k.name;
+        EXPECT_EQ(t->cellAt(0, 0).columnSpan(), k.span00Cols) << k.name;
+        const QTextTableCell below = t->cellAt(t->rows() - 1, 0);
+        EXPECT_EQ(below.rowSpan(), k.span10Rows) << k.name;
+        EXPECT_EQ(below.columnSpan(), k.span10Cols) << k.name;
+        doc.undo();
+        EXPECT_EQ(t->rows() * t->columns(), 4) << k.name << ": one undo step";
+    }
+}
+
+TEST(Editor, CopyAndPasteBetweenEditorsKeepsPicturesAndFormats) {
+    OpenEditor a, b;
+    QTextCursor c(a.document());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    c.insertText(QStringLiteral("bold "), bold);
+    ASSERT_TRUE(insertPicture(c, encodedPicture("PNG", {20, 10}), {40, 20}));
+    a.selectAll();
+    std::unique_ptr<QMimeData> mime(a.createMimeDataFromSelection());
+    ASSERT_TRUE(mime->hasFormat(QLatin1String(NoteMimeType)));
+    ASSERT_TRUE(mime->hasFormat(QStringLiteral("text/rtf")));
+    EXPECT_EQ(mime->text(), QStringLiteral("bold "));
+    QSignalSpy pics(&b, &RichTextEditor::picturesInserted);
+    b.insertFromMimeData(mime.get());
+    EXPECT_EQ(pics.count(), 1);
+    const QList<int> pos = picturePositions(b.document());
+    ASSERT_EQ(pos.size(), 1);
+    QTextCursor pc(b.document());
+    pc.setPosition(pos[0] + 1);
+    EXPECT_EQ(pictureInfo(pc.charFormat()).displaySize, QSize(40, 20));
+    ASSERT_NE(PictureStore::find(b.document())->get(pictureInfo(pc.charFormat()).id), nullptr);
+    QTextCursor bc(b.document());
+    bc.setPosition(1);
+    EXPECT_EQ(bc.charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST(Viewer, RightClickRemembersAPictureThatNeverOutlivesItsDocument) {
+    RichTextViewer v;
+    Shown s(v);
+    QTextCursor c(v.document());
+    c.insertText(QStringLiteral("text "));
+    ASSERT_TRUE(insertPicture(c, encodedPicture("PNG", {30, 30})));
+    QSignalSpy menu(&v, &RichTextViewer::contextMenuRequested);
+    QTest::mousePress(v.viewport(), Qt::RightButton, {}, pointOf(v, 5));
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_TRUE(menu[0][1].toBool());
+    ASSERT_TRUE(v.rememberedPicture().has_value());
+    EXPECT_TRUE(viewerMenuState(&v).savePicture);
+    QTest::mousePress(v.viewport(), Qt::RightButton, {}, pointOf(v, 1));
+    EXPECT_FALSE(v.rememberedPicture().has_value()); // a right click on text clears it
+    QTest::mousePress(v.viewport(), Qt::RightButton, {}, pointOf(v, 5));
+    ASSERT_TRUE(v.rememberedPicture().has_value());
+    v.document()->clear(); // the document changes: the picture goes with it
+    EXPECT_FALSE(v.rememberedPicture().has_value());
+    EXPECT_FALSE(viewerMenuState(&v).savePicture);
+    QTest::mousePress(v.viewport(), Qt::RightButton, {}, pointOf(v, 0));
+    auto* other = new QTextDocument(&v);
+    v.setDocument(other);
+    EXPECT_FALSE(v.rememberedPicture().has_value());
+}
+
+TEST(Viewer, SavePictureOffersGifOnlyForGifsAndWritesBmpOtherwise) {
+    QTemporaryDir dir;
+    for (const char* format : {"PNG", "GIF"}) {
+        RichTextViewer v;
+        Shown s(v);
+        QTextCursor c(v.document());
+        const QByteArray bytes = encodedPicture(format, {13, 7});
+        if (QByteArray(format) == "GIF" && bytes.isEmpty())
+            continue; // no GIF writer in this Qt
+        ASSERT_TRUE(insertPicture(c, bytes));
+        QTest::mousePress(v.viewport(), Qt::RightButton, {}, pointOf(v, 0));
+        ASSERT_TRUE(v.rememberedPicture().has_value());
+        qv::test::DialogRecorder rec;
+        const QString typed = dir.filePath(QStringLiteral("pic_%1.BMP").arg(QLatin1String(format)));
+        rec.answerNext(DialogAnswer::file(typed));
+        ASSERT_TRUE(savePictureAs(&v, QStringLiteral("Untitled")));
+        const DialogRequest& req = rec.last(DialogKind::SaveFile)->request;
+        EXPECT_EQ(req.directory, QStringLiteral("Untitled"));
+        if (QByteArray(format) == "GIF")
+            EXPECT_TRUE(req.filter.startsWith(QStringLiteral("GIF (*.gif)"))) << req.filter.toStdString();
+        else
+            EXPECT_EQ(req.filter, QStringLiteral("Bitmap (*.bmp)"));
+        const QString written = dir.filePath(QStringLiteral("pic_%1.bmp").arg(QLatin1String(format)));
+        QImageReader r(written);
+        EXPECT_EQ(r.format(), QByteArray("bmp")) << format;
+        EXPECT_EQ(r.size(), QSize(13, 7)) << format;
+    }
+}
+
+TEST(Editor, FormatPainterAndTabRuler) {
+    RichTextEditor e;
+    QTextCursor c(e.document());
+    QTextCharFormat big;
+    big.setFontPointSize(20);
+    big.setFontItalic(true);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    c.setBlockFormat(centred);
+    c.insertText(QStringLiteral("styled"), big);
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    c.insertText(QStringLiteral("plain"), QTextCharFormat());
+    FormatPainter painter;
+    QTextCursor from(e.document());
+    from.setPosition(2);
+    painter.pick(from);
+    QTextCursor to(e.document());
+    to.setPosition(8);
+    to.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    ASSERT_TRUE(painter.apply(to));
+    QTextCursor check(e.document());
+    check.setPosition(10);
+    EXPECT_TRUE(check.charFormat().fontItalic());
+    EXPECT_EQ(check.charFormat().fontPointSize(), 20);
+    EXPECT_EQ(check.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+
+    QWidget host;
+    auto* editor = new RichTextEditor(&host);
+    auto* ruler = new TabRuler(editor, &host);
+    ruler->setGeometry(0, 0, 500, 18);
+    editor->setGeometry(0, 20, 500, 200);
+    host.resize(500, 220);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QSignalSpy changed(ruler, &TabRuler::tabsChanged);
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(int(ruler->toRuler(100)), 9));
+    ASSERT_EQ(changed.count(), 1);
+    const QList<QTextOption::Tab> tabs = editor->textCursor().blockFormat().tabPositions();
+    ASSERT_EQ(tabs.size(), 1);
+    EXPECT_NEAR(tabs[0].position, 100, 1);
+}
