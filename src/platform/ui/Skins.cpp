@@ -76,6 +76,11 @@ void SkinElement::draw(QPainter& painter, const QRect& rect, SkinState state) co
     if (rect.isEmpty())
         return;
     const Look& l = look(state);
+    if (rect.width() < 3 || rect.height() < 3) {
+        // Too small for an outline: the body colour alone.
+        painter.fillRect(rect, l.top);
+        return;
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, m_radius > 0);
     const QRectF r = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -1,0 +1,324 @@
+#include "app/ColorScheme.h"
+#include "app/PaintHelpers.h"
+#include "app/Palette.h"
+#include "app/WindowSettings.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/Skins.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QImage canvas(int w, int h, QColor fill = Qt::white) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(fill);
+    return img;
+}
+
+TEST(PaintHelpersTest, GradientStepsStopOneShortOfTheTarget) {
+    for (bool vertical : {false, true}) {
+        QImage img = canvas(vertical ? 10 : 100, vertical ? 100 : 10, Qt::red);
+        QPainter p(&img);
+        GradientFillRect(p, img.rect(), 0xFFFFFF, 0x000000, vertical);
+        p.end();
+        auto at = [&](int i) { return vertical ? img.pixelColor(5, i) : img.pixelColor(i, 5); };
+        EXPECT_EQ(at(0), QColor(255, 255, 255));
+        EXPECT_EQ(at(50), QColor(128, 128, 128)); // 255 - 255 * 50 / 100 = 128
+        EXPECT_EQ(at(99), QColor(3, 3, 3));       // 255 - 255 * 99 / 100
+    }
+    // Channels are separate: $BBGGRR from red to blue.
+    QImage img = canvas(4, 1);
+    QPainter p(&img);
+    GradientFillRect(p, img.rect(), 0x0000FF, 0xFF0000, false);
+    GradientFillRect(p, QRect(0, 0, 0, 1), 0x000000, 0x000000, false); // empty: nothing
+    p.end();
+    EXPECT_EQ(img.pixelColor(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(img.pixelColor(2, 0), QColor(128, 0, 127));
+}
+
+TEST(PaintHelpersTest, FitTextToWidthKeepsAtLeastOneCharacter) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(12);
+    const QFontMetrics fm(f);
+    const QString text = QStringLiteral("Quarterly planning meeting");
+    EXPECT_EQ(FitTextToWidth(text, fm, fm.horizontalAdvance(text)), text);
+    const QString cut = FitTextToWidth(text, fm, fm.horizontalAdvance(QStringLiteral("Quarterly...")));
+    EXPECT_EQ(cut, QStringLiteral("Quarterly..."));
+    EXPECT_LE(fm.horizontalAdvance(cut), fm.horizontalAdvance(QStringLiteral("Quarterly...")));
+    EXPECT_EQ(FitTextToWidth(text, fm, 2), QStringLiteral("Q..."));
+    EXPECT_EQ(FitTextToWidth(QString(), fm, -1), QStringLiteral("..."));
+    EXPECT_EQ(FitTextToWidth(QString(), fm, 0), QString());
+}
+
+TEST(PaintHelpersTest, LineSampleBarIsIndexPlusOnePixelsHigh) {
+    PaletteInfoColor = 0xFFFFFF;
+    for (int index = 0; index < 5; ++index) {
+        QImage img = canvas(40, 16, Qt::red);
+        QPainter p(&img);
+        DrawLineSample(p, index, QRect(0, 0, 40, 16), false, Qt::black);
+        p.end();
+        int rows = 0;
+        for (int y = 0; y < 16; ++y) {
+            if (img.pixelColor(20, y) == QColor(Qt::black)) {
+                ++rows;
+                EXPECT_EQ(img.pixelColor(3, y), QColor(Qt::white)) << "bar starts 4 in";
+                EXPECT_EQ(img.pixelColor(4, y), QColor(Qt::black));
+                EXPECT_EQ(img.pixelColor(35, y), QColor(Qt::black));
+                EXPECT_EQ(img.pixelColor(36, y), QColor(Qt::white));
+            }
+        }
+        EXPECT_EQ(rows, index + 1);
+        // The bar's top lies index / 2 above the middle.
+        EXPECT_EQ(img.pixelColor(20, 8 - index / 2), QColor(Qt::black));
+        EXPECT_EQ(img.pixelColor(20, 8 - index / 2 - 1), QColor(Qt::white));
+    }
+}
+
+TEST(PaintHelpersTest, PinGlyphStandsOrLiesAndLinesLeaveTheirEndPoint) {
+    auto glyph = [](bool pinned) {
+        QImage img = canvas(18, 18);
+        QPainter p(&img);
+        DrawPinGlyph(p, QRect(0, 0, 18, 18), Qt::black, pinned);
+        return img;
+    };
+    const QImage up = glyph(true), lying = glyph(false);
+    EXPECT_NE(up, lying);
+    // Upright: the needle (cx, cy+2)..(cx, cy+4), without (cx, cy+5).
+    EXPECT_EQ(up.pixelColor(9, 13), QColor(Qt::black));
+    EXPECT_EQ(up.pixelColor(9, 14), QColor(Qt::white));
+    // Lying: the needle points left, (cx-3..cx-5, cy-1).
+    EXPECT_EQ(lying.pixelColor(4, 8), QColor(Qt::black));
+    EXPECT_EQ(lying.pixelColor(3, 8), QColor(Qt::white));
+}
+
+TEST(PaintHelpersTest, TabHeaderWithAnUnknownTagDrawsOnlyTheText) {
+    qv::SkinLibrary::reload(QStringLiteral(QV_SKINS_DIR));
+    QImage img = canvas(80, 20, Qt::red);
+    QPainter p(&img);
+    DrawTabHeader(p, img.rect(), 3, QStringLiteral("Grid"), QFont(), Qt::blue);
+    p.end();
+    EXPECT_EQ(img.pixelColor(1, 1), QColor(Qt::red));
+    bool text = false;
+    for (int x = 0; x < 80; ++x)
+        for (int y = 0; y < 20; ++y)
+            text |= img.pixelColor(x, y).blue() > 200 && img.pixelColor(x, y).red() < 60;
+    EXPECT_TRUE(text);
+    QImage skinned = canvas(80, 20, Qt::red);
+    QPainter q(&skinned);
+    DrawTabHeader(q, skinned.rect(), 1, QStringLiteral("Grid"), QFont(), Qt::blue);
+    q.end();
+    EXPECT_NE(skinned.pixelColor(10, 10), QColor(Qt::red));
+}
+
+TEST(PaintHelpersTest, HeaderBandLinesAndCloseButtonUnderNativeColours) {
+    PaletteFaceColor = 0x102030;
+    PaletteShadowColor = 0x0000FF;
+    PaletteHighlightColor = 0x00FF00;
+    PaletteBorderColor = 0xFF0000;
+    QImage img = canvas(100, 20);
+    QPainter p(&img);
+    DrawHeaderBand(p, img.rect(), false, false, QString(), true, false, QFont());
+    cxLookAndFeelController1.NativeStyle = true;
+    EXPECT_TRUE(DrawCloseButton(p, QSize(100, 100), 21, 4, false, false).isNull());
+    cxLookAndFeelController1.NativeStyle = false;
+    p.end();
+    EXPECT_EQ(img.pixelColor(50, 0), QColor(255, 0, 0));
+    EXPECT_EQ(img.pixelColor(50, 1), QColor(0, 255, 0));
+    EXPECT_EQ(img.pixelColor(50, 19), QColor(0, 0, 255));
+    EXPECT_EQ(img.pixelColor(10, 10), QColor(0x30, 0x20, 0x10));
+}
+
+// The palette from a skin, and the per-skin rules.
+class PaletteTest : public ::testing::Test {
+protected:
+    void SetUp() override { qv::SkinLibrary::reload(QStringLiteral(QV_SKINS_DIR)); }
+    void TearDown() override { cxLookAndFeelController1 = TcxLookAndFeelController(); }
+    void load(const QString& skin) {
+        cxLookAndFeelController1.SkinName = skin;
+        cxLookAndFeelController1.NativeStyle = false;
+        LoadColorPalette(skin, false);
+    }
+    static TColor prop(const QString& skin, const char* name) {
+        return *qv::SkinLibrary::find(skin)->property(QStringLiteral("Editors"), QLatin1String(name));
+    }
+};
+
+TEST_F(PaletteTest, ShadowSourceAndOverridesFollowTheSkin) {
+    struct Case {
+        const char* skin;
+        TColor shadow;
+    };
+    const Case cases[] = {
+        {"iMaginary", prop(QStringLiteral("iMaginary"), "BreadcrumbEditBorderFocusedColor")},
+        {"Coffee", prop(QStringLiteral("Coffee"), "BreadcrumbEditBorderFocusedColor")},
+        {"Foggy", prop(QStringLiteral("Foggy"), "BevelShapeColor1")},
+        {"Office2007Blue", prop(QStringLiteral("Office2007Blue"), "TrackBarTickColor")},
+        {"Office2007Black", 0x00545454},
+        {"Office2007Silver", 0x00A7958D},
+        {"Office2010Silver", 0x00B9B1AB},
+    };
+    for (const Case& c : cases) {
+        load(QLatin1String(c.skin));
+        EXPECT_EQ(PaletteShadowColor, c.shadow) << c.skin;
+    }
+    EXPECT_NE(prop(QStringLiteral("Office2007Black"), "TrackBarTickColor"), 0x00545454);
+
+    load(QStringLiteral("Office2010Blue"));
+    EXPECT_EQ(PaletteFaceColor, PaletteContentColor);
+    load(QStringLiteral("Office2007Blue"));
+    EXPECT_EQ(PaletteFaceColor, prop(QStringLiteral("Office2007Blue"), "BackgroundDisabledColor"));
+    EXPECT_EQ(PaletteListColor, PaletteInfoColor);
+    EXPECT_EQ(PaletteListTextColor, PaletteTextColor);
+    EXPECT_EQ(PaletteTabHotTextColor, PaletteTabTextColor);
+    EXPECT_EQ(PaletteContentColor, *qv::SkinLibrary::find(QStringLiteral("Office2007Blue"))->color(QStringLiteral("ContentColor")));
+}
+
+TEST_F(PaletteTest, DefaultHighlightIsWhiteAndUnknownSkinsChangeNothing) {
+    load(QStringLiteral("Foggy")); // its BevelShapeColor2 is the "default" colour
+    EXPECT_EQ(PaletteHighlightColor, clWhite);
+    const TColor content = PaletteContentColor, shadow = PaletteShadowColor;
+    load(QStringLiteral("NoSuchSkin"));
+    EXPECT_EQ(PaletteContentColor, content);
+    EXPECT_EQ(PaletteShadowColor, shadow);
+}
+
+TEST_F(PaletteTest, NativeColoursComeFromTheSystemPalette) {
+    QPalette pal = QApplication::palette();
+    pal.setColor(QPalette::Button, QColor(1, 2, 3));
+    pal.setColor(QPalette::Highlight, QColor(4, 5, 6));
+    QApplication::setPalette(pal);
+    LoadColorPalette(QString(), true);
+    EXPECT_EQ(PaletteContentColor, qv::rgbColor(1, 2, 3));
+    EXPECT_EQ(PaletteFaceColor, qv::rgbColor(1, 2, 3));
+    EXPECT_EQ(PaletteSelectionColor, qv::rgbColor(4, 5, 6));
+    QApplication::setPalette(QPalette());
+}
+
+TEST(ColorSchemeTest, WindowsAreRecolouredInTheirOrderWhileTheyLive) {
+    QStringList calls;
+    auto editor = std::make_unique<QObject>();
+    auto go = std::make_unique<QObject>();
+    auto options = std::make_unique<QObject>();
+    auto scheme = std::make_unique<QObject>();
+    RegisterColorSchemeWindow(QStringLiteral("ColorSchemeFrm"), scheme.get(), [&] { calls << "scheme"; });
+    RegisterColorSchemeWindow(QStringLiteral("GoToDateFrm"), go.get(), [&] { calls << "go"; });
+    RegisterColorSchemeWindow(QStringLiteral("OptionsFrm"), options.get(), [&] { calls << "options"; });
+    RegisterColorSchemeWindow(QStringLiteral("AppointmentsFrm"), editor.get(), [&] { calls << "editor"; });
+    ApplyColorSchemeToForms();
+    EXPECT_EQ(calls, (QStringList{"editor", "options", "go", "scheme"}));
+    calls.clear();
+    go.reset();
+    ApplyColorSchemeToForms();
+    EXPECT_EQ(calls, (QStringList{"editor", "options", "scheme"}));
+}
+
+// Window settings in a registry of their own.
+class WindowSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<qv::test::TestEnvironment>(false);
+        qv::SkinLibrary::reload(QStringLiteral(QV_SKINS_DIR));
+    }
+    void write(const QString& key, const QString& name, int value) {
+        qv::Registry reg;
+        ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\") + key, true));
+        reg.writeInteger(name, value);
+    }
+    std::unique_ptr<qv::test::TestEnvironment> env;
+};
+
+TEST_F(WindowSettingsTest, NothingStoredGivesTheDefaults) {
+    const TInterfaceSettings s = ReadInterfaceSettings();
+    EXPECT_EQ(s.InterfaceColor, QStringLiteral("iMaginary"));
+    EXPECT_FALSE(s.NativeColors);
+    EXPECT_EQ(s.Interface, 0);
+    EXPECT_FALSE(s.MinimizedRibbon);
+    EXPECT_TRUE(s.QATVisible);
+    EXPECT_TRUE(s.QATAbove);
+    const TViewSettings v = ReadViewSettings();
+    EXPECT_TRUE(v.ShowCompletedAppointments);
+    EXPECT_TRUE(v.CalendarDateVisible);
+    const TNavigationBarSettings n = ReadNavigationBarSettings(197);
+    EXPECT_FALSE(n.AutoHideBar);
+    EXPECT_EQ(n.BarAlign, 0);
+    EXPECT_EQ(n.BarWidth, 197);
+    EXPECT_EQ(ResolveSkinName(QStringLiteral("NotInstalled")), QStringLiteral("iMaginary"));
+    EXPECT_EQ(ResolveSkinName(QString()), QStringLiteral("iMaginary"));
+    EXPECT_EQ(ResolveSkinName(QStringLiteral("coffee")), QStringLiteral("Coffee"));
+}
+
+TEST_F(WindowSettingsTest, BoundsAreUsedOnlyInsideTheScreen) {
+    const QSize screen(1920, 1080);
+    struct Case {
+        TFormBounds b;
+        bool usable;
+    };
+    const Case cases[] = {
+        {{100, 100, 800, 600, false}, true},  {{-5, 100, 800, 600, false}, false},
+        {{100, -1, 800, 600, false}, false},  {{1820, 100, 800, 600, false}, false},
+        {{1819, 979, 800, 600, false}, true}, {{100, 980, 800, 600, false}, false},
+        {{100, 100, 0, 600, false}, false},   {{100, 100, 800, 0, false}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormBoundsUsable(c.b, screen), c.usable) << c.b.Left << "," << c.b.Top;
+    EXPECT_EQ(CenteredOnScreen(QSize(763, 532), screen), QPoint(578, 274));
+    WriteFormBounds(QStringLiteral("CalendarForm"), {10, 20, 300, 200, true});
+    const TFormBounds back = ReadFormBounds(QStringLiteral("CalendarForm"));
+    EXPECT_EQ(back.Left, 10);
+    EXPECT_EQ(back.Height, 200);
+    EXPECT_TRUE(back.Maximized);
+}
+
+TEST_F(WindowSettingsTest, SemicolonListsAndGridLayoutsRoundTrip) {
+    EXPECT_EQ(JoinSemicolonList({}), QString());
+    EXPECT_EQ(JoinSemicolonList({"a", "", "b"}), QStringLiteral("a;b;"));
+    QStringList list{"kept"};
+    SplitSemicolonList(QString(), list);
+    EXPECT_EQ(list, QStringList{"kept"});
+    SplitSemicolonList(QStringLiteral(";a;;b;c"), list);
+    EXPECT_EQ(list, (QStringList{"a", "b", "c"}));
+
+    TGridLayout l;
+    l.Columns = {"tvAppointmentsIcon", "tvAppointmentsTitle"};
+    l.Sizes = {"24", "240"};
+    WriteGridLayout(false, l);
+    const TGridLayout back = ReadGridLayout(false);
+    EXPECT_EQ(back.Columns, l.Columns);
+    EXPECT_EQ(back.Sizes, l.Sizes);
+    EXPECT_TRUE(back.Sort.isEmpty());
+    EXPECT_TRUE(ReadGridLayout(true).Columns.isEmpty());
+}
+
+TEST_F(WindowSettingsTest, DayListSizesAreRaisedToTheirMinimum) {
+    const QSize minimum(300, 150), current(500, 300);
+    EXPECT_EQ(ReadEntriesListSize(current, minimum), current); // nothing stored
+    write(QStringLiteral("EntriesForm"), QStringLiteral("Width"), 0);
+    write(QStringLiteral("EntriesForm"), QStringLiteral("Height"), -40);
+    EXPECT_EQ(ReadEntriesListSize(current, minimum), minimum);
+    WriteEntriesListSize(QSize(640, 480));
+    EXPECT_EQ(ReadEntriesListSize(current, minimum), QSize(640, 480));
+}
+
+TEST_F(WindowSettingsTest, ValuesOfAnotherTypeGiveTheDefault) {
+    {
+        qv::Registry reg;
+        ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\MainForm"), true));
+        reg.writeString(QStringLiteral("Interface"), QStringLiteral("1"));
+        reg.writeInteger(QStringLiteral("InterfaceColor"), 5);
+        reg.writeInteger(QStringLiteral("BarAlign"), 7);
+    }
+    const TInterfaceSettings s = ReadInterfaceSettings();
+    EXPECT_EQ(s.Interface, 0);
+    EXPECT_EQ(s.InterfaceColor, QStringLiteral("iMaginary"));
+    EXPECT_EQ(ReadNavigationBarSettings(200).BarAlign, 7); // read as stored; anything but 1 is left
+}
+
+} // namespace
