@@ -1,0 +1,130 @@
+#include "platform/core/DateSerial.h"
+#include "platform/scheduler/SchedulerStorage.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+double at(int y, int m, int d, int h = 0, int min = 0) {
+    return toDateSerial(QDateTime(QDate(y, m, d), QTime(h, min)));
+}
+
+class StorageTest : public ::testing::Test {
+protected:
+    // A daily series of 5 from 6 May 2024 09:00-10:00.
+    SchedulerEvent* addSeries() {
+        SchedulerEvent* s = storage.createEvent();
+        s->beginEditing();
+        s->setCaption("series");
+        s->setStart(at(2024, 5, 6, 9));
+        s->setFinish(at(2024, 5, 6, 10));
+        s->setEventType(EventType::Pattern);
+        s->recurrenceInfo().recurrence = RecurrenceKind::Daily;
+        s->recurrenceInfo().dayType = DayType::EveryDay;
+        s->recurrenceInfo().count = 5;
+        s->setCustomField("Priority", 2);
+        s->endEditing();
+        s->post();
+        return s;
+    }
+    SchedulerStorage storage{QStringList{"Priority", "Completion"}};
+};
+
+TEST_F(StorageTest, DisplayCopiesSkipDeletedOccurrencesAndShowChangedOnesAtTheirOwnTime) {
+    SchedulerEvent* series = addSeries();
+    SchedulerEvent* deleted = storage.createOccurrence(series, at(2024, 5, 7, 9), EventType::Exception);
+    ASSERT_NE(deleted, nullptr);
+    EXPECT_EQ(deleted->recurrenceIndex(), 1);
+    deleted->post();
+    SchedulerEvent* changed = storage.createOccurrence(series, at(2024, 5, 9, 9), EventType::Custom);
+    ASSERT_EQ(changed->recurrenceIndex(), 3);
+    changed->setStart(at(2024, 5, 20, 14));
+    changed->setFinish(at(2024, 5, 20, 15));
+    changed->post();
+    EXPECT_EQ(changed->parentId(), series->id());
+    EXPECT_EQ(changed->pattern(), series);
+    EXPECT_TRUE(series->hasExceptions());
+
+    SchedulerEventList list;
+    storage.getEvents(list, at(2024, 5, 1), at(2024, 6, 1));
+    std::vector<std::pair<EventType, int>> seen;
+    for (int i = 0; i < list.count(); ++i)
+        seen.emplace_back(list.at(i)->eventType(), list.at(i)->recurrenceIndex());
+    const std::vector<std::pair<EventType, int>> expected{
+        {EventType::Occurrence, 0}, {EventType::Occurrence, 2}, {EventType::Occurrence, 4}, {EventType::Custom, 3}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(list.at(0)->source(), series);
+    EXPECT_EQ(list.at(0)->pattern(), series);
+    EXPECT_EQ(list.at(3)->source(), changed);
+    EXPECT_EQ(list.at(0)->customField("Priority").toInt(), 2);
+
+    // A window that only touches an occurrence's end still shows it; one ending at its start does not.
+    SchedulerEventList edge;
+    storage.getEvents(edge, at(2024, 5, 6, 9, 30), at(2024, 5, 6, 12));
+    EXPECT_EQ(edge.count(), 1);
+    edge.clear();
+    storage.getEvents(edge, at(2024, 5, 6, 0), at(2024, 5, 6, 9));
+    EXPECT_EQ(edge.count(), 0);
+}
+
+TEST_F(StorageTest, DeletingASeriesAsksForEachExceptionAndARefusalKeepsTheEvent) {
+    SchedulerEvent* series = addSeries();
+    SchedulerEvent* x = storage.createOccurrence(series, at(2024, 5, 8, 9), EventType::Exception);
+    x->post();
+    std::vector<EventType> asked;
+    storage.onEventDeleted = [&](SchedulerEvent& e) {
+        asked.push_back(e.eventType());
+        return e.eventType() != EventType::Pattern; // the series' own row "fails"
+    };
+    EXPECT_FALSE(storage.deleteEvent(series));
+    EXPECT_EQ(asked, (std::vector<EventType>{EventType::Exception, EventType::Pattern}));
+    EXPECT_EQ(storage.eventCount(), 1);
+    EXPECT_FALSE(series->hasExceptions());
+}
+
+TEST_F(StorageTest, CancelTakesBackEditsAndNewEventsJoinOnlyWhenPosted) {
+    SchedulerEvent* e = storage.createEvent();
+    EXPECT_EQ(storage.eventCount(), 0);
+    e->setCaption("a");
+    e->post();
+    ASSERT_EQ(storage.eventCount(), 1);
+    EXPECT_EQ(storage.eventById(e->id()), e);
+
+    e->beginEditing();
+    e->setCaption("b");
+    e->setCustomField("Completion", 100);
+    e->cancel();
+    EXPECT_EQ(e->caption(), "a");
+    EXPECT_FALSE(e->customField("Completion").isValid() && e->customField("Completion").toInt() == 100);
+
+    int modified = 0;
+    storage.onEventModified = [&](SchedulerEvent&) { return ++modified > 1; }; // refuse the first change
+    e->beginEditing();
+    e->setCaption("refused");
+    e->post();
+    EXPECT_EQ(e->caption(), "a");
+    e->beginEditing();
+    e->setCaption("kept");
+    e->post();
+    EXPECT_EQ(e->caption(), "kept");
+
+    SchedulerEvent* dropped = storage.createEvent();
+    storage.discard(dropped);
+    EXPECT_EQ(storage.eventCount(), 1);
+}
+
+TEST_F(StorageTest, UpdatesReportOneChangeAtTheEnd) {
+    int changes = 0;
+    storage.onChanged = [&] { ++changes; };
+    storage.beginUpdate();
+    addSeries();
+    addSeries();
+    storage.clear();
+    EXPECT_EQ(changes, 0);
+    storage.endUpdate();
+    EXPECT_EQ(changes, 1);
+}
+
+} // namespace
