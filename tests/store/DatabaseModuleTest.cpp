@@ -1,0 +1,210 @@
+#include "StoreFixture.h"
+
+#include "platform/db/Table.h"
+#include "platform/ui/MessageBox.h"
+#include "store/DatabasesExp.h"
+#include "store/PasswordFrm.h"
+
+#include <QCryptographicHash>
+#include <QLineEdit>
+#include <QProcess>
+
+#include <memory>
+
+using namespace storetest;
+
+namespace {
+
+const QString kInUse = QStringLiteral(
+    "Database is already opened by another user. Only one user can access the local database at a time.");
+const QString kWrongPassword = QStringLiteral("The password is incorrect. Access denied.");
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Answers the password prompt with text, or cancels it when text is empty.
+qv::test::DialogRecorder::Script typePassword(const QString& text) {
+    return [text](const qv::DialogRequest& request) {
+        auto* frm = qobject_cast<TPasswordFrm*>(request.dialog);
+        if (!frm || text.isEmpty())
+            return qv::DialogAnswer::cancel();
+        frm->cxTextEdit1->setText(text);
+        frm->cxButton1Click();
+        return qv::DialogAnswer::fromDialog(frm);
+    };
+}
+
+// An encrypted copy of the empty calendar.
+QString makeEncrypted(const QString& path, const QString& password) {
+    const QString plain = folder("Templates/bases.tdb"); // calendar.qvd is held by the module
+    qv::db::Connection c;
+    c.open(plain, qv::db::OpenMode::Shared);
+    qv::db::Query attach(c, "ATTACH DATABASE ? AS enc KEY ?");
+    QFile(path).open(QIODevice::WriteOnly);
+    attach.bindText(1, path);
+    attach.bindText(2, password);
+    attach.exec();
+    qv::db::Query(c, "SELECT sqlcipher_export('enc')").exec();
+    c.exec("DETACH DATABASE enc");
+    return path;
+}
+
+// Answers password prompts from the list (then cancels) and confirms every message box.
+void answerPasswords(qv::test::DialogRecorder& recorder, const QStringList& passwords) {
+    auto left = std::make_shared<QStringList>(passwords);
+    recorder.setDefault([left](const qv::DialogRequest& request) {
+        if (request.kind == qv::DialogKind::MessageBox)
+            return qv::DialogAnswer::code(IDOK);
+        return typePassword(left->isEmpty() ? QString() : left->takeFirst())(request);
+    });
+}
+
+class ClosedStoreTest : public StoreTest {
+protected:
+    ClosedStoreTest() { openAtStart = false; }
+};
+
+TEST_F(ClosedStoreTest, MissingDatabaseIsReported) {
+    ASSERT_TRUE(QFile::remove(folder("calendar.qvd")));
+    EXPECT_FALSE(db->OpenDatabase());
+    EXPECT_EQ(messages(), QStringList{"Database not found."});
+}
+
+TEST_F(ClosedStoreTest, ASecondProcessHoldingTheDatabaseGetsTheInUseMessage) {
+    QProcess holder;
+    holder.start(QStringLiteral(QV_DB_HOLDER), {folder("calendar.qvd")});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_EQ(holder.readLine().trimmed(), "ready");
+
+    EXPECT_FALSE(db->OpenDatabase());
+    EXPECT_EQ(messages(), QStringList{kInUse});
+    EXPECT_FALSE(db->ADOConnection1.isConnected());
+    EXPECT_TRUE(db->FDatabaseFile.isEmpty());
+    EXPECT_EQ(cxSchedulerStorage1.eventCount(), 0);
+    holder.closeWriteChannel();
+    holder.waitForFinished(10000);
+
+    // Free again: opened exclusively, so now this process keeps others out.
+    ASSERT_TRUE(db->OpenDatabase());
+    EXPECT_TRUE(db->ADOConnection1.connectionString().contains("Mode=Share Deny Read|Share Deny Write;"));
+    EXPECT_EQ(db->FDatabaseFile, folder("calendar.qvd"));
+    EXPECT_TRUE(db->ADOTableCalendar.isActive());
+    QProcess second;
+    second.start(QStringLiteral(QV_DB_HOLDER), {folder("calendar.qvd")});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 1);
+}
+
+TEST_F(StoreTest, CompactingTheOpenDatabaseReopensItExclusively) {
+    addDailySeries();
+    const QString path = folder("calendar.qvd");
+    EXPECT_TRUE(db->CompactDatabase(path));
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(db->ADOConnection1.isConnected());
+    EXPECT_EQ(db->ADOConnection1.mode(), qv::db::OpenMode::Exclusive);
+    EXPECT_TRUE(db->ADOTableCalendar.isActive());
+    EXPECT_EQ(rowCount(), 1);
+    EXPECT_FALSE(QFile::exists(folder("TmpFiles/tmp.qvd")));
+}
+
+TEST_F(StoreTest, AFailedCompactionLeavesTheFileByteIdenticalAndSaysSo) {
+    addDailySeries();
+    const QString path = folder("calendar.qvd");
+    const QByteArray before = fileHash(path);
+    // The compaction target cannot be made: a folder stands in its place.
+    ASSERT_TRUE(QDir().mkpath(folder("TmpFiles/tmp.qvd")));
+    EXPECT_FALSE(db->CompactDatabase(path));
+    EXPECT_EQ(messages(), QStringList{"Error. Cannot pack database."});
+    EXPECT_EQ(fileHash(path), before);
+    EXPECT_TRUE(db->ADOConnection1.isConnected());
+    EXPECT_EQ(rowCount(), 1);
+}
+
+TEST_F(StoreTest, CompactionAsksForAPasswordUntilItIsRightOrCancelled) {
+    const QString secret = makeEncrypted(folder("TmpFiles/secret.qvd"), "right");
+    answerPasswords(*dialogs, {"wrong", "right"});
+    EXPECT_TRUE(db->CompactDatabase(secret));
+    EXPECT_EQ(dialogs->count(qv::DialogKind::Dialog), 2);
+    EXPECT_EQ(messages(), QStringList{kWrongPassword});
+    // Still encrypted with the same password after compaction.
+    qv::db::Connection c;
+    EXPECT_THROW(c.open(secret, qv::db::OpenMode::Shared), qv::db::DbError);
+    EXPECT_NO_THROW(c.open(secret, qv::db::OpenMode::Shared, "right"));
+    c.close();
+
+    const qint64 promptsBefore = dialogs->count(qv::DialogKind::Dialog);
+    answerPasswords(*dialogs, {});
+    EXPECT_FALSE(db->CompactDatabase(secret));
+    EXPECT_EQ(dialogs->count(qv::DialogKind::Dialog), promptsBefore + 1);
+    EXPECT_EQ(messages(), QStringList{kWrongPassword}); // cancel says nothing
+    EXPECT_FALSE(db->ADOConnectionPack.isConnected());
+    EXPECT_FALSE(db->CompactDatabase(QString()));
+}
+
+TEST_F(StoreTest, PasswordPromptRefusesAnEmptyBox) {
+    dialogs->answerNext([](const qv::DialogRequest& request) {
+        auto* frm = qobject_cast<TPasswordFrm*>(request.dialog);
+        frm->cxButton1Click(); // empty: refused, stays open
+        EXPECT_EQ(frm->result(), 0);
+        frm->cxTextEdit1->setText("typed");
+        frm->cxButton1Click();
+        return qv::DialogAnswer::fromDialog(frm);
+    });
+    EXPECT_EQ(db->AskDatabasePassword(false), "typed");
+    EXPECT_EQ(messages(), QStringList{"Password box cannot be empty."});
+    EXPECT_EQ(PasswordFrm, nullptr);
+}
+
+TEST_F(StoreTest, ForeignDatabasesAskAgainOnWrongPasswordsAndStopOnCancel) {
+    const QString dvt = makeEncrypted(folder("TmpFiles/other.dvt"), "pw");
+    TDatabasesEx ex;
+    answerPasswords(*dialogs, {"bad", "bad", "bad"});
+    EXPECT_FALSE(ex.OpenForeignDatabaseWithPassword(dvt)); // the fourth prompt is cancelled by default
+    EXPECT_EQ(dialogs->count(qv::DialogKind::Dialog), 4);
+    EXPECT_EQ(messages(), QStringList(3, kWrongPassword));
+    EXPECT_FALSE(ex.ADOConnectionDVT.isConnected());
+
+    answerPasswords(*dialogs, {"pw"});
+    EXPECT_TRUE(ex.OpenForeignDatabaseWithPassword(dvt));
+    ex.CloseForeignDatabase();
+    EXPECT_FALSE(ex.ADOConnectionDVT.isConnected());
+
+    // A plain Drevant file opens without a prompt; the open main database is in use.
+    const int prompts = dialogs->count(qv::DialogKind::Dialog);
+    EXPECT_TRUE(ex.OpenForeignDatabaseWithPassword(folder("Templates/dv_bases.tdb")));
+    EXPECT_EQ(dialogs->count(qv::DialogKind::Dialog), prompts);
+    EXPECT_FALSE(ex.OpenForeignDatabase(folder("calendar.qvd")));
+    EXPECT_EQ(messages().last(), "Database is already opened by another user.");
+    EXPECT_FALSE(ex.OpenForeignDatabase(folder("missing.qvd")));
+    EXPECT_EQ(messages().last(), "Database not found.");
+}
+
+TEST_F(StoreTest, ScratchAndTemplateFilesAreCompactedInPlaceOnClose) {
+    TDatabasesEx ex;
+    ASSERT_TRUE(ex.OpenExportTable());
+    ex.ADOTableCalendarExp.open();
+    EXPECT_EQ(ex.ADOTableCalendarExp.columns().mid(1, 6),
+              (QStringList{"Title", "BeginDate", "EndDate", "Completion", "Repeat", "Description"}));
+    ex.CloseExportTable();
+    EXPECT_FALSE(QFile::exists(folder("Templates/export.tmp")));
+    EXPECT_TRUE(QFile::exists(folder("Templates/export.tdb")));
+    ex.CloseExportTable(); // closed: nothing happens
+
+    db->ClosePrintTemplates(); // never opened: nothing happens
+    ASSERT_TRUE(db->OpenPrintTemplates());
+    EXPECT_TRUE(db->ADOTableTemplates.isActive());
+    db->ClosePrintTemplates();
+    EXPECT_FALSE(db->ADOConnectionTemplates.isConnected());
+    EXPECT_FALSE(QFile::exists(folder("Templates/PrintTemplates.tmp")));
+
+    EXPECT_TRUE(db->CanOpenExclusive(folder("Templates/bases.tdb")));
+    EXPECT_FALSE(db->ADOConnectionPack.isConnected());
+    EXPECT_FALSE(db->CanOpenExclusive(folder("calendar.qvd"))); // ours, held exclusively
+    EXPECT_FALSE(db->ADOConnectionPack.isConnected());
+    EXPECT_EQ(messages().size(), 1); // the lock error, in the standard error box
+}
+
+} // namespace
