@@ -1,3 +1,16 @@
 #include "desktop/DesktopPart.h"
 
-void RegisterDesktopPart() {}
+#include "app/Services.h"
+#include "desktop/DesktopCalendar.h"
+
+#include <memory>
+
+namespace {
+std::unique_ptr<TDesktopCalendar> g_calendar;
+}
+
+void RegisterDesktopPart() {
+    if (!g_calendar)
+        g_calendar = std::make_unique<TDesktopCalendar>();
+    qv::app::setDesktop(g_calendar.get());
+}

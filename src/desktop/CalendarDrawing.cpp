@@ -1,0 +1,448 @@
+#include "desktop/CalendarDrawing.h"
+
+#include "desktop/CellEffects.h"
+#include "platform/desktop/Resample.h"
+#include "platform/ui/Skins.h"
+
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr TColor kTextShadow = qv::rgbColor(25, 25, 25);
+constexpr TColor kHolidayTint = qv::rgbColor(255, 130, 92);
+constexpr TColor kOtherMonth = qv::rgbColor(192, 192, 192);
+constexpr TColor kTodayGlow = qv::rgbColor(255, 255, 192);
+constexpr int kMoreMarkHeight = 10;
+
+SkinElementPainter g_skinPainter;
+
+int percentToAlpha(int percent) {
+    return std::clamp(int(percent * 2.55), 0, 255);
+}
+
+QColor qcolor(TColor c) {
+    const QColor q = qv::toQColor(c);
+    return q.isValid() ? q : QColor(Qt::black);
+}
+
+void drawText(QPainter& p, const QRect& box, int flags, const QString& text, TColor colour, bool shadowed) {
+    if (shadowed) {
+        p.setPen(qcolor(kTextShadow));
+        p.drawText(box.translated(1, 1), flags, text);
+    }
+    p.setPen(qcolor(colour));
+    p.drawText(box, flags, text);
+}
+
+bool outside(const QRect& r, const QImage& target) {
+    return r.left() + r.width() < 0 || r.left() > target.width() || r.top() + r.height() < 0 ||
+           r.top() > target.height();
+}
+
+} // namespace
+
+int pointsToPixels(int points) {
+    return std::max(1, (points * 96 + 36) / 72);
+}
+
+QFont calendarFont(const QString& name, int points, bool bold, bool italic, bool underline) {
+    QFont f(name.isEmpty() ? QStringLiteral("DejaVu Sans") : name);
+    f.setPixelSize(pointsToPixels(points));
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+void scaleCalendarArea(const QRect& box, int previewWidth, int referenceWidth, int& left0, int& top0, int& aw,
+                       int& ah) {
+    const float scale = previewWidth > 0 ? float(referenceWidth) / float(previewWidth) : 1.0f;
+    left0 = int((box.left() - 1) * scale);
+    top0 = int((box.top() - 1) * scale);
+    aw = int(box.width() * scale);
+    ah = int(box.height() * scale);
+}
+
+CalendarLayout layoutCalendar(const QSize& target, int left0, int top0, int aw, int ah, int captionSize, int spacing,
+                              bool weekNumbers, bool sample) {
+    CalendarLayout L;
+    L.HH = 2 * captionSize;
+    L.t = std::max(spacing, 0);
+    const int HH = L.HH, t = L.t;
+    L.wn = weekNumbers ? HH : 0;
+    L.cellW = std::max(1, weekNumbers ? (aw - L.wn - 7 * t - 3) / 7 : (aw - 6 * t) / 7);
+    L.gridW = 7 * L.cellW + 6 * t;
+    L.cellH = std::max(1, (ah - 7 * t - 2 * HH - 6) / 6);
+    if (weekNumbers) {
+        if (target.width() < left0 + L.gridW + L.wn + t + 3)
+            left0 = target.width() - L.gridW - L.wn - t - 3;
+    } else if (target.width() < left0 + L.gridW) {
+        left0 = target.width() - L.gridW;
+    }
+    if (target.height() < top0 + 2 * HH + 7 * t + 6 * L.cellH + 6)
+        top0 = target.height() - 2 * HH - 7 * t - 6 * L.cellH - 6;
+    L.left0 = left0;
+    L.top0 = top0;
+    L.gridLeft = weekNumbers ? left0 + L.wn + t + 3 : left0;
+    L.wdTop = top0 + HH + t + 3;
+    L.gridTop = top0 + 2 * (HH + t + 3);
+    if (sample) {
+        L.gridLeft = target.width() - L.gridW - 40;
+        L.top0 = 20;
+        L.wdTop = HH + t + 23;
+        L.gridTop = 2 * (HH + t + 3) + 20;
+    }
+    return L;
+}
+
+int weekNumber(const QDate& date, bool weekStartsSunday) {
+    if (!weekStartsSunday)
+        return date.weekNumber();
+    // Weeks run Sunday to Saturday; week 1 is the first with at least four days in the new year.
+    const auto sundayWeekday = [](const QDate& x) { return x.dayOfWeek() % 7 + 1; }; // Sunday 1 ... Saturday 7
+    const auto weekOneStart = [&](const QDate& j) {
+        const int w = sundayWeekday(j);
+        return w < 5 ? j.addDays(-w) : j.addDays(7 - w);
+    };
+    QDate d = date;
+    QDate j(d.year(), 1, 1);
+    qint64 n = weekOneStart(j).daysTo(d) / 7;
+    if (n == 0) {
+        const QDate p = j.addDays(-1);
+        d = p.addDays(7 - sundayWeekday(p));
+        j = QDate(p.year(), 1, 1);
+        n = weekOneStart(j).daysTo(d) / 7;
+    }
+    return int(n);
+}
+
+bool isNonWorkingColumn(const QString& workDays, bool weekStartsSunday, int column) {
+    int index;
+    if (weekStartsSunday)
+        index = column;
+    else
+        index = column < 6 ? column + 1 : 0;
+    return index < workDays.size() && workDays.at(index) == QLatin1Char('0');
+}
+
+QString fitTextToWidth(const QString& text, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    QString s = text;
+    const QString dots = QStringLiteral("...");
+    while (s.size() > 2 && metrics.horizontalAdvance(s + dots) > width)
+        s.chop(1);
+    return s + dots;
+}
+
+ArrowBoxes DrawNavigationArrows(QImage& bitmap, int L, int T, TColor shadowColour, bool shadowed, TColor colour,
+                                int H, int W) {
+    EnsureRgb32(bitmap);
+    const int R = L + W, B = T + H, cy = T + H / 2;
+    const int w1 = int(L + 1.5 * H), r2 = int(R - 1.5 * H);
+    int h = H / 2;
+    if (h % 2 == 0)
+        h -= 1;
+    const int l = std::max(h / 2, 0), k = l + 1;
+    const int b1 = (w1 - L) / 2, b2 = (R - r2) / 2;
+
+    const auto triangles = [&](int shift, TColor c) {
+        const QRgb value = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        const auto column = [&](int x, int i) {
+            x += shift;
+            if (x < 0 || x >= bitmap.width())
+                return;
+            for (int y = cy - l + i + shift; y <= cy + l - i + shift; ++y)
+                if (y >= 0 && y < bitmap.height())
+                    reinterpret_cast<QRgb*>(bitmap.scanLine(y))[x] = value;
+        };
+        const auto left = [&](int x0) {
+            for (int i = 0; i <= l; ++i)
+                column(x0 - i, i);
+        };
+        const auto right = [&](int x0) {
+            for (int i = 0; i <= l; ++i)
+                column(x0 + i, i);
+        };
+        left(L + b1 + k);
+        left(L + b1 + k - l - 1);
+        left(w1 + b1 + k / 2);
+        right((2 * r2 - R) + b2 - k / 2);
+        right(r2 + b2 - k);
+        right(r2 + b2);
+    };
+    if (shadowed)
+        triangles(1, shadowColour);
+    triangles(0, colour);
+
+    ArrowBoxes boxes;
+    boxes.yearBack = QRect(QPoint(L, T), QPoint(w1, B));
+    boxes.monthBack = QRect(QPoint(w1, T), QPoint(2 * w1 - L, B));
+    boxes.monthForward = QRect(QPoint(2 * r2 - R, T), QPoint(r2, B));
+    boxes.yearForward = QRect(QPoint(r2, T), QPoint(R, B));
+    return boxes;
+}
+
+int CompareEventStarts(const CalendarEntry& a, const CalendarEntry& b) {
+    if (a.start == b.start)
+        return 0;
+    return a.start < b.start ? -1 : 1;
+}
+
+void SetSkinElementPainter(SkinElementPainter painter) { g_skinPainter = std::move(painter); }
+
+QImage plainSkinElement(const QSize& size) {
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, QColor(250, 250, 252));
+    g.setColorAt(1, QColor(214, 220, 230));
+    p.fillRect(img.rect(), g);
+    p.setPen(QColor(150, 160, 175));
+    p.drawRect(img.rect().adjusted(0, 0, -1, -1));
+    return img;
+}
+
+namespace {
+
+QImage skinCell(const QString& skin, const QSize& size) {
+    if (size.isEmpty())
+        return {};
+    QImage element;
+    if (g_skinPainter)
+        element = g_skinPainter(skin, QStringLiteral("Common"), QStringLiteral("Button"), size);
+    else
+        element = RenderSkinElement(skin, QStringLiteral("Common"), QStringLiteral("Button"), size);
+    if (element.isNull() || element.size() != size)
+        element = element.isNull() ? plainSkinElement(size) : element.scaled(size);
+    QImage cell(size, QImage::Format_ARGB32);
+    cell.fill(Qt::white);
+    QPainter p(&cell);
+    p.drawImage(0, 0, element);
+    return cell;
+}
+
+} // namespace
+
+HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const CalendarDrawInput& in) {
+    EnsureRgb32(target);
+    const bool sample = in.use == CalendarUse::Sample;
+    const bool whole = in.use == CalendarUse::WholePreview;
+    const bool wallpaper = in.use == CalendarUse::Wallpaper;
+
+    int left0, top0, aw, ah;
+    scaleCalendarArea(s.area, s.previewWidth, in.referenceWidth, left0, top0, aw, ah);
+    const bool weekNumbers = s.showWeekNumbers && !sample;
+    // The sample keeps the full geometry (with the week column) and only leaves the column out.
+    const CalendarLayout L =
+        layoutCalendar(target.size(), left0, top0, aw, ah, s.captionFontSize, s.cellSpacing, s.showWeekNumbers, sample);
+    const int HH = L.HH, t = L.t, e = std::max(s.cellBorder, 0);
+
+    const int cellAlpha = percentToAlpha(s.cellTransparency);
+    const int bevelAlpha = percentToAlpha(s.cellBorderTransparency);
+    const int shadowAlpha = percentToAlpha(s.shadowTransparency);
+
+    const int cellMode = (s.cellMode == 1 && s.cellPicture.isNull()) ? 2 : s.cellMode;
+    const bool skin = cellMode == 0;
+
+    const QImage backgroundCopy = target.copy();
+
+    if (s.drawShadows && !skin) {
+        const auto shadow = [&](const QRect& r) {
+            DrawSoftShadow(target, r.x(), r.y(), s.shadowVertOffset, s.shadowHorOffset, shadowAlpha, s.shadowColor,
+                           r.height(), r.width());
+        };
+        shadow(L.titleRect());
+        for (int c = 0; c < 7; ++c)
+            shadow(L.headerRect(c));
+        if (weekNumbers)
+            for (int r = 0; r < 6; ++r)
+                shadow(L.weekNumberRect(r));
+        for (int c = 0; c < 7; ++c)
+            for (int r = 0; r < 6; ++r)
+                shadow(L.dayRect(c, r));
+    }
+
+    // One painter bitmap per kind of cell.
+    const auto painterFor = [&](const QSize& size) -> QImage {
+        if (size.isEmpty())
+            return {};
+        if (skin)
+            return skinCell(s.skinName, size);
+        if (cellMode == 1)
+            return qv::resample(s.cellPicture, size, qv::ResampleFilter::BSpline);
+        return {};
+    };
+    const QImage titleCell = painterFor(QSize(L.gridW, HH));
+    const QImage headerCell = painterFor(QSize(L.cellW, HH));
+    const QImage weekCell = weekNumbers ? painterFor(QSize(L.wn, L.cellH)) : QImage();
+    const QImage dayCell = painterFor(QSize(L.cellW, L.cellH));
+
+    const auto paintCell = [&](const QImage& source, const QRect& r, bool dimmed, bool tinted) {
+        BlendCellBitmap(target, source.isNull() ? nullptr : &source, backgroundCopy, skin, dimmed, kHolidayTint, tinted,
+                        e, bevelAlpha, cellAlpha, s.cellColor, r.height(), r.width(), r.y(), r.x());
+    };
+
+    const QFont captionFont =
+        calendarFont(s.captionFontName, s.captionFontSize, s.captionBold, s.captionItalic, s.captionUnderline);
+    const QFont recordFont =
+        calendarFont(s.recordFontName, s.recordFontSize, s.recordBold, s.recordItalic, s.recordUnderline);
+    const QFontMetrics captionMetrics(captionFont);
+    const QFontMetrics recordMetrics(recordFont);
+    const int centred = Qt::AlignCenter | Qt::TextSingleLine;
+
+    HitGeometry hit;
+
+    // Title.
+    paintCell(titleCell, L.titleRect(), false, false);
+    ArrowBoxes arrows;
+    if (wallpaper)
+        arrows = DrawNavigationArrows(target, L.gridLeft, L.top0, kTextShadow, s.captionShadowed, s.captionColor, HH,
+                                      L.gridW);
+    {
+        QPainter p(&target);
+        p.setFont(captionFont);
+        QRect box = L.titleRect();
+        QString title;
+        if (sample) {
+            title = s.sampleTitle;
+            if (box.left() < 0)
+                box.setLeft(0);
+            if (box.bottom() >= target.height())
+                box.setBottom(target.height() - 1);
+        } else {
+            title = QLocale::system().monthName(in.month, QLocale::LongFormat) + QStringLiteral(", ") +
+                    QString::number(in.year);
+        }
+        p.setClipRect(box);
+        drawText(p, box, centred, title, s.captionColor, s.captionShadowed);
+    }
+
+    // Weekday row.
+    for (int c = 0; c < 7; ++c) {
+        const QRect r = L.headerRect(c);
+        if (sample && outside(r, target))
+            continue;
+        const bool holiday = isNonWorkingColumn(s.workDays, s.weekStartsSunday, c);
+        paintCell(headerCell, r, false, holiday);
+        const QString name = s.weekStartsSunday ? (c == 0 ? s.dayNames[6] : s.dayNames[c - 1]) : s.dayNames[c];
+        QPainter p(&target);
+        p.setFont(captionFont);
+        p.setClipRect(r);
+        drawText(p, r, centred, name, holiday ? s.captionHolidayColor : s.captionColor, s.captionShadowed);
+    }
+
+    // Week numbers.
+    if (weekNumbers) {
+        for (int r = 0; r < 6; ++r) {
+            const QRect rect = L.weekNumberRect(r);
+            paintCell(weekCell, rect, false, false);
+            const QDate last = cellToDate(in.year, in.month, s.weekStartsSunday, 6, r);
+            QPainter p(&target);
+            p.setFont(captionFont);
+            p.setClipRect(rect);
+            drawText(p, rect, centred, QString::number(weekNumber(last, s.weekStartsSunday)), s.captionColor,
+                     s.captionShadowed);
+        }
+    }
+
+    // Day grid, column by column.
+    QRect todayCell;
+    for (int c = 0; c < 7; ++c) {
+        const bool holiday = isNonWorkingColumn(s.workDays, s.weekStartsSunday, c);
+        for (int r = 0; r < 6; ++r) {
+            const QRect cell = L.dayRect(c, r);
+            QDate date;
+            bool dimmed = false;
+            if (!sample) {
+                date = cellToDate(in.year, in.month, s.weekStartsSunday, c, r);
+                dimmed = date.month() != in.month;
+                if (date == in.today)
+                    todayCell = cell;
+            } else if (outside(cell, target)) {
+                continue;
+            }
+            paintCell(dayCell, cell, dimmed, holiday);
+
+            QRect box = cell.adjusted(e + 2, e, -(e + 2), -e);
+            QPainter p(&target);
+            p.setClipRect(cell);
+            p.setFont(captionFont);
+            const QString number = QString::number(sample ? r * 7 + c + 1 : date.day());
+            const TColor numberColour = dimmed ? kOtherMonth : (holiday ? s.captionHolidayColor : s.captionColor);
+            drawText(p, box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, number, numberColour,
+                     s.captionShadowed);
+            int top = box.top() + captionMetrics.height();
+            const int boxBottom = cell.top() + cell.height() - e; // exclusive
+            const int boxWidth = box.width();
+
+            if (sample) {
+                if (r == 0 && (c == 5 || c == 6)) {
+                    p.setFont(recordFont);
+                    drawText(p, QRect(box.left(), top, boxWidth, std::max(boxBottom - top, 0)),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                             fitTextToWidth(s.sampleCellText, recordMetrics, boxWidth), s.recordColor,
+                             s.recordShadowed);
+                }
+                continue;
+            }
+            if (!wallpaper || !in.entries)
+                continue;
+
+            QList<CalendarEntry> entries;
+            for (const CalendarEntry& entry : in.entries->entriesOfDay(date))
+                if (entryTouchesDay(entry, date))
+                    entries.append(entry);
+            if (entries.isEmpty())
+                continue;
+            std::sort(entries.begin(), entries.end(),
+                      [](const CalendarEntry& a, const CalendarEntry& b) { return CompareEventStarts(a, b) < 0; });
+            bool more = false;
+            const int n = int(entries.size());
+            const int h = recordMetrics.height();
+            for (int i = 0; i < n; ++i) {
+                const int room = boxBottom - top;
+                if ((i < n - 1 && room < h + kMoreMarkHeight) || room < h) {
+                    more = true;
+                    break;
+                }
+                QFont f = recordFont;
+                f.setStrikeOut(entries[i].completion == 100);
+                p.setFont(f);
+                const QString text = fitTextToWidth(entries[i].caption, recordMetrics, boxWidth);
+                drawText(p, QRect(box.left(), top, boxWidth, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         text, s.recordColor, s.recordShadowed);
+                top += h;
+            }
+            p.end();
+            if (more)
+                DrawMoreEntriesMark(target, box.left(), boxBottom - kMoreMarkHeight, kTextShadow, s.captionShadowed,
+                                    s.recordColor, kMoreMarkHeight, boxWidth);
+        }
+    }
+
+    if (!sample && todayCell.isValid())
+        DrawCellGlow(target, todayCell.x(), todayCell.y(), kTodayGlow, todayCell.height(), todayCell.width());
+
+    if (wallpaper) {
+        hit.gridLeft = L.gridLeft;
+        hit.gridTop = L.gridTop;
+        hit.cellWidth = L.cellW;
+        hit.cellHeight = L.cellH;
+        hit.cellSpacing = t;
+        hit.yearBack = arrows.yearBack;
+        hit.monthBack = arrows.monthBack;
+        hit.yearForward = arrows.yearForward;
+        hit.monthForward = arrows.monthForward;
+    }
+    (void)whole;
+    return hit;
+}

@@ -1,0 +1,648 @@
+#include "desktop/DesktopCalendar.h"
+
+#include "app/CalendarState.h"
+#include "app/ColorScheme.h"
+#include "app/Localization.h"
+#include "app/OptionSettings.h"
+#include "app/OptionsFrm.h"
+#include "app/SplashScreenFrm.h"
+#include "desktop/CellEffects.h"
+#include "desktop/DesktopClicks.h"
+#include "desktop/OptionsControls.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/desktop/Resample.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QScreen>
+
+#include <malloc.h>
+
+TDesktopCalendar* DesktopCalendar = nullptr;
+
+namespace {
+
+const QString kOwnWallpaper = QStringLiteral("Quorvel.bmp");
+const QString kRecoveredWallpaper = QStringLiteral("Calendar.bmp");
+
+QString fileNotFoundText(const QString& path) {
+    return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Application message2"),
+                           QStringLiteral("File not found.")) +
+           QStringLiteral(" (") + path + QLatin1Char(')');
+}
+
+// Message boxes of the drawing: a visible splash goes first, the box owns the modal flag.
+void warn(const QString& text, unsigned icon) {
+    if (SplashScreenFrm && SplashScreenFrm->isVisible())
+        SplashScreenFrm->hide();
+    qv::messageBox(text, MB_OK | icon);
+}
+
+QSize primaryScreenSize() {
+    if (const auto p = FindMonitor(true))
+        return p->geometry.size();
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        return s->size();
+    return {};
+}
+
+// A small cache of the cell picture, so previews do not decode it on every change.
+struct CellPictureCache {
+    QString path;
+    qint64 mtime = -1, size = -1;
+    QImage picture;
+    bool bad = false;
+    QString error;
+} g_cellPicture;
+
+} // namespace
+
+std::optional<qv::app::MonitorInfo> FindMonitor(bool primary) {
+    for (const qv::app::MonitorInfo& m : qv::app::currentMonitors())
+        if (m.primary == primary)
+            return m;
+    return std::nullopt;
+}
+
+std::optional<qv::app::MonitorInfo> CalendarMonitor(bool showOnPrimary) {
+    if (qv::app::currentMonitors().size() == 2 && !showOnPrimary)
+        return FindMonitor(false);
+    return FindMonitor(true);
+}
+
+CalendarSettings CalendarSettingsFromOptions(bool fromControls) {
+    CalendarSettings s;
+    TOptionsFrm* o = OptionsFrm;
+    if (!o)
+        return s;
+    using namespace optionsctl;
+    const auto chk = [&](const char* name, bool applied) {
+        return fromControls ? checked(QLatin1String(name), applied) : applied;
+    };
+    const auto val = [&](const char* name, int applied) {
+        return fromControls ? value(QLatin1String(name), applied) : applied;
+    };
+    const auto col = [&](const char* name, TColor applied) {
+        return fromControls ? TColor(colour(QLatin1String(name), applied)) : applied;
+    };
+    const auto txt = [&](const char* name, const QString& applied) {
+        return fromControls ? text(QLatin1String(name), applied) : applied;
+    };
+
+    int mode = o->FCellMode;
+    if (fromControls && exists(QStringLiteral("cxRadioButton7")))
+        mode = checked(QStringLiteral("cxRadioButton7"), false)   ? 0
+               : checked(QStringLiteral("cxRadioButton8"), false) ? 1
+                                                                 : 2;
+    s.cellMode = mode;
+    const int skinIndex = fromControls ? index(QStringLiteral("cxComboBox9"), o->FCellSkin) : o->FCellSkin;
+    QString skin;
+    if (skinIndex != 0)
+        if (auto* box = o->findChild<QComboBox*>(QStringLiteral("cxComboBox9")))
+            skin = box->itemText(skinIndex);
+    if (skin.isEmpty())
+        skin = CurrentSkinForPainting();
+    s.skinName = skin.isEmpty() ? QStringLiteral("iMaginary") : skin;
+    s.cellColor = col("cxColorComboBox1", o->FCellColor);
+    s.showWeekNumbers = chk("cxCheckBox30", o->FWeekNumbersVisible);
+    s.cellSpacing = val("cxSpinEdit2", o->FCellSpacing);
+    s.cellBorder = val("cxSpinEdit3", o->FCellBorder);
+    s.cellTransparency = val("cxSpinEdit4", o->FCellTransparency);
+    s.cellBorderTransparency = val("cxSpinEdit5", o->FCellBorderTransparency);
+    s.drawShadows = chk("cxCheckBox16", o->FDrawShadows);
+    s.shadowColor = col("cxColorComboBox2", o->FCellShadowColor);
+    s.shadowHorOffset = val("cxSpinEdit6", o->FShadowHorOffset);
+    s.shadowVertOffset = val("cxSpinEdit7", o->FShadowVertOffset);
+    s.shadowTransparency = val("cxSpinEdit8", o->FShadowTransparency);
+    s.captionFontName = txt("cxFontNameComboBox1", o->FCaptionFontName);
+    s.captionFontSize = val("cxComboBox4", o->FCaptionFontSize);
+    s.captionBold = chk("cxCheckBox8", o->FCaptionBold);
+    s.captionItalic = chk("cxCheckBox9", o->FCaptionItalic);
+    s.captionUnderline = chk("cxCheckBox10", o->FCaptionUnderline);
+    s.captionColor = col("cxColorComboBox3", o->FCaptionColor);
+    s.captionHolidayColor = col("cxColorComboBox4", o->FCaptionHolidayColor);
+    s.captionShadowed = chk("cxCheckBox7", o->FCaptionShadowed);
+    s.recordFontName = txt("cxFontNameComboBox2", o->FRecordFontName);
+    s.recordFontSize = val("cxComboBox6", o->FRecordFontSize);
+    s.recordBold = chk("cxCheckBox12", o->FRecordBold);
+    s.recordItalic = chk("cxCheckBox13", o->FRecordItalic);
+    s.recordUnderline = chk("cxCheckBox14", o->FRecordUnderline);
+    s.recordColor = col("cxColorComboBox5", o->FRecordColor);
+    s.recordShadowed = chk("cxCheckBox11", o->FRecordShadowed);
+    s.workDays = o->FWorkDays;
+    s.weekStartsSunday = o->FWeekStartsSunday;
+    s.dayNames = o->FDayNames;
+    if (s.dayNames[0].isEmpty())
+        s.dayNames = localeWeekInfo(QLocale::system()).dayNames;
+
+    s.previewWidth = o->PreviewImage ? o->PreviewImage->width() : 0;
+    const int previewHeight = o->PreviewImage ? o->PreviewImage->height() : 0;
+    if (fromControls && o->CalendarAreaPB && o->CalendarAreaPB->width() > 0 && o->CalendarAreaPB->height() > 0 &&
+        o->CalendarAreaPB->isVisible())
+        s.area = o->CalendarAreaPB->geometry();
+    else
+        s.area = QRect(o->FCalendarLeft, o->FCalendarTop, o->FCalendarWidth, o->FCalendarHeight);
+    if (s.area.width() <= 0 || s.area.height() <= 0) {
+        // Nothing stored yet: the default place, right of the preview's middle.
+        const int w = s.previewWidth * 45 / 100, h = previewHeight * 60 / 100;
+        const int top = (previewHeight - h) / 2;
+        s.area = QRect(int(s.previewWidth - w - 1.5 * top), top, w, h);
+    }
+    s.sampleTitle = GetLanguageText(QStringLiteral("Options"), QStringLiteral("Sample Cells"), s.sampleTitle);
+    s.sampleCellText = GetLanguageText(QStringLiteral("Options"), QStringLiteral("Cell text"), s.sampleCellText);
+    return s;
+}
+
+TDesktopCalendar::TDesktopCalendar() : m_clicks(std::make_unique<DesktopClicks>(this)) {
+    DesktopCalendar = this;
+}
+
+TDesktopCalendar::~TDesktopCalendar() {
+    m_clicks.reset();
+    if (DesktopCalendar == this)
+        DesktopCalendar = nullptr;
+}
+
+QString TDesktopCalendar::GetBackgroundPictureFile(bool fromControls) {
+    if (!OptionsFrm)
+        return {};
+    if (fromControls && optionsctl::exists(QStringLiteral("cxRadioButton1"))) {
+        if (optionsctl::checked(QStringLiteral("cxRadioButton2"), false))
+            return optionsctl::text(QStringLiteral("cxButtonEdit1"), {});
+        if (optionsctl::checked(QStringLiteral("cxRadioButton3"), false)) {
+            const QString folder = optionsctl::text(QStringLiteral("cxButtonEdit2"), {});
+            const QString name = optionsctl::text(QStringLiteral("cxPopupEdit1"), {});
+            if (!folder.isEmpty() && !name.isEmpty())
+                return folder + QLatin1Char('/') + name;
+        }
+        return {};
+    }
+    return DesktopServices::GetBackgroundPictureFile(false);
+}
+
+QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromControls,
+                                        const qv::app::MonitorInfo& monitor, const QSize& primarySize) {
+    TOptionsFrm* o = OptionsFrm;
+    const TColor colour = fromControls ? TColor(optionsctl::colour(QStringLiteral("cxColorComboBox6"),
+                                                                   o ? o->FDesktopBackgroundColor : clBlack))
+                                       : (o ? o->FDesktopBackgroundColor : clBlack);
+    const int position = fromControls ? optionsctl::index(QStringLiteral("cxComboBox3"),
+                                                          o ? o->FBackgroundPicturePosition : 0)
+                                      : (o ? o->FBackgroundPicturePosition : 0);
+    BackgroundTarget target{monitor.geometry.size(), monitor.geometry.topLeft(), monitor.primary, primarySize};
+
+    QString file = pictureFile;
+    if (!file.isEmpty()) {
+        QImage picture;
+        QString error;
+        switch (m_cache.picture(file, picture, &error)) {
+        case BackgroundCache::Load::Missing:
+            warn(fileNotFoundText(file), MB_ICONWARNING);
+            if (o && !o->isVisible()) {
+                // Say it once: the background becomes None for good.
+                o->FUpdating = true;
+                optionsctl::setChecked(QStringLiteral("cxRadioButton1"), true);
+                o->FUpdating = false;
+                o->FBackgroundMode = 0;
+                SaveBackgroundSettings();
+            }
+            file.clear();
+            break;
+        case BackgroundCache::Load::Bad: {
+            const bool changerMovesOn = o && !o->isVisible() && o->FBackgroundMode == 2 && o->FEnableRotation;
+            if (!changerMovesOn)
+                warn(error.isEmpty() ? QStringLiteral("Cannot load %1.").arg(file) : error, MB_ICONERROR);
+            file.clear();
+            break;
+        }
+        case BackgroundCache::Load::Ok:
+            break;
+        }
+    }
+    if (file.isEmpty())
+        return drawDesktopBackground(target, QImage(), position, colour);
+    return m_cache.background(file, target, position, colour);
+}
+
+void TDesktopCalendar::DrawCalendar(QImage& target, bool wholePreview, bool sample, bool fromControls) {
+    if (!OptionsFrm || target.isNull())
+        return;
+    CalendarSettings settings = CalendarSettingsFromOptions(fromControls);
+    if (settings.cellMode == 1) {
+        const QString path = fromControls ? optionsctl::text(QStringLiteral("cxButtonEdit3"), OptionsFrm->FCellPicturePath)
+                                          : OptionsFrm->FCellPicturePath;
+        const QFileInfo info(path);
+        if (path.isEmpty() || !info.isFile()) {
+            warn(fileNotFoundText(path), MB_ICONWARNING);
+            OptionsFrm->FUpdating = true;
+            optionsctl::setChecked(QStringLiteral("cxRadioButton9"), true);
+            OptionsFrm->FUpdating = false;
+            if (!OptionsFrm->isVisible())
+                OptionsFrm->FCellMode = 2;
+            settings.cellMode = 2;
+        } else {
+            CellPictureCache& c = g_cellPicture;
+            if (c.path != info.absoluteFilePath() || c.mtime != info.lastModified().toMSecsSinceEpoch() ||
+                c.size != info.size()) {
+                c.path = info.absoluteFilePath();
+                c.mtime = info.lastModified().toMSecsSinceEpoch();
+                c.size = info.size();
+                c.bad = !loadPictureFile(path, c.picture, &c.error);
+            }
+            if (c.bad) {
+                warn(c.error.isEmpty() ? QStringLiteral("Cannot load %1.").arg(path) : c.error, MB_ICONERROR);
+                settings.cellMode = 2;
+            } else {
+                settings.cellPicture = c.picture;
+            }
+        }
+    }
+
+    const auto monitor = CalendarMonitor(OptionsFrm->FShowOnPrimaryMonitor);
+    CalendarDrawInput in;
+    in.year = ShownYear;
+    in.month = ShownMonth;
+    in.day = ShownDay;
+    in.today = QDate::currentDate();
+    in.use = sample ? CalendarUse::Sample : (wholePreview ? CalendarUse::WholePreview : CalendarUse::Wallpaper);
+    in.referenceWidth = monitor ? monitor->geometry.width() : target.width();
+    in.entries = in.use == CalendarUse::Wallpaper ? calendarEntrySource() : nullptr;
+    HitGeometry hit = DrawCalendarImage(target, settings, in);
+    if (in.use != CalendarUse::Wallpaper)
+        return;
+    const QPoint offset = (monitor && !monitor->primary) ? monitor->geometry.topLeft() : QPoint();
+    hit.gridLeft += offset.x();
+    hit.gridTop += offset.y();
+    hit.yearBack.translate(offset);
+    hit.monthBack.translate(offset);
+    hit.yearForward.translate(offset);
+    hit.monthForward.translate(offset);
+    StoreHitGeometry(hit);
+}
+
+void TDesktopCalendar::saveMonitorState() {
+    TOptionsFrm* o = OptionsFrm;
+    if (!o)
+        return;
+    const QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();
+    if (monitors.size() == 2) {
+        o->FPrimaryWidth = monitors[0].geometry.width();
+        o->FPrimaryHeight = monitors[0].geometry.height();
+        o->FSecondaryWidth = monitors[1].geometry.width();
+        o->FSecondaryHeight = monitors[1].geometry.height();
+        for (const qv::app::MonitorInfo& m : monitors) {
+            if (m.primary) {
+                o->FPrimaryMonitor = m.handle;
+            } else {
+                o->FSecondaryLeft = m.geometry.left();
+                o->FSecondaryTop = m.geometry.top();
+            }
+        }
+    } else {
+        const QSize size = primaryScreenSize();
+        o->FPrimaryWidth = size.width();
+        o->FPrimaryHeight = size.height();
+        o->FSecondaryWidth = o->FSecondaryHeight = o->FSecondaryLeft = o->FSecondaryTop = 0;
+        o->FPrimaryMonitor.clear();
+    }
+}
+
+QString TDesktopCalendar::GetCurrentWallpaperFile(qv::CurrentWallpaper::Kind* kind) {
+    qv::WallpaperBackend* backend = qv::wallpaperBackend();
+    const qv::CurrentWallpaper current = backend ? backend->current() : qv::CurrentWallpaper();
+    if (kind)
+        *kind = current.kind;
+    if (current.kind != qv::CurrentWallpaper::Kind::File)
+        return {};
+    const QString path = current.path;
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.suffix().isEmpty() || path.startsWith(qv::programFolder() + QLatin1Char('/')))
+        return path;
+    // A picture without an extension: the loader wants one. The user's file is never touched;
+    // the copy goes into a folder of our own, and without a copy the original path stays.
+    const QString folder = qv::programPath(QStringLiteral("Wallpapers"));
+    QDir().mkpath(folder);
+    QString base = info.completeBaseName();
+    if (base.isEmpty())
+        base = QStringLiteral("wallpaper");
+    const QString copy = folder + QLatin1Char('/') + base + QStringLiteral(".jpg");
+    QFile::remove(copy);
+    if (QFile::copy(path, copy))
+        return copy;
+    return path;
+}
+
+void TDesktopCalendar::applyToDesktop(const QString& file, const QImage& image, bool twoMonitors) {
+    TOptionsFrm* o = OptionsFrm;
+    qv::WallpaperBackend* backend = qv::wallpaperBackend();
+    if (!backend || !o)
+        return;
+    QString error;
+    if (o->FDesktopColor != o->FDesktopBackgroundColor)
+        backend->setDesktopColor(o->FDesktopBackgroundColor, &error);
+    if (!backend->setWallpaper(file, twoMonitors ? qv::WallpaperStyle::Tile : qv::WallpaperStyle::Stretch, &image,
+                               &error))
+        qWarning("Cannot set the wallpaper: %s", qPrintable(error));
+}
+
+void TDesktopCalendar::UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar,
+                                              bool reapplyWithoutPicture) {
+    if (m_redrawing) {
+        // A redraw asked for while one runs (from the events it lets through) comes once, after it.
+        m_pending = Pending{picturePath, drawCalendar, reapplyWithoutPicture};
+        return;
+    }
+    m_redrawing = true;
+    composeAndApply(picturePath, drawCalendar, reapplyWithoutPicture);
+    while (m_pending) {
+        const Pending next = *m_pending;
+        m_pending.reset();
+        composeAndApply(next.path, next.drawCalendar, next.reapply);
+    }
+    m_redrawing = false;
+}
+
+void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture) {
+    TOptionsFrm* o = OptionsFrm;
+    if (!o)
+        return;
+    ++m_redraws;
+    const QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();
+    const bool two = monitors.size() == 2;
+    const auto primary = FindMonitor(true);
+    if (!primary)
+        return; // no monitor: nothing to draw on
+    const QSize primarySize = primary->geometry.size();
+    QImage P = drawBackground(picturePath, false, *primary, primarySize);
+    QImage S;
+    std::optional<qv::app::MonitorInfo> secondary;
+    if (two) {
+        secondary = FindMonitor(false);
+        if (secondary)
+            S = drawBackground(picturePath, false, *secondary, primarySize);
+    }
+    if (drawCalendar) {
+        QImage& B = (two && secondary && !o->FShowOnPrimaryMonitor) ? S : P;
+        DrawCalendar(B, false, false, false);
+    }
+    const QImage out = (two && secondary) ? composeTwoMonitors(P, S, secondary->geometry.topLeft(),
+                                                                qv::app::virtualDesktop(monitors).size())
+                                          : P;
+    const QString file = qv::programPath(kOwnWallpaper);
+    QSaveFile saver(file);
+    if (!saver.open(QIODevice::WriteOnly) || !out.save(&saver, "BMP") || !saver.commit()) {
+        // The desktop keeps the wallpaper it has.
+        warn(QStringLiteral("Cannot write %1: %2").arg(file, saver.errorString()), MB_ICONERROR);
+        return;
+    }
+
+    o->FSettingWallpaper = true;
+    applyToDesktop(file, out, two);
+    if (picturePath.isEmpty() && reapplyWithoutPicture)
+        applyToDesktop(file, out, two);
+    QCoreApplication::processEvents();
+    o->FSettingWallpaper = false;
+
+    o->FWallpaperFile = file;
+    o->FDesktopColor = o->FDesktopBackgroundColor;
+    o->FWallpaperTiled = o->FWallpaperCentered = o->FWallpaperFitted = o->FWallpaperFilled = false;
+    o->FWallpaperStretched = true;
+    if (!qv::app::mainWindow().isMainWindowVisible())
+        malloc_trim(0);
+}
+
+void TDesktopCalendar::InitDesktopCalendar() {
+    TOptionsFrm* o = OptionsFrm;
+    if (!o)
+        return;
+    saveMonitorState();
+    const QString current = GetCurrentWallpaperFile();
+    const QString own = qv::programPath(kOwnWallpaper);
+    if (current != own) {
+        ImportDesktopWallpaperSettings();
+        UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, true);
+        return;
+    }
+    if (qv::WallpaperBackend* backend = qv::wallpaperBackend())
+        o->FDesktopColor = backend->desktopColor();
+    const QString background = GetBackgroundPictureFile(false);
+    if (!background.isEmpty() && QFileInfo(background).isFile()) {
+        UpdateDesktopWallpaper(background, true, true);
+        return;
+    }
+    // Our own wallpaper is up but its background is gone: it becomes the background.
+    const QString recovered = qv::programPath(kRecoveredWallpaper);
+    QFile::remove(recovered);
+    QFile::copy(own, recovered);
+    if (!QFileInfo(recovered).isFile()) {
+        UpdateDesktopWallpaper(QString(), true, true);
+        return;
+    }
+    o->FUpdating = true;
+    optionsctl::setColour(QStringLiteral("cxColorComboBox6"), o->FDesktopColor);
+    optionsctl::setChecked(QStringLiteral("cxRadioButton2"), true);
+    optionsctl::setText(QStringLiteral("cxButtonEdit1"), recovered);
+    optionsctl::setIndex(QStringLiteral("cxComboBox3"), bpStretch);
+    o->FUpdating = false;
+    o->FDesktopBackgroundColor = o->FDesktopColor;
+    o->FBackgroundMode = 1;
+    o->FBackgroundPicturePath = recovered;
+    o->FBackgroundPicturePosition = bpStretch;
+    SaveBackgroundSettings();
+    UpdateDesktopWallpaper(recovered, true, true);
+}
+
+void TDesktopCalendar::ImportDesktopWallpaperSettings() {
+    TOptionsFrm* o = OptionsFrm;
+    if (!o)
+        return;
+    saveMonitorState();
+    qv::CurrentWallpaper::Kind kind = qv::CurrentWallpaper::Kind::None;
+    const QString W = GetCurrentWallpaperFile(&kind);
+    qv::WallpaperBackend* backend = qv::wallpaperBackend();
+    if (backend)
+        o->FDesktopColor = backend->desktopColor();
+    const QString own = qv::programPath(kOwnWallpaper);
+    const bool foreign = kind != qv::CurrentWallpaper::Kind::Unknown && W != own;
+    const bool saved = o->FUpdating;
+    o->FUpdating = true;
+    if (kind == qv::CurrentWallpaper::Kind::Unknown) {
+        // A picture we cannot name: keep the background settings as they are.
+        o->FWallpaperFile.clear();
+    } else if (foreign) {
+        o->FWallpaperFile = W;
+        if (!W.isEmpty()) {
+            optionsctl::setText(QStringLiteral("cxButtonEdit1"), W);
+            optionsctl::setChecked(QStringLiteral("cxRadioButton2"), true);
+            o->FBackgroundMode = 1;
+            o->FBackgroundPicturePath = W;
+        } else {
+            optionsctl::setChecked(QStringLiteral("cxRadioButton1"), true);
+            o->FBackgroundMode = 0;
+        }
+    }
+    const qv::WallpaperStyle style = backend && kind == qv::CurrentWallpaper::Kind::File
+                                         ? backend->current().style
+                                         : qv::WallpaperStyle::Stretch;
+    o->FWallpaperTiled = o->FWallpaperStretched = o->FWallpaperCentered = o->FWallpaperFitted = o->FWallpaperFilled =
+        false;
+    int position = bpStretch;
+    switch (style) {
+    case qv::WallpaperStyle::Center:
+        o->FWallpaperCentered = true;
+        position = bpCenter;
+        break;
+    case qv::WallpaperStyle::Tile:
+        o->FWallpaperTiled = true;
+        position = bpTile;
+        break;
+    case qv::WallpaperStyle::KeepAspect:
+        o->FWallpaperFitted = true;
+        position = bpFit;
+        break;
+    case qv::WallpaperStyle::CropToFit:
+        o->FWallpaperFilled = true;
+        position = bpFill;
+        break;
+    default:
+        o->FWallpaperStretched = true;
+        break;
+    }
+    optionsctl::setColour(QStringLiteral("cxColorComboBox6"), o->FDesktopColor);
+    o->FDesktopBackgroundColor = o->FDesktopColor;
+    if (foreign && kind == qv::CurrentWallpaper::Kind::File) {
+        optionsctl::setIndex(QStringLiteral("cxComboBox3"), position);
+        o->FBackgroundPicturePosition = position;
+    }
+    o->FUpdating = saved;
+    SaveBackgroundSettings();
+}
+
+void TDesktopCalendar::DrawOptionsPreview(const QString& picturePath, int page) {
+    TOptionsFrm* o = OptionsFrm;
+    if (!o || !o->PreviewImage)
+        return;
+    const bool two = qv::app::currentMonitors().size() == 2;
+    const bool onSecondary = two && optionsctl::checked(QStringLiteral("cxRadioButton5"), !o->FShowOnPrimaryMonitor);
+    const auto monitor = FindMonitor(!onSecondary);
+    if (!monitor)
+        return;
+    QImage B = drawBackground(picturePath, true, *monitor, primaryScreenSize());
+    if (page == 0)
+        DrawCalendar(B, true, false, true);
+    const QSize size = o->PreviewImage->size();
+    QImage R = qv::resample(B, size, qv::ResampleFilter::Lanczos3);
+    if (R.isNull())
+        R = B.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    EnsureRgb32(R);
+    if (page == 1) {
+        QImage tint = R.copy();
+        for (int y = 0; y < tint.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(tint.scanLine(y));
+            for (int x = 0; x < tint.width(); ++x)
+                line[x] = qRgb(BlendChannel(qRed(line[x]), 255, 200), BlendChannel(qGreen(line[x]), 255, 200),
+                               BlendChannel(qBlue(line[x]), 0, 200));
+        }
+        o->FPreviewTint = tint;
+    }
+    if (page == 2 || page == 3)
+        DrawCalendar(R, false, true, true);
+    o->PreviewImage->setPixmap(QPixmap::fromImage(R));
+}
+
+void TDesktopCalendar::LayoutPreviewArea(bool atDefaultPlace) {
+    TOptionsFrm* o = OptionsFrm;
+    if (!o || !o->PreviewImage || !o->CalendarAreaPB)
+        return;
+    const QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();
+    QSize screen = primaryScreenSize();
+    if (monitors.size() == 2 && !optionsctl::checked(QStringLiteral("cxRadioButton4"), o->FShowOnPrimaryMonitor))
+        if (const auto s = FindMonitor(false))
+            screen = s->geometry.size();
+    if (screen.isEmpty())
+        return;
+    QLabel* preview = o->PreviewImage;
+    const int ph = preview->height();
+    const int pw = int(ph * (double(screen.width()) / screen.height()));
+    auto* frame = o->findChild<QWidget*>(QStringLiteral("MyDrawPanel1"));
+    auto* inner = o->findChild<QWidget*>(QStringLiteral("MyDrawPanel2"));
+    auto* outer = o->findChild<QWidget*>(QStringLiteral("Panel1"));
+    const int margins = inner ? inner->contentsMargins().left() + inner->contentsMargins().right() : 4;
+    if (frame) {
+        frame->setFixedWidth(pw + margins);
+        if (QWidget* host = outer ? outer : frame->parentWidget(); host && frame->parentWidget() == host)
+            frame->move((host->width() - frame->width()) / 2, frame->y());
+    }
+    if (inner)
+        inner->setFixedWidth(pw);
+    preview->setFixedWidth(pw);
+
+    QWidget* box = o->CalendarAreaPB;
+    box->setMaximumSize(pw, ph);
+    const QRect area = preview->geometry();
+    QRect r = box->geometry();
+    const QRect before = r;
+    if (atDefaultPlace) {
+        const int top = (ph - r.height()) / 2;
+        r.moveTo(area.left() + int(pw - r.width() - 1.5 * top), area.top() + top);
+    }
+    if (r.left() < area.left())
+        r.moveLeft(area.left());
+    if (r.top() < area.top())
+        r.moveTop(area.top());
+    if (r.right() > area.right())
+        r.moveRight(area.right());
+    if (r.bottom() > area.bottom())
+        r.moveBottom(area.bottom());
+    if (r.width() > pw) {
+        r.setLeft(area.left());
+        r.setWidth(pw);
+    }
+    if (r.height() > ph) {
+        r.setTop(area.top());
+        r.setHeight(ph);
+    }
+    if (atDefaultPlace || r != before) {
+        box->setGeometry(r);
+        o->FCalendarLeft = r.left();
+        o->FCalendarTop = r.top();
+        o->FCalendarWidth = r.width();
+        o->FCalendarHeight = r.height();
+        try {
+            qv::Registry reg;
+            if (reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar"), true)) {
+                reg.writeInteger(QStringLiteral("CalendarLeft"), r.left());
+                reg.writeInteger(QStringLiteral("CalendarTop"), r.top());
+                reg.writeInteger(QStringLiteral("CalendarWidth"), r.width());
+                reg.writeInteger(QStringLiteral("CalendarHeight"), r.height());
+            }
+        } catch (const qv::RegistryError& e) {
+            qWarning("Cannot save the calendar area: %s", e.what());
+        }
+    }
+}
+
+void TDesktopCalendar::LoadLocaleWeekInfo() { ::LoadLocaleWeekInfo(); }
+void TDesktopCalendar::NormalizeShownMonth() { ::NormalizeShownMonth(); }
+bool TDesktopCalendar::hasHookThread() const { return m_clicks && m_clicks->running(); }
+void TDesktopCalendar::startHookThread() {
+    if (m_clicks)
+        m_clicks->start();
+}
+void TDesktopCalendar::stopHookThread() {
+    if (m_clicks)
+        m_clicks->stop();
+}
+void TDesktopCalendar::hookWatchdogStep() {
+    if (m_clicks)
+        m_clicks->watchdogStep();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/DisplayState.h"
+#include "app/Services.h"
+#include "desktop/CalendarDrawing.h"
+#include "desktop/WallpaperComposer.h"
+#include "platform/desktop/Wallpaper.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class DesktopClicks;
+
+// The first monitor of the list whose primary flag equals primary.
+std::optional<qv::app::MonitorInfo> FindMonitor(bool primary);
+// The monitor that carries the calendar: the other one with exactly two monitors and the
+// calendar not on the primary, else the primary.
+std::optional<qv::app::MonitorInfo> CalendarMonitor(bool showOnPrimary);
+
+// The calendar's settings from the applied block of the Options form, or from its controls
+// (each control that does not exist gives the applied value).
+CalendarSettings CalendarSettingsFromOptions(bool fromControls);
+
+// The desktop calendar: composes the wallpaper, applies it, feeds the Options preview.
+class TDesktopCalendar : public DesktopServices {
+public:
+    TDesktopCalendar();
+    ~TDesktopCalendar() override;
+
+    void InitDesktopCalendar() override;
+    QString GetBackgroundPictureFile(bool fromControls) override;
+    void UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture) override;
+    void DrawOptionsPreview(const QString& picturePath, int page) override;
+    void ImportDesktopWallpaperSettings() override;
+    void LayoutPreviewArea(bool atDefaultPlace) override;
+    void LoadLocaleWeekInfo() override;
+    void NormalizeShownMonth() override;
+    bool hasHookThread() const override;
+    void startHookThread() override;
+    void stopHookThread() override;
+    void hookWatchdogStep() override;
+
+    // Draws the calendar onto target (the background already in it). The wallpaper drawing
+    // stores the hit geometry; previews and samples do not.
+    void DrawCalendar(QImage& target, bool wholePreview, bool sample, bool fromControls);
+    // The shell's wallpaper path ("" for none or unknown), with a copy under a ".jpg" name of our
+    // own for a file without an extension.
+    QString GetCurrentWallpaperFile(qv::CurrentWallpaper::Kind* kind = nullptr);
+    DesktopClicks* clicks() const { return m_clicks.get(); }
+    int redrawCount() const { return m_redraws; }
+
+private:
+    QImage drawBackground(const QString& pictureFile, bool fromControls, const qv::app::MonitorInfo& monitor,
+                          const QSize& primarySize);
+    void composeAndApply(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture);
+    void saveMonitorState();
+    void applyToDesktop(const QString& file, const QImage& image, bool twoMonitors);
+
+    BackgroundCache m_cache;
+    std::unique_ptr<DesktopClicks> m_clicks;
+    bool m_redrawing = false;
+    struct Pending {
+        QString path;
+        bool drawCalendar = true;
+        bool reapply = false;
+    };
+    std::optional<Pending> m_pending;
+    int m_redraws = 0;
+};
+
+extern TDesktopCalendar* DesktopCalendar;

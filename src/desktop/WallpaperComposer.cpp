@@ -1,0 +1,247 @@
+#include "desktop/WallpaperComposer.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+QImage scaledTo(const QImage& picture, const QSize& size) {
+    if (size.isEmpty())
+        return {};
+    if (picture.size() == size)
+        return picture;
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void fillTiled(QImage& image, const QImage& tile, const QPoint& origin) {
+    QPainter p(&image);
+    p.fillRect(image.rect(), QBrush(tile));
+    (void)origin;
+}
+
+// Compares the picture's aspect with the primary screen's: 1 wider, -1 narrower, 0 equal.
+int compareAspect(const QSize& picture, const QSize& screen) {
+    const double a = double(picture.width()) / picture.height();
+    const double b = double(screen.width()) / screen.height();
+    return a > b ? 1 : (a < b ? -1 : 0);
+}
+
+} // namespace
+
+QImage tileForSecondary(const BackgroundTarget& target, const QImage& picture) {
+    const int W = target.size.width(), H = target.size.height();
+    const int SW = target.primarySize.width(), SH = target.primarySize.height();
+    const int pw = picture.width(), ph = picture.height();
+    struct Axis {
+        int w = 0, off = 0, extra = 0, n = 0;
+    };
+    const auto axis = [](int W, int L, int SW, int pw) {
+        Axis a;
+        a.w = W;
+        const int cols = SW / pw;
+        const int rem = cols > 0 ? SW - pw * cols : 0;
+        if (L >= SW && rem > 0) {
+            a.w += rem - pw;
+            a.extra += 1;
+            a.off += rem;
+        }
+        if (L < 0 && L + W > 0) {
+            const int m = (-L) % pw;
+            if (m > 0) {
+                a.w -= m;
+                a.extra += 1;
+                a.off += pw - m;
+            }
+        }
+        if (L > 0 && L < SW) {
+            const int m = L % pw;
+            if (m > 0) {
+                a.w += m - pw;
+                a.extra += 1;
+                a.off += m;
+            }
+        }
+        a.n = a.w / pw;
+        if (a.w % pw != 0 || a.n == 0)
+            a.n += 1;
+        a.n += a.extra;
+        return a;
+    };
+    Axis ax = axis(W, target.pos.x(), SW, pw);
+    Axis ay = axis(H, target.pos.y(), SH, ph);
+    QImage pattern(pw * std::max(ax.n, 1), ph * std::max(ay.n, 1), QImage::Format_RGB32);
+    fillTiled(pattern, picture, QPoint());
+    if (W == -target.pos.x())
+        ax.off = pattern.width() - W;
+    if (pw >= SW + W && ax.off != SW)
+        ax.off += SW;
+    if (H == -target.pos.y())
+        ay.off = pattern.height() - H;
+    if (ph >= SH + H && ay.off != SH)
+        ay.off += SH;
+    QImage result(target.size, QImage::Format_RGB32);
+    result.fill(Qt::black);
+    QPainter p(&result);
+    p.drawImage(QPoint(0, 0), pattern, QRect(ax.off, ay.off, W, H));
+    return result;
+}
+
+QImage drawDesktopBackground(const BackgroundTarget& target, const QImage& picture, int position, TColor colour) {
+    const int W = target.size.width(), H = target.size.height();
+    QImage result(target.size, QImage::Format_RGB32);
+    const QColor fill = qv::toQColor(colour).isValid() ? qv::toQColor(colour) : QColor(Qt::black);
+    result.fill(fill);
+    if (result.isNull() || picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
+        return result;
+    const int SW = target.primarySize.width() > 0 ? target.primarySize.width() : W;
+    const int SH = target.primarySize.height() > 0 ? target.primarySize.height() : H;
+    const int pw = picture.width(), ph = picture.height();
+    const bool samePrimarySize = target.primary || (W == SW && H == SH);
+    QPainter p(&result);
+    switch (position) {
+    case bpCenter:
+        p.drawImage(QPoint((W - pw) / 2, (H - ph) / 2), picture);
+        break;
+    case bpFit: {
+        int fw, fh;
+        const int cmp = compareAspect(picture.size(), QSize(SW, SH));
+        if (cmp > 0) {
+            fw = SW;
+            fh = int(qint64(ph) * SW / pw);
+        } else if (cmp < 0) {
+            fw = int(qint64(pw) * SH / ph);
+            fh = SH;
+        } else {
+            fw = SW;
+            fh = SH;
+        }
+        p.drawImage(QPoint((W - fw) / 2, (H - fh) / 2), scaledTo(picture, QSize(fw, fh)));
+        break;
+    }
+    case bpFill: {
+        QRect crop(0, 0, pw, ph);
+        const int cmp = compareAspect(picture.size(), QSize(SW, SH));
+        if (cmp > 0) {
+            const int cw = int(qint64(ph) * SW / SH);
+            crop = QRect((pw - cw) / 2, 0, cw, ph);
+        } else if (cmp < 0) {
+            const int ch = int(qint64(pw) * SH / SW);
+            crop = QRect(0, (ph - ch) / 2, pw, ch);
+        }
+        const QImage cropped = crop == QRect(0, 0, pw, ph) ? picture : picture.copy(crop);
+        if (!samePrimarySize)
+            p.drawImage(QPoint((W - SW) / 2, (H - SH) / 2), scaledTo(cropped, QSize(SW, SH)));
+        else
+            p.drawImage(QPoint(0, 0), scaledTo(cropped, QSize(W, H)));
+        break;
+    }
+    case bpTile:
+        if (target.primary) {
+            p.fillRect(result.rect(), QBrush(picture));
+        } else {
+            p.end();
+            result = tileForSecondary(target, picture);
+        }
+        break;
+    case bpStretch:
+    default:
+        if (samePrimarySize)
+            p.drawImage(QPoint(0, 0), scaledTo(picture, QSize(W, H)));
+        else
+            p.drawImage(QPoint((W - SW) / 2, (H - SH) / 2), scaledTo(picture, QSize(SW, SH)));
+        break;
+    }
+    return result;
+}
+
+QImage composeTwoMonitors(const QImage& P, const QImage& S, const QPoint& pos, const QSize& desktopSize) {
+    const int DW = desktopSize.width(), DH = desktopSize.height();
+    QImage canvas(desktopSize, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    QPainter p(&canvas);
+    p.drawImage(QPoint(0, 0), P);
+    const int L = pos.x(), T = pos.y();
+    const int sw = S.width(), sh = S.height();
+    if (L + sw > 0 && L < P.width()) {
+        // Above or below the primary: into the rows from the primary's height down.
+        const int y = P.height();
+        if (L < 0) {
+            const int a = -L;
+            p.drawImage(QPoint(DW - a, y), S, QRect(0, 0, a, sh));
+            p.drawImage(QPoint(0, y), S, QRect(a, 0, sw - a, sh));
+        } else {
+            p.drawImage(QPoint(L, y), S);
+        }
+    } else {
+        const int x = P.width();
+        if (T < 0) {
+            const int a = -T;
+            p.drawImage(QPoint(x, DH - a), S, QRect(0, 0, sw, a));
+            p.drawImage(QPoint(x, 0), S, QRect(0, a, sw, sh - a));
+        } else {
+            p.drawImage(QPoint(x, T), S);
+        }
+    }
+    return canvas;
+}
+
+bool loadPictureFile(const QString& path, QImage& picture, QString* error) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(1024); // megabytes; a huge picture is refused, not a crash
+    QImage img = reader.read();
+    if (img.isNull() || img.width() <= 0 || img.height() <= 0) {
+        if (error)
+            *error = img.isNull() ? reader.errorString() : QStringLiteral("The picture is empty.");
+        picture = QImage();
+        return false;
+    }
+    picture = img.convertToFormat(QImage::Format_RGB32);
+    return true;
+}
+
+BackgroundCache::Load BackgroundCache::picture(const QString& path, QImage& picture, QString* error) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return Load::Missing;
+    const Key key{info.absoluteFilePath(), info.lastModified().toMSecsSinceEpoch(), info.size()};
+    if (!(key == m_key)) {
+        m_key = key;
+        m_drawn.clear();
+        m_error.clear();
+        m_bad = !loadPictureFile(path, m_picture, &m_error);
+    }
+    if (m_bad) {
+        if (error)
+            *error = m_error;
+        picture = QImage();
+        return Load::Bad;
+    }
+    picture = m_picture;
+    return Load::Ok;
+}
+
+QImage BackgroundCache::background(const QString& path, const BackgroundTarget& target, int position, TColor colour) {
+    QImage pic;
+    if (picture(path, pic) != Load::Ok)
+        return drawDesktopBackground(target, QImage(), position, colour);
+    for (const Drawn& d : m_drawn)
+        if (d.target.size == target.size && d.target.pos == target.pos && d.target.primary == target.primary &&
+            d.target.primarySize == target.primarySize && d.position == position && d.colour == colour)
+            return d.image;
+    Drawn d{target, position, colour, drawDesktopBackground(target, pic, position, colour)};
+    m_drawn.append(d);
+    while (m_drawn.size() > 4)
+        m_drawn.removeFirst();
+    return d.image;
+}
+
+void BackgroundCache::clear() {
+    m_key = Key();
+    m_picture = QImage();
+    m_drawn.clear();
+    m_bad = false;
+}

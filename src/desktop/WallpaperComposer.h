@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/core/Colors.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+// Background positions as the settings store them.
+enum BackgroundPosition { bpStretch = 0, bpCenter = 1, bpFit = 2, bpFill = 3, bpTile = 4 };
+
+// One monitor's background: its size, where it lies (desktop coordinates), whether it is the
+// primary one, and the primary screen's size that every layout is computed for.
+struct BackgroundTarget {
+    QSize size;
+    QPoint pos;
+    bool primary = true;
+    QSize primarySize;
+};
+
+// The monitor's background: the colour alone when picture is null, else the picture laid out by
+// position for the primary screen's size (centred on a monitor of another size). Pure.
+QImage drawDesktopBackground(const BackgroundTarget& target, const QImage& picture, int position, TColor colour);
+
+// The tile pattern of a non-primary monitor, continuing the tiling that starts at the primary
+// monitor's top-left corner.
+QImage tileForSecondary(const BackgroundTarget& target, const QImage& picture);
+
+// The desktop-wide bitmap for two monitors, applied tiled from the primary's top-left corner:
+// the other monitor goes right of or below the primary, its part at negative coordinates wrapped.
+QImage composeTwoMonitors(const QImage& primary, const QImage& secondary, const QPoint& secondaryPos,
+                          const QSize& desktopSize);
+
+// A picture loaded once and kept while its file, modification time and size stay the same, with
+// the last few backgrounds drawn from it. A redraw that only changes the calendar decodes and
+// scales nothing.
+class BackgroundCache {
+public:
+    enum class Load { Ok, Missing, Bad };
+    // Loads (or takes from the cache) the picture; a file that cannot be decoded or has a zero
+    // size is Bad, with error set.
+    Load picture(const QString& path, QImage& picture, QString* error = nullptr);
+    QImage background(const QString& path, const BackgroundTarget& target, int position, TColor colour);
+    void clear();
+
+private:
+    struct Key {
+        QString path;
+        qint64 mtime = 0;
+        qint64 size = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct Drawn {
+        BackgroundTarget target;
+        int position = 0;
+        TColor colour = 0;
+        QImage image;
+    };
+    Key m_key;
+    QImage m_picture;
+    QString m_error;
+    bool m_bad = false;
+    QList<Drawn> m_drawn;
+};
+
+// Loads a picture file through Qt's image formats; false when it cannot be read or is empty.
+bool loadPictureFile(const QString& path, QImage& picture, QString* error);

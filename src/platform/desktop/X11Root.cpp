@@ -1,0 +1,256 @@
+#include "platform/desktop/X11Root.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace qv::x11 {
+
+namespace {
+
+struct DisplayCloser {
+    void operator()(Display* d) const {
+        if (d)
+            XCloseDisplay(d);
+    }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+DisplayPtr openDisplay() { return DisplayPtr(XOpenDisplay(nullptr)); }
+
+bool readCardinal(Display* d, Window w, const char* name, Atom type, unsigned long& value) {
+    Atom prop = XInternAtom(d, name, True);
+    if (prop == None)
+        return false;
+    Atom actual;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    bool ok = false;
+    if (XGetWindowProperty(d, w, prop, 0, 1, False, type, &actual, &format, &count, &after, &data) == Success &&
+        (actual == type || (type == AnyPropertyType && actual != None)) && format == 32 && count == 1) {
+        value = *reinterpret_cast<unsigned long*>(data);
+        ok = true;
+    }
+    if (data)
+        XFree(data);
+    return ok;
+}
+
+bool readString(Display* d, Window w, const char* name, std::string& value) {
+    Atom prop = XInternAtom(d, name, True);
+    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    if (prop == None)
+        return false;
+    Atom actual;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    bool ok = false;
+    if (XGetWindowProperty(d, w, prop, 0, 65536, False, utf8, &actual, &format, &count, &after, &data) == Success &&
+        actual == utf8 && format == 8) {
+        value.assign(reinterpret_cast<char*>(data), count);
+        ok = true;
+    }
+    if (data)
+        XFree(data);
+    return ok;
+}
+
+void writeCardinal(Display* d, Window w, const char* name, Atom type, unsigned long value) {
+    Atom prop = XInternAtom(d, name, False);
+    XChangeProperty(d, w, prop, type, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
+}
+
+void writeString(Display* d, Window w, const char* name, const std::string& value) {
+    Atom prop = XInternAtom(d, name, False);
+    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    XChangeProperty(d, w, prop, utf8, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(value.data()),
+                    int(value.size()));
+}
+
+void deleteProperty(Display* d, Window w, const char* name) {
+    Atom prop = XInternAtom(d, name, True);
+    if (prop != None)
+        XDeleteProperty(d, w, prop);
+}
+
+// Frees the pixmap an earlier setter left retained, the convention every root setter follows.
+void killPreviousPixmap(Display* d, Window root) {
+    unsigned long esetroot = 0, xroot = 0;
+    const bool haveE = readCardinal(d, root, "ESETROOT_PMAP_ID", XA_PIXMAP, esetroot);
+    const bool haveX = readCardinal(d, root, "_XROOTPMAP_ID", XA_PIXMAP, xroot);
+    if (haveE && haveX && esetroot == xroot && esetroot != 0)
+        XKillClient(d, esetroot);
+}
+
+unsigned long pixelOf(Display* d, uint32_t colour) {
+    XColor c;
+    c.red = static_cast<unsigned short>((colour & 0xFF) * 257);
+    c.green = static_cast<unsigned short>(((colour >> 8) & 0xFF) * 257);
+    c.blue = static_cast<unsigned short>(((colour >> 16) & 0xFF) * 257);
+    c.flags = DoRed | DoGreen | DoBlue;
+    if (XAllocColor(d, DefaultColormap(d, DefaultScreen(d)), &c))
+        return c.pixel;
+    return 0;
+}
+
+} // namespace
+
+bool displayAvailable() {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        return false;
+    return bool(openDisplay());
+}
+
+RootState readRootState() {
+    RootState s;
+    DisplayPtr d = openDisplay();
+    if (!d)
+        return s;
+    s.connected = true;
+    const Window root = DefaultRootWindow(d.get());
+    unsigned long pixmap = 0, ours = 0, style = 0, colour = 0;
+    // Setters differ in the type they give the property; any 32-bit value counts.
+    s.hasPicture = readCardinal(d.get(), root, "_XROOTPMAP_ID", AnyPropertyType, pixmap) && pixmap != 0;
+    if (s.hasPicture && readCardinal(d.get(), root, "_QUORVEL_WALLPAPER_PIXMAP", XA_PIXMAP, ours) && ours == pixmap) {
+        s.ours = readString(d.get(), root, "_QUORVEL_WALLPAPER", s.path);
+        if (readCardinal(d.get(), root, "_QUORVEL_WALLPAPER_STYLE", XA_CARDINAL, style))
+            s.style = int(style);
+    }
+    if (readCardinal(d.get(), root, "_QUORVEL_DESKTOP_COLOR", XA_CARDINAL, colour)) {
+        s.hasColour = true;
+        s.colour = uint32_t(colour);
+    }
+    return s;
+}
+
+bool setRootPicture(const uint32_t* pixels, int w, int h, const std::string& path, int style, std::string* error) {
+    if (w <= 0 || h <= 0) {
+        if (error)
+            *error = "empty picture";
+        return false;
+    }
+    // A connection of its own whose pixmap survives it.
+    DisplayPtr d = openDisplay();
+    if (!d) {
+        if (error)
+            *error = "cannot open the X display";
+        return false;
+    }
+    Display* dpy = d.get();
+    const int screen = DefaultScreen(dpy);
+    const Window root = RootWindow(dpy, screen);
+    const int depth = DefaultDepth(dpy, screen);
+    Visual* visual = DefaultVisual(dpy, screen);
+    if (depth < 24 || visual->c_class != TrueColor) {
+        if (error)
+            *error = "the X screen is not a true-colour screen of 24 bits or more";
+        return false;
+    }
+    XSetCloseDownMode(dpy, RetainPermanent);
+    const Pixmap pixmap = XCreatePixmap(dpy, root, unsigned(w), unsigned(h), unsigned(depth));
+    const GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
+    // Upload in bands so a large desktop never needs one huge request.
+    const int band = 128;
+    std::vector<uint32_t> buffer(size_t(w) * band);
+    for (int y = 0; y < h; y += band) {
+        const int rows = std::min(band, h - y);
+        std::memcpy(buffer.data(), pixels + size_t(y) * w, size_t(w) * rows * 4);
+        XImage* image = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, reinterpret_cast<char*>(buffer.data()),
+                                     unsigned(w), unsigned(rows), 32, w * 4);
+        if (!image)
+            break;
+        image->byte_order = LSBFirst;
+        XPutImage(dpy, pixmap, gc, image, 0, 0, 0, y, unsigned(w), unsigned(rows));
+        image->data = nullptr; // the buffer is ours
+        XDestroyImage(image);
+    }
+    XFreeGC(dpy, gc);
+
+    killPreviousPixmap(dpy, root);
+    writeCardinal(dpy, root, "_XROOTPMAP_ID", XA_PIXMAP, pixmap);
+    writeCardinal(dpy, root, "ESETROOT_PMAP_ID", XA_PIXMAP, pixmap);
+    writeCardinal(dpy, root, "_QUORVEL_WALLPAPER_PIXMAP", XA_PIXMAP, pixmap);
+    writeString(dpy, root, "_QUORVEL_WALLPAPER", path);
+    writeCardinal(dpy, root, "_QUORVEL_WALLPAPER_STYLE", XA_CARDINAL, static_cast<unsigned long>(style));
+    XSetWindowBackgroundPixmap(dpy, root, pixmap);
+    XClearWindow(dpy, root);
+    XSync(dpy, False);
+    return true;
+}
+
+bool clearRootPicture(uint32_t colour, std::string* error) {
+    DisplayPtr d = openDisplay();
+    if (!d) {
+        if (error)
+            *error = "cannot open the X display";
+        return false;
+    }
+    Display* dpy = d.get();
+    const Window root = DefaultRootWindow(dpy);
+    killPreviousPixmap(dpy, root);
+    deleteProperty(dpy, root, "_XROOTPMAP_ID");
+    deleteProperty(dpy, root, "ESETROOT_PMAP_ID");
+    deleteProperty(dpy, root, "_QUORVEL_WALLPAPER_PIXMAP");
+    deleteProperty(dpy, root, "_QUORVEL_WALLPAPER");
+    deleteProperty(dpy, root, "_QUORVEL_WALLPAPER_STYLE");
+    XSetWindowBackground(dpy, root, pixelOf(dpy, colour));
+    XClearWindow(dpy, root);
+    XSync(dpy, False);
+    return true;
+}
+
+bool setRootColour(uint32_t colour, std::string* error) {
+    DisplayPtr d = openDisplay();
+    if (!d) {
+        if (error)
+            *error = "cannot open the X display";
+        return false;
+    }
+    Display* dpy = d.get();
+    const Window root = DefaultRootWindow(dpy);
+    writeCardinal(dpy, root, "_QUORVEL_DESKTOP_COLOR", XA_CARDINAL, colour);
+    unsigned long pixmap = 0;
+    if (!readCardinal(dpy, root, "_XROOTPMAP_ID", XA_PIXMAP, pixmap) || pixmap == 0) {
+        XSetWindowBackground(dpy, root, pixelOf(dpy, colour));
+        XClearWindow(dpy, root);
+    }
+    XSync(dpy, False);
+    return true;
+}
+
+bool captureRoot(std::vector<uint32_t>& pixels, int& w, int& h) {
+    DisplayPtr d = openDisplay();
+    if (!d)
+        return false;
+    Display* dpy = d.get();
+    const int screen = DefaultScreen(dpy);
+    w = DisplayWidth(dpy, screen);
+    h = DisplayHeight(dpy, screen);
+    XImage* image = XGetImage(dpy, RootWindow(dpy, screen), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    pixels.resize(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[size_t(y) * w + x] = uint32_t(XGetPixel(image, x, y)) | 0xFF000000u;
+    XDestroyImage(image);
+    return true;
+}
+
+unsigned long rootPixmapId() {
+    DisplayPtr d = openDisplay();
+    if (!d)
+        return 0;
+    unsigned long pixmap = 0;
+    readCardinal(d.get(), DefaultRootWindow(d.get()), "_XROOTPMAP_ID", XA_PIXMAP, pixmap);
+    return pixmap;
+}
+
+} // namespace qv::x11

@@ -1,0 +1,38 @@
+#pragma once
+
+// The root window of the X server named by $DISPLAY, as the wallpaper needs it. Qt-free: the
+// Xlib headers clash with Qt's, so the Xlib code lives in X11Root.cpp alone.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv::x11 {
+
+// What the root window says about its wallpaper.
+struct RootState {
+    bool connected = false;
+    bool hasPicture = false;   // a root pixmap is published (_XROOTPMAP_ID)
+    bool ours = false;         // ... and it is the one this program (or its restore) set
+    std::string path;          // the file that pixmap was made from, when ours
+    int style = 2;             // its style, when ours
+    bool hasColour = false;    // a desktop colour was recorded
+    uint32_t colour = 0;       // 0x00BBGGRR
+};
+
+bool displayAvailable();
+RootState readRootState();
+
+// Publishes pixels (0xffRRGGBB, w x h, row by row) as the root pixmap and records path and style
+// beside it. The pixmap outlives this connection (it is retained and freed by the next setter).
+bool setRootPicture(const uint32_t* pixels, int w, int h, const std::string& path, int style, std::string* error);
+// Drops the root pixmap and shows the plain colour.
+bool clearRootPicture(uint32_t colour, std::string* error);
+// Records the desktop colour; with no picture up, the root shows it at once.
+bool setRootColour(uint32_t colour, std::string* error);
+// The root window's pixels as the screen shows them.
+bool captureRoot(std::vector<uint32_t>& pixels, int& w, int& h);
+// The root pixmap's id (0 when none); a change notification compares it with ours.
+unsigned long rootPixmapId();
+
+} // namespace qv::x11

@@ -1,0 +1,166 @@
+#include "desktop/WallpaperComposer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QRgb kColour = qRgb(10, 20, 30);
+const TColor kTColour = qv::rgbColor(10, 20, 30);
+
+// A picture whose every pixel says where it is.
+QImage coded(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, 200));
+    return img;
+}
+
+QImage uniform(int w, int h, QRgb c) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    return img;
+}
+
+BackgroundTarget primary(int w, int h) { return {QSize(w, h), QPoint(0, 0), true, QSize(w, h)}; }
+
+} // namespace
+
+TEST(DesktopBackground, NoPictureIsTheColour) {
+    const QImage bg = drawDesktopBackground(primary(30, 20), QImage(), bpStretch, kTColour);
+    EXPECT_EQ(bg.size(), QSize(30, 20));
+    EXPECT_EQ(bg.pixel(0, 0), kColour);
+    EXPECT_EQ(bg.pixel(29, 19), kColour);
+}
+
+TEST(DesktopBackground, CenterCropsALargePictureSymmetrically) {
+    const QImage pic = coded(10, 10);
+    const QImage bg = drawDesktopBackground(primary(6, 6), pic, bpCenter, kTColour);
+    EXPECT_EQ(bg.pixel(0, 0), pic.pixel(2, 2));
+    EXPECT_EQ(bg.pixel(5, 5), pic.pixel(7, 7));
+    const QImage small = drawDesktopBackground(primary(10, 10), coded(4, 2), bpCenter, kTColour);
+    EXPECT_EQ(small.pixel(3, 4), coded(4, 2).pixel(0, 0));
+    EXPECT_EQ(small.pixel(2, 4), kColour);
+}
+
+TEST(DesktopBackground, FitKeepsTheAspect) {
+    // Equal aspect: the whole primary screen.
+    const QImage same = drawDesktopBackground(primary(40, 20), uniform(4, 2, qRgb(0, 255, 0)), bpFit, kTColour);
+    EXPECT_EQ(same.pixel(0, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(same.pixel(39, 19), qRgb(0, 255, 0));
+    // Wider: full width, 10 rows high, centred.
+    const QImage wide = drawDesktopBackground(primary(40, 20), uniform(8, 2, qRgb(0, 255, 0)), bpFit, kTColour);
+    EXPECT_EQ(wide.pixel(20, 4), kColour);
+    EXPECT_EQ(wide.pixel(20, 5), qRgb(0, 255, 0));
+    EXPECT_EQ(wide.pixel(20, 14), qRgb(0, 255, 0));
+    EXPECT_EQ(wide.pixel(20, 15), kColour);
+    // Narrower: full height.
+    const QImage narrow = drawDesktopBackground(primary(40, 20), uniform(2, 2, qRgb(0, 255, 0)), bpFit, kTColour);
+    EXPECT_EQ(narrow.pixel(9, 10), kColour);
+    EXPECT_EQ(narrow.pixel(10, 10), qRgb(0, 255, 0));
+    EXPECT_EQ(narrow.pixel(29, 10), qRgb(0, 255, 0));
+    EXPECT_EQ(narrow.pixel(30, 10), kColour);
+}
+
+TEST(DesktopBackground, FillCropsTheMiddle) {
+    QImage pic(8, 2, QImage::Format_RGB32);
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 2; ++y)
+            pic.setPixel(x, y, x < 2 ? qRgb(255, 0, 0) : x < 6 ? qRgb(0, 255, 0) : qRgb(0, 0, 255));
+    const QImage bg = drawDesktopBackground(primary(40, 20), pic, bpFill, kTColour);
+    for (const QPoint p : {QPoint(0, 0), QPoint(39, 19), QPoint(20, 10)})
+        EXPECT_EQ(bg.pixel(p), qRgb(0, 255, 0));
+}
+
+TEST(DesktopBackground, StretchOnALargerSecondMonitorIsCentred) {
+    const BackgroundTarget second{QSize(60, 40), QPoint(40, 0), false, QSize(40, 20)};
+    const QImage bg = drawDesktopBackground(second, uniform(3, 3, qRgb(0, 255, 0)), bpStretch, kTColour);
+    EXPECT_EQ(bg.pixel(9, 20), kColour);
+    EXPECT_EQ(bg.pixel(10, 10), qRgb(0, 255, 0));
+    EXPECT_EQ(bg.pixel(49, 29), qRgb(0, 255, 0));
+    EXPECT_EQ(bg.pixel(50, 29), kColour);
+    EXPECT_EQ(bg.pixel(20, 30), kColour);
+}
+
+TEST(DesktopBackground, TileContinuesAcrossMonitors) {
+    const QImage pic = coded(3, 2);
+    const QImage p = drawDesktopBackground(primary(40, 20), pic, bpTile, kTColour);
+    for (int y = 0; y < 20; y += 3)
+        for (int x = 0; x < 40; x += 5)
+            EXPECT_EQ(p.pixel(x, y), pic.pixel(x % 3, y % 2));
+    struct Case {
+        QPoint pos;
+        QSize size;
+    };
+    // Right of, left of, and below the primary (its origin is the tiling's origin).
+    const Case cases[] = {{QPoint(40, 0), QSize(30, 20)}, {QPoint(-30, 0), QSize(30, 20)},
+                          {QPoint(0, 20), QSize(40, 10)}, {QPoint(40, 0), QSize(31, 21)}};
+    for (const Case& c : cases) {
+        const BackgroundTarget t{c.size, c.pos, false, QSize(40, 20)};
+        const QImage s = drawDesktopBackground(t, pic, bpTile, kTColour);
+        for (int y = 0; y < c.size.height(); ++y)
+            for (int x = 0; x < c.size.width(); ++x) {
+                const int gx = ((c.pos.x() + x) % 3 + 3) % 3, gy = ((c.pos.y() + y) % 2 + 2) % 2;
+                ASSERT_EQ(s.pixel(x, y), pic.pixel(gx, gy)) << c.pos.x() << "," << c.pos.y() << " at " << x << ","
+                                                             << y;
+            }
+    }
+}
+
+TEST(TwoMonitorCanvas, SecondaryLeftOfThePrimary) {
+    const QImage P = uniform(40, 20, qRgb(255, 0, 0)), S = uniform(30, 20, qRgb(0, 255, 0));
+    const QImage c = composeTwoMonitors(P, S, QPoint(-30, 0), QSize(70, 20));
+    EXPECT_EQ(c.pixel(39, 5), qRgb(255, 0, 0));
+    EXPECT_EQ(c.pixel(40, 5), qRgb(0, 255, 0));
+    EXPECT_EQ(c.pixel(69, 19), qRgb(0, 255, 0));
+}
+
+TEST(TwoMonitorCanvas, SecondaryAboveAndShiftedLeftWraps) {
+    const QImage P = uniform(40, 20, qRgb(255, 0, 0));
+    QImage S = coded(30, 10);
+    // S at (-10, -10): desktop 50 wide, 30 high.
+    const QImage c = composeTwoMonitors(P, S, QPoint(-10, -10), QSize(50, 30));
+    EXPECT_EQ(c.pixel(40, 20), S.pixel(0, 0)); // its left 10 columns at the right edge, below P
+    EXPECT_EQ(c.pixel(49, 29), S.pixel(9, 9));
+    EXPECT_EQ(c.pixel(0, 20), S.pixel(10, 0)); // the rest from x = 0
+    EXPECT_EQ(c.pixel(19, 29), S.pixel(29, 9));
+    EXPECT_EQ(c.pixel(30, 25), qRgb(0, 0, 0));
+    // Right of the primary and above it: its top rows wrap to the bottom.
+    const QImage r = composeTwoMonitors(P, coded(20, 30), QPoint(40, -10), QSize(60, 30));
+    EXPECT_EQ(r.pixel(40, 20), coded(20, 30).pixel(0, 0));
+    EXPECT_EQ(r.pixel(40, 0), coded(20, 30).pixel(0, 10));
+}
+
+TEST(BackgroundCache, BadAndMissingPicturesAndReuse) {
+    QTemporaryDir dir;
+    BackgroundCache cache;
+    QImage pic;
+    EXPECT_EQ(cache.picture(dir.filePath(QStringLiteral("gone.png")), pic), BackgroundCache::Load::Missing);
+    QFile bad(dir.filePath(QStringLiteral("bad.png")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+    QString error;
+    EXPECT_EQ(cache.picture(bad.fileName(), pic, &error), BackgroundCache::Load::Bad);
+    EXPECT_FALSE(error.isEmpty());
+    QFile empty(dir.filePath(QStringLiteral("empty.bmp")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    EXPECT_EQ(cache.picture(empty.fileName(), pic), BackgroundCache::Load::Bad);
+    // A bad picture gives the colour, never a division by zero.
+    const QImage bg = cache.background(bad.fileName(), primary(20, 10), bpFit, kTColour);
+    EXPECT_EQ(bg.pixel(5, 5), kColour);
+
+    const QString good = dir.filePath(QStringLiteral("good.png"));
+    ASSERT_TRUE(coded(16, 8).save(good));
+    const QImage a = cache.background(good, primary(32, 16), bpStretch, kTColour);
+    const QImage b = cache.background(good, primary(32, 16), bpStretch, kTColour);
+    EXPECT_EQ(a.cacheKey(), b.cacheKey()); // drawn once
+    ASSERT_TRUE(uniform(16, 9, qRgb(1, 2, 3)).save(good)); // another size: drawn again
+    const QImage c = cache.background(good, primary(32, 16), bpStretch, kTColour);
+    EXPECT_NE(a.cacheKey(), c.cacheKey());
+    EXPECT_EQ(c.pixel(10, 10), qRgb(1, 2, 3));
+}
