@@ -6,7 +6,7 @@ namespace qv {
 
 QVariant SchedulerEvent::customField(const QString& name) const {
     const int i = m_storage->customFieldIndex(name);
-    if (i < 0 || std::size_t(i) >= m_data.custom.size())
+    if (i < 0)
         return {};
     return m_data.custom[std::size_t(i)];
 }
@@ -15,8 +15,6 @@ void SchedulerEvent::setCustomField(const QString& name, const QVariant& value) 
     const int i = m_storage->customFieldIndex(name);
     if (i < 0)
         return;
-    if (m_data.custom.size() <= std::size_t(i))
-        m_data.custom.resize(std::size_t(m_storage->customFields().size()));
     m_data.custom[std::size_t(i)] = value;
 }
 
@@ -34,7 +32,7 @@ RecurrenceValidStatus SchedulerEvent::validStatus() const {
 
 void SchedulerEvent::beginEditing() {
     if (m_editing == 0 && !m_saved)
-        m_saved = m_data;
+        m_saved = std::make_unique<Data>(m_data);
     ++m_editing;
 }
 

@@ -5,12 +5,16 @@
 #include <QString>
 #include <QVariant>
 
-#include <optional>
+#include <array>
+#include <memory>
 #include <vector>
 
 namespace qv {
 
 class SchedulerStorage;
+
+// Custom fields a storage can declare.
+inline constexpr int kMaxCustomFields = 6;
 
 // One entry of the storage, or a display copy of one (see SchedulerStorage::getEvents).
 // Dates are date serials. Changes are made between beginEditing() and endEditing() and reach the
@@ -88,7 +92,7 @@ private:
         bool reminder = false;
         double reminderDate = 0;
         int reminderMinutes = 15;
-        std::vector<QVariant> custom;
+        std::array<QVariant, kMaxCustomFields> custom; // in place: display copies cost one allocation
     };
     explicit SchedulerEvent(SchedulerStorage* storage) : m_storage(storage) {}
 
@@ -98,7 +102,7 @@ private:
     bool m_new = true;
     int m_editing = 0;
     Data m_data;
-    std::optional<Data> m_saved;
+    std::unique_ptr<Data> m_saved; // only while editing
     SchedulerEvent* m_source = nullptr;
     SchedulerEvent* m_patternLink = nullptr;
     std::vector<SchedulerEvent*> m_exceptions;

@@ -4,13 +4,14 @@
 
 namespace qv {
 
-SchedulerStorage::SchedulerStorage(const QStringList& customFields) : m_customFields(customFields) {}
+SchedulerStorage::SchedulerStorage(const QStringList& customFields)
+    : m_customFields(customFields.mid(0, kMaxCustomFields)) {}
 
 SchedulerStorage::~SchedulerStorage() = default;
 
 int SchedulerStorage::customFieldIndex(const QString& name) const {
     // A handful of names: a scan beats hashing.
-    for (int i = 0; i < m_customFields.size(); ++i) {
+    for (int i = 0; i < int(m_customFields.size()); ++i) {
         if (m_customFields[i] == name)
             return i;
     }
@@ -20,7 +21,6 @@ int SchedulerStorage::customFieldIndex(const QString& name) const {
 SchedulerEvent* SchedulerStorage::createEvent() {
     std::unique_ptr<SchedulerEvent> e(new SchedulerEvent(this));
     e->m_id = m_nextId++;
-    e->m_data.custom.resize(std::size_t(m_customFields.size()));
     m_pending.push_back(std::move(e));
     return m_pending.back().get();
 }
@@ -125,8 +125,24 @@ void SchedulerStorage::fullRefresh() {
     changed();
 }
 
-std::unique_ptr<SchedulerEvent> SchedulerStorage::copyForDisplay(SchedulerEvent* source) const {
-    std::unique_ptr<SchedulerEvent> copy(new SchedulerEvent(const_cast<SchedulerStorage*>(this)));
+void SchedulerEventList::clear() {
+    for (SchedulerEvent* e : m_items)
+        e->~SchedulerEvent();
+    m_items.clear();
+    m_blocks.clear();
+    m_used = kBlock;
+}
+
+void* SchedulerEventList::slot() {
+    if (m_used == kBlock) {
+        m_blocks.push_back(std::make_unique<std::byte[]>(sizeof(SchedulerEvent) * kBlock));
+        m_used = 0;
+    }
+    return m_blocks.back().get() + sizeof(SchedulerEvent) * std::size_t(m_used++);
+}
+
+SchedulerEvent* SchedulerStorage::copyForDisplay(SchedulerEvent* source, SchedulerEventList& list) const {
+    auto* copy = new (list.slot()) SchedulerEvent(const_cast<SchedulerStorage*>(this));
     copy->m_id = source->m_id;
     copy->m_parentId = source->m_parentId;
     copy->m_new = false;
@@ -138,9 +154,13 @@ std::unique_ptr<SchedulerEvent> SchedulerStorage::copyForDisplay(SchedulerEvent*
 
 void SchedulerStorage::getEvents(SchedulerEventList& list, double start, double finish, const Filter& filter) const {
     auto overlaps = [&](double s, double f) { return s < finish && (f > start || (f <= s && s >= start)); };
-    auto add = [&](std::unique_ptr<SchedulerEvent> copy) {
-        if (!filter || filter(*copy))
-            list.m_items.push_back(std::move(copy));
+    auto keep = [&](SchedulerEvent* copy) {
+        if (!filter || filter(*copy)) {
+            list.m_items.push_back(copy);
+        } else {
+            copy->~SchedulerEvent();
+            list.dropLastSlot();
+        }
     };
     for (const auto& owned : m_events) {
         SchedulerEvent* e = owned.get();
@@ -148,7 +168,7 @@ void SchedulerStorage::getEvents(SchedulerEventList& list, double start, double 
         case EventType::None:
         case EventType::Custom:
             if (overlaps(e->start(), e->finish()))
-                add(copyForDisplay(e));
+                keep(copyForDisplay(e, list));
             break;
         case EventType::Pattern: {
             const double duration = std::max(0.0, e->duration());
@@ -160,13 +180,13 @@ void SchedulerStorage::getEvents(SchedulerEventList& list, double start, double 
                 }
                 if (!overlaps(s, s + duration))
                     return;
-                std::unique_ptr<SchedulerEvent> copy = copyForDisplay(e);
+                SchedulerEvent* copy = copyForDisplay(e, list);
                 copy->m_data.type = EventType::Occurrence;
                 copy->m_data.start = s;
                 copy->m_data.finish = s + duration;
                 copy->m_data.recurrenceIndex = index;
                 copy->m_patternLink = e;
-                add(std::move(copy));
+                keep(copy);
             });
             break;
         }

@@ -11,16 +11,28 @@
 
 namespace qv {
 
-// Display copies made by SchedulerStorage::getEvents; they live as long as the list.
+// Display copies made by SchedulerStorage::getEvents; they live as long as the list. Copies are
+// made in blocks, since a month view can hold a hundred thousand of them.
 class SchedulerEventList {
 public:
+    SchedulerEventList() = default;
+    ~SchedulerEventList() { clear(); }
+    SchedulerEventList(const SchedulerEventList&) = delete;
+    SchedulerEventList& operator=(const SchedulerEventList&) = delete;
+
     int count() const { return int(m_items.size()); }
-    SchedulerEvent* at(int i) const { return m_items[std::size_t(i)].get(); }
-    void clear() { m_items.clear(); }
+    SchedulerEvent* at(int i) const { return m_items[std::size_t(i)]; }
+    void clear();
 
 private:
     friend class SchedulerStorage;
-    std::vector<std::unique_ptr<SchedulerEvent>> m_items;
+    static constexpr int kBlock = 256;
+    void* slot();
+    void dropLastSlot() { --m_used; }
+
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    int m_used = kBlock;
+    std::vector<SchedulerEvent*> m_items;
 };
 
 // The in-memory entries: single events, series with their changed and deleted occurrences.
@@ -78,7 +90,7 @@ private:
     void postEvent(SchedulerEvent* event);
     void removeStored(SchedulerEvent* event);
     void changed();
-    std::unique_ptr<SchedulerEvent> copyForDisplay(SchedulerEvent* source) const;
+    SchedulerEvent* copyForDisplay(SchedulerEvent* source, SchedulerEventList& list) const;
 
     QStringList m_customFields;
     std::vector<std::unique_ptr<SchedulerEvent>> m_events;
