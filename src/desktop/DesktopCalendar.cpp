@@ -2,13 +2,14 @@
 
 #include "app/CalendarState.h"
 #include "app/ColorScheme.h"
+#include "app/GlobalHotkey.h"
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
 #include "app/OptionsFrm.h"
 #include "app/SplashScreenFrm.h"
 #include "desktop/CellEffects.h"
 #include "desktop/DesktopClicks.h"
-#include "desktop/OptionsControls.h"
+#include "desktop/OptionsAccess.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/desktop/Resample.h"
 #include "platform/registry/Registry.h"
@@ -646,3 +647,7 @@ void TDesktopCalendar::hookWatchdogStep() {
     if (m_clicks)
         m_clicks->watchdogStep();
 }
+void TDesktopCalendar::RegisterGlobalHotkey(const QString& hotkey) { ::RegisterGlobalHotkey(hotkey); }
+void TDesktopCalendar::UnregisterGlobalHotkey() { ::UnregisterGlobalHotkey(); }
+bool TDesktopCalendar::IsRunAtStartup() { return ::IsRunAtStartup(); }
+void TDesktopCalendar::SetRunAtStartup(bool run) { ::SetRunAtStartup(run); }

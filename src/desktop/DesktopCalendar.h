@@ -42,6 +42,10 @@ public:
     void startHookThread() override;
     void stopHookThread() override;
     void hookWatchdogStep() override;
+    void RegisterGlobalHotkey(const QString& hotkey) override;
+    void UnregisterGlobalHotkey() override;
+    bool IsRunAtStartup() override;
+    void SetRunAtStartup(bool run) override;
 
     // Draws the calendar onto target (the background already in it). The wallpaper drawing
     // stores the hit geometry; previews and samples do not.

@@ -1,5 +1,6 @@
-#include "desktop/OptionsControls.h"
+#include "desktop/OptionsAccess.h"
 
+#include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
 #include "platform/core/Colors.h"
 
@@ -36,6 +37,8 @@ bool checked(const QString& name, bool fallback) {
 
 QString text(const QString& name, const QString& fallback) {
     QObject* o = find(name);
+    if (auto* b = qobject_cast<TButtonEdit*>(o))
+        return b->text();
     if (auto* e = qobject_cast<QLineEdit*>(o))
         return e->text();
     if (auto* c = qobject_cast<QComboBox*>(o))
@@ -73,7 +76,9 @@ void setChecked(const QString& name, bool on) {
 
 void setText(const QString& name, const QString& text) {
     QObject* o = find(name);
-    if (auto* e = qobject_cast<QLineEdit*>(o))
+    if (auto* b = qobject_cast<TButtonEdit*>(o))
+        b->setText(text);
+    else if (auto* e = qobject_cast<QLineEdit*>(o))
         e->setText(text);
     else if (o && o->metaObject()->indexOfProperty("text") >= 0)
         o->setProperty("text", text);
@@ -88,6 +93,10 @@ void setColour(const QString& name, int colour) {
     QObject* o = find(name);
     if (!o)
         return;
+    if (auto* c = qobject_cast<TColorComboBox*>(o)) {
+        c->setColorValue(colour);
+        return;
+    }
     if (const char* p = colourProperty(o)) {
         const QVariant current = o->property(p);
         if (current.metaType().id() == QMetaType::QColor)
@@ -101,6 +110,8 @@ int colour(const QString& name, int fallback) {
     QObject* o = find(name);
     if (!o)
         return fallback;
+    if (auto* c = qobject_cast<TColorComboBox*>(o))
+        return c->colorValue();
     if (const char* p = colourProperty(o)) {
         const QVariant v = o->property(p);
         if (v.metaType().id() == QMetaType::QColor)

@@ -17,7 +17,7 @@ int value(const QString& name, int fallback);
 void setChecked(const QString& name, bool on);
 void setText(const QString& name, const QString& text);
 void setIndex(const QString& name, int index);
-// Colour controls: any control with a "color" or "colorValue" property.
+// Colour boxes, or any control with a "color" or "colorValue" property.
 void setColour(const QString& name, int colour);
 int colour(const QString& name, int fallback);
 

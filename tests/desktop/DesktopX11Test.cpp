@@ -1,0 +1,397 @@
+// Under a real X server (Xvfb, -noreset): the wallpaper on the root window, clicks through
+// xdotool, the hotkey, "/uninstall" and two monitors.
+#include "app/CalendarState.h"
+#include "app/GlobalHotkey.h"
+#include "app/OptionsControls.h"
+#include "app/OptionsFrm.h"
+#include "app/Services.h"
+#include "app/SiblingPrograms.h"
+#include "desktop/DesktopCalendar.h"
+#include "desktop/DesktopClicks.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/desktop/Wallpaper.h"
+#include "platform/desktop/X11Input.h"
+#include "platform/desktop/X11Root.h"
+#include "platform/registry/Registry.h"
+#include "platform/winmsg/ModalDialog.h"
+#include "platform/winmsg/WinMessage.h"
+
+#include "dialogs/DialogRecorder.h"
+#include "TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QRadioButton>
+#include <QComboBox>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr unsigned WM_USER_TEST_REDRAW = 0x7F00;
+
+bool run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args); }
+
+QImage captureRoot() {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!qv::x11::captureRoot(pixels, w, h))
+        return {};
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        memcpy(img.scanLine(y), pixels.data() + size_t(y) * w, size_t(w) * 4);
+    return img;
+}
+
+// The background as both the controls and the applied settings hold it (saving copies the
+// controls into the applied settings).
+void setBackground(int mode, const QString& path, int position, TColor colour) {
+    OptionsFrm->FUpdating = true;
+    (mode == 0 ? OptionsFrm->cxRadioButton1 : mode == 1 ? OptionsFrm->cxRadioButton2 : OptionsFrm->cxRadioButton3)
+        ->setChecked(true);
+    OptionsFrm->cxButtonEdit1->setText(path);
+    OptionsFrm->cxComboBox3->setCurrentIndex(position);
+    OptionsFrm->cxColorComboBox6->setColorValue(colour);
+    OptionsFrm->FUpdating = false;
+    OptionsFrm->FBackgroundMode = mode;
+    OptionsFrm->FBackgroundPicturePath = path;
+    OptionsFrm->FBackgroundPicturePosition = position;
+    OptionsFrm->FDesktopBackgroundColor = colour;
+}
+
+QImage ownWallpaper() {
+    return QImage(qv::programPath(QStringLiteral("Quorvel.bmp"))).convertToFormat(QImage::Format_RGB32);
+}
+
+class RecordingMainWindow : public MainWindowServices {
+public:
+    struct Call {
+        QDate date;
+        QRect cell;
+    };
+    std::vector<Call> dayLists;
+    int opened = 0;
+    void ShowDayEntriesList(const QDate& date, const QRect& cell) override { dayLists.push_back({date, cell}); }
+    void dxBarButtonOpenCalendar() override { ++opened; }
+};
+
+// A fresh program world with the calendar on the desktop's left half.
+class DesktopX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<qv::test::TestEnvironment>();
+        options = std::make_unique<TOptionsFrm>();
+        calendar = std::make_unique<TDesktopCalendar>();
+        qv::app::setDesktop(calendar.get());
+        qv::app::setMainWindow(&mainWindow);
+        setBackground(0, QString(), 0, qv::rgbColor(20, 60, 90));
+        OptionsFrm->FCellMode = 2;
+        OptionsFrm->FCellColor = qv::rgbColor(230, 230, 240);
+        OptionsFrm->FCellTransparency = 20;
+        OptionsFrm->FCellSpacing = 2;
+        OptionsFrm->FWeekStartsSunday = false;
+        OptionsFrm->FShowOnPrimaryMonitor = true;
+        const int pw = OptionsFrm->PreviewImage->width();
+        OptionsFrm->FCalendarLeft = 1 + pw / 10;
+        OptionsFrm->FCalendarTop = 1 + pw / 12;
+        OptionsFrm->FCalendarWidth = pw / 2;
+        OptionsFrm->FCalendarHeight = pw / 3;
+        ShownYear = 2025;
+        ShownMonth = 3;
+        ShownDay = 1;
+    }
+    void TearDown() override {
+        calendar->stopHookThread();
+        qv::app::setDesktop(nullptr);
+        qv::app::setMainWindow(nullptr);
+        calendar.reset();
+        options.reset();
+        env.reset();
+    }
+    QPoint centre(const QRect& r) const { return QPoint(r.left() + r.width() / 2, r.top() + r.height() / 2); }
+
+    std::unique_ptr<qv::test::TestEnvironment> env;
+    qv::test::DialogRecorder dialogs;
+    std::unique_ptr<TOptionsFrm> options;
+    std::unique_ptr<TDesktopCalendar> calendar;
+    RecordingMainWindow mainWindow;
+};
+
+} // namespace
+
+TEST_F(DesktopX11, TheRootShowsOurWallpaper) {
+    // The desktop's own colour is adopted at start when the wallpaper is not ours.
+    QString error;
+    ASSERT_TRUE(qv::wallpaperBackend()->setNoPicture(&error));
+    ASSERT_TRUE(qv::wallpaperBackend()->setDesktopColor(qv::rgbColor(20, 60, 90), &error));
+    setBackground(0, QString(), 0, clWhite);
+    calendar->InitDesktopCalendar();
+    EXPECT_EQ(OptionsFrm->FDesktopBackgroundColor, qv::rgbColor(20, 60, 90));
+    const QImage bmp = ownWallpaper();
+    ASSERT_FALSE(bmp.isNull());
+    EXPECT_EQ(bmp.size(), QGuiApplication::primaryScreen()->size());
+    EXPECT_EQ(captureRoot(), bmp);
+    EXPECT_EQ(OptionsFrm->FWallpaperFile, qv::programPath(QStringLiteral("Quorvel.bmp")));
+    EXPECT_TRUE(OptionsFrm->FWallpaperStretched);
+    EXPECT_GT(OptionsFrm->FHitCellWidth, 0);
+    const qv::CurrentWallpaper current = qv::wallpaperBackend()->current();
+    EXPECT_EQ(current.kind, qv::CurrentWallpaper::Kind::File);
+    EXPECT_EQ(current.path, qv::programPath(QStringLiteral("Quorvel.bmp")));
+    EXPECT_EQ(qv::wallpaperBackend()->desktopColor(), qv::rgbColor(20, 60, 90));
+    EXPECT_EQ(dialogs.count(), 0);
+}
+
+TEST_F(DesktopX11, ArrowClicksSwitchTheMonth) {
+    calendar->UpdateDesktopWallpaper(QString(), true, false);
+    const QImage march = captureRoot();
+    calendar->startHookThread();
+    ASSERT_TRUE(calendar->hasHookThread());
+    const QPoint forward = centre(OptionsFrm->FMonthForwardRect);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(forward.x()), QString::number(forward.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(qv::test::waitFor([] { return ShownMonth == 4; }, 5000));
+    EXPECT_EQ(ShownYear, 2025);
+    const QImage april = captureRoot();
+    EXPECT_NE(april, march);
+    EXPECT_EQ(april, ownWallpaper());
+
+    // Year back, then month back across January.
+    const QPoint yearBack = centre(OptionsFrm->FYearBackRect);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(yearBack.x()), QString::number(yearBack.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(qv::test::waitFor([] { return ShownYear == 2024; }, 5000));
+    ShownMonth = 1;
+    const QPoint back = centre(OptionsFrm->FMonthBackRect);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(back.x()), QString::number(back.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(qv::test::waitFor([] { return ShownMonth == 12; }, 5000));
+    EXPECT_EQ(ShownYear, 2023);
+}
+
+TEST_F(DesktopX11, DoubleClickOnADayReachesTheDayList) {
+    calendar->UpdateDesktopWallpaper(QString(), true, false);
+    calendar->startHookThread();
+    const int c = 3, r = 2;
+    const QRect cell(OptionsFrm->FHitGridLeft + c * (OptionsFrm->FHitCellWidth + OptionsFrm->FHitCellSpacing),
+                     OptionsFrm->FHitGridTop + r * (OptionsFrm->FHitCellHeight + OptionsFrm->FHitCellSpacing),
+                     OptionsFrm->FHitCellWidth, OptionsFrm->FHitCellHeight);
+    const QPoint p = centre(cell);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                         QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")}));
+    ASSERT_TRUE(qv::test::waitFor([&] { return !mainWindow.dayLists.empty(); }, 5000));
+    ASSERT_EQ(mainWindow.dayLists.size(), 1u);
+    EXPECT_EQ(mainWindow.dayLists[0].date, QDate(2025, 3, 13)); // Monday-first: March 2025 starts on a Saturday
+    EXPECT_EQ(mainWindow.dayLists[0].cell, cell);
+    EXPECT_EQ(ShownMonth, 3); // a day is no arrow
+
+    // While a dialog is up, a double click only brings the program forward.
+    ModalDialogActive = true;
+    QThread::msleep(600);
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+             QStringLiteral("60"), QStringLiteral("1")});
+    QThread::msleep(300);
+    QCoreApplication::processEvents();
+    ModalDialogActive = false;
+    EXPECT_EQ(mainWindow.dayLists.size(), 1u);
+}
+
+TEST_F(DesktopX11, HotkeyFiresWithNumLockOn) {
+    int hotkeys = 0;
+    qv::ApplicationHook hook([&](qv::Message& m, bool& handled) {
+        if (m.message == WM_HOTKEY && m.wParam == quintptr(OptionsFrm->FHotkeyAtom)) {
+            ++hotkeys;
+            handled = true;
+        }
+    });
+    // Hand-edited lower case: Ctrl+Alt+K is grabbed.
+    ASSERT_EQ(RegisterGlobalHotkey(QStringLiteral("Ctrl+Alt+k")), HotkeyResult::Registered);
+    EXPECT_NE(OptionsFrm->FHotkeyAtom, 0);
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}));
+    EXPECT_TRUE(qv::test::waitFor([&] { return hotkeys == 1; }, 5000));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}));
+    EXPECT_TRUE(qv::test::waitFor([&] { return hotkeys == 2; }, 5000));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")}));
+    QThread::msleep(200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hotkeys, 2);
+    UnregisterGlobalHotkey();
+
+    // Another client holds Ctrl+Alt+J: a clear failure.
+    qv::x11::KeyGrabber other;
+    ASSERT_EQ(other.grab(0x006a /* j */, true), qv::x11::KeyGrabber::Result::Ok);
+    EXPECT_EQ(RegisterGlobalHotkey(QStringLiteral("Ctrl+Alt+J")), HotkeyResult::Taken);
+    EXPECT_EQ(RegisterGlobalHotkey(QStringLiteral("F13")), HotkeyResult::Nothing);
+}
+
+TEST_F(DesktopX11, UninstallRestoresTheUsersPictureOnlyOverOurs) {
+    const QString picture = env->root() + QStringLiteral("/holiday.png");
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(qRgb(200, 10, 10));
+    ASSERT_TRUE(img.save(picture));
+    {
+        qv::Registry reg;
+        ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar"), true));
+        reg.writeInteger(QStringLiteral("BackgroundMode"), 1);
+        reg.writeString(QStringLiteral("BackgroundPicturePath"), picture);
+        reg.writeInteger(QStringLiteral("BackgroundPicturePosition"), 2); // Fit
+    }
+    calendar->UpdateDesktopWallpaper(QString(), true, false);
+    RestoreUserWallpaper();
+    qv::CurrentWallpaper now = qv::wallpaperBackend()->current();
+    EXPECT_EQ(now.kind, qv::CurrentWallpaper::Kind::File);
+    EXPECT_EQ(now.path, picture);
+    EXPECT_EQ(now.style, qv::WallpaperStyle::KeepAspect);
+    const QImage root = captureRoot();
+    EXPECT_EQ(root.pixel(root.width() / 2, root.height() / 2), qRgb(200, 10, 10));
+
+    // Over a foreign wallpaper nothing changes.
+    {
+        qv::Registry reg;
+        reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar"), true);
+        reg.writeInteger(QStringLiteral("BackgroundPicturePosition"), 4);
+    }
+    RestoreUserWallpaper();
+    now = qv::wallpaperBackend()->current();
+    EXPECT_EQ(now.style, qv::WallpaperStyle::KeepAspect);
+    EXPECT_EQ(captureRoot(), root);
+
+    // A picture set by another program is unknown, never "no picture": adopting keeps the settings.
+    ASSERT_TRUE(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-format"),
+                                              QStringLiteral("_XROOTPMAP_ID"), QStringLiteral("32x"),
+                                              QStringLiteral("-set"), QStringLiteral("_XROOTPMAP_ID"),
+                                              QStringLiteral("0x123456")}));
+    EXPECT_EQ(qv::wallpaperBackend()->current().kind, qv::CurrentWallpaper::Kind::Unknown);
+    setBackground(1, picture, 2, clBlack);
+    calendar->ImportDesktopWallpaperSettings();
+    EXPECT_EQ(OptionsFrm->FBackgroundMode, 1);
+    EXPECT_EQ(OptionsFrm->FBackgroundPicturePath, picture);
+    RestoreUserWallpaper(); // not ours: nothing
+    EXPECT_EQ(qv::wallpaperBackend()->current().kind, qv::CurrentWallpaper::Kind::Unknown);
+}
+
+TEST_F(DesktopX11, ForeignWallpaperWithoutExtensionIsCopiedNotTouched) {
+    const QString cached = env->root() + QStringLiteral("/TranscodedWallpaper");
+    QImage img(32, 32, QImage::Format_RGB32);
+    img.fill(qRgb(1, 200, 3));
+    ASSERT_TRUE(img.save(cached, "PNG"));
+    const QByteArray original = [&] {
+        QFile f(cached);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    QString error;
+    ASSERT_TRUE(qv::wallpaperBackend()->setWallpaper(cached, qv::WallpaperStyle::Center, &img, &error));
+    calendar->ImportDesktopWallpaperSettings();
+    const QString adopted = OptionsFrm->FBackgroundPicturePath;
+    EXPECT_TRUE(adopted.startsWith(qv::programFolder())) << qPrintable(adopted);
+    EXPECT_TRUE(adopted.endsWith(QStringLiteral(".jpg")));
+    EXPECT_EQ(OptionsFrm->FBackgroundPicturePosition, 1); // Center
+    EXPECT_TRUE(OptionsFrm->FWallpaperCentered);
+    QFile f(cached);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), original); // the user's file is as it was
+    EXPECT_FALSE(QFile::exists(cached + QStringLiteral(".jpg")));
+    // The adopted copy loads and composes.
+    calendar->UpdateDesktopWallpaper(adopted, true, false);
+    EXPECT_EQ(dialogs.count(), 0);
+    EXPECT_EQ(captureRoot(), ownWallpaper());
+}
+
+TEST_F(DesktopX11, NestedRedrawsAreQueuedOnce) {
+    // A redraw asked for from the events one redraw lets through runs after it, once.
+    int asked = 0;
+    qv::ApplicationHook hook([&](qv::Message& m, bool& handled) {
+        if (m.message == WM_USER_TEST_REDRAW) {
+            ++asked;
+            calendar->UpdateDesktopWallpaper(QString(), true, false);
+            handled = true;
+        }
+    });
+    for (int i = 0; i < 3; ++i)
+        qv::postMessage(options.get(), WM_USER_TEST_REDRAW);
+    const int before = calendar->redrawCount();
+    calendar->UpdateDesktopWallpaper(QString(), true, false);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(calendar->redrawCount() - before, 2);
+}
+
+// Two monitors: the parent sets them up with xrandr and runs the checks in a child process,
+// whose display connection starts with them.
+TEST(TwoMonitors, CalendarOnEitherMonitor) {
+    if (qEnvironmentVariableIsSet("QUORVEL_TWO_MONITOR_CHILD"))
+        GTEST_SKIP() << "runs in the parent";
+    for (const bool primaryLeft : {true, false}) {
+        const QString left = primaryLeft ? QStringLiteral("*LEFTM") : QStringLiteral("LEFTM");
+        const QString right = primaryLeft ? QStringLiteral("RIGHTM") : QStringLiteral("*RIGHTM");
+        ASSERT_TRUE(run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), left,
+                                                   QStringLiteral("960/254x1080/286+0+0"), QStringLiteral("screen")}));
+        ASSERT_TRUE(run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), right,
+                                                   QStringLiteral("960/254x1080/286+960+0"), QStringLiteral("none")}));
+        QProcess child;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QUORVEL_TWO_MONITOR_CHILD"), primaryLeft ? QStringLiteral("left") : QStringLiteral("right"));
+        child.setProcessEnvironment(e);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TwoMonitorsChild.*")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << out.constData();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+        run(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("LEFTM")});
+        run(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("RIGHTM")});
+    }
+}
+
+TEST(TwoMonitorsChild, Compose) {
+    const QString which = qEnvironmentVariable("QUORVEL_TWO_MONITOR_CHILD");
+    if (which.isEmpty())
+        GTEST_SKIP() << "runs as a child of TwoMonitors";
+    qv::test::TestEnvironment env;
+    qv::test::DialogRecorder dialogs;
+    TOptionsFrm options;
+    TDesktopCalendar calendar;
+    qv::app::setDesktop(&calendar);
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the X server offers no RandR monitors";
+    setBackground(0, QString(), 0, qv::rgbColor(0, 90, 0));
+    OptionsFrm->FCellMode = 2;
+    OptionsFrm->FShowOnPrimaryMonitor = false; // the calendar goes on the other monitor
+    const int pw = OptionsFrm->PreviewImage->width();
+    OptionsFrm->FCalendarLeft = 1 + pw / 10;
+    OptionsFrm->FCalendarTop = 1 + pw / 12;
+    OptionsFrm->FCalendarWidth = pw / 2;
+    OptionsFrm->FCalendarHeight = pw / 3;
+    ShownYear = 2025;
+    ShownMonth = 3;
+    calendar.UpdateDesktopWallpaper(QString(), true, false);
+    const QImage bmp = ownWallpaper();
+    ASSERT_EQ(bmp.size(), QSize(1920, 1080));
+    const QImage root = captureRoot();
+    // Tiled from the primary's top-left: the root is the bitmap turned by the primary's offset.
+    const int shift = which == QLatin1String("left") ? 0 : 960;
+    for (int y = 0; y < 1080; y += 7)
+        for (int x = 0; x < 1920; x += 5)
+            ASSERT_EQ(root.pixel(x, y), bmp.pixel((x - shift + 1920) % 1920, y)) << x << "," << y;
+    // The calendar is on the other monitor and its geometry says so in desktop coordinates.
+    if (which == QLatin1String("left"))
+        EXPECT_GE(OptionsFrm->FHitGridLeft, 960);
+    else
+        EXPECT_LT(OptionsFrm->FHitGridLeft, 0);
+    EXPECT_TRUE(OptionsFrm->FWallpaperStretched);
+    EXPECT_EQ(qv::wallpaperBackend()->current().style, qv::WallpaperStyle::Tile);
+    qv::app::setDesktop(nullptr);
+}
