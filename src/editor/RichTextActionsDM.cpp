@@ -1,19 +1,1322 @@
 #include "editor/RichTextActionsDM.h"
 
+#include "app/FormRegistry.h"
+#include "app/Localization.h"
+#include "app/OptionSettings.h"
+#include "app/OptionsControls.h"
+#include "app/OptionsFrm.h"
+#include "platform/richtext/HtmlFormat.h"
+#include "platform/richtext/NoteOutput.h"
+#include "platform/richtext/RtfFormat.h"
+#include "platform/richtext/TextFormat.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+#include <algorithm>
+
 TRichTextActionsDM* RichTextActionsDM = nullptr;
+
+namespace {
+
+QHash<QString, TEditorDialogFactory>& dialogFactories() {
+    static QHash<QString, TEditorDialogFactory> factories;
+    return factories;
+}
+
+// The character-format runs of [start, end), collected first because changing them re-splits fragments.
+struct Run {
+    int start, end;
+    QTextCharFormat format;
+};
+QList<Run> runsIn(QTextDocument* doc, int start, int end) {
+    QList<Run> runs;
+    for (QTextBlock b = doc->findBlock(start); b.isValid() && b.position() <= end; b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            const int s = std::max(fr.position(), start), e = std::min(fr.position() + fr.length(), end);
+            if (s < e)
+                runs.append({s, e, fr.charFormat()});
+        }
+    }
+    return runs;
+}
+
+// Changes the format of every run in the selection (one undo step), or the format typed next.
+void changeFormat(qv::RichTextEditor* editor, const std::function<void(QTextCharFormat&)>& change) {
+    QTextCursor c = editor->textCursor();
+    if (!c.hasSelection()) {
+        QTextCharFormat f = c.charFormat();
+        change(f);
+        editor->setCurrentCharFormat(f);
+        return;
+    }
+    QTextCursor w(editor->document());
+    w.beginEditBlock();
+    for (Run r : runsIn(editor->document(), c.selectionStart(), c.selectionEnd())) {
+        change(r.format);
+        w.setPosition(r.start);
+        w.setPosition(r.end, QTextCursor::KeepAnchor);
+        w.setCharFormat(r.format);
+    }
+    w.endEditBlock();
+}
+
+bool editable(const qv::RichTextEditor* e) { return e && !e->isReadOnly(); }
+
+QTextTable* tableOf(const qv::RichTextEditor* e) { return e ? qv::rt::tableAt(e->textCursor()) : nullptr; }
+
+// The cells of the selection, or the cell at the caret.
+struct CellRect {
+    int row = -1, column = -1, rows = 0, columns = 0;
+};
+CellRect selectedCells(const QTextCursor& c, QTextTable* t) {
+    CellRect r;
+    if (c.hasComplexSelection()) {
+        c.selectedTableCells(&r.row, &r.rows, &r.column, &r.columns);
+    } else if (t) {
+        const QTextTableCell cell = t->cellAt(c);
+        r = {cell.row(), cell.column(), 1, 1};
+    }
+    return r;
+}
+
+QString stripAccelerator(QString s) {
+    s.remove(QLatin1Char('&'));
+    return s;
+}
+
+bool isBlank(QChar c) { return c.isSpace() || c == QChar(0x200B); }
+
+} // namespace
+
+void RegisterEditorDialog(const QString& Name, TEditorDialogFactory Factory) {
+    if (Factory)
+        dialogFactories().insert(Name, std::move(Factory));
+    else
+        dialogFactories().remove(Name);
+}
+
+// ---- The action table ----------------------------------------------------------------------------------
+
+struct TRichTextActionsDM::ActionInfo {
+    QString name;
+    QString caption;                  // English, with its accelerator mark
+    QList<QKeySequence> shortcuts;
+    QString hint;                     // English; "" = none
+    QString section = QStringLiteral("Text Editor Toolbars");
+    QString key;                      // language key; "" = not translated
+    bool ellipsis = false;            // the translated caption ends in "..."
+    bool captionOnly = false;         // the translation sets only the caption
+    bool checkable = false;
+};
+
+namespace {
+QKeySequence keys(QKeyCombination k) { return QKeySequence(k); }
+} // namespace
+
+void TRichTextActionsDM::CreateActions() {
+    const auto C = Qt::CTRL, S = Qt::SHIFT, A = Qt::ALT;
+    struct Row {
+        const char* name;
+        const char* caption;
+        QList<QKeySequence> shortcuts;
+        const char* key;  // nullptr: the hint
+        int flags;        // 1 ellipsis, 2 caption only, 4 no hint, 8 not translated, 16 checkable
+        const char* section = nullptr;
+        const char* hint = nullptr;
+    };
+    const QList<Row> rows = {
+        {"rvActionPPSave1", "&Save", {keys(C | Qt::Key_S)}, nullptr, 0},
+        {"rvActionPPSaveAs1", "Save &As...", {}, nullptr, 1},
+        {"ActionPageSetup1", "Pa&ge Setup...", {}, nullptr, 1},
+        {"ActionPrintPreview1", "Print Pre&view...", {}, nullptr, 1},
+        {"rvActionPrint1", "&Print...", {keys(C | Qt::Key_P)}, "Print", 1 | 4, "Toolbars"},
+        {"rvActionCut1", "Cu&t", {keys(C | Qt::Key_X)}, nullptr, 0},
+        {"rvActionCopy1", "&Copy", {keys(C | Qt::Key_C)}, nullptr, 0},
+        {"rvActionPaste1", "&Paste", {keys(C | Qt::Key_V)}, nullptr, 0},
+        {"rvActionPasteSpecial1", "Paste &Special...", {keys(C | A | Qt::Key_V)}, nullptr, 1},
+        {"rvActionFormatPainter1", "Format Painter", {keys(C | S | Qt::Key_C), keys(C | S | Qt::Key_V)}, nullptr, 16},
+        {"rvActionSelectAll1", "Select &All", {keys(C | Qt::Key_A)}, nullptr, 0},
+        {"rvActionUndo1", "&Undo", {keys(C | Qt::Key_Z)}, nullptr, 0},
+        {"rvActionRedo1", "&Redo", {keys(C | Qt::Key_Y)}, nullptr, 0},
+        {"rvActionInsertFile1", "Text from &File...", {keys(C | S | Qt::Key_F)}, nullptr, 1},
+        {"rvActionInsertHyperlink1", "&Hyperlink...", {keys(C | S | Qt::Key_H)}, nullptr, 1},
+        {"rvActionInsertPicture1", "&Picture...", {keys(C | S | Qt::Key_I)}, nullptr, 1},
+        {"rvActionSymbol1", "S&ymbol...", {}, nullptr, 1},
+        {"rvActionHorizontalLine1", "Horizontal &Line...", {keys(C | S | Qt::Key_L)}, nullptr, 1},
+        {"rvActionCheckBox1", "CheckBox", {}, "Checkbox", 4},
+        {"rvActionInsertDateTime1", "&Date and Time", {keys(C | S | Qt::Key_D)}, nullptr, 0},
+        {"rvActionInsertDate1", "D&ate", {keys(C | Qt::Key_D)}, nullptr, 0},
+        {"rvActionInsertTime1", "&Time", {keys(C | Qt::Key_T)}, nullptr, 0},
+        {"rvActionInsertPageBreak1", "&Insert Page Break", {keys(C | Qt::Key_Return)}, nullptr, 0},
+        {"rvActionRemovePageBreak1", "&Remove Page Break", {}, nullptr, 0},
+        {"rvActionParagraph1", "&Paragraph...", {}, nullptr, 1},
+        {"rvActionVAlign1", "Text Wrapping...", {}, nullptr, 1},
+        {"rvActionFonts1", "&Font...", {keys(C | A | Qt::Key_T)}, nullptr, 1},
+        {"rvActionFontGrowOnePoint1", "G&row Font", {}, nullptr, 0},
+        {"rvActionFontShrinkOnePoint1", "Shri&nk Font", {}, nullptr, 0},
+        {"rvActionCharCase1", "C&haracter Case", {keys(S | Qt::Key_F3)}, nullptr, 0},
+        {"rvActionSuperscript1", "S&uperscript", {keys(C | Qt::Key_Equal)}, nullptr, 16},
+        {"rvActionSubscript1", "Subscript", {keys(C | S | Qt::Key_Equal)}, nullptr, 16},
+        {"rvActionParaBullets1", "&Bullets", {keys(C | S | Qt::Key_B)}, nullptr, 16},
+        {"rvActionParaNumbering1", "&Numbering", {keys(C | S | Qt::Key_N)}, nullptr, 16},
+        {"rvActionIndentDec1", "&Decrease Indent", {keys(C | A | Qt::Key_D)}, nullptr, 0},
+        {"rvActionIndentInc1", "&Increase Indent", {keys(C | A | Qt::Key_I)}, nullptr, 0},
+        {"rvActionLineSpacing100Main", "Line &Spacing", {}, nullptr, 0},
+        {"rvActionBackground1", "Back&ground...", {}, nullptr, 1},
+        {"rvActionShowSpecialCharacters1", "&Non-printing Characters", {}, nullptr, 16},
+        {"rvActionFontBold1", "&Bold", {keys(C | Qt::Key_B)}, nullptr, 16},
+        {"rvActionFontItalic1", "&Italic", {keys(C | Qt::Key_I)}, nullptr, 16},
+        {"rvActionFontUnderline1", "&Underline", {keys(C | Qt::Key_U)}, nullptr, 16},
+        {"rvActionFontStrikeout1", "&Strike out", {}, nullptr, 16},
+        {"rvActionFontColor1", "Font Color", {}, nullptr, 0},
+        {"rvActionHighlight1", "Highlight", {}, nullptr, 0},
+        {"rvActionAlignLeft1", "Align &Left", {keys(C | Qt::Key_L)}, nullptr, 16},
+        {"rvActionAlignCenter1", "Align &Center", {keys(C | Qt::Key_E)}, nullptr, 16},
+        {"rvActionAlignRight1", "Align &Right", {keys(C | Qt::Key_R)}, nullptr, 16},
+        {"rvActionAlignJustify1", "&Justify", {keys(C | Qt::Key_J)}, nullptr, 16},
+        {"rvActionInsertTable1", "Insert &Table...", {keys(C | S | Qt::Key_T)}, nullptr, 1},
+        {"rvActionTableInsertRowsBelow1", "Insert &Row", {}, nullptr, 0},
+        {"rvActionTableInsertColRight1", "Insert &Column", {}, nullptr, 0},
+        {"rvActionTableDeleteRows1", "Delete R&ows", {}, nullptr, 0},
+        {"rvActionTableDeleteCols1", "Delete &Columns", {}, nullptr, 0},
+        {"rvActionTableMergeCells1", "&Merge Cells", {}, nullptr, 0},
+        {"rvActionSplitVertically1", "Split &Vertically", {}, nullptr, 0},
+        {"rvActionSplitHorizontally1", "Split &Horizontally", {}, nullptr, 0},
+        {"rvActionTableCellVAlignTop1", " Align &Top", {}, nullptr, 0, nullptr, "Align Top"},
+        {"rvActionTableCellVAlignMiddle1", "Align &Middle", {}, nullptr, 0},
+        {"rvActionTableCellVAlignBottom1", "Align &Bottom", {}, nullptr, 0},
+        {"rvActionTableCellLeftBorder1", "&Left Border", {}, nullptr, 0},
+        {"rvActionTableCellTopBorder1", "&Top Border", {}, nullptr, 0},
+        {"rvActionTableCellRightBorder1", "&Right Border", {}, nullptr, 0},
+        {"rvActionTableCellBottomBorder1", "&Bottom Border", {}, nullptr, 0},
+        {"rvActionTableCellAllBorders1", "&All Borders", {}, nullptr, 0},
+        {"rvActionTableCellNoBorders1", "&No Borders", {}, nullptr, 0},
+        {"rvActionCellColor1", "&Cell Color", {}, nullptr, 0},
+        {"rvActionTableGrid1", "Show &Grid Lines", {}, nullptr, 16},
+        {"rvActionTableProperties1", "Table &Properties...", {}, nullptr, 1},
+        {"rvActionSpellChecking1", "&Spell Checking...", {keys(Qt::Key_F7)}, "Spell Checking", 1, "Spelling"},
+        {"rvActionFind1", "&Find...", {keys(C | Qt::Key_F)}, "Find", 1, "Toolbars"},
+        {"rvActionFindNext1", "Find &Next", {keys(Qt::Key_F3)}, nullptr, 0},
+        {"rvActionReplace1", "&Replace...", {keys(C | Qt::Key_H)}, nullptr, 1},
+        {"rvActionPrintDescription1", "&Print Description...", {keys(C | Qt::Key_P)}, nullptr, 1},
+        {"ActionRulerLeft1", "Left align", {}, nullptr, 2, "Text Editor Ruler"},
+        {"ActionRulerCenter1", "Center align", {}, nullptr, 2, "Text Editor Ruler"},
+        {"ActionRulerRight1", "Right align", {}, nullptr, 2, "Text Editor Ruler"},
+        {"ActionRulerDecimal1", "Decimal align", {}, nullptr, 2, "Text Editor Ruler"},
+        {"ActionRulerWordBar1", "Word Bar align", {}, nullptr, 2, "Text Editor Ruler"},
+        {"ActionRulerDelete1", "Delete", {}, nullptr, 2, "Toolbars"},
+        // Not translated.
+        {"rvActionLineSpacing100", "1.0", {}, nullptr, 8 | 16},
+        {"rvActionLineSpacing150", "1.5", {}, nullptr, 8 | 16},
+        {"rvActionLineSpacing200", "2.0", {}, nullptr, 8 | 16},
+        {"rvActionInsertHyperlink2", "Hypertext &Link...", {}, nullptr, 4 | 8},
+    };
+    for (const Row& r : rows) {
+        ActionInfo info;
+        info.name = QString::fromLatin1(r.name);
+        info.caption = QString::fromLatin1(r.caption);
+        info.shortcuts = r.shortcuts;
+        QString hint = stripAccelerator(info.caption).trimmed();
+        if (hint.endsWith(QLatin1String("...")))
+            hint.chop(3);
+        if (r.hint)
+            hint = QString::fromLatin1(r.hint);
+        info.hint = (r.flags & 4) ? QString() : hint;
+        if (r.section)
+            info.section = QString::fromLatin1(r.section);
+        info.key = (r.flags & 8) ? QString() : (r.key ? QString::fromLatin1(r.key) : hint);
+        info.ellipsis = r.flags & 1;
+        info.captionOnly = r.flags & 2;
+        info.checkable = r.flags & 16;
+        m_infos.append(info);
+        AddAction(info);
+    }
+}
+
+QAction* TRichTextActionsDM::AddAction(const ActionInfo& Info) {
+    auto* a = new QAction(Info.caption, this);
+    a->setObjectName(Info.name);
+    a->setToolTip(Info.hint.isEmpty() ? stripAccelerator(Info.caption) : Info.hint);
+    a->setStatusTip(Info.hint);
+    a->setShortcuts(Info.shortcuts);
+    a->setCheckable(Info.checkable);
+    const QString name = Info.name;
+    connect(a, &QAction::triggered, this, [this, name] { Execute(name); });
+    m_actions.append(a);
+    m_byName.insert(name, a);
+    return a;
+}
+
+QAction* TRichTextActionsDM::Action(const QString& Name) const { return m_byName.value(Name); }
+
+// ---- Life ----------------------------------------------------------------------------------------------
 
 TRichTextActionsDM::TRichTextActionsDM(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("RichTextActionsDM"));
     RichTextActionsDM = this;
+    CreateActions();
+    if (qApp) {
+        qApp->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            for (QWidget* w = now; w; w = w->parentWidget())
+                if (auto* e = qobject_cast<qv::RichTextEditor*>(w)) {
+                    m_lastEditor = e;
+                    break;
+                }
+            UpdateActions();
+        });
+    }
     DataModuleCreate();
+    qv::app::registerForm(this, qv::app::FormRank::RichTextActionsDM, [this] { ApplyLanguage(); });
 }
 
 TRichTextActionsDM::~TRichTextActionsDM() {
     DataModuleDestroy();
+    qv::app::unregisterForm(this);
     if (RichTextActionsDM == this)
         RichTextActionsDM = nullptr;
 }
 
-void TRichTextActionsDM::DataModuleCreate() {}
+void TRichTextActionsDM::DataModuleCreate() {
+    FPainter.clear();
+    FLastFontColor = qv::rt::clWindowText;
+    FLastHighlightColor = FLastCellColor = 0x00FF6633;
+    ApplyLanguage();
+    FPrintHeaderFont = FPrintFooterFont = QApplication::font();
+    SetHyperlinkColors();
+}
 
-void TRichTextActionsDM::DataModuleDestroy() {}
+void TRichTextActionsDM::DataModuleDestroy() { FPainter.clear(); }
+
+// ---- Texts ---------------------------------------------------------------------------------------------
+
+void TRichTextActionsDM::ApplyLanguage() {
+    FUntitledText = QStringLiteral("Untitled");
+    FReadyText = QStringLiteral("Ready");
+    FModifiedText = QStringLiteral("Modified");
+    FPrintPreviewText = QStringLiteral("Print Preview");
+    FFollowLinkHint = QStringLiteral("CTRL + Click to follow link");
+    const bool translated = LanguageFile() != nullptr;
+    if (translated) {
+        FUntitledText = GetLanguageText(QStringLiteral("Common"), QStringLiteral("Untitled"), FUntitledText);
+        FReadyText = GetLanguageText(QStringLiteral("Common"), QStringLiteral("Ready"), FReadyText);
+        FModifiedText = GetLanguageText(QStringLiteral("Common"), QStringLiteral("Modified"), FModifiedText);
+        FPrintPreviewText =
+            GetLanguageText(QStringLiteral("Text Editor Toolbars"), QStringLiteral("Print Preview"), FPrintPreviewText);
+        FFollowLinkHint =
+            GetLanguageText(QStringLiteral("Hyperlinks"), QStringLiteral("Text Editor Hint"), FFollowLinkHint);
+    }
+    for (const ActionInfo& info : m_infos) {
+        QAction* a = m_byName.value(info.name);
+        if (!a || info.key.isEmpty())
+            continue;
+        // Without a language file (also after one was closed) the English design texts hold.
+        if (!translated) {
+            a->setText(info.caption);
+            if (!info.captionOnly)
+                a->setToolTip(info.hint.isEmpty() ? stripAccelerator(info.caption) : info.hint);
+            continue;
+        }
+        const QString text = GetLanguageText(info.section, info.key, info.key);
+        a->setText(info.ellipsis ? AddEllipsis(text) : text);
+        if (!info.captionOnly) {
+            a->setToolTip(text);
+            a->setStatusTip(text);
+        }
+    }
+    for (const auto& e : std::as_const(m_editors))
+        if (e)
+            e->setLinkHint(FFollowLinkHint);
+}
+
+// ---- Targets -------------------------------------------------------------------------------------------
+
+qv::RichTextEditor* TRichTextActionsDM::TargetEditor() const {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (auto* e = qobject_cast<qv::RichTextEditor*>(w))
+            return e;
+    return m_lastEditor;
+}
+
+void TRichTextActionsDM::AttachEditor(qv::RichTextEditor* Editor) {
+    if (!Editor)
+        return;
+    m_editors.removeAll(nullptr);
+    if (!m_editors.contains(Editor))
+        m_editors.append(Editor);
+    Editor->setLinkHint(FFollowLinkHint);
+    connect(Editor, &qv::RichTextEditor::wordEnded, this,
+            [this, Editor](QChar d) { EditorKeyPress(Editor, d); }, Qt::UniqueConnection);
+    connect(Editor, &qv::RichTextEditor::linkActivated, this, &TRichTextActionsDM::OpenLink, Qt::UniqueConnection);
+    connect(Editor, &qv::RichTextEditor::picturesInserted, this,
+            [this, Editor](int first, int last) { FitPicturesToWidth(Editor, first, last); }, Qt::UniqueConnection);
+    connect(Editor, &QTextEdit::cursorPositionChanged, this, &TRichTextActionsDM::UpdateActions,
+            Qt::UniqueConnection);
+    connect(Editor, &QTextEdit::selectionChanged, this, &TRichTextActionsDM::UpdateActions, Qt::UniqueConnection);
+}
+
+void TRichTextActionsDM::UpdateActions() {
+    qv::RichTextEditor* e = TargetEditor();
+    const bool canEdit = editable(e);
+    const bool inTable = canEdit && tableOf(e);
+    const bool canPaste = canEdit && e->canPaste();
+    static const QStringList insertLike = {
+        "rvActionInsertPicture1", "rvActionInsertHyperlink1", "rvActionHorizontalLine1", "rvActionInsertTable1",
+        "rvActionSymbol1",        "rvActionCheckBox1",        "rvActionInsertDateTime1", "rvActionInsertDate1",
+        "rvActionInsertTime1",    "rvActionInsertFile1",      "rvActionInsertPageBreak1"};
+    static const QStringList tableLike = {
+        "rvActionTableInsertRowsBelow1",  "rvActionTableProperties1",       "rvActionSplitVertically1",
+        "rvActionSplitHorizontally1",     "rvActionCellColor1",             "rvActionTableInsertColRight1",
+        "rvActionTableDeleteRows1",       "rvActionTableDeleteCols1",       "rvActionTableMergeCells1",
+        "rvActionTableCellVAlignTop1",    "rvActionTableCellVAlignMiddle1", "rvActionTableCellVAlignBottom1",
+        "rvActionTableCellLeftBorder1",   "rvActionTableCellTopBorder1",    "rvActionTableCellRightBorder1",
+        "rvActionTableCellBottomBorder1", "rvActionTableCellAllBorders1",   "rvActionTableCellNoBorders1"};
+    for (const QString& n : insertLike)
+        m_byName.value(n)->setEnabled(canEdit);
+    for (const QString& n : tableLike)
+        m_byName.value(n)->setEnabled(inTable);
+    m_byName.value(QStringLiteral("rvActionPaste1"))->setEnabled(canPaste);
+    m_byName.value(QStringLiteral("rvActionPasteSpecial1"))->setEnabled(canPaste);
+    m_byName.value(QStringLiteral("rvActionCut1"))->setEnabled(canEdit && e->textCursor().hasSelection());
+    m_byName.value(QStringLiteral("rvActionCopy1"))->setEnabled(e && e->textCursor().hasSelection());
+    m_byName.value(QStringLiteral("rvActionFormatPainter1"))->setEnabled(true);
+    m_byName.value(QStringLiteral("rvActionFormatPainter1"))->setChecked(FPainter.holds());
+    if (e) {
+        const QTextCharFormat f = e->currentCharFormat();
+        m_byName.value(QStringLiteral("rvActionFontBold1"))->setChecked(f.fontWeight() > QFont::Normal);
+        m_byName.value(QStringLiteral("rvActionFontItalic1"))->setChecked(f.fontItalic());
+        m_byName.value(QStringLiteral("rvActionFontUnderline1"))->setChecked(f.fontUnderline());
+        m_byName.value(QStringLiteral("rvActionFontStrikeout1"))->setChecked(f.fontStrikeOut());
+    }
+}
+
+bool TRichTextActionsDM::eventFilter(QObject* Watched, QEvent* Event) {
+    // Remember which menu item or button fires the next action, to centre its dialog on that form.
+    switch (Event->type()) {
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+        if (auto* w = qobject_cast<QWidget*>(Watched); w && (qobject_cast<QMenu*>(w) || qobject_cast<QAbstractButton*>(w)))
+            m_firingWidget = w;
+        break;
+    case QEvent::Shortcut:
+        m_firingWidget = nullptr;
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(Watched, Event);
+}
+
+QWidget* TRichTextActionsDM::GetActionOwnerForm(QAction* Action) const {
+    QWidget* w = m_firingWidget;
+    if (w && Action && Action->associatedObjects().contains(w)) {
+        if (qobject_cast<QMenu*>(w)) {
+            QWidget* p = w->parentWidget();
+            while (qobject_cast<QMenu*>(p))
+                p = p->parentWidget();
+            return p ? p->window() : nullptr;
+        }
+        return w->window();
+    }
+    if (qv::RichTextEditor* e = TargetEditor())
+        return e->window();
+    return nullptr;
+}
+
+void TRichTextActionsDM::OpenEditorDialog(QAction* Action, const QString& DialogName) {
+    qv::RichTextEditor* editor = TargetEditor();
+    const TEditorDialogFactory factory = dialogFactories().value(DialogName);
+    if (!editor || !factory)
+        return;
+    QPointer<QDialog> dialog = factory(editor);
+    if (!dialog)
+        return;
+    if (QWidget* owner = GetActionOwnerForm(Action)) {
+        const QRect o = owner->frameGeometry();
+        dialog->move(o.left() + (o.width() - dialog->width()) / 2, o.top() + (o.height() - dialog->height()) / 2);
+    }
+    {
+        qv::ModalDialogGuard modal;
+        qv::execDialog(dialog, DialogName);
+    }
+    // A dialog that did not release itself (it was answered without being shown) goes now.
+    if (dialog && !dialog->isVisible())
+        dialog->deleteLater();
+}
+
+// ---- Commands ------------------------------------------------------------------------------------------
+
+void TRichTextActionsDM::Execute(const QString& Name) {
+    QAction* action = m_byName.value(Name);
+    qv::RichTextEditor* e = TargetEditor();
+    static const QHash<QString, QString> dialogs = {
+        {"rvActionInsertHyperlink1", "THyperlinkFrm"}, {"rvActionHorizontalLine1", "THorizontalLineFrm"},
+        {"rvActionParagraph1", "TParagraphFrm"},       {"rvActionInsertTable1", "TInsertTableFrm"},
+        {"rvActionTableProperties1", "TTablePropertiesFrm"}, {"rvActionSymbol1", "TSymbolFrm"},
+        {"rvActionBackground1", "TBackgroundFrm"},     {"rvActionPasteSpecial1", "TPasteSpecialFrm"}};
+    if (const auto it = dialogs.constFind(Name); it != dialogs.constEnd()) {
+        UpdateActions();
+        if (action->isEnabled() || Name == QLatin1String("rvActionParagraph1") ||
+            Name == QLatin1String("rvActionBackground1"))
+            OpenEditorDialog(action, it.value());
+        return;
+    }
+    if (Name == QLatin1String("rvActionFormatPainter1")) {
+        if (e)
+            FormatPainterExecute(e);
+        UpdateActions();
+        return;
+    }
+    if (!e)
+        return;
+    const bool canEdit = editable(e);
+    QTextCursor c = e->textCursor();
+    auto toggle = [&](auto get, auto set) {
+        if (!canEdit)
+            return;
+        const bool on = get(e->currentCharFormat());
+        changeFormat(e, [&](QTextCharFormat& f) { set(f, !on); });
+    };
+    auto blockChange = [&](const std::function<void(QTextBlockFormat&)>& change) {
+        if (!canEdit)
+            return;
+        c.beginEditBlock();
+        const int end = c.selectionEnd();
+        for (QTextBlock b = e->document()->findBlock(c.selectionStart()); b.isValid() && b.position() <= end;
+             b = b.next()) {
+            QTextCursor bc(b);
+            QTextBlockFormat f = b.blockFormat();
+            change(f);
+            bc.setBlockFormat(f);
+        }
+        c.endEditBlock();
+    };
+    auto eachCell = [&](const std::function<void(QTextTable*, int, int)>& fn) {
+        QTextTable* t = tableOf(e);
+        if (!canEdit || !t)
+            return;
+        const CellRect r = selectedCells(c, t);
+        c.beginEditBlock();
+        for (int row = r.row; row < r.row + r.rows; ++row)
+            for (int col = r.column; col < r.column + r.columns; ++col)
+                fn(t, row, col);
+        c.endEditBlock();
+        e->document()->setModified(true);
+    };
+    auto insertText = [&](const QString& text) {
+        if (!canEdit)
+            return;
+        c.insertText(text);
+        e->setTextCursor(c);
+    };
+    const QLocale locale;
+    const QDateTime now = QDateTime::currentDateTime();
+
+    if (Name == QLatin1String("rvActionCut1"))
+        e->cut();
+    else if (Name == QLatin1String("rvActionCopy1"))
+        e->copy();
+    else if (Name == QLatin1String("rvActionPaste1")) {
+        if (canEdit)
+            e->paste();
+    } else if (Name == QLatin1String("rvActionSelectAll1"))
+        e->selectAll();
+    else if (Name == QLatin1String("rvActionUndo1"))
+        e->undo();
+    else if (Name == QLatin1String("rvActionRedo1"))
+        e->redo();
+    else if (Name == QLatin1String("rvActionFontBold1"))
+        toggle([](const QTextCharFormat& f) { return f.fontWeight() > QFont::Normal; },
+               [](QTextCharFormat& f, bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); });
+    else if (Name == QLatin1String("rvActionFontItalic1"))
+        toggle([](const QTextCharFormat& f) { return f.fontItalic(); },
+               [](QTextCharFormat& f, bool on) { f.setFontItalic(on); });
+    else if (Name == QLatin1String("rvActionFontUnderline1"))
+        toggle([](const QTextCharFormat& f) { return f.fontUnderline(); },
+               [](QTextCharFormat& f, bool on) { f.setFontUnderline(on); });
+    else if (Name == QLatin1String("rvActionFontStrikeout1"))
+        toggle([](const QTextCharFormat& f) { return f.fontStrikeOut(); },
+               [](QTextCharFormat& f, bool on) { f.setFontStrikeOut(on); });
+    else if (Name == QLatin1String("rvActionSuperscript1") || Name == QLatin1String("rvActionSubscript1")) {
+        const auto align = Name == QLatin1String("rvActionSuperscript1") ? QTextCharFormat::AlignSuperScript
+                                                                         : QTextCharFormat::AlignSubScript;
+        toggle([align](const QTextCharFormat& f) { return f.verticalAlignment() == align; },
+               [align](QTextCharFormat& f, bool on) {
+                   f.setVerticalAlignment(on ? align : QTextCharFormat::AlignNormal);
+               });
+    } else if (Name == QLatin1String("rvActionFontGrowOnePoint1") ||
+               Name == QLatin1String("rvActionFontShrinkOnePoint1")) {
+        const int step = Name == QLatin1String("rvActionFontGrowOnePoint1") ? 1 : -1;
+        if (canEdit)
+            changeFormat(e, [step](QTextCharFormat& f) {
+                const double size = f.fontPointSize() > 0 ? f.fontPointSize() : QApplication::font().pointSizeF();
+                f.setFontPointSize(std::max(1.0, size + step));
+            });
+    } else if (Name == QLatin1String("rvActionCharCase1")) {
+        if (canEdit && c.hasSelection()) {
+            const QString sel = c.selectedText();
+            const bool upper = sel == sel.toLower();
+            const auto runs = runsIn(e->document(), c.selectionStart(), c.selectionEnd());
+            QTextCursor w(e->document());
+            w.beginEditBlock();
+            for (auto it = runs.crbegin(); it != runs.crend(); ++it) {
+                if (it->format.isImageFormat() || it->format.objectType() != 0)
+                    continue;
+                w.setPosition(it->start);
+                w.setPosition(it->end, QTextCursor::KeepAnchor);
+                const QString t = w.selectedText();
+                w.insertText(upper ? t.toUpper() : t.toLower(), it->format);
+            }
+            w.endEditBlock();
+        }
+    } else if (Name == QLatin1String("rvActionAlignLeft1"))
+        blockChange([](QTextBlockFormat& f) { f.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); });
+    else if (Name == QLatin1String("rvActionAlignCenter1"))
+        blockChange([](QTextBlockFormat& f) { f.setAlignment(Qt::AlignHCenter); });
+    else if (Name == QLatin1String("rvActionAlignRight1"))
+        blockChange([](QTextBlockFormat& f) { f.setAlignment(Qt::AlignRight | Qt::AlignAbsolute); });
+    else if (Name == QLatin1String("rvActionAlignJustify1"))
+        blockChange([](QTextBlockFormat& f) { f.setAlignment(Qt::AlignJustify); });
+    else if (Name == QLatin1String("rvActionIndentInc1"))
+        // The left indent stops at 200 pixels.
+        blockChange([](QTextBlockFormat& f) { f.setLeftMargin(std::min(200.0, f.leftMargin() + 24)); });
+    else if (Name == QLatin1String("rvActionIndentDec1"))
+        blockChange([](QTextBlockFormat& f) { f.setLeftMargin(std::max(0.0, f.leftMargin() - 24)); });
+    else if (Name == QLatin1String("rvActionLineSpacing100") || Name == QLatin1String("rvActionLineSpacing150") ||
+             Name == QLatin1String("rvActionLineSpacing200")) {
+        const double h = Name.mid(21, 3).toDouble();
+        blockChange([h](QTextBlockFormat& f) { f.setLineHeight(h, QTextBlockFormat::ProportionalHeight); });
+    } else if (Name == QLatin1String("rvActionParaBullets1") || Name == QLatin1String("rvActionParaNumbering1")) {
+        if (!canEdit)
+            return;
+        const auto style =
+            Name == QLatin1String("rvActionParaBullets1") ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal;
+        if (QTextList* list = c.currentList(); list && list->format().style() == style) {
+            c.beginEditBlock();
+            const int end = c.selectionEnd();
+            for (QTextBlock b = e->document()->findBlock(c.selectionStart()); b.isValid() && b.position() <= end;
+                 b = b.next())
+                if (QTextList* l = b.textList()) {
+                    l->remove(b);
+                    QTextCursor bc(b);
+                    QTextBlockFormat f = b.blockFormat();
+                    f.setIndent(0);
+                    bc.setBlockFormat(f);
+                }
+            c.endEditBlock();
+        } else {
+            c.createList(style);
+        }
+    } else if (Name == QLatin1String("rvActionInsertPageBreak1")) {
+        if (canEdit) {
+            c.beginEditBlock();
+            c.insertBlock();
+            QTextBlockFormat f = c.blockFormat();
+            f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            c.setBlockFormat(f);
+            c.endEditBlock();
+            e->setTextCursor(c);
+        }
+    } else if (Name == QLatin1String("rvActionRemovePageBreak1"))
+        blockChange([](QTextBlockFormat& f) { f.setPageBreakPolicy(QTextFormat::PageBreak_Auto); });
+    else if (Name == QLatin1String("rvActionShowSpecialCharacters1")) {
+        QTextOption o = e->document()->defaultTextOption();
+        const auto flags = QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators;
+        o.setFlags(action->isChecked() ? (o.flags() | flags) : (o.flags() & ~flags));
+        e->document()->setDefaultTextOption(o);
+    } else if (Name == QLatin1String("rvActionInsertDate1"))
+        insertText(locale.toString(now.date(), QLocale::ShortFormat));
+    else if (Name == QLatin1String("rvActionInsertTime1"))
+        insertText(locale.toString(now.time(), QLocale::ShortFormat));
+    else if (Name == QLatin1String("rvActionInsertDateTime1"))
+        insertText(locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                   locale.toString(now.time(), QLocale::ShortFormat));
+    else if (Name == QLatin1String("rvActionCheckBox1")) {
+        if (canEdit) {
+            qv::rt::insertCheckBox(c, false);
+            e->setTextCursor(c);
+        }
+    } else if (Name == QLatin1String("rvActionInsertPicture1"))
+        InsertPictureCommand(e);
+    else if (Name == QLatin1String("rvActionInsertFile1"))
+        InsertFileCommand(e);
+    else if (Name == QLatin1String("rvActionFonts1"))
+        FontsCommand(e);
+    else if (Name == QLatin1String("rvActionFontColor1") || Name == QLatin1String("rvActionHighlight1") ||
+             Name == QLatin1String("rvActionCellColor1")) {
+        // The main part of a split button applies its colour (its "Tag") again.
+        const QVariant tag = m_firingWidget ? m_firingWidget->property("Tag") : QVariant();
+        if (Name == QLatin1String("rvActionFontColor1"))
+            ApplyFontColor(e, tag.isValid() ? tag.toInt() : FLastFontColor, nullptr);
+        else if (Name == QLatin1String("rvActionHighlight1"))
+            ApplyHighlightColor(e, tag.isValid() ? tag.toInt() : FLastHighlightColor, nullptr);
+        else
+            SetSelectedCellsColor(e, tag.isValid() ? tag.toInt() : FLastCellColor);
+    } else if (Name == QLatin1String("rvActionSplitVertically1") ||
+               Name == QLatin1String("rvActionSplitHorizontally1")) {
+        if (canEdit && tableOf(e) && qv::rt::splitSelectedCells(c, Name == QLatin1String("rvActionSplitVertically1")))
+            e->document()->setModified(true);
+    } else if (Name == QLatin1String("rvActionTableInsertRowsBelow1")) {
+        if (QTextTable* t = tableOf(e); t && canEdit)
+            t->insertRows(t->cellAt(c).row() + t->cellAt(c).rowSpan(), 1);
+    } else if (Name == QLatin1String("rvActionTableInsertColRight1")) {
+        if (QTextTable* t = tableOf(e); t && canEdit)
+            t->insertColumns(t->cellAt(c).column() + t->cellAt(c).columnSpan(), 1);
+    } else if (Name == QLatin1String("rvActionTableDeleteRows1") || Name == QLatin1String("rvActionTableDeleteCols1")) {
+        if (QTextTable* t = tableOf(e); t && canEdit) {
+            const CellRect r = selectedCells(c, t);
+            if (Name == QLatin1String("rvActionTableDeleteRows1"))
+                t->removeRows(r.row, r.rows);
+            else
+                t->removeColumns(r.column, r.columns);
+        }
+    } else if (Name == QLatin1String("rvActionTableMergeCells1")) {
+        if (canEdit)
+            qv::rt::mergeSelectedCells(c);
+    } else if (Name.startsWith(QLatin1String("rvActionTableCellVAlign"))) {
+        const Qt::Alignment a = Name.contains(QLatin1String("Top"))      ? Qt::AlignTop
+                                : Name.contains(QLatin1String("Middle")) ? Qt::AlignVCenter
+                                                                         : Qt::AlignBottom;
+        eachCell([a](QTextTable* t, int row, int col) { qv::rt::setCellVerticalAlignment(t, row, col, a); });
+    } else if (Name.startsWith(QLatin1String("rvActionTableCell")) &&
+               (Name.endsWith(QLatin1String("Borders1")) || Name.endsWith(QLatin1String("Border1")))) {
+        qv::rt::CellBorders b;
+        if (Name.contains(QLatin1String("NoBorders")))
+            b.left = b.top = b.right = b.bottom = 0;
+        else if (Name.contains(QLatin1String("AllBorders")))
+            b.left = b.top = b.right = b.bottom = 1;
+        else if (Name.contains(QLatin1String("Left")))
+            b.left = 1;
+        else if (Name.contains(QLatin1String("Top")))
+            b.top = 1;
+        else if (Name.contains(QLatin1String("Right")))
+            b.right = 1;
+        else
+            b.bottom = 1;
+        eachCell([b](QTextTable* t, int row, int col) { qv::rt::setCellBorders(t, row, col, b); });
+    }
+    // Find and replace, spelling, saving, printing, text wrapping and the ruler tab commands are the
+    // commands of the windows that carry them.
+    UpdateActions();
+}
+
+void TRichTextActionsDM::FormatPainterExecute(qv::RichTextEditor* Editor) {
+    if (!FPainter.holds()) {
+        FPainter.pick(Editor->textCursor());
+        return;
+    }
+    if (editable(Editor)) {
+        QTextCursor c = Editor->textCursor();
+        // Without a selection the painter takes the word at the caret.
+        if (!c.hasSelection()) {
+            c.select(QTextCursor::WordUnderCursor);
+            Editor->setTextCursor(c);
+        }
+        FPainter.apply(c);
+    }
+    FPainter.clear();
+}
+
+void TRichTextActionsDM::InsertPictureCommand(qv::RichTextEditor* Editor) {
+    if (!editable(Editor))
+        return;
+    qv::ModalDialogGuard modal;
+    const QString path =
+        qv::getOpenFileName(Editor->window(), QString(), QString(),
+                            QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.ico *.tif *.tiff *.webp)"));
+    if (path.isEmpty())
+        return;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !InsertPictureData(Editor, f.readAll()))
+        qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Picture message1"),
+                                       QStringLiteral("The picture could not be read.")),
+                       MB_OK | MB_ICONWARNING);
+}
+
+void TRichTextActionsDM::InsertFileCommand(qv::RichTextEditor* Editor) {
+    if (!editable(Editor))
+        return;
+    qv::ModalDialogGuard modal;
+    const QString path = qv::getOpenFileName(
+        Editor->window(), QString(), QString(),
+        QStringLiteral("RTF Files (*.rtf);;Text Files (*.txt);;HTML Files (*.htm *.html);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray data = f.readAll();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    QTextCursor c = Editor->textCursor();
+    c.beginEditBlock();
+    if (suffix == QLatin1String("rtf") || data.startsWith("{\\rtf"))
+        qv::rt::insertRtf(c, data);
+    else if (suffix == QLatin1String("htm") || suffix == QLatin1String("html"))
+        qv::rt::insertHtml(c, qv::rt::decodeText(data), QFileInfo(path).absolutePath());
+    else
+        qv::rt::insertPlainText(c, qv::rt::decodeText(data));
+    c.endEditBlock();
+    Editor->setTextCursor(c);
+}
+
+void TRichTextActionsDM::FontsCommand(qv::RichTextEditor* Editor) {
+    if (!editable(Editor))
+        return;
+    qv::ModalDialogGuard modal;
+    bool ok = false;
+    const QFont font = qv::getFont(&ok, Editor->currentCharFormat().font(), Editor->window());
+    if (ok)
+        changeFormat(Editor, [&font](QTextCharFormat& f) { f.setFont(font, QTextCharFormat::FontPropertiesAll); });
+}
+
+bool TRichTextActionsDM::ExecuteColorDialog(TColor& Color, QWidget* Parent) {
+    for (int i = 0; i < FCustomColors.size() && i < QColorDialog::customCount(); ++i)
+        QColorDialog::setCustomColor(i, FCustomColors[i]);
+    qv::ModalDialogGuard modal;
+    bool ok = false;
+    const QColor chosen = qv::getColor(qv::toQColor(Color == qv::rt::clWindowText ? clBlack : Color), Parent,
+                                       QString(), &ok);
+    FCustomColors.clear();
+    for (int i = 0; i < QColorDialog::customCount(); ++i)
+        FCustomColors.append(QColorDialog::customColor(i));
+    if (!ok || !chosen.isValid())
+        return false;
+    Color = qv::fromQColor(chosen);
+    return true;
+}
+
+// ---- Styles and colours --------------------------------------------------------------------------------
+
+QTextCharFormat TRichTextActionsDM::DefaultNoteFormat() const {
+    const TFont font = OptionsFrm ? OptionsFrm->FTextEditorFont : TFont();
+    QTextCharFormat f;
+    f.setFont(font, QTextCharFormat::FontPropertiesAll);
+    qv::rt::setTextColor(f, font.Color);
+    return f;
+}
+
+void TRichTextActionsDM::ConvertTextStyle(qv::RichTextEditor* Editor, int ConversionNumber, TColor BackColor,
+                                          TColor TextColor, int Size, const QString& FontName) {
+    if (!Editor)
+        return;
+    const QTextCharFormat def = DefaultNoteFormat();
+    changeFormat(Editor, [&](QTextCharFormat& f) {
+        switch (ConversionNumber) {
+        case cnFontName:
+            f.setFontFamilies(QStringList{FontName});
+            break;
+        case cnFontSize:
+            f.setFontPointSize(Size);
+            break;
+        case cnTextColor:
+            qv::rt::setTextColor(f, TextColor);
+            break;
+        case cnBackColor:
+            qv::rt::setBackColor(f, BackColor);
+            break;
+        case cnDefaultFont:
+            f.setFont(def.font(), QTextCharFormat::FontPropertiesAll);
+            qv::rt::setTextColor(f, qv::rt::textColor(def));
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void TRichTextActionsDM::ApplyFontName(qv::RichTextEditor* Editor, const QString& FontName) {
+    ConvertTextStyle(Editor, cnFontName, clNone, FLastFontColor, 10, FontName);
+}
+
+void TRichTextActionsDM::ApplyFontSize(qv::RichTextEditor* Editor, const QString& SizeText) {
+    bool ok = false;
+    int size = SizeText.trimmed().toInt(&ok);
+    if (!ok || size <= 0)
+        size = 10;
+    ConvertTextStyle(Editor, cnFontSize, clNone, FLastFontColor, size, QString());
+}
+
+void TRichTextActionsDM::SyncFontControls(qv::RichTextEditor* Editor, QComboBox* FontBox, QComboBox* SizeBox) {
+    if (!Editor)
+        return;
+    const QFont font = Editor->currentCharFormat().font();
+    if (FontBox)
+        FontBox->setCurrentText(font.family());
+    if (SizeBox)
+        SizeBox->setCurrentText(QString::number(qRound(font.pointSizeF())));
+}
+
+void TRichTextActionsDM::ApplyFontColor(qv::RichTextEditor* Editor, TColor Color, QAbstractButton* Button) {
+    ConvertTextStyle(Editor, cnTextColor, clNone, Color, 10, QString());
+    if (Button)
+        PaintColorButtonGlyph(Button, Color);
+}
+
+void TRichTextActionsDM::ApplyHighlightColor(qv::RichTextEditor* Editor, TColor Color, QAbstractButton* Button) {
+    ConvertTextStyle(Editor, cnBackColor, Color, FLastFontColor, 10, QString());
+    if (Button)
+        PaintColorButtonGlyph(Button, Color);
+}
+
+void TRichTextActionsDM::ApplyCellColor(qv::RichTextEditor* Editor, TColor Color, QAbstractButton* Button) {
+    SetSelectedCellsColor(Editor, Color);
+    if (Button)
+        PaintColorButtonGlyph(Button, Color);
+}
+
+void TRichTextActionsDM::PaintColorButtonGlyph(QAbstractButton* Button, TColor Color) {
+    if (!Button)
+        return;
+    Button->setProperty("Tag", Color);
+    if (Color == clNone)
+        return;
+    const QSize size = Button->iconSize().isValid() ? Button->iconSize() : QSize(16, 16);
+    QImage img = Button->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (img.isNull() || img.size() != size) {
+        img = QImage(size, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+    }
+    const QColor c = Color == qv::rt::clWindowText ? QApplication::palette().color(QPalette::WindowText)
+                                                   : qv::toQColor(Color);
+    QPainter p(&img);
+    p.fillRect(QRect(0, img.height() - 4, img.width(), 4), c);
+    p.end();
+    Button->setIcon(QIcon(QPixmap::fromImage(img)));
+}
+
+bool TRichTextActionsDM::SetSelectedCellsColor(qv::RichTextEditor* Editor, TColor Color) {
+    if (!editable(Editor) || !tableOf(Editor))
+        return false;
+    QTextCursor c = Editor->textCursor();
+    if (!qv::rt::setSelectedCellsColor(c, Color))
+        return false;
+    Editor->document()->setModified(true);
+    return true;
+}
+
+void TRichTextActionsDM::InsertTable(qv::RichTextEditor* Editor, int Columns, int Rows) {
+    if (!editable(Editor) || Columns <= 0 || Rows <= 0)
+        return;
+    QTextCursor c = Editor->textCursor();
+    c.beginEditBlock();
+    QTextTable* t = qv::rt::insertTable(c, Rows, Columns, qv::rt::TableStyle{});
+    // Every cell starts in the default note font, whatever the style at the caret was.
+    const QTextCharFormat def = DefaultNoteFormat();
+    for (int r = 0; r < Rows; ++r)
+        for (int col = 0; col < Columns; ++col) {
+            QTextCursor cc = t->cellAt(r, col).firstCursorPosition();
+            cc.setBlockCharFormat(def);
+        }
+    c.endEditBlock();
+    QTextCursor first = t->cellAt(0, 0).firstCursorPosition();
+    Editor->setTextCursor(first);
+    Editor->setCurrentCharFormat(def);
+    Editor->document()->setModified(true);
+}
+
+// ---- Pictures ------------------------------------------------------------------------------------------
+
+int TRichTextActionsDM::UsableWidth(const qv::RichTextEditor* Editor) {
+    if (!Editor)
+        return 0;
+    const QMargins m = Editor->contentsMargins();
+    return Editor->viewport()->width() - 2 * (m.left() + m.right());
+}
+
+namespace {
+// The shown height of a picture fitted to width w: w / (pw / ph) with the ratio in single precision.
+int fittedHeight(int w, int pw, int ph) {
+    const float ratio = float(pw) / float(ph);
+    return int(double(w) / double(ratio));
+}
+} // namespace
+
+int TRichTextActionsDM::PictureMaxSize(const qv::RichTextEditor* Editor, QSize PictureSize) {
+    const int w = UsableWidth(Editor);
+    if (w <= 0 || PictureSize.height() <= 0 || PictureSize.width() <= w)
+        return 0;
+    return std::max(w, fittedHeight(w, PictureSize.width(), PictureSize.height()));
+}
+
+bool TRichTextActionsDM::InsertPictureData(qv::RichTextEditor* Editor, const QByteArray& Data) {
+    if (!editable(Editor))
+        return false;
+    QImage img;
+    if (!img.loadFromData(Data) || img.isNull())
+        return false;
+    FPictureMaxSize = PictureMaxSize(Editor, img.size());
+    QSize shown = img.size();
+    if (FPictureMaxSize > 0 && (shown.width() > FPictureMaxSize || shown.height() > FPictureMaxSize))
+        shown = shown.scaled(FPictureMaxSize, FPictureMaxSize, Qt::KeepAspectRatio);
+    QTextCursor c = Editor->textCursor();
+    if (!qv::rt::insertPicture(c, Data, shown, qv::rt::PictureAlign::Baseline))
+        return false;
+    Editor->setTextCursor(c);
+    return true;
+}
+
+void TRichTextActionsDM::FitPicturesToWidth(qv::RichTextEditor* Editor, int First, int Last) {
+    if (!Editor || First < 0 || Last < 0 || First > Last)
+        return;
+    const int w = UsableWidth(Editor);
+    if (w <= 0)
+        return;
+    QTextDocument* doc = Editor->document();
+    const qv::rt::PictureStore* store = qv::rt::PictureStore::find(doc);
+    if (!store)
+        return;
+    for (int pos : qv::rt::picturePositions(doc)) {
+        if (pos < First || pos >= Last)
+            continue;
+        QTextCursor c(doc);
+        c.setPosition(pos + 1);
+        const qv::rt::PictureInfo info = qv::rt::pictureInfo(c.charFormat());
+        const qv::rt::Picture* pic = store->get(info.id);
+        if (!pic || pic->image.height() <= 0)
+            continue;
+        const int pw = pic->image.width(), ph = pic->image.height();
+        if (pw > w)
+            qv::rt::setPictureDisplaySize(doc, pos, QSize(w, fittedHeight(w, pw, ph)));
+    }
+}
+
+// ---- Typing and links ----------------------------------------------------------------------------------
+
+void TRichTextActionsDM::EditorKeyPress(qv::RichTextEditor* Editor, QChar Delimiter) {
+    const bool enter = Delimiter == QLatin1Char('\r');
+    if (!Editor || (!enter && !qv::isWordDelimiter(Delimiter)))
+        return;
+    if (FAutoCorrect.Active && FAutoCorrect.ReplaceAsYouType)
+        AutoCorrectLastWord(Editor);
+    SetHyperlinkColors();
+    // An address ends at a blank or a line end; "." or "/" inside it are part of it.
+    if (enter || isBlank(Delimiter))
+        DetectUrl(Editor);
+}
+
+bool TRichTextActionsDM::FindAutoCorrectReplacement(const QString& Word, QString& Replacement) const {
+    return FAutoCorrect.Find(Word, Replacement);
+}
+
+void TRichTextActionsDM::AutoCorrectLastWord(qv::RichTextEditor* Editor) {
+    if (!editable(Editor))
+        return;
+    QTextCursor c = Editor->textCursor();
+    if (c.hasSelection() || c.position() == 0)
+        return;
+    const int pos = c.position();
+    const QTextBlock block = c.block();
+    QTextFragment item;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fr = it.fragment();
+        if (fr.position() <= pos - 1 && pos - 1 < fr.position() + fr.length())
+            item = fr;
+    }
+    if (!item.isValid())
+        return;
+    const QTextCharFormat f = item.charFormat();
+    if (f.isImageFormat() || f.objectType() != 0 || f.fontFamilies().toStringList().contains(QStringLiteral("Symbol")))
+        return;
+    // The word never reaches into the previous run of formatting.
+    QTextDocument* doc = Editor->document();
+    int start = pos;
+    while (start > item.position() && !qv::isWordDelimiter(doc->characterAt(start - 1)))
+        --start;
+    if (start == pos)
+        return;
+    // A word inside a typed address stays as typed.
+    const QString before = block.text().left(pos - block.position());
+    qsizetype tokenStart = before.size();
+    while (tokenStart > 0 && !isBlank(before[tokenStart - 1]))
+        --tokenStart;
+    const QString token = before.mid(tokenStart);
+    if (token.contains(QLatin1String("://")) || token.contains(QLatin1Char('@')) ||
+        token.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        return;
+    QString replacement;
+    if (!FindAutoCorrectReplacement(before.mid(start - block.position()), replacement))
+        return;
+    c.setPosition(start);
+    c.setPosition(pos, QTextCursor::KeepAnchor);
+    c.insertText(replacement, f);
+    Editor->setTextCursor(c);
+}
+
+void TRichTextActionsDM::SetHyperlinkColors() {
+    if (FHyperlinkColor != 0x00C45E2B)
+        FHyperlinkColor = 0x00C45E2B;
+    if (FHyperlinkHoverColor != 0x004B6FFF)
+        FHyperlinkHoverColor = 0x004B6FFF;
+}
+
+QString TRichTextActionsDM::UrlTarget(const QString& Text) {
+    static const QRegularExpression web(QStringLiteral(R"(^(https?|ftp)://[^\s/?#]+\S*$)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression www(QStringLiteral(R"(^www\.[^\s.]+\.\S+$)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression mailto(QStringLiteral(R"(^mailto:[^\s@]+@[^\s@]+$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression mail(
+        QStringLiteral(R"(^[A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(\.[A-Za-z0-9\-]+)+$)"));
+    if (web.match(Text).hasMatch() || mailto.match(Text).hasMatch())
+        return Text;
+    if (www.match(Text).hasMatch())
+        return QStringLiteral("http://") + Text;
+    if (mail.match(Text).hasMatch())
+        return QStringLiteral("mailto:") + Text;
+    return {};
+}
+
+bool TRichTextActionsDM::DetectUrl(qv::RichTextEditor* Editor) {
+    if (!editable(Editor))
+        return false;
+    QTextCursor c = Editor->textCursor();
+    if (c.hasSelection())
+        return false;
+    const int pos = c.position();
+    const QTextBlock block = c.block();
+    const int offset = pos - block.position();
+    if (offset <= 1 || qv::rt::isLink(c.charFormat()))
+        return false;
+    const QString before = block.text().left(offset);
+    int s = int(before.size());
+    while (s > 0 && !isBlank(before[s - 1]))
+        --s;
+    int e = int(before.size());
+    static const QString opening = QStringLiteral("([{<\"'\u2018\u201C\u201E\u00AB");
+    static const QString closing = QStringLiteral(")]}>\"'\u2019\u201D\u201D\u00BB");
+    while (s < e && opening.contains(before[s]))
+        ++s;
+    // Sentence punctuation and closing marks that the address did not open stay outside it.
+    while (e > s) {
+        const QChar last = before[e - 1];
+        const qsizetype k = closing.indexOf(last);
+        if (QStringLiteral(".,;:!?").contains(last)) {
+            --e;
+        } else if (k >= 0) {
+            const QString token = before.mid(s, e - s);
+            if (token.count(opening[k]) >= token.count(last) && opening[k] != last)
+                break;
+            --e;
+        } else {
+            break;
+        }
+    }
+    const QString text = before.mid(s, e - s);
+    if (text.contains(QChar::ObjectReplacementCharacter))
+        return false;
+    const QString target = UrlTarget(text);
+    if (target.isEmpty())
+        return false;
+    const QTextCharFormat typing = c.charFormat();
+    qv::rt::LinkStyle style;
+    style.color = FHyperlinkColor;
+    style.hoverColor = FHyperlinkHoverColor;
+    style.hint = FFollowLinkHint;
+    QTextCursor w(Editor->document());
+    w.beginEditBlock();
+    for (const Run& r : runsIn(Editor->document(), block.position() + s, block.position() + e)) {
+        w.setPosition(r.start);
+        w.setPosition(r.end, QTextCursor::KeepAnchor);
+        w.setCharFormat(qv::rt::linkFormat(r.format, target, style));
+    }
+    w.endEditBlock();
+    // The caret and the style typed next are what they were: the text after the link is no link.
+    QTextCursor back(Editor->document());
+    back.setPosition(pos);
+    back.setCharFormat(typing);
+    Editor->setTextCursor(back);
+    return true;
+}
+
+bool TRichTextActionsDM::OpenLink(const QString& Target) {
+    const QString target = qv::rt::cleanLinkTarget(Target).trimmed();
+    if (target.isEmpty())
+        return false;
+    auto refuse = [&] {
+        qv::messageBox(GetLanguageText(QStringLiteral("Hyperlinks"), QStringLiteral("Link refused"),
+                                       QStringLiteral("This link cannot be opened:")) +
+                           QLatin1Char('\n') + target,
+                       MB_OK | MB_ICONWARNING);
+        return false;
+    };
+    const QUrl url(target);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                          scheme == QLatin1String("mailto"))) {
+        QDesktopServices::openUrl(url);
+        return true;
+    }
+    QString path;
+    if (scheme == QLatin1String("file"))
+        path = url.toLocalFile();
+    else if (target.startsWith(QLatin1Char('/')))
+        path = target;
+    else if (target.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + target.mid(1);
+    else
+        return refuse();
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return false;
+    if (!fi.isDir()) {
+        // Opening a file hands it to its program; a program or launcher itself is never started.
+        static const QStringList runnable = {"desktop", "sh",  "bash", "csh", "zsh", "fish", "py",  "pl",
+                                             "rb",      "exe", "bat",  "cmd", "com", "msi",  "jar", "appimage",
+                                             "run",     "bin", "so",   "ps1", "vbs", "js",   "deb", "rpm"};
+        const QFileInfo real(fi.canonicalFilePath());
+        if (real.isExecutable() || runnable.contains(real.suffix().toLower()) ||
+            runnable.contains(fi.suffix().toLower()))
+            return refuse();
+    }
+    const QString question = GetLanguageText(QStringLiteral("Hyperlinks"), QStringLiteral("Open local link"),
+                                             QStringLiteral("Do you want to open this file or folder?")) +
+                             QLatin1Char('\n') + fi.absoluteFilePath();
+    if (qv::messageBox(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+        return false;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath()));
+    return true;
+}
+
+QTextCharFormat TRichTextActionsDM::ReadHyperlink(qv::RichTextEditor* Editor, const QString& Target,
+                                                  bool DroppedUrl) const {
+    const QString target = qv::rt::cleanLinkTarget(Target);
+    if (DroppedUrl && Editor) {
+        qv::rt::LinkStyle style;
+        style.color = FHyperlinkColor;
+        style.hoverColor = FHyperlinkHoverColor;
+        style.hint = FFollowLinkHint;
+        return qv::rt::linkFormat(Editor->currentCharFormat(), target, style);
+    }
+    QTextCharFormat f;
+    qv::rt::setTag(f, target);
+    return f;
+}
+
+QString TRichTextActionsDM::RichViewWriteHyperlink(const QTextCharFormat& LinkFormat) {
+    const QString t = qv::rt::tag(LinkFormat);
+    return t.isEmpty() ? LinkFormat.anchorHref() : t;
+}
+
+QAction* TRichTextActionsDM::FindShortcutButton(const QList<QAction*>& Items, int Key, Qt::KeyboardModifiers Shift) {
+    const Qt::KeyboardModifiers mask = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    Shift &= mask;
+    // The editor keeps its own clipboard keys.
+    if ((Shift & Qt::ControlModifier) && (Key == Qt::Key_C || Key == Qt::Key_V || Key == Qt::Key_X))
+        return nullptr;
+    for (QAction* a : Items) {
+        if (!a || a->isSeparator() || a->menu())
+            continue;
+        for (const QKeySequence& s : a->shortcuts()) {
+            if (s.isEmpty())
+                continue;
+            const QKeyCombination k = s[0];
+            if (int(k.key()) == Key && (k.keyboardModifiers() & mask) == Shift)
+                return a;
+        }
+    }
+    return nullptr;
+}
+
+// ---- Note output ---------------------------------------------------------------------------------------
+
+bool TRichTextActionsDM::HasContent(const qv::RichTextEditor* Editor) {
+    return Editor && qv::rt::hasContent(Editor->document());
+}
+
+int TRichTextActionsDM::ConvertPictureToJpeg(qv::RichTextEditor* Editor) {
+    return Editor ? qv::rt::convertPicturesToJpeg(Editor->document()) : 0;
+}
+
+void TRichTextActionsDM::ApplyEditorDefaults(qv::RichTextEditor* Editor, bool ReadOnly) {
+    if (!Editor)
+        return;
+    qv::rt::EditorDefaults d;
+    const QTextCharFormat def = DefaultNoteFormat();
+    d.font = def.font();
+    d.fontColor = qv::rt::textColor(def);
+    if (OptionsFrm) {
+        auto spin = [](QSpinBox* s, int fallback) { return s ? s->value() : fallback; };
+        d.paddingTop = spin(OptionsFrm->cxSpinEdit9, 5);
+        d.paddingBottom = spin(OptionsFrm->cxSpinEdit10, 5);
+        d.paddingLeft = spin(OptionsFrm->cxSpinEdit11, 5);
+        d.paddingRight = spin(OptionsFrm->cxSpinEdit12, 5);
+        d.addBackground = OptionsFrm->cxCheckBox15 && OptionsFrm->cxCheckBox15->isChecked();
+        d.addBackgroundColor = OptionsFrm->cxCheckBox17 && OptionsFrm->cxCheckBox17->isChecked();
+        if (OptionsFrm->cxColorComboBox7)
+            d.backgroundColor = OptionsFrm->cxColorComboBox7->colorValue();
+        d.addBackgroundPicture = OptionsFrm->cxCheckBox18 && OptionsFrm->cxCheckBox18->isChecked();
+        if (OptionsFrm->cxButtonEdit7)
+            d.backgroundPicture = OptionsFrm->cxButtonEdit7->text();
+        if (OptionsFrm->cxComboBox8)
+            d.picturePosition = OptionsFrm->cxComboBox8->currentIndex();
+    }
+    qv::rt::applyEditorDefaults(Editor, ReadOnly, d, [this](qv::RichTextEditor* e) {
+        ConvertTextStyle(e, cnDefaultFont, clNone, FLastFontColor, 10, QString());
+    });
+}
+
+void TRichTextActionsDM::UpdateViewerMenu(qv::RichTextViewer* Viewer, QAction* SaveToFile, QAction* SaveBackground,
+                                          QAction* SavePicture, QAction* Copy) {
+    const qv::rt::ViewerMenuState s = Viewer ? qv::rt::viewerMenuState(Viewer) : qv::rt::ViewerMenuState{};
+    if (SaveToFile)
+        SaveToFile->setEnabled(s.saveDocument);
+    if (SaveBackground)
+        SaveBackground->setEnabled(s.saveBackground);
+    if (SavePicture)
+        SavePicture->setEnabled(s.savePicture);
+    if (Copy)
+        Copy->setEnabled(s.copy);
+}
+
+void TRichTextActionsDM::ViewerCopy(qv::RichTextViewer* Viewer) {
+    if (Viewer)
+        qv::rt::viewerCopy(Viewer);
+}
+
+void TRichTextActionsDM::ViewerSelectAll(qv::RichTextViewer* Viewer) {
+    if (Viewer)
+        qv::rt::viewerSelectAll(Viewer);
+}
+
+bool TRichTextActionsDM::SavePictureAs(qv::RichTextViewer* Viewer) {
+    qv::ModalDialogGuard modal;
+    return Viewer && qv::rt::savePictureAs(Viewer, FUntitledText, Viewer->window());
+}
+
+bool TRichTextActionsDM::SaveBackgroundAs(qv::RichTextViewer* Viewer) {
+    qv::ModalDialogGuard modal;
+    return Viewer && qv::rt::saveBackgroundAs(Viewer, FUntitledText, Viewer->window());
+}
+
+bool TRichTextActionsDM::SaveDocumentAs(qv::RichTextViewer* Viewer) {
+    qv::ModalDialogGuard modal;
+    return Viewer && qv::rt::saveDocumentAs(Viewer, FUntitledText, Viewer->window());
+}
