@@ -219,16 +219,22 @@ PictureStore::PictureStore(QTextDocument* doc) : QObject(doc), m_doc(doc) {
     });
 }
 
+// No meta-object of its own (the reader builds without moc for fuzzing), so children are told apart by type.
+const PictureStore* PictureStore::find(const QTextDocument* doc) {
+    if (!doc)
+        return nullptr;
+    for (QObject* child : doc->children())
+        if (auto* s = dynamic_cast<PictureStore*>(child))
+            return s;
+    return nullptr;
+}
+
 PictureStore* PictureStore::of(QTextDocument* doc) {
     if (!doc)
         return nullptr;
-    if (auto* s = doc->findChild<PictureStore*>(QString(), Qt::FindDirectChildrenOnly))
-        return s;
+    if (const PictureStore* s = find(doc))
+        return const_cast<PictureStore*>(s);
     return new PictureStore(doc);
-}
-
-const PictureStore* PictureStore::find(const QTextDocument* doc) {
-    return doc ? doc->findChild<PictureStore*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 QString PictureStore::add(const QByteArray& data, const QByteArray& format) {

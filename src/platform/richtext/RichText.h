@@ -161,7 +161,6 @@ struct Picture {
 };
 
 class PictureStore : public QObject {
-    Q_OBJECT
 public:
     // The store of doc, created on first use.
     static PictureStore* of(QTextDocument* doc);

@@ -4,6 +4,7 @@
 #include "platform/richtext/RichText.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTextDocument>
 
@@ -106,6 +107,12 @@ TEST(NoteStream, SurvivesRandomMutation) {
     QTextDocument doc;
     buildSampleDocument(&doc);
     const QByteArray good = writeNoteStream(&doc);
+    // Seeds for the libFuzzer target.
+    if (const QString seeds = qEnvironmentVariable("QV_FUZZ_SEED_DIR"); !seeds.isEmpty()) {
+        QFile f(seeds + QStringLiteral("/sample.qvnote"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(good);
+    }
     QRandomGenerator rng(20261214);
     int accepted = 0;
     for (int round = 0; round < 1500; ++round) {
