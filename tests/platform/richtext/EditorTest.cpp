@@ -257,33 +257,85 @@ TEST(Viewer, RightClickRemembersAPictureThatNeverOutlivesItsDocument) {
     EXPECT_FALSE(v.rememberedPicture().has_value());
 }
 
+// A 1 x 1 GIF (Qt reads GIF but cannot write it).
+const QByteArray TinyGif = QByteArray::fromHex("47494638396101000100800000000000ffffff21f90401000000002c000000000100"
+                                               "01000002024401003b");
+
 TEST(Viewer, SavePictureOffersGifOnlyForGifsAndWritesBmpOtherwise) {
     QTemporaryDir dir;
-    for (const char* format : {"PNG", "GIF"}) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QSize size;
+        QString chosenFilter;
+        QString expectedFilter;
+        QString written;
+        QByteArray writtenFormat;
+    };
+    const Case cases[] = {
+        {"png", encodedPicture("PNG", {13, 7}), {13, 7}, {}, QStringLiteral("Bitmap (*.bmp)"),
+         QStringLiteral("png.bmp"), "bmp"},
+        {"gif as gif", TinyGif, {1, 1}, QStringLiteral("GIF (*.gif)"),
+         QStringLiteral("GIF (*.gif);;Bitmap (*.bmp)"), QStringLiteral("gif.gif"), "gif"},
+        {"gif as bmp", TinyGif, {1, 1}, QStringLiteral("Bitmap (*.bmp)"),
+         QStringLiteral("GIF (*.gif);;Bitmap (*.bmp)"), QStringLiteral("gif.bmp"), "bmp"},
+    };
+    for (const Case& k : cases) {
         RichTextViewer v;
         Shown s(v);
         QTextCursor c(v.document());
-        const QByteArray bytes = encodedPicture(format, {13, 7});
-        if (QByteArray(format) == "GIF" && bytes.isEmpty())
-            continue; // no GIF writer in this Qt
-        ASSERT_TRUE(insertPicture(c, bytes));
+        ASSERT_TRUE(insertPicture(c, k.bytes, {20, 20})) << k.name;
         QTest::mousePress(v.viewport(), Qt::RightButton, {}, pointOf(v, 0));
-        ASSERT_TRUE(v.rememberedPicture().has_value());
+        ASSERT_TRUE(v.rememberedPicture().has_value()) << k.name;
         qv::test::DialogRecorder rec;
-        const QString typed = dir.filePath(QStringLiteral("pic_%1.BMP").arg(QLatin1String(format)));
-        rec.answerNext(DialogAnswer::file(typed));
-        ASSERT_TRUE(savePictureAs(&v, QStringLiteral("Untitled")));
+        const QString base = k.written.section(QLatin1Char('.'), 0, 0);
+        // The typed extension differs in case only; the filter's own one wins.
+        rec.answerNext(DialogAnswer::file(dir.filePath(base + QStringLiteral(".BMP")), k.chosenFilter));
+        ASSERT_TRUE(savePictureAs(&v, QStringLiteral("Untitled"))) << k.name;
         const DialogRequest& req = rec.last(DialogKind::SaveFile)->request;
         EXPECT_EQ(req.directory, QStringLiteral("Untitled"));
-        if (QByteArray(format) == "GIF")
-            EXPECT_TRUE(req.filter.startsWith(QStringLiteral("GIF (*.gif)"))) << req.filter.toStdString();
-        else
-            EXPECT_EQ(req.filter, QStringLiteral("Bitmap (*.bmp)"));
-        const QString written = dir.filePath(QStringLiteral("pic_%1.bmp").arg(QLatin1String(format)));
-        QImageReader r(written);
-        EXPECT_EQ(r.format(), QByteArray("bmp")) << format;
-        EXPECT_EQ(r.size(), QSize(13, 7)) << format;
+        EXPECT_EQ(req.filter, k.expectedFilter) << k.name;
+        QImageReader r(dir.filePath(k.written));
+        EXPECT_EQ(r.format(), k.writtenFormat) << k.name;
+        EXPECT_EQ(r.size(), k.size) << k.name;
     }
+}
+
+TEST(Viewer, SaveBackgroundAndDocument) {
+    QTemporaryDir dir;
+    RichTextViewer v;
+    Shown s(v);
+    EXPECT_FALSE(viewerMenuState(&v).saveBackground);
+    EXPECT_FALSE(viewerMenuState(&v).saveDocument);
+    QTextCursor c(v.document());
+    c.insertText(QStringLiteral("\u0436\u0443\u043a note"));
+    setDocumentBackground(v.document(), {clNone, PictureStore::of(v.document())->add(encodedPicture("PNG", {9, 5})),
+                                         BackgroundStyle::Centered});
+    const ViewerMenuState st = viewerMenuState(&v);
+    EXPECT_TRUE(st.saveBackground);
+    EXPECT_TRUE(st.saveDocument);
+    EXPECT_FALSE(st.copy);
+    viewerSelectAll(&v);
+    EXPECT_TRUE(viewerMenuState(&v).copy);
+
+    qv::test::DialogRecorder rec;
+    rec.answerNext(DialogAnswer::file(dir.filePath(QStringLiteral("bg"))));
+    ASSERT_TRUE(saveBackgroundAs(&v, QStringLiteral("Untitled")));
+    QImageReader r(dir.filePath(QStringLiteral("bg.bmp")));
+    EXPECT_EQ(r.format(), QByteArray("bmp"));
+    EXPECT_EQ(r.size(), QSize(9, 5));
+
+    rec.answerNext(DialogAnswer::file(dir.filePath(QStringLiteral("note.rtf")), QStringLiteral("Text Files - Unicode (*.txt)")));
+    ASSERT_TRUE(saveDocumentAs(&v, QStringLiteral("Untitled")));
+    QFile f(dir.filePath(QStringLiteral("note.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith(QByteArray("\xff\xfe", 2)));
+
+    rec.answerNext(DialogAnswer::file(dir.filePath(QStringLiteral("note")), QStringLiteral("RTF Files (*.rtf)")));
+    ASSERT_TRUE(saveDocumentAs(&v, QStringLiteral("Untitled")));
+    QFile rtf(dir.filePath(QStringLiteral("note.rtf")));
+    ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(rtf.readAll().startsWith("{\\rtf1"));
 }
 
 TEST(Editor, FormatPainterAndTabRuler) {
