@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTextDocument>
 #include <QTime>
@@ -93,6 +94,13 @@ bool Paginator::print(QPrinter* printer, bool preview) {
         }
     }
     return painter.end();
+}
+
+void connectPreview(QPrintPreviewWidget* preview, Paginator* paginator) {
+    QObject::connect(preview, &QPrintPreviewWidget::paintRequested, preview, [paginator](QPrinter* printer) {
+        paginator->format(printer);
+        paginator->print(printer, true);
+    });
 }
 
 QString expandHeaderFooterMacros(const QString& text, int page, int pageCount) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QPainter;
+class QPrintPreviewWidget;
 class QPrinter;
 class QTextDocument;
 
@@ -57,6 +58,10 @@ private:
     QRectF m_pageRect;
     double m_scale = 1;
 };
+
+// Lets a preview widget draw the paginator's pages, page hook included, so preview and printout agree.
+// The paginator must live as long as the preview.
+void connectPreview(QPrintPreviewWidget* preview, Paginator* paginator);
 
 // Header and footer text: "&p" page, "&P" pages, "&d" short date, "&t" long time, replaced in that order,
 // each first occurrence again until none is left.

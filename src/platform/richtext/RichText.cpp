@@ -493,6 +493,58 @@ TColor cellColor(const QTextTable* table, int row, int column) {
 
 QTextTable* tableAt(const QTextCursor& cursor) { return cursor.currentTable(); }
 
+static double columnBestWidth(const QTextTable* t, int col) {
+    for (int r = 0; r < t->rows(); ++r) {
+        const QTextTableCell cell = t->cellAt(r, col);
+        if (cell.isValid() && cell.row() == r && cell.column() == col)
+            return cell.format().doubleProperty(CellBestWidth);
+    }
+    return 0;
+}
+
+bool joinTables(QTextTable* prev, QTextTable* next) {
+    if (!prev || !next || prev == next || prev->document() != next->document() || prev->columns() != next->columns())
+        return false;
+    for (int c = 0; c < prev->columns(); ++c)
+        if (columnBestWidth(prev, c) != columnBestWidth(next, c))
+            return false;
+    QTextDocument* doc = prev->document();
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    const TColor prevColor = tableColor(prev), nextColor = tableColor(next);
+    const int base = prev->rows();
+    prev->appendRows(next->rows());
+    for (int r = 0; r < next->rows(); ++r)
+        for (int c = 0; c < next->columns(); ++c) {
+            const QTextTableCell from = next->cellAt(r, c);
+            if (from.row() != r || from.column() != c)
+                continue;
+            if (from.rowSpan() > 1 || from.columnSpan() > 1)
+                prev->mergeCells(base + r, c, from.rowSpan(), from.columnSpan());
+            QTextTableCell to = prev->cellAt(base + r, c);
+            QTextCharFormat f = from.format();
+            // Inside prev the rows would lose next's own background; transparent cells keep its look.
+            if (prevColor != nextColor && backColor(f) == clNone)
+                setBackColor(f, nextColor);
+            to.setFormat(f);
+            QTextCursor sel(doc);
+            sel.setPosition(from.firstPosition());
+            sel.setPosition(from.lastPosition(), QTextCursor::KeepAnchor);
+            const QTextDocumentFragment content = sel.selection();
+            if (!content.isEmpty()) {
+                QTextCursor at = to.firstCursorPosition();
+                at.insertFragment(content);
+            }
+        }
+    // Remove the paragraph between the tables and next itself.
+    QTextCursor del(doc);
+    del.setPosition(prev->lastPosition() + 1);
+    del.setPosition(next->lastPosition() + 1, QTextCursor::KeepAnchor);
+    del.removeSelectedText();
+    edit.endEditBlock();
+    return true;
+}
+
 struct CellRect {
     int row = 0, rows = 1, col = 0, cols = 1;
 };

@@ -257,6 +257,11 @@ struct CellBorders {
 void setCellBorders(QTextTable* table, int row, int column, const CellBorders& b);
 // Cell vertical alignment (Qt::AlignTop / AlignVCenter / AlignBottom).
 void setCellVerticalAlignment(QTextTable* table, int row, int column, Qt::Alignment a);
+// Joins next into prev when both have the same columns with the same best widths (CellBestWidth of the
+// first existing cell of each column): next's rows are appended to prev, its cells keep their content,
+// merges and formats (a transparent cell takes next's table colour when the table colours differ), and
+// next goes together with the paragraph between the tables. One undo step; false when they differ.
+bool joinTables(QTextTable* prev, QTextTable* next);
 // The table under the cursor, innermost when nested.
 QTextTable* tableAt(const QTextCursor& cursor);
 

@@ -379,3 +379,52 @@ TEST(Editor, FormatPainterAndTabRuler) {
     ASSERT_EQ(tabs.size(), 1);
     EXPECT_NEAR(tabs[0].position, 100, 1);
 }
+
+TEST(Tables, JoiningKeepsRowsContentAndLook) {
+    auto build = [](QTextDocument& doc, double secondWidth, TColor secondColor) {
+        QTextCursor c(&doc);
+        TableStyle a;
+        a.color = rgbColor(255, 255, 255);
+        QTextTable* p = insertTable(c, 1, 2, a);
+        p->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("p0"));
+        c.setPosition(p->lastPosition() + 1);
+        TableStyle b;
+        b.color = secondColor;
+        QTextTable* n = insertTable(c, 2, 2, b);
+        n->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("n0"));
+        n->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("n3"));
+        QTextCharFormat own;
+        setBackColor(own, rgbColor(0, 255, 0));
+        QTextTableCell green = n->cellAt(1, 0);
+        QTextCharFormat gf = green.format();
+        gf.merge(own);
+        green.setFormat(gf);
+        for (QTextTable* t : {p, n})
+            for (int r = 0; r < t->rows(); ++r) {
+                QTextTableCell cell = t->cellAt(r, 1);
+                QTextCharFormat f = cell.format();
+                f.setProperty(CellBestWidth, t == n ? secondWidth : 80.0);
+                cell.setFormat(f);
+            }
+        return std::make_pair(p, n);
+    };
+    {
+        QTextDocument doc;
+        auto [p, n] = build(doc, 80, rgbColor(200, 200, 0));
+        ASSERT_TRUE(joinTables(p, n));
+        EXPECT_EQ(p->rows(), 3);
+        EXPECT_EQ(doc.rootFrame()->childFrames().size(), 1);
+        EXPECT_EQ(p->cellAt(1, 0).firstCursorPosition().block().text(), QStringLiteral("n0"));
+        EXPECT_EQ(p->cellAt(2, 1).firstCursorPosition().block().text(), QStringLiteral("n3"));
+        EXPECT_EQ(cellColor(p, 1, 0), rgbColor(200, 200, 0)); // transparent: takes the second table's colour
+        EXPECT_EQ(cellColor(p, 2, 0), rgbColor(0, 255, 0));   // its own colour stays
+        doc.undo();
+        EXPECT_EQ(doc.rootFrame()->childFrames().size(), 2);
+    }
+    {
+        QTextDocument doc;
+        auto [p, n] = build(doc, 81, rgbColor(200, 200, 0));
+        EXPECT_FALSE(joinTables(p, n)); // one column's width differs
+        EXPECT_EQ(doc.rootFrame()->childFrames().size(), 2);
+    }
+}

@@ -1,0 +1,249 @@
+#include "EditorFixture.h"
+
+#include "dialogs/DialogRecorder.h"
+#include "platform/richtext/RichText.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QTextBlock>
+#include <QUrl>
+
+namespace {
+
+// Stands in for the desktop: records what would have been opened.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() {
+        for (const char* scheme : {"http", "https", "mailto", "file", "ftp", "javascript"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~OpenedUrls() override {
+        for (const char* scheme : {"http", "https", "mailto", "file", "ftp", "javascript"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+struct LinkRun {
+    int start = -1, end = -1;
+    QString tag;
+    TColor color = clNone;
+};
+// The links of the document, in order.
+QList<LinkRun> links(QTextDocument* doc) {
+    QList<LinkRun> runs;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            if (!qv::rt::isLink(fr.charFormat()))
+                continue;
+            if (!runs.isEmpty() && runs.last().end == fr.position() && runs.last().tag == qv::rt::tag(fr.charFormat()))
+                runs.last().end += fr.length();
+            else
+                runs.append({fr.position(), fr.position() + fr.length(), qv::rt::tag(fr.charFormat()),
+                             qv::rt::textColor(fr.charFormat())});
+        }
+    return runs;
+}
+
+} // namespace
+
+class TypingTest : public EditorFixture {
+protected:
+    void SetUp() override {
+        EditorFixture::SetUp();
+        module->FAutoCorrect.Add("teh", "the");
+    }
+};
+
+TEST_F(TypingTest, AutoCorrectRunsOnTypedWordEndsOnly) {
+    struct Case {
+        const char* typed;
+        int key; // pressed after typing, 0 for none
+        const char* expected;
+    };
+    const QList<Case> cases = {
+        {"teh ", 0, "the "},
+        {"teh.", 0, "the."},
+        {"teh,", 0, "the,"},
+        {"teh(", 0, "the("},
+        {"teh", Qt::Key_Return, "the\n"},
+        {"teh", Qt::Key_Delete, "teh"},
+        {"teh", Qt::Key_Insert, "teh"},
+        {"teh", Qt::Key_Down, "teh"},
+        {"teh", Qt::Key_PageUp, "teh"},
+        {"tehx ", 0, "tehx "},
+        {"http://teh.org ", 0, "http://teh.org "},
+    };
+    for (const Case& c : cases) {
+        editor->clear();
+        QTest::keyClicks(editor, c.typed);
+        if (c.key)
+            QTest::keyClick(editor, Qt::Key(c.key));
+        EXPECT_EQ(text(), c.expected) << c.typed << " + key " << c.key;
+    }
+    // Undo brings the word back as typed.
+    editor->clear();
+    QTest::keyClicks(editor, "teh ");
+    ASSERT_EQ(text(), "the ");
+    while (editor->document()->isUndoAvailable() && text() != "teh")
+        editor->undo();
+    EXPECT_EQ(text(), "teh");
+}
+
+TEST_F(TypingTest, AWordIsLookedUpFromTheStartOfItsFormattingRunAndNeverInASymbolFont) {
+    QTest::keyClicks(editor, "some");
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    editor->mergeCurrentCharFormat(bold);
+    QTest::keyClicks(editor, "teh ");
+    EXPECT_EQ(text(), "somethe ");
+
+    editor->clear();
+    QTextCharFormat symbol;
+    symbol.setFontFamilies(QStringList{"Symbol"});
+    editor->setCurrentCharFormat(symbol);
+    QTest::keyClicks(editor, "teh ");
+    EXPECT_EQ(text(), "teh ");
+
+    editor->clear();
+    module->FAutoCorrect.ReplaceAsYouType = false;
+    QTest::keyClicks(editor, "teh ");
+    EXPECT_EQ(text(), "teh ");
+}
+
+TEST_F(TypingTest, TypedAddressesBecomeLinksUpToTheirEdges) {
+    struct Case {
+        const char* typed;
+        int start, end;
+        const char* tag;
+    };
+    const QList<Case> cases = {
+        {"http://a.b ", 0, 10, "http://a.b"},
+        {"(http://a.b) ", 1, 11, "http://a.b"},
+        {"see \"https://x.org/p?q=1\" ", 5, 24, "https://x.org/p?q=1"},
+        {"go to http://a.b/c. ", 6, 18, "http://a.b/c"},
+        {"me@example.org ", 0, 14, "mailto:me@example.org"},
+        {"mailto:me@example.org ", 0, 21, "mailto:me@example.org"},
+        {"www.example.org ", 0, 15, "http://www.example.org"},
+        {"(see) x@y ", -1, -1, nullptr},
+        {"http:// ", -1, -1, nullptr},
+        {"javascript:alert(1) ", -1, -1, nullptr},
+        {"file:///etc/passwd ", -1, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        editor->clear();
+        QTest::keyClicks(editor, c.typed);
+        EXPECT_EQ(text(), c.typed);
+        const QList<LinkRun> found = links(editor->document());
+        if (!c.tag) {
+            EXPECT_TRUE(found.isEmpty()) << c.typed;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1) << c.typed;
+        EXPECT_EQ(found[0].start, c.start) << c.typed;
+        EXPECT_EQ(found[0].end, c.end) << c.typed;
+        EXPECT_EQ(found[0].tag, c.tag) << c.typed;
+        EXPECT_EQ(found[0].color, 0x00C45E2B) << c.typed;
+    }
+}
+
+TEST_F(TypingTest, TextTypedAfterALinkIsPlainAndEnterEndsAnAddressToo) {
+    QTest::keyClicks(editor, "http://a.b next");
+    ASSERT_EQ(links(editor->document()).size(), 1);
+    EXPECT_EQ(links(editor->document())[0].end, 10);
+
+    editor->clear();
+    QTest::keyClicks(editor, "http://a.b");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(links(editor->document()).size(), 1);
+    EXPECT_EQ(editor->textCursor().block().blockNumber(), 1);
+    EXPECT_EQ(editor->textCursor().positionInBlock(), 0);
+    QTest::keyClicks(editor, "x");
+    EXPECT_EQ(links(editor->document())[0].end, 10);
+}
+
+// ---- Opening links -------------------------------------------------------------------------------------
+
+class OpenLinkTest : public EditorFixture {};
+
+TEST_F(OpenLinkTest, WebAndMailOpenLocalPathsAskAndProgramsAndOtherSchemesAreRefused) {
+    QTemporaryDir dir;
+    const QString doc = dir.filePath("notes.txt");
+    const QString script = dir.filePath("run.txt");
+    const QString launcher = dir.filePath("app.desktop");
+    for (const QString& p : {doc, script, launcher}) {
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\n");
+    }
+    QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
+
+    enum Ask { NoBox, Question, Refusal };
+    struct Case {
+        QString target;
+        int answer; // to a question
+        Ask box;
+        QString opened; // "" = nothing
+    };
+    const QList<Case> cases = {
+        {"http://example.org/a b", 0, NoBox, "http://example.org/a%20b"},
+        {"https://example.org", 0, NoBox, "https://example.org"},
+        {"mailto:me@example.org", 0, NoBox, "mailto:me@example.org"},
+        {"HTTP://EXAMPLE.ORG", 0, NoBox, "http://example.org"},
+        {doc, IDNO, Question, ""},
+        {doc, IDYES, Question, QUrl::fromLocalFile(doc).toString()},
+        {QUrl::fromLocalFile(doc).toString(), IDYES, Question, QUrl::fromLocalFile(doc).toString()},
+        {dir.path(), IDYES, Question, QUrl::fromLocalFile(dir.path()).toString()},
+        {script, IDYES, Refusal, ""},
+        {launcher, IDYES, Refusal, ""},
+        {"/bin/sh", IDYES, Refusal, ""},
+        {"javascript:alert(1)", IDYES, Refusal, ""},
+        {"ftp://example.org/f", IDYES, Refusal, ""},
+        {"smb://server/share", IDYES, Refusal, ""},
+        {"relative/path.txt", IDYES, Refusal, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        OpenedUrls opened;
+        qv::test::DialogRecorder recorder;
+        if (c.box == Question)
+            recorder.answerNext(c.answer);
+        const bool result = module->OpenLink(c.target);
+        EXPECT_EQ(result, !c.opened.isEmpty());
+        ASSERT_EQ(opened.urls.size(), c.opened.isEmpty() ? 0 : 1);
+        if (!c.opened.isEmpty())
+            EXPECT_EQ(opened.urls[0].toString(), c.opened);
+        EXPECT_EQ(recorder.count(qv::DialogKind::MessageBox), c.box == NoBox ? 0 : 1);
+        if (c.box != NoBox)
+            EXPECT_EQ(recorder.entries().back().request.flags & 0xF, c.box == Question ? MB_YESNO : MB_OK);
+    }
+}
+
+TEST_F(OpenLinkTest, CtrlClickOnAPastedLinkToAProgramIsRefused) {
+    QTextCursor c = editor->textCursor();
+    qv::rt::insertLink(c, "click me", "file:///bin/sh");
+    qv::rt::insertLink(c, " and me", "https://example.org/");
+    editor->setTextCursor(c);
+    QApplication::processEvents();
+    OpenedUrls opened;
+    qv::test::DialogRecorder recorder;
+    auto clickAt = [&](int pos) {
+        QTextCursor at(editor->document());
+        at.setPosition(pos);
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::ControlModifier, editor->cursorRect(at).center() + QPoint(3, 0));
+    };
+    clickAt(2);
+    EXPECT_TRUE(opened.urls.isEmpty());
+    EXPECT_EQ(recorder.count(qv::DialogKind::MessageBox), 1);
+    clickAt(12);
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0].toString(), "https://example.org/");
+}
+
+#include "TypingAndLinksTest.moc"
