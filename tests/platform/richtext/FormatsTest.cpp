@@ -5,7 +5,9 @@
 #include "platform/richtext/RtfFormat.h"
 #include "platform/richtext/TextFormat.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
@@ -340,4 +342,57 @@ TEST(Text, TablesGoOutAsTabbedRows) {
     EXPECT_TRUE(text.contains(QStringLiteral("wide\tc\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("d\te\ttall\n")));
     EXPECT_FALSE(text.contains(QChar::ObjectReplacementCharacter));
+}
+
+// Bounded random damage to RTF: whatever comes back is a usable document.
+TEST(Rtf, SurvivesRandomMutation) {
+    QTextDocument doc;
+    buildSmallDocument(&doc);
+    const QByteArray good = writeRtf(&doc);
+    QRandomGenerator rng(7);
+    static const char tokens[][12] = {"{", "}", "\\", "\\cell ", "\\row ", "\\trowd ", "\\cellx-5 ", "\\clvmrg ",
+                                      "\\pict ", "\\bin9 ", "\\u-1 ", "\\'", "\\*", "\\fldinst "};
+    for (int round = 0; round < 400; ++round) {
+        QByteArray m = good;
+        for (int e = 0; e < 1 + int(rng.bounded(4)); ++e) {
+            const int pos = int(rng.bounded(quint32(m.size())));
+            if (rng.bounded(2))
+                m.insert(pos, tokens[rng.bounded(quint32(std::size(tokens)))]);
+            else
+                m.remove(pos, int(rng.bounded(40)));
+        }
+        QTextDocument d;
+        if (readRtf(&d, m)) {
+            d.setTextWidth(300);
+            d.documentLayout()->documentSize();
+        }
+    }
+    SUCCEED();
+}
+
+TEST(Pictures, ZeroHeightNeverEntersADocument) {
+    // A BMP header that claims 4 x 0 pixels.
+    QByteArray bmp = QByteArray::fromHex("424d3a00000000000000360000002800000004000000000000000100180000000000"
+                                         "04000000130b0000130b00000000000000000000");
+    bmp.append(4, '\0');
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    EXPECT_FALSE(insertPicture(c, bmp));
+    EXPECT_TRUE(picturePositions(&doc).isEmpty());
+    ASSERT_TRUE(insertPicture(c, encodedPicture("PNG", {10, 5})));
+    EXPECT_FALSE(setPictureDisplaySize(&doc, 0, QSize(10, 0)));
+    // HTML that asks for height 0 gets the picture's proportions instead.
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("p.png")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(encodedPicture("PNG", {10, 5}));
+    f.close();
+    QTextDocument html;
+    QTextCursor hc(&html);
+    ASSERT_TRUE(insertHtml(hc, QStringLiteral("<img src=\"p.png\" width=\"20\" height=\"0\">"), dir.path()));
+    const QList<int> pos = picturePositions(&html);
+    ASSERT_EQ(pos.size(), 1);
+    QTextCursor pc(&html);
+    pc.setPosition(pos[0] + 1);
+    EXPECT_EQ(pictureInfo(pc.charFormat()).displaySize, QSize(20, 10));
 }
