@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -191,9 +192,13 @@ ArrowBoxes DrawNavigationArrows(QImage& bitmap, int L, int T, TColor shadowColou
 }
 
 int CompareEventStarts(const CalendarEntry& a, const CalendarEntry& b) {
-    if (a.start == b.start)
+    const QDate da = a.start.date(), db = b.start.date();
+    if (da != db)
+        return da < db ? -1 : 1;
+    const QTime ta = a.start.time(), tb = b.start.time();
+    if (ta == tb)
         return 0;
-    return a.start < b.start ? -1 : 1;
+    return ta < tb ? -1 : 1;
 }
 
 void SetSkinElementPainter(SkinElementPainter painter) { g_skinPainter = std::move(painter); }
@@ -253,7 +258,16 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
     const int cellMode = (s.cellMode == 1 && s.cellPicture.isNull()) ? 2 : s.cellMode;
     const bool skin = cellMode == 0;
 
-    const QImage backgroundCopy = target.copy();
+    // The background copy only needs what lies under the calendar: a full-size image whose
+    // pages outside that box are never touched (so never really allocated), filled in the box.
+    QRect bounds = L.titleRect().united(L.dayRect(6, 5)).united(L.headerRect(0));
+    if (weekNumbers)
+        bounds = bounds.united(L.weekNumberRect(0));
+    bounds = bounds.intersected(target.rect());
+    QImage backgroundCopy(target.size(), QImage::Format_RGB32);
+    for (int y = bounds.top(); y <= bounds.bottom(); ++y)
+        memcpy(backgroundCopy.scanLine(y) + bounds.left() * 4, target.constScanLine(y) + bounds.left() * 4,
+               size_t(bounds.width()) * 4);
 
     if (s.drawShadows && !skin) {
         const auto shadow = [&](const QRect& r) {

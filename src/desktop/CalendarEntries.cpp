@@ -5,9 +5,12 @@ CalendarEntrySource* g_source = nullptr;
 }
 
 bool entryTouchesDay(const CalendarEntry& entry, const QDate& day) {
-    const QDateTime dayEnd(day, QTime(23, 59, 59, 999));
-    const QDateTime dayStart(day, QTime(0, 0, 0, 1));
-    return entry.start <= dayEnd && entry.finish >= dayStart;
+    // start <= the day's last millisecond and finish >= its first one past midnight. Compared by
+    // date and time of day: local times compared as a whole go through the time zone each time.
+    const bool startsInTime = entry.start.date() <= day;
+    const QDate finishDate = entry.finish.date();
+    const bool endsInTime = finishDate > day || (finishDate == day && entry.finish.time() >= QTime(0, 0, 0, 1));
+    return startsInTime && endsInTime;
 }
 
 QList<CalendarEntry> ListEntrySource::entriesOfDay(const QDate& day) {

@@ -391,13 +391,33 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
         if (secondary)
             S = drawBackground(picturePath, false, *secondary, primarySize);
     }
-    if (drawCalendar) {
-        QImage& B = (two && secondary && !o->FShowOnPrimaryMonitor) ? S : P;
-        DrawCalendar(B, false, false, false);
+    const bool onSecondary = two && secondary && !o->FShowOnPrimaryMonitor;
+    QImage out;
+    if (two && secondary) {
+        // Compose first and draw the calendar straight into the desktop-wide bitmap, so the kept
+        // backgrounds are neither touched nor copied once more.
+        const QSize desktopSize = qv::app::virtualDesktop(monitors).size();
+        out = composeTwoMonitors(P, S, secondary->geometry.topLeft(), desktopSize);
+        if (drawCalendar) {
+            const std::optional<QPoint> at = onSecondary
+                                                 ? secondaryPlacement(P.size(), S.size(), secondary->geometry.topLeft())
+                                                 : std::optional<QPoint>(QPoint(0, 0));
+            if (at) {
+                const QSize size = onSecondary ? S.size() : P.size();
+                QImage view(out.bits() + at->y() * out.bytesPerLine() + at->x() * 4, size.width(), size.height(),
+                            out.bytesPerLine(), QImage::Format_RGB32);
+                DrawCalendar(view, false, false, false);
+            } else {
+                // Split across the wrap: draw on the monitor's own bitmap and compose again.
+                DrawCalendar(S, false, false, false);
+                out = composeTwoMonitors(P, S, secondary->geometry.topLeft(), desktopSize);
+            }
+        }
+    } else {
+        if (drawCalendar)
+            DrawCalendar(P, false, false, false);
+        out = P;
     }
-    const QImage out = (two && secondary) ? composeTwoMonitors(P, S, secondary->geometry.topLeft(),
-                                                                qv::app::virtualDesktop(monitors).size())
-                                          : P;
     const QString file = qv::programPath(kOwnWallpaper);
     QSaveFile saver(file);
     if (!saver.open(QIODevice::WriteOnly) || !out.save(&saver, "BMP") || !saver.commit()) {

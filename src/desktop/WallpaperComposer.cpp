@@ -157,6 +157,12 @@ QImage drawDesktopBackground(const BackgroundTarget& target, const QImage& pictu
     return result;
 }
 
+std::optional<QPoint> secondaryPlacement(const QSize& primary, const QSize& secondary, const QPoint& pos) {
+    if (pos.x() + secondary.width() > 0 && pos.x() < primary.width())
+        return pos.x() < 0 ? std::nullopt : std::optional<QPoint>(QPoint(pos.x(), primary.height()));
+    return pos.y() < 0 ? std::nullopt : std::optional<QPoint>(QPoint(primary.width(), pos.y()));
+}
+
 QImage composeTwoMonitors(const QImage& P, const QImage& S, const QPoint& pos, const QSize& desktopSize) {
     const int DW = desktopSize.width(), DH = desktopSize.height();
     QImage canvas(desktopSize, QImage::Format_RGB32);

@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 // Background positions as the settings store them.
 enum BackgroundPosition { bpStretch = 0, bpCenter = 1, bpFit = 2, bpFill = 3, bpTile = 4 };
 
@@ -30,6 +32,8 @@ QImage tileForSecondary(const BackgroundTarget& target, const QImage& picture);
 
 // The desktop-wide bitmap for two monitors, applied tiled from the primary's top-left corner:
 // the other monitor goes right of or below the primary, its part at negative coordinates wrapped.
+// Where the other monitor's picture sits in that bitmap, or nothing when it is split and wrapped.
+std::optional<QPoint> secondaryPlacement(const QSize& primary, const QSize& secondary, const QPoint& secondaryPos);
 QImage composeTwoMonitors(const QImage& primary, const QImage& secondary, const QPoint& secondaryPos,
                           const QSize& desktopSize);
 

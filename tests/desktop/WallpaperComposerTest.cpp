@@ -164,3 +164,13 @@ TEST(BackgroundCache, BadAndMissingPicturesAndReuse) {
     EXPECT_NE(a.cacheKey(), c.cacheKey());
     EXPECT_EQ(c.pixel(10, 10), qRgb(1, 2, 3));
 }
+
+TEST(TwoMonitorCanvas, PlacementOfTheOtherMonitor) {
+    const QSize P(40, 20), S(30, 10);
+    EXPECT_EQ(secondaryPlacement(P, S, QPoint(40, 0)), std::optional<QPoint>(QPoint(40, 0)));    // right
+    EXPECT_EQ(secondaryPlacement(P, S, QPoint(-30, 5)), std::optional<QPoint>(QPoint(40, 5)));   // left
+    EXPECT_EQ(secondaryPlacement(P, S, QPoint(5, 20)), std::optional<QPoint>(QPoint(5, 20)));    // below
+    EXPECT_EQ(secondaryPlacement(P, S, QPoint(5, -10)), std::optional<QPoint>(QPoint(5, 20)));   // above
+    EXPECT_EQ(secondaryPlacement(P, S, QPoint(-10, -10)), std::nullopt);                         // wrapped
+    EXPECT_EQ(secondaryPlacement(P, S, QPoint(40, -5)), std::nullopt);
+}

@@ -180,6 +180,13 @@ WallpaperBackend* g_override = nullptr;
 QImage layoutForRoot(const QImage& picture, WallpaperStyle style, TColor colour) {
     const QScreen* primary = QGuiApplication::primaryScreen();
     const QRect desktop = primary ? primary->virtualGeometry() : QRect(QPoint(0, 0), picture.size());
+    // Our own composition already is the whole desktop from the primary's corner: nothing to lay out.
+    const QPoint primaryOrigin = primary ? primary->geometry().topLeft() : QPoint();
+    const bool identity =
+        !picture.isNull() && picture.size() == desktop.size() && primaryOrigin == desktop.topLeft() &&
+        (style == WallpaperStyle::Tile || (style == WallpaperStyle::Stretch && QGuiApplication::screens().size() <= 1));
+    if (identity)
+        return picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
     QImage root(desktop.size(), QImage::Format_RGB32);
     root.fill(colourOf(colour));
     if (picture.isNull() || root.isNull())

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -156,19 +157,19 @@ bool setRootPicture(const uint32_t* pixels, int w, int h, const std::string& pat
     XSetCloseDownMode(dpy, RetainPermanent);
     const Pixmap pixmap = XCreatePixmap(dpy, root, unsigned(w), unsigned(h), unsigned(depth));
     const GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
-    // Upload in bands so a large desktop never needs one huge request.
+    // Upload in bands so a large desktop never needs one huge request; the bands point into the
+    // caller's pixels, which already have the server's 32-bit layout.
     const int band = 128;
-    std::vector<uint32_t> buffer(size_t(w) * band);
     for (int y = 0; y < h; y += band) {
         const int rows = std::min(band, h - y);
-        std::memcpy(buffer.data(), pixels + size_t(y) * w, size_t(w) * rows * 4);
-        XImage* image = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, reinterpret_cast<char*>(buffer.data()),
-                                     unsigned(w), unsigned(rows), 32, w * 4);
+        char* data = const_cast<char*>(reinterpret_cast<const char*>(pixels + size_t(y) * w));
+        XImage* image = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, data, unsigned(w), unsigned(rows), 32,
+                                     w * 4);
         if (!image)
             break;
         image->byte_order = LSBFirst;
         XPutImage(dpy, pixmap, gc, image, 0, 0, 0, y, unsigned(w), unsigned(rows));
-        image->data = nullptr; // the buffer is ours
+        image->data = nullptr; // not ours to free
         XDestroyImage(image);
     }
     XFreeGC(dpy, gc);

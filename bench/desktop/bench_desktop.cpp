@@ -1,0 +1,170 @@
+// What a month switch on the desktop costs, beside the bare decode-and-scale of the background.
+#include "app/CalendarState.h"
+#include "app/OptionsControls.h"
+#include "app/OptionsFrm.h"
+#include "app/Services.h"
+#include "desktop/CalendarDrawing.h"
+#include "desktop/DesktopCalendar.h"
+#include "desktop/WallpaperComposer.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+QTemporaryDir* g_dir = nullptr;
+QString g_jpeg;
+ListEntrySource g_entries;
+
+// A 4000x3000 photograph stand-in: gradients and noise, so JPEG has real work to do.
+void makeBackground() {
+    QImage img(4000, 3000, QImage::Format_RGB32);
+    QRandomGenerator rng(7);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int n = int(rng.bounded(32));
+            line[x] = qRgb((x / 16 + n) & 255, (y / 12 + n) & 255, ((x + y) / 28) & 255);
+        }
+    }
+    g_jpeg = g_dir->filePath(QStringLiteral("background.jpg"));
+    img.save(g_jpeg, "JPEG", 90);
+}
+
+// Five entries in every one of the 42 cells of any month around 2025.
+void makeEntries() {
+    for (QDate d(2024, 11, 20); d <= QDate(2026, 2, 10); d = d.addDays(1))
+        for (int i = 0; i < 5; ++i)
+            g_entries.entries.append({QStringLiteral("Entry number %1 of the day").arg(i + 1),
+                                      QDateTime(d, QTime(8 + i, 0)), QDateTime(d, QTime(9 + i, 0)), false, 0});
+}
+
+void setUpOptions(int position) {
+    OptionsFrm->FUpdating = true;
+    OptionsFrm->cxRadioButton2->setChecked(true);
+    OptionsFrm->cxButtonEdit1->setText(g_jpeg);
+    OptionsFrm->cxComboBox3->setCurrentIndex(position);
+    OptionsFrm->FUpdating = false;
+    OptionsFrm->FBackgroundMode = 1;
+    OptionsFrm->FBackgroundPicturePath = g_jpeg;
+    OptionsFrm->FBackgroundPicturePosition = position;
+    OptionsFrm->FCellMode = 2;
+    OptionsFrm->FCellTransparency = 30;
+    OptionsFrm->FCellBorder = 2;
+    OptionsFrm->FDrawShadows = true;
+    OptionsFrm->FShadowHorOffset = 4;
+    OptionsFrm->FShadowVertOffset = 4;
+    OptionsFrm->FShadowTransparency = 50;
+    OptionsFrm->FWeekNumbersVisible = true;
+    OptionsFrm->FShowOnPrimaryMonitor = false;
+    const int pw = OptionsFrm->PreviewImage->width(), ph = OptionsFrm->PreviewImage->height();
+    OptionsFrm->FCalendarLeft = pw * 45 / 100;
+    OptionsFrm->FCalendarTop = ph * 15 / 100;
+    OptionsFrm->FCalendarWidth = pw * 50 / 100;
+    OptionsFrm->FCalendarHeight = ph * 70 / 100;
+}
+
+void BM_DecodeAndScaleBackground(benchmark::State& state) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const BackgroundTarget target{screen->size(), QPoint(), true, screen->size()};
+    for (auto _ : state) {
+        QImage picture;
+        loadPictureFile(g_jpeg, picture, nullptr);
+        benchmark::DoNotOptimize(drawDesktopBackground(target, picture, bpStretch, clBlack));
+    }
+}
+BENCHMARK(BM_DecodeAndScaleBackground)->Unit(benchmark::kMillisecond);
+
+// The whole switch: compose over the kept background, draw the month with its entries, save
+// Quorvel.bmp and put it on the root window.
+void BM_MonthSwitch(benchmark::State& state) {
+    setUpOptions(bpStretch);
+    SetCalendarEntrySource(&g_entries);
+    DesktopServices& desktop = qv::app::desktop();
+    desktop.UpdateDesktopWallpaper(g_jpeg, true, false); // the first redraw decodes
+    for (auto _ : state) {
+        ++ShownMonth;
+        if (ShownMonth > 12)
+            ShownMonth = 1;
+        desktop.UpdateDesktopWallpaper(g_jpeg, true, false);
+    }
+    SetCalendarEntrySource(nullptr);
+    state.counters["monitors"] = double(QGuiApplication::screens().size());
+}
+BENCHMARK(BM_MonthSwitch)->Unit(benchmark::kMillisecond);
+
+// The calendar alone on a 2560x1440 bitmap, for calendar areas of growing size: the cost follows
+// the calendar, not the screen.
+void BM_DrawCalendar(benchmark::State& state) {
+    CalendarSettings s;
+    s.cellMode = 2;
+    s.cellTransparency = 30;
+    s.cellBorder = 2;
+    s.drawShadows = true;
+    s.shadowHorOffset = 4;
+    s.shadowVertOffset = 4;
+    s.showWeekNumbers = true;
+    s.previewWidth = 2560;
+    const int side = int(state.range(0));
+    s.area = QRect(100, 100, side * 7 / 5, side);
+    CalendarDrawInput in;
+    in.year = 2025;
+    in.month = 3;
+    in.today = QDate(2025, 3, 14);
+    in.referenceWidth = 2560;
+    in.entries = &g_entries;
+    QImage base(2560, 1440, QImage::Format_RGB32);
+    base.fill(Qt::darkCyan);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QImage target = base.copy();
+        state.ResumeTiming();
+        DrawCalendarImage(target, s, in);
+        benchmark::DoNotOptimize(target.bits());
+    }
+    state.counters["area_kpx"] = double(side * 7 / 5) * side / 1000.0;
+}
+BENCHMARK(BM_DrawCalendar)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir dir;
+    g_dir = &dir;
+    qputenv("QUORVEL_HOME", dir.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
+    if (qEnvironmentVariableIsSet("QUORVEL_BENCH_TWO_MONITORS")) {
+        // Two 2560x1440 monitors on a 5120x1440 screen, set before the display is opened.
+        QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("*LEFTM"),
+                                                     QStringLiteral("2560/677x1440/381+0+0"), QStringLiteral("screen")});
+        QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("RIGHTM"),
+                                                     QStringLiteral("2560/677x1440/381+2560+0"), QStringLiteral("none")});
+    }
+    QApplication app(argc, argv);
+    makeBackground();
+    makeEntries();
+    auto options = std::make_unique<TOptionsFrm>();
+    auto calendar = std::make_unique<TDesktopCalendar>();
+    qv::app::setDesktop(calendar.get());
+    ShownYear = 2025;
+    ShownMonth = 3;
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    qv::app::setDesktop(nullptr);
+    return 0;
+}
