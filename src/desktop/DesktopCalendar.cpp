@@ -11,6 +11,7 @@
 #include "desktop/DesktopClicks.h"
 #include "desktop/OptionsAccess.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/desktop/DesktopChanges.h"
 #include "platform/desktop/Resample.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/MessageBox.h"
@@ -168,6 +169,7 @@ TDesktopCalendar::TDesktopCalendar() : m_clicks(std::make_unique<DesktopClicks>(
 }
 
 TDesktopCalendar::~TDesktopCalendar() {
+    m_changes.reset();
     m_clicks.reset();
     if (DesktopCalendar == this)
         DesktopCalendar = nullptr;
@@ -441,10 +443,33 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
         malloc_trim(0);
 }
 
+void TDesktopCalendar::watchDesktopChanges() {
+    if (m_changes)
+        return;
+    m_changes = std::make_unique<qv::DesktopChangeNotifier>();
+    QObject::connect(m_changes.get(), &qv::DesktopChangeNotifier::changed, [this](bool monitors) {
+        TOptionsFrm* o = OptionsFrm;
+        if (!o || o->FSettingWallpaper || (!monitors && desktopIsOurs()))
+            return;
+        o->AppSettingChange();
+    });
+}
+
+bool TDesktopCalendar::desktopIsOurs() {
+    TOptionsFrm* o = OptionsFrm;
+    qv::WallpaperBackend* backend = qv::wallpaperBackend();
+    if (!o || !backend)
+        return true;
+    const qv::CurrentWallpaper current = backend->current();
+    return current.kind == qv::CurrentWallpaper::Kind::File && current.path == o->FWallpaperFile &&
+           backend->desktopColor() == o->FDesktopColor;
+}
+
 void TDesktopCalendar::InitDesktopCalendar() {
     TOptionsFrm* o = OptionsFrm;
     if (!o)
         return;
+    watchDesktopChanges();
     saveMonitorState();
     const QString current = GetCurrentWallpaperFile();
     const QString own = qv::programPath(kOwnWallpaper);

@@ -13,6 +13,9 @@
 #include <optional>
 
 class DesktopClicks;
+namespace qv {
+class DesktopChangeNotifier;
+}
 
 // The first monitor of the list whose primary flag equals primary.
 std::optional<qv::app::MonitorInfo> FindMonitor(bool primary);
@@ -55,6 +58,11 @@ public:
     QString GetCurrentWallpaperFile(qv::CurrentWallpaper::Kind* kind = nullptr);
     DesktopClicks* clicks() const { return m_clicks.get(); }
     int redrawCount() const { return m_redraws; }
+    // Monitor, wallpaper and desktop-colour changes go to the Options form's setting-change
+    // handler from now on; changes the program made itself are left out.
+    void watchDesktopChanges();
+    // Whether the desktop shows what our last redraw put there.
+    bool desktopIsOurs();
 
 private:
     QImage drawBackground(const QString& pictureFile, bool fromControls, const qv::app::MonitorInfo& monitor,
@@ -65,6 +73,7 @@ private:
 
     BackgroundCache m_cache;
     std::unique_ptr<DesktopClicks> m_clicks;
+    std::unique_ptr<qv::DesktopChangeNotifier> m_changes;
     bool m_redrawing = false;
     struct Pending {
         QString path;

@@ -330,6 +330,23 @@ TEST_F(DesktopX11, NestedRedrawsAreQueuedOnce) {
     EXPECT_EQ(calendar->redrawCount() - before, 2);
 }
 
+TEST_F(DesktopX11, ForeignWallpaperChangesComposeAgainOwnOnesDoNot) {
+    calendar->InitDesktopCalendar(); // starts watching the desktop
+    const int first = calendar->redrawCount();
+    EXPECT_FALSE(qv::test::waitFor([&] { return calendar->redrawCount() != first; }, 1200));
+    ASSERT_TRUE(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-format"),
+                                              QStringLiteral("_XROOTPMAP_ID"), QStringLiteral("32x"),
+                                              QStringLiteral("-set"), QStringLiteral("_XROOTPMAP_ID"),
+                                              QStringLiteral("0x654321")}));
+    ASSERT_TRUE(qv::test::waitFor([&] { return calendar->redrawCount() > first; }, 5000));
+    const qv::CurrentWallpaper now = qv::wallpaperBackend()->current();
+    EXPECT_EQ(now.kind, qv::CurrentWallpaper::Kind::File);
+    EXPECT_EQ(now.path, qv::programPath(QStringLiteral("Quorvel.bmp")));
+    // Its own redraw does not come back as a change.
+    const int settled = calendar->redrawCount();
+    EXPECT_FALSE(qv::test::waitFor([&] { return calendar->redrawCount() != settled; }, 1200));
+}
+
 // Two monitors: the parent sets them up with xrandr and runs the checks in a child process,
 // whose display connection starts with them.
 TEST(TwoMonitors, CalendarOnEitherMonitor) {

@@ -288,4 +288,50 @@ unsigned long KeyGrabber::atom(const char* name) {
     return a;
 }
 
+// ---- root properties -----------------------------------------------------------------------------
+
+struct RootPropertyWatcher::Impl {
+    Display* dpy = nullptr;
+    Atom watched[4] = {None, None, None, None};
+};
+
+RootPropertyWatcher::RootPropertyWatcher() : d(new Impl) {}
+
+RootPropertyWatcher::~RootPropertyWatcher() {
+    if (d->dpy)
+        XCloseDisplay(d->dpy);
+    delete d;
+}
+
+bool RootPropertyWatcher::open() {
+    if (d->dpy)
+        return true;
+    d->dpy = XOpenDisplay(nullptr);
+    if (!d->dpy)
+        return false;
+    const char* names[] = {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID", "_QUORVEL_DESKTOP_COLOR", "_QUORVEL_WALLPAPER"};
+    for (int i = 0; i < 4; ++i)
+        d->watched[i] = XInternAtom(d->dpy, names[i], False);
+    XSelectInput(d->dpy, DefaultRootWindow(d->dpy), PropertyChangeMask);
+    XSync(d->dpy, False);
+    return true;
+}
+
+int RootPropertyWatcher::fd() const { return d->dpy ? ConnectionNumber(d->dpy) : -1; }
+
+bool RootPropertyWatcher::takeChanges() {
+    if (!d->dpy)
+        return false;
+    bool changed = false;
+    while (XPending(d->dpy) > 0) {
+        XEvent ev;
+        XNextEvent(d->dpy, &ev);
+        if (ev.type != PropertyNotify)
+            continue;
+        for (Atom a : d->watched)
+            changed = changed || ev.xproperty.atom == a;
+    }
+    return changed;
+}
+
 } // namespace qv::x11

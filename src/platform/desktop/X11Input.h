@@ -62,4 +62,22 @@ private:
     Impl* d;
 };
 
+// Property changes of the root window that concern the wallpaper and the desktop colour.
+class RootPropertyWatcher {
+public:
+    RootPropertyWatcher();
+    ~RootPropertyWatcher();
+    RootPropertyWatcher(const RootPropertyWatcher&) = delete;
+    RootPropertyWatcher& operator=(const RootPropertyWatcher&) = delete;
+
+    bool open();
+    int fd() const;
+    // Reads what arrived; true when one of the watched properties changed.
+    bool takeChanges();
+
+private:
+    struct Impl;
+    Impl* d;
+};
+
 } // namespace qv::x11

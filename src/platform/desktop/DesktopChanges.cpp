@@ -1,0 +1,55 @@
+#include "platform/desktop/DesktopChanges.h"
+
+#include "platform/desktop/X11Input.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+
+namespace qv {
+
+DesktopChangeNotifier::DesktopChangeNotifier(QObject* parent) : QObject(parent), m_timer(new QTimer(this)) {
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(250);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        const bool monitors = m_monitors;
+        m_monitors = false;
+        emit changed(monitors);
+    });
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
+            watchScreen(s);
+            schedule(true);
+        });
+        connect(app, &QGuiApplication::screenRemoved, this, [this](QScreen*) { schedule(true); });
+        connect(app, &QGuiApplication::primaryScreenChanged, this, [this](QScreen*) { schedule(true); });
+        for (QScreen* s : QGuiApplication::screens())
+            watchScreen(s);
+    }
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        m_root = std::make_unique<x11::RootPropertyWatcher>();
+        if (m_root->open() && m_root->fd() >= 0) {
+            m_notifier = new QSocketNotifier(m_root->fd(), QSocketNotifier::Read, this);
+            connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+                if (m_root->takeChanges())
+                    schedule(false);
+            });
+        } else {
+            m_root.reset();
+        }
+    }
+}
+
+DesktopChangeNotifier::~DesktopChangeNotifier() = default;
+
+void DesktopChangeNotifier::watchScreen(QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, [this](const QRect&) { schedule(true); });
+}
+
+void DesktopChangeNotifier::schedule(bool monitors) {
+    m_monitors = m_monitors || monitors;
+    m_timer->start();
+}
+
+} // namespace qv
