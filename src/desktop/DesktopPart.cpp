@@ -1,16 +1,29 @@
 #include "desktop/DesktopPart.h"
 
 #include "app/Services.h"
+#include "desktop/CalendarEntries.h"
 #include "desktop/DesktopCalendar.h"
+#include "desktop/StorageEntrySource.h"
+#include "store/EntryStorage.h"
 
 #include <memory>
 
 namespace {
 std::unique_ptr<TDesktopCalendar> g_calendar;
-}
+std::unique_ptr<StorageEntrySource> g_entries;
+} // namespace
 
 void RegisterDesktopPart() {
     if (!g_calendar)
         g_calendar = std::make_unique<TDesktopCalendar>();
+    if (!g_entries)
+        g_entries = std::make_unique<StorageEntrySource>(&cxSchedulerStorage1);
+    SetCalendarEntrySource(g_entries.get());
     qv::app::setDesktop(g_calendar.get());
+}
+
+void SetDesktopEntryFilter(std::function<bool(const qv::SchedulerEvent&)> filter) {
+    if (!g_entries)
+        g_entries = std::make_unique<StorageEntrySource>(&cxSchedulerStorage1);
+    g_entries->setFilter(std::move(filter));
 }
