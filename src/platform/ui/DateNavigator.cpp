@@ -179,7 +179,7 @@ void DateNavigator::paintEvent(QPaintEvent*) {
         for (int c = 0; c < 7; ++c) {
             const int dow = (firstDow - 1 + c) % 7 + 1;
             p.drawText(QRect(r.left() + m.pad + c * m.cellW, r.top() + m.headerH, m.cellW, m.namesH), Qt::AlignCenter,
-                       locale.dayName(dow, QLocale::NarrowFormat));
+                       locale.dayName(dow, QLocale::ShortFormat).left(2));
         }
         p.drawLine(r.left() + m.pad, r.top() + m.headerH + m.namesH - 1, r.left() + m.pad + 7 * m.cellW,
                    r.top() + m.headerH + m.namesH - 1);

@@ -113,6 +113,7 @@ QToolButton* Ribbon::addAction(QWidget* group, QAction* action, bool large) {
     b->setAutoRaise(true);
     b->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
     b->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (action->menu())
         b->setPopupMode(QToolButton::InstantPopup);
     b->setContextMenuPolicy(Qt::CustomContextMenu);

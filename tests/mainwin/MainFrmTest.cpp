@@ -1,0 +1,434 @@
+#include "app/CalendarState.h"
+#include "app/ColorScheme.h"
+#include "app/ColorSchemeFrm.h"
+#include "app/OptionsFrm.h"
+#include "app/Palette.h"
+#include "app/WinMain.h"
+#include "mainwin/GoToDateFrm.h"
+#include "mainwin/GridView.h"
+#include "mainwin/MainFrm.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/DateNavigator.h"
+#include "platform/ui/MyDrawPanel.h"
+#include "platform/ui/PaintBox.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/ui/Skins.h"
+#include "store/DatabasesDM.h"
+#include "TestEnvironment.h"
+#include "dialogs/DialogRecorder.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString kMainForm = QStringLiteral("\\Software\\Velmora\\Quorvel\\MainForm");
+
+class MainFrmTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<qv::test::TestEnvironment>();
+        qv::SkinLibrary::reload();
+        cxLookAndFeelController1 = TcxLookAndFeelController();
+        options = std::make_unique<TOptionsFrm>();
+        db = std::make_unique<TDatabasesDM>();
+    }
+    void TearDown() override {
+        main.reset();
+        db.reset();
+        options.reset();
+        cxLookAndFeelController1 = TcxLookAndFeelController();
+    }
+    TMainFrm& create() {
+        main = std::make_unique<TMainFrm>();
+        EXPECT_TRUE(main->created());
+        return *main;
+    }
+    TMainFrm& createShown() {
+        create();
+        main->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        return *main;
+    }
+    void write(const QString& name, int value) {
+        qv::Registry reg;
+        ASSERT_TRUE(reg.openKey(kMainForm, true));
+        reg.writeInteger(name, value);
+    }
+    std::optional<int> readInt(const QString& name) {
+        qv::Registry reg;
+        if (!reg.openKey(kMainForm, false) || reg.getDataType(name) != qv::RegDataType::Integer)
+            return std::nullopt;
+        return reg.readInteger(name);
+    }
+    std::optional<QString> readText(const QString& name) {
+        qv::Registry reg;
+        if (!reg.openKey(kMainForm, false) || reg.getDataType(name) != qv::RegDataType::String)
+            return std::nullopt;
+        return reg.readString(name);
+    }
+    // An Options check box the main window reads by name.
+    void setOption(const char* name, bool checked) {
+        auto* box = options->findChild<QCheckBox*>(QLatin1String(name));
+        if (!box) {
+            box = new QCheckBox(options.get());
+            box->setObjectName(QLatin1String(name));
+        }
+        box->setChecked(checked);
+    }
+    static void screenshot(QWidget* w, const QString& name) {
+        QDir().mkpath(QStringLiteral(QV_TEST_OUTPUT));
+        w->grab().save(QStringLiteral(QV_TEST_OUTPUT "/") + name + QStringLiteral(".png"));
+    }
+
+    std::unique_ptr<qv::test::TestEnvironment> env;
+    std::unique_ptr<TOptionsFrm> options;
+    std::unique_ptr<TDatabasesDM> db;
+    std::unique_ptr<TMainFrm> main;
+};
+
+struct StyleCase {
+    const char* button;
+    int stored;
+    bool menu, toolbars, ribbon, groups, status, minimizeEnabled;
+};
+
+class MainFrmStyleTest : public MainFrmTest, public ::testing::WithParamInterface<StyleCase> {};
+
+TEST_P(MainFrmStyleTest, EachStyleBuildsItsBars) {
+    const StyleCase& c = GetParam();
+    TMainFrm& m = createShown();
+    m.action(QLatin1String(c.button))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m.dxBarManagerMainMMenu->isVisible(), c.menu);
+    EXPECT_EQ(m.dxBarManagerMainBarStandard->isVisible(), c.toolbars);
+    EXPECT_EQ(m.dxBarManagerMainBarRecords->isVisible(), c.toolbars);
+    EXPECT_EQ(m.dxRibbon1->isVisible(), c.ribbon);
+    EXPECT_EQ(m.dxRibbon1->showTabGroups(), c.groups);
+    EXPECT_EQ(m.dxRibbonStatusBar1->isVisible(), c.status);
+    if (c.ribbon) {
+        EXPECT_EQ(m.action(QStringLiteral("dxBarLargeButtonMinimizedRibbon"))->isEnabled(), c.minimizeEnabled);
+    }
+    EXPECT_EQ(m.isStandardStyle(), c.stored == 0);
+    EXPECT_EQ(m.currentTrayMenu(), c.stored == 0 ? m.dxBarPopupMenuTray : m.dxRibbonPopupMenuTray);
+    // Exactly one small style button is down, and its large twin with it.
+    int down = 0;
+    for (const char* s : {"Standard", "Ribbon", "Mixed"}) {
+        const bool small = m.action(QStringLiteral("dxBarButton") + QLatin1String(s))->isChecked();
+        down += small;
+        EXPECT_EQ(m.action(QStringLiteral("dxBarLargeButton") + QLatin1String(s))->isChecked(), small);
+    }
+    EXPECT_EQ(down, 1);
+    // Shown once, so the change is saved at once.
+    EXPECT_EQ(readInt(QStringLiteral("Interface")), c.stored);
+    screenshot(&m, QStringLiteral("mainwindow-") + QString::number(c.stored));
+    cxLookAndFeelController1.NativeStyle = true;
+    m.SetWindowColor(false);
+    screenshot(&m, QStringLiteral("mainwindow-native-") + QString::number(c.stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, MainFrmStyleTest,
+                         ::testing::Values(StyleCase{"dxBarButtonStandard", 0, true, true, false, false, false, false},
+                                           StyleCase{"dxBarButtonRibbon", 1, false, false, true, true, true, true},
+                                           StyleCase{"dxBarLargeButtonMixed", 2, false, true, true, false, true,
+                                                     false}));
+
+TEST_F(MainFrmTest, RibbonStylesUnderNativeColoursTakeOffice2007Blue) {
+    write(QStringLiteral("NativeColors"), 1);
+    TMainFrm& m = create();
+    EXPECT_TRUE(cxLookAndFeelController1.NativeStyle);
+    m.action(QStringLiteral("dxBarButtonStandard"))->trigger();
+    EXPECT_TRUE(cxLookAndFeelController1.NativeStyle);
+    for (const char* style : {"dxBarButtonRibbon", "dxBarButtonMixed"}) {
+        cxLookAndFeelController1.NativeStyle = true;
+        cxLookAndFeelController1.SkinName = QStringLiteral("Coffee");
+        m.action(QLatin1String(style))->trigger();
+        EXPECT_FALSE(cxLookAndFeelController1.NativeStyle) << style;
+        EXPECT_EQ(cxLookAndFeelController1.SkinName, QStringLiteral("Office2007Blue")) << style;
+        EXPECT_EQ(m.dxRibbon1->colorSchemeName(), QStringLiteral("Office2007Blue"));
+    }
+    // The palette follows the new skin.
+    EXPECT_EQ(PaletteContentColor,
+              *qv::SkinLibrary::find(QStringLiteral("Office2007Blue"))->color(QStringLiteral("ContentColor")));
+}
+
+TEST_F(MainFrmTest, ColorSchemeCancelRestoresAndWritesNothingOkWritesBoth) {
+    TMainFrm& m = create();
+    ASSERT_EQ(cxLookAndFeelController1.SkinName, QStringLiteral("iMaginary"));
+    const TColor before = PaletteContentColor;
+    {
+        auto* dlg = new TColorSchemeFrm(&m);
+        EXPECT_FALSE(dlg->cxComboBox1->findText(QStringLiteral("UserSkin")) >= 0);
+        EXPECT_EQ(dlg->cxComboBox1->currentText(), QStringLiteral("iMaginary"));
+        EXPECT_TRUE(dlg->cxRadioButton2->isEnabled()); // Standard style: native colours allowed
+        dlg->show();
+        dlg->cxComboBox1->setCurrentText(QStringLiteral("Coffee"));
+        EXPECT_EQ(cxLookAndFeelController1.SkinName, QStringLiteral("Coffee")); // live preview
+        EXPECT_NE(PaletteContentColor, before);
+        dlg->cxRadioButton2->click();
+        EXPECT_TRUE(cxLookAndFeelController1.NativeStyle);
+        dlg->cxButton2Click();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ColorSchemeFrm, nullptr);
+    EXPECT_FALSE(cxLookAndFeelController1.NativeStyle);
+    EXPECT_EQ(cxLookAndFeelController1.SkinName, QStringLiteral("iMaginary"));
+    EXPECT_EQ(PaletteContentColor, before);
+    EXPECT_FALSE(readText(QStringLiteral("InterfaceColor")));
+    EXPECT_FALSE(readInt(QStringLiteral("NativeColors")));
+
+    auto* dlg = new TColorSchemeFrm(&m);
+    dlg->show();
+    dlg->cxComboBox1->setCurrentText(QStringLiteral("Foggy"));
+    dlg->cxButton1Click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readText(QStringLiteral("InterfaceColor")), QStringLiteral("Foggy"));
+    EXPECT_EQ(readInt(QStringLiteral("NativeColors")), 0);
+
+    // Under the ribbon styles native colours cannot be chosen.
+    m.action(QStringLiteral("dxBarButtonRibbon"))->trigger();
+    auto* again = new TColorSchemeFrm(&m);
+    EXPECT_FALSE(again->cxRadioButton2->isEnabled());
+    again->cxButton2Click();
+}
+
+TEST_F(MainFrmTest, StoredBoundsOutsideTheScreenAreCentred) {
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    struct Case {
+        int left, top;
+        bool used;
+    };
+    const Case cases[] = {{-5, 10, false}, {screen.width() - 100, 10, false}, {20, 30, true}};
+    for (const Case& c : cases) {
+        write(QStringLiteral("Left"), c.left);
+        write(QStringLiteral("Top"), c.top);
+        write(QStringLiteral("Width"), 640);
+        write(QStringLiteral("Height"), 450);
+        TMainFrm& m = createShown();
+        if (c.used) {
+            EXPECT_EQ(m.geometry(), QRect(20, 30, 640, 450));
+        } else {
+            EXPECT_EQ(m.pos(), QPoint((screen.width() - m.width()) / 2, (screen.height() - m.height()) / 2))
+                << c.left;
+        }
+        main.reset();
+    }
+}
+
+TEST_F(MainFrmTest, MainAreaKeeps300AndThePanelOneMonth) {
+    TMainFrm& m = createShown();
+    m.resize(900, 560);
+    QCoreApplication::processEvents();
+    const int site = m.dxDockSite1->width();
+    m.dxDockSite1->setSizes({site - 50, 50});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m.mainAreaWidth(), 300);
+    EXPECT_GE(m.navigationPanelWidth(), 300);
+
+    const int month = m.cxDateNavigator1->monthSize().width();
+    m.dxDockSite1->setSizes({10, site - 10});
+    QCoreApplication::processEvents();
+    EXPECT_GE(m.navigationPanelWidth(), month + 6);
+    m.setNavigationPanelWidth(5);
+    QCoreApplication::processEvents();
+    EXPECT_GE(m.navigationPanelWidth(), month + 6);
+
+    // Sides and auto-hide, saved and restored.
+    m.dxBarButtonRightAlignClick();
+    EXPECT_TRUE(m.navigationPanelAtRight());
+    EXPECT_EQ(m.dxDockSite1->indexOf(m.dxDockPanel2), 1);
+    m.dxBarButtonRightAlignClick(); // already there
+    EXPECT_EQ(m.dxDockSite1->indexOf(m.dxDockPanel2), 1);
+    m.dxBarButtonFloatingPanelClick();
+    EXPECT_TRUE(m.navigationPanelAutoHide());
+    EXPECT_TRUE(m.action(QStringLiteral("dxBarButtonFloatingPanel"))->isChecked());
+    main.reset();
+    EXPECT_EQ(readInt(QStringLiteral("BarAlign")), 1);
+    EXPECT_EQ(readInt(QStringLiteral("AutoHideBar")), 1);
+    TMainFrm& again = createShown();
+    EXPECT_TRUE(again.navigationPanelAtRight());
+    EXPECT_TRUE(again.navigationPanelAutoHide());
+}
+
+TEST_F(MainFrmTest, InterfaceStateSurvivesARestart) {
+    {
+        TMainFrm& m = createShown();
+        m.action(QStringLiteral("dxBarButtonRibbon"))->trigger();
+        m.dxBarLargeButtonMinimizedRibbonClick();
+        m.dxBarButtonBelowRibbonClick();
+        m.PaintBox2Click(); // collapse the date box
+        EXPECT_TRUE(m.dateBoxCollapsed());
+        main.reset(); // the window saves its settings as it goes
+    }
+    EXPECT_EQ(readInt(QStringLiteral("MinimizedRibbon")), 1);
+    EXPECT_EQ(readInt(QStringLiteral("QATAbove")), 0);
+    EXPECT_EQ(readInt(QStringLiteral("CalendarDateVisible")), 0);
+    TMainFrm& m = create();
+    EXPECT_EQ(m.style(), TMainFrm::RibbonStyle);
+    EXPECT_FALSE(m.dxRibbon1->showTabGroups());
+    EXPECT_FALSE(m.dxRibbon1->qatAbove());
+    EXPECT_TRUE(m.action(QStringLiteral("dxBarButtonBelowRibbon"))->isChecked());
+    EXPECT_TRUE(m.dateBoxCollapsed());
+    m.PaintBox2Click();
+    EXPECT_FALSE(m.dateBoxCollapsed());
+}
+
+TEST_F(MainFrmTest, ANeverShownWindowKeepsTheStoredBounds) {
+    write(QStringLiteral("Left"), 33);
+    write(QStringLiteral("Width"), 700);
+    create();
+    main->SaveWindowSettings();
+    main.reset();
+    EXPECT_EQ(readInt(QStringLiteral("Left")), 33);
+    EXPECT_EQ(readInt(QStringLiteral("Width")), 700);
+}
+
+TEST_F(MainFrmTest, ClosingHidesToTheTrayUnlessAskedToEnd) {
+    TMainFrm& m = createShown();
+    m.resize(m.width(), 480);
+    setOption("cxCheckBox4", false);
+    m.dxBarButtonHideClick(); // the command goes to the tray whatever the option says
+    EXPECT_FALSE(m.isVisible());
+    EXPECT_FALSE(ApplicationTerminated());
+    m.resize(m.width(), 600); // whatever happens while hidden
+    m.dxBarButtonOpenCalendar();
+    EXPECT_TRUE(m.isVisible());
+    EXPECT_EQ(m.height(), 480);
+
+    setOption("cxCheckBox4", true);
+    m.close();
+    EXPECT_FALSE(m.isVisible());
+    EXPECT_FALSE(ApplicationTerminated());
+
+    m.dxBarButtonOpenCalendar();
+    setOption("cxCheckBox4", false);
+    m.close();
+    EXPECT_FALSE(m.isVisible());
+    EXPECT_TRUE(ApplicationTerminated());
+}
+
+TEST_F(MainFrmTest, EmptyGridShowsDottedRulesUntilTheRowsFillIt) {
+    TMainFrm& m = createShown();
+    m.cxGrid1->setFixedSize(400, 200);
+    QCoreApplication::processEvents();
+    m.PaintGridBackground();
+    const QImage bg = m.FGridBackground;
+    ASSERT_EQ(bg.size(), QSize(400, 200));
+    const int y0 = TGridView::kHeaderHeight - 1 + TGridView::kDataRowHeight + TGridView::kNewItemRowSeparator;
+    const QColor dot(0xA0, 0xA0, 0xA0);
+    const int firstRule = m.cxGrid1->columnWidth(0) - 1;
+    EXPECT_EQ(bg.pixelColor(firstRule, y0), dot);
+    EXPECT_EQ(bg.pixelColor(firstRule, y0 + 1), QColor(Qt::white));
+    EXPECT_EQ(bg.pixelColor(firstRule, y0 + 2), dot);
+    EXPECT_EQ(bg.pixelColor(firstRule, y0 - 2), QColor(Qt::white));
+    EXPECT_EQ(bg.pixelColor(0, y0 + TGridView::kDataRowHeight), dot);
+    EXPECT_EQ(bg.pixelColor(1, y0 + TGridView::kDataRowHeight), QColor(Qt::white));
+
+    // A hidden column draws no rule; the next rule moves left.
+    m.cxGrid1->setColumnHidden(1, true);
+    const QImage hidden = m.FGridBackground;
+    const int second = firstRule + m.cxGrid1->columnWidth(2);
+    EXPECT_EQ(hidden.pixelColor(second, y0), dot);
+
+    // Rows that reach the bottom take the picture away.
+    QStandardItemModel* model = m.cxGrid1->model();
+    model->insertRows(0, 2);
+    EXPECT_FALSE(m.FGridBackground.isNull());
+    model->insertRows(0, 10);
+    EXPECT_TRUE(m.FGridBackground.isNull());
+    EXPECT_TRUE(m.cxGrid1->backgroundPicture().isNull());
+    model->removeRows(0, 12);
+    EXPECT_FALSE(m.FGridBackground.isNull());
+}
+
+TEST_F(MainFrmTest, GoToDateMovesTheNavigatorOrOnlyTheDesktopMonth) {
+    TMainFrm& m = createShown();
+    qv::test::DialogRecorder recorder;
+    recorder.answerNext([](const qv::DialogRequest& r) {
+        auto* dlg = qobject_cast<TGoToDateFrm*>(r.dialog);
+        EXPECT_EQ(dlg->FMode, 0);
+        dlg->cxDateEdit1->setDate(QDate(2025, 2, 14));
+        dlg->cxButton1Click();
+        return qv::DialogAnswer::code(QDialog::Accepted);
+    });
+    m.action(QStringLiteral("dxBarButtonGoToDate"))->trigger();
+    EXPECT_EQ(m.cxDateNavigator1->date(), QDate(2025, 2, 14));
+    EXPECT_FALSE(ModalDialogActive);
+
+    recorder.answerNext([](const qv::DialogRequest& r) {
+        auto* dlg = qobject_cast<TGoToDateFrm*>(r.dialog);
+        EXPECT_EQ(dlg->FMode, 1);
+        EXPECT_EQ(dlg->cxDateEdit1->date(), QDate::currentDate());
+        dlg->cxDateEdit1->setDate(QDate(2024, 11, 3));
+        dlg->cxButton1Click();
+        return qv::DialogAnswer::code(QDialog::Accepted);
+    });
+    m.dxBarButtonGoToDateTrayClick();
+    EXPECT_EQ(ShownYear, 2024);
+    EXPECT_EQ(ShownMonth, 11);
+    EXPECT_EQ(m.cxDateNavigator1->date(), QDate(2025, 2, 14)); // the navigator stays
+}
+
+TEST_F(MainFrmTest, GoToDateKeepsAFlagItDidNotRaise) {
+    create();
+    ModalDialogActive = true;
+    auto* dlg = new TGoToDateFrm(main.get());
+    dlg->show();
+    dlg->cxButton2Click();
+    EXPECT_TRUE(ModalDialogActive);
+    ModalDialogActive = false;
+    auto* own = new TGoToDateFrm(main.get());
+    own->show();
+    EXPECT_TRUE(ModalDialogActive);
+    own->cxButton2Click();
+    EXPECT_FALSE(ModalDialogActive);
+}
+
+TEST_F(MainFrmTest, ANewDayRenewsTheDateAndTheTrayIcon) {
+    TMainFrm& m = createShown();
+    m.FLastDate = QDate::currentDate().addDays(-1);
+    m.cxLabel1->setText(QStringLiteral("stale"));
+    m.ReminderTimerTimer();
+    EXPECT_EQ(m.FLastDate, QDate::currentDate());
+    EXPECT_TRUE(m.cxLabel1->text().startsWith(QStringLiteral("Today: ")));
+    EXPECT_TRUE(m.cxLabel2->text().startsWith(QStringLiteral("Time: ")));
+    // Day 31 shows "31", and each day's picture differs.
+    EXPECT_NE(TMainFrm::TrayIconImage(31), TMainFrm::TrayIconImage(1));
+    EXPECT_EQ(TMainFrm::TrayIconImage(5).size(), QSize(32, 32));
+}
+
+TEST_F(MainFrmTest, TrayClicksWhileADialogIsUpOnlyBringTheProgramForward) {
+    TMainFrm& m = create();
+    ModalDialogActive = true;
+    m.WMTrayIcon(514);
+    EXPECT_FALSE(m.isVisible());
+    m.WMTrayIcon(517);
+    EXPECT_FALSE(m.dxBarPopupMenuTray->isVisible());
+    ModalDialogActive = false;
+    m.WMTrayIcon(514);
+    EXPECT_TRUE(m.isVisible());
+    m.WMTrayIcon(514);
+    EXPECT_FALSE(m.isVisible());
+    m.FTrayBusy = true;
+    m.WMTrayIcon(514);
+    EXPECT_FALSE(m.isVisible());
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+// The tray icon on a real X server, with trayer as the tray host.
+#include "app/OptionsFrm.h"
+#include "app/WinMain.h"
+#include "mainwin/MainFrm.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/Skins.h"
+#include "store/DatabasesDM.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString run(const QString& program, const QStringList& args, int* exitCode = nullptr) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(10000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void click(WId window, int button) {
+    run(QStringLiteral("xdotool"), {"mousemove", "--window", QString::number(window), "4", "4"});
+    QTest::qWait(200);
+    run(QStringLiteral("xdotool"), {"click", QString::number(button)});
+}
+
+bool viewable(WId window) {
+    return run(QStringLiteral("xwininfo"), {"-id", QString::number(window)}).contains(QStringLiteral("IsViewable"));
+}
+
+class TrayHost {
+public:
+    TrayHost() { start(); }
+    ~TrayHost() { stop(); }
+    void start() {
+        m_process = std::make_unique<QProcess>();
+        m_process->start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request",
+                                                    "--height", "24", "--SetDockType", "false"});
+        m_process->waitForStarted(5000);
+    }
+    void stop() {
+        if (m_process && m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+        m_process.reset();
+    }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+};
+
+// The widget Qt embeds into the tray for our icon.
+QWidget* trayWidget() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") == 0 && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+class TrayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<qv::test::TestEnvironment>();
+        qv::SkinLibrary::reload();
+        host = std::make_unique<TrayHost>();
+        ASSERT_TRUE(qv::test::waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 15000));
+        options = std::make_unique<TOptionsFrm>();
+        db = std::make_unique<TDatabasesDM>();
+        main = std::make_unique<TMainFrm>();
+        ASSERT_TRUE(main->created());
+    }
+    void TearDown() override {
+        main.reset();
+        db.reset();
+        options.reset();
+        host.reset();
+    }
+    std::unique_ptr<qv::test::TestEnvironment> env;
+    std::unique_ptr<TrayHost> host;
+    std::unique_ptr<TOptionsFrm> options;
+    std::unique_ptr<TDatabasesDM> db;
+    std::unique_ptr<TMainFrm> main;
+};
+
+TEST_F(TrayTest, IconShowsTodayAndALeftClickTogglesTheWindow) {
+    ASSERT_TRUE(qv::test::waitFor([] { return trayWidget() != nullptr; }, 10000));
+    QWidget* icon = trayWidget();
+    EXPECT_TRUE(main->FTrayIcon->isVisible());
+    EXPECT_EQ(main->FTrayIcon->toolTip(), QStringLiteral("Quorvel"));
+    const QSize size = icon->size();
+    EXPECT_EQ(main->FTrayIcon->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              TMainFrm::TrayIconImage(QDate::currentDate().day()));
+    QDir().mkpath(QStringLiteral(QV_TEST_OUTPUT));
+    icon->grab().save(QStringLiteral(QV_TEST_OUTPUT "/trayicon.png"));
+    EXPECT_FALSE(size.isEmpty());
+
+    EXPECT_FALSE(main->isVisible());
+    // Docked: the tray host has mapped the icon's window.
+    ASSERT_TRUE(qv::test::waitFor([&] { return viewable(icon->winId()); }, 10000));
+    click(icon->winId(), 1);
+    EXPECT_TRUE(qv::test::waitFor([&] { return main->isVisible(); }, 5000));
+    QTest::qWait(300);
+    ASSERT_TRUE(qv::test::waitFor([] { return trayWidget() != nullptr; }, 10000));
+    click(trayWidget()->winId(), 1);
+    EXPECT_TRUE(qv::test::waitFor([&] { return !main->isVisible(); }, 5000));
+}
+
+TEST_F(TrayTest, IconComesBackWhenTheTrayHostRestarts) {
+    ASSERT_TRUE(qv::test::waitFor([] { return trayWidget() != nullptr; }, 10000));
+    // "Open Quorvel at run" off: the icon comes back all the same.
+    auto* open = options->cxCheckBox3;
+    open->setChecked(false);
+    host->stop();
+    ASSERT_TRUE(qv::test::waitFor([&] {
+        main->ReminderTimerTimer();
+        return !QSystemTrayIcon::isSystemTrayAvailable();
+    }, 10000));
+    host->start();
+    ASSERT_TRUE(qv::test::waitFor([&] {
+        main->ReminderTimerTimer();
+        return QSystemTrayIcon::isSystemTrayAvailable() && trayWidget() != nullptr;
+    }, 15000));
+    EXPECT_TRUE(main->FTrayIcon->isVisible());
+}
+
+// The program itself: the tray menu's Exit ends it.
+TEST(TrayProgramTest, TheMenusExitEndsTheProgram) {
+    qv::test::TestEnvironment env;
+    {
+        qv::Registry reg(env.registryFile());
+        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
+        reg.writeInteger("ToolbarsVersion", 4);
+        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
+        reg.writeBool("Open", false);
+        reg.writeBool("Splash", false);
+    }
+    TrayHost host;
+    ASSERT_TRUE(qv::test::waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 15000));
+    QProcess program;
+    program.setProcessEnvironment(env.processEnvironment());
+    program.start(qv::test::TestEnvironment::executable(), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The icon is the program's one mapped window while the main window stays hidden.
+    QString id;
+    ASSERT_TRUE(qv::test::waitFor([&] {
+        int code = 0;
+        id = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "quorvel"}, &code)
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                 .value(0);
+        return code == 0 && !id.isEmpty();
+    }, 15000));
+    run(QStringLiteral("xdotool"), {"mousemove", "--window", id, "4", "4", "click", "3"});
+    QTest::qWait(700);
+    // The menu takes the keyboard: Up from the top wraps to the last item, Exit.
+    run(QStringLiteral("xdotool"), {"key", "Up", "Return"});
+    EXPECT_TRUE(program.waitForFinished(15000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+}
+
+} // namespace
