@@ -13,6 +13,7 @@
 #include "platform/desktop/X11Input.h"
 #include "platform/desktop/X11Root.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/winmsg/ModalDialog.h"
 #include "platform/winmsg/WinMessage.h"
 
@@ -21,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -345,6 +347,131 @@ TEST_F(DesktopX11, ForeignWallpaperChangesComposeAgainOwnOnesDoNot) {
     // Its own redraw does not come back as a change.
     const int settled = calendar->redrawCount();
     EXPECT_FALSE(qv::test::waitFor([&] { return calendar->redrawCount() != settled; }, 1200));
+}
+
+TEST_F(DesktopX11, BackgroundPicturesThatFail) {
+    // Missing: said once, and the background becomes None for good while the dialog is hidden.
+    const QString missing = env->root() + QStringLiteral("/gone.png");
+    setBackground(1, missing, 0, qv::rgbColor(5, 5, 5));
+    calendar->UpdateDesktopWallpaper(calendar->GetBackgroundPictureFile(false), true, false);
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(dialogs.lastMessageText(), QStringLiteral("File not found. (") + missing + QLatin1Char(')'));
+    EXPECT_EQ(dialogs.entries().back().request.flags & 0xF0, MB_ICONWARNING);
+    EXPECT_EQ(OptionsFrm->FBackgroundMode, 0);
+    EXPECT_TRUE(OptionsFrm->cxRadioButton1->isChecked());
+    calendar->UpdateDesktopWallpaper(calendar->GetBackgroundPictureFile(false), true, false);
+    EXPECT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(captureRoot(), ownWallpaper());
+
+    // Exists but cannot be read: the error is shown, the settings stay.
+    const QString bad = env->root() + QStringLiteral("/bad.jpg");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is no picture");
+    f.close();
+    setBackground(1, bad, 2, qv::rgbColor(5, 5, 5));
+    calendar->UpdateDesktopWallpaper(bad, true, false);
+    ASSERT_EQ(dialogs.count(), 2);
+    EXPECT_EQ(dialogs.entries().back().request.flags & 0xF0, MB_ICONERROR);
+    EXPECT_EQ(OptionsFrm->FBackgroundMode, 1);
+    EXPECT_EQ(captureRoot().pixel(1900, 1070), qRgb(5, 5, 5));
+    // ... unless the pictures-folder changer will move on by itself.
+    OptionsFrm->FBackgroundMode = 2;
+    OptionsFrm->FEnableRotation = true;
+    calendar->UpdateDesktopWallpaper(bad, true, false);
+    EXPECT_EQ(dialogs.count(), 2);
+}
+
+TEST_F(DesktopX11, MissingCellPictureFallsBackToColourCells) {
+    OptionsFrm->FCellMode = 1;
+    OptionsFrm->FCellPicturePath = env->root() + QStringLiteral("/cell.png");
+    calendar->UpdateDesktopWallpaper(QString(), true, false);
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_TRUE(dialogs.lastMessageText().startsWith(QStringLiteral("File not found.")));
+    EXPECT_EQ(OptionsFrm->FCellMode, 2);
+    EXPECT_TRUE(OptionsFrm->cxRadioButton9->isChecked());
+    EXPECT_EQ(captureRoot(), ownWallpaper());
+    // A real cell picture is used.
+    QImage cell(40, 30, QImage::Format_RGB32);
+    cell.fill(qRgb(250, 0, 250));
+    ASSERT_TRUE(cell.save(OptionsFrm->FCellPicturePath));
+    OptionsFrm->FCellMode = 1;
+    OptionsFrm->FCellTransparency = 0;
+    calendar->UpdateDesktopWallpaper(QString(), true, false);
+    EXPECT_EQ(dialogs.count(), 1);
+    const QImage root = captureRoot();
+    const int x = OptionsFrm->FHitGridLeft + OptionsFrm->FHitCellWidth - 4;
+    const int y = OptionsFrm->FHitGridTop + 2 * (OptionsFrm->FHitCellHeight + OptionsFrm->FHitCellSpacing) +
+                  OptionsFrm->FHitCellHeight - 4;
+    EXPECT_EQ(qRed(root.pixel(x, y)), 249) << x << "," << y;
+}
+
+TEST_F(DesktopX11, AnUnwritableWallpaperFileKeepsTheDesktop) {
+    calendar->UpdateDesktopWallpaper(QString(), true, false);
+    const QImage before = captureRoot();
+    const QString file = qv::programPath(QStringLiteral("Quorvel.bmp"));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file)); // a folder in its place: the file cannot be written
+    ++ShownMonth;
+    calendar->UpdateDesktopWallpaper(QString(), true, false);
+    EXPECT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(dialogs.entries().back().request.flags & 0xF0, MB_ICONERROR);
+    EXPECT_EQ(captureRoot(), before);
+    QDir().rmdir(file);
+}
+
+TEST_F(DesktopX11, OwnWallpaperWithItsBackgroundGoneBecomesTheBackground) {
+    const QString picture = env->root() + QStringLiteral("/sea.png");
+    QImage img(48, 27, QImage::Format_RGB32);
+    img.fill(qRgb(0, 100, 200));
+    ASSERT_TRUE(img.save(picture));
+    setBackground(1, picture, 0, qv::rgbColor(1, 2, 3));
+    calendar->UpdateDesktopWallpaper(picture, true, false);
+    ASSERT_TRUE(QFile::remove(picture));
+    calendar->InitDesktopCalendar();
+    const QString recovered = qv::programPath(QStringLiteral("Calendar.bmp"));
+    EXPECT_TRUE(QFile::exists(recovered));
+    EXPECT_EQ(OptionsFrm->FBackgroundMode, 1);
+    EXPECT_EQ(OptionsFrm->FBackgroundPicturePath, recovered);
+    EXPECT_EQ(OptionsFrm->FBackgroundPicturePosition, 0);
+    EXPECT_EQ(dialogs.count(), 0);
+    EXPECT_EQ(captureRoot(), ownWallpaper());
+    EXPECT_EQ(captureRoot().pixel(1900, 1070), qRgb(0, 100, 200));
+}
+
+TEST_F(DesktopX11, OptionsPreviewAndItsBox) {
+    calendar->UpdateDesktopWallpaper(QString(), true, false);
+    const int gridLeft = OptionsFrm->FHitGridLeft;
+    const QRect arrows = OptionsFrm->FYearBackRect;
+    setBackground(0, QString(), 0, qv::rgbColor(0, 0, 255));
+    calendar->DrawOptionsPreview(QString(), 0);
+    EXPECT_FALSE(OptionsFrm->PreviewImage->pixmap().isNull());
+    EXPECT_EQ(OptionsFrm->FHitGridLeft, gridLeft); // a preview stores no geometry
+    EXPECT_EQ(OptionsFrm->FYearBackRect, arrows);
+    calendar->DrawOptionsPreview(QString(), 1);
+    const QImage tint = OptionsFrm->FPreviewTint;
+    ASSERT_EQ(tint.size(), OptionsFrm->PreviewImage->size());
+    // Blue blended toward yellow with weight 200.
+    EXPECT_EQ(tint.pixel(2, 2), qRgb((55 * 255) >> 8, (55 * 255) >> 8, (200 * 255) >> 8));
+    calendar->DrawOptionsPreview(QString(), 2);
+    EXPECT_FALSE(OptionsFrm->PreviewImage->pixmap().isNull());
+
+    // The box: at its default place inside the preview, kept there, and saved.
+    QWidget* box = OptionsFrm->CalendarAreaPB;
+    box->setGeometry(-50, -50, 120, 80);
+    calendar->LayoutPreviewArea(true);
+    const QRect preview = OptionsFrm->PreviewImage->geometry();
+    EXPECT_TRUE(preview.contains(box->geometry())) << box->geometry().x() << "," << box->geometry().y();
+    EXPECT_EQ(preview.width(), preview.height() * 1920 / 1080);
+    EXPECT_EQ(OptionsFrm->FCalendarLeft, box->x());
+    EXPECT_EQ(OptionsFrm->FCalendarWidth, box->width());
+    box->setGeometry(preview.right() - 10, preview.top() + 5, 120, 80);
+    calendar->LayoutPreviewArea(false);
+    EXPECT_EQ(box->geometry().right(), preview.right());
+    EXPECT_EQ(OptionsFrm->FCalendarLeft, box->x());
+    qv::Registry reg;
+    ASSERT_TRUE(reg.openKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar")));
+    EXPECT_EQ(reg.readInteger(QStringLiteral("CalendarLeft")), box->x());
 }
 
 // Two monitors: the parent sets them up with xrandr and runs the checks in a child process,
