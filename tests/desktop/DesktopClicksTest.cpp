@@ -1,4 +1,7 @@
 #include "desktop/DesktopClicks.h"
+#include "platform/ui/MessageBox.h"
+
+#include "dialogs/DialogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,4 +52,28 @@ TEST(HookWatchdog, RestartsOnlyWhenTheHookWentQuiet) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(HookNeedsRestart(c.cursor, c.lastX, c.lastY, c.lastMove, now), c.restart) << c.lastX;
+}
+
+TEST(HookWatchdog, NoClicksInThisSessionIsToldOnce) {
+    // Without an X display (or under Wayland) clicks cannot be watched.
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY");
+    qv::test::DialogRecorder dialogs;
+    DesktopClicks clicks(nullptr);
+    clicks.start();
+    EXPECT_FALSE(clicks.running());
+    EXPECT_TRUE(clicks.FHookFailed);
+    EXPECT_EQ(dialogs.count(), 0); // nothing until the housekeeping tick
+    clicks.watchdogStep();
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_TRUE(dialogs.lastMessageText().startsWith(QStringLiteral("Unable to monitor mouse activity.")));
+    EXPECT_EQ(dialogs.entries().back().request.flags & 0xF0, MB_ICONWARNING);
+    EXPECT_FALSE(clicks.FHookWatchdog);
+    clicks.watchdogStep();
+    clicks.start(); // a failed hook is never replaced
+    clicks.watchdogStep();
+    EXPECT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(clicks.threadsStarted(), 1);
+    if (!display.isNull())
+        qputenv("DISPLAY", display);
 }
