@@ -15,7 +15,9 @@
 TPopupMenuControlsFrm* PopupMenuControlsFrm = nullptr;
 
 namespace {
-constexpr TColor hex(unsigned rgb) { return qv::rgbColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+constexpr TColor hex(unsigned rgb) {
+    return qv::rgbColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
 } // namespace
 
 const std::array<TColor, 40> DropDownColors = {
@@ -345,8 +347,8 @@ void TPopupMenuControlsFrm::TableDrawGridMouseMove(TDrawGrid* Grid, QPoint Pos) 
     int c, r;
     Grid->MouseToCell(Pos, c, r);
     MarkTableCells(c, r);
-    const QString text = FTableWord + QLatin1Char(' ') + QString::number(c + 1) + QLatin1Char('x') +
-                         QString::number(r + 1);
+    const QString text =
+        FTableWord + QLatin1Char(' ') + QString::number(c + 1) + QLatin1Char('x') + QString::number(r + 1);
     if (c >= 0 && r >= 0 && text != TableHeaderPB->Text) {
         TableHeaderPB->Text = text;
         TableHeaderPB->repaint();

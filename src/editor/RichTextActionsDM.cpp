@@ -36,6 +36,7 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -87,9 +88,13 @@ void changeFormat(qv::RichTextEditor* editor, const std::function<void(QTextChar
     w.endEditBlock();
 }
 
-bool editable(const qv::RichTextEditor* e) { return e && !e->isReadOnly(); }
+bool editable(const qv::RichTextEditor* e) {
+    return e && !e->isReadOnly();
+}
 
-QTextTable* tableOf(const qv::RichTextEditor* e) { return e ? qv::rt::tableAt(e->textCursor()) : nullptr; }
+QTextTable* tableOf(const qv::RichTextEditor* e) {
+    return e ? qv::rt::tableAt(e->textCursor()) : nullptr;
+}
 
 // The cells of the selection, or the cell at the caret.
 struct CellRect {
@@ -111,7 +116,9 @@ QString stripAccelerator(QString s) {
     return s;
 }
 
-bool isBlank(QChar c) { return c.isSpace() || c == QChar(0x200B); }
+bool isBlank(QChar c) {
+    return c.isSpace() || c == QChar(0x200B);
+}
 
 } // namespace
 
@@ -126,18 +133,20 @@ void RegisterEditorDialog(const QString& Name, TEditorDialogFactory Factory) {
 
 struct TRichTextActionsDM::ActionInfo {
     QString name;
-    QString caption;                  // English, with its accelerator mark
+    QString caption; // English, with its accelerator mark
     QList<QKeySequence> shortcuts;
-    QString hint;                     // English; "" = none
+    QString hint; // English; "" = none
     QString section = QStringLiteral("Text Editor Toolbars");
-    QString key;                      // language key; "" = not translated
-    bool ellipsis = false;            // the translated caption ends in "..."
-    bool captionOnly = false;         // the translation sets only the caption
+    QString key;              // language key; "" = not translated
+    bool ellipsis = false;    // the translated caption ends in "..."
+    bool captionOnly = false; // the translation sets only the caption
     bool checkable = false;
 };
 
 namespace {
-QKeySequence keys(QKeyCombination k) { return QKeySequence(k); }
+QKeySequence keys(QKeyCombination k) {
+    return QKeySequence(k);
+}
 } // namespace
 
 void TRichTextActionsDM::CreateActions() {
@@ -146,8 +155,8 @@ void TRichTextActionsDM::CreateActions() {
         const char* name;
         const char* caption;
         QList<QKeySequence> shortcuts;
-        const char* key;  // nullptr: the hint
-        int flags;        // 1 ellipsis, 2 caption only, 4 no hint, 8 not translated, 16 checkable
+        const char* key; // nullptr: the hint
+        int flags;       // 1 ellipsis, 2 caption only, 4 no hint, 8 not translated, 16 checkable
         const char* section = nullptr;
         const char* hint = nullptr;
     };
@@ -274,7 +283,9 @@ QAction* TRichTextActionsDM::AddAction(const ActionInfo& Info) {
     return a;
 }
 
-QAction* TRichTextActionsDM::Action(const QString& Name) const { return m_byName.value(Name); }
+QAction* TRichTextActionsDM::Action(const QString& Name) const {
+    return m_byName.value(Name);
+}
 
 // ---- Life ----------------------------------------------------------------------------------------------
 
@@ -313,7 +324,9 @@ void TRichTextActionsDM::DataModuleCreate() {
     SetHyperlinkColors();
 }
 
-void TRichTextActionsDM::DataModuleDestroy() { FPainter.clear(); }
+void TRichTextActionsDM::DataModuleDestroy() {
+    FPainter.clear();
+}
 
 // ---- Texts ---------------------------------------------------------------------------------------------
 
@@ -369,16 +382,15 @@ void TRichTextActionsDM::AttachEditor(qv::RichTextEditor* Editor) {
     if (!Editor)
         return;
     m_editors.removeAll(nullptr);
-    if (!m_editors.contains(Editor))
-        m_editors.append(Editor);
     Editor->setLinkHint(FFollowLinkHint);
-    connect(Editor, &qv::RichTextEditor::wordEnded, this,
-            [this, Editor](QChar d) { EditorKeyPress(Editor, d); }, Qt::UniqueConnection);
+    if (m_editors.contains(Editor))
+        return;
+    m_editors.append(Editor);
+    connect(Editor, &qv::RichTextEditor::wordEnded, this, [this, Editor](QChar d) { EditorKeyPress(Editor, d); });
     connect(Editor, &qv::RichTextEditor::linkActivated, this, &TRichTextActionsDM::OpenLink, Qt::UniqueConnection);
     connect(Editor, &qv::RichTextEditor::picturesInserted, this,
-            [this, Editor](int first, int last) { FitPicturesToWidth(Editor, first, last); }, Qt::UniqueConnection);
-    connect(Editor, &QTextEdit::cursorPositionChanged, this, &TRichTextActionsDM::UpdateActions,
-            Qt::UniqueConnection);
+            [this, Editor](int first, int last) { FitPicturesToWidth(Editor, first, last); });
+    connect(Editor, &QTextEdit::cursorPositionChanged, this, &TRichTextActionsDM::UpdateActions, Qt::UniqueConnection);
     connect(Editor, &QTextEdit::selectionChanged, this, &TRichTextActionsDM::UpdateActions, Qt::UniqueConnection);
 }
 
@@ -391,13 +403,24 @@ void TRichTextActionsDM::UpdateActions() {
         "rvActionInsertPicture1", "rvActionInsertHyperlink1", "rvActionHorizontalLine1", "rvActionInsertTable1",
         "rvActionSymbol1",        "rvActionCheckBox1",        "rvActionInsertDateTime1", "rvActionInsertDate1",
         "rvActionInsertTime1",    "rvActionInsertFile1",      "rvActionInsertPageBreak1"};
-    static const QStringList tableLike = {
-        "rvActionTableInsertRowsBelow1",  "rvActionTableProperties1",       "rvActionSplitVertically1",
-        "rvActionSplitHorizontally1",     "rvActionCellColor1",             "rvActionTableInsertColRight1",
-        "rvActionTableDeleteRows1",       "rvActionTableDeleteCols1",       "rvActionTableMergeCells1",
-        "rvActionTableCellVAlignTop1",    "rvActionTableCellVAlignMiddle1", "rvActionTableCellVAlignBottom1",
-        "rvActionTableCellLeftBorder1",   "rvActionTableCellTopBorder1",    "rvActionTableCellRightBorder1",
-        "rvActionTableCellBottomBorder1", "rvActionTableCellAllBorders1",   "rvActionTableCellNoBorders1"};
+    static const QStringList tableLike = {"rvActionTableInsertRowsBelow1",
+                                          "rvActionTableProperties1",
+                                          "rvActionSplitVertically1",
+                                          "rvActionSplitHorizontally1",
+                                          "rvActionCellColor1",
+                                          "rvActionTableInsertColRight1",
+                                          "rvActionTableDeleteRows1",
+                                          "rvActionTableDeleteCols1",
+                                          "rvActionTableMergeCells1",
+                                          "rvActionTableCellVAlignTop1",
+                                          "rvActionTableCellVAlignMiddle1",
+                                          "rvActionTableCellVAlignBottom1",
+                                          "rvActionTableCellLeftBorder1",
+                                          "rvActionTableCellTopBorder1",
+                                          "rvActionTableCellRightBorder1",
+                                          "rvActionTableCellBottomBorder1",
+                                          "rvActionTableCellAllBorders1",
+                                          "rvActionTableCellNoBorders1"};
     for (const QString& n : insertLike)
         m_byName.value(n)->setEnabled(canEdit);
     for (const QString& n : tableLike)
@@ -422,8 +445,15 @@ bool TRichTextActionsDM::eventFilter(QObject* Watched, QEvent* Event) {
     switch (Event->type()) {
     case QEvent::MouseButtonRelease:
     case QEvent::KeyPress:
-        if (auto* w = qobject_cast<QWidget*>(Watched); w && (qobject_cast<QMenu*>(w) || qobject_cast<QAbstractButton*>(w)))
+        if (auto* w = qobject_cast<QWidget*>(Watched);
+            w && (qobject_cast<QMenu*>(w) || qobject_cast<QAbstractButton*>(w))) {
+            // An action fires while the event is handled; afterwards the widget no longer counts.
             m_firingWidget = w;
+            QTimer::singleShot(0, this, [this, w] {
+                if (m_firingWidget == w)
+                    m_firingWidget = nullptr;
+            });
+        }
         break;
     case QEvent::Shortcut:
         m_firingWidget = nullptr;
@@ -476,11 +506,14 @@ void TRichTextActionsDM::OpenEditorDialog(QAction* Action, const QString& Dialog
 void TRichTextActionsDM::Execute(const QString& Name) {
     QAction* action = m_byName.value(Name);
     qv::RichTextEditor* e = TargetEditor();
-    static const QHash<QString, QString> dialogs = {
-        {"rvActionInsertHyperlink1", "THyperlinkFrm"}, {"rvActionHorizontalLine1", "THorizontalLineFrm"},
-        {"rvActionParagraph1", "TParagraphFrm"},       {"rvActionInsertTable1", "TInsertTableFrm"},
-        {"rvActionTableProperties1", "TTablePropertiesFrm"}, {"rvActionSymbol1", "TSymbolFrm"},
-        {"rvActionBackground1", "TBackgroundFrm"},     {"rvActionPasteSpecial1", "TPasteSpecialFrm"}};
+    static const QHash<QString, QString> dialogs = {{"rvActionInsertHyperlink1", "THyperlinkFrm"},
+                                                    {"rvActionHorizontalLine1", "THorizontalLineFrm"},
+                                                    {"rvActionParagraph1", "TParagraphFrm"},
+                                                    {"rvActionInsertTable1", "TInsertTableFrm"},
+                                                    {"rvActionTableProperties1", "TTablePropertiesFrm"},
+                                                    {"rvActionSymbol1", "TSymbolFrm"},
+                                                    {"rvActionBackground1", "TBackgroundFrm"},
+                                                    {"rvActionPasteSpecial1", "TPasteSpecialFrm"}};
     if (const auto it = dialogs.constFind(Name); it != dialogs.constEnd()) {
         UpdateActions();
         if (action->isEnabled() || Name == QLatin1String("rvActionParagraph1") ||
@@ -801,8 +834,8 @@ bool TRichTextActionsDM::ExecuteColorDialog(TColor& Color, QWidget* Parent) {
         QColorDialog::setCustomColor(i, FCustomColors[i]);
     qv::ModalDialogGuard modal;
     bool ok = false;
-    const QColor chosen = qv::getColor(qv::toQColor(Color == qv::rt::clWindowText ? clBlack : Color), Parent,
-                                       QString(), &ok);
+    const QColor chosen =
+        qv::getColor(qv::toQColor(Color == qv::rt::clWindowText ? clBlack : Color), Parent, QString(), &ok);
     FCustomColors.clear();
     for (int i = 0; i < QColorDialog::customCount(); ++i)
         FCustomColors.append(QColorDialog::customColor(i));
@@ -903,8 +936,8 @@ void TRichTextActionsDM::PaintColorButtonGlyph(QAbstractButton* Button, TColor C
         img = QImage(size, QImage::Format_ARGB32);
         img.fill(Qt::transparent);
     }
-    const QColor c = Color == qv::rt::clWindowText ? QApplication::palette().color(QPalette::WindowText)
-                                                   : qv::toQColor(Color);
+    const QColor c =
+        Color == qv::rt::clWindowText ? QApplication::palette().color(QPalette::WindowText) : qv::toQColor(Color);
     QPainter p(&img);
     p.fillRect(QRect(0, img.height() - 4, img.width(), 4), c);
     p.end();
@@ -1083,8 +1116,7 @@ QString TRichTextActionsDM::UrlTarget(const QString& Text) {
                                         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression mailto(QStringLiteral(R"(^mailto:[^\s@]+@[^\s@]+$)"),
                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression mail(
-        QStringLiteral(R"(^[A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(\.[A-Za-z0-9\-]+)+$)"));
+    static const QRegularExpression mail(QStringLiteral(R"(^[A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(\.[A-Za-z0-9\-]+)+$)"));
     if (web.match(Text).hasMatch() || mailto.match(Text).hasMatch())
         return Text;
     if (www.match(Text).hasMatch())
@@ -1169,8 +1201,8 @@ bool TRichTextActionsDM::OpenLink(const QString& Target) {
     };
     const QUrl url(target);
     const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-                          scheme == QLatin1String("mailto"))) {
+    if (url.isValid() &&
+        (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))) {
         QDesktopServices::openUrl(url);
         return true;
     }

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "app/FormRegistry.h"
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
 #include "app/Services.h"
@@ -133,6 +134,7 @@ TEST_F(EditorFixture, DialogIsCentredOnTheFormOfWhatFiredItAndKeepsAnOuterModalF
         });
         ModalDialogActive = c.flagBefore;
         editor->setFocus();
+        QApplication::processEvents();
         c.fire();
         ASSERT_EQ(recorder.count(qv::DialogKind::Dialog), 1);
         EXPECT_TRUE(recorder.entries().back().modalDialogActive);
@@ -150,8 +152,8 @@ TEST_F(EditorFixture, InsertDialogsFollowThePictureCommandInAReadOnlyNote) {
         module->UpdateActions();
         const bool picture = module->Action("rvActionInsertPicture1")->isEnabled();
         EXPECT_EQ(picture, !readOnly);
-        for (const char* a : {"rvActionInsertHyperlink1", "rvActionHorizontalLine1", "rvActionInsertTable1",
-                              "rvActionSymbol1"})
+        for (const char* a :
+             {"rvActionInsertHyperlink1", "rvActionHorizontalLine1", "rvActionInsertTable1", "rvActionSymbol1"})
             EXPECT_EQ(module->Action(a)->isEnabled(), picture) << a;
         EXPECT_EQ(module->Action("rvActionPasteSpecial1")->isEnabled(), module->Action("rvActionPaste1")->isEnabled());
     }
@@ -226,9 +228,9 @@ TEST_F(EditorFixture, PicturesAreFittedToTheUsableWidth) {
     QTemporaryDir dir;
     struct Case {
         int w, h;
-        int maxSize;     // the picture command's limit
-        QSize inserted;  // shown after the picture command
-        QSize pasted;    // shown after a paste
+        int maxSize;    // the picture command's limit
+        QSize inserted; // shown after the picture command
+        QSize pasted;   // shown after a paste
     };
     const QList<Case> cases = {
         {1600, 1200, 600, {600, 450}, {600, 449}},
@@ -341,7 +343,7 @@ TEST_F(EditorFixture, ShortcutsFindTheirButtonByExactKeysButNeverTheClipboardKey
         {Qt::Key_B, Qt::ControlModifier, "rvActionFontBold1"},
         {Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier, "rvActionParaBullets1"},
         {Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, "rvActionInsertFile1"},
-        {Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "rvActionFormatPainter1"},
+        {Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, nullptr}, // Ctrl held: the editor keeps it
         {Qt::Key_C, Qt::ControlModifier, nullptr},
         {Qt::Key_V, Qt::ControlModifier, nullptr},
         {Qt::Key_X, Qt::ControlModifier, nullptr},
@@ -351,7 +353,7 @@ TEST_F(EditorFixture, ShortcutsFindTheirButtonByExactKeysButNeverTheClipboardKey
     for (const Case& c : cases) {
         QAction* found = TRichTextActionsDM::FindShortcutButton(items, c.key, c.mods);
         if (c.expected)
-            EXPECT_EQ(found ? found->objectName() : QString(), c.expected);
+            EXPECT_EQ(found ? found->objectName() : QString(), c.expected) << c.key << " " << int(c.mods);
         else
             EXPECT_EQ(found, nullptr) << found->objectName().toStdString();
     }

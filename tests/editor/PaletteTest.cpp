@@ -37,7 +37,9 @@ struct DropDown {
     }
 };
 
-QPoint cellCentre(const TDrawGrid* grid, int col, int row) { return grid->CellRect(col, row).center(); }
+QPoint cellCentre(const TDrawGrid* grid, int col, int row) {
+    return grid->CellRect(col, row).center();
+}
 
 } // namespace
 

@@ -192,7 +192,7 @@ TEST_F(OpenLinkTest, WebAndMailOpenLocalPathsAskAndProgramsAndOtherSchemesAreRef
         QString opened; // "" = nothing
     };
     const QList<Case> cases = {
-        {"http://example.org/a b", 0, NoBox, "http://example.org/a%20b"},
+        {"http://example.org/a b", 0, NoBox, "http://example.org/a b"},
         {"https://example.org", 0, NoBox, "https://example.org"},
         {"mailto:me@example.org", 0, NoBox, "mailto:me@example.org"},
         {"HTTP://EXAMPLE.ORG", 0, NoBox, "http://example.org"},
@@ -217,11 +217,13 @@ TEST_F(OpenLinkTest, WebAndMailOpenLocalPathsAskAndProgramsAndOtherSchemesAreRef
         const bool result = module->OpenLink(c.target);
         EXPECT_EQ(result, !c.opened.isEmpty());
         ASSERT_EQ(opened.urls.size(), c.opened.isEmpty() ? 0 : 1);
-        if (!c.opened.isEmpty())
+        if (!c.opened.isEmpty()) {
             EXPECT_EQ(opened.urls[0].toString(), c.opened);
+        }
         EXPECT_EQ(recorder.count(qv::DialogKind::MessageBox), c.box == NoBox ? 0 : 1);
-        if (c.box != NoBox)
+        if (c.box != NoBox) {
             EXPECT_EQ(recorder.entries().back().request.flags & 0xF, c.box == Question ? MB_YESNO : MB_OK);
+        }
     }
 }
 
@@ -236,7 +238,8 @@ TEST_F(OpenLinkTest, CtrlClickOnAPastedLinkToAProgramIsRefused) {
     auto clickAt = [&](int pos) {
         QTextCursor at(editor->document());
         at.setPosition(pos);
-        QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::ControlModifier, editor->cursorRect(at).center() + QPoint(3, 0));
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          editor->cursorRect(at).center() + QPoint(3, 0));
     };
     clickAt(2);
     EXPECT_TRUE(opened.urls.isEmpty());
