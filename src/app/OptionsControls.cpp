@@ -1,5 +1,7 @@
 #include "app/OptionsControls.h"
 
+#include "app/PaintHelpers.h"
+
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -74,18 +76,16 @@ TOptionsPaintBox::TOptionsPaintBox(QWidget* parent, int number) : QWidget(parent
 
 void TOptionsPaintBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QRect r = rect();
-    if (Tag == 1)
-        p.fillRect(r, palette().color(QPalette::Highlight).lighter(170));
-    else if (Tag == 2)
-        p.fillRect(r, palette().color(QPalette::Midlight));
-    p.setPen(palette().color(QPalette::WindowText));
-    QFont f = font();
-    f.setBold(m_number > 0);
-    p.setFont(f);
-    p.drawText(r.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, toolTip());
-    if (m_number > 0)
-        p.drawLine(r.bottomLeft(), r.bottomRight());
+    if (m_number > 0) {
+        DrawOptionsHeader(p, rect(), toolTip(), font(), QPixmap());
+    } else if (m_number == kTab) {
+        DrawTabHeader(p, rect(), Tag, toolTip(), font(), palette().color(QPalette::WindowText));
+    } else {
+        // The calendar-area box: an outline and its label until its editor takes over.
+        p.setPen(palette().color(QPalette::Highlight));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.drawText(rect(), Qt::AlignCenter, toolTip());
+    }
 }
 
 void TOptionsPaintBox::mouseReleaseEvent(QMouseEvent* event) {

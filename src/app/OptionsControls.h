@@ -58,11 +58,12 @@ private:
     QString m_posted;
 };
 
-// A paint box that draws its hint as its text: page titles, the two painted tabs, the
-// calendar-area label. Tag: 0 normal, 1 selected, 2 hot (painted tabs).
+// A paint box that draws its hint as its text: page titles (number 1 to 4), the two painted
+// tabs (number -1; Tag 0 normal, 1 selected, 2 hot) and the calendar-area box (number 0).
 class TOptionsPaintBox : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kTab = -1;
     TOptionsPaintBox(QWidget* parent, int number);
     int Tag = 0;
     int number() const { return m_number; }

@@ -1,12 +1,15 @@
 #include "app/OptionsFrm.h"
 
+#include "app/CalendarAreaEditor.h"
 #include "app/CalendarState.h"
+#include "app/ColorScheme.h"
 #include "app/DisplayState.h"
 #include "app/FormRegistry.h"
 #include "app/GridEditValues.h"
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
 #include "app/OptionsControls.h"
+#include "app/Palette.h"
 #include "app/Services.h"
 #include "app/SharedFunctions.h"
 #include "app/WinMain.h"
@@ -49,9 +52,6 @@
 #include <memory>
 
 TOptionsFrm* OptionsFrm = nullptr;
-
-// The calendar-area editor installs itself over the preview when it is linked in.
-void InstallCalendarAreaEditor(TOptionsFrm* Form) __attribute__((weak));
 
 namespace {
 
@@ -279,13 +279,15 @@ void TOptionsFrm::buildControls() {
         auto [page, v] =
             subPage("cxTabSheetCalendarPage", CalendarOptionsPB, "CalendarOptionsPB", 2, QStringLiteral("Calendar"));
         auto* switches = new QHBoxLayout;
-        TabCalendarPBCalendar = new TOptionsPaintBox(page, 0);
+        TabCalendarPBCalendar = new TOptionsPaintBox(page, TOptionsPaintBox::kTab);
         name(TabCalendarPBCalendar, "TabCalendarPBCalendar");
         TabCalendarPBCalendar->setToolTip(QStringLiteral("Calendar"));
         TabCalendarPBCalendar->Tag = 1;
-        TabCalendarPBGrid = new TOptionsPaintBox(page, 0);
+        TabCalendarPBGrid = new TOptionsPaintBox(page, TOptionsPaintBox::kTab);
         name(TabCalendarPBGrid, "TabCalendarPBGrid");
         TabCalendarPBGrid->setToolTip(QStringLiteral("Grid"));
+        TabCalendarPBCalendar->setFixedSize(90, 24);
+        TabCalendarPBGrid->setFixedSize(90, 24);
         switches->addWidget(TabCalendarPBCalendar);
         switches->addWidget(TabCalendarPBGrid);
         switches->addStretch();
@@ -794,6 +796,7 @@ void TOptionsFrm::FormCreate() {
 
     new qv::ApplicationHook([this](qv::Message& msg, bool& handled) { AppMessage(msg, handled); }, this);
     qv::app::registerForm(this, qv::app::FormRank::OptionsFrm, [this] { ApplyLanguage(); });
+    RegisterColorSchemeWindow(QStringLiteral("OptionsFrm"), this, [this] { ApplyColorScheme(); });
 
     FIsWin9x = false;
     FIsWin7OrLater = true;
@@ -850,8 +853,7 @@ void TOptionsFrm::FormCreate() {
 
     qv::app::desktop().LayoutPreviewArea(FFirstRun);
     changerEnabling();
-    if (InstallCalendarAreaEditor)
-        InstallCalendarAreaEditor(this);
+    InstallCalendarAreaEditor(this);
 
     cxButton3->setEnabled(false);
 }
@@ -1004,7 +1006,24 @@ void TOptionsFrm::FillCellSkinList() {
 }
 
 void TOptionsFrm::ApplyColorScheme() {
-    // The palette colours come with the colour schemes; until then the form keeps its own.
+    const QColor content = paletteColor(PaletteContentColor);
+    const QColor shadow = paletteColor(PaletteShadowColor);
+    if (content.isValid()) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, content);
+        setPalette(pal);
+    }
+    if (QWidget* frame = findChild<QWidget*>(QStringLiteral("MyDrawPanel1")); frame && shadow.isValid()) {
+        QPalette pal = frame->palette();
+        pal.setColor(QPalette::Window, shadow);
+        frame->setPalette(pal);
+        frame->setAutoFillBackground(true);
+    }
+    QPalette tree = cxTreeView1->palette();
+    tree.setColor(QPalette::Base, cxLookAndFeelController1.NativeStyle || !content.isValid()
+                                      ? QGuiApplication::palette().color(QPalette::Base)
+                                      : content);
+    cxTreeView1->setPalette(tree);
 }
 
 bool TOptionsFrm::optionsChanged() const {
