@@ -147,3 +147,22 @@ TEST_F(EditorFixture, TableGridShowsTheHoveredSizeAndInsertsIt) {
     EXPECT_EQ(palette->TableHeaderPB->Text, "Tabelle 3x2");
     dropDown.menu.hide();
 }
+
+TEST_F(EditorFixture, OnlyTheCellOfTheCurrentColourIsMarked) {
+    palette->PixelsPerInch = 96;
+    palette->AdjustPanels(true, false);
+    const QColor marked(0x37, 0x9B, 0xCD);
+    struct Case {
+        TColor current;
+        int markedIndex; // -1: none
+    };
+    for (const Case& c :
+         QList<Case>{{DropDownColors[21], 21}, {qv::rt::clWindowText, -1}, {clNone, -1}, {qv::rgbColor(1, 2, 3), -1}}) {
+        palette->FCurrentColor = c.current;
+        const QImage img = palette->ColorsDrawGrid->grab().toImage();
+        for (int i = 0; i < 40; ++i) {
+            const QPoint corner = palette->ColorsDrawGrid->CellRect(i % 8, i / 8).topLeft();
+            EXPECT_EQ(img.pixelColor(corner) == marked, i == c.markedIndex) << i << " current " << c.current;
+        }
+    }
+}
