@@ -149,10 +149,12 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
     if (qEnvironmentVariableIsSet("QUORVEL_BENCH_TWO_MONITORS")) {
         // Two 2560x1440 monitors on a 5120x1440 screen, set before the display is opened.
-        QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("*LEFTM"),
-                                                     QStringLiteral("2560/677x1440/381+0+0"), QStringLiteral("screen")});
-        QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("RIGHTM"),
-                                                     QStringLiteral("2560/677x1440/381+2560+0"), QStringLiteral("none")});
+        QProcess::execute(QStringLiteral("xrandr"),
+                          {QStringLiteral("--setmonitor"), QStringLiteral("*LEFTM"),
+                           QStringLiteral("2560/677x1440/381+0+0"), QStringLiteral("screen")});
+        QProcess::execute(QStringLiteral("xrandr"),
+                          {QStringLiteral("--setmonitor"), QStringLiteral("RIGHTM"),
+                           QStringLiteral("2560/677x1440/381+2560+0"), QStringLiteral("none")});
     }
     QApplication app(argc, argv);
     makeBackground();

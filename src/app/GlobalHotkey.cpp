@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSocketNotifier>
 
@@ -24,7 +25,7 @@ constexpr unsigned long kXkA = 0x0061; // keysym of the lower-case letter names 
 // The grab lives on a connection of its own; its socket wakes the GUI thread.
 struct HotkeyListener {
     qv::x11::KeyGrabber grabber;
-    std::unique_ptr<QSocketNotifier> notifier;
+    QPointer<QSocketNotifier> notifier; // a child of the application, which ends it
 
     void deliver() {
         const int presses = grabber.takePresses();
@@ -111,8 +112,10 @@ HotkeyResult RegisterGlobalHotkey(const QString& Text) {
     }
     if (!g_listener->notifier && g_listener->grabber.fd() >= 0 && QCoreApplication::instance()) {
         HotkeyListener* listener = g_listener.get();
-        listener->notifier = std::make_unique<QSocketNotifier>(listener->grabber.fd(), QSocketNotifier::Read);
-        QObject::connect(listener->notifier.get(), &QSocketNotifier::activated, [listener] { listener->deliver(); });
+        listener->notifier =
+            new QSocketNotifier(listener->grabber.fd(), QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(listener->notifier, &QSocketNotifier::activated, listener->notifier,
+                         [listener] { listener->deliver(); });
     }
     g_listener->deliver(); // anything Xlib already read while grabbing
     return HotkeyResult::Registered;
@@ -139,7 +142,9 @@ QString StartupEntryText(const QString& Executable) {
         .arg(desktopEntryQuote(info.absoluteFilePath()), info.absolutePath());
 }
 
-bool IsRunAtStartup() { return QFileInfo::exists(StartupEntryPath()); }
+bool IsRunAtStartup() {
+    return QFileInfo::exists(StartupEntryPath());
+}
 
 void SetRunAtStartup(bool Enable) {
     const QString path = StartupEntryPath();

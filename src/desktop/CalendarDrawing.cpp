@@ -143,8 +143,8 @@ QString fitTextToWidth(const QString& text, const QFontMetrics& metrics, int wid
     return s + dots;
 }
 
-ArrowBoxes DrawNavigationArrows(QImage& bitmap, int L, int T, TColor shadowColour, bool shadowed, TColor colour,
-                                int H, int W) {
+ArrowBoxes DrawNavigationArrows(QImage& bitmap, int L, int T, TColor shadowColour, bool shadowed, TColor colour, int H,
+                                int W) {
     EnsureRgb32(bitmap);
     const int R = L + W, B = T + H, cy = T + H / 2;
     const int w1 = int(L + 1.5 * H), r2 = int(R - 1.5 * H);
@@ -201,7 +201,9 @@ int CompareEventStarts(const CalendarEntry& a, const CalendarEntry& b) {
     return ta < tb ? -1 : 1;
 }
 
-void SetSkinElementPainter(SkinElementPainter painter) { g_skinPainter = std::move(painter); }
+void SetSkinElementPainter(SkinElementPainter painter) {
+    g_skinPainter = std::move(painter);
+}
 
 QImage plainSkinElement(const QSize& size) {
     QImage img(size, QImage::Format_ARGB32);

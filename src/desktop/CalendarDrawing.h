@@ -16,8 +16,8 @@
 // Everything the month calendar's look depends on, filled from the applied settings (the
 // wallpaper) or from the Options controls (the previews). The drawing reads nothing else.
 struct CalendarSettings {
-    int cellMode = 2; // 0 skin, 1 picture, 2 colour
-    QString skinName; // resolved for skin cells
+    int cellMode = 2;   // 0 skin, 1 picture, 2 colour
+    QString skinName;   // resolved for skin cells
     QImage cellPicture; // loaded for picture cells; null falls back to the colour
     TColor cellColor = clWhite;
     bool showWeekNumbers = false;
@@ -44,8 +44,8 @@ struct CalendarSettings {
     QString workDays = QStringLiteral("0111110"); // Sunday first, "1" = working day
     bool weekStartsSunday = true;
     std::array<QString, 7> dayNames; // Monday ... Sunday
-    QRect area;           // the calendar-area box, in preview pixels
-    int previewWidth = 0; // width of the preview the box lies over
+    QRect area;                      // the calendar-area box, in preview pixels
+    int previewWidth = 0;            // width of the preview the box lies over
     QString sampleTitle = QStringLiteral("Sample Cells");
     QString sampleCellText = QStringLiteral("Cell text");
 };
@@ -65,7 +65,9 @@ struct CalendarLayout {
     int gridTop = 0;
     QRect titleRect() const { return QRect(gridLeft, top0, gridW, HH); }
     QRect headerRect(int c) const { return QRect(gridLeft + c * (cellW + t), wdTop, cellW, HH); }
-    QRect dayRect(int c, int r) const { return QRect(gridLeft + c * (cellW + t), gridTop + r * (cellH + t), cellW, cellH); }
+    QRect dayRect(int c, int r) const {
+        return QRect(gridLeft + c * (cellW + t), gridTop + r * (cellH + t), cellW, cellH);
+    }
     QRect weekNumberRect(int r) const { return QRect(left0, gridTop + r * (cellH + t), wn, cellH); }
 };
 
@@ -74,8 +76,7 @@ struct CalendarLayout {
 CalendarLayout layoutCalendar(const QSize& target, int left0, int top0, int aw, int ah, int captionSize, int spacing,
                               bool weekNumbers, bool sample);
 // The calendar area scaled from preview pixels to a monitor of referenceWidth.
-void scaleCalendarArea(const QRect& box, int previewWidth, int referenceWidth, int& left0, int& top0, int& aw,
-                       int& ah);
+void scaleCalendarArea(const QRect& box, int previewWidth, int referenceWidth, int& left0, int& top0, int& aw, int& ah);
 
 // Pixel size of a font given in points, as the desktop's 96 dpi makes it.
 int pointsToPixels(int points);
@@ -99,8 +100,8 @@ int CompareEventStarts(const CalendarEntry& a, const CalendarEntry& b);
 
 // Skin elements come from the installed skins; tests may put in their own painter, which returns an ARGB
 // image of the element (group, name) of the skin at the given size, or a null image.
-using SkinElementPainter = std::function<QImage(const QString& skin, const QString& group, const QString& element,
-                                                const QSize& size)>;
+using SkinElementPainter =
+    std::function<QImage(const QString& skin, const QString& group, const QString& element, const QSize& size)>;
 void SetSkinElementPainter(SkinElementPainter painter);
 // A plain button face, used when no painter is installed or it finds no element.
 QImage plainSkinElement(const QSize& size);

@@ -21,5 +21,9 @@ QList<CalendarEntry> ListEntrySource::entriesOfDay(const QDate& day) {
     return result;
 }
 
-void SetCalendarEntrySource(CalendarEntrySource* source) { g_source = source; }
-CalendarEntrySource* calendarEntrySource() { return g_source; }
+void SetCalendarEntrySource(CalendarEntrySource* source) {
+    g_source = source;
+}
+CalendarEntrySource* calendarEntrySource() {
+    return g_source;
+}

@@ -4,9 +4,15 @@
 
 namespace {
 
-inline int red(TColor c) { return c & 0xFF; }
-inline int green(TColor c) { return (c >> 8) & 0xFF; }
-inline int blue(TColor c) { return (c >> 16) & 0xFF; }
+inline int red(TColor c) {
+    return c & 0xFF;
+}
+inline int green(TColor c) {
+    return (c >> 8) & 0xFF;
+}
+inline int blue(TColor c) {
+    return (c >> 16) & 0xFF;
+}
 
 inline QRgb blendPixel(QRgb p, int r, int g, int b, int weight) {
     const auto w = static_cast<unsigned char>(weight);
@@ -59,8 +65,8 @@ void BlendCellBitmap(QImage& target, const QImage* source, const QImage& backgro
     if (dimmed)
         alpha = alpha + (255 - alpha) / 2;
     EnsureRgb32(target);
-    const QImage bg = background.format() == QImage::Format_RGB32 ? background
-                                                                   : background.convertToFormat(QImage::Format_RGB32);
+    const QImage bg =
+        background.format() == QImage::Format_RGB32 ? background : background.convertToFormat(QImage::Format_RGB32);
     QImage src;
     if (source && !source->isNull())
         src = source->convertToFormat(sourceIsSkin ? QImage::Format_ARGB32 : QImage::Format_RGB32);

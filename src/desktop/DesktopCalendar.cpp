@@ -104,7 +104,7 @@ CalendarSettings CalendarSettingsFromOptions(bool fromControls) {
     if (fromControls && exists(QStringLiteral("cxRadioButton7")))
         mode = checked(QStringLiteral("cxRadioButton7"), false)   ? 0
                : checked(QStringLiteral("cxRadioButton8"), false) ? 1
-                                                                 : 2;
+                                                                  : 2;
     s.cellMode = mode;
     const int skinIndex = fromControls ? index(QStringLiteral("cxComboBox9"), o->FCellSkin) : o->FCellSkin;
     QString skin;
@@ -169,7 +169,7 @@ TDesktopCalendar::TDesktopCalendar() : m_clicks(std::make_unique<DesktopClicks>(
 }
 
 TDesktopCalendar::~TDesktopCalendar() {
-    m_changes.reset();
+    delete m_changes.data();
     m_clicks.reset();
     if (DesktopCalendar == this)
         DesktopCalendar = nullptr;
@@ -195,12 +195,13 @@ QString TDesktopCalendar::GetBackgroundPictureFile(bool fromControls) {
 QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromControls,
                                         const qv::app::MonitorInfo& monitor, const QSize& primarySize) {
     TOptionsFrm* o = OptionsFrm;
-    const TColor colour = fromControls ? TColor(optionsctl::colour(QStringLiteral("cxColorComboBox6"),
-                                                                   o ? o->FDesktopBackgroundColor : clBlack))
-                                       : (o ? o->FDesktopBackgroundColor : clBlack);
-    const int position = fromControls ? optionsctl::index(QStringLiteral("cxComboBox3"),
-                                                          o ? o->FBackgroundPicturePosition : 0)
-                                      : (o ? o->FBackgroundPicturePosition : 0);
+    const TColor colour =
+        fromControls
+            ? TColor(optionsctl::colour(QStringLiteral("cxColorComboBox6"), o ? o->FDesktopBackgroundColor : clBlack))
+            : (o ? o->FDesktopBackgroundColor : clBlack);
+    const int position = fromControls
+                             ? optionsctl::index(QStringLiteral("cxComboBox3"), o ? o->FBackgroundPicturePosition : 0)
+                             : (o ? o->FBackgroundPicturePosition : 0);
     BackgroundTarget target{monitor.geometry.size(), monitor.geometry.topLeft(), monitor.primary, primarySize};
 
     QString file = pictureFile;
@@ -241,8 +242,9 @@ void TDesktopCalendar::DrawCalendar(QImage& target, bool wholePreview, bool samp
         return;
     CalendarSettings settings = CalendarSettingsFromOptions(fromControls);
     if (settings.cellMode == 1) {
-        const QString path = fromControls ? optionsctl::text(QStringLiteral("cxButtonEdit3"), OptionsFrm->FCellPicturePath)
-                                          : OptionsFrm->FCellPicturePath;
+        const QString path = fromControls
+                                 ? optionsctl::text(QStringLiteral("cxButtonEdit3"), OptionsFrm->FCellPicturePath)
+                                 : OptionsFrm->FCellPicturePath;
         const QFileInfo info(path);
         if (path.isEmpty() || !info.isFile()) {
             warn(fileNotFoundText(path), MB_ICONWARNING);
@@ -446,8 +448,11 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
 void TDesktopCalendar::watchDesktopChanges() {
     if (m_changes)
         return;
-    m_changes = std::make_unique<qv::DesktopChangeNotifier>();
-    QObject::connect(m_changes.get(), &qv::DesktopChangeNotifier::changed, [this](bool monitors) {
+    m_changes = new qv::DesktopChangeNotifier(QCoreApplication::instance());
+    // The click thread ends with the event loop, before the application object goes.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_changes,
+                     [this] { stopHookThread(); });
+    QObject::connect(m_changes, &qv::DesktopChangeNotifier::changed, m_changes, [this](bool monitors) {
         TOptionsFrm* o = OptionsFrm;
         if (!o || o->FSettingWallpaper || (!monitors && desktopIsOurs()))
             return;
@@ -536,9 +541,8 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
             o->FBackgroundMode = 0;
         }
     }
-    const qv::WallpaperStyle style = backend && kind == qv::CurrentWallpaper::Kind::File
-                                         ? backend->current().style
-                                         : qv::WallpaperStyle::Stretch;
+    const qv::WallpaperStyle style =
+        backend && kind == qv::CurrentWallpaper::Kind::File ? backend->current().style : qv::WallpaperStyle::Stretch;
     o->FWallpaperTiled = o->FWallpaperStretched = o->FWallpaperCentered = o->FWallpaperFitted = o->FWallpaperFilled =
         false;
     int position = bpStretch;
@@ -677,9 +681,15 @@ void TDesktopCalendar::LayoutPreviewArea(bool atDefaultPlace) {
     }
 }
 
-void TDesktopCalendar::LoadLocaleWeekInfo() { ::LoadLocaleWeekInfo(); }
-void TDesktopCalendar::NormalizeShownMonth() { ::NormalizeShownMonth(); }
-bool TDesktopCalendar::hasHookThread() const { return m_clicks && m_clicks->running(); }
+void TDesktopCalendar::LoadLocaleWeekInfo() {
+    ::LoadLocaleWeekInfo();
+}
+void TDesktopCalendar::NormalizeShownMonth() {
+    ::NormalizeShownMonth();
+}
+bool TDesktopCalendar::hasHookThread() const {
+    return m_clicks && m_clicks->running();
+}
 void TDesktopCalendar::startHookThread() {
     if (m_clicks)
         m_clicks->start();
@@ -692,7 +702,15 @@ void TDesktopCalendar::hookWatchdogStep() {
     if (m_clicks)
         m_clicks->watchdogStep();
 }
-void TDesktopCalendar::RegisterGlobalHotkey(const QString& hotkey) { ::RegisterGlobalHotkey(hotkey); }
-void TDesktopCalendar::UnregisterGlobalHotkey() { ::UnregisterGlobalHotkey(); }
-bool TDesktopCalendar::IsRunAtStartup() { return ::IsRunAtStartup(); }
-void TDesktopCalendar::SetRunAtStartup(bool run) { ::SetRunAtStartup(run); }
+void TDesktopCalendar::RegisterGlobalHotkey(const QString& hotkey) {
+    ::RegisterGlobalHotkey(hotkey);
+}
+void TDesktopCalendar::UnregisterGlobalHotkey() {
+    ::UnregisterGlobalHotkey();
+}
+bool TDesktopCalendar::IsRunAtStartup() {
+    return ::IsRunAtStartup();
+}
+void TDesktopCalendar::SetRunAtStartup(bool run) {
+    ::SetRunAtStartup(run);
+}

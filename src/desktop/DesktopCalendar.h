@@ -7,6 +7,7 @@
 #include "platform/desktop/Wallpaper.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -73,7 +74,7 @@ private:
 
     BackgroundCache m_cache;
     std::unique_ptr<DesktopClicks> m_clicks;
-    std::unique_ptr<qv::DesktopChangeNotifier> m_changes;
+    QPointer<qv::DesktopChangeNotifier> m_changes; // a child of the application, which ends it
     bool m_redrawing = false;
     struct Pending {
         QString path;

@@ -34,8 +34,8 @@ int PairDesktopClick(ClickPairing& p, int x, int y, double time, const QRect& vi
 
 bool HookNeedsRestart(const QPoint& cursor, int lastX, int lastY, double lastMoveTime, double now) {
     const double limit = now - 3.0 / 86400.0;
-    const bool movedAway = cursor.x() + 10 < lastX || lastX < cursor.x() - 10 || cursor.y() + 10 < lastY ||
-                           lastY < cursor.y() - 10;
+    const bool movedAway =
+        cursor.x() + 10 < lastX || lastX < cursor.x() - 10 || cursor.y() + 10 < lastY || lastY < cursor.y() - 10;
     return movedAway && int(lastMoveTime) > 0 && lastMoveTime < limit;
 }
 
@@ -52,7 +52,9 @@ DesktopClicks::DesktopClicks(TDesktopCalendar* calendar) : m_calendar(calendar) 
     setObjectName(QStringLiteral("DesktopClicks"));
 }
 
-DesktopClicks::~DesktopClicks() { stop(); }
+DesktopClicks::~DesktopClicks() {
+    stop();
+}
 
 void DesktopClicks::start() {
     if (running() || FHookFailed)
@@ -73,7 +75,9 @@ void DesktopClicks::stop() {
     }
 }
 
-bool DesktopClicks::running() const { return m_thread && m_thread->running(); }
+bool DesktopClicks::running() const {
+    return m_thread && m_thread->running();
+}
 
 void DesktopClicks::watchdogStep() {
     if (!FHookWatchdog)

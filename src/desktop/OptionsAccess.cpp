@@ -27,7 +27,9 @@ const char* colourProperty(const QObject* o) {
 
 } // namespace
 
-bool exists(const QString& name) { return find(name) != nullptr; }
+bool exists(const QString& name) {
+    return find(name) != nullptr;
+}
 
 bool checked(const QString& name, bool fallback) {
     if (auto* b = qobject_cast<QAbstractButton*>(find(name)))

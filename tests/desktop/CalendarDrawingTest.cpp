@@ -194,7 +194,8 @@ TEST(DrawCalendar, EntriesAndTheMoreMark) {
 TEST(DrawCalendar, CompletedEntriesAreStruckOut) {
     ListEntrySource open, done;
     const QDate day(2025, 1, 15);
-    open.entries.append({QStringLiteral("Meeting"), QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(10, 0)), false, 0});
+    open.entries.append(
+        {QStringLiteral("Meeting"), QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(10, 0)), false, 0});
     done.entries = open.entries;
     done.entries[0].completion = 100;
     QImage a = blackTarget(), b = blackTarget();
@@ -208,8 +209,8 @@ TEST(DrawCalendar, CompletedEntriesAreStruckOut) {
 
 TEST(CalendarEntries, DayRule) {
     const QDate day(2025, 3, 10);
-    const CalendarEntry allDay{QStringLiteral("a"), QDateTime(day, QTime(0, 0)),
-                               QDateTime(day.addDays(1), QTime(0, 0)), true, 0};
+    const CalendarEntry allDay{QStringLiteral("a"), QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0)),
+                               true, 0};
     EXPECT_TRUE(entryTouchesDay(allDay, day));
     EXPECT_FALSE(entryTouchesDay(allDay, day.addDays(1))); // ends at midnight
     EXPECT_FALSE(entryTouchesDay(allDay, day.addDays(-1)));

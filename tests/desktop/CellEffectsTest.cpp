@@ -10,7 +10,9 @@ QImage filled(int w, int h, QRgb c) {
     return img;
 }
 
-int red(const QImage& img, int x, int y) { return qRed(img.pixel(x, y)); }
+int red(const QImage& img, int x, int y) {
+    return qRed(img.pixel(x, y));
+}
 
 } // namespace
 
@@ -18,8 +20,8 @@ TEST(BlendChannel, WeighsAndShiftsByEight) {
     struct Case {
         int a, b, alpha, expected;
     };
-    const Case cases[] = {{200, 0, 255, 199}, {0, 200, 0, 199}, {255, 255, 255, 254}, {0, 0, 0, 0},
-                          {255, 0, 128, 127}, {100, 200, 42, (42 * 100 + 213 * 200) >> 8}};
+    const Case cases[] = {{200, 0, 255, 199}, {0, 200, 0, 199},   {255, 255, 255, 254},
+                          {0, 0, 0, 0},       {255, 0, 128, 127}, {100, 200, 42, (42 * 100 + 213 * 200) >> 8}};
     for (const Case& c : cases)
         EXPECT_EQ(BlendChannel(c.a, c.b, c.alpha), c.expected) << c.a << " " << c.b << " " << c.alpha;
 }
@@ -68,8 +70,8 @@ TEST(BlendCellBitmap, ColourCellWithDimmingAndTint) {
     EXPECT_EQ(red(target, 5, 5), BlendChannel(base, 192, 127));
 
     QImage t2 = filled(20, 20, qRgb(0, 0, 0));
-    BlendCellBitmap(t2, nullptr, background, false, false, qv::rgbColor(255, 130, 92), true, 0, 0, 100, clWhite, 10,
-                    10, 2, 2);
+    BlendCellBitmap(t2, nullptr, background, false, false, qv::rgbColor(255, 130, 92), true, 0, 0, 100, clWhite, 10, 10,
+                    2, 2);
     const int b = BlendChannel(0, 255, 100);
     const int t = 100 + ((255 - 100) * 127) / 255;
     EXPECT_EQ(qGreen(t2.pixel(5, 5)), BlendChannel(b, 130, t));
@@ -122,12 +124,12 @@ TEST(BlendCellBitmap, BevelIsLightTopLeftAndDarkBottomRight) {
     BlendCellBitmap(strong, nullptr, background, false, false, clNone, false, 2, 0, 0, qv::rgbColor(100, 100, 100), 20,
                     20, 5, 5);
     const int base = BlendChannel(100, 100, 0);
-    EXPECT_EQ(red(strong, 5, 10), BlendChannel(base, 255, 0));  // left band
-    EXPECT_EQ(red(strong, 10, 5), BlendChannel(base, 255, 0));  // top band
-    EXPECT_EQ(red(strong, 24, 10), BlendChannel(base, 76, 0));  // right band
-    EXPECT_EQ(red(strong, 10, 24), BlendChannel(base, 76, 0));  // bottom band
-    EXPECT_EQ(red(strong, 15, 15), base);                       // inside
-    EXPECT_EQ(red(strong, 24, 5), BlendChannel(base, 76, 0));   // top-right corner splits to dark
+    EXPECT_EQ(red(strong, 5, 10), BlendChannel(base, 255, 0)); // left band
+    EXPECT_EQ(red(strong, 10, 5), BlendChannel(base, 255, 0)); // top band
+    EXPECT_EQ(red(strong, 24, 10), BlendChannel(base, 76, 0)); // right band
+    EXPECT_EQ(red(strong, 10, 24), BlendChannel(base, 76, 0)); // bottom band
+    EXPECT_EQ(red(strong, 15, 15), base);                      // inside
+    EXPECT_EQ(red(strong, 24, 5), BlendChannel(base, 76, 0));  // top-right corner splits to dark
 }
 
 TEST(DrawCellGlow, SixRingsWithChebyshevDistance) {
@@ -135,11 +137,11 @@ TEST(DrawCellGlow, SixRingsWithChebyshevDistance) {
     DrawCellGlow(img, 10, 10, qv::rgbColor(255, 255, 192), 10, 10);
     for (int d = 1; d <= 6; ++d)
         EXPECT_EQ(red(img, 10 - d, 15), BlendChannel(0, 255, 42 * d)) << d;
-    EXPECT_EQ(red(img, 3, 15), 0);                                  // d = 7
-    EXPECT_EQ(red(img, 15, 15), 0);                                 // inside
-    EXPECT_EQ(red(img, 20, 20), BlendChannel(0, 255, 42));          // corner ring 1 (square corners)
-    EXPECT_EQ(red(img, 25, 25), BlendChannel(0, 255, 42 * 6));      // corner ring 6
-    DrawCellGlow(img, 0, 0, clWhite, 5, 5);                         // clipped at the edge
+    EXPECT_EQ(red(img, 3, 15), 0);                             // d = 7
+    EXPECT_EQ(red(img, 15, 15), 0);                            // inside
+    EXPECT_EQ(red(img, 20, 20), BlendChannel(0, 255, 42));     // corner ring 1 (square corners)
+    EXPECT_EQ(red(img, 25, 25), BlendChannel(0, 255, 42 * 6)); // corner ring 6
+    DrawCellGlow(img, 0, 0, clWhite, 5, 5);                    // clipped at the edge
 }
 
 TEST(DrawMoreEntriesMark, TriangleAndDotsWithShadow) {
@@ -152,8 +154,8 @@ TEST(DrawMoreEntriesMark, TriangleAndDotsWithShadow) {
         EXPECT_EQ(img.pixel(R - 15 + i, cy - 3 + i), ink) << i;
         EXPECT_EQ(img.pixel(R - 7 - i, cy - 3 + i), ink) << i;
     }
-    EXPECT_EQ(img.pixel(R - 11, cy + 1), ink);         // the tip
-    EXPECT_EQ(img.pixel(R - 10, cy + 2), shade);       // its shadow
+    EXPECT_EQ(img.pixel(R - 11, cy + 1), ink);   // the tip
+    EXPECT_EQ(img.pixel(R - 10, cy + 2), shade); // its shadow
     for (int x : {R - 19, R - 18, R - 23, R - 22, R - 27, R - 26})
         for (int y : {cy - 3, cy - 2})
             EXPECT_EQ(img.pixel(x, y), ink) << x << "," << y;

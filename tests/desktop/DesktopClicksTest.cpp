@@ -13,10 +13,10 @@ TEST(ClickPairing, DoubleClicksNeedTheSamePointInTime) {
         int expected;
     };
     const Case cases[] = {
-        {100, 100, 1000, 1500, 2},                  // same point, within 500 ms
-        {101, 100, 1000, 1500, 1},                  // a pixel apart
-        {100, 100, 1000, 1501, 1},                  // a millisecond too late
-        {100, 100, 4294967290.0, 200, 2},           // the server clock wrapped
+        {100, 100, 1000, 1500, 2},        // same point, within 500 ms
+        {101, 100, 1000, 1500, 1},        // a pixel apart
+        {100, 100, 1000, 1501, 1},        // a millisecond too late
+        {100, 100, 4294967290.0, 200, 2}, // the server clock wrapped
     };
     for (const Case& c : cases) {
         ClickPairing p;
@@ -44,11 +44,10 @@ TEST(HookWatchdog, RestartsOnlyWhenTheHookWentQuiet) {
         bool restart;
     };
     const Case cases[] = {
-        {{100, 100}, 200, 100, old, true},     // moved away, quiet for 4 s
-        {{100, 100}, 110, 90, old, false},     // within 10 pixels, however old
-        {{100, 100}, 111, 100, old, true},
-        {{100, 100}, 200, 100, recent, false}, // moved recently
-        {{100, 100}, -1, -1, 0, false},        // no move seen yet
+        {{100, 100}, 200, 100, old, true},                                        // moved away, quiet for 4 s
+        {{100, 100}, 110, 90, old, false},                                        // within 10 pixels, however old
+        {{100, 100}, 111, 100, old, true}, {{100, 100}, 200, 100, recent, false}, // moved recently
+        {{100, 100}, -1, -1, 0, false},                                           // no move seen yet
     };
     for (const Case& c : cases)
         EXPECT_EQ(HookNeedsRestart(c.cursor, c.lastX, c.lastY, c.lastMove, now), c.restart) << c.lastX;

@@ -44,7 +44,9 @@ bool run(const QString& program, const QStringList& args) {
     return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-bool xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args); }
+bool xdotool(const QStringList& args) {
+    return run(QStringLiteral("xdotool"), args);
+}
 
 QImage captureRoot() {
     std::vector<uint32_t> pixels;
@@ -61,7 +63,9 @@ QImage captureRoot() {
 // controls into the applied settings).
 void setBackground(int mode, const QString& path, int position, TColor colour) {
     OptionsFrm->FUpdating = true;
-    (mode == 0 ? OptionsFrm->cxRadioButton1 : mode == 1 ? OptionsFrm->cxRadioButton2 : OptionsFrm->cxRadioButton3)
+    (mode == 0   ? OptionsFrm->cxRadioButton1
+     : mode == 1 ? OptionsFrm->cxRadioButton2
+                 : OptionsFrm->cxRadioButton3)
         ->setChecked(true);
     OptionsFrm->cxButtonEdit1->setText(path);
     OptionsFrm->cxComboBox3->setCurrentIndex(position);
@@ -273,10 +277,10 @@ TEST_F(DesktopX11, UninstallRestoresTheUsersPictureOnlyOverOurs) {
     EXPECT_EQ(captureRoot(), root);
 
     // A picture set by another program is unknown, never "no picture": adopting keeps the settings.
-    ASSERT_TRUE(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-format"),
-                                              QStringLiteral("_XROOTPMAP_ID"), QStringLiteral("32x"),
-                                              QStringLiteral("-set"), QStringLiteral("_XROOTPMAP_ID"),
-                                              QStringLiteral("0x123456")}));
+    ASSERT_TRUE(
+        run(QStringLiteral("xprop"),
+            {QStringLiteral("-root"), QStringLiteral("-format"), QStringLiteral("_XROOTPMAP_ID"), QStringLiteral("32x"),
+             QStringLiteral("-set"), QStringLiteral("_XROOTPMAP_ID"), QStringLiteral("0x123456")}));
     EXPECT_EQ(qv::wallpaperBackend()->current().kind, qv::CurrentWallpaper::Kind::Unknown);
     setBackground(1, picture, 2, clBlack);
     calendar->ImportDesktopWallpaperSettings();
@@ -336,10 +340,10 @@ TEST_F(DesktopX11, ForeignWallpaperChangesComposeAgainOwnOnesDoNot) {
     calendar->InitDesktopCalendar(); // starts watching the desktop
     const int first = calendar->redrawCount();
     EXPECT_FALSE(qv::test::waitFor([&] { return calendar->redrawCount() != first; }, 1200));
-    ASSERT_TRUE(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-format"),
-                                              QStringLiteral("_XROOTPMAP_ID"), QStringLiteral("32x"),
-                                              QStringLiteral("-set"), QStringLiteral("_XROOTPMAP_ID"),
-                                              QStringLiteral("0x654321")}));
+    ASSERT_TRUE(
+        run(QStringLiteral("xprop"),
+            {QStringLiteral("-root"), QStringLiteral("-format"), QStringLiteral("_XROOTPMAP_ID"), QStringLiteral("32x"),
+             QStringLiteral("-set"), QStringLiteral("_XROOTPMAP_ID"), QStringLiteral("0x654321")}));
     ASSERT_TRUE(qv::test::waitFor([&] { return calendar->redrawCount() > first; }, 5000));
     const qv::CurrentWallpaper now = qv::wallpaperBackend()->current();
     EXPECT_EQ(now.kind, qv::CurrentWallpaper::Kind::File);
@@ -488,7 +492,8 @@ TEST(TwoMonitors, CalendarOnEitherMonitor) {
                                                    QStringLiteral("960/254x1080/286+960+0"), QStringLiteral("none")}));
         QProcess child;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("QUORVEL_TWO_MONITOR_CHILD"), primaryLeft ? QStringLiteral("left") : QStringLiteral("right"));
+        e.insert(QStringLiteral("QUORVEL_TWO_MONITOR_CHILD"),
+                 primaryLeft ? QStringLiteral("left") : QStringLiteral("right"));
         child.setProcessEnvironment(e);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TwoMonitorsChild.*")});

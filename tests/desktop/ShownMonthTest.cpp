@@ -40,10 +40,14 @@ TEST(ShownMonth, CellFromPointEdgesAndGaps) {
         int x, y, col, row;
     };
     const Case cases[] = {
-        {100, 50, 0, 0},   {181, 124, 0, 0},  // right and bottom edges belong to the cell
-        {182, 60, -1, 0},  {110, 125, 0, -1}, // in the gaps
-        {184, 128, 1, 1},  {99, 60, -1, 0},   // next cell; left of the grid
-        {100 + 7 * 81 + 6 * 3, 50 + 6 * 74 + 5 * 3, 6, 5}, {100 + 7 * 81 + 6 * 3 + 1, 60, -1, 0},
+        {100, 50, 0, 0},
+        {181, 124, 0, 0}, // right and bottom edges belong to the cell
+        {182, 60, -1, 0},
+        {110, 125, 0, -1}, // in the gaps
+        {184, 128, 1, 1},
+        {99, 60, -1, 0}, // next cell; left of the grid
+        {100 + 7 * 81 + 6 * 3, 50 + 6 * 74 + 5 * 3, 6, 5},
+        {100 + 7 * 81 + 6 * 3 + 1, 60, -1, 0},
     };
     for (const Case& c : cases) {
         const CellPos p = cellFromPoint(g, c.x, c.y);

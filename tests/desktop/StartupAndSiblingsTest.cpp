@@ -18,12 +18,11 @@ TEST(Hotkey, TextNamesTheKey) {
         bool ctrlAlt;
     };
     const Case cases[] = {
-        {"F1", 112, false},         {"F5", 116, false},        {"F12", 123, false},
-        {"F13", 0, false},          {"Fx", 0, false},          {"F05", 0, false},
-        {"Ctrl+Alt+7", '7', true},  {"Ctrl+Alt+Q", 'Q', true},
-        {"Ctrl+Alt+q", 'Q', true},  // hand-edited: the same key, not another one
-        {"Ctrl+Alt+", 0, false},    {"", 0, false},            {"Ctrl+Alt+!", 0, false},
-        {"Ctrl+Alt+QQ", 0, false},  {"Shift+Q", 0, false},
+        {"F1", 112, false},        {"F5", 116, false}, {"F12", 123, false},       {"F13", 0, false},
+        {"Fx", 0, false},          {"F05", 0, false},  {"Ctrl+Alt+7", '7', true}, {"Ctrl+Alt+Q", 'Q', true},
+        {"Ctrl+Alt+q", 'Q', true}, // hand-edited: the same key, not another one
+        {"Ctrl+Alt+", 0, false},   {"", 0, false},     {"Ctrl+Alt+!", 0, false},  {"Ctrl+Alt+QQ", 0, false},
+        {"Shift+Q", 0, false},
     };
     for (const Case& c : cases) {
         const HotkeyKey k = ParseHotkeyText(QString::fromLatin1(c.text));

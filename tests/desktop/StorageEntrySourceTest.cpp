@@ -49,7 +49,8 @@ TEST(StorageEntrySource, DayEntriesFromTheStorage) {
             EXPECT_NE(e.caption, QStringLiteral("all day"));
         }
     // The main window's filter (completed entries hidden).
-    source.setFilter([](const qv::SchedulerEvent& e) { return e.customField(QStringLiteral("Completion")).toInt() < 100; });
+    source.setFilter(
+        [](const qv::SchedulerEvent& e) { return e.customField(QStringLiteral("Completion")).toInt() < 100; });
     int shown = 0;
     for (const CalendarEntry& e : source.entriesOfDay(day))
         shown += entryTouchesDay(e, day) ? 1 : 0;

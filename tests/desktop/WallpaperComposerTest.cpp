@@ -25,7 +25,9 @@ QImage uniform(int w, int h, QRgb c) {
     return img;
 }
 
-BackgroundTarget primary(int w, int h) { return {QSize(w, h), QPoint(0, 0), true, QSize(w, h)}; }
+BackgroundTarget primary(int w, int h) {
+    return {QSize(w, h), QPoint(0, 0), true, QSize(w, h)};
+}
 
 } // namespace
 
@@ -96,16 +98,17 @@ TEST(DesktopBackground, TileContinuesAcrossMonitors) {
         QSize size;
     };
     // Right of, left of, and below the primary (its origin is the tiling's origin).
-    const Case cases[] = {{QPoint(40, 0), QSize(30, 20)}, {QPoint(-30, 0), QSize(30, 20)},
-                          {QPoint(0, 20), QSize(40, 10)}, {QPoint(40, 0), QSize(31, 21)}};
+    const Case cases[] = {{QPoint(40, 0), QSize(30, 20)},
+                          {QPoint(-30, 0), QSize(30, 20)},
+                          {QPoint(0, 20), QSize(40, 10)},
+                          {QPoint(40, 0), QSize(31, 21)}};
     for (const Case& c : cases) {
         const BackgroundTarget t{c.size, c.pos, false, QSize(40, 20)};
         const QImage s = drawDesktopBackground(t, pic, bpTile, kTColour);
         for (int y = 0; y < c.size.height(); ++y)
             for (int x = 0; x < c.size.width(); ++x) {
                 const int gx = ((c.pos.x() + x) % 3 + 3) % 3, gy = ((c.pos.y() + y) % 2 + 2) % 2;
-                ASSERT_EQ(s.pixel(x, y), pic.pixel(gx, gy)) << c.pos.x() << "," << c.pos.y() << " at " << x << ","
-                                                             << y;
+                ASSERT_EQ(s.pixel(x, y), pic.pixel(gx, gy)) << c.pos.x() << "," << c.pos.y() << " at " << x << "," << y;
             }
     }
 }
@@ -158,7 +161,7 @@ TEST(BackgroundCache, BadAndMissingPicturesAndReuse) {
     ASSERT_TRUE(coded(16, 8).save(good));
     const QImage a = cache.background(good, primary(32, 16), bpStretch, kTColour);
     const QImage b = cache.background(good, primary(32, 16), bpStretch, kTColour);
-    EXPECT_EQ(a.cacheKey(), b.cacheKey()); // drawn once
+    EXPECT_EQ(a.cacheKey(), b.cacheKey());                 // drawn once
     ASSERT_TRUE(uniform(16, 9, qRgb(1, 2, 3)).save(good)); // another size: drawn again
     const QImage c = cache.background(good, primary(32, 16), bpStretch, kTColour);
     EXPECT_NE(a.cacheKey(), c.cacheKey());
@@ -167,10 +170,10 @@ TEST(BackgroundCache, BadAndMissingPicturesAndReuse) {
 
 TEST(TwoMonitorCanvas, PlacementOfTheOtherMonitor) {
     const QSize P(40, 20), S(30, 10);
-    EXPECT_EQ(secondaryPlacement(P, S, QPoint(40, 0)), std::optional<QPoint>(QPoint(40, 0)));    // right
-    EXPECT_EQ(secondaryPlacement(P, S, QPoint(-30, 5)), std::optional<QPoint>(QPoint(40, 5)));   // left
-    EXPECT_EQ(secondaryPlacement(P, S, QPoint(5, 20)), std::optional<QPoint>(QPoint(5, 20)));    // below
-    EXPECT_EQ(secondaryPlacement(P, S, QPoint(5, -10)), std::optional<QPoint>(QPoint(5, 20)));   // above
-    EXPECT_EQ(secondaryPlacement(P, S, QPoint(-10, -10)), std::nullopt);                         // wrapped
+    EXPECT_EQ(secondaryPlacement(P, S, QPoint(40, 0)), std::optional<QPoint>(QPoint(40, 0)));  // right
+    EXPECT_EQ(secondaryPlacement(P, S, QPoint(-30, 5)), std::optional<QPoint>(QPoint(40, 5))); // left
+    EXPECT_EQ(secondaryPlacement(P, S, QPoint(5, 20)), std::optional<QPoint>(QPoint(5, 20)));  // below
+    EXPECT_EQ(secondaryPlacement(P, S, QPoint(5, -10)), std::optional<QPoint>(QPoint(5, 20))); // above
+    EXPECT_EQ(secondaryPlacement(P, S, QPoint(-10, -10)), std::nullopt);                       // wrapped
     EXPECT_EQ(secondaryPlacement(P, S, QPoint(40, -5)), std::nullopt);
 }

@@ -31,7 +31,9 @@ bool desktopClicksAvailable(QString* why) {
 
 DesktopClickThread::DesktopClickThread(QObject* receiver) : m_receiver(receiver) {}
 
-DesktopClickThread::~DesktopClickThread() { stop(); }
+DesktopClickThread::~DesktopClickThread() {
+    stop();
+}
 
 bool DesktopClickThread::start(QString* error) {
     stop();

@@ -53,6 +53,8 @@ private:
 bool desktopClicksAvailable(QString* why = nullptr);
 
 // X11 root coordinates to desktop coordinates (origin at the primary monitor's top-left).
-inline QPoint rootToDesktop(const QPoint& root, const QPoint& primaryOrigin) { return root - primaryOrigin; }
+inline QPoint rootToDesktop(const QPoint& root, const QPoint& primaryOrigin) {
+    return root - primaryOrigin;
+}
 
 } // namespace qv

@@ -115,10 +115,10 @@ public:
     bool setWallpaper(const QString& path, WallpaperStyle style, const QImage*, QString* error) override {
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
         QDir().mkpath(dir);
-        const QString copy = dir + QStringLiteral("/wallpaper-%1.%2")
-                                       .arg(++m_serial)
-                                       .arg(QFileInfo(path).suffix().isEmpty() ? QStringLiteral("bmp")
-                                                                               : QFileInfo(path).suffix());
+        const QString copy =
+            dir + QStringLiteral("/wallpaper-%1.%2")
+                      .arg(++m_serial)
+                      .arg(QFileInfo(path).suffix().isEmpty() ? QStringLiteral("bmp") : QFileInfo(path).suffix());
         QFile::remove(copy);
         if (!QFile::copy(path, copy)) {
             if (error)
@@ -135,7 +135,9 @@ public:
                set(QStringLiteral("picture-options"), QString::fromLatin1(names[int(style)]), error);
     }
 
-    bool setNoPicture(QString* error) override { return set(QStringLiteral("picture-options"), QStringLiteral("none"), error); }
+    bool setNoPicture(QString* error) override {
+        return set(QStringLiteral("picture-options"), QStringLiteral("none"), error);
+    }
 
     TColor desktopColor() override {
         const QColor c(get(QStringLiteral("primary-color")));
@@ -149,7 +151,8 @@ public:
 private:
     static QString get(const QString& key) {
         QProcess p;
-        p.start(QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), key});
+        p.start(QStringLiteral("gsettings"),
+                {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), key});
         if (!p.waitForFinished(5000) || p.exitCode() != 0)
             return {};
         QString v = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
@@ -196,8 +199,8 @@ QImage layoutForRoot(const QImage& picture, WallpaperStyle style, TColor colour)
     if (style == WallpaperStyle::Tile) {
         QBrush brush(picture);
         // The tiling starts at the primary monitor's top-left.
-        brush.setTransform(QTransform::fromTranslate(primary ? primary->geometry().x() : 0,
-                                                     primary ? primary->geometry().y() : 0));
+        brush.setTransform(
+            QTransform::fromTranslate(primary ? primary->geometry().x() : 0, primary ? primary->geometry().y() : 0));
         p.fillRect(desktop, brush);
         return root;
     }
@@ -222,13 +225,13 @@ QImage layoutForRoot(const QImage& picture, WallpaperStyle style, TColor colour)
         default:
             break;
         }
-        const QImage scaled = size == picture.size() ? picture
-                                                     : picture.scaled(size, Qt::IgnoreAspectRatio,
-                                                                      Qt::SmoothTransformation);
+        const QImage scaled =
+            size == picture.size() ? picture : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         p.save();
         p.setClipRect(area);
-        p.drawImage(QPoint(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2),
-                    scaled);
+        p.drawImage(
+            QPoint(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2),
+            scaled);
         p.restore();
     }
     return root;
@@ -252,6 +255,8 @@ WallpaperBackend* wallpaperBackend() {
     return backend.get();
 }
 
-void setWallpaperBackend(WallpaperBackend* backend) { g_override = backend; }
+void setWallpaperBackend(WallpaperBackend* backend) {
+    g_override = backend;
+}
 
 } // namespace qv

@@ -96,7 +96,9 @@ bool isDesktopType(Display* dpy, Window w, Atom windowType, Atom desktopType) {
     return desktop;
 }
 
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 } // namespace
 
@@ -263,7 +265,9 @@ void KeyGrabber::ungrab() {
     d->grabbed = false;
 }
 
-int KeyGrabber::fd() const { return d->dpy ? ConnectionNumber(d->dpy) : -1; }
+int KeyGrabber::fd() const {
+    return d->dpy ? ConnectionNumber(d->dpy) : -1;
+}
 
 int KeyGrabber::takePresses() {
     if (!d->dpy)
@@ -317,7 +321,9 @@ bool RootPropertyWatcher::open() {
     return true;
 }
 
-int RootPropertyWatcher::fd() const { return d->dpy ? ConnectionNumber(d->dpy) : -1; }
+int RootPropertyWatcher::fd() const {
+    return d->dpy ? ConnectionNumber(d->dpy) : -1;
+}
 
 bool RootPropertyWatcher::takeChanges() {
     if (!d->dpy)

@@ -13,8 +13,8 @@ namespace qv::x11 {
 class RawPointerWatcher {
 public:
     struct Release {
-        int x = 0, y = 0;        // root coordinates of the pointer when the release was seen
-        uint32_t time = 0;       // the event's server time, milliseconds (wraps at 2^32)
+        int x = 0, y = 0;         // root coordinates of the pointer when the release was seen
+        uint32_t time = 0;        // the event's server time, milliseconds (wraps at 2^32)
         bool overDesktop = false; // over the root window or a desktop-type window
     };
     std::function<void(const Release&)> onRelease;

@@ -21,7 +21,9 @@ struct DisplayCloser {
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
-DisplayPtr openDisplay() { return DisplayPtr(XOpenDisplay(nullptr)); }
+DisplayPtr openDisplay() {
+    return DisplayPtr(XOpenDisplay(nullptr));
+}
 
 bool readCardinal(Display* d, Window w, const char* name, Atom type, unsigned long& value) {
     Atom prop = XInternAtom(d, name, True);
@@ -163,8 +165,8 @@ bool setRootPicture(const uint32_t* pixels, int w, int h, const std::string& pat
     for (int y = 0; y < h; y += band) {
         const int rows = std::min(band, h - y);
         char* data = const_cast<char*>(reinterpret_cast<const char*>(pixels + size_t(y) * w));
-        XImage* image = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, data, unsigned(w), unsigned(rows), 32,
-                                     w * 4);
+        XImage* image =
+            XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, data, unsigned(w), unsigned(rows), 32, w * 4);
         if (!image)
             break;
         image->byte_order = LSBFirst;

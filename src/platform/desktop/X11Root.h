@@ -12,12 +12,12 @@ namespace qv::x11 {
 // What the root window says about its wallpaper.
 struct RootState {
     bool connected = false;
-    bool hasPicture = false;   // a root pixmap is published (_XROOTPMAP_ID)
-    bool ours = false;         // ... and it is the one this program (or its restore) set
-    std::string path;          // the file that pixmap was made from, when ours
-    int style = 2;             // its style, when ours
-    bool hasColour = false;    // a desktop colour was recorded
-    uint32_t colour = 0;       // 0x00BBGGRR
+    bool hasPicture = false; // a root pixmap is published (_XROOTPMAP_ID)
+    bool ours = false;       // ... and it is the one this program (or its restore) set
+    std::string path;        // the file that pixmap was made from, when ours
+    int style = 2;           // its style, when ours
+    bool hasColour = false;  // a desktop colour was recorded
+    uint32_t colour = 0;     // 0x00BBGGRR
 };
 
 bool displayAvailable();
