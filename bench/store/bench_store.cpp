@@ -97,11 +97,15 @@ private:
         qv::db::Connection c;
         c.open(calendar, qv::db::OpenMode::Exclusive);
         qv::db::Transaction tx(c);
-        qv::db::Query master(c, QStringLiteral(
-            "INSERT INTO Calendar (Title, B_Date, End_Date, All_Day, Repeat, Per_Type, Count_Val, Week_Days, Day_M, "
-            "Month_Y, W_NUM, DOW, HasException, Category, Description) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-        qv::db::Query exception(c, QStringLiteral(
-            "INSERT INTO Calendar (OwnerID, Type, RecurrenceIndex, Title, B_Date, End_Date) VALUES (?,?,?,?,?,?)"));
+        qv::db::Query master(
+            c, QStringLiteral(
+                   "INSERT INTO Calendar (Title, B_Date, End_Date, All_Day, Repeat, Per_Type, Count_Val, Week_Days, "
+                   "Day_M, "
+                   "Month_Y, W_NUM, DOW, HasException, Category, Description) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        qv::db::Query exception(
+            c,
+            QStringLiteral(
+                "INSERT INTO Calendar (OwnerID, Type, RecurrenceIndex, Title, B_Date, End_Date) VALUES (?,?,?,?,?,?)"));
         std::mt19937 rng(7);
         for (int i = 0; i < kEntries; ++i) {
             const bool recurring = i % 10 == 0;
@@ -159,15 +163,20 @@ void BM_BareRead(benchmark::State& state) {
     qv::db::Connection& c = data.module->ADOConnection1;
     for (auto _ : state) {
         qint64 sum = 0;
-        qv::db::Query masters(c, QStringLiteral(
-            "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
-            "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL, Per_Type, "
-            "Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y FROM Calendar "
-            "WHERE OwnerID = 0"));
-        qv::db::Query exceptions(c, QStringLiteral(
-            "SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, Remind_Before, "
-            "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL FROM Calendar "
-            "WHERE OwnerID = ?"));
+        qv::db::Query masters(
+            c,
+            QStringLiteral(
+                "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
+                "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL, "
+                "Per_Type, "
+                "Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y FROM Calendar "
+                "WHERE OwnerID = 0"));
+        qv::db::Query exceptions(
+            c, QStringLiteral(
+                   "SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, Remind_Before, "
+                   "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL FROM "
+                   "Calendar "
+                   "WHERE OwnerID = ?"));
         while (masters.next()) {
             for (int col = 0; col < 26; ++col)
                 sum += masters.intValue(col);
@@ -266,7 +275,8 @@ void BM_LibicalMonthView(benchmark::State& state) {
         for (const auto& [start, rule] : data.ical) {
             icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
             icalrecur_iterator_set_start(it, from);
-            for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t); t = icalrecur_iterator_next(it)) {
+            for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
+                 t = icalrecur_iterator_next(it)) {
                 if (icaltime_compare(t, to) >= 0)
                     break;
                 ++count;

@@ -61,8 +61,8 @@ bool TDatabasesEx::openForeign(const QString& path, bool askPassword) {
         return true;
     } catch (const qv::db::DbError& e) {
         if (e.helpContext() == qv::db::kHelpContextInUse) {
-            ShowStoreMessage(QStringLiteral("Database message13"), QStringLiteral("Database is already opened by another user."),
-                             MB_ICONWARNING);
+            ShowStoreMessage(QStringLiteral("Database message13"),
+                             QStringLiteral("Database is already opened by another user."), MB_ICONWARNING);
             ADOConnectionDVT.close();
             return false;
         }

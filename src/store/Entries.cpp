@@ -80,7 +80,17 @@ enum MasterColumn {
     mWNUM,
     mMonthY
 };
-enum ExceptionColumn { xID, xType, xTitle, xBDate, xEndDate, xAllDay, xRecurrenceIndex, xCompletion = 13, xDescription1 = 15 };
+enum ExceptionColumn {
+    xID,
+    xType,
+    xTitle,
+    xBDate,
+    xEndDate,
+    xAllDay,
+    xRecurrenceIndex,
+    xCompletion = 13,
+    xDescription1 = 15
+};
 constexpr int mCompletion = 13;
 
 // Dates, all-day flag with the midnight rule, caption, reminder, ID and custom fields.
@@ -105,8 +115,8 @@ void fillCommon(SchedulerEvent* e, const qv::db::Query& q, int id, int title, in
 }
 
 void showRecordDeleted() {
-    ShowStoreMessage(QStringLiteral("Records message1"), QStringLiteral("This record has been deleted by another user."),
-                     MB_ICONWARNING);
+    ShowStoreMessage(QStringLiteral("Records message1"),
+                     QStringLiteral("This record has been deleted by another user."), MB_ICONWARNING);
 }
 
 TDatabasesDM& dm() {
@@ -356,23 +366,26 @@ bool SaveEntry(SchedulerEvent* Event, bool Insert, bool DeletedOccurrence, const
             t.setValue(QStringLiteral("Alarm_Action"), Fields.Alarm_Action);
             t.setValue(QStringLiteral("Play_Sound"), Fields.Play_Sound);
             t.setValue(QStringLiteral("Sound_File"), Fields.Sound_File);
-            t.setValue(QStringLiteral("Alarm_Tasks"), Fields.Alarm_Tasks ? store::joinLines(*Fields.Alarm_Tasks) : QString());
-            t.setValue(QStringLiteral("Category"), Fields.Categories ? store::joinLines(*Fields.Categories) : QString());
+            t.setValue(QStringLiteral("Alarm_Tasks"),
+                       Fields.Alarm_Tasks ? store::joinLines(*Fields.Alarm_Tasks) : QString());
+            t.setValue(QStringLiteral("Category"),
+                       Fields.Categories ? store::joinLines(*Fields.Categories) : QString());
             if (Fields.Description && !Fields.Description->isEmpty())
                 t.setValue(QStringLiteral("Description"), *Fields.Description);
             else
                 t.setNull(QStringLiteral("Description"));
         }
         if (!Insert && !DeletedOccurrence && Event->eventType() == EventType::Pattern)
-            t.setValue(QStringLiteral("HasException"), Event->hasExceptions() ? QStringLiteral("Y") : QStringLiteral("N"));
+            t.setValue(QStringLiteral("HasException"),
+                       Event->hasExceptions() ? QStringLiteral("Y") : QStringLiteral("N"));
         t.setValue(QStringLiteral("Modified"), store::now());
 
         t.post();
         const QVariant note = t.value(QStringLiteral("Description"));
         const bool hasNote = !note.isNull() && !note.toByteArray().isEmpty();
         const QString newId = QString::number(t.key());
-        const bool exceptionRow = DeletedOccurrence || Event->eventType() == EventType::Exception ||
-                                  Event->eventType() == EventType::Custom;
+        const bool exceptionRow =
+            DeletedOccurrence || Event->eventType() == EventType::Exception || Event->eventType() == EventType::Custom;
         if (Insert && exceptionRow) {
             const qint64 owner = t.value(QStringLiteral("OwnerID")).toLongLong();
             t.refresh();

@@ -21,8 +21,8 @@ bool locateSourceRow(SchedulerEvent* event) {
     const qint64 key = event->resourceId().toLongLong(&ok);
     if (ok && QString::number(key) == event->resourceId() && t.locate(key))
         return true;
-    ShowStoreMessage(QStringLiteral("Records message1"), QStringLiteral("This record has been deleted by another user."),
-                     MB_ICONWARNING);
+    ShowStoreMessage(QStringLiteral("Records message1"),
+                     QStringLiteral("This record has been deleted by another user."), MB_ICONWARNING);
     return false;
 }
 

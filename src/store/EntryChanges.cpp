@@ -99,7 +99,8 @@ bool AddEntryFromNewRow() {
 
 bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title, bool DatesChanged, double Start,
                  double Finish, bool CompletionChanged, int Completion, bool ReminderChanged, int Reminder,
-                 bool PriorityChanged, int Priority, bool CategoryChanged, const std::optional<QStringList>& Categories) {
+                 bool PriorityChanged, int Priority, bool CategoryChanged,
+                 const std::optional<QStringList>& Categories) {
     if (!Event || !DatabasesDM)
         return false;
     qv::app::mainWindow().hideGridInplaceEditor(false);
@@ -144,7 +145,8 @@ bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title,
                             t.setValue(QStringLiteral("Remind_Check"), QStringLiteral("N"));
                     }
                     if (ReminderChanged)
-                        t.setValue(QStringLiteral("Remind_Check"), Reminder == 1 ? QStringLiteral("Y") : QStringLiteral("N"));
+                        t.setValue(QStringLiteral("Remind_Check"),
+                                   Reminder == 1 ? QStringLiteral("Y") : QStringLiteral("N"));
                     if (PriorityChanged)
                         t.setValue(QStringLiteral("Priority"), Priority);
                     t.setValue(QStringLiteral("Modified"), store::now());
@@ -267,6 +269,6 @@ bool ToggleEntryCompleted(SchedulerEvent* Event) {
     if (!locateRow(t, Event->resourceId()))
         return false;
     const int completion = t.value(QStringLiteral("Completion")).toInt();
-    return UpdateEntry(Event, false, QString(), false, 0, 0, true, completion < 100 ? 100 : 0, false, 0, false, 2, false,
-                       std::nullopt);
+    return UpdateEntry(Event, false, QString(), false, 0, 0, true, completion < 100 ? 100 : 0, false, 0, false, 2,
+                       false, std::nullopt);
 }

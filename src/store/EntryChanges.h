@@ -15,5 +15,6 @@ bool AddEntryFromNewRow();
 // shows it (an all-day entry's last day). Changing an occurrence makes a changed occurrence.
 bool UpdateEntry(qv::SchedulerEvent* Event, bool TitleChanged, const QString& Title, bool DatesChanged, double Start,
                  double Finish, bool CompletionChanged, int Completion, bool ReminderChanged, int Reminder,
-                 bool PriorityChanged, int Priority, bool CategoryChanged, const std::optional<QStringList>& Categories);
+                 bool PriorityChanged, int Priority, bool CategoryChanged,
+                 const std::optional<QStringList>& Categories);
 bool ToggleEntryCompleted(qv::SchedulerEvent* Event);

@@ -67,8 +67,8 @@ TPasswordFrm::~TPasswordFrm() {
 void TPasswordFrm::FormShow() {
     cxTextEdit1->clear();
     if (FWrongPassword)
-        ShowStoreMessage(QStringLiteral("Passwords message1"), QStringLiteral("The password is incorrect. Access denied."),
-                         MB_ICONWARNING);
+        ShowStoreMessage(QStringLiteral("Passwords message1"),
+                         QStringLiteral("The password is incorrect. Access denied."), MB_ICONWARNING);
 }
 
 void TPasswordFrm::cxButton1Click() {
@@ -76,15 +76,16 @@ void TPasswordFrm::cxButton1Click() {
         accept();
         return;
     }
-    ShowStoreMessage(QStringLiteral("Passwords message2"), QStringLiteral("Password box cannot be empty."), MB_ICONWARNING);
+    ShowStoreMessage(QStringLiteral("Passwords message2"), QStringLiteral("Password box cannot be empty."),
+                     MB_ICONWARNING);
     cxTextEdit1->setFocus();
 }
 
 void TPasswordFrm::ApplyLanguage() {
     Label2->setText(GetLanguageText(QStringLiteral("Passwords"), QStringLiteral("Password protected text"),
                                     QStringLiteral("Database is password protected.")));
-    Label1->setText(AddColon(
-        GetLanguageText(QStringLiteral("Passwords"), QStringLiteral("Enter password"), QStringLiteral("Enter password"))));
+    Label1->setText(AddColon(GetLanguageText(QStringLiteral("Passwords"), QStringLiteral("Enter password"),
+                                             QStringLiteral("Enter password"))));
     cxButton1->setText(GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
     cxButton2->setText(GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
 }

@@ -153,8 +153,8 @@ qv::SchedulerEvent* CreateOccurrenceException(qv::SchedulerEvent* Pattern, int R
     double start = 0;
     if (!Pattern->calculator().occurrence(RecurrenceIndex + 1, &start))
         return nullptr;
-    qv::SchedulerEvent* e = Pattern->storage()->createOccurrence(
-        Pattern, start, Type == 4 ? EventType::Custom : EventType::Exception);
+    qv::SchedulerEvent* e =
+        Pattern->storage()->createOccurrence(Pattern, start, Type == 4 ? EventType::Custom : EventType::Exception);
     if (e)
         e->setRecurrenceIndex(RecurrenceIndex);
     return e;

@@ -11,8 +11,8 @@ class SchedulerEvent;
 class EntryEditorView {
 public:
     virtual ~EntryEditorView() = default;
-    virtual QString entryID() const = 0;     // row ID the editor edits (the series' for a pending occurrence)
-    virtual QString patternID() const = 0;   // the series' row ID when it edits one occurrence
+    virtual QString entryID() const = 0;   // row ID the editor edits (the series' for a pending occurrence)
+    virtual QString patternID() const = 0; // the series' row ID when it edits one occurrence
     virtual int recurrenceIndex() const = 0;
     virtual bool occurrencePending() const = 0;
     virtual bool startDateEnabled() const = 0; // false while it holds an unsaved recurrence

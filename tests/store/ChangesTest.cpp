@@ -115,8 +115,8 @@ TEST_F(ChangesTest, EditingAnOccurrenceMakesOneChangedOccurrenceThenUpdatesIt) {
     ASSERT_NE(changed, nullptr);
     EXPECT_EQ(changed->eventType(), EventType::Custom);
     EXPECT_EQ(changed->caption(), ""); // shown empty until the next load
-    ASSERT_TRUE(UpdateEntry(changed, false, "", true, at(2024, 5, 9, 14), at(2024, 5, 9, 15), false, 0, false, 0,
-                            false, 2, false, {}));
+    ASSERT_TRUE(UpdateEntry(changed, false, "", true, at(2024, 5, 9, 14), at(2024, 5, 9, 15), false, 0, false, 0, false,
+                            2, false, {}));
     EXPECT_EQ(rowCount("OwnerID <> 0"), 1);
     EXPECT_DOUBLE_EQ(row(changedId)["B_Date"].toDouble(), at(2024, 5, 9, 14));
 }
@@ -140,7 +140,8 @@ TEST_F(ChangesTest, AnEditorHoldingAnUnsavedRecurrenceRefusesTheGridEdit) {
     editor.id = QString::number(id);
     editor.startEnabled = false;
     views.editors = {&editor};
-    EXPECT_FALSE(UpdateEntry(shown(id, at(2024, 5, 3)), true, "x", false, 0, 0, false, 0, false, 0, false, 2, false, {}));
+    EXPECT_FALSE(
+        UpdateEntry(shown(id, at(2024, 5, 3)), true, "x", false, 0, 0, false, 0, false, 0, false, 2, false, {}));
     EXPECT_TRUE(editor.raised);
     EXPECT_EQ(row(id)["Title"].toString(), "t");
 
@@ -215,7 +216,8 @@ TEST_F(ChangesTest, CopiedOccurrencesPasteAsSingleEntriesAndAllDayKeepsItsLength
     ClearEntriesClipboard();
     CopyEntriesToClipboard(shown(allDay, at(2024, 5, 3)));
     PasteEntriesFromClipboard(at(2024, 6, 10));
-    qv::db::Query q(db->ADOConnection1, "SELECT Repeat, B_Date, End_Date, All_Day FROM Calendar WHERE ID > ? ORDER BY ID");
+    qv::db::Query q(db->ADOConnection1,
+                    "SELECT Repeat, B_Date, End_Date, All_Day FROM Calendar WHERE ID > ? ORDER BY ID");
     q.bindInt(1, allDay);
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.textValue(0), "0");

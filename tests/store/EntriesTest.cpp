@@ -34,10 +34,18 @@ TEST_F(StoreTest, LoadingAppliesTheMidnightRuleStatesAndFieldDefaults) {
         {"all day", at(2024, 5, 3), at(2024, 5, 5), "Y", true, 0},
     };
     for (const Row& r : rows)
-        addRow({{"Title", r.title}, {"B_Date", r.start}, {"End_Date", r.finish}, {"All_Day", r.allDay},
-                {"Completion", 50}, {"Priority", 1}, {"HasAttachment", "Y"}});
-    const qint64 done = addRow({{"Title", "done"}, {"B_Date", at(2024, 5, 3, 9)}, {"End_Date", at(2024, 5, 3, 9)},
-                                {"Completion", 100}, {"Description", QByteArray("x")}});
+        addRow({{"Title", r.title},
+                {"B_Date", r.start},
+                {"End_Date", r.finish},
+                {"All_Day", r.allDay},
+                {"Completion", 50},
+                {"Priority", 1},
+                {"HasAttachment", "Y"}});
+    const qint64 done = addRow({{"Title", "done"},
+                                {"B_Date", at(2024, 5, 3, 9)},
+                                {"End_Date", at(2024, 5, 3, 9)},
+                                {"Completion", 100},
+                                {"Description", QByteArray("x")}});
     LoadEntries();
     ASSERT_EQ(cxSchedulerStorage1.eventCount(), 5);
     for (const Row& r : rows) {
@@ -61,10 +69,18 @@ TEST_F(StoreTest, LoadingAppliesTheMidnightRuleStatesAndFieldDefaults) {
 
 TEST_F(StoreTest, LoadingASeriesWithDeletedAndChangedOccurrences) {
     const qint64 master = addDailySeries("daily", "Y");
-    addRow({{"OwnerID", master}, {"Type", "3"}, {"RecurrenceIndex", 2}, {"Title", "daily"},
-            {"B_Date", at(2024, 5, 8, 9)}, {"End_Date", at(2024, 5, 8, 10)}});
-    const qint64 changed = addRow({{"OwnerID", master}, {"Type", "4"}, {"RecurrenceIndex", 5}, {"Title", "moved"},
-                                   {"B_Date", at(2024, 5, 11, 15)}, {"End_Date", at(2024, 5, 11, 16)}});
+    addRow({{"OwnerID", master},
+            {"Type", "3"},
+            {"RecurrenceIndex", 2},
+            {"Title", "daily"},
+            {"B_Date", at(2024, 5, 8, 9)},
+            {"End_Date", at(2024, 5, 8, 10)}});
+    const qint64 changed = addRow({{"OwnerID", master},
+                                   {"Type", "4"},
+                                   {"RecurrenceIndex", 5},
+                                   {"Title", "moved"},
+                                   {"B_Date", at(2024, 5, 11, 15)},
+                                   {"End_Date", at(2024, 5, 11, 16)}});
     addRow({{"OwnerID", master}, {"Type", "9"}, {"RecurrenceIndex", 6}, {"Title", "skipped"}});
     // Exception rows of a master that says it has none are not read.
     const qint64 other = addDailySeries("other", "N");
@@ -129,8 +145,8 @@ TEST_F(StoreTest, SavingANewTimedEntry) {
 }
 
 TEST_F(StoreTest, LeadTimesAreStoredInTheirLargestUnit) {
-    const std::pair<int, std::pair<int, int>> leads[] = {
-        {2880, {2, 2}}, {90, {90, 0}}, {120, {2, 1}}, {20160, {2, 3}}, {15, {15, 0}}, {0, {0, 3}}};
+    const std::pair<int, std::pair<int, int>> leads[] = {{2880, {2, 2}},  {90, {90, 0}}, {120, {2, 1}},
+                                                         {20160, {2, 3}}, {15, {15, 0}}, {0, {0, 3}}};
     for (const auto& [minutes, stored] : leads) {
         SCOPED_TRACE(minutes);
         SchedulerEvent* e = newTimedEvent("lead", at(2024, 5, 3, 9), at(2024, 5, 3, 10));
@@ -253,7 +269,8 @@ TEST_F(StoreTest, FailuresRollBackAndLeaveNoTransactionOrEditOpen) {
     SchedulerEvent* orphan = CreateOccurrenceException(series, 0, 4);
     EXPECT_FALSE(SaveEntry(orphan, true, false, TEventFields{}));
     // Writing fails: the database refuses the row.
-    db->ADOConnection1.exec("CREATE TRIGGER refuse BEFORE INSERT ON Calendar BEGIN SELECT RAISE(ABORT, 'blocked'); END");
+    db->ADOConnection1.exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Calendar BEGIN SELECT RAISE(ABORT, 'blocked'); END");
     SchedulerEvent* e = newTimedEvent("refused", at(2024, 5, 3, 9), at(2024, 5, 3, 10));
     EXPECT_FALSE(SaveEntry(e, true, false, TEventFields{}));
     EXPECT_EQ(messages(), (QStringList{kSaveFailed, kSaveFailed}));
@@ -267,7 +284,8 @@ TEST_F(StoreTest, FailuresRollBackAndLeaveNoTransactionOrEditOpen) {
 TEST_F(StoreTest, DeletingASeriesTakesItsExceptionRowsAlong) {
     const qint64 master = addDailySeries("daily", "Y");
     addRow({{"OwnerID", master}, {"Type", "3"}, {"RecurrenceIndex", 1}});
-    const qint64 single = addRow({{"Title", "single"}, {"B_Date", at(2024, 5, 3, 9)}, {"End_Date", at(2024, 5, 3, 10)}});
+    const qint64 single =
+        addRow({{"Title", "single"}, {"B_Date", at(2024, 5, 3, 9)}, {"End_Date", at(2024, 5, 3, 10)}});
     LoadEntries();
     EXPECT_TRUE(DeleteEntryRecord(FindEventByID(QString::number(master))));
     EXPECT_EQ(rowCount(), 1);

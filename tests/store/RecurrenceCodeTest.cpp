@@ -11,14 +11,14 @@ namespace {
 
 struct CodeRow {
     const char* name;
-    TRecurrenceValues stored;    // as read from the row
+    TRecurrenceValues stored; // as read from the row
     RecurrenceKind kind;
     DayType dayType;
     int dayNumber;
     int periodicity;
     unsigned occurDays;
     int count;
-    TRecurrenceValues written;   // what the event gives back
+    TRecurrenceValues written; // what the event gives back
 };
 
 TRecurrenceValues values(const char* repeat, const char* perType, int repeatCount, double perDate, int countVal,
@@ -55,8 +55,8 @@ TEST(RecurrenceCode, EveryCodeBothWays) {
     const CodeRow rows[] = {
         {"every 3 days, 10 times", values("11", "1", 10, 0, 3, "", 0, 0, 0, 0), RecurrenceKind::Daily,
          DayType::EveryDay, 1, 3, 0, 10, values("11", "1", 10, 0, 3, "", 0, 0, 0, 0)},
-        {"weekdays until a date", values("12", "2", 0, end, 1, "", 0, 0, 0, 0), RecurrenceKind::Daily,
-         DayType::WeekDay, 1, 1, 0, 0, values("12", "2", 0, end, 1, "", 0, 0, 0, 0)},
+        {"weekdays until a date", values("12", "2", 0, end, 1, "", 0, 0, 0, 0), RecurrenceKind::Daily, DayType::WeekDay,
+         1, 1, 0, 0, values("12", "2", 0, end, 1, "", 0, 0, 0, 0)},
         {"Monday and Friday every 2 weeks", values("2", "0", 0, 0, 2, "0100010", 0, 0, 0, 0), RecurrenceKind::Weekly,
          DayType::EveryDay, 1, 2, qv::kOccurMonday | qv::kOccurFriday, -1,
          values("2", "0", 0, 0, 2, "0100010", 0, 0, 0, 0)},
@@ -68,8 +68,8 @@ TEST(RecurrenceCode, EveryCodeBothWays) {
          DayType::Friday, 5, 3, 0, -1, values("32", "0", 0, 0, 3, "", 0, 0, 5, 6)},
         {"14 February, its 5 ignored", values("41", "0", 0, 0, 5, "", 14, 2, 0, 0), RecurrenceKind::Yearly,
          DayType::Day, 14, 2, 0, -1, values("41", "0", 0, 0, 0, "", 14, 2, 0, 0)},
-        {"last Friday of February", values("42", "0", 0, 0, 0, "", 0, 2, 5, 6), RecurrenceKind::Yearly,
-         DayType::Friday, 5, 2, 0, -1, values("42", "0", 0, 0, 0, "", 0, 2, 5, 6)},
+        {"last Friday of February", values("42", "0", 0, 0, 0, "", 0, 2, 5, 6), RecurrenceKind::Yearly, DayType::Friday,
+         5, 2, 0, -1, values("42", "0", 0, 0, 0, "", 0, 2, 5, 6)},
         {"an unknown end kind reads as an end date", values("11", "7", 0, end, 1, "", 0, 0, 0, 0),
          RecurrenceKind::Daily, DayType::EveryDay, 1, 1, 0, 0, values("11", "2", 0, end, 1, "", 0, 0, 0, 0)},
     };

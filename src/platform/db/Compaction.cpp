@@ -18,7 +18,8 @@ namespace {
 void syncPath(const QString& path, bool directory) {
     const int fd = ::open(QFile::encodeName(path).constData(), directory ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
     if (fd < 0)
-        throw DbError(QStringLiteral("Cannot open %1 to flush it: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+        throw DbError(
+            QStringLiteral("Cannot open %1 to flush it: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
     const int rc = ::fsync(fd);
     const int err = errno;
     ::close(fd);

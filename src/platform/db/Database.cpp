@@ -220,8 +220,8 @@ void Query::bindText(int index, const QString& value) {
 void Query::bindBlob(int index, const QByteArray& value) {
     // An empty blob must stay a blob, not NULL: sqlite treats a null pointer as NULL.
     static const char empty = 0;
-    const int rc = sqlite3_bind_blob(m_stmt, index, value.isEmpty() ? &empty : value.constData(), value.size(),
-                                     SQLITE_TRANSIENT);
+    const int rc =
+        sqlite3_bind_blob(m_stmt, index, value.isEmpty() ? &empty : value.constData(), value.size(), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
         m_connection.fail(rc);
 }

@@ -13,7 +13,7 @@ struct sqlite3_stmt;
 namespace qv::db {
 
 // Help contexts that callers tell database errors apart by.
-inline constexpr int kHelpContextInUse = 5003045;     // the file is held by someone else
+inline constexpr int kHelpContextInUse = 5003045;       // the file is held by someone else
 inline constexpr int kHelpContextBadPassword = 5003031; // wrong or missing password
 
 class DbError : public std::runtime_error {

@@ -53,8 +53,7 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
     std::unique_ptr<SchedulerEvent> owned = std::move(*it);
     m_pending.erase(it);
     owned->m_new = false;
-    if ((owned->eventType() == EventType::Custom || owned->eventType() == EventType::Exception) &&
-        owned->m_patternLink)
+    if ((owned->eventType() == EventType::Custom || owned->eventType() == EventType::Exception) && owned->m_patternLink)
         owned->m_patternLink->m_exceptions.push_back(event);
     m_byId.insert(owned->m_id, event);
     m_events.push_back(std::move(owned));

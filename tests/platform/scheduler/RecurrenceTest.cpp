@@ -37,11 +37,12 @@ QStringList icalStarts(const QString& rrule, const QDateTime& start, int max) {
 }
 
 DayType dayTypeOf(const QString& name) {
-    static const QHash<QString, DayType> types{
-        {"day", DayType::Day},         {"every", DayType::EveryDay},  {"weekday", DayType::WeekDay},
-        {"weekend", DayType::WeekEndDay}, {"sun", DayType::Sunday},   {"mon", DayType::Monday},
-        {"tue", DayType::Tuesday},     {"wed", DayType::Wednesday},   {"thu", DayType::Thursday},
-        {"fri", DayType::Friday},      {"sat", DayType::Saturday}};
+    static const QHash<QString, DayType> types{{"day", DayType::Day},         {"every", DayType::EveryDay},
+                                               {"weekday", DayType::WeekDay}, {"weekend", DayType::WeekEndDay},
+                                               {"sun", DayType::Sunday},      {"mon", DayType::Monday},
+                                               {"tue", DayType::Tuesday},     {"wed", DayType::Wednesday},
+                                               {"thu", DayType::Thursday},    {"fri", DayType::Friday},
+                                               {"sat", DayType::Saturday}};
     return types.value(name, DayType::Day);
 }
 
