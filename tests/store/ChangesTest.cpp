@@ -261,4 +261,38 @@ TEST_F(ChangesTest, CopyingARowThatIsGoneSaysSoOnceAndCopiesTheRest) {
     EXPECT_EQ(db->FEntriesClipboard.size(), 1u);
 }
 
+TEST_F(ChangesTest, AFailedChangedOccurrenceChangesNothingAndTheGridShowsTheSeriesAgain) {
+    const qint64 master = addDailySeries();
+    LoadEntries();
+    db->ADOConnection1.exec("CREATE TRIGGER refuse BEFORE INSERT ON Calendar BEGIN SELECT RAISE(ABORT, 'x'); END");
+    const int events = cxSchedulerStorage1.eventCount();
+    EXPECT_FALSE(UpdateEntry(shown(master, at(2024, 5, 9), 3), true, "new", false, 0, 0, false, 0, false, 0, false, 2,
+                             false, {}));
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(cxSchedulerStorage1.eventCount(), events);
+    EXPECT_EQ(rowCount(), 1);
+    EXPECT_EQ(views.gridUpdates, QStringList{"0/0"});
+    EXPECT_FALSE(FStorageUpdating);
+    EXPECT_FALSE(db->ADOConnection1.inTransaction());
+}
+
+TEST_F(ChangesTest, ChangedOccurrencesAreReadAgainFromTheirRows) {
+    const qint64 master = addDailySeries("daily", "Y");
+    const qint64 changed = addRow({{"OwnerID", master},
+                                   {"Type", "4"},
+                                   {"RecurrenceIndex", 2},
+                                   {"Title", "before"},
+                                   {"B_Date", at(2024, 5, 8, 9)},
+                                   {"End_Date", at(2024, 5, 8, 10)}});
+    LoadEntries();
+    db->ADOConnection1.exec(
+        "UPDATE Calendar SET Title = 'after', Completion = 100, Description = x'01' WHERE OwnerID <> 0");
+    ReloadEntryExceptions(FindEventByID(QString::number(master)));
+    SchedulerEvent* e = FindEventByID(QString::number(changed));
+    EXPECT_EQ(e->caption(), "after");
+    EXPECT_EQ(e->customField("Completion").toInt(), 100);
+    EXPECT_EQ(e->customField("HasDescription").toString(), "Y");
+    EXPECT_EQ(e->recurrenceIndex(), 2);
+}
+
 } // namespace
