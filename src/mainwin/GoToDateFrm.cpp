@@ -1,11 +1,9 @@
 #include "mainwin/GoToDateFrm.h"
 
-#include "app/CalendarState.h"
 #include "app/ColorScheme.h"
 #include "app/Localization.h"
 #include "app/Palette.h"
-#include "app/Services.h"
-#include "mainwin/MainFrm.h"
+#include "app/SharedFunctions.h"
 #include "platform/winmsg/ModalDialog.h"
 
 #include <QDateEdit>
@@ -18,15 +16,6 @@
 #include <QVBoxLayout>
 
 TGoToDateFrm* GoToDateFrm = nullptr;
-
-void ChangeDesktopMonthTo(const QDate& date) {
-    if (!date.isValid() || (date.year() == ShownYear && date.month() == ShownMonth))
-        return;
-    ShownYear = date.year();
-    ShownMonth = date.month();
-    DesktopServices& desktop = qv::app::desktop();
-    desktop.UpdateDesktopWallpaper(desktop.GetBackgroundPictureFile(false), true, false);
-}
 
 TGoToDateFrm::TGoToDateFrm(QWidget* parent) : QDialog(parent) {
     GoToDateFrm = this;
@@ -121,12 +110,10 @@ void TGoToDateFrm::cxButton1Click() {
     // Take what was typed, not what the field held before.
     cxDateEdit1->interpretText();
     const QDate date = cxDateEdit1->date();
-    if (FMode == 0) {
-        if (MainFrm)
-            MainFrm->GoToNavigatorDate(date);
-    }
+    if (FMode == 0)
+        GoToNavigatorDate(date);
     else if (FMode == 1)
-        ChangeDesktopMonthTo(date);
+        ChangeDesktopMonth(date);
     accept();
 }
 

@@ -44,6 +44,3 @@ private:
 
 extern TGoToDateFrm* GoToDateFrm;
 
-// Moves the desktop calendar to the date's month and redraws the wallpaper; nothing when that
-// month is already shown.
-void ChangeDesktopMonthTo(const QDate& date);

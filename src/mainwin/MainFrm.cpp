@@ -1,18 +1,24 @@
 #include "mainwin/MainFrm.h"
 
 #include "app/ColorScheme.h"
+#include "app/FormRegistry.h"
 #include "app/Localization.h"
 #include "app/OptionsFrm.h"
+#include "app/OptionSettings.h"
 #include "app/PaintHelpers.h"
 #include "app/Palette.h"
+#include "app/SharedFunctions.h"
 #include "app/WinMain.h"
 #include "app/WindowSettings.h"
 #include "app/ColorSchemeFrm.h"
 #include "mainwin/GoToDateFrm.h"
 #include "mainwin/GridView.h"
 #include "platform/core/DateSerial.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/registry/Registry.h"
 #include "platform/ui/DateNavigator.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/MyDrawPanel.h"
 #include "platform/ui/PaintBox.h"
 #include "platform/ui/Ribbon.h"
@@ -27,6 +33,8 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -415,6 +423,7 @@ void TMainFrm::buildRibbon() {
     connect(dxRibbon1, &qv::Ribbon::layoutChanged, this, &TMainFrm::dxRibbon1Resize);
     connect(dxRibbon1, &qv::Ribbon::helpButtonClicked, action(QStringLiteral("dxBarButtonContents")),
             &QAction::trigger);
+    connect(action(QStringLiteral("dxBarButtonContents")), &QAction::triggered, this, [] { ShowHelpTopic(0); });
 
     dxRibbonStatusBar1 = new QStatusBar(this);
     dxRibbonStatusBar1->setObjectName(QStringLiteral("dxRibbonStatusBar1"));
@@ -631,12 +640,19 @@ void TMainFrm::FormCreate() {
     FFirstShowPending = true;
     QImage big = TrayIconImage(QDate::currentDate().day()).scaled(32, 32);
     setWindowIcon(QIcon(QPixmap::fromImage(big)));
+    ClearTmpFiles();
+    if (OptionsFrm)
+        OptionsFrm->ApplyGridColumns(true, false);
+    LoadToolbarLayout();
     FLastDate = QDate::currentDate();
     FGridBackground = QImage();
     buildTray();
     ApplyLanguage();
+    qv::app::registerForm(this, qv::app::FormRank::MainFrm, [this] { ApplyLanguage(); });
     LoadInterfaceSettings();
-    // The language menu and file belong to the settings part; it fills dxBarSubItemLanguage.
+    // The menu's own warning (Part of the settings) covers a stored language whose file is gone.
+    BuildLanguageMenu(dxBarSubItemLanguage, true, [this](const QString& name) { LanguageItemClick(name); });
+    FLanguageName = LanguageName();
 
     if (!DatabasesDM || !DatabasesDM->OpenDatabase()) {
         ApplicationTerminate();
@@ -671,6 +687,7 @@ void TMainFrm::showEvent(QShowEvent* event) {
 }
 
 void TMainFrm::FormShow() {
+    ::ApplyGridFonts(true, false);
     updateDateLabels();
     cxLabel2->setText(FTimeText + QLatin1Char(' ') + shortTime(QTime::currentTime()));
     cxLabel2->adjustSize();
@@ -734,7 +751,7 @@ void TMainFrm::FormDestroy() {
 
 void TMainFrm::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
-        action(QStringLiteral("dxBarButtonContents"))->trigger();
+        ShowHelpTopic(1);
         return;
     }
     QMainWindow::keyPressEvent(event);
@@ -817,6 +834,60 @@ void TMainFrm::GoToNavigatorDate(const QDate& date) {
     cxDateNavigator1->setDate(date);
     FSuppressGridRefresh = false;
     emit navigatorSelectionChanged();
+}
+
+void TMainFrm::ApplyGridFonts(const QFont& calendarFont, const QFont& recordsFont, int headerHeight, int rowHeight,
+                              bool widenNavigator) {
+    const int before = cxDateNavigator1->monthSize().width();
+    cxDateNavigator1->setFont(calendarFont);
+    cxGrid1->setFont(recordsFont);
+    if (headerHeight > 0)
+        cxGrid1->horizontalHeader()->setFixedHeight(headerHeight);
+    if (rowHeight > 0)
+        cxGrid1->verticalHeader()->setDefaultSectionSize(rowHeight);
+    dxDockPanel2Resize();
+    if (widenNavigator && cxDateNavigator1->monthSize().width() > before)
+        setNavigationPanelWidth(navigationPanelWidth() + cxDateNavigator1->monthSize().width() - before);
+}
+
+void TMainFrm::EnableUpdateTimer() { CheckUpdateTimer->start(); }
+
+void TMainFrm::LoadBarLayout(const QString& registryPath) {
+    // What the user can change of the bars here: the quick access toolbar's commands.
+    try {
+        qv::Registry reg;
+        if (!reg.keyExists(registryPath) || !reg.openKeyReadOnly(registryPath) ||
+            reg.getDataType(QStringLiteral("QATItems")) != qv::RegDataType::String)
+            return;
+        const QStringList names = reg.readString(QStringLiteral("QATItems")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QAction* a : dxRibbon1->qatActions())
+            dxRibbon1->removeQATAction(a);
+        for (const QString& n : names)
+            if (QAction* a = action(n))
+                dxRibbon1->addQATAction(a);
+    } catch (const std::exception&) {
+        // A layout that cannot be read leaves the designed one.
+    }
+}
+
+void TMainFrm::SaveBarLayout(const QString& registryPath) {
+    QStringList names;
+    for (QAction* a : dxRibbon1->qatActions())
+        names << a->objectName();
+    try {
+        qv::Registry reg;
+        if (reg.openKey(registryPath, true))
+            reg.writeString(QStringLiteral("QATItems"), names.join(QLatin1Char(';')));
+    } catch (const std::exception&) {
+    }
+}
+
+void TMainFrm::RepairRibbon() {
+    // Tabs and groups are built in code and cannot come back empty; an empty quick access
+    // toolbar gets its designed commands back.
+    if (dxRibbon1->qatActions().isEmpty())
+        for (const char* n : {"dxBarButtonFind", "dxBarButtonPrint", "dxBarButtonHide"})
+            dxRibbon1->addQATAction(action(QString::fromLatin1(n)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1068,6 +1139,7 @@ void TMainFrm::SaveViewSettings() {
 void TMainFrm::SaveWindowSettings() {
     SaveInterfaceSettings();
     SaveViewSettings();
+    SaveToolbarLayout();
 }
 
 void TMainFrm::SaveGridLayout() {
@@ -1140,16 +1212,210 @@ void TMainFrm::SaveNavigationBarSettings() {
 // ---------------------------------------------------------------------------------------------
 // Texts
 
+namespace {
+
+// How a looked-up text is put on its target.
+enum Treatment { Plain, Ellipsis, Colon, Blank };
+
+struct TextRow {
+    const char* section;
+    const char* key;
+    const char* english; // nullptr: the key itself
+    bool lookUp;         // through GetLanguageText (line breaks) and with the product name
+    std::initializer_list<std::pair<const char*, Treatment>> targets;
+};
+
+// "tab:N" is a ribbon tab, "group:T:N" the N-th group of tab T, anything else an action or a menu.
+const TextRow kTexts[] = {
+    {"Toolbars", "File", nullptr, false, {{"dxBarSubItemFile", Plain}, {"group:1:1", Plain}}},
+    {"Toolbars", "Find", nullptr, false, {{"dxBarButtonFind", Plain}, {"dxBarLargeButtonFind", Plain}}},
+    {"Toolbars", "Backup", nullptr, false, {{"dxBarButtonBackup", Ellipsis}}},
+    {"Toolbars", "Restore", nullptr, false, {{"dxBarButtonRestore", Ellipsis}}},
+    {"Toolbars", "Import", nullptr, false, {{"dxBarButtonImport", Ellipsis}}},
+    {"Toolbars", "Export", nullptr, false, {{"dxBarButtonExport", Ellipsis}}},
+    {"Toolbars", "Print", nullptr, false, {{"dxBarButtonPrint", Ellipsis}, {"dxBarLargeButtonPrint", Plain}}},
+    {"Toolbars", "Minimize to system tray", nullptr, false, {{"dxBarButtonHide", Plain}}},
+    {"Toolbars", "Exit", nullptr, false, {{"dxBarButtonExit", Plain}}},
+    {"Toolbars", "View", nullptr, false, {{"dxBarSubItemView", Plain}, {"tab:2", Plain}}},
+    {"Toolbars", "Standard Style", nullptr, false, {{"dxBarButtonStandard", Plain}, {"dxBarLargeButtonStandard", Plain}}},
+    {"Toolbars", "Ribbon Style", nullptr, false, {{"dxBarButtonRibbon", Plain}, {"dxBarLargeButtonRibbon", Plain}}},
+    {"Toolbars", "Mixed Style", nullptr, false, {{"dxBarButtonMixed", Plain}, {"dxBarLargeButtonMixed", Plain}}},
+    {"Toolbars", "Color Scheme", nullptr, false,
+     {{"dxBarButtonColorScheme", Ellipsis}, {"dxBarLargeButtonColorScheme", Ellipsis}}},
+    {"Toolbars", "Navigation Panel", nullptr, false, {{"dxBarSubItemNavPanel", Plain}, {"group:2:3", Plain}}},
+    {"Toolbars", "Panel at the Left", nullptr, false, {{"dxBarButtonLeftAlign", Plain}}},
+    {"Toolbars", "Panel at the Right", nullptr, false, {{"dxBarButtonRightAlign", Plain}}},
+    {"Toolbars", "Floating Panel", nullptr, false, {{"dxBarButtonFloatingPanel", Plain}}},
+    {"Toolbars", "Language", nullptr, false, {{"dxBarSubItemLanguage", Plain}, {"group:2:4", Plain}}},
+    {"Toolbars", "Go", nullptr, false, {{"dxBarSubItemGo", Plain}, {"tab:3", Plain}}},
+    {"Toolbars", "Go To Date", nullptr, false,
+     {{"dxBarButtonGoToDate", Ellipsis}, {"dxBarButtonGoToDateTray", Ellipsis}}},
+    {"Toolbars", "Go To Today", nullptr, false, {{"dxBarButtonGoToToday", Plain}, {"dxBarButtonGoToTodayTray", Plain}}},
+    {"Toolbars", "Records", nullptr, false, {{"dxBarSubItemRecords", Plain}, {"group:1:2", Blank}}},
+    {"Toolbars", "New", nullptr, false, {{"dxBarButtonNew", Plain}, {"dxBarLargeButtonNew", Plain}}},
+    {"Toolbars", "Edit", nullptr, false, {{"dxBarButtonEdit", Plain}, {"dxBarLargeButtonEdit", Plain}}},
+    {"Toolbars", "Delete", nullptr, false, {{"dxBarButtonDelete", Plain}, {"dxBarLargeButtonDelete", Plain}}},
+    {"Text Editor Toolbars", "Cut", nullptr, false, {{"dxBarButtonRCut", Plain}}},
+    {"Text Editor Toolbars", "Copy", nullptr, false, {{"dxBarButtonRCopy", Plain}}},
+    {"Text Editor Toolbars", "Paste", nullptr, false, {{"dxBarButtonRPaste", Plain}}},
+    {"Toolbars", "Mark as Completed", nullptr, false,
+     {{"dxBarButtonMarkCompleted", Plain}, {"dxBarLargeButtonMarkCompleted", Plain}}},
+    {"Toolbars", "Show Completed", nullptr, false, {{"dxBarButtonShowCompleted", Plain}}},
+    {"Toolbars", "Tools", nullptr, false, {{"dxBarSubItemTools", Plain}, {"tab:4", Plain}}},
+    {"Toolbars", "Options", nullptr, false,
+     {{"dxBarButtonOptions", Ellipsis}, {"group:4:1", Plain}, {"dxBarLargeButtonOptions", Plain}}},
+    {"Spelling", "Automatic spell-checking", nullptr, false, {{"dxBarButtonAutoSpell", Plain}}},
+    {"Spelling", "AutoCorrect", nullptr, false, {{"dxBarButtonAutoCorrect", Plain}}},
+    {"Spelling", "Spelling Options", nullptr, false, {{"dxBarButtonSpellingOptions", Ellipsis}}},
+    {"Spelling", "Add Dictionary", nullptr, false,
+     {{"dxBarButtonAddDictionary", Ellipsis}, {"dxBarLargeButtonAddDictionary", Ellipsis}}},
+    {"Spelling", "AutoCorrect Options", nullptr, false, {{"dxBarButtonAutoCorrectOptions", Ellipsis}}},
+    {"Toolbars", "Help", nullptr, false, {{"dxBarSubItemHelp", Plain}, {"tab:5", Plain}, {"group:5:1", Plain}}},
+    {"Toolbars", "Contents and Index", nullptr, false,
+     {{"dxBarButtonContents", Plain}, {"dxBarLargeButtonContents", Plain}}},
+    {"Toolbars", "Tip of the day", nullptr, false,
+     {{"dxBarButtonTipOfTheDay", Plain}, {"dxBarLargeButtonTipOfTheDay", Plain}}},
+    {"Toolbars", "Check for updates", nullptr, false, {{"dxBarButtonCheckUpdates", Ellipsis}}},
+    {"Toolbars", "Information about updates", nullptr, false, {{"dxBarButtonUpdates", Ellipsis}}},
+    {"Toolbars", "Visit Homepage", "Visit %s Homepage", true, {{"dxBarButtonHomepage", Plain}}},
+    {"Toolbars", "About", "About %s", true, {{"dxBarButtonAbout", Plain}, {"dxBarLargeButtonAbout", Plain}}},
+    {"Toolbars", "General", nullptr, false, {{"tab:1", Plain}}},
+    {"Toolbars", "Style", nullptr, false, {{"group:2:1", Plain}}},
+    {"Toolbars", "Quick Access Toolbar", nullptr, false, {{"group:2:2", Plain}}},
+    {"Toolbars", "Calendar", nullptr, false, {{"group:3:1", Plain}}},
+    {"Toolbars", "Additional", nullptr, false, {{"group:3:2", Plain}}},
+    {"Spelling", "Spelling", nullptr, false, {{"group:4:2", Plain}}},
+    {"Toolbars", "Information", nullptr, false, {{"group:5:2", Plain}}},
+    {"Toolbars", "Minimized Ribbon", nullptr, false, {{"dxBarLargeButtonMinimizedRibbon", Plain}}},
+    {"Toolbars", "Visible", nullptr, false, {{"dxBarButtonVisible", Plain}}},
+    {"Toolbars", "Above the Ribbon", nullptr, false, {{"dxBarButtonAboveRibbon", Plain}}},
+    {"Toolbars", "Below the Ribbon", nullptr, false, {{"dxBarButtonBelowRibbon", Plain}}},
+    {"Toolbars", "Open Program", "Open %s", true, {{"dxBarButtonOpenCalendar", Plain}}},
+};
+
+// The ribbon's own menu texts.
+const struct {
+    const char* builtIn;
+    const char* section;
+    const char* key;
+} kRibbonTexts[] = {
+    {"&Show Quick Access Toolbar Below the Ribbon", "Toolbars", "Show Quick Access Toolbar Below the Ribbon"},
+    {"&Show Quick Access Toolbar Above the Ribbon", "Toolbars", "Show Quick Access Toolbar Above the Ribbon"},
+    {"Mi&nimize the Ribbon", "Toolbars", "Minimized Ribbon"},
+    {"&Add to Quick Access Toolbar", "Toolbars", "Add to Quick Access Toolbar"},
+    {"&Remove from Quick Access Toolbar", "Toolbars", "Remove from Quick Access Toolbar"},
+};
+
+QString treat(QString text, Treatment t) {
+    switch (t) {
+    case Ellipsis:
+        return AddEllipsis(text);
+    case Colon:
+        return AddColon(text);
+    case Blank:
+        return text + QLatin1Char(' ');
+    default:
+        return text;
+    }
+}
+
+} // namespace
+
 void TMainFrm::ApplyLanguage() {
     FDateTimeText = QStringLiteral("Date and Time");
     FTodayText = QStringLiteral("Today:");
     FTimeText = QStringLiteral("Time:");
-    // The language file comes with the settings part; until then the designed English stays.
+    if (!LanguageFile()) {
+        updateDateLabels();
+        dxDockPanel2->setWindowTitle(QStringLiteral("Calendar"));
+        PaintBox1->setHint(dxDockPanel2->windowTitle());
+        PaintBox1->update();
+        PaintBox2->update();
+        return;
+    }
+    for (const TextRow& row : kTexts) {
+        const QString section = QLatin1String(row.section), key = QLatin1String(row.key);
+        const QString english = row.english ? QLatin1String(row.english) : key;
+        QString text = row.lookUp ? GetLanguageText(section, key, english) : ReadLanguageText(section, key, english);
+        if (row.lookUp) {
+            const int at = text.indexOf(QStringLiteral("%s"));
+            if (at >= 0)
+                text.replace(at, 2, QStringLiteral("Quorvel"));
+        }
+        for (const auto& [target, how] : row.targets) {
+            const QString t = QLatin1String(target);
+            const QString caption = treat(text, how);
+            if (t.startsWith(QLatin1String("tab:"))) {
+                dxRibbon1->setTabCaption(t.mid(4).toInt() - 1, caption);
+            } else if (t.startsWith(QLatin1String("group:"))) {
+                const QStringList parts = t.split(QLatin1Char(':'));
+                if (QWidget* g = dxRibbon1->group(parts.at(1).toInt() - 1, parts.at(2).toInt() - 1))
+                    dxRibbon1->setGroupCaption(g, caption);
+            } else if (QAction* a = action(t)) {
+                a->setText(caption);
+            } else if (auto* menu = findChild<QMenu*>(t)) {
+                menu->setTitle(caption);
+            }
+        }
+    }
+    // Accelerators come back only through the main menu.
+    dxBarManagerMainMMenu->setUpdatesEnabled(false);
+    AssignMenuAccelerators(dxBarManagerMainMMenu->actions(), dxBarSubItemLanguage);
+    dxBarManagerMainMMenu->setUpdatesEnabled(true);
+    for (const auto& r : kRibbonTexts) {
+        const QString key = QLatin1String(r.key);
+        qv::Ribbon::setText(QLatin1String(r.builtIn), ReadLanguageText(QLatin1String(r.section), key, key));
+    }
+
+    FDateTimeText = ReadLanguageText(QStringLiteral("Text Editor Toolbars"), QStringLiteral("Date and Time"),
+                                     QStringLiteral("Date and Time"));
+    FTodayText = AddColon(ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Today"), QStringLiteral("Today")));
+    FTimeText = AddColon(
+        ReadLanguageText(QStringLiteral("Text Editor Toolbars"), QStringLiteral("Time"), QStringLiteral("Time")));
     updateDateLabels();
-    dxDockPanel2->setWindowTitle(QStringLiteral("Calendar"));
+    dxDockPanel2->setWindowTitle(
+        ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Calendar"), QStringLiteral("Calendar")));
+    m_autoHideTab->setText(dxDockPanel2->windowTitle());
     PaintBox1->setHint(dxDockPanel2->windowTitle());
     PaintBox1->update();
     PaintBox2->update();
+
+    QStandardItemModel* model = cxGrid1->model();
+    model->setHeaderData(1, Qt::Horizontal,
+                         ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Title"), QStringLiteral("Title")));
+    model->setHeaderData(2, Qt::Horizontal,
+                         ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Start"), QStringLiteral("Start")));
+    model->setHeaderData(3, Qt::Horizontal,
+                         ReadLanguageText(QStringLiteral("Common"), QStringLiteral("End"), QStringLiteral("End")));
+    cxGrid1->setNewItemRowText(ReadLanguageText(QStringLiteral("Common"),
+                                                QStringLiteral("Click here to add a new Appointment"),
+                                                QStringLiteral("Click here to add a new Appointment")));
+}
+
+void TMainFrm::LanguageItemClick(const QString& name) {
+    QString path = LanguageFilePath(name);
+    QString chosen = name;
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        const QString shown = path.isEmpty() ? qv::programPath(QStringLiteral("Language/") + name + QStringLiteral(".qvlg"))
+                                             : path;
+        {
+            qv::ModalDialogGuard guard;
+            qv::messageBox(QStringLiteral("Cannot find the ") + QDir::toNativeSeparators(shown) + QStringLiteral(" file."),
+                           MB_OK | MB_ICONWARNING);
+        }
+        chosen = QStringLiteral("English");
+    }
+    // The chosen item stays checked, also when it was clicked while checked.
+    for (QAction* item : dxBarSubItemLanguage->actions())
+        item->setChecked(item->data().toString() == chosen);
+    FLanguageName = chosen;
+    if (LanguageFilePath(chosen).isEmpty()) {
+        // Not even English is there: every text keeps its English default.
+        SaveLanguageName(chosen);
+        LoadLanguageFile(qv::programPath(QStringLiteral("Language/English.qvlg")));
+        return;
+    }
+    ChangeLanguage(chosen);
 }
 
 void TMainFrm::updateDateLabels() {
@@ -1389,7 +1655,7 @@ void TMainFrm::dxBarButtonHideClick() {
     FTrayBusy = false;
 }
 
-void TMainFrm::dxBarButtonGoToTodayTrayClick() { ChangeDesktopMonthTo(QDate::currentDate()); }
+void TMainFrm::dxBarButtonGoToTodayTrayClick() { ChangeDesktopMonth(QDate::currentDate()); }
 
 void TMainFrm::dxBarButtonGoToDateTrayClick() {
     auto* dlg = GoToDateFrm ? GoToDateFrm : new TGoToDateFrm(this);

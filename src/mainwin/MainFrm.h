@@ -57,6 +57,13 @@ public:
     void SetWindowColor(bool Save) override;
     bool isStandardStyle() const override { return style() == StandardStyle; }
     void SaveWindowSettings() override;
+    void GoToNavigatorDate(const QDate& date) override;
+    void ApplyGridFonts(const QFont& calendarFont, const QFont& recordsFont, int headerHeight, int rowHeight,
+                        bool widenNavigator) override;
+    void EnableUpdateTimer() override;
+    void LoadBarLayout(const QString& registryPath) override;
+    void SaveBarLayout(const QString& registryPath) override;
+    void RepairRibbon() override;
 
     // A command of the window by its object name ("dxBarButtonFind", "dxBarLargeButtonRibbon"...).
     QAction* action(const QString& name) const { return m_actions.value(name); }
@@ -80,10 +87,10 @@ public:
 
     // Texts.
     void ApplyLanguage();
+    // A Language menu item: its file, or English with a warning when the file is gone.
+    void LanguageItemClick(const QString& name);
 
     // Navigation panel.
-    // Moves the date navigator to the date and refills the grid once.
-    void GoToNavigatorDate(const QDate& date);
     void dxBarButtonLeftAlignClick();
     void dxBarButtonRightAlignClick();
     void dxBarButtonFloatingPanelClick();
