@@ -1,6 +1,7 @@
 #include "app/CalendarState.h"
 #include "app/ColorScheme.h"
 #include "app/ColorSchemeFrm.h"
+#include "app/Localization.h"
 #include "app/OptionsFrm.h"
 #include "app/Palette.h"
 #include "app/WinMain.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -52,6 +54,7 @@ protected:
     }
     void TearDown() override {
         main.reset();
+        CloseLanguageFile();
         db.reset();
         options.reset();
         cxLookAndFeelController1 = TcxLookAndFeelController();
@@ -429,6 +432,51 @@ TEST_F(MainFrmTest, TrayClicksWhileADialogIsUpOnlyBringTheProgramForward) {
     m.FTrayBusy = true;
     m.WMTrayIcon(514);
     EXPECT_FALSE(m.isVisible());
+}
+
+TEST_F(MainFrmTest, ALanguageFileReplacesTheTexts) {
+    const QString path = env->programFolder() + QStringLiteral("/Language/Test.qvlg");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Toolbars]\nFind=Seek\nBackup=Save away\nColor Scheme=Colours...\nVisit Homepage=Home of %s and %s\n"
+            "About=Info\nRecords=Rows\nToday=Now\nCalendar=Cal\nMinimized Ribbon=Small ribbon\n"
+            "[Common]\nStart=From\n");
+    f.close();
+    TMainFrm& m = create();
+    // The start-up loads the stored language (English): captions lose their designed marks.
+    EXPECT_EQ(LanguageName(), QStringLiteral("English"));
+    EXPECT_EQ(m.action(QStringLiteral("dxBarButtonGoToToday"))->text().remove(QLatin1Char('&')),
+              QStringLiteral("Go To Today"));
+
+    m.LanguageItemClick(QStringLiteral("Test"));
+    auto text = [&](const char* name) { return m.action(QLatin1String(name))->text().remove(QLatin1Char('&')); };
+    EXPECT_EQ(text("dxBarButtonFind"), QStringLiteral("Seek"));
+    EXPECT_EQ(text("dxBarLargeButtonFind"), QStringLiteral("Seek"));
+    EXPECT_EQ(text("dxBarButtonBackup"), QStringLiteral("Save away..."));
+    EXPECT_EQ(text("dxBarButtonColorScheme"), QStringLiteral("Colours..."));
+    EXPECT_EQ(text("dxBarButtonHomepage"), QStringLiteral("Home of Quorvel and %s"));
+    EXPECT_EQ(text("dxBarButtonAbout"), QStringLiteral("Info"));
+    EXPECT_EQ(text("dxBarLargeButtonAbout"), QStringLiteral("Info"));
+    EXPECT_EQ(text("dxBarButtonOpenCalendar"), QStringLiteral("Open Quorvel"));
+    EXPECT_EQ(m.dxRibbon1->groupCaption(m.dxRibbon1->group(0, 1)), QStringLiteral("Rows "));
+    EXPECT_EQ(m.dxRibbon1->tabCaption(0), QStringLiteral("General"));
+    EXPECT_EQ(m.FTodayText, QStringLiteral("Now:"));
+    EXPECT_TRUE(m.cxLabel1->text().startsWith(QStringLiteral("Now: ")));
+    EXPECT_EQ(m.PaintBox1->hint(), QStringLiteral("Cal"));
+    EXPECT_EQ(m.cxGrid1->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("From"));
+    EXPECT_EQ(qv::Ribbon::text(QStringLiteral("Mi&nimize the Ribbon")), QStringLiteral("Small ribbon"));
+    EXPECT_EQ(m.FLanguageName, QStringLiteral("Test"));
+    // Menu items of the main menu get their accelerators back.
+    EXPECT_TRUE(m.action(QStringLiteral("dxBarButtonFind"))->text().contains(QLatin1Char('&')));
+
+    // A language whose file has gone: a warning, then English.
+    qv::test::DialogRecorder recorder;
+    m.LanguageItemClick(QStringLiteral("Gone"));
+    EXPECT_TRUE(recorder.lastMessageText().startsWith(QStringLiteral("Cannot find the ")));
+    EXPECT_TRUE(recorder.lastMessageText().endsWith(QStringLiteral("Gone.qvlg file.")));
+    EXPECT_EQ(m.FLanguageName, QStringLiteral("English"));
+    EXPECT_EQ(text("dxBarButtonFind"), QStringLiteral("Find"));
+    EXPECT_FALSE(ModalDialogActive);
 }
 
 } // namespace
