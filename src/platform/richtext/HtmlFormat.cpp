@@ -20,7 +20,9 @@ namespace qv::rt {
 
 namespace {
 
-QString esc(const QString& s) { return s.toHtmlEscaped(); }
+QString esc(const QString& s) {
+    return s.toHtmlEscaped();
+}
 
 QString colorAttr(TColor c) {
     const QColor q = toQColor(c);
@@ -85,7 +87,8 @@ private:
             ext = "jpg";
         if (ext.isEmpty())
             ext = "bin";
-        const QString name = m_o.prefix + QString::number(m_written.size() + 1) + QLatin1Char('.') + QString::fromLatin1(ext);
+        const QString name =
+            m_o.prefix + QString::number(m_written.size() + 1) + QLatin1Char('.') + QString::fromLatin1(ext);
         QString err;
         if (!writeFileAtomically(QDir(m_o.imagesDir).filePath(name), p->data, &err)) {
             m_error = err;
@@ -294,7 +297,8 @@ protected:
             if (comma > 0 && s.left(comma).endsWith(QLatin1String(";base64")))
                 data = QByteArray::fromBase64(QByteArray::fromPercentEncoding(s.mid(comma + 1).toLatin1()));
         } else if (!m_base.isEmpty() && (name.scheme().isEmpty() || name.isLocalFile())) {
-            const QString rel = name.isLocalFile() ? name.toLocalFile() : QUrl::fromPercentEncoding(name.path().toUtf8());
+            const QString rel =
+                name.isLocalFile() ? name.toLocalFile() : QUrl::fromPercentEncoding(name.path().toUtf8());
             const QString path = QFileInfo(QDir(m_base), rel).canonicalFilePath();
             const QString base = QFileInfo(m_base).canonicalFilePath();
             if (!path.isEmpty() && !base.isEmpty() && path.startsWith(base + QLatin1Char('/'))) {

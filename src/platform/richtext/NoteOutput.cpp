@@ -254,7 +254,9 @@ bool saveDocumentAs(RichTextViewer* viewer, const QString& untitled, QWidget* ow
                                  {QStringLiteral(".rtf"), QStringLiteral(".txt"), QStringLiteral(".txt")}, &index);
     if (path.isEmpty())
         return false;
-    const SaveFormat format = index == 1 ? SaveFormat::Rtf : index == 2 ? SaveFormat::AnsiText : SaveFormat::UnicodeText;
+    const SaveFormat format = index == 1   ? SaveFormat::Rtf
+                              : index == 2 ? SaveFormat::AnsiText
+                                           : SaveFormat::UnicodeText;
     QString error;
     if (!saveDocument(viewer->document(), path, format, &error)) {
         reportWriteFailure(path, error, owner);

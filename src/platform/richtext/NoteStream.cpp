@@ -451,9 +451,8 @@ public:
                            ? 0
                            : -1;
             case Ctx::Cell:
-                return type == QTextFormat::CharFormat && objectType == QTextFormat::TableCellObject
-                           ? int(objectType)
-                           : -1;
+                return type == QTextFormat::CharFormat && objectType == QTextFormat::TableCellObject ? int(objectType)
+                                                                                                     : -1;
             case Ctx::Block:
                 return type == QTextFormat::BlockFormat ? 0 : -1;
             case Ctx::Table:

@@ -142,8 +142,9 @@ void drawHeaderFooter(const PageContext& page, const HeaderFooter& band, bool he
     p->setBrush(Qt::NoBrush);
     p->setPen(Qt::black);
     const double hgt = QFontMetricsF(p->font(), p->device()).height();
-    const QRectF r = header ? QRectF(page.printArea.left(), page.printArea.top() - hgt - 10, page.printArea.width(), hgt)
-                            : QRectF(page.printArea.left(), page.printArea.bottom() + 10, page.printArea.width(), hgt);
+    const QRectF r = header
+                         ? QRectF(page.printArea.left(), page.printArea.top() - hgt - 10, page.printArea.width(), hgt)
+                         : QRectF(page.printArea.left(), page.printArea.bottom() + 10, page.printArea.width(), hgt);
     p->drawText(r, int(h | Qt::AlignVCenter | Qt::TextSingleLine), text);
     p->restore();
 }

@@ -52,7 +52,9 @@ void setBackColor(QTextCharFormat& f, TColor c) {
 
 // ---- Tags and links ----------------------------------------------------------------------------------
 
-QString tag(const QTextCharFormat& f) { return f.stringProperty(Tag); }
+QString tag(const QTextCharFormat& f) {
+    return f.stringProperty(Tag);
+}
 
 void setTag(QTextCharFormat& f, const QString& t) {
     if (t.isEmpty())
@@ -81,7 +83,9 @@ QTextCharFormat linkFormat(const QTextCharFormat& base, const QString& target, c
     return f;
 }
 
-bool isLink(const QTextCharFormat& f) { return f.isAnchor() && !f.anchorHref().isEmpty(); }
+bool isLink(const QTextCharFormat& f) {
+    return f.isAnchor() && !f.anchorHref().isEmpty();
+}
 
 void insertLink(QTextCursor& cursor, const QString& text, const QString& target, const LinkStyle& style) {
     const QTextCharFormat before = cursor.charFormat();
@@ -165,7 +169,9 @@ void insertCheckBox(QTextCursor& cursor, bool checked) {
     cursor.setCharFormat(before);
 }
 
-bool isCheckBox(const QTextCharFormat& f) { return f.objectType() == CheckBoxObject; }
+bool isCheckBox(const QTextCharFormat& f) {
+    return f.objectType() == CheckBoxObject;
+}
 
 bool toggleCheckBox(QTextDocument* doc, int position) {
     if (!doc || position < 0 || position >= doc->characterCount() - 1)
@@ -279,7 +285,9 @@ const Picture* PictureStore::get(const QString& id) const {
     return it == m_pictures.constEnd() ? nullptr : &it.value();
 }
 
-bool isPicture(const QTextCharFormat& f) { return f.isImageFormat(); }
+bool isPicture(const QTextCharFormat& f) {
+    return f.isImageFormat();
+}
 
 PictureInfo pictureInfo(const QTextCharFormat& f) {
     PictureInfo info;
@@ -491,7 +499,9 @@ TColor cellColor(const QTextTable* table, int row, int column) {
     return backColor(f);
 }
 
-QTextTable* tableAt(const QTextCursor& cursor) { return cursor.currentTable(); }
+QTextTable* tableAt(const QTextCursor& cursor) {
+    return cursor.currentTable();
+}
 
 static double columnBestWidth(const QTextTable* t, int col) {
     for (int r = 0; r < t->rows(); ++r) {
@@ -723,10 +733,11 @@ static void dumpFrame(QString& out, QTextFrame::iterator it, int depth);
 
 static void dumpBlock(QString& out, const QTextBlock& b, int depth) {
     const QString ind(depth * 2, QLatin1Char(' '));
-    out += ind + QStringLiteral("block ") + propsText(b.blockFormat()) + QLatin1Char(' ') + propsText(b.charFormat(), true) +
-           QLatin1Char('\n');
+    out += ind + QStringLiteral("block ") + propsText(b.blockFormat()) + QLatin1Char(' ') +
+           propsText(b.charFormat(), true) + QLatin1Char('\n');
     if (const QTextList* l = b.textList())
-        out += ind + QStringLiteral("  list item %1 ").arg(l->itemNumber(b)) + propsText(l->format()) + QLatin1Char('\n');
+        out +=
+            ind + QStringLiteral("  list item %1 ").arg(l->itemNumber(b)) + propsText(l->format()) + QLatin1Char('\n');
     for (auto it = b.begin(); !it.atEnd(); ++it) {
         const QTextFragment fr = it.fragment();
         out += ind + QStringLiteral("  text \"") + fr.text() + QStringLiteral("\" ") + propsText(fr.charFormat()) +
@@ -743,8 +754,8 @@ static void dumpTable(QString& out, QTextTable* t, int depth) {
             const QTextTableCell cell = t->cellAt(r, c);
             if (cell.row() != r || cell.column() != c)
                 continue;
-            out += ind + QStringLiteral("  cell %1,%2 span %3x%4 ").arg(r).arg(c).arg(cell.rowSpan()).arg(
-                             cell.columnSpan()) +
+            out += ind +
+                   QStringLiteral("  cell %1,%2 span %3x%4 ").arg(r).arg(c).arg(cell.rowSpan()).arg(cell.columnSpan()) +
                    propsText(cell.format()) + QLatin1Char('\n');
             dumpFrame(out, cell.begin(), depth + 2);
         }

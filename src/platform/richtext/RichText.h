@@ -231,8 +231,8 @@ struct TableStyle {
     double borderWidth = 1;
     TColor cellBorderColor = rgbColor(0xC0, 0xC0, 0xC0);
     double cellBorderWidth = 1;
-    double widthPercent = 100; // > 0: percent of the available width
-    double widthPixels = 0;    // used when widthPercent <= 0; 0 = automatic
+    double widthPercent = 100;                     // > 0: percent of the available width
+    double widthPixels = 0;                        // used when widthPercent <= 0; 0 = automatic
     double hSpacing = 0, vSpacing = 0;             // between cells
     double borderHSpacing = 0, borderVSpacing = 0; // between border and cells
     double cellPadding = 2;

@@ -25,8 +25,9 @@ namespace qv {
 
 namespace {
 
-const QString Delimiters = QStringLiteral("\t .;,:(){}\"/\\<>!?[]\u2018\u2019\u201C\u201D-+*=\u00A0\u201E\u00AB\u00BB\u2026"
-                                          "\u200B\u2002\u2003\u2005");
+const QString Delimiters =
+    QStringLiteral("\t .;,:(){}\"/\\<>!?[]\u2018\u2019\u201C\u201D-+*=\u00A0\u201E\u00AB\u00BB\u2026"
+                   "\u200B\u2002\u2003\u2005");
 
 class CheckBoxHandler : public QObject, public QTextObjectInterface {
     Q_OBJECT
@@ -80,8 +81,8 @@ protected:
         wrong.setUnderlineColor(Qt::red);
         int start = -1;
         for (int i = 0; i <= text.size(); ++i) {
-            const bool delim = i == text.size() || isWordDelimiter(text[i]) || text[i] == QChar::ObjectReplacementCharacter ||
-                               text[i] == QChar::LineSeparator;
+            const bool delim = i == text.size() || isWordDelimiter(text[i]) ||
+                               text[i] == QChar::ObjectReplacementCharacter || text[i] == QChar::LineSeparator;
             if (!delim && start < 0)
                 start = i;
             if (delim && start >= 0) {
@@ -127,7 +128,9 @@ QPair<int, int> linkRange(QTextDocument* doc, int pos) {
 
 } // namespace
 
-bool isWordDelimiter(QChar c) { return Delimiters.contains(c); }
+bool isWordDelimiter(QChar c) {
+    return Delimiters.contains(c);
+}
 
 namespace rt {
 
@@ -172,8 +175,8 @@ void paintBlockDecorations(QPainter* p, const QTextDocument* doc, const QRectF& 
                     return;
                 p->drawLine(a, z);
                 if (border.style == ParagraphBorderStyle::Double) {
-                    const QPointF off = (s == Left || s == Right) ? QPointF(s == Left ? 3 : -3, 0)
-                                                                  : QPointF(0, s == Top ? 3 : -3);
+                    const QPointF off =
+                        (s == Left || s == Right) ? QPointF(s == Left ? 3 : -3, 0) : QPointF(0, s == Top ? 3 : -3);
                     p->drawLine(a + off, z + off);
                 }
             };
@@ -217,7 +220,9 @@ bool RichTextEditor::loadNoteStream(const QByteArray& data, QString* error) {
     return ok;
 }
 
-QByteArray RichTextEditor::noteStream() const { return rt::writeNoteStream(document()); }
+QByteArray RichTextEditor::noteStream() const {
+    return rt::writeNoteStream(document());
+}
 
 void RichTextEditor::setSpellChecker(const SpellChecker* checker) {
     m_spell = checker;
@@ -512,8 +517,8 @@ void FormatPainter::pick(const QTextCursor& at) {
     m_char = at.charFormat();
     // A picture or link is content, not style.
     for (int p : {int(QTextFormat::ObjectType), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
-                  int(QTextFormat::ImageHeight), int(QTextFormat::IsAnchor), int(QTextFormat::AnchorHref),
-                  int(rt::Tag), int(rt::CheckBoxChecked)})
+                  int(QTextFormat::ImageHeight), int(QTextFormat::IsAnchor), int(QTextFormat::AnchorHref), int(rt::Tag),
+                  int(rt::CheckBoxChecked)})
         m_char.clearProperty(p);
     m_block = at.blockFormat();
     m_block.clearProperty(QTextFormat::ObjectIndex);
@@ -540,7 +545,9 @@ TabRuler::TabRuler(RichTextEditor* editor, QWidget* parent) : QWidget(parent), m
     connect(editor->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
-QSize TabRuler::sizeHint() const { return {200, 18}; }
+QSize TabRuler::sizeHint() const {
+    return {200, 18};
+}
 
 double TabRuler::toRuler(double tabPos) const {
     if (!m_editor)
@@ -551,7 +558,9 @@ double TabRuler::toRuler(double tabPos) const {
     return m_editor->viewport()->x() + left + tabPos - m_editor->horizontalScrollBar()->value();
 }
 
-double TabRuler::toTab(double rulerX) const { return rulerX - toRuler(0); }
+double TabRuler::toTab(double rulerX) const {
+    return rulerX - toRuler(0);
+}
 
 void TabRuler::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -21,7 +21,9 @@ namespace {
 constexpr double TwipsPerPixel = 15;
 constexpr int MaxDepth = 200;
 
-double px(int twips) { return twips / TwipsPerPixel; }
+double px(int twips) {
+    return twips / TwipsPerPixel;
+}
 
 // 0x80-0x9F of windows-1252; the rest of the code page is Latin-1.
 const ushort Cp1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -140,9 +142,7 @@ private:
             finishFont();
     }
 
-    void resetPara() {
-        m_para = ParaState();
-    }
+    void resetPara() { m_para = ParaState(); }
 
     void controlWord() {
         ++m_pos; // backslash
@@ -229,12 +229,52 @@ private:
 
     // Destinations we read; every other starred one and these known ones are skipped whole.
     bool skipDestination(const QByteArray& w) {
-        static const std::set<QByteArray> skip = {
-            "stylesheet", "info", "header", "footer", "headerl", "headerr", "headerf", "footerl", "footerr", "footerf",
-            "pntext", "pntxta", "pntxtb", "nonshppict", "listtext", "listtable", "listoverridetable", "object",
-            "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "generator", "fldrslt_skip",
-            "footnote", "annotation", "rsidtbl", "mmathPr", "pgdsctbl", "filetbl", "revtbl", "bkmkstart", "bkmkend",
-            "txe", "xe", "tc", "sp", "sn", "sv", "shpinst", "shptxt", "do", "template", "userprops", "private"};
+        static const std::set<QByteArray> skip = {"stylesheet",
+                                                  "info",
+                                                  "header",
+                                                  "footer",
+                                                  "headerl",
+                                                  "headerr",
+                                                  "headerf",
+                                                  "footerl",
+                                                  "footerr",
+                                                  "footerf",
+                                                  "pntext",
+                                                  "pntxta",
+                                                  "pntxtb",
+                                                  "nonshppict",
+                                                  "listtext",
+                                                  "listtable",
+                                                  "listoverridetable",
+                                                  "object",
+                                                  "themedata",
+                                                  "colorschememapping",
+                                                  "latentstyles",
+                                                  "datastore",
+                                                  "xmlnstbl",
+                                                  "generator",
+                                                  "fldrslt_skip",
+                                                  "footnote",
+                                                  "annotation",
+                                                  "rsidtbl",
+                                                  "mmathPr",
+                                                  "pgdsctbl",
+                                                  "filetbl",
+                                                  "revtbl",
+                                                  "bkmkstart",
+                                                  "bkmkend",
+                                                  "txe",
+                                                  "xe",
+                                                  "tc",
+                                                  "sp",
+                                                  "sn",
+                                                  "sv",
+                                                  "shpinst",
+                                                  "shptxt",
+                                                  "do",
+                                                  "template",
+                                                  "userprops",
+                                                  "private"};
         return skip.count(w) > 0;
     }
 
@@ -321,9 +361,9 @@ private:
             return;
         // Special characters.
         static const std::map<QByteArray, ushort> chars = {
-            {"emdash", 0x2014}, {"endash", 0x2013}, {"bullet", 0x2022}, {"lquote", 0x2018}, {"rquote", 0x2019},
-            {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"emspace", 0x2003}, {"enspace", 0x2002},
-            {"qmspace", 0x2005}, {"zwj", 0x200D}, {"zwnj", 0x200C}};
+            {"emdash", 0x2014},  {"endash", 0x2013},    {"bullet", 0x2022},    {"lquote", 0x2018},
+            {"rquote", 0x2019},  {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"emspace", 0x2003},
+            {"enspace", 0x2002}, {"qmspace", 0x2005},   {"zwj", 0x200D},       {"zwnj", 0x200C}};
         if (auto it = chars.find(w); it != chars.end()) {
             charOut(QChar(it->second));
             return;
@@ -386,13 +426,25 @@ private:
             auto it = m_fonts.find(f);
             if (it != m_fonts.end()) {
                 switch (it->second.charset) {
-                case 204: cp = 1251; break;
-                case 238: cp = 1250; break;
-                case 161: cp = 1253; break;
-                case 162: cp = 1254; break;
-                case 186: cp = 1257; break;
-                case 2: return QString(QChar(b)); // symbol fonts keep their codes
-                default: break;
+                case 204:
+                    cp = 1251;
+                    break;
+                case 238:
+                    cp = 1250;
+                    break;
+                case 161:
+                    cp = 1253;
+                    break;
+                case 162:
+                    cp = 1254;
+                    break;
+                case 186:
+                    cp = 1257;
+                    break;
+                case 2:
+                    return QString(QChar(b)); // symbol fonts keep their codes
+                default:
+                    break;
                 }
             }
         }
@@ -606,10 +658,13 @@ private:
                 f.setBackground(c);
         } else if (w == "brdrl" || w == "brdrt" || w == "brdrr" || w == "brdrb" || w == "box") {
             m_borderTarget = BorderTarget::Para;
-            m_borderSide = w == "brdrl" ? Left : w == "brdrt" ? Top : w == "brdrr" ? Right : w == "brdrb" ? Bottom
-                                                                                                      : AllSides;
-            m_para.border.sides = (m_para.border.style == ParagraphBorderStyle::None ? 0 : m_para.border.sides) |
-                                  m_borderSide;
+            m_borderSide = w == "brdrl"   ? Left
+                           : w == "brdrt" ? Top
+                           : w == "brdrr" ? Right
+                           : w == "brdrb" ? Bottom
+                                          : AllSides;
+            m_para.border.sides =
+                (m_para.border.style == ParagraphBorderStyle::None ? 0 : m_para.border.sides) | m_borderSide;
             if (m_para.border.style == ParagraphBorderStyle::None)
                 m_para.border.style = ParagraphBorderStyle::Solid;
         } else if (w == "brdrs" || w == "brdrdb" || w == "brdrdot" || w == "brdrdash" || w == "brdrth" ||
@@ -702,7 +757,8 @@ private:
         setBarTabs(para.fmt, m_para.bars);
         // An empty paragraph with only a bottom border is how a horizontal line travels.
         if (m_para.border.style != ParagraphBorderStyle::None) {
-            if (m_runs.isEmpty() && m_para.border.sides == Bottom && m_para.border.style == ParagraphBorderStyle::Solid) {
+            if (m_runs.isEmpty() && m_para.border.sides == Bottom &&
+                m_para.border.style == ParagraphBorderStyle::Solid) {
                 para.fmt.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
                                      QTextLength(QTextLength::PercentageLength, 100));
                 para.fmt.setProperty(HRuleColor, static_cast<int>(m_para.border.color));
@@ -729,7 +785,7 @@ private:
     }
 
     // ---- tables ----
-    Row m_row;            // the row being read: its cells' paragraphs
+    Row m_row;             // the row being read: its cells' paragraphs
     QList<CellDef> m_defs; // the current row definition
     CellDef m_cellDef;     // the cell definition being read
     QList<Row> m_table;
@@ -773,9 +829,7 @@ private:
         return true;
     }
 
-    void endCell() {
-        m_row.cells.append(QList<Para>());
-    }
+    void endCell() { m_row.cells.append(QList<Para>()); }
 
     void endRow() {
         // The trailing empty cell slot opened by the last \cell.
@@ -940,7 +994,8 @@ private:
         const Picture* pic = store->get(id);
         QSize size = pic->image.size();
         if (m_pict.goalw > 0 && m_pict.goalh > 0)
-            size = QSize(qRound(px(m_pict.goalw) * m_pict.scalex / 100.0), qRound(px(m_pict.goalh) * m_pict.scaley / 100.0));
+            size = QSize(qRound(px(m_pict.goalw) * m_pict.scalex / 100.0),
+                         qRound(px(m_pict.goalh) * m_pict.scaley / 100.0));
         if (size.width() <= 0 || size.height() <= 0)
             size = pic->image.size();
         const QTextImageFormat f = pictureFormatFor(id, size, PictureAlign::Baseline);

@@ -17,13 +17,13 @@ namespace {
 
 constexpr int TwipsPerPixel = 15; // at 96 dpi
 
-int tw(double px) { return int(std::lround(px * TwipsPerPixel)); }
+int tw(double px) {
+    return int(std::lround(px * TwipsPerPixel));
+}
 
 class RtfWriter {
 public:
-    explicit RtfWriter(const QTextDocument* doc) : m_doc(doc) {
-        m_fonts << QStringLiteral("Arial");
-    }
+    explicit RtfWriter(const QTextDocument* doc) : m_doc(doc) { m_fonts << QStringLiteral("Arial"); }
 
     QByteArray run() {
         QByteArray body;
@@ -245,8 +245,8 @@ private:
     QByteArray paragraph(const QTextBlock& b, bool inTable) {
         QByteArray out = paraProps(b, inTable);
         if (b.textList())
-            out += "{\\pntext\\f0 " + text(b.textList()->itemText(b).isEmpty() ? QStringLiteral("\u2022")
-                                                                                 : b.textList()->itemText(b)) +
+            out += "{\\pntext\\f0 " +
+                   text(b.textList()->itemText(b).isEmpty() ? QStringLiteral("\u2022") : b.textList()->itemText(b)) +
                    "\\tab}";
         for (auto it = b.begin(); !it.atEnd(); ++it)
             out += fragment(it.fragment());
@@ -368,7 +368,9 @@ private:
 
 } // namespace
 
-QByteArray writeRtf(const QTextDocument* doc) { return RtfWriter(doc).run(); }
+QByteArray writeRtf(const QTextDocument* doc) {
+    return RtfWriter(doc).run();
+}
 
 bool writeRtfFile(const QTextDocument* doc, const QString& path, QString* error) {
     return writeFileAtomically(path, writeRtf(doc), error);

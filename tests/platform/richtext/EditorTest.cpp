@@ -119,8 +119,7 @@ TEST(Editor, WordEndIsSignalledBeforeTheDelimiterAndTypingLeavesALink) {
     QTest::keyClicks(&e, QStringLiteral("teh x"));
     QTest::keyClick(&e, Qt::Key_Return);
     QTest::keyClicks(&e, QStringLiteral("a.b"));
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("teh| "), QStringLiteral("teh x|\r"),
-                                 QStringLiteral("teh x\na|.")}));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("teh| "), QStringLiteral("teh x|\r"), QStringLiteral("teh x\na|.")}));
 
     RichTextEditor l;
     Shown sl(l);
@@ -273,12 +272,27 @@ TEST(Viewer, SavePictureOffersGifOnlyForGifsAndWritesBmpOtherwise) {
         QByteArray writtenFormat;
     };
     const Case cases[] = {
-        {"png", encodedPicture("PNG", {13, 7}), {13, 7}, {}, QStringLiteral("Bitmap (*.bmp)"),
-         QStringLiteral("png.bmp"), "bmp"},
-        {"gif as gif", TinyGif, {1, 1}, QStringLiteral("GIF (*.gif)"),
-         QStringLiteral("GIF (*.gif);;Bitmap (*.bmp)"), QStringLiteral("gif.gif"), "gif"},
-        {"gif as bmp", TinyGif, {1, 1}, QStringLiteral("Bitmap (*.bmp)"),
-         QStringLiteral("GIF (*.gif);;Bitmap (*.bmp)"), QStringLiteral("gif.bmp"), "bmp"},
+        {"png",
+         encodedPicture("PNG", {13, 7}),
+         {13, 7},
+         {},
+         QStringLiteral("Bitmap (*.bmp)"),
+         QStringLiteral("png.bmp"),
+         "bmp"},
+        {"gif as gif",
+         TinyGif,
+         {1, 1},
+         QStringLiteral("GIF (*.gif)"),
+         QStringLiteral("GIF (*.gif);;Bitmap (*.bmp)"),
+         QStringLiteral("gif.gif"),
+         "gif"},
+        {"gif as bmp",
+         TinyGif,
+         {1, 1},
+         QStringLiteral("Bitmap (*.bmp)"),
+         QStringLiteral("GIF (*.gif);;Bitmap (*.bmp)"),
+         QStringLiteral("gif.bmp"),
+         "bmp"},
     };
     for (const Case& k : cases) {
         RichTextViewer v;
@@ -325,7 +339,8 @@ TEST(Viewer, SaveBackgroundAndDocument) {
     EXPECT_EQ(r.format(), QByteArray("bmp"));
     EXPECT_EQ(r.size(), QSize(9, 5));
 
-    rec.answerNext(DialogAnswer::file(dir.filePath(QStringLiteral("note.rtf")), QStringLiteral("Text Files - Unicode (*.txt)")));
+    rec.answerNext(
+        DialogAnswer::file(dir.filePath(QStringLiteral("note.rtf")), QStringLiteral("Text Files - Unicode (*.txt)")));
     ASSERT_TRUE(saveDocumentAs(&v, QStringLiteral("Untitled")));
     QFile f(dir.filePath(QStringLiteral("note.txt")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

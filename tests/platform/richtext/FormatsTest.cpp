@@ -239,13 +239,14 @@ TEST(Html, ReadingNeverFetchesAndTakesLocalPicturesOnlyFromItsFolder) {
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
     secret.write(encodedPicture("PNG", {7, 7}));
     secret.close();
-    const QString html = QStringLiteral("<p>Hi <b>there</b> <a href=\"https://example.org\">link</a>"
-                                        "<img src=\"http://127.0.0.1:%1/x.png\">"
-                                        "<img src=\"page.images/a.png\" width=\"24\">"
-                                        "<img src=\"%2\">"
-                                        "<img src=\"../%3/b.png\"></p>")
-                             .arg(server.serverPort())
-                             .arg(QUrl::fromLocalFile(secret.fileName()).toString(), QFileInfo(outside.path()).fileName());
+    const QString html =
+        QStringLiteral("<p>Hi <b>there</b> <a href=\"https://example.org\">link</a>"
+                       "<img src=\"http://127.0.0.1:%1/x.png\">"
+                       "<img src=\"page.images/a.png\" width=\"24\">"
+                       "<img src=\"%2\">"
+                       "<img src=\"../%3/b.png\"></p>")
+            .arg(server.serverPort())
+            .arg(QUrl::fromLocalFile(secret.fileName()).toString(), QFileInfo(outside.path()).fileName());
     QTextDocument doc;
     QTextCursor c(&doc);
     ASSERT_TRUE(insertHtml(c, html, dir.path()));
@@ -298,8 +299,13 @@ TEST(Rtf, ForeignOrBrokenInputNeverCrashes) {
     QTextDocument doc;
     buildSmallDocument(&doc);
     const QByteArray good = writeRtf(&doc);
-    const QByteArray cases[] = {"", "plain text", "{\\rtf1", "{\\rtf1}}}}}", QByteArray(500, '{').prepend("{\\rtf1"),
-                                "{\\rtf1\\u-99999999999\\'zz\\bin999999 x}", good.left(good.size() / 3),
+    const QByteArray cases[] = {"",
+                                "plain text",
+                                "{\\rtf1",
+                                "{\\rtf1}}}}}",
+                                QByteArray(500, '{').prepend("{\\rtf1"),
+                                "{\\rtf1\\u-99999999999\\'zz\\bin999999 x}",
+                                good.left(good.size() / 3),
                                 good.left(good.size() * 2 / 3)};
     for (const QByteArray& k : cases) {
         QTextDocument d;
@@ -331,8 +337,8 @@ TEST(Text, UnicodeWithBomAndWrappedAt80) {
     QString expected = QStringLiteral("\u0436\u0443\u043a") + longLine;
     EXPECT_EQ(QString(back).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')), expected.remove(QLatin1Char(' ')));
     // A word longer than the line is cut at the limit.
-    EXPECT_EQ(wrapLines(QString(100, QLatin1Char('x')), 80), QString(80, QLatin1Char('x')) + QLatin1Char('\n') +
-                                                                  QString(20, QLatin1Char('x')));
+    EXPECT_EQ(wrapLines(QString(100, QLatin1Char('x')), 80),
+              QString(80, QLatin1Char('x')) + QLatin1Char('\n') + QString(20, QLatin1Char('x')));
 }
 
 TEST(Text, TablesGoOutAsTabbedRows) {
@@ -350,8 +356,8 @@ TEST(Rtf, SurvivesRandomMutation) {
     buildSmallDocument(&doc);
     const QByteArray good = writeRtf(&doc);
     QRandomGenerator rng(7);
-    static const char tokens[][12] = {"{", "}", "\\", "\\cell ", "\\row ", "\\trowd ", "\\cellx-5 ", "\\clvmrg ",
-                                      "\\pict ", "\\bin9 ", "\\u-1 ", "\\'", "\\*", "\\fldinst "};
+    static const char tokens[][12] = {"{",         "}",       "\\",      "\\cell ", "\\row ", "\\trowd ", "\\cellx-5 ",
+                                      "\\clvmrg ", "\\pict ", "\\bin9 ", "\\u-1 ",  "\\'",    "\\*",      "\\fldinst "};
     for (int round = 0; round < 400; ++round) {
         QByteArray m = good;
         for (int e = 0; e < 1 + int(rng.bounded(4)); ++e) {

@@ -27,9 +27,24 @@ TEST(NoteOutput, HasContent) {
     };
     const Case cases[] = {
         {"empty", [](QTextCursor&) {}, false},
-        {"empty paragraphs", [](QTextCursor& c) { c.insertBlock(); c.insertBlock(); }, false},
-        {"tabs only", [](QTextCursor& c) { c.insertText(QStringLiteral("\t\t")); c.insertBlock(); }, false},
-        {"a blank", [](QTextCursor& c) { c.insertBlock(); c.insertText(QStringLiteral(" ")); }, true},
+        {"empty paragraphs",
+         [](QTextCursor& c) {
+             c.insertBlock();
+             c.insertBlock();
+         },
+         false},
+        {"tabs only",
+         [](QTextCursor& c) {
+             c.insertText(QStringLiteral("\t\t"));
+             c.insertBlock();
+         },
+         false},
+        {"a blank",
+         [](QTextCursor& c) {
+             c.insertBlock();
+             c.insertText(QStringLiteral(" "));
+         },
+         true},
         {"text", [](QTextCursor& c) { c.insertText(QStringLiteral("x")); }, true},
         {"table only", [](QTextCursor& c) { insertTable(c, 1, 1); }, true},
         {"picture only", [](QTextCursor& c) { insertPicture(c, encodedPicture("PNG")); }, true},
@@ -57,12 +72,13 @@ TEST(NoteOutput, BmpBecomesSameSizeJpegAndPngStays) {
     QTextCharFormat tf;
     setTag(tf, QStringLiteral("{Pic}"));
     tagged.mergeCharFormat(tf);
-    const QByteArray pngBefore = PictureStore::find(&doc)->get(pictureInfo([&] {
-                                                                   QTextCursor x(&doc);
-                                                                   x.setPosition(2);
-                                                                   return x.charFormat();
-                                                               }())
-                                                                   .id)
+    const QByteArray pngBefore = PictureStore::find(&doc)
+                                     ->get(pictureInfo([&] {
+                                               QTextCursor x(&doc);
+                                               x.setPosition(2);
+                                               return x.charFormat();
+                                           }())
+                                               .id)
                                      ->data;
     EXPECT_EQ(convertPicturesToJpeg(&doc), 1);
     const QList<int> pos = picturePositions(&doc);
@@ -87,12 +103,11 @@ TEST(NoteOutput, BmpBecomesSameSizeJpegAndPngStays) {
 
 TEST(NoteOutput, ForceExtension) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Report", "/d/Report.htm"}, {"Week.HTM", "/d/Week.htm"}, {"a.htm", "/d/a.htm"},
+        {"Report", "/d/Report.htm"}, {"Week.HTM", "/d/Week.htm"},         {"a.htm", "/d/a.htm"},
         {"a.b.txt", "/d/a.b.htm"},   {"x.y/Report", "/d/x.y/Report.htm"},
     };
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(forceExtension(QStringLiteral("/d/") + QLatin1String(in), QStringLiteral(".htm")),
-                  QLatin1String(out))
+        EXPECT_EQ(forceExtension(QStringLiteral("/d/") + QLatin1String(in), QStringLiteral(".htm")), QLatin1String(out))
             << in;
 }
 

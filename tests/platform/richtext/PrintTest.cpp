@@ -23,7 +23,9 @@ QString run(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-bool dark(const QImage& img, int x, int y) { return qGray(img.pixel(x, y)) < 128; }
+bool dark(const QImage& img, int x, int y) {
+    return qGray(img.pixel(x, y)) < 128;
+}
 
 int darkIn(const QImage& img, QRect r) {
     r = r.intersected(img.rect());
@@ -61,8 +63,8 @@ void printLongDocument(Printed& out, bool headerOnFirstPage) {
     pages.setMarginsMm(QMarginsF(20, 20, 20, 20));
     HeaderFooter header{QStringLiteral("HEADER &p"), QStringLiteral("Center"), QFont(QStringLiteral("DejaVu Sans"), 12),
                         headerOnFirstPage};
-    HeaderFooter footer{QStringLiteral("FOOTER &p/&P"), QStringLiteral("Right"), QFont(QStringLiteral("DejaVu Sans"), 12),
-                        true};
+    HeaderFooter footer{QStringLiteral("FOOTER &p/&P"), QStringLiteral("Right"),
+                        QFont(QStringLiteral("DejaVu Sans"), 12), true};
     pages.setPageHook([&](const PageContext& page) {
         drawHeaderFooter(page, header, true);
         drawHeaderFooter(page, footer, false);
@@ -79,16 +81,17 @@ TEST(Print, PagesShowTheMarginsAndTheHeaderAndFooter) {
     Printed out;
     printLongDocument(out, true);
     // The text layer says what each band holds.
-    const QString page2 = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
-                                                            QStringLiteral("2"), out.pdf, QStringLiteral("-")});
+    const QString page2 =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                                          QStringLiteral("2"), out.pdf, QStringLiteral("-")});
     EXPECT_TRUE(page2.contains(QStringLiteral("HEADER 2"))) << page2.toStdString();
     EXPECT_TRUE(page2.contains(QStringLiteral("FOOTER 2/%1").arg(out.pages))) << page2.toStdString();
 
     // The rendered page shows where things are: 40 dpi, so 20 mm is about 31 pixels.
     const QString prefix = out.dir.filePath(QStringLiteral("page2"));
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-f"), QStringLiteral("2"),
-                                     QStringLiteral("-l"), QStringLiteral("2"), QStringLiteral("-png"),
-                                     QStringLiteral("-singlefile"), out.pdf, prefix});
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+         QStringLiteral("2"), QStringLiteral("-png"), QStringLiteral("-singlefile"), out.pdf, prefix});
     QImage img(prefix + QStringLiteral(".png"));
     ASSERT_FALSE(img.isNull());
     const int margin = int(20 / 25.4 * 40); // 31
@@ -115,13 +118,16 @@ TEST(Print, PagesShowTheMarginsAndTheHeaderAndFooter) {
 TEST(Print, HeaderCanSkipTheFirstPage) {
     Printed out;
     printLongDocument(out, false);
-    const QString page1 = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                            QStringLiteral("1"), out.pdf, QStringLiteral("-")});
-    const QString page2 = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
-                                                            QStringLiteral("2"), out.pdf, QStringLiteral("-")});
+    const QString page1 =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                          QStringLiteral("1"), out.pdf, QStringLiteral("-")});
+    const QString page2 =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                                          QStringLiteral("2"), out.pdf, QStringLiteral("-")});
     EXPECT_FALSE(page1.contains(QStringLiteral("HEADER"))) << page1.toStdString();
     EXPECT_TRUE(page1.contains(QStringLiteral("FOOTER 1/")));
     EXPECT_TRUE(page2.contains(QStringLiteral("HEADER 2")));
     // Qt adds no page numbers of its own.
-    EXPECT_FALSE(page1.contains(QRegularExpression(QStringLiteral("^\\s*1\\s*$"), QRegularExpression::MultilineOption)));
+    EXPECT_FALSE(
+        page1.contains(QRegularExpression(QStringLiteral("^\\s*1\\s*$"), QRegularExpression::MultilineOption)));
 }
