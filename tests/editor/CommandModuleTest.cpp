@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QMenu>
+#include <QTextFrame>
 #include <QTextTable>
 #include <QToolButton>
 
@@ -357,4 +358,52 @@ TEST_F(EditorFixture, ShortcutsFindTheirButtonByExactKeysButNeverTheClipboardKey
         else
             EXPECT_EQ(found, nullptr) << found->objectName().toStdString();
     }
+}
+
+TEST_F(EditorFixture, ConversionsChangeTheSelectionAndNoneRemovesTheHighlight) {
+    QTest::keyClicks(editor, "one two");
+    QTextCursor c = editor->textCursor();
+    c.setPosition(4);
+    c.setPosition(7, QTextCursor::KeepAnchor);
+    editor->setTextCursor(c);
+    QToolButton button;
+    button.setIconSize(QSize(16, 16));
+    const TColor yellow = qv::rgbColor(255, 255, 0);
+    module->ApplyHighlightColor(editor, yellow, &button);
+    module->ApplyFontName(editor, "DejaVu Serif");
+    module->ApplyFontSize(editor, "14");
+    auto at = [&](int pos) {
+        QTextCursor x(editor->document());
+        x.setPosition(pos);
+        return x.charFormat();
+    };
+    EXPECT_EQ(qv::rt::backColor(at(6)), yellow);
+    EXPECT_EQ(at(6).fontFamilies().toStringList(), QStringList{"DejaVu Serif"});
+    EXPECT_EQ(at(6).fontPointSize(), 14);
+    EXPECT_EQ(qv::rt::backColor(at(2)), clNone); // outside the selection
+    module->ApplyFontSize(editor, "big");
+    EXPECT_EQ(at(6).fontPointSize(), 10);
+
+    module->ApplyHighlightColor(editor, clNone, &button);
+    EXPECT_EQ(qv::rt::backColor(at(6)), clNone);
+    EXPECT_EQ(button.icon().pixmap(16, 16).toImage().pixelColor(8, 14), QColor(Qt::yellow)); // bar kept
+
+    // Without a selection the conversion applies to what is typed next.
+    c.clearSelection();
+    editor->setTextCursor(c);
+    module->ApplyFontColor(editor, qv::rgbColor(0, 0, 255), nullptr);
+    QTest::keyClicks(editor, "z");
+    EXPECT_EQ(qv::rt::textColor(at(8)), qv::rgbColor(0, 0, 255));
+}
+
+TEST_F(EditorFixture, EditorDefaultsGiveAReadOnlyNoteMarginsOfFiveAndLeaveItUnmodified) {
+    QTest::keyClicks(editor, "text");
+    module->ApplyEditorDefaults(editor, true);
+    EXPECT_FALSE(editor->document()->isModified());
+    const QTextFrameFormat root = editor->document()->rootFrame()->frameFormat();
+    EXPECT_EQ(root.leftMargin(), 5);
+    EXPECT_EQ(root.topMargin(), 5);
+    EXPECT_TRUE(TRichTextActionsDM::HasContent(editor));
+    editor->clear();
+    EXPECT_FALSE(TRichTextActionsDM::HasContent(editor));
 }
