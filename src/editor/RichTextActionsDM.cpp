@@ -644,7 +644,7 @@ void TRichTextActionsDM::Execute(const QString& Name) {
         blockChange([](QTextBlockFormat& f) { f.setLeftMargin(std::max(0.0, f.leftMargin() - 24)); });
     else if (Name == QLatin1String("rvActionLineSpacing100") || Name == QLatin1String("rvActionLineSpacing150") ||
              Name == QLatin1String("rvActionLineSpacing200")) {
-        const double h = Name.mid(21, 3).toDouble();
+        const double h = Name.mid(int(qstrlen("rvActionLineSpacing")), 3).toDouble();
         blockChange([h](QTextBlockFormat& f) { f.setLineHeight(h, QTextBlockFormat::ProportionalHeight); });
     } else if (Name == QLatin1String("rvActionParaBullets1") || Name == QLatin1String("rvActionParaNumbering1")) {
         if (!canEdit)

@@ -14,7 +14,9 @@
 #include <QFile>
 #include <QLocale>
 #include <QMenu>
+#include <QTextBlock>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 #include <QToolButton>
 
@@ -406,4 +408,34 @@ TEST_F(EditorFixture, EditorDefaultsGiveAReadOnlyNoteMarginsOfFiveAndLeaveItUnmo
     EXPECT_TRUE(TRichTextActionsDM::HasContent(editor));
     editor->clear();
     EXPECT_FALSE(TRichTextActionsDM::HasContent(editor));
+}
+
+TEST_F(EditorFixture, ParagraphCommandsChangeEveryParagraphOfTheSelection) {
+    QTest::keyClicks(editor, "one");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, "two");
+    editor->selectAll();
+    struct Case {
+        const char* action;
+        std::function<bool(const QTextBlock&)> holds;
+    };
+    const QList<Case> cases = {
+        {"rvActionLineSpacing150",
+         [](const QTextBlock& b) {
+             return b.blockFormat().lineHeight() == 150 &&
+                    b.blockFormat().lineHeightType() == QTextBlockFormat::ProportionalHeight;
+         }},
+        {"rvActionLineSpacing200", [](const QTextBlock& b) { return b.blockFormat().lineHeight() == 200; }},
+        {"rvActionAlignCenter1", [](const QTextBlock& b) { return b.blockFormat().alignment() == Qt::AlignHCenter; }},
+        {"rvActionParaNumbering1",
+         [](const QTextBlock& b) {
+             return b.textList() && b.textList()->format().style() == QTextListFormat::ListDecimal;
+         }},
+        {"rvActionParaNumbering1", [](const QTextBlock& b) { return !b.textList(); }}, // again: off
+    };
+    for (const Case& c : cases) {
+        trigger(c.action);
+        for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next())
+            EXPECT_TRUE(c.holds(b)) << c.action << " block " << b.blockNumber();
+    }
 }
