@@ -15,6 +15,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/winmsg/ModalDialog.h"
+#include "platform/winmsg/SingleInstance.h"
 #include "platform/winmsg/WinMessage.h"
 
 #include "dialogs/DialogRecorder.h"
@@ -476,6 +477,50 @@ TEST_F(DesktopX11, OptionsPreviewAndItsBox) {
     qv::Registry reg;
     ASSERT_TRUE(reg.openKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar")));
     EXPECT_EQ(reg.readInteger(QStringLiteral("CalendarLeft")), box->x());
+}
+
+// The program itself: its first wallpaper is on the root window, and "/uninstall" afterwards puts
+// the user's picture back with its style.
+TEST(DesktopProgram, WallpaperAtStartAndUninstall) {
+    qv::test::TestEnvironment env;
+    const QString bmp = env.programFolder() + QStringLiteral("/Quorvel.bmp");
+    QProcess program;
+    program.setProcessEnvironment(env.processEnvironment());
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(qv::test::TestEnvironment::executable(), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const bool shown = qv::test::waitFor(
+        [&] {
+            const QImage file(bmp);
+            return !file.isNull() && captureRoot() == file.convertToFormat(QImage::Format_RGB32);
+        },
+        30000);
+    EXPECT_TRUE(shown) << "the root never showed " << qPrintable(bmp);
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QStringLiteral("PopupMenuControlsFrm (Quorvel)"), WM_CLOSE_INSTANCE,
+                                                  0, 0, 5000));
+    ASSERT_TRUE(program.waitForFinished(20000));
+
+    const QString picture = env.root() + QStringLiteral("/mine.png");
+    QImage img(30, 20, QImage::Format_RGB32);
+    img.fill(qRgb(40, 160, 90));
+    ASSERT_TRUE(img.save(picture));
+    {
+        qv::Registry reg;
+        ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar"), true));
+        reg.writeInteger(QStringLiteral("BackgroundMode"), 1);
+        reg.writeString(QStringLiteral("BackgroundPicturePath"), picture);
+        reg.writeInteger(QStringLiteral("BackgroundPicturePosition"), 4); // Tile
+    }
+    QProcess uninstall;
+    uninstall.setProcessEnvironment(env.processEnvironment());
+    uninstall.start(qv::test::TestEnvironment::executable(), {QStringLiteral("/uninstall")});
+    ASSERT_TRUE(uninstall.waitForFinished(20000));
+    EXPECT_EQ(uninstall.exitCode(), 0);
+    const qv::CurrentWallpaper now = qv::wallpaperBackend()->current();
+    EXPECT_EQ(now.kind, qv::CurrentWallpaper::Kind::File);
+    EXPECT_EQ(now.path, picture);
+    EXPECT_EQ(now.style, qv::WallpaperStyle::Tile);
+    EXPECT_EQ(captureRoot().pixel(500, 500), qRgb(40, 160, 90));
 }
 
 // Two monitors: the parent sets them up with xrandr and runs the checks in a child process,
