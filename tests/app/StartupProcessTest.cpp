@@ -31,9 +31,11 @@ bool mainWindowVisible() {
     return code == 0;
 }
 
-bool rootWallpaperSet() {
+// The root window's wallpaper pixmap as xprop shows it ("" when none is set). The X server keeps
+// it between tests, so tests compare it before and after rather than expect it absent.
+QString rootWallpaper() {
     const QString out = run(QStringLiteral("xprop"), {"-root", "_XROOTPMAP_ID"});
-    return out.contains(QStringLiteral("_XROOTPMAP_ID(PIXMAP)"));
+    return out.contains(QStringLiteral("_XROOTPMAP_ID(PIXMAP)")) ? out.trimmed() : QString();
 }
 
 class StartupTest : public ::testing::Test {
@@ -84,16 +86,17 @@ TEST_F(StartupTest, SecondStartActivatesTheFirstAndEnds) {
     returningUser(false);
     QProcess* first = start();
     ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }));
+    ASSERT_TRUE(qv::test::waitFor([] { return !rootWallpaper().isEmpty(); }));
     EXPECT_FALSE(mainWindowVisible());
 
     // "/uninstall" changes nothing while another copy runs: it only activates it.
-    const bool wallpaperBefore = rootWallpaperSet();
+    const QString wallpaperBefore = rootWallpaper();
     QProcess* second = start({"/uninstall"});
     ASSERT_TRUE(finished(second));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_TRUE(qv::test::waitFor([] { return mainWindowVisible(); }));
-    EXPECT_EQ(rootWallpaperSet(), wallpaperBefore);
+    EXPECT_EQ(rootWallpaper(), wallpaperBefore);
     EXPECT_EQ(first->state(), QProcess::Running);
 
     // 8035 from another local process of the same user ends it.
@@ -142,6 +145,7 @@ TEST_F(StartupTest, UninstallIsExactAndCaseSensitive) {
 TEST_F(StartupTest, MissingDatabaseEndsTheStartCleanly) {
     returningUser(true);
     ASSERT_TRUE(QFile::remove(env->programFolder() + "/calendar.qvd"));
+    const QString wallpaperBefore = rootWallpaper();
     QProcess* p = start();
     ASSERT_TRUE(finished(p));
     EXPECT_EQ(p->exitCode(), 0);
@@ -149,7 +153,7 @@ TEST_F(StartupTest, MissingDatabaseEndsTheStartCleanly) {
     EXPECT_FALSE(dialogs().contains("OptionsFrm"));
     EXPECT_FALSE(mainWindowVisible());
     EXPECT_FALSE(listening());
-    EXPECT_FALSE(rootWallpaperSet());
+    EXPECT_EQ(rootWallpaper(), wallpaperBefore);
 }
 
 TEST_F(StartupTest, FirstRunOpensTheOptionsOnceWhenTheMainWindowShows) {
