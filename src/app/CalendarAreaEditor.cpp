@@ -12,7 +12,9 @@
 
 namespace {
 
-bool inside(int v, int lo, int hi) { return v >= lo && v <= hi; }
+bool inside(int v, int lo, int hi) {
+    return v >= lo && v <= hi;
+}
 
 // The event filter that makes a plain widget the calendar-area box.
 class CalendarAreaEditor : public QObject {
@@ -58,7 +60,8 @@ private:
             m_box->setCursor(CalendarAreaCursor(CalendarAreaHandleAt(p, m_box->size())));
             return;
         }
-        const Qt::CursorShape cursor = m_box->testAttribute(Qt::WA_SetCursor) ? m_box->cursor().shape() : Qt::ArrowCursor;
+        const Qt::CursorShape cursor =
+            m_box->testAttribute(Qt::WA_SetCursor) ? m_box->cursor().shape() : Qt::ArrowCursor;
         if (!CalendarAreaCursorDrags(cursor))
             return;
         if (m_form->cxButton3)

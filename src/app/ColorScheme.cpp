@@ -27,14 +27,13 @@ QList<Registration>& registrations() {
 
 // The order in which the other windows are recoloured.
 const char* const kWindowOrder[] = {
-    "OptionsFrm",        "EntriesListFrm",     "BackgroundFrm",          "HorizontalLineFrm",
-    "HyperlinkFrm",      "InsertTableFrm",     "PageSetupFrm",           "ParagraphFrm",
-    "PasteSpecialFrm",   "PrintPreviewFrm1",   "PrintPreviewFrm2",       "RVFindFrm",
-    "SymbolFrm",         "TablePropertiesFrm", "DeleteConfirmationFrm",  "GoToDateFrm",
-    "PasswordFrm",       "FindFrm",            "CalendarPrintFrm2",      "BackupFrm",
-    "RestoreFrm",        "ExportFrm",          "ImportFrm",              "TipOfTheDayFrm",
-    "NewsletterFrm",     "AboutFrm",           "ProgramFrm",             "RecurrenceFrm",
-    "RecurrenceSelectionFrm", "TextWrappingFrm", "UpdateCheckerFrm",     "ColorSchemeFrm",
+    "OptionsFrm",       "EntriesListFrm", "BackgroundFrm", "HorizontalLineFrm",      "HyperlinkFrm",
+    "InsertTableFrm",   "PageSetupFrm",   "ParagraphFrm",  "PasteSpecialFrm",        "PrintPreviewFrm1",
+    "PrintPreviewFrm2", "RVFindFrm",      "SymbolFrm",     "TablePropertiesFrm",     "DeleteConfirmationFrm",
+    "GoToDateFrm",      "PasswordFrm",    "FindFrm",       "CalendarPrintFrm2",      "BackupFrm",
+    "RestoreFrm",       "ExportFrm",      "ImportFrm",     "TipOfTheDayFrm",         "NewsletterFrm",
+    "AboutFrm",         "ProgramFrm",     "RecurrenceFrm", "RecurrenceSelectionFrm", "TextWrappingFrm",
+    "UpdateCheckerFrm", "ColorSchemeFrm",
 };
 
 int rank(const QString& name) {
@@ -49,7 +48,8 @@ int rank(const QString& name) {
 } // namespace
 
 QString CurrentSkinForPainting() {
-    return cxLookAndFeelController1.NativeStyle ? QStringLiteral("Office2007Silver") : cxLookAndFeelController1.SkinName;
+    return cxLookAndFeelController1.NativeStyle ? QStringLiteral("Office2007Silver")
+                                                : cxLookAndFeelController1.SkinName;
 }
 
 void RegisterColorSchemeWindow(const QString& GlobalName, QObject* Window, std::function<void()> Apply) {

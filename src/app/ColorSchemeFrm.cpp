@@ -164,7 +164,9 @@ void TColorSchemeFrm::cxButton1Click() {
     accept();
 }
 
-void TColorSchemeFrm::cxButton2Click() { reject(); }
+void TColorSchemeFrm::cxButton2Click() {
+    reject();
+}
 
 void TColorSchemeFrm::done(int result) {
     QDialog::done(result);

@@ -13,8 +13,12 @@
 namespace {
 
 // Windows-style edges: right and bottom are exclusive.
-int rightOf(const QRect& r) { return r.x() + r.width(); }
-int bottomOf(const QRect& r) { return r.y() + r.height(); }
+int rightOf(const QRect& r) {
+    return r.x() + r.width();
+}
+int bottomOf(const QRect& r) {
+    return r.y() + r.height();
+}
 
 void fillWinRect(QPainter& p, int l, int t, int r, int b, const QColor& c) {
     if (r > l && b > t)
@@ -134,8 +138,8 @@ void DrawPinGlyph(QPainter& Canvas, const QRect& Rect, const QColor& Color, bool
     };
     static const Seg pinned[] = {{-2, -4, 3, -4}, {-3, 1, 4, 1}, {-2, -3, -2, 1},
                                  {-1, -3, -1, 1}, {2, -3, 2, 1}, {0, 2, 0, 5}};
-    static const Seg lying[] = {{3, -3, 3, 2},  {-2, -4, -2, 3}, {-1, -3, 3, -3},
-                                {-1, -2, 3, -2}, {-1, 1, 3, 1},  {-3, -1, -6, -1}};
+    static const Seg lying[] = {{3, -3, 3, 2},   {-2, -4, -2, 3}, {-1, -3, 3, -3},
+                                {-1, -2, 3, -2}, {-1, 1, 3, 1},   {-3, -1, -6, -1}};
     for (const Seg& s : Pinned ? pinned : lying)
         DrawLineTo(Canvas, cx + s.x1, cy + s.y1, cx + s.x2, cy + s.y2, Color);
 }
@@ -257,8 +261,8 @@ QRect DrawCloseButton(QPainter& Canvas, const QSize& Window, int DockTopMargin, 
                       bool Pressed) {
     if (cxLookAndFeelController1.NativeStyle)
         return {};
-    const qv::SkinElement* e =
-        GetSkinElement(cxLookAndFeelController1.SkinName, QStringLiteral("Form"), QStringLiteral("SmallFormButtonClose"));
+    const qv::SkinElement* e = GetSkinElement(cxLookAndFeelController1.SkinName, QStringLiteral("Form"),
+                                              QStringLiteral("SmallFormButtonClose"));
     if (!e)
         return {};
     const QSize s = e->size().isEmpty() ? QSize(16, 14) : e->size();
@@ -311,7 +315,7 @@ void DrawCalendarAreaBox(QPainter& Canvas, const QSize& Box, const QPoint& BoxPo
     Canvas.setPen(QPen(Qt::black, 0, Qt::SolidLine));
     Canvas.setBrush(Qt::white);
     const int w2 = W / 2, h2 = H / 2;
-    const QPoint corners[] = {{0, 0},       {w2 - 5, 0},      {W - 10, 0},      {0, h2 - 5},
+    const QPoint corners[] = {{0, 0},           {w2 - 5, 0}, {W - 10, 0},      {0, h2 - 5},
                               {W - 10, h2 - 5}, {0, H - 10}, {w2 - 5, H - 10}, {W - 10, H - 10}};
     for (const QPoint& c : corners)
         Canvas.drawRect(QRect(c, QSize(9, 9)));

@@ -27,7 +27,9 @@ namespace {
 TColor systemColor(QPalette::ColorGroup group, QPalette::ColorRole role) {
     return qv::fromQColor(QApplication::palette().color(group, role));
 }
-TColor systemColor(QPalette::ColorRole role) { return systemColor(QPalette::Active, role); }
+TColor systemColor(QPalette::ColorRole role) {
+    return systemColor(QPalette::Active, role);
+}
 
 void readInto(const qv::Skin& skin, const char* group, const char* name, TColor& target) {
     if (auto v = skin.property(QLatin1String(group), QLatin1String(name)))

@@ -12,8 +12,7 @@ namespace {
 const QString kRoot = QStringLiteral("\\Software\\Velmora\\Quorvel\\");
 
 // Opens the key (creating it, also for reads) and runs f; registry trouble is swallowed.
-template <typename F>
-void withKey(const QString& key, F&& f) {
+template <typename F> void withKey(const QString& key, F&& f) {
     try {
         qv::Registry reg;
         if (reg.openKey(kRoot + key, true))
@@ -33,7 +32,9 @@ QString readText(const qv::Registry& reg, const QString& name, const QString& de
     return reg.getDataType(name) == qv::RegDataType::String ? reg.readString(name) : def;
 }
 
-QString gridKey(bool isMain) { return isMain ? QStringLiteral("MainForm\\Calendar") : QStringLiteral("EntriesForm"); }
+QString gridKey(bool isMain) {
+    return isMain ? QStringLiteral("MainForm\\Calendar") : QStringLiteral("EntriesForm");
+}
 
 } // namespace
 

@@ -93,8 +93,8 @@ void TGoToDateFrm::ApplyLanguage() {
     setWindowTitle(GetLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Go To Date"), windowTitle()));
     cxButton1->setText(GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), cxButton1->text()));
     cxButton2->setText(GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), cxButton2->text()));
-    Label1->setText(AddColon(GetLanguageText(QStringLiteral("Text Editor Toolbars"), QStringLiteral("Date"),
-                                             QStringLiteral("Date"))));
+    Label1->setText(AddColon(
+        GetLanguageText(QStringLiteral("Text Editor Toolbars"), QStringLiteral("Date"), QStringLiteral("Date"))));
 }
 
 void TGoToDateFrm::showEvent(QShowEvent* event) {
@@ -117,7 +117,9 @@ void TGoToDateFrm::cxButton1Click() {
     accept();
 }
 
-void TGoToDateFrm::cxButton2Click() { reject(); }
+void TGoToDateFrm::cxButton2Click() {
+    reject();
+}
 
 void TGoToDateFrm::done(int result) {
     QDialog::done(result);

@@ -43,4 +43,3 @@ private:
 };
 
 extern TGoToDateFrm* GoToDateFrm;
-

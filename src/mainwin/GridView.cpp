@@ -40,16 +40,21 @@ TGridView::TGridView(QWidget* parent) : QTableView(parent) {
 }
 
 const QStringList& TGridView::columnNames() {
-    static const QStringList names = {
-        QStringLiteral("tvAppointmentsIcon"),       QStringLiteral("tvAppointmentsTitle"),
-        QStringLiteral("tvAppointmentsBegin"),      QStringLiteral("tvAppointmentsEnd"),
-        QStringLiteral("tvAppointmentsCompletion"), QStringLiteral("tvAppointmentsInfo"),
-        QStringLiteral("tvAppointmentsID"),         QStringLiteral("tvAppointmentsDatabaseID"),
-        QStringLiteral("tvAppointmentsRecurrenceIndex")};
+    static const QStringList names = {QStringLiteral("tvAppointmentsIcon"),
+                                      QStringLiteral("tvAppointmentsTitle"),
+                                      QStringLiteral("tvAppointmentsBegin"),
+                                      QStringLiteral("tvAppointmentsEnd"),
+                                      QStringLiteral("tvAppointmentsCompletion"),
+                                      QStringLiteral("tvAppointmentsInfo"),
+                                      QStringLiteral("tvAppointmentsID"),
+                                      QStringLiteral("tvAppointmentsDatabaseID"),
+                                      QStringLiteral("tvAppointmentsRecurrenceIndex")};
     return names;
 }
 
-int TGridView::columnByName(const QString& name) const { return int(columnNames().indexOf(name)); }
+int TGridView::columnByName(const QString& name) const {
+    return int(columnNames().indexOf(name));
+}
 
 void TGridView::setNewItemRowText(const QString& text) {
     m_newItemText = text;
@@ -61,7 +66,9 @@ void TGridView::setBackgroundPicture(const QImage& image) {
     viewport()->update();
 }
 
-int TGridView::rowCount() const { return m_model->rowCount(); }
+int TGridView::rowCount() const {
+    return m_model->rowCount();
+}
 
 void TGridView::paintEvent(QPaintEvent* event) {
     {

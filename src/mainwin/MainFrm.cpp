@@ -66,8 +66,12 @@ constexpr int WM_LBUTTONUP = 514;
 constexpr int WM_RBUTTONUP = 517;
 constexpr int kMinMainAreaWidth = 300;
 
-QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
-QString shortTime(const QTime& t) { return QLocale().toString(t, QLocale::ShortFormat); }
+QString shortDate(const QDate& d) {
+    return QLocale().toString(d, QLocale::ShortFormat);
+}
+QString shortTime(const QTime& t) {
+    return QLocale().toString(t, QLocale::ShortFormat);
+}
 
 // Brings the program to the front while one of its dialogs is up.
 void bringApplicationToFront() {
@@ -215,17 +219,28 @@ void TMainFrm::buildActions() {
         makeAction(QString::fromLatin1(d.name), QString::fromLatin1(d.caption), d.checkable);
 
     static const std::pair<const char*, QStyle::StandardPixmap> icons[] = {
-        {"Find", QStyle::SP_FileDialogContentsView}, {"Print", QStyle::SP_DialogSaveButton},
-        {"New", QStyle::SP_FileIcon},                {"Edit", QStyle::SP_FileDialogDetailedView},
-        {"Delete", QStyle::SP_TrashIcon},            {"Options", QStyle::SP_ComputerIcon},
-        {"Contents", QStyle::SP_DialogHelpButton},   {"About", QStyle::SP_MessageBoxInformation},
-        {"Exit", QStyle::SP_DialogCloseButton},      {"Hide", QStyle::SP_TitleBarMinButton},
-        {"GoToToday", QStyle::SP_ArrowDown},         {"GoToDate", QStyle::SP_ArrowForward},
-        {"MarkCompleted", QStyle::SP_DialogApplyButton}, {"Standard", QStyle::SP_TitleBarNormalButton},
-        {"Ribbon", QStyle::SP_TitleBarMaxButton},    {"Mixed", QStyle::SP_TitleBarShadeButton},
-        {"ColorScheme", QStyle::SP_DesktopIcon},     {"TipOfTheDay", QStyle::SP_MessageBoxQuestion},
-        {"AddDictionary", QStyle::SP_FileDialogNewFolder}, {"MinimizedRibbon", QStyle::SP_TitleBarUnshadeButton},
-        {"Backup", QStyle::SP_DriveHDIcon},          {"Restore", QStyle::SP_BrowserReload},
+        {"Find", QStyle::SP_FileDialogContentsView},
+        {"Print", QStyle::SP_DialogSaveButton},
+        {"New", QStyle::SP_FileIcon},
+        {"Edit", QStyle::SP_FileDialogDetailedView},
+        {"Delete", QStyle::SP_TrashIcon},
+        {"Options", QStyle::SP_ComputerIcon},
+        {"Contents", QStyle::SP_DialogHelpButton},
+        {"About", QStyle::SP_MessageBoxInformation},
+        {"Exit", QStyle::SP_DialogCloseButton},
+        {"Hide", QStyle::SP_TitleBarMinButton},
+        {"GoToToday", QStyle::SP_ArrowDown},
+        {"GoToDate", QStyle::SP_ArrowForward},
+        {"MarkCompleted", QStyle::SP_DialogApplyButton},
+        {"Standard", QStyle::SP_TitleBarNormalButton},
+        {"Ribbon", QStyle::SP_TitleBarMaxButton},
+        {"Mixed", QStyle::SP_TitleBarShadeButton},
+        {"ColorScheme", QStyle::SP_DesktopIcon},
+        {"TipOfTheDay", QStyle::SP_MessageBoxQuestion},
+        {"AddDictionary", QStyle::SP_FileDialogNewFolder},
+        {"MinimizedRibbon", QStyle::SP_TitleBarUnshadeButton},
+        {"Backup", QStyle::SP_DriveHDIcon},
+        {"Restore", QStyle::SP_BrowserReload},
     };
     for (const auto& [suffix, pm] : icons) {
         for (const char* prefix : {"dxBarButton", "dxBarLargeButton"})
@@ -317,14 +332,14 @@ void TMainFrm::buildMenus() {
     QMenu* go = sub(nullptr, "dxBarSubItemGo", QStringLiteral("&Go"));
     add(go, {"dxBarButtonGoToToday", "dxBarButtonGoToDate", "", "dxBarButtonDrevant", "dxBarButtonFerrolin"});
     QMenu* records = sub(nullptr, "dxBarSubItemRecords", QStringLiteral("&Records"));
-    add(records, {"dxBarButtonNew", "dxBarButtonEdit", "dxBarButtonDelete", "", "dxBarButtonRCut",
-                  "dxBarButtonRCopy", "dxBarButtonRPaste", "", "dxBarButtonMarkCompleted", "dxBarButtonShowCompleted"});
+    add(records, {"dxBarButtonNew", "dxBarButtonEdit", "dxBarButtonDelete", "", "dxBarButtonRCut", "dxBarButtonRCopy",
+                  "dxBarButtonRPaste", "", "dxBarButtonMarkCompleted", "dxBarButtonShowCompleted"});
     QMenu* tools = sub(nullptr, "dxBarSubItemTools", QStringLiteral("&Tools"));
     add(tools, {"dxBarButtonOptions", "", "dxBarButtonAutoSpell", "dxBarButtonAutoCorrect", "",
                 "dxBarButtonSpellingOptions", "dxBarButtonAutoCorrectOptions", "dxBarButtonAddDictionary"});
     QMenu* help = sub(nullptr, "dxBarSubItemHelp", QStringLiteral("&Help"));
-    add(help, {"dxBarButtonContents", "dxBarButtonTipOfTheDay", "", "dxBarButtonCheckUpdates", "dxBarButtonUpdates",
-               "", "dxBarButtonHomepage", "dxBarButtonAbout"});
+    add(help, {"dxBarButtonContents", "dxBarButtonTipOfTheDay", "", "dxBarButtonCheckUpdates", "dxBarButtonUpdates", "",
+               "dxBarButtonHomepage", "dxBarButtonAbout"});
 
     auto popup = [this, add](const char* name, std::initializer_list<const char*> names) {
         auto* m = new QMenu(this);
@@ -332,8 +347,8 @@ void TMainFrm::buildMenus() {
         add(m, names);
         return m;
     };
-    const auto recordItems = {"dxBarButtonNew",   "dxBarButtonEdit",   "dxBarButtonDelete", "",
-                              "dxBarButtonRCut",  "dxBarButtonRCopy",  "dxBarButtonRPaste", "",
+    const auto recordItems = {"dxBarButtonNew",  "dxBarButtonEdit",  "dxBarButtonDelete", "",
+                              "dxBarButtonRCut", "dxBarButtonRCopy", "dxBarButtonRPaste", "",
                               "dxBarButtonPrint"};
     dxBarPopupMenuRecords = popup("dxBarPopupMenuRecords", recordItems);
     dxRibbonPopupMenuRecords = popup("dxRibbonPopupMenuRecords", recordItems);
@@ -372,39 +387,73 @@ void TMainFrm::buildRibbon() {
         std::initializer_list<Group> groups;
     };
     const Tab tabs[] = {
-        {"dxRibbon1Tab1", "General",
-         {{"dxBarManagerMainBarFile", "File",
-           {{"dxBarLargeButtonFind", true}, {"dxBarButtonBackup", false}, {"dxBarButtonRestore", false},
-            {"dxBarButtonImport", false}, {"dxBarButtonExport", false}, {"dxBarLargeButtonPrint", true},
-            {"dxBarButtonHide", false}, {"dxBarButtonExit", false}}},
-          {"dxBarManagerMainBarEntries", "Records ",
-           {{"dxBarLargeButtonNew", true}, {"dxBarLargeButtonEdit", true}, {"dxBarLargeButtonDelete", true},
-            {"dxBarButtonRCut", false}, {"dxBarButtonRCopy", false}, {"dxBarButtonRPaste", false},
-            {"dxBarLargeButtonMarkCompleted", true}, {"dxBarButtonShowCompleted", false}}}}},
-        {"dxRibbon1Tab2", "View",
-         {{"dxBarManagerMainBarStyle", "Style",
-           {{"dxBarLargeButtonStandard", true}, {"dxBarLargeButtonRibbon", true}, {"dxBarLargeButtonMixed", true},
+        {"dxRibbon1Tab1",
+         "General",
+         {{"dxBarManagerMainBarFile",
+           "File",
+           {{"dxBarLargeButtonFind", true},
+            {"dxBarButtonBackup", false},
+            {"dxBarButtonRestore", false},
+            {"dxBarButtonImport", false},
+            {"dxBarButtonExport", false},
+            {"dxBarLargeButtonPrint", true},
+            {"dxBarButtonHide", false},
+            {"dxBarButtonExit", false}}},
+          {"dxBarManagerMainBarEntries",
+           "Records ",
+           {{"dxBarLargeButtonNew", true},
+            {"dxBarLargeButtonEdit", true},
+            {"dxBarLargeButtonDelete", true},
+            {"dxBarButtonRCut", false},
+            {"dxBarButtonRCopy", false},
+            {"dxBarButtonRPaste", false},
+            {"dxBarLargeButtonMarkCompleted", true},
+            {"dxBarButtonShowCompleted", false}}}}},
+        {"dxRibbon1Tab2",
+         "View",
+         {{"dxBarManagerMainBarStyle",
+           "Style",
+           {{"dxBarLargeButtonStandard", true},
+            {"dxBarLargeButtonRibbon", true},
+            {"dxBarLargeButtonMixed", true},
             {"dxBarLargeButtonColorScheme", true}}},
-          {"dxBarManagerMainBarQuickAccess", "Quick Access Toolbar",
-           {{"dxBarLargeButtonMinimizedRibbon", true}, {"dxBarButtonVisible", false},
-            {"dxBarButtonAboveRibbon", false}, {"dxBarButtonBelowRibbon", false}}},
-          {"dxBarManagerMainBarNavigation", "Navigation Panel",
+          {"dxBarManagerMainBarQuickAccess",
+           "Quick Access Toolbar",
+           {{"dxBarLargeButtonMinimizedRibbon", true},
+            {"dxBarButtonVisible", false},
+            {"dxBarButtonAboveRibbon", false},
+            {"dxBarButtonBelowRibbon", false}}},
+          {"dxBarManagerMainBarNavigation",
+           "Navigation Panel",
            {{"dxBarButtonLeftAlign", false}, {"dxBarButtonRightAlign", false}, {"dxBarButtonFloatingPanel", false}}},
           {"dxBarManagerMainBarLanguage", "Language", {}}}},
-        {"dxRibbon1Tab3", "Go",
-         {{"dxBarManagerMainBarCalendar", "Calendar",
+        {"dxRibbon1Tab3",
+         "Go",
+         {{"dxBarManagerMainBarCalendar",
+           "Calendar",
            {{"dxBarButtonGoToToday", false}, {"dxBarButtonGoToDate", false}}},
-          {"dxBarManagerMainBarAdditional", "Additional",
+          {"dxBarManagerMainBarAdditional",
+           "Additional",
            {{"dxBarLargeButtonDrevant", true}, {"dxBarLargeButtonFerrolin", true}}}}},
-        {"dxRibbon1Tab4", "Tools",
+        {"dxRibbon1Tab4",
+         "Tools",
          {{"dxBarManagerMainBarSettings", "Options", {{"dxBarLargeButtonOptions", true}}},
-          {"dxBarManagerSpellingBar", "Spelling",
-           {{"dxBarButtonAutoSpell", false}, {"dxBarButtonAutoCorrect", false}, {"dxBarButtonSpellingOptions", false},
-            {"dxBarButtonAutoCorrectOptions", false}, {"dxBarLargeButtonAddDictionary", true}}}}},
-        {"dxRibbon1Tab5", "Help",
-         {{"dxBarManagerMainBarHelp", "Help",
-           {{"dxBarLargeButtonContents", true}, {"dxBarLargeButtonTipOfTheDay", true},
-            {"dxBarButtonCheckUpdates", false}, {"dxBarButtonUpdates", false}, {"dxBarButtonHomepage", false}}},
+          {"dxBarManagerSpellingBar",
+           "Spelling",
+           {{"dxBarButtonAutoSpell", false},
+            {"dxBarButtonAutoCorrect", false},
+            {"dxBarButtonSpellingOptions", false},
+            {"dxBarButtonAutoCorrectOptions", false},
+            {"dxBarLargeButtonAddDictionary", true}}}}},
+        {"dxRibbon1Tab5",
+         "Help",
+         {{"dxBarManagerMainBarHelp",
+           "Help",
+           {{"dxBarLargeButtonContents", true},
+            {"dxBarLargeButtonTipOfTheDay", true},
+            {"dxBarButtonCheckUpdates", false},
+            {"dxBarButtonUpdates", false},
+            {"dxBarButtonHomepage", false}}},
           {"dxBarManagerMainBarInformation", "Information", {{"dxBarLargeButtonAbout", true}}}}},
     };
     for (const Tab& t : tabs) {
@@ -461,9 +510,9 @@ void TMainFrm::buildDockSite() {
     dxBarManagerMainBarRecords->setObjectName(QStringLiteral("dxBarManagerMainBarRecords"));
     dxBarManagerMainBarRecords->setIconSize(QSize(16, 16));
     dxBarManagerMainBarRecords->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    for (const char* n : {"dxBarButtonNew", "dxBarButtonEdit", "dxBarButtonDelete", "", "dxBarButtonRCut",
-                          "dxBarButtonRCopy", "dxBarButtonRPaste", "", "dxBarButtonMarkCompleted",
-                          "dxBarButtonShowCompleted"}) {
+    for (const char* n :
+         {"dxBarButtonNew", "dxBarButtonEdit", "dxBarButtonDelete", "", "dxBarButtonRCut", "dxBarButtonRCopy",
+          "dxBarButtonRPaste", "", "dxBarButtonMarkCompleted", "dxBarButtonShowCompleted"}) {
         if (!*n)
             dxBarManagerMainBarRecords->addSeparator();
         else
@@ -493,8 +542,8 @@ void TMainFrm::buildNavigationPanel() {
     dxBarManagerMainBarStandard = new QToolBar(QStringLiteral("Standard"), dxDockPanel2);
     dxBarManagerMainBarStandard->setObjectName(QStringLiteral("dxBarManagerMainBarStandard"));
     dxBarManagerMainBarStandard->setIconSize(QSize(16, 16));
-    for (const char* n : {"dxBarButtonFind", "dxBarButtonPrint", "dxBarButtonGoToDate", "dxBarButtonOptions",
-                          "dxBarButtonHide"})
+    for (const char* n :
+         {"dxBarButtonFind", "dxBarButtonPrint", "dxBarButtonGoToDate", "dxBarButtonOptions", "dxBarButtonHide"})
         dxBarManagerMainBarStandard->addAction(action(QString::fromLatin1(n)));
     v->addWidget(dxBarManagerMainBarStandard);
 
@@ -598,8 +647,8 @@ void TMainFrm::buildNavigationPanel() {
         QFont bold = font();
         bold.setBold(true);
         const QFontMetrics fm(bold);
-        const QString text = FitTextToWidth(FTodayText + QLatin1Char(' ') + shortDate(QDate::currentDate()), fm,
-                                            r.width());
+        const QString text =
+            FitTextToWidth(FTodayText + QLatin1Char(' ') + shortDate(QDate::currentDate()), fm, r.width());
         const int d = (r.height() - fm.height()) / 2;
         const bool over = pos.x() >= r.left() && pos.x() <= r.left() + fm.horizontalAdvance(text) &&
                           pos.y() >= r.top() + d && pos.y() <= r.top() + r.height() - d;
@@ -650,7 +699,7 @@ void TMainFrm::FormCreate() {
     ApplyLanguage();
     qv::app::registerForm(this, qv::app::FormRank::MainFrm, [this] { ApplyLanguage(); });
     LoadInterfaceSettings();
-    // The menu's own warning (Part of the settings) covers a stored language whose file is gone.
+    // The language menu warns itself when the stored language has lost its file.
     BuildLanguageMenu(dxBarSubItemLanguage, true, [this](const QString& name) { LanguageItemClick(name); });
     FLanguageName = LanguageName();
 
@@ -799,7 +848,8 @@ void TMainFrm::dxBarButtonOpenCalendar() {
 void TMainFrm::dxBarButtonOptions() {
     if (!OptionsFrm)
         return;
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
+    const QRect screen =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
     QRect r(QPoint(), OptionsFrm->sizeHint());
     if (isVisible()) {
         r.moveCenter(geometry().center());
@@ -823,11 +873,17 @@ void TMainFrm::dxBarButtonColorSchemeClick() {
     qv::execDialog(dlg, QStringLiteral("ColorSchemeFrm"));
 }
 
-bool TMainFrm::hasHookThread() const { return qv::app::desktop().hasHookThread(); }
+bool TMainFrm::hasHookThread() const {
+    return qv::app::desktop().hasHookThread();
+}
 
-void TMainFrm::startHookThread() { qv::app::desktop().startHookThread(); }
+void TMainFrm::startHookThread() {
+    qv::app::desktop().startHookThread();
+}
 
-void TMainFrm::enableHousekeepingTimer() { ReminderTimer->start(); }
+void TMainFrm::enableHousekeepingTimer() {
+    ReminderTimer->start();
+}
 
 void TMainFrm::GoToNavigatorDate(const QDate& date) {
     FSuppressGridRefresh = true;
@@ -850,7 +906,9 @@ void TMainFrm::ApplyGridFonts(const QFont& calendarFont, const QFont& recordsFon
         setNavigationPanelWidth(navigationPanelWidth() + cxDateNavigator1->monthSize().width() - before);
 }
 
-void TMainFrm::EnableUpdateTimer() { CheckUpdateTimer->start(); }
+void TMainFrm::EnableUpdateTimer() {
+    CheckUpdateTimer->start();
+}
 
 void TMainFrm::LoadBarLayout(const QString& registryPath) {
     // What the user can change of the bars here: the quick access toolbar's commands.
@@ -859,7 +917,8 @@ void TMainFrm::LoadBarLayout(const QString& registryPath) {
         if (!reg.keyExists(registryPath) || !reg.openKeyReadOnly(registryPath) ||
             reg.getDataType(QStringLiteral("QATItems")) != qv::RegDataType::String)
             return;
-        const QStringList names = reg.readString(QStringLiteral("QATItems")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        const QStringList names =
+            reg.readString(QStringLiteral("QATItems")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QAction* a : dxRibbon1->qatActions())
             dxRibbon1->removeQATAction(a);
         for (const QString& n : names)
@@ -946,10 +1005,10 @@ void TMainFrm::SetWindowStyle(QAction* Sender) {
     dxBarManagerMainBarRecords->setVisible(st != RibbonStyle);
 
     if (st != StandardStyle) {
-        dxRibbon1->setPopupMenuItems(st == RibbonStyle ? (qv::Ribbon::Items | qv::Ribbon::QATPosition |
-                                                          qv::Ribbon::QATAddRemoveItem | qv::Ribbon::MinimizeRibbon)
-                                                       : (qv::Ribbon::Items | qv::Ribbon::QATPosition |
-                                                          qv::Ribbon::QATAddRemoveItem));
+        dxRibbon1->setPopupMenuItems(
+            st == RibbonStyle ? (qv::Ribbon::Items | qv::Ribbon::QATPosition | qv::Ribbon::QATAddRemoveItem |
+                                 qv::Ribbon::MinimizeRibbon)
+                              : (qv::Ribbon::Items | qv::Ribbon::QATPosition | qv::Ribbon::QATAddRemoveItem));
         dxRibbon1->setColorSchemeName(cxLookAndFeelController1.SkinName);
         dxRibbon1->setCurrentTab(0);
         action(QStringLiteral("dxBarLargeButtonMinimizedRibbon"))->setEnabled(st == RibbonStyle);
@@ -973,7 +1032,9 @@ void TMainFrm::SetWindowStyle(QAction* Sender) {
         SaveInterfaceSettings();
 }
 
-QMenu* TMainFrm::currentTrayMenu() const { return isStandardStyle() ? dxBarPopupMenuTray : dxRibbonPopupMenuTray; }
+QMenu* TMainFrm::currentTrayMenu() const {
+    return isStandardStyle() ? dxBarPopupMenuTray : dxRibbonPopupMenuTray;
+}
 
 void TMainFrm::SetWindowColor(bool Save) {
     const bool native = cxLookAndFeelController1.NativeStyle;
@@ -1041,8 +1102,12 @@ void TMainFrm::dxBarButtonVisibleClick() {
     action(QStringLiteral("dxBarButtonBelowRibbon"))->setEnabled(dxRibbon1->qatVisible());
 }
 
-void TMainFrm::dxBarButtonAboveRibbonClick() { dxRibbon1->setQATAbove(true); }
-void TMainFrm::dxBarButtonBelowRibbonClick() { dxRibbon1->setQATAbove(false); }
+void TMainFrm::dxBarButtonAboveRibbonClick() {
+    dxRibbon1->setQATAbove(true);
+}
+void TMainFrm::dxBarButtonBelowRibbonClick() {
+    dxRibbon1->setQATAbove(false);
+}
 
 void TMainFrm::dxBarManagerMainShowCustomizingForm() {
     ModalDialogActive = true;
@@ -1237,10 +1302,17 @@ const TextRow kTexts[] = {
     {"Toolbars", "Minimize to system tray", nullptr, false, {{"dxBarButtonHide", Plain}}},
     {"Toolbars", "Exit", nullptr, false, {{"dxBarButtonExit", Plain}}},
     {"Toolbars", "View", nullptr, false, {{"dxBarSubItemView", Plain}, {"tab:2", Plain}}},
-    {"Toolbars", "Standard Style", nullptr, false, {{"dxBarButtonStandard", Plain}, {"dxBarLargeButtonStandard", Plain}}},
+    {"Toolbars",
+     "Standard Style",
+     nullptr,
+     false,
+     {{"dxBarButtonStandard", Plain}, {"dxBarLargeButtonStandard", Plain}}},
     {"Toolbars", "Ribbon Style", nullptr, false, {{"dxBarButtonRibbon", Plain}, {"dxBarLargeButtonRibbon", Plain}}},
     {"Toolbars", "Mixed Style", nullptr, false, {{"dxBarButtonMixed", Plain}, {"dxBarLargeButtonMixed", Plain}}},
-    {"Toolbars", "Color Scheme", nullptr, false,
+    {"Toolbars",
+     "Color Scheme",
+     nullptr,
+     false,
      {{"dxBarButtonColorScheme", Ellipsis}, {"dxBarLargeButtonColorScheme", Ellipsis}}},
     {"Toolbars", "Navigation Panel", nullptr, false, {{"dxBarSubItemNavPanel", Plain}, {"group:2:3", Plain}}},
     {"Toolbars", "Panel at the Left", nullptr, false, {{"dxBarButtonLeftAlign", Plain}}},
@@ -1248,7 +1320,10 @@ const TextRow kTexts[] = {
     {"Toolbars", "Floating Panel", nullptr, false, {{"dxBarButtonFloatingPanel", Plain}}},
     {"Toolbars", "Language", nullptr, false, {{"dxBarSubItemLanguage", Plain}, {"group:2:4", Plain}}},
     {"Toolbars", "Go", nullptr, false, {{"dxBarSubItemGo", Plain}, {"tab:3", Plain}}},
-    {"Toolbars", "Go To Date", nullptr, false,
+    {"Toolbars",
+     "Go To Date",
+     nullptr,
+     false,
      {{"dxBarButtonGoToDate", Ellipsis}, {"dxBarButtonGoToDateTray", Ellipsis}}},
     {"Toolbars", "Go To Today", nullptr, false, {{"dxBarButtonGoToToday", Plain}, {"dxBarButtonGoToTodayTray", Plain}}},
     {"Toolbars", "Records", nullptr, false, {{"dxBarSubItemRecords", Plain}, {"group:1:2", Blank}}},
@@ -1258,22 +1333,37 @@ const TextRow kTexts[] = {
     {"Text Editor Toolbars", "Cut", nullptr, false, {{"dxBarButtonRCut", Plain}}},
     {"Text Editor Toolbars", "Copy", nullptr, false, {{"dxBarButtonRCopy", Plain}}},
     {"Text Editor Toolbars", "Paste", nullptr, false, {{"dxBarButtonRPaste", Plain}}},
-    {"Toolbars", "Mark as Completed", nullptr, false,
+    {"Toolbars",
+     "Mark as Completed",
+     nullptr,
+     false,
      {{"dxBarButtonMarkCompleted", Plain}, {"dxBarLargeButtonMarkCompleted", Plain}}},
     {"Toolbars", "Show Completed", nullptr, false, {{"dxBarButtonShowCompleted", Plain}}},
     {"Toolbars", "Tools", nullptr, false, {{"dxBarSubItemTools", Plain}, {"tab:4", Plain}}},
-    {"Toolbars", "Options", nullptr, false,
+    {"Toolbars",
+     "Options",
+     nullptr,
+     false,
      {{"dxBarButtonOptions", Ellipsis}, {"group:4:1", Plain}, {"dxBarLargeButtonOptions", Plain}}},
     {"Spelling", "Automatic spell-checking", nullptr, false, {{"dxBarButtonAutoSpell", Plain}}},
     {"Spelling", "AutoCorrect", nullptr, false, {{"dxBarButtonAutoCorrect", Plain}}},
     {"Spelling", "Spelling Options", nullptr, false, {{"dxBarButtonSpellingOptions", Ellipsis}}},
-    {"Spelling", "Add Dictionary", nullptr, false,
+    {"Spelling",
+     "Add Dictionary",
+     nullptr,
+     false,
      {{"dxBarButtonAddDictionary", Ellipsis}, {"dxBarLargeButtonAddDictionary", Ellipsis}}},
     {"Spelling", "AutoCorrect Options", nullptr, false, {{"dxBarButtonAutoCorrectOptions", Ellipsis}}},
     {"Toolbars", "Help", nullptr, false, {{"dxBarSubItemHelp", Plain}, {"tab:5", Plain}, {"group:5:1", Plain}}},
-    {"Toolbars", "Contents and Index", nullptr, false,
+    {"Toolbars",
+     "Contents and Index",
+     nullptr,
+     false,
      {{"dxBarButtonContents", Plain}, {"dxBarLargeButtonContents", Plain}}},
-    {"Toolbars", "Tip of the day", nullptr, false,
+    {"Toolbars",
+     "Tip of the day",
+     nullptr,
+     false,
      {{"dxBarButtonTipOfTheDay", Plain}, {"dxBarLargeButtonTipOfTheDay", Plain}}},
     {"Toolbars", "Check for updates", nullptr, false, {{"dxBarButtonCheckUpdates", Ellipsis}}},
     {"Toolbars", "Information about updates", nullptr, false, {{"dxBarButtonUpdates", Ellipsis}}},
@@ -1369,7 +1459,8 @@ void TMainFrm::ApplyLanguage() {
 
     FDateTimeText = ReadLanguageText(QStringLiteral("Text Editor Toolbars"), QStringLiteral("Date and Time"),
                                      QStringLiteral("Date and Time"));
-    FTodayText = AddColon(ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Today"), QStringLiteral("Today")));
+    FTodayText =
+        AddColon(ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Today"), QStringLiteral("Today")));
     FTimeText = AddColon(
         ReadLanguageText(QStringLiteral("Text Editor Toolbars"), QStringLiteral("Time"), QStringLiteral("Time")));
     updateDateLabels();
@@ -1381,8 +1472,9 @@ void TMainFrm::ApplyLanguage() {
     PaintBox2->update();
 
     QStandardItemModel* model = cxGrid1->model();
-    model->setHeaderData(1, Qt::Horizontal,
-                         ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Title"), QStringLiteral("Title")));
+    model->setHeaderData(
+        1, Qt::Horizontal,
+        ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Title"), QStringLiteral("Title")));
     model->setHeaderData(2, Qt::Horizontal,
                          ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Start"), QStringLiteral("Start")));
     model->setHeaderData(3, Qt::Horizontal,
@@ -1396,11 +1488,12 @@ void TMainFrm::LanguageItemClick(const QString& name) {
     QString path = LanguageFilePath(name);
     QString chosen = name;
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        const QString shown = path.isEmpty() ? qv::programPath(QStringLiteral("Language/") + name + QStringLiteral(".qvlg"))
-                                             : path;
+        const QString shown =
+            path.isEmpty() ? qv::programPath(QStringLiteral("Language/") + name + QStringLiteral(".qvlg")) : path;
         {
             qv::ModalDialogGuard guard;
-            qv::messageBox(QStringLiteral("Cannot find the ") + QDir::toNativeSeparators(shown) + QStringLiteral(" file."),
+            qv::messageBox(QStringLiteral("Cannot find the ") + QDir::toNativeSeparators(shown) +
+                               QStringLiteral(" file."),
                            MB_OK | MB_ICONWARNING);
         }
         chosen = QStringLiteral("English");
@@ -1426,7 +1519,9 @@ void TMainFrm::updateDateLabels() {
 // ---------------------------------------------------------------------------------------------
 // Navigation panel
 
-int TMainFrm::navigationPanelWidth() const { return m_navAutoHide ? m_navWidth : dxDockPanel2->width(); }
+int TMainFrm::navigationPanelWidth() const {
+    return m_navAutoHide ? m_navWidth : dxDockPanel2->width();
+}
 
 void TMainFrm::setNavigationPanelWidth(int width) {
     width = std::max(width, dxDockPanel2->minimumWidth());
@@ -1438,7 +1533,9 @@ void TMainFrm::setNavigationPanelWidth(int width) {
     dxDockSite1->setSizes(m_navAtRight ? QList<int>{other, width} : QList<int>{width, other});
 }
 
-int TMainFrm::mainAreaWidth() const { return dxDockPanel1->width(); }
+int TMainFrm::mainAreaWidth() const {
+    return dxDockPanel1->width();
+}
 
 void TMainFrm::dockNavigationPanel(bool atRight) {
     const int width = navigationPanelWidth();
@@ -1466,7 +1563,9 @@ void TMainFrm::dxBarButtonRightAlignClick() {
         dockNavigationPanel(true);
 }
 
-void TMainFrm::dxBarButtonFloatingPanelClick() { setNavigationPanelAutoHide(!m_navAutoHide); }
+void TMainFrm::dxBarButtonFloatingPanelClick() {
+    setNavigationPanelAutoHide(!m_navAutoHide);
+}
 
 void TMainFrm::setNavigationPanelAutoHide(bool autoHide) {
     action(QStringLiteral("dxBarButtonFloatingPanel"))->setChecked(autoHide);
@@ -1507,7 +1606,9 @@ void TMainFrm::showAutoHiddenPanel(bool show) {
     dxDockPanel2->raise();
 }
 
-bool TMainFrm::dateBoxCollapsed() const { return MyDrawPanel1->height() == PaintBox2->height(); }
+bool TMainFrm::dateBoxCollapsed() const {
+    return MyDrawPanel1->height() == PaintBox2->height();
+}
 
 void TMainFrm::PaintBox2Click() {
     if (PaintBox2->tag() == 1) {
@@ -1655,7 +1756,9 @@ void TMainFrm::dxBarButtonHideClick() {
     FTrayBusy = false;
 }
 
-void TMainFrm::dxBarButtonGoToTodayTrayClick() { ChangeDesktopMonth(QDate::currentDate()); }
+void TMainFrm::dxBarButtonGoToTodayTrayClick() {
+    ChangeDesktopMonth(QDate::currentDate());
+}
 
 void TMainFrm::dxBarButtonGoToDateTrayClick() {
     auto* dlg = GoToDateFrm ? GoToDateFrm : new TGoToDateFrm(this);

@@ -178,7 +178,8 @@ TEST_F(PaletteTest, ShadowSourceAndOverridesFollowTheSkin) {
     EXPECT_EQ(PaletteListColor, PaletteInfoColor);
     EXPECT_EQ(PaletteListTextColor, PaletteTextColor);
     EXPECT_EQ(PaletteTabHotTextColor, PaletteTabTextColor);
-    EXPECT_EQ(PaletteContentColor, *qv::SkinLibrary::find(QStringLiteral("Office2007Blue"))->color(QStringLiteral("ContentColor")));
+    EXPECT_EQ(PaletteContentColor,
+              *qv::SkinLibrary::find(QStringLiteral("Office2007Blue"))->color(QStringLiteral("ContentColor")));
 }
 
 TEST_F(PaletteTest, DefaultHighlightIsWhiteAndUnknownSkinsChangeNothing) {

@@ -21,9 +21,9 @@ TEST(CalendarAreaTest, HandleZonesInTheirOrder) {
         QPoint p;
         const char* handle;
     };
-    const Case cases[] = {{{5, 5}, "LU"},     {{84, 0}, "MU"},    {{0, 0}, "LU"},    {{168, 3}, "RU"},
-                          {{169, 10}, "RU"},  {{2, 96}, "ML"},    {{160, 100}, "MR"}, {{0, 190}, "LD"},
-                          {{84, 193}, "MD"},  {{165, 185}, "RD"}, {{84, 96}, ""},     {{11, 11}, ""}};
+    const Case cases[] = {{{5, 5}, "LU"},    {{84, 0}, "MU"},    {{0, 0}, "LU"},     {{168, 3}, "RU"},
+                          {{169, 10}, "RU"}, {{2, 96}, "ML"},    {{160, 100}, "MR"}, {{0, 190}, "LD"},
+                          {{84, 193}, "MD"}, {{165, 185}, "RD"}, {{84, 96}, ""},     {{11, 11}, ""}};
     for (const Case& c : cases)
         EXPECT_EQ(CalendarAreaHandleAt(c.p, box), QLatin1String(c.handle)) << c.p.x() << "," << c.p.y();
     // Where zones meet (a 20-pixel box), the first in order wins.
@@ -47,10 +47,14 @@ TEST(CalendarAreaTest, AMinimumBoxCannotShrinkFromAnyHandle) {
                              : handle == QLatin1String("MD") ? QPoint(20, 35)
                                                              : QPoint(35, 35);
         // Pull every edge 30 pixels inwards.
-        const QPoint inwards(start.x() < 20 ? start.x() + 30 : start.x() > 20 ? start.x() - 30 : start.x(),
-                             start.y() < 20 ? start.y() + 30 : start.y() > 20 ? start.y() - 30 : start.y());
-        const QRect r = CalendarAreaDragStep(box, inwards, CalendarAreaCursor(handle), handle, start, box.size(),
-                                             kPanel, kMin);
+        const QPoint inwards(start.x() < 20   ? start.x() + 30
+                             : start.x() > 20 ? start.x() - 30
+                                              : start.x(),
+                             start.y() < 20   ? start.y() + 30
+                             : start.y() > 20 ? start.y() - 30
+                                              : start.y());
+        const QRect r =
+            CalendarAreaDragStep(box, inwards, CalendarAreaCursor(handle), handle, start, box.size(), kPanel, kMin);
         EXPECT_EQ(r.size(), kMin) << h;
     }
 }
@@ -68,9 +72,9 @@ TEST(CalendarAreaTest, MovingStopsAtTheBordersAndFollowsTheMouse) {
     EXPECT_EQ(CalendarAreaDragStep(box, QPoint(0, 0), Qt::SizeVerCursor, QStringLiteral("ML"), start, box.size(),
                                    kPanel, kMin),
               box);
-    EXPECT_EQ(CalendarAreaDragStep(box, QPoint(0, 0), Qt::ArrowCursor, QStringLiteral("LU"), start, box.size(),
-                                   kPanel, kMin),
-              box);
+    EXPECT_EQ(
+        CalendarAreaDragStep(box, QPoint(0, 0), Qt::ArrowCursor, QStringLiteral("LU"), start, box.size(), kPanel, kMin),
+        box);
 }
 
 TEST(CalendarAreaTest, ResizingStopsOnePixelInside) {

@@ -228,8 +228,7 @@ TEST_F(MainFrmTest, StoredBoundsOutsideTheScreenAreCentred) {
         if (c.used) {
             EXPECT_EQ(m.geometry(), QRect(20, 30, 640, 450));
         } else {
-            EXPECT_EQ(m.pos(), QPoint((screen.width() - m.width()) / 2, (screen.height() - m.height()) / 2))
-                << c.left;
+            EXPECT_EQ(m.pos(), QPoint((screen.width() - m.width()) / 2, (screen.height() - m.height()) / 2)) << c.left;
         }
         main.reset();
     }

@@ -123,15 +123,19 @@ TEST_F(TrayTest, IconComesBackWhenTheTrayHostRestarts) {
     auto* open = options->cxCheckBox3;
     open->setChecked(false);
     host->stop();
-    ASSERT_TRUE(qv::test::waitFor([&] {
-        main->ReminderTimerTimer();
-        return !QSystemTrayIcon::isSystemTrayAvailable();
-    }, 10000));
+    ASSERT_TRUE(qv::test::waitFor(
+        [&] {
+            main->ReminderTimerTimer();
+            return !QSystemTrayIcon::isSystemTrayAvailable();
+        },
+        10000));
     host->start();
-    ASSERT_TRUE(qv::test::waitFor([&] {
-        main->ReminderTimerTimer();
-        return QSystemTrayIcon::isSystemTrayAvailable() && trayWidget() != nullptr;
-    }, 15000));
+    ASSERT_TRUE(qv::test::waitFor(
+        [&] {
+            main->ReminderTimerTimer();
+            return QSystemTrayIcon::isSystemTrayAvailable() && trayWidget() != nullptr;
+        },
+        15000));
     EXPECT_TRUE(main->FTrayIcon->isVisible());
 }
 
@@ -154,13 +158,15 @@ TEST(TrayProgramTest, TheMenusExitEndsTheProgram) {
     ASSERT_TRUE(program.waitForStarted(10000));
     // The icon is the program's one mapped window while the main window stays hidden.
     QString id;
-    ASSERT_TRUE(qv::test::waitFor([&] {
-        int code = 0;
-        id = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "quorvel"}, &code)
-                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                 .value(0);
-        return code == 0 && !id.isEmpty();
-    }, 15000));
+    ASSERT_TRUE(qv::test::waitFor(
+        [&] {
+            int code = 0;
+            id = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "quorvel"}, &code)
+                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                     .value(0);
+            return code == 0 && !id.isEmpty();
+        },
+        15000));
     run(QStringLiteral("xdotool"), {"mousemove", "--window", id, "4", "4", "click", "3"});
     QTest::qWait(700);
     // The menu takes the keyboard: Up from the top wraps to the last item, Exit.

@@ -36,9 +36,15 @@ QSize DateNavigator::monthSize() const {
     return QSize(7 * m.cellW + 2 * m.pad, m.headerH + m.namesH + 6 * m.cellH + m.pad);
 }
 
-int DateNavigator::columns() const { return std::max(1, width() / std::max(1, monthSize().width())); }
-int DateNavigator::rows() const { return std::max(1, height() / std::max(1, monthSize().height())); }
-int DateNavigator::visibleMonthCount() const { return columns() * rows(); }
+int DateNavigator::columns() const {
+    return std::max(1, width() / std::max(1, monthSize().width()));
+}
+int DateNavigator::rows() const {
+    return std::max(1, height() / std::max(1, monthSize().height()));
+}
+int DateNavigator::visibleMonthCount() const {
+    return columns() * rows();
+}
 
 QRect DateNavigator::monthRect(int index) const {
     const QSize ms = monthSize();
@@ -99,7 +105,9 @@ QRect DateNavigator::dayRect(const QDate& day) const {
     return {};
 }
 
-QDate DateNavigator::date() const { return m_selected.isEmpty() ? QDate::currentDate() : m_selected.first(); }
+QDate DateNavigator::date() const {
+    return m_selected.isEmpty() ? QDate::currentDate() : m_selected.first();
+}
 
 void DateNavigator::setFirstVisibleMonth(const QDate& month) {
     const QDate first(month.year(), month.month(), 1);
@@ -156,8 +164,8 @@ void DateNavigator::paintEvent(QPaintEvent*) {
         QFont bold = font();
         bold.setBold(true);
         p.setFont(bold);
-        p.drawText(header, Qt::AlignCenter, locale.standaloneMonthName(month.month()) + QLatin1Char(' ') +
-                                                QString::number(month.year()));
+        p.drawText(header, Qt::AlignCenter,
+                   locale.standaloneMonthName(month.month()) + QLatin1Char(' ') + QString::number(month.year()));
         p.setFont(font());
         if (i == 0 || i == columns() - 1) {
             // Scroll arrows on the first row's outer months.
@@ -165,13 +173,13 @@ void DateNavigator::paintEvent(QPaintEvent*) {
             p.setPen(Qt::NoPen);
             if (i == 0) {
                 const QRect a = arrowRect(false).adjusted(5, 5, -5, -5);
-                p.drawPolygon(QPolygon({QPoint(a.right(), a.top()), QPoint(a.left(), a.center().y()),
-                                        QPoint(a.right(), a.bottom())}));
+                p.drawPolygon(QPolygon(
+                    {QPoint(a.right(), a.top()), QPoint(a.left(), a.center().y()), QPoint(a.right(), a.bottom())}));
             }
             if (i == columns() - 1) {
                 const QRect a = arrowRect(true).adjusted(5, 5, -5, -5);
-                p.drawPolygon(QPolygon({QPoint(a.left(), a.top()), QPoint(a.right(), a.center().y()),
-                                        QPoint(a.left(), a.bottom())}));
+                p.drawPolygon(QPolygon(
+                    {QPoint(a.left(), a.top()), QPoint(a.right(), a.center().y()), QPoint(a.left(), a.bottom())}));
             }
             p.setBrush(Qt::NoBrush);
         }
@@ -197,8 +205,9 @@ void DateNavigator::paintEvent(QPaintEvent*) {
                 p.fillRect(cell, pal.color(QPalette::Highlight));
             if (d == m_dropHover)
                 p.fillRect(cell, QColor(255, 210, 100, 160));
-            p.setPen(selected ? pal.color(QPalette::HighlightedText)
-                              : inMonth ? pal.color(QPalette::Text) : pal.color(QPalette::PlaceholderText));
+            p.setPen(selected  ? pal.color(QPalette::HighlightedText)
+                     : inMonth ? pal.color(QPalette::Text)
+                               : pal.color(QPalette::PlaceholderText));
             p.drawText(cell, Qt::AlignCenter, QString::number(d.day()));
             if (d == today) {
                 p.setPen(QPen(QColor(200, 60, 40), 1));
@@ -247,7 +256,9 @@ void DateNavigator::mouseMoveEvent(QMouseEvent* event) {
         selectRange(m_anchor, day);
 }
 
-void DateNavigator::mouseReleaseEvent(QMouseEvent*) { m_dragging = false; }
+void DateNavigator::mouseReleaseEvent(QMouseEvent*) {
+    m_dragging = false;
+}
 
 void DateNavigator::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange)

@@ -24,8 +24,12 @@ QHash<QString, QString>& texts() {
 
 } // namespace
 
-QString Ribbon::text(const QString& builtIn) { return texts().value(builtIn, builtIn); }
-void Ribbon::setText(const QString& builtIn, const QString& translated) { texts().insert(builtIn, translated); }
+QString Ribbon::text(const QString& builtIn) {
+    return texts().value(builtIn, builtIn);
+}
+void Ribbon::setText(const QString& builtIn, const QString& translated) {
+    texts().insert(builtIn, translated);
+}
 
 Ribbon::Ribbon(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("dxRibbon1"));
@@ -69,7 +73,9 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent) {
     relayout();
 }
 
-void Ribbon::setApplicationMenu(QMenu* menu) { m_appButton->setMenu(menu); }
+void Ribbon::setApplicationMenu(QMenu* menu) {
+    m_appButton->setMenu(menu);
+}
 
 int Ribbon::addTab(const QString& objectName, const QString& caption) {
     auto* page = new QWidget(m_pages);
@@ -126,9 +132,15 @@ QToolButton* Ribbon::addAction(QWidget* group, QAction* action, bool large) {
     return b;
 }
 
-int Ribbon::tabCount() const { return m_tabs->count(); }
-QString Ribbon::tabCaption(int tab) const { return m_tabs->tabText(tab); }
-void Ribbon::setTabCaption(int tab, const QString& caption) { m_tabs->setTabText(tab, caption); }
+int Ribbon::tabCount() const {
+    return m_tabs->count();
+}
+QString Ribbon::tabCaption(int tab) const {
+    return m_tabs->tabText(tab);
+}
+void Ribbon::setTabCaption(int tab, const QString& caption) {
+    m_tabs->setTabText(tab, caption);
+}
 QWidget* Ribbon::group(int tab, int index) const {
     if (tab < 0 || tab >= m_groups.size() || index < 0 || index >= m_groups[tab].size())
         return nullptr;
@@ -142,8 +154,12 @@ void Ribbon::setGroupCaption(QWidget* group, const QString& caption) {
     if (QLabel* l = m_groupCaptions.value(group))
         l->setText(caption);
 }
-int Ribbon::currentTab() const { return m_tabs->currentIndex(); }
-void Ribbon::setCurrentTab(int tab) { m_tabs->setCurrentIndex(tab); }
+int Ribbon::currentTab() const {
+    return m_tabs->currentIndex();
+}
+void Ribbon::setCurrentTab(int tab) {
+    m_tabs->setCurrentIndex(tab);
+}
 
 void Ribbon::setShowTabGroups(bool show) {
     if (show == m_showGroups)

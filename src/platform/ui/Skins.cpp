@@ -256,7 +256,9 @@ std::optional<Skin> Skin::parse(const QString& text, QString* error) {
     return skin;
 }
 
-bool Skin::hasGroup(const QString& group) const { return m_groups.contains(group.toLower()); }
+bool Skin::hasGroup(const QString& group) const {
+    return m_groups.contains(group.toLower());
+}
 
 std::optional<TColor> Skin::property(const QString& group, const QString& name) const {
     auto g = m_groups.constFind(group.toLower());
@@ -334,7 +336,9 @@ QStringList SkinLibrary::names() {
     return out;
 }
 
-void SkinLibrary::reload(const QString& folder) { loadFrom(folder); }
+void SkinLibrary::reload(const QString& folder) {
+    loadFrom(folder);
+}
 
 } // namespace qv
 

@@ -21,11 +21,10 @@ protected:
 TEST_F(SkinsTest, EveryShippedSkinHasWhatThePaintersUse) {
     const QList<qv::Skin>& skins = qv::SkinLibrary::skins();
     ASSERT_GE(skins.size(), 9);
-    const char* const elements[][2] = {{"Common", "Button"},          {"NavPane", "Caption"},
-                                       {"Editors", "EditorButton"},   {"Form", "FormCaption"},
-                                       {"Form", "FormFrameBottom"},   {"Form", "FormFrameLeft"},
-                                       {"Form", "FormFrameRight"},    {"Form", "SmallFormButtonClose"},
-                                       {"Docking", "TabHeader"}};
+    const char* const elements[][2] = {
+        {"Common", "Button"},       {"NavPane", "Caption"},           {"Editors", "EditorButton"},
+        {"Form", "FormCaption"},    {"Form", "FormFrameBottom"},      {"Form", "FormFrameLeft"},
+        {"Form", "FormFrameRight"}, {"Form", "SmallFormButtonClose"}, {"Docking", "TabHeader"}};
     for (const qv::Skin& s : skins) {
         SCOPED_TRACE(s.name().toStdString());
         EXPECT_TRUE(s.color(QStringLiteral("ContentColor")).has_value());
@@ -41,12 +40,14 @@ TEST_F(SkinsTest, EveryShippedSkinHasWhatThePaintersUse) {
 }
 
 TEST_F(SkinsTest, LookupIgnoresCaseAndAnswersNoneForWhatIsMissing) {
-    const qv::SkinElement* e = GetSkinElement(QStringLiteral("imaginary"), QStringLiteral("common"),
-                                              QStringLiteral("BUTTON"));
+    const qv::SkinElement* e =
+        GetSkinElement(QStringLiteral("imaginary"), QStringLiteral("common"), QStringLiteral("BUTTON"));
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e, GetSkinElement(QStringLiteral("iMaginary"), QStringLiteral("Common"), QStringLiteral("Button")));
-    EXPECT_EQ(GetSkinElement(QStringLiteral("NoSuchSkin"), QStringLiteral("Common"), QStringLiteral("Button")), nullptr);
-    EXPECT_EQ(GetSkinElement(QStringLiteral("iMaginary"), QStringLiteral("NoGroup"), QStringLiteral("Button")), nullptr);
+    EXPECT_EQ(GetSkinElement(QStringLiteral("NoSuchSkin"), QStringLiteral("Common"), QStringLiteral("Button")),
+              nullptr);
+    EXPECT_EQ(GetSkinElement(QStringLiteral("iMaginary"), QStringLiteral("NoGroup"), QStringLiteral("Button")),
+              nullptr);
     EXPECT_EQ(GetSkinElement(QStringLiteral("iMaginary"), QStringLiteral("Common"), QStringLiteral("Nope")), nullptr);
     EXPECT_TRUE(RenderSkinElement(QStringLiteral("NoSuchSkin"), QStringLiteral("Common"), QStringLiteral("Button"),
                                   QSize(10, 10))
@@ -55,14 +56,15 @@ TEST_F(SkinsTest, LookupIgnoresCaseAndAnswersNoneForWhatIsMissing) {
 
 TEST_F(SkinsTest, RenderedElementFillsAnArgbPictureOfAnySize) {
     for (const QSize size : {QSize(1, 1), QSize(37, 21), QSize(300, 120)}) {
-        const QImage img = RenderSkinElement(QStringLiteral("Coffee"), QStringLiteral("Common"),
-                                             QStringLiteral("Button"), size);
+        const QImage img =
+            RenderSkinElement(QStringLiteral("Coffee"), QStringLiteral("Common"), QStringLiteral("Button"), size);
         ASSERT_EQ(img.size(), size);
         EXPECT_TRUE(img.hasAlphaChannel());
         // The centre is painted and opaque.
         EXPECT_EQ(qAlpha(img.pixel(size.width() / 2, size.height() / 2)), 255);
     }
-    const qv::SkinElement* b = GetSkinElement(QStringLiteral("Coffee"), QStringLiteral("Common"), QStringLiteral("Button"));
+    const qv::SkinElement* b =
+        GetSkinElement(QStringLiteral("Coffee"), QStringLiteral("Common"), QStringLiteral("Button"));
     // States look different from one another.
     const QImage normal = b->render(QSize(40, 20), qv::SkinState::Normal);
     EXPECT_NE(normal, b->render(QSize(40, 20), qv::SkinState::Hot));
@@ -76,8 +78,8 @@ TEST_F(SkinsTest, DamagedFilesAreRefusedAndUserSkinIsNotOffered) {
     EXPECT_FALSE(qv::Skin::parse(QStringLiteral("[Skin]\nName=X\n[Editors]\nBackgroundColor=red\n"), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(qv::Skin::parse(QStringLiteral("[Skin]\nName=X\n[Element Common/Button]\nFill=#zzz\n")));
-    auto special = qv::Skin::parse(
-        QStringLiteral("[Skin]\nName=X\n[Editors]\nBevelShapeColor2=default\nBevelShapeColor1=none\n"));
+    auto special =
+        qv::Skin::parse(QStringLiteral("[Skin]\nName=X\n[Editors]\nBevelShapeColor2=default\nBevelShapeColor1=none\n"));
     ASSERT_TRUE(special);
     EXPECT_EQ(special->property(QStringLiteral("Editors"), QStringLiteral("BevelShapeColor2")), clDefault);
     EXPECT_EQ(special->property(QStringLiteral("Editors"), QStringLiteral("BevelShapeColor1")), clNone);
