@@ -377,6 +377,24 @@ bool insertHtml(QTextCursor& cursor, const QString& html, const QString& baseDir
     }
     if (tmp.isEmpty() && picturePositions(&tmp).isEmpty())
         return false;
+    // Links read in carry their cleaned target as their tag, like every link of ours.
+    for (QTextBlock b = tmp.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            QTextCharFormat f = fr.charFormat();
+            if (!f.isAnchor() || f.anchorHref().isEmpty())
+                continue;
+            const QString target = cleanLinkTarget(f.anchorHref());
+            f.setAnchorHref(target);
+            setTag(f, target);
+            if (!f.hasProperty(LinkHoverColor))
+                f.setProperty(LinkHoverColor, static_cast<int>(LinkStyle().hoverColor));
+            QTextCursor c(&tmp);
+            c.setPosition(fr.position());
+            c.setPosition(fr.position() + fr.length(), QTextCursor::KeepAnchor);
+            c.setCharFormat(f);
+        }
+    }
     insertDocument(cursor, &tmp);
     return true;
 }

@@ -240,7 +240,7 @@ TEST(Html, ReadingNeverFetchesAndTakesLocalPicturesOnlyFromItsFolder) {
     secret.write(encodedPicture("PNG", {7, 7}));
     secret.close();
     const QString html =
-        QStringLiteral("<p>Hi <b>there</b> <a href=\"https://example.org\">link</a>"
+        QStringLiteral("<p>Hi <b>there</b> <a href=\"https://example.org/a b&#13;&#10;\">link</a>"
                        "<img src=\"http://127.0.0.1:%1/x.png\">"
                        "<img src=\"page.images/a.png\" width=\"24\">"
                        "<img src=\"%2\">"
@@ -252,6 +252,10 @@ TEST(Html, ReadingNeverFetchesAndTakesLocalPicturesOnlyFromItsFolder) {
     ASSERT_TRUE(insertHtml(c, html, dir.path()));
     EXPECT_FALSE(server.waitForNewConnection(200));
     EXPECT_TRUE(doc.toPlainText().startsWith(QStringLiteral("Hi there link")));
+    QTextCursor lc(&doc);
+    lc.setPosition(11);
+    EXPECT_TRUE(isLink(lc.charFormat()));
+    EXPECT_EQ(tag(lc.charFormat()), QStringLiteral("https://example.org/a b"));
     const QList<int> pos = picturePositions(&doc);
     ASSERT_EQ(pos.size(), 1); // only the picture inside the page's own folder
     QTextCursor pc(&doc);
