@@ -19,10 +19,9 @@
 
 #include <cstring>
 
-const QString kProductKey = QStringLiteral("\\Software\\Velmora\\Quorvel");
-
 namespace {
 
+const QString kProductKey = QStringLiteral("\\Software\\Velmora\\Quorvel");
 const QString kOptionsKey = kProductKey + QStringLiteral("\\Options");
 const QString kCalendarKey = kProductKey + QStringLiteral("\\Options\\Calendar");
 const QString kMainFormKey = kProductKey + QStringLiteral("\\MainForm");

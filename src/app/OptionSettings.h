@@ -26,9 +26,6 @@ QString FontToString(const TFont& Font);
 // UseColour false the stored colour is ignored and the window-text colour used.
 void StringToFont(const QString& Text, TFont& Font, bool UseColour);
 
-// Registry key of the product and its option keys.
-extern const QString kProductKey;
-
 // Writes Program, Version and File to the product key.
 void WriteProgramInfo();
 // On a first run (no key MainForm) writes every option default and returns true.

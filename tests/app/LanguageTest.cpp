@@ -35,7 +35,9 @@ TEST_F(LanguageTest, ASwitchRetranslatesTheOpenDialogAndKeepsItsChoices) {
     f->cxComboBox3->setCurrentIndex(3);
     f->cxComboBox2->setCurrentIndex(2);
     const bool applyBefore = f->cxButton3->isEnabled();
-    const QString registryBefore = registryText();
+    f->FSampleTitle = "stale";
+    f->ApplyLanguage(); // no language file yet: only the sample texts are set
+    EXPECT_EQ(f->FSampleTitle, QStringLiteral("Sample Cells"));
 
     QMenu menu;
     BuildLanguageMenu(&menu, true);
@@ -64,7 +66,6 @@ TEST_F(LanguageTest, ASwitchRetranslatesTheOpenDialogAndKeepsItsChoices) {
     EXPECT_EQ(reg.readString("Language"), QStringLiteral("German"));
     EXPECT_TRUE(item(menu, "German")->isChecked());
     EXPECT_FALSE(item(menu, "English")->isChecked());
-    Q_UNUSED(registryBefore);
 }
 
 TEST_F(LanguageTest, LoadingALanguageReachesTheOpenWindowsInOrder) {

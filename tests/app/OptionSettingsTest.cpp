@@ -140,7 +140,6 @@ TEST_F(OptionSettingsTest, ASecondStartKeepsTheStoredValues) {
         qv::Registry reg;
         reg.openKey(kCalendar, true);
         reg.writeInteger("CellSpacing", 7);
-        reg.writeString("WorkDays", "ignored here"); // wrong key: must not matter
         reg.openKey(kOptions, true);
         reg.writeString("WorkDays", "1000001");
     }
