@@ -13,7 +13,6 @@
 #include "platform/core/ProgramFolder.h"
 #include "platform/desktop/DesktopChanges.h"
 #include "platform/desktop/Resample.h"
-#include "platform/registry/Registry.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QComboBox>
@@ -251,8 +250,10 @@ void TDesktopCalendar::DrawCalendar(QImage& target, bool wholePreview, bool samp
             OptionsFrm->FUpdating = true;
             optionsctl::setChecked(QStringLiteral("cxRadioButton9"), true);
             OptionsFrm->FUpdating = false;
-            if (!OptionsFrm->isVisible())
+            if (!OptionsFrm->isVisible()) {
                 OptionsFrm->FCellMode = 2;
+                SaveAllOptions();
+            }
             settings.cellMode = 2;
         } else {
             CellPictureCache& c = g_cellPicture;
@@ -663,21 +664,7 @@ void TDesktopCalendar::LayoutPreviewArea(bool atDefaultPlace) {
     }
     if (atDefaultPlace || r != before) {
         box->setGeometry(r);
-        o->FCalendarLeft = r.left();
-        o->FCalendarTop = r.top();
-        o->FCalendarWidth = r.width();
-        o->FCalendarHeight = r.height();
-        try {
-            qv::Registry reg;
-            if (reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar"), true)) {
-                reg.writeInteger(QStringLiteral("CalendarLeft"), r.left());
-                reg.writeInteger(QStringLiteral("CalendarTop"), r.top());
-                reg.writeInteger(QStringLiteral("CalendarWidth"), r.width());
-                reg.writeInteger(QStringLiteral("CalendarHeight"), r.height());
-            }
-        } catch (const qv::RegistryError& e) {
-            qWarning("Cannot save the calendar area: %s", e.what());
-        }
+        SaveCalendarBounds();
     }
 }
 

@@ -395,12 +395,19 @@ TEST_F(DesktopX11, MissingCellPictureFallsBackToColourCells) {
     EXPECT_TRUE(dialogs.lastMessageText().startsWith(QStringLiteral("File not found.")));
     EXPECT_EQ(OptionsFrm->FCellMode, 2);
     EXPECT_TRUE(OptionsFrm->cxRadioButton9->isChecked());
+    {
+        qv::Registry reg; // saved, so it is said once
+        ASSERT_TRUE(reg.openKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar")));
+        EXPECT_EQ(reg.readInteger(QStringLiteral("CellMode")), 2);
+    }
     EXPECT_EQ(captureRoot(), ownWallpaper());
     // A real cell picture is used.
     QImage cell(40, 30, QImage::Format_RGB32);
     cell.fill(qRgb(250, 0, 250));
-    ASSERT_TRUE(cell.save(OptionsFrm->FCellPicturePath));
+    const QString cellPath = env->root() + QStringLiteral("/cell.png");
+    ASSERT_TRUE(cell.save(cellPath));
     OptionsFrm->FCellMode = 1;
+    OptionsFrm->FCellPicturePath = cellPath;
     OptionsFrm->FCellTransparency = 0;
     calendar->UpdateDesktopWallpaper(QString(), true, false);
     EXPECT_EQ(dialogs.count(), 1);
