@@ -12,6 +12,7 @@
 #include "app/WindowSettings.h"
 #include "app/ColorSchemeFrm.h"
 #include "mainwin/GoToDateFrm.h"
+#include "mainwin/GridPainting.h"
 #include "mainwin/GridView.h"
 #include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCursor>
 #include <QDateEdit>
 #include <QDir>
@@ -520,6 +522,20 @@ void TMainFrm::buildDockSite() {
     }
     v->addWidget(dxBarManagerMainBarRecords);
     cxGrid1 = new TGridView(dxDockPanel1);
+    auto* cells = new TGridCellDelegate(cxGrid1);
+    cells->dayInView = [this] {
+        const QList<QDate> days = cxDateNavigator1->selectedDays();
+        return days.size() == 1 ? days.first() : QDate();
+    };
+    cells->displayMode = [](TGridCellDelegate::Column c) {
+        // The Options "Display fields" boxes, read as they stand.
+        const auto* box = OptionsFrm ? OptionsFrm->findChild<QComboBox*>(c == TGridCellDelegate::Begin
+                                                                             ? QStringLiteral("cxComboBox5")
+                                                                             : QStringLiteral("cxComboBox7"))
+                                     : nullptr;
+        return box ? box->currentIndex() : 0;
+    };
+    cxGrid1->setItemDelegate(cells);
     cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(cxGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         (isStandardStyle() ? dxBarPopupMenuRecords : dxRibbonPopupMenuRecords)->popup(cxGrid1->mapToGlobal(pos));

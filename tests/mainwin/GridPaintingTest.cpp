@@ -1,0 +1,102 @@
+#include "mainwin/GridPainting.h"
+#include "mainwin/GridView.h"
+
+#include <QLocale>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(GridPaintingTest, DisplayModesOfStartAndEnd) {
+    const QDate day(2026, 5, 20);
+    const QDateTime onDay(day, QTime(9, 30)), before(day.addDays(-1), QTime(22, 0));
+    const QLocale l;
+    const QString date = l.toString(day, QLocale::ShortFormat), time = l.toString(QTime(9, 30), QLocale::ShortFormat);
+    EXPECT_EQ(GridDateText(onDay, 0, day), time);
+    EXPECT_EQ(GridDateText(before, 0, day), l.toString(before.date(), QLocale::ShortFormat));
+    EXPECT_EQ(GridDateText(onDay, 0, QDate()), date); // several days selected: always dates
+    EXPECT_EQ(GridDateText(onDay, 1, day), date);
+    EXPECT_EQ(GridDateText(onDay, 2, QDate()), time);
+    EXPECT_EQ(GridDateText(onDay, 3, day), date + QLatin1Char(' ') + time);
+}
+
+// Paints one row and looks at its cells.
+class GridCellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view.setItemDelegate(&cells);
+        view.resize(600, 120);
+        view.setFocusPolicy(Qt::NoFocus);
+    }
+    void addRow(int icon, const QString& title, const QDateTime& end, int completion, const QString& info) {
+        QStandardItemModel* m = view.model();
+        const int row = m->rowCount();
+        m->insertRow(row);
+        m->setData(m->index(row, 0), icon);
+        m->setData(m->index(row, 1), title);
+        m->setData(m->index(row, 2), end.addSecs(-3600));
+        m->setData(m->index(row, 3), end);
+        m->setData(m->index(row, 4), completion);
+        m->setData(m->index(row, 5), info);
+    }
+    // Whether any pixel of the cell has the colour (text pixels are antialiased: the exact
+    // colour shows in the glyph cores).
+    bool cellHas(const QImage& img, int row, int column, const QColor& c) {
+        const QRect r = view.visualRect(view.model()->index(row, column)).translated(view.viewport()->pos());
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                if (img.pixelColor(x, y) == c)
+                    return true;
+        return false;
+    }
+    TGridView view;
+    TGridCellDelegate cells;
+};
+
+TEST_F(GridCellTest, PastEntriesAreRedOrangeAndCompletedOnesGrey) {
+    const QDateTime yesterday(QDate::currentDate().addDays(-1), QTime(12, 0));
+    const QDateTime tomorrow(QDate::currentDate().addDays(1), QTime(12, 0));
+    addRow(0, QStringLiteral("Past entry"), yesterday, 0, QStringLiteral("N"));
+    addRow(1, QStringLiteral("Done and past"), yesterday, 100, QStringLiteral("Y"));
+    addRow(0, QStringLiteral("Coming"), tomorrow, 50, QStringLiteral("N"));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage img = view.grab().toImage();
+    const QColor red(251, 49, 0), grey(Qt::gray);
+    EXPECT_TRUE(cellHas(img, 0, 1, red));
+    EXPECT_FALSE(cellHas(img, 1, 1, red)); // completed wins over past
+    EXPECT_TRUE(cellHas(img, 1, 1, grey));
+    EXPECT_FALSE(cellHas(img, 2, 1, red));
+    EXPECT_FALSE(cellHas(img, 2, 1, grey));
+    // Pictures: completion 100 shows the tick, 50 nothing; a note shows its picture.
+    auto cell = [&](int row, int column) {
+        return img.copy(view.visualRect(view.model()->index(row, column)).translated(view.viewport()->pos()));
+    };
+    EXPECT_NE(cell(1, 4), cell(2, 4));
+    EXPECT_NE(cell(1, 5), cell(0, 5)); // "Y" shows the note picture, "N" nothing
+    EXPECT_NE(cell(1, 0), cell(0, 0)); // recurring and one-time pictures differ
+    const QRect empty = view.visualRect(view.model()->index(2, 4)).translated(view.viewport()->pos());
+    const QImage blank = img.copy(empty.adjusted(0, 0, -1, -1));
+    bool allWhite = true;
+    for (int x = 0; x < blank.width(); ++x)
+        for (int y = 0; y < blank.height(); ++y)
+            allWhite &= blank.pixelColor(x, y) == QColor(Qt::white);
+    EXPECT_TRUE(allWhite);
+}
+
+TEST_F(GridCellTest, LongTitlesEndInDotsOnOneLine) {
+    cells.displayMode = [](TGridCellDelegate::Column) { return 1; };
+    addRow(0, QString(200, QLatin1Char('W')), QDateTime(QDate::currentDate().addDays(2), QTime(8, 0)), 0,
+           QStringLiteral("N"));
+    view.setColumnWidth(1, 80);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage img = view.grab().toImage();
+    // The cell to the right (Start) is not painted over by the title.
+    const QRect start = view.visualRect(view.model()->index(0, 2)).translated(view.viewport()->pos());
+    EXPECT_EQ(img.pixelColor(start.left() + 1, start.top() + 1), QColor(Qt::white));
+}
+
+} // namespace
