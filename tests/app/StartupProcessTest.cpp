@@ -4,6 +4,7 @@
 #include "platform/winmsg/SingleInstance.h"
 #include "TestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -36,6 +37,25 @@ bool mainWindowVisible() {
 QString rootWallpaper() {
     const QString out = run(QStringLiteral("xprop"), {"-root", "_XROOTPMAP_ID"});
     return out.contains(QStringLiteral("_XROOTPMAP_ID(PIXMAP)")) ? out.trimmed() : QString();
+}
+
+// The wallpaper once the running copy has stopped changing it (its first composition may be
+// applied more than once).
+QString settledRootWallpaper() {
+    QString last = rootWallpaper();
+    QElapsedTimer unchanged;
+    unchanged.start();
+    qv::test::waitFor(
+        [&] {
+            const QString now = rootWallpaper();
+            if (now != last) {
+                last = now;
+                unchanged.restart();
+            }
+            return !last.isEmpty() && unchanged.elapsed() > 1500;
+        },
+        20000);
+    return last;
 }
 
 class StartupTest : public ::testing::Test {
@@ -86,11 +106,11 @@ TEST_F(StartupTest, SecondStartActivatesTheFirstAndEnds) {
     returningUser(false);
     QProcess* first = start();
     ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }));
-    ASSERT_TRUE(qv::test::waitFor([] { return !rootWallpaper().isEmpty(); }));
+    const QString wallpaperBefore = settledRootWallpaper();
+    ASSERT_FALSE(wallpaperBefore.isEmpty());
     EXPECT_FALSE(mainWindowVisible());
 
     // "/uninstall" changes nothing while another copy runs: it only activates it.
-    const QString wallpaperBefore = rootWallpaper();
     QProcess* second = start({"/uninstall"});
     ASSERT_TRUE(finished(second));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
