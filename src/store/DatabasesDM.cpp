@@ -57,6 +57,18 @@ void ShowStoreMessage(const QString& key, const QString& english, unsigned icon)
     qv::messageBox(GetLanguageText(QStringLiteral("Messages"), key, english), MB_OK | icon);
 }
 
+void CompactProgramDatabase(const QString& name, const QString& scratchName) {
+    const QString source = qv::programPath(name);
+    const QString target = qv::programPath(scratchName);
+    QFile::remove(target);
+    try {
+        qv::db::compactInPlace(source, target, QString(), false);
+    } catch (const std::exception&) {
+        if (QFileInfo::exists(target) && QFileInfo::exists(source))
+            QFile::remove(target);
+    }
+}
+
 TDatabasesDM::TDatabasesDM(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("DatabasesDM"));
     DatabasesDM = this;
@@ -282,15 +294,8 @@ void TDatabasesDM::ClosePrintTemplates() {
     ADOTableTemplates.close();
     ADOTableCalendarPrint.close();
     ADOConnectionTemplates.close();
-    const QString source = qv::programPath(QStringLiteral("Templates/PrintTemplates.prt"));
-    const QString target = qv::programPath(QStringLiteral("Templates/PrintTemplates.tmp"));
-    QFile::remove(target);
-    try {
-        qv::db::compactInPlace(source, target, QString(), false);
-    } catch (const std::exception&) {
-        if (QFileInfo::exists(target) && QFileInfo::exists(source))
-            QFile::remove(target);
-    }
+    CompactProgramDatabase(QStringLiteral("Templates/PrintTemplates.prt"),
+                           QStringLiteral("Templates/PrintTemplates.tmp"));
 }
 
 void RegisterStorePart() {

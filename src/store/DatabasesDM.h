@@ -52,6 +52,9 @@ extern TDatabasesDM* DatabasesDM;
 void ShowExceptionMessage(const std::exception& error);
 // A message of section "Messages" in a warning (or other) box.
 void ShowStoreMessage(const QString& key, const QString& english, unsigned icon);
+// Compacts a closed, unprotected database of the program folder in place through a scratch file
+// there (both paths relative to the folder). A failed compaction leaves the database as it was.
+void CompactProgramDatabase(const QString& name, const QString& scratchName);
 
 // Installs the database module into the program's start-up.
 void RegisterStorePart();

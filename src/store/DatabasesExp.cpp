@@ -1,11 +1,9 @@
 #include "store/DatabasesExp.h"
 
 #include "platform/core/ProgramFolder.h"
-#include "platform/db/Compaction.h"
 #include "platform/ui/MessageBox.h"
 #include "store/DatabasesDM.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 TDatabasesEx* DatabasesEx = nullptr;
@@ -38,15 +36,7 @@ void TDatabasesEx::CloseExportTable() {
         return;
     ADOTableCalendarExp.close();
     ADOConnectionExport.close();
-    const QString source = qv::programPath(QStringLiteral("Templates/export.tdb"));
-    const QString target = qv::programPath(QStringLiteral("Templates/export.tmp"));
-    QFile::remove(target);
-    try {
-        qv::db::compactInPlace(source, target, QString(), false);
-    } catch (const std::exception&) {
-        if (QFileInfo::exists(target) && QFileInfo::exists(source))
-            QFile::remove(target);
-    }
+    CompactProgramDatabase(QStringLiteral("Templates/export.tdb"), QStringLiteral("Templates/export.tmp"));
 }
 
 bool TDatabasesEx::openForeign(const QString& path, bool askPassword) {
