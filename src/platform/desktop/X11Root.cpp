@@ -25,6 +25,14 @@ DisplayPtr openDisplay() {
     return DisplayPtr(XOpenDisplay(nullptr));
 }
 
+// For the setters, which report why they could not start.
+DisplayPtr openDisplay(std::string* error) {
+    DisplayPtr d = openDisplay();
+    if (!d && error)
+        *error = "cannot open the X display";
+    return d;
+}
+
 bool readCardinal(Display* d, Window w, const char* name, Atom type, unsigned long& value) {
     Atom prop = XInternAtom(d, name, True);
     if (prop == None)
@@ -140,12 +148,9 @@ bool setRootPicture(const uint32_t* pixels, int w, int h, const std::string& pat
         return false;
     }
     // A connection of its own whose pixmap survives it.
-    DisplayPtr d = openDisplay();
-    if (!d) {
-        if (error)
-            *error = "cannot open the X display";
+    DisplayPtr d = openDisplay(error);
+    if (!d)
         return false;
-    }
     Display* dpy = d.get();
     const int screen = DefaultScreen(dpy);
     const Window root = RootWindow(dpy, screen);
@@ -189,12 +194,9 @@ bool setRootPicture(const uint32_t* pixels, int w, int h, const std::string& pat
 }
 
 bool clearRootPicture(uint32_t colour, std::string* error) {
-    DisplayPtr d = openDisplay();
-    if (!d) {
-        if (error)
-            *error = "cannot open the X display";
+    DisplayPtr d = openDisplay(error);
+    if (!d)
         return false;
-    }
     Display* dpy = d.get();
     const Window root = DefaultRootWindow(dpy);
     killPreviousPixmap(dpy, root);
@@ -210,12 +212,9 @@ bool clearRootPicture(uint32_t colour, std::string* error) {
 }
 
 bool setRootColour(uint32_t colour, std::string* error) {
-    DisplayPtr d = openDisplay();
-    if (!d) {
-        if (error)
-            *error = "cannot open the X display";
+    DisplayPtr d = openDisplay(error);
+    if (!d)
         return false;
-    }
     Display* dpy = d.get();
     const Window root = DefaultRootWindow(dpy);
     writeCardinal(dpy, root, "_QUORVEL_DESKTOP_COLOR", XA_CARDINAL, colour);
