@@ -4,6 +4,7 @@
 #include "app/Localization.h"
 #include "app/Palette.h"
 #include "app/Services.h"
+#include "app/DialogPanel.h"
 #include "platform/ui/Skins.h"
 #include "platform/winmsg/ModalDialog.h"
 
@@ -16,24 +17,12 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QStyle>
-#include <QVBoxLayout>
 
 TColorSchemeFrm* ColorSchemeFrm = nullptr;
 
 TColorSchemeFrm::TColorSchemeFrm(QWidget* parent) : QDialog(parent) {
     ColorSchemeFrm = this;
-    setObjectName(QStringLiteral("ColorSchemeFrm"));
-    setWindowTitle(QStringLiteral("Color Scheme"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSize(8);
-    setFont(f);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    outer->addWidget(Panel1);
+    Panel1 = SetUpDialogPanel(this, QStringLiteral("ColorSchemeFrm"), QStringLiteral("Color Scheme"));
     auto* grid = new QGridLayout(Panel1);
     auto* picture = new QLabel(Panel1);
     picture->setPixmap(style()->standardIcon(QStyle::SP_DesktopIcon).pixmap(32, 32));

@@ -1,6 +1,7 @@
 #include "mainwin/GoToDateFrm.h"
 
 #include "app/ColorScheme.h"
+#include "app/DialogPanel.h"
 #include "app/Localization.h"
 #include "app/Palette.h"
 #include "app/SharedFunctions.h"
@@ -19,18 +20,7 @@ TGoToDateFrm* GoToDateFrm = nullptr;
 
 TGoToDateFrm::TGoToDateFrm(QWidget* parent) : QDialog(parent) {
     GoToDateFrm = this;
-    setObjectName(QStringLiteral("GoToDateFrm"));
-    setWindowTitle(QStringLiteral("Go To Date"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSize(8);
-    setFont(f);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    outer->addWidget(Panel1);
+    Panel1 = SetUpDialogPanel(this, QStringLiteral("GoToDateFrm"), QStringLiteral("Go To Date"));
     auto* v = new QVBoxLayout(Panel1);
     auto* row = new QHBoxLayout;
     Label1 = new QLabel(QStringLiteral("Date:"), Panel1);
