@@ -2,10 +2,8 @@
 
 #include "app/PaintHelpers.h"
 
-#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 
 TColorComboBox::TColorComboBox(QWidget* parent) : QToolButton(parent) {
@@ -69,7 +67,7 @@ void TButtonEdit::setValueByUser(const QString& text) {
     emit editValueChanged();
 }
 
-TOptionsPaintBox::TOptionsPaintBox(QWidget* parent, int number) : QWidget(parent), m_number(number) {
+TOptionsPaintBox::TOptionsPaintBox(QWidget* parent, int number) : qv::PaintBox(parent), m_number(number) {
     setMinimumHeight(24);
     setAttribute(Qt::WA_Hover);
 }
@@ -79,23 +77,11 @@ void TOptionsPaintBox::paintEvent(QPaintEvent*) {
     if (m_number > 0) {
         DrawOptionsHeader(p, rect(), toolTip(), font(), QPixmap());
     } else if (m_number == kTab) {
-        DrawTabHeader(p, rect(), Tag, toolTip(), font(), palette().color(QPalette::WindowText));
+        DrawTabHeader(p, rect(), tag(), toolTip(), font(), palette().color(QPalette::WindowText));
     } else {
         // The calendar-area box: an outline and its label until its editor takes over.
         p.setPen(palette().color(QPalette::Highlight));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
         p.drawText(rect(), Qt::AlignCenter, toolTip());
     }
-}
-
-void TOptionsPaintBox::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
-}
-
-void TOptionsPaintBox::enterEvent(QEnterEvent*) {
-    emit entered();
-}
-void TOptionsPaintBox::leaveEvent(QEvent*) {
-    emit left();
 }

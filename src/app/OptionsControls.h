@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Colors.h"
+#include "platform/ui/PaintBox.h"
 
 #include <QToolButton>
 #include <QWidget>
@@ -58,26 +59,17 @@ private:
     QString m_posted;
 };
 
-// A paint box that draws its hint as its text: page titles (number 1 to 4), the two painted
-// tabs (number -1; Tag 0 normal, 1 selected, 2 hot) and the calendar-area box (number 0).
-class TOptionsPaintBox : public QWidget {
+// A paint box that draws its tool tip as its text: page titles (number 1 to 4), the two painted
+// tabs (number -1; tag 0 normal, 1 selected, 2 hot) and the calendar-area box (number 0).
+class TOptionsPaintBox : public qv::PaintBox {
     Q_OBJECT
 public:
     static constexpr int kTab = -1;
     TOptionsPaintBox(QWidget* parent, int number);
-    int Tag = 0;
     int number() const { return m_number; }
-
-signals:
-    void clicked();
-    void entered();
-    void left();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     int m_number;

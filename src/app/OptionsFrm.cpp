@@ -282,7 +282,7 @@ void TOptionsFrm::buildControls() {
         TabCalendarPBCalendar = new TOptionsPaintBox(page, TOptionsPaintBox::kTab);
         name(TabCalendarPBCalendar, "TabCalendarPBCalendar");
         TabCalendarPBCalendar->setToolTip(QStringLiteral("Calendar"));
-        TabCalendarPBCalendar->Tag = 1;
+        TabCalendarPBCalendar->setTag(1);
         TabCalendarPBGrid = new TOptionsPaintBox(page, TOptionsPaintBox::kTab);
         name(TabCalendarPBGrid, "TabCalendarPBGrid");
         TabCalendarPBGrid->setToolTip(QStringLiteral("Grid"));
@@ -762,15 +762,15 @@ void TOptionsFrm::connectHandlers() {
     });
     for (TOptionsPaintBox* box : {TabCalendarPBCalendar, TabCalendarPBGrid}) {
         connect(box, &TOptionsPaintBox::clicked, this, [this, box] { selectCalendarSwitch(box); });
-        connect(box, &TOptionsPaintBox::entered, this, [box] {
-            if (box->Tag == 0) {
-                box->Tag = 2;
+        connect(box, &TOptionsPaintBox::mouseEntered, this, [box] {
+            if (box->tag() == 0) {
+                box->setTag(2);
                 box->update();
             }
         });
-        connect(box, &TOptionsPaintBox::left, this, [box] {
-            if (box->Tag == 2) {
-                box->Tag = 0;
+        connect(box, &TOptionsPaintBox::mouseLeft, this, [box] {
+            if (box->tag() == 2) {
+                box->setTag(0);
                 box->update();
             }
         });
@@ -1119,12 +1119,12 @@ void TOptionsFrm::cxCheckBox32PropertiesChange() {
 }
 
 void TOptionsFrm::selectCalendarSwitch(TOptionsPaintBox* box) {
-    if (box->Tag == 1)
+    if (box->tag() == 1)
         return;
     TOptionsPaintBox* other = box == TabCalendarPBCalendar ? TabCalendarPBGrid : TabCalendarPBCalendar;
-    box->Tag = 1;
-    if (other->Tag == 1)
-        other->Tag = 0;
+    box->setTag(1);
+    if (other->tag() == 1)
+        other->setTag(0);
     cxPageControl3->setCurrentIndex(box == TabCalendarPBCalendar ? 0 : 1);
     box->update();
     other->update();
