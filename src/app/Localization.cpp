@@ -5,6 +5,7 @@
 #include "platform/core/ProgramFolder.h"
 #include "platform/ini/IniFile.h"
 #include "platform/registry/Registry.h"
+#include "platform/richtext/RichTextEditor.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QAction>
@@ -233,4 +234,19 @@ void assignLevel(const QList<QAction*>& items, const QMenu* languageMenu) {
 void AssignMenuAccelerators(const QList<QAction*>& Items, const QMenu* LanguageMenu) {
     hideSplash();
     assignLevel(Items, LanguageMenu);
+}
+
+TRulerTexts ReadRulerTexts() {
+    TRulerTexts t;
+    for (QString* text : {&t.HintColumnMove, &t.HintIndentFirst, &t.HintIndentLeft, &t.HintIndentHanging,
+                          &t.HintIndentRight, &t.HintLevelDec, &t.HintLevelInc, &t.HintMarginLeft, &t.HintMarginRight,
+                          &t.HintTabCenter, &t.HintTabDecimal, &t.HintTabLeft, &t.HintTabRight})
+        *text = ReadLanguageText(QStringLiteral("Text Editor Ruler"), *text, *text);
+    return t;
+}
+
+void LocalizeRuler(qv::TabRuler* Ruler) {
+    if (!Ruler || !LanguageFile())
+        return;
+    Ruler->setToolTip(ReadRulerTexts().HintTabLeft);
 }

@@ -10,7 +10,8 @@ class QMenu;
 
 namespace qv {
 class IniFile;
-}
+class TabRuler;
+} // namespace qv
 
 // Interface texts. Every text of the program is an English literal; a language file
 // (Language/<name>.qvlg in the program folder, an INI file keyed by section and English text)
@@ -60,3 +61,25 @@ void ChangeLanguage(const QString& Name);
 // Gives menu items without an accelerator the first free character of their caption, level by
 // level; LanguageMenu, when met as a sub-menu, is left as it is.
 void AssignMenuAccelerators(const QList<QAction*>& Items, const QMenu* LanguageMenu = nullptr);
+
+// The hint texts of a note ruler, read straight from section "Text Editor Ruler" (markers kept);
+// each key is also its English text.
+struct TRulerTexts {
+    QString HintColumnMove = QStringLiteral("Resize table column");
+    QString HintIndentFirst = QStringLiteral("First Indent");
+    QString HintIndentLeft = QStringLiteral("Left Indent");
+    QString HintIndentHanging = QStringLiteral("Hanging Indent");
+    QString HintIndentRight = QStringLiteral("Right Indent");
+    QString HintLevelDec = QStringLiteral("Decrease level");
+    QString HintLevelInc = QStringLiteral("Increase level");
+    QString HintMarginLeft = QStringLiteral("Left margin");
+    QString HintMarginRight = QStringLiteral("Right margin");
+    QString HintTabCenter = QStringLiteral("Center aligned tab");
+    QString HintTabDecimal = QStringLiteral("Decimal aligned tab");
+    QString HintTabLeft = QStringLiteral("Left aligned tab");
+    QString HintTabRight = QStringLiteral("Right aligned tab");
+};
+TRulerTexts ReadRulerTexts();
+// Gives a note ruler its hint in the current language; with no language file open nothing
+// changes. Our tab ruler has one hint for the whole strip: a click there sets a left aligned tab.
+void LocalizeRuler(qv::TabRuler* Ruler);

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QTableView>
 #include <QWidget>
 
 #include <array>
@@ -161,4 +163,34 @@ void ApplyGridFonts(bool Apply, bool WidenNavigator) {
     const int header = h + 10 > 23 ? h + 10 : 0;
     const int row = h + 7 > 20 ? h + 7 : 0;
     main.ApplyGridFonts(OptionsFrm->FCalendarFont, OptionsFrm->FRecordsListFont, header, row, WidenNavigator);
+}
+
+int GetFreeColumnWidth(const QTableView* View, int Column) {
+    if (!View)
+        return 0;
+    const QHeaderView* h = View->horizontalHeader();
+    int free = View->viewport()->width();
+    for (int logical = 0; logical < h->count(); ++logical)
+        if (logical != Column && !h->isSectionHidden(logical))
+            free -= h->sectionSize(logical);
+    return free;
+}
+
+QPoint GetFocusedCellPos(const QTableView* View, int Column) {
+    const QPoint none(-1, -1);
+    if (!View || !View->model())
+        return none;
+    const QModelIndex current = View->currentIndex();
+    if (!current.isValid())
+        return none;
+    const int column = Column >= 0 ? Column : current.column();
+    if (column >= View->model()->columnCount(current.parent()) || View->isColumnHidden(column) ||
+        View->isRowHidden(current.row()))
+        return none;
+    // visualRect() leaves out the grid lines, a pixel short of the row's lower edge.
+    const QRect cell(View->columnViewportPosition(column), View->rowViewportPosition(current.row()),
+                     View->columnWidth(column), View->rowHeight(current.row()));
+    if (!cell.intersects(View->viewport()->rect()))
+        return none;
+    return View->viewport()->mapTo(View->window(), QPoint(cell.left(), cell.top() + cell.height()));
 }

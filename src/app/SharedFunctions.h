@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QDateTime>
+#include <QPoint>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 
+class QTableView;
 class QWidget;
 
 // Small services that many windows call.
@@ -37,6 +39,15 @@ void ChangeDesktopMonth(const QDate& Date);
 // The calendar font to the date navigator and the records-list font to the grid, with header
 // and row heights to match.
 void ApplyGridFonts(bool Apply, bool WidenNavigator);
+
+// The view's client width less the widths of its visible columns other than Column (a logical
+// index); what that column can take to fill the view. May be negative.
+int GetFreeColumnWidth(const QTableView* View, int Column);
+// The lower-left corner of the current cell, in coordinates of the view's window: where the notes
+// preview opens. With Column >= 0 that column of the current row is measured instead (the day
+// list's Info column). (-1, -1) when there is no current row, or the row or the cell is hidden or
+// scrolled out of sight.
+QPoint GetFocusedCellPos(const QTableView* View, int Column = -1);
 
 namespace qv::app {
 // Where links, files and help pages are handed to the desktop. Tests install their own to see

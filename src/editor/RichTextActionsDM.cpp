@@ -480,6 +480,10 @@ QWidget* TRichTextActionsDM::GetActionOwnerForm(QAction* Action) const {
     return nullptr;
 }
 
+qv::TabRuler* TRichTextActionsDM::FindRuler(QWidget* Form) {
+    return Form ? Form->findChild<qv::TabRuler*>() : nullptr;
+}
+
 void TRichTextActionsDM::OpenEditorDialog(QAction* Action, const QString& DialogName) {
     qv::RichTextEditor* editor = TargetEditor();
     const TEditorDialogFactory factory = dialogFactories().value(DialogName);
@@ -519,6 +523,22 @@ void TRichTextActionsDM::Execute(const QString& Name) {
         if (action->isEnabled() || Name == QLatin1String("rvActionParagraph1") ||
             Name == QLatin1String("rvActionBackground1"))
             OpenEditorDialog(action, it.value());
+        return;
+    }
+    // The ruler tab commands work on the tab that was right-clicked on the firing form's ruler.
+    if (Name.startsWith(QLatin1String("ActionRuler"))) {
+        using Align = qv::TabRuler::TabAlign;
+        static const QHash<QString, Align> aligns = {{"ActionRulerLeft1", Align::Left},
+                                                     {"ActionRulerCenter1", Align::Center},
+                                                     {"ActionRulerRight1", Align::Right},
+                                                     {"ActionRulerDecimal1", Align::Decimal},
+                                                     {"ActionRulerWordBar1", Align::Bar}};
+        if (qv::TabRuler* ruler = FindRuler(GetActionOwnerForm(action))) {
+            if (const auto it = aligns.constFind(Name); it != aligns.constEnd())
+                ruler->setTabAlignment(ruler->clickedTab(), it.value());
+            else
+                ruler->removeTab(ruler->clickedTab());
+        }
         return;
     }
     if (Name == QLatin1String("rvActionFormatPainter1")) {
@@ -755,8 +775,8 @@ void TRichTextActionsDM::Execute(const QString& Name) {
             b.bottom = 1;
         eachCell([b](QTextTable* t, int row, int col) { qv::rt::setCellBorders(t, row, col, b); });
     }
-    // Find and replace, spelling, saving, printing, text wrapping and the ruler tab commands are the
-    // commands of the windows that carry them.
+    // Find and replace, spelling, saving, printing and text wrapping are the commands of the windows that
+    // carry them.
     UpdateActions();
 }
 

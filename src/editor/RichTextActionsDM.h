@@ -51,6 +51,8 @@ public:
     void UpdateActions();
     // The form a dialog fired by the action is centred on: the menu's form or the button's window.
     QWidget* GetActionOwnerForm(QAction* Action) const;
+    // The form's first tab ruler, or nullptr.
+    static qv::TabRuler* FindRuler(QWidget* Form);
 
     // ---- Texts ---------------------------------------------------------------------------------------
     void ApplyLanguage();

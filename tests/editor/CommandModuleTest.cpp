@@ -149,6 +149,68 @@ TEST_F(EditorFixture, DialogIsCentredOnTheFormOfWhatFiredItAndKeepsAnOuterModalF
     RegisterEditorDialog("TParagraphFrm", {});
 }
 
+TEST_F(EditorFixture, RulerMenuCommandsChangeTheRightClickedTabOfTheirFormsRuler) {
+    auto* ruler = new qv::TabRuler(editor, form.get());
+    static_cast<QVBoxLayout*>(form->layout())->insertWidget(0, ruler);
+    QApplication::processEvents();
+    editor->setPlainText("a\tb");
+    for (int x : {50, 120})
+        QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(int(ruler->toRuler(x)), 9));
+    ASSERT_EQ(ruler->tabStops().size(), 2);
+
+    // The window opens its tab menu on the ruler's right click; the user picks an item.
+    QMenu menu(ruler);
+    for (const char* name : {"ActionRulerLeft1", "ActionRulerCenter1", "ActionRulerRight1", "ActionRulerDecimal1",
+                             "ActionRulerWordBar1", "ActionRulerDelete1"})
+        menu.addAction(module->Action(name));
+    auto pick = [&](int tabX, const char* name) {
+        QTest::mouseClick(ruler, Qt::RightButton, {}, QPoint(int(ruler->toRuler(tabX)), 9));
+        menu.popup(ruler->mapToGlobal(QPoint(0, 18)));
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(module->Action(name)).center());
+        QApplication::processEvents();
+    };
+    using A = qv::TabRuler::TabAlign;
+    auto aligns = [&] {
+        QList<std::pair<double, A>> out;
+        for (const auto& t : ruler->tabStops())
+            out.append({t.position, t.align});
+        return out;
+    };
+    const struct {
+        int tabX;
+        const char* action;
+        QList<std::pair<double, A>> after;
+    } steps[] = {
+        {120, "ActionRulerRight1", {{50, A::Left}, {120, A::Right}}},
+        {50, "ActionRulerCenter1", {{50, A::Center}, {120, A::Right}}},
+        {50, "ActionRulerDecimal1", {{50, A::Decimal}, {120, A::Right}}},
+        {120, "ActionRulerWordBar1", {{50, A::Decimal}, {120, A::Bar}}},
+        {120, "ActionRulerLeft1", {{50, A::Decimal}, {120, A::Left}}},
+        {90, "ActionRulerRight1", {{50, A::Decimal}, {120, A::Left}}}, // no tab under the click
+        {50, "ActionRulerDelete1", {{120, A::Left}}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.action);
+        pick(s.tabX, s.action);
+        EXPECT_EQ(aligns(), s.after);
+    }
+    EXPECT_EQ(editor->document()->firstBlock().blockFormat().tabPositions().size(), 1);
+
+    // From a form without a ruler the commands do nothing.
+    QWidget other;
+    other.setGeometry(0, 0, 200, 200);
+    QMenu otherMenu(&other);
+    otherMenu.addAction(module->Action("ActionRulerDelete1"));
+    other.show();
+    ruler->setClickedTab(0);
+    otherMenu.popup(QPoint(10, 10));
+    QTest::mouseClick(&otherMenu, Qt::LeftButton, {},
+                      otherMenu.actionGeometry(module->Action("ActionRulerDelete1")).center());
+    EXPECT_EQ(ruler->tabStops().size(), 1);
+    EXPECT_EQ(TRichTextActionsDM::FindRuler(&other), nullptr);
+    EXPECT_EQ(TRichTextActionsDM::FindRuler(form.get()), ruler);
+}
+
 TEST_F(EditorFixture, InsertDialogsFollowThePictureCommandInAReadOnlyNote) {
     for (bool readOnly : {false, true}) {
         editor->setReadOnly(readOnly);

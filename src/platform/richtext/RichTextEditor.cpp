@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -578,6 +579,8 @@ void TabRuler::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(x, 2), QPointF(x, height() - 2));
         const double foot = t.type == QTextOption::RightTab ? -5 : t.type == QTextOption::CenterTab ? 0 : 5;
         p.drawLine(QPointF(x, height() - 2), QPointF(x + foot, height() - 2));
+        if (t.type == QTextOption::DelimiterTab)
+            p.drawPoint(QPointF(x + 3, height() - 5));
     }
     for (double bar : rt::barTabs(m_editor->textCursor().blockFormat())) {
         const double x = toRuler(bar);
@@ -585,61 +588,142 @@ void TabRuler::paintEvent(QPaintEvent*) {
     }
 }
 
-void TabRuler::setTabs(const QList<QTextOption::Tab>& tabs) {
+QList<TabRuler::TabStop> TabRuler::tabStops() const {
+    QList<TabStop> out;
+    if (!m_editor)
+        return out;
+    const QTextBlockFormat f = m_editor->textCursor().blockFormat();
+    for (const QTextOption::Tab& t : f.tabPositions()) {
+        const TabAlign a = t.type == QTextOption::CenterTab      ? TabAlign::Center
+                           : t.type == QTextOption::RightTab     ? TabAlign::Right
+                           : t.type == QTextOption::DelimiterTab ? TabAlign::Decimal
+                                                                 : TabAlign::Left;
+        out.append({t.position, a});
+    }
+    for (double bar : rt::barTabs(f))
+        out.append({bar, TabAlign::Bar});
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TabStop& a, const TabStop& b) { return a.position < b.position; });
+    return out;
+}
+
+int TabRuler::tabAt(double rulerX) const {
+    const QList<TabStop> stops = tabStops();
+    for (int i = 0; i < stops.size(); ++i)
+        if (std::abs(toRuler(stops[i].position) - rulerX) <= 3)
+            return i;
+    return -1;
+}
+
+bool TabRuler::setTabAlignment(int index, TabAlign align) {
+    QList<TabStop> stops = tabStops();
+    if (index < 0 || index >= stops.size())
+        return false;
+    stops[index].align = align;
+    return setStops(stops);
+}
+
+bool TabRuler::removeTab(int index) {
+    QList<TabStop> stops = tabStops();
+    if (index < 0 || index >= stops.size())
+        return false;
+    stops.removeAt(index);
+    if (m_clickedTab == index)
+        m_clickedTab = -1;
+    return setStops(stops);
+}
+
+bool TabRuler::setStops(QList<TabStop> stops) {
     if (!m_editor || m_editor->isReadOnly())
-        return;
-    QTextCursor c = m_editor->textCursor();
-    QTextBlockFormat f;
-    QList<QTextOption::Tab> sorted = tabs;
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
-    f.setTabPositions(sorted);
-    c.mergeBlockFormat(f);
-    m_editor->setTextCursor(c);
+        return false;
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const TabStop& a, const TabStop& b) { return a.position < b.position; });
+    QList<QTextOption::Tab> tabs;
+    QList<double> bars;
+    const QString point = QLocale().decimalPoint();
+    for (const TabStop& s : stops) {
+        switch (s.align) {
+        case TabAlign::Bar:
+            bars << s.position;
+            break;
+        case TabAlign::Decimal:
+            tabs << QTextOption::Tab(s.position, QTextOption::DelimiterTab, point.isEmpty() ? QChar('.') : point[0]);
+            break;
+        case TabAlign::Center:
+            tabs << QTextOption::Tab(s.position, QTextOption::CenterTab);
+            break;
+        case TabAlign::Right:
+            tabs << QTextOption::Tab(s.position, QTextOption::RightTab);
+            break;
+        case TabAlign::Left:
+            tabs << QTextOption::Tab(s.position, QTextOption::LeftTab);
+            break;
+        }
+    }
+    // Every selected paragraph gets the same stops, each keeping the rest of its own format.
+    const QTextCursor sel = m_editor->textCursor();
+    QTextCursor c(m_editor->document());
+    c.beginEditBlock();
+    const QTextBlock last = m_editor->document()->findBlock(sel.selectionEnd());
+    for (QTextBlock b = m_editor->document()->findBlock(sel.selectionStart()); b.isValid(); b = b.next()) {
+        QTextBlockFormat f = b.blockFormat();
+        f.setTabPositions(tabs);
+        rt::setBarTabs(f, bars);
+        c.setPosition(b.position());
+        c.setBlockFormat(f);
+        if (b == last)
+            break;
+    }
+    c.endEditBlock();
     update();
     emit tabsChanged();
+    return true;
 }
 
 void TabRuler::mousePressEvent(QMouseEvent* e) {
-    if (!m_editor || e->button() != Qt::LeftButton)
+    if (!m_editor)
         return;
-    const QList<QTextOption::Tab> tabs = m_editor->textCursor().blockFormat().tabPositions();
-    for (int i = 0; i < tabs.size(); ++i)
-        if (std::abs(toRuler(tabs[i].position) - e->position().x()) <= 3) {
-            m_dragging = i;
-            return;
-        }
+    if (e->button() == Qt::RightButton) {
+        m_clickedTab = tabAt(e->position().x());
+        emit tabMenuRequested(m_clickedTab, e->globalPosition().toPoint());
+        return;
+    }
+    if (e->button() != Qt::LeftButton)
+        return;
+    if (const int hit = tabAt(e->position().x()); hit >= 0) {
+        m_dragging = hit;
+        return;
+    }
     const double pos = std::round(toTab(e->position().x()));
     if (pos <= 0)
         return;
-    QList<QTextOption::Tab> next = tabs;
-    next << QTextOption::Tab(pos, QTextOption::LeftTab);
-    setTabs(next);
+    QList<TabStop> next = tabStops();
+    next.append({pos, TabAlign::Left});
+    setStops(next);
 }
 
 void TabRuler::mouseMoveEvent(QMouseEvent* e) {
     if (m_dragging < 0 || !m_editor)
         return;
-    QList<QTextOption::Tab> tabs = m_editor->textCursor().blockFormat().tabPositions();
-    if (m_dragging >= tabs.size())
+    QList<TabStop> stops = tabStops();
+    if (m_dragging >= stops.size())
         return;
     if (rect().adjusted(0, -10, 0, 10).contains(e->position().toPoint())) {
-        tabs[m_dragging].position = std::max(1.0, std::round(toTab(e->position().x())));
-        setTabs(tabs);
+        const double pos = std::max(1.0, std::round(toTab(e->position().x())));
+        const TabAlign align = stops[m_dragging].align;
+        stops[m_dragging].position = pos;
+        setStops(stops);
         // Sorting may have moved it.
-        const QList<QTextOption::Tab> now = m_editor->textCursor().blockFormat().tabPositions();
+        const QList<TabStop> now = tabStops();
         for (int i = 0; i < now.size(); ++i)
-            if (std::abs(now[i].position - std::round(toTab(e->position().x()))) < 0.5)
+            if (std::abs(now[i].position - pos) < 0.5 && now[i].align == align)
                 m_dragging = i;
     }
 }
 
 void TabRuler::mouseReleaseEvent(QMouseEvent* e) {
-    if (m_dragging >= 0 && m_editor && !rect().adjusted(0, -10, 0, 10).contains(e->position().toPoint())) {
-        QList<QTextOption::Tab> tabs = m_editor->textCursor().blockFormat().tabPositions();
-        if (m_dragging < tabs.size())
-            tabs.removeAt(m_dragging);
-        setTabs(tabs);
-    }
+    if (m_dragging >= 0 && m_editor && !rect().adjusted(0, -10, 0, 10).contains(e->position().toPoint()))
+        removeTab(m_dragging);
     m_dragging = -1;
 }
 

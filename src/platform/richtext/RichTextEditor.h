@@ -146,14 +146,33 @@ private:
 class TabRuler : public QWidget {
     Q_OBJECT
 public:
+    enum class TabAlign { Left, Center, Right, Decimal, Bar };
+    struct TabStop {
+        double position = 0;
+        TabAlign align = TabAlign::Left;
+    };
+
     explicit TabRuler(RichTextEditor* editor, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     // Ruler x (widget pixels) of a tab position, and back.
     double toRuler(double tabPos) const;
     double toTab(double rulerX) const;
 
+    // The current paragraph's stops, bar tabs included, by position; indexes below count in this list.
+    QList<TabStop> tabStops() const;
+    // The stop whose marker is at ruler x (within 3 pixels), or -1.
+    int tabAt(double rulerX) const;
+    // False (nothing changed) for an index that names no stop or a read-only editor.
+    bool setTabAlignment(int index, TabAlign align);
+    bool removeTab(int index);
+    // The stop the user right-clicked last (-1: none); a right click elsewhere clears it.
+    int clickedTab() const { return m_clickedTab; }
+    void setClickedTab(int index) { m_clickedTab = index; }
+
 signals:
     void tabsChanged();
+    // A right click on the ruler, after clickedTab() was set; the window opens its tab menu here.
+    void tabMenuRequested(int index, const QPoint& globalPos);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -162,9 +181,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
-    void setTabs(const QList<QTextOption::Tab>& tabs);
+    bool setStops(QList<TabStop> stops);
     QPointer<RichTextEditor> m_editor;
     int m_dragging = -1;
+    int m_clickedTab = -1;
 };
 
 } // namespace qv

@@ -395,6 +395,73 @@ TEST(Editor, FormatPainterAndTabRuler) {
     EXPECT_NEAR(tabs[0].position, 100, 1);
 }
 
+TEST(Editor, TabRulerRightClickPicksAStopWhoseAlignmentCanChange) {
+    QWidget host;
+    auto* editor = new RichTextEditor(&host);
+    auto* ruler = new TabRuler(editor, &host);
+    ruler->setGeometry(0, 0, 500, 18);
+    editor->setGeometry(0, 20, 500, 200);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    editor->setPlainText(QStringLiteral("one\ttwo\nthree\tfour\nfive"));
+    QTextCursor sel(editor->document());
+    sel.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    editor->setTextCursor(sel); // the first two paragraphs
+    for (int x : {150, 60, 100})
+        QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(int(ruler->toRuler(x)), 9));
+    ASSERT_EQ(ruler->tabStops().size(), 3);
+
+    QSignalSpy menu(ruler, &TabRuler::tabMenuRequested);
+    QTest::mouseClick(ruler, Qt::RightButton, {}, QPoint(int(ruler->toRuler(100)) + 2, 9));
+    EXPECT_EQ(ruler->clickedTab(), 1); // stops are counted by position
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_EQ(menu[0][0].toInt(), 1);
+    QTest::mouseClick(ruler, Qt::RightButton, {}, QPoint(int(ruler->toRuler(120)), 9));
+    EXPECT_EQ(ruler->clickedTab(), -1);
+
+    using A = TabRuler::TabAlign;
+    const struct {
+        A align;
+        QTextOption::TabType type;
+    } cases[] = {{A::Center, QTextOption::CenterTab},
+                 {A::Right, QTextOption::RightTab},
+                 {A::Decimal, QTextOption::DelimiterTab},
+                 {A::Bar, QTextOption::LeftTab},
+                 {A::Left, QTextOption::LeftTab}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.align));
+        ASSERT_TRUE(ruler->setTabAlignment(1, c.align));
+        for (QTextBlock b : {editor->document()->firstBlock(), editor->document()->firstBlock().next()}) {
+            const QList<QTextOption::Tab> tabs = b.blockFormat().tabPositions();
+            const QList<double> bars = barTabs(b.blockFormat());
+            if (c.align == A::Bar) {
+                ASSERT_EQ(tabs.size(), 2);
+                EXPECT_EQ(bars, QList<double>{100});
+            } else {
+                ASSERT_EQ(tabs.size(), 3);
+                EXPECT_TRUE(bars.isEmpty());
+                EXPECT_EQ(tabs[1].position, 100);
+                EXPECT_EQ(tabs[1].type, c.type);
+            }
+        }
+        EXPECT_EQ(ruler->tabStops()[1].align, c.align);
+        EXPECT_TRUE(editor->document()->lastBlock().blockFormat().tabPositions().isEmpty());
+    }
+    // A bar tab keeps its place among the stops and can be removed like any other.
+    ASSERT_TRUE(ruler->setTabAlignment(2, A::Bar));
+    ASSERT_TRUE(ruler->removeTab(0));
+    ASSERT_EQ(ruler->tabStops().size(), 2);
+    EXPECT_EQ(ruler->tabStops()[1].align, A::Bar);
+    EXPECT_FALSE(ruler->setTabAlignment(2, A::Right));
+    EXPECT_FALSE(ruler->removeTab(-1));
+    editor->undo();
+    editor->setTextCursor(QTextCursor(editor->document()));
+    EXPECT_EQ(ruler->tabStops().size(), 3);
+    editor->setReadOnly(true);
+    EXPECT_FALSE(ruler->removeTab(0));
+    EXPECT_EQ(ruler->tabStops().size(), 3);
+}
+
 TEST(Tables, JoiningKeepsRowsContentAndLook) {
     auto build = [](QTextDocument& doc, double secondWidth, TColor secondColor) {
         QTextCursor c(&doc);
