@@ -1,11 +1,13 @@
 #include "editor/PopupMenuControlsFrm.h"
 
+#include "app/ColorScheme.h"
 #include "app/FormRegistry.h"
 #include "app/Localization.h"
 #include "app/Palette.h"
 #include "app/Services.h"
 #include "app/WinMain.h"
 #include "editor/RichTextActionsDM.h"
+#include "platform/ui/Skins.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -184,9 +186,21 @@ void TPopupMenuControlsFrm::ApplyLanguage() {
         w->update();
 }
 
+namespace {
+
+// An element of the skin the program paints with; nullptr under native colours or when the skin lacks it.
+const qv::SkinElement* skinElement(const char* Group, const char* Name) {
+    if (cxLookAndFeelController1.NativeStyle)
+        return nullptr;
+    return GetSkinElement(CurrentSkinForPainting(), QLatin1String(Group), QLatin1String(Name));
+}
+
+} // namespace
+
 void TPopupMenuControlsFrm::AdjustPanels(bool Colors, bool Table, bool, bool) {
-    // The separator keeps its height at every density.
-    const int separator = 4;
+    // The separator keeps its height at every density; a skin without its own separator gets the native one.
+    const qv::SkinElement* skinned = skinElement("Bars", "PopupMenuSeparator");
+    const int separator = skinned ? skinned->size().height() + 2 : 4;
     if (Colors) {
         const int cell = Scaled(17);
         for (TDrawGrid* g : {ColorsDrawGrid, StandardColorsDrawGrid}) {
@@ -255,17 +269,26 @@ void TPopupMenuControlsFrm::HeaderPBPaint(TPaintBox* Box, QPainter& P) {
         P.fillRect(QRect(0, 0, band.width(), 2), Qt::white);
         band.setTop(2);
     }
-    const QColor face = PaletteFaceColor ? qv::toQColor(PaletteFaceColor) : QColor(0xDD, 0xE7, 0xEE);
-    P.fillRect(band, face);
+    QColor text = PaletteTextColor ? qv::toQColor(PaletteTextColor) : QColor(Qt::black);
+    if (const qv::SkinElement* header = skinElement("Ribbon", "DropDownGalleryGroupHeader")) {
+        header->draw(P, band);
+        text = header->textColor();
+    } else {
+        P.fillRect(band, PaletteFaceColor ? qv::toQColor(PaletteFaceColor) : QColor(0xDD, 0xE7, 0xEE));
+    }
     QFont f = Box->font();
     f.setBold(true);
     P.setFont(f);
-    P.setPen(PaletteTextColor ? qv::toQColor(PaletteTextColor) : QColor(Qt::black));
+    P.setPen(text);
     P.drawText(band.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Box->Text);
 }
 
 void TPopupMenuControlsFrm::SeparatorPBPaint(TPaintBox* Box, QPainter& P) {
     P.fillRect(Box->rect(), Qt::white);
+    if (const qv::SkinElement* line = skinElement("Bars", "PopupMenuSeparator")) {
+        line->draw(P, Box->rect().adjusted(0, 2, 0, 0));
+        return;
+    }
     P.setPen(QColor(0xC5, 0xC5, 0xC5));
     P.drawLine(0, 2, Box->width(), 2);
 }

@@ -1,8 +1,12 @@
 #include "EditorFixture.h"
 
+#include "app/ColorScheme.h"
 #include "app/Localization.h"
+#include "app/Palette.h"
 #include "platform/richtext/RichText.h"
+#include "platform/ui/Skins.h"
 
+#include <QFile>
 #include <QMenu>
 #include <QTextTable>
 #include <QToolButton>
@@ -68,6 +72,59 @@ TEST_F(EditorFixture, PanelsScaleWithTheScreenDensity) {
         EXPECT_EQ(palette->ColorsPopupPanel->height(), c.header + 6 * c.colourCell + c.standardHeader + 4) << c.dpi;
         EXPECT_EQ(palette->TablePopupPanel->size(), QSize(10 * c.tableCell, c.header + 8 * c.tableCell)) << c.dpi;
     }
+}
+
+TEST_F(EditorFixture, PanelHeadersAndSeparatorArePaintedInTheCurrentSkin) {
+    QTemporaryDir skins;
+    QFile f(skins.filePath("Test.skin"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Skin]\nName=Banded\n\n"
+            "[Element Bars/PopupMenuSeparator]\nFill=#FF0000 #FF0000\nBorder=#FF0000\nSize=0x3\n\n"
+            "[Element Ribbon/DropDownGalleryGroupHeader]\nFill=#00FF00 #00FF00\nBorder=#00FF00\nText=#0000FF\n");
+    f.close();
+    QFile plain(skins.filePath("Plain.skin"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("[Skin]\nName=Plain\n");
+    plain.close();
+    qv::SkinLibrary::reload(skins.path());
+    const TcxLookAndFeelController saved = cxLookAndFeelController1;
+    const TColor savedFace = PaletteFaceColor;
+    PaletteFaceColor = qv::rgbColor(0x40, 0x50, 0x60);
+
+    struct Case {
+        bool native;
+        const char* skin;
+        int separator;
+        QColor band, line;
+        bool blueText;
+    };
+    const QColor face(0x40, 0x50, 0x60), grey(0xC5, 0xC5, 0xC5);
+    for (const Case& c : {Case{false, "Banded", 5, Qt::green, Qt::red, true},
+                          Case{true, "Banded", 4, face, grey, false}, // native colours ignore the skin
+                          Case{false, "Plain", 4, face, grey, false}}) {
+        SCOPED_TRACE(std::string(c.skin) + (c.native ? " native" : ""));
+        cxLookAndFeelController1.NativeStyle = c.native;
+        cxLookAndFeelController1.SkinName = c.skin;
+        palette->AdjustPanels(true, false);
+        EXPECT_EQ(palette->SeparatorPB->height(), c.separator);
+        EXPECT_EQ(palette->ColorsPopupPanel->height(), 22 + 6 * 17 + 24 + c.separator);
+
+        const QImage header = palette->ColorsHeaderPB->grab().toImage();
+        EXPECT_EQ(header.pixelColor(header.width() - 3, 5), c.band);
+        EXPECT_EQ(header.pixelColor(header.width() - 3, header.height() - 1), QColor(Qt::white));
+        bool blue = false;
+        for (int y = 0; y < header.height(); ++y)
+            for (int x = 0; x < header.width(); ++x)
+                blue = blue || (header.pixelColor(x, y).blue() > 200 && header.pixelColor(x, y).green() < 100);
+        EXPECT_EQ(blue, c.blueText);
+
+        const QImage separator = palette->SeparatorPB->grab().toImage();
+        EXPECT_EQ(separator.pixelColor(5, 1), QColor(Qt::white));
+        EXPECT_EQ(separator.pixelColor(5, 2), c.line);
+    }
+    cxLookAndFeelController1 = saved;
+    PaletteFaceColor = savedFace;
+    qv::SkinLibrary::reload();
 }
 
 TEST_F(EditorFixture, AColourPickedInTheBorrowedPanelColoursTheTextAndTheButton) {
