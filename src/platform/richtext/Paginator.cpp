@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QTime>
 
@@ -47,6 +49,31 @@ int Paginator::format(QPrinter* printer) {
     registerObjectHandlers(m_doc.get());
     m_pageCount = m_doc->pageCount();
     return m_pageCount;
+}
+
+QList<int> Paginator::pageStarts() const {
+    QList<int> starts;
+    if (!m_doc || m_pageCount <= 1)
+        return starts;
+    const double pageHeight = m_doc->pageSize().height();
+    QAbstractTextDocumentLayout* layout = m_doc->documentLayout();
+    int page = 0;
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* lines = b.layout();
+        if (!lines)
+            continue;
+        const double top = layout->blockBoundingRect(b).top();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            // Cells of one table row can sit side by side, so a page only ever counts forward.
+            const int on = int((top + line.y()) / pageHeight);
+            if (on > page) {
+                page = on;
+                starts.append(b.position() + line.textStart());
+            }
+        }
+    }
+    return starts;
 }
 
 bool Paginator::print(QPrinter* printer, bool preview) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QMarginsF>
 #include <QRectF>
 #include <QString>
@@ -45,6 +46,9 @@ public:
     // Formats for the printer's page; returns the page count (0 when there is nothing or no page).
     int format(QPrinter* printer);
     int pageCount() const { return m_pageCount; }
+    // Where pages 2, 3, ... begin after format(): positions in the document as it was given, each at the
+    // start of a line, for the editor's soft page-break marks.
+    QList<int> pageStarts() const;
     // Paints the pages in the printer's page range (all when none is set). False when the printer
     // could not start or nothing was formatted.
     bool print(QPrinter* printer, bool preview = false);

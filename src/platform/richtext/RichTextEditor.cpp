@@ -379,6 +379,39 @@ void RichTextEditor::paintEvent(QPaintEvent* e) {
     const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     p.translate(-scroll);
     rt::paintBlockDecorations(&p, document(), QRectF(e->rect()).translated(scroll));
+    if (!softPageBreaks().isEmpty()) {
+        p.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DashLine));
+        QAbstractTextDocumentLayout* layout = document()->documentLayout();
+        for (int pos : std::as_const(m_softBreaks)) {
+            const QTextBlock b = document()->findBlock(pos);
+            if (!b.isValid() || !b.layout())
+                continue;
+            const QTextLine line = b.layout()->lineForTextPosition(pos - b.position());
+            const double y = std::round(layout->blockBoundingRect(b).top() + (line.isValid() ? line.y() : 0));
+            p.drawLine(QPointF(scroll.x(), y), QPointF(scroll.x() + viewport()->width(), y));
+        }
+    }
+}
+
+void RichTextEditor::setSoftPageBreaks(const QList<int>& positions) {
+    clearSoftPageBreaks();
+    m_softBreaks = positions;
+    m_softBreaksDoc = document();
+    m_softBreaksEdit = connect(document(), &QTextDocument::contentsChange, this, [this] { clearSoftPageBreaks(); });
+    viewport()->update();
+}
+
+QList<int> RichTextEditor::softPageBreaks() const {
+    return m_softBreaksDoc == document() ? m_softBreaks : QList<int>();
+}
+
+void RichTextEditor::clearSoftPageBreaks() {
+    disconnect(m_softBreaksEdit);
+    if (m_softBreaks.isEmpty())
+        return;
+    m_softBreaks.clear();
+    m_softBreaksDoc = nullptr;
+    viewport()->update();
 }
 
 bool RichTextEditor::canInsertFromMimeData(const QMimeData* source) const {

@@ -53,6 +53,12 @@ public:
         QTextCursor m_cursor;
     };
 
+    // Soft page-break marks: dashed lines above the given positions (Paginator::pageStarts) until the
+    // document is edited or replaced, since any edit moves the pages.
+    void setSoftPageBreaks(const QList<int>& positions);
+    QList<int> softPageBreaks() const;
+    void clearSoftPageBreaks();
+
     // The hint shown over links ("CTRL + Click to follow link").
     void setLinkHint(const QString& hint) { m_linkHint = hint; }
     QString linkHint() const { return m_linkHint; }
@@ -102,6 +108,9 @@ private:
     QSyntaxHighlighter* m_highlighter = nullptr;
     QString m_hoverTarget;
     QPointer<QTextDocument> m_attached;
+    QList<int> m_softBreaks;
+    QPointer<QTextDocument> m_softBreaksDoc;
+    QMetaObject::Connection m_softBreaksEdit;
 };
 
 // The read-only viewer: no caret, a click follows a link, and a right click remembers the picture under

@@ -1,17 +1,22 @@
 #include "platform/richtext/Paginator.h"
 #include "platform/richtext/RichText.h"
+#include "platform/richtext/RichTextEditor.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 using namespace qv::rt;
+using qv::RichTextEditor;
 
 namespace {
 
@@ -130,4 +135,70 @@ TEST(Print, HeaderCanSkipTheFirstPage) {
     // Qt adds no page numbers of its own.
     EXPECT_FALSE(
         page1.contains(QRegularExpression(QStringLiteral("^\\s*1\\s*$"), QRegularExpression::MultilineOption)));
+}
+
+TEST(Print, SoftPageBreaksMarkWherePagesBeginUntilTheNoteIsEdited) {
+    RichTextEditor editor;
+    editor.resize(500, 300);
+    QTextCursor c(editor.document());
+    QTextCharFormat f;
+    f.setFontFamilies({QStringLiteral("DejaVu Sans")});
+    f.setFontPointSize(11);
+    for (int i = 1; i <= 90; ++i) {
+        if (i > 1)
+            c.insertBlock();
+        // Every seventh paragraph wraps over several lines, so a page can begin inside a paragraph.
+        const QString words = i % 7 ? QStringLiteral("short") : QStringLiteral("word ").repeated(120).trimmed();
+        c.insertText(QStringLiteral("P%1 %2").arg(i).arg(words), f);
+    }
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("note.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    Paginator pages;
+    pages.setDocument(editor.document());
+    const int count = pages.format(&printer);
+    ASSERT_GT(count, 2);
+    const QList<int> starts = pages.pageStarts();
+    ASSERT_EQ(starts.size(), count - 1);
+    ASSERT_TRUE(pages.print(&printer));
+    bool insideAParagraph = false;
+    for (int p = 2; p <= count; ++p) {
+        SCOPED_TRACE(p);
+        const int pos = starts[p - 2];
+        const QTextBlock b = editor.document()->findBlock(pos);
+        insideAParagraph = insideAParagraph || pos != b.position();
+        // The printed page begins with the words found at its start position.
+        const QString printed =
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"),
+                                              QString::number(p), pdf, QStringLiteral("-")})
+                .trimmed();
+        const QString expected = b.text().mid(pos - b.position()).simplified().left(12);
+        EXPECT_TRUE(printed.startsWith(expected)) << printed.left(40).toStdString() << " / " << expected.toStdString();
+    }
+    EXPECT_TRUE(insideAParagraph);
+
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    QTextCursor at(editor.document());
+    at.setPosition(starts[0]);
+    editor.setTextCursor(at);
+    editor.ensureCursorVisible();
+    QApplication::processEvents();
+    const QImage plain = editor.viewport()->grab().toImage();
+    editor.setSoftPageBreaks(starts);
+    QApplication::processEvents();
+    EXPECT_EQ(editor.softPageBreaks(), starts);
+    EXPECT_NE(editor.viewport()->grab().toImage(), plain);
+
+    QTest::keyClick(&editor, Qt::Key_X);
+    EXPECT_TRUE(editor.softPageBreaks().isEmpty());
+    QApplication::processEvents();
+    editor.undo();
+    EXPECT_TRUE(editor.softPageBreaks().isEmpty());
+    editor.setSoftPageBreaks(starts);
+    editor.setDocument(new QTextDocument(&editor));
+    EXPECT_TRUE(editor.softPageBreaks().isEmpty());
 }
