@@ -22,6 +22,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MyDrawPanel.h"
 #include "platform/ui/PaintBox.h"
+#include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/ModalDialog.h"
@@ -1412,6 +1413,150 @@ const struct {
     {"&Remove from Quick Access Toolbar", "Toolbars", "Remove from Quick Access Toolbar"},
 };
 
+// Texts of the date editor popup and the spell checker dialogs. By default the key is the built-in
+// text without "&", outer blanks and a trailing ":" or "...", which come back as the treatment.
+enum class PlatformTreatment { Auto, None, Ellipsis, Brackets };
+
+struct PlatformTextRow {
+    const char* builtIn;
+    const char* section;
+    const char* key = nullptr;     // nullptr: derived from the built-in text
+    const char* english = nullptr; // nullptr: the key
+    PlatformTreatment how = PlatformTreatment::Auto;
+    bool lookUp = false; // through GetLanguageText, with the component's current text as default
+};
+
+using PT = PlatformTreatment;
+
+const PlatformTextRow kDateEditorTexts[] = {
+    {"Today", "Toolbars"},
+    {"Clear", "Buttons"},
+    {"OK", "Buttons"},
+    {"Now", "Buttons"},
+    {"Invalid Date", "Messages", "Controls message1", nullptr, PT::None, true},
+};
+
+const PlatformTextRow kSpellCheckerTexts[] = {
+    {"Spelling", "Spelling"},
+    {"Not in Dictionary:", "Spelling"},
+    {"Change &to:", "Spelling"},
+    {"Suggestio&ns:", "Spelling"},
+    {"&Ignore", "Spelling"},
+    {"&Change", "Spelling"},
+    {"Change A&ll", "Spelling"},
+    {"(No suggestions)", "Spelling", "No Suggestions", nullptr, PT::Brackets},
+    {"Spelling Options", "Spelling"},
+    {"Ignore words in UPPERCASE", "Spelling", "Ignore words in uppercase", "Ignore words in UPPERCASE"},
+    {"Ignore words in MiXeDcASe", "Spelling", "Ignore words in mixedcase", "Ignore words in MiXeDcASe"},
+    {"Ignore words with numbers", "Spelling"},
+    {"Ignore repeated words", "Spelling"},
+    {"Ignore e-mails", "Spelling", "Ignore emails"},
+    {"Ignore web sites", "Spelling"},
+    {"Edit custom dictionary", "Spelling"},
+    {"Add, change or remove words from your custom dictionary.", "Spelling", "Edit dictionary text",
+     "Add, change or remove words from your custom dictionary."},
+    {"International dictionaries", "Spelling"},
+    {"Choose which dictionaries to use when checking your spelling.", "Spelling", "International dictionaries text",
+     "Choose which dictionaries to use when checking your spelling."},
+    {"Custom Dictionary", "Spelling"},
+    {"AutoCorrect", "Spelling"},
+    {"AutoCorrect Options", "Spelling"},
+    {"Capitalize", "Spelling"},
+    {"Correct TWo &INitial CApitals", "Spelling", "Correct two initial capitals", "Correct TWo INitial CApitals"},
+    {"Capitalize first letter of &sentences", "Spelling"},
+    {"Correct accidental usage of cAPS &LOCK key", "Spelling", "Correct accidental usage of Caps Lock key",
+     "Correct accidental usage of cAPS LOCK key"},
+    {"Disable Caps Lock", "Spelling"},
+    {"&Exceptions", "Spelling"},
+    {"Replace text as you type", "Spelling"},
+    {"&With:", "Spelling"},
+    {"Automatically use suggestions from the spelling checker", "Spelling", "Automatically use suggestions",
+     "Automatically use suggestions from the spelling checker"},
+    {"Exceptions", "Spelling"},
+    {"Abbreviations (no subsequent capital)", "Spelling", "Abbreviations", "Abbreviations (no subsequent capital)"},
+    {"Words with TWo INitial CApitals", "Spelling", "Words with two initial capitals",
+     "Words with TWo INitial CApitals"},
+    {"A&utoInclude", "Spelling"},
+    {"Delete A&ll", "Spelling"},
+    {"&Suggest", "Spelling"},
+    {"&Undo Edit", "Spelling"},
+    {"&Undo Last", "Spelling"},
+    {"Repeated Word:", "Spelling"},
+    {"The spelling check is complete.", "Spelling", "Spelling message1", "The spelling check is complete.", PT::None},
+    {"Dictionaries are not available", "Spelling", "Spelling message2", "Dictionaries are not available.", PT::None},
+    {"Change All option is not available because you modified text other than the actual spelling error. Choose "
+     "Change to modify only this sentence, or Undo Edit to restore original sentence",
+     "Spelling", "Spelling message3",
+     "Change All option is not available because you modified text other than the actual spelling error. Choose "
+     "Change to modify only this sentence, or Undo Edit to restore original sentence.",
+     PT::None},
+    {"You have chosen a word that is not found in the main or custom dictionaries. Do you want to use this word and "
+     "continue checking?",
+     "Spelling", "Spelling message4",
+     "You have chosen a word that is not found in the main or custom dictionaries. Do you want to use this word and "
+     "continue checking?",
+     PT::None},
+    {"Selection check is finished. Do you want to continue checking the remainder of the document?", "Spelling",
+     "Spelling message5",
+     "Selection check is finished. Do you want to continue checking the remainder of the document?", PT::None},
+    {"An AutoCorrect entry for %s already exists. Do you want to redefine it?", "Spelling", "Spelling message6",
+     "An AutoCorrect entry for %s already exists. Do you want to redefine it?", PT::None},
+    {"I&gnore All", "Text Editor Toolbars"},
+    {"&Replace:", "Text Editor Toolbars"},
+    {"Repl&ace", "Text Editor Toolbars"},
+    {"&Undo", "Text Editor Toolbars"},
+    {"&Add", "Buttons"},
+    {"Cancel", "Buttons"},
+    {"&Apply", "Buttons"},
+    {"&OK", "Buttons"},
+    {"Close", "Buttons"},
+    {"&Options...", "Toolbars"},
+    {"General options", "Toolbars", "General"},
+    {"Language:", "Toolbars"},
+    {"Edit...", "Toolbars", "Edit", nullptr, PT::None},
+    {"&Delete", "Toolbars"},
+    {"&Active", "Databases", "Active"},
+};
+
+void applyPlatformTexts(qv::TextOwner owner, const PlatformTextRow* rows, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const PlatformTextRow& row = rows[i];
+        const QString builtIn = QString::fromUtf8(row.builtIn);
+        QString key = builtIn;
+        key.remove(QLatin1Char('&'));
+        key = key.trimmed();
+        PT how = row.how;
+        if (key.endsWith(QLatin1String("..."))) {
+            key.chop(3);
+            if (how == PT::Auto)
+                how = PT::Ellipsis;
+        } else if (key.endsWith(QLatin1Char(':'))) {
+            key.chop(1);
+        }
+        if (row.key)
+            key = QString::fromUtf8(row.key);
+        const QString english = row.english ? QString::fromUtf8(row.english) : key;
+        QString text = row.lookUp
+                           ? GetLanguageText(QString::fromUtf8(row.section), key, qv::platformText(owner, builtIn))
+                           : ReadLanguageText(QString::fromUtf8(row.section), key, english);
+        switch (how) {
+        case PT::Auto:
+            if (builtIn.endsWith(QLatin1Char(':')))
+                text = AddColon(text);
+            break;
+        case PT::Ellipsis:
+            text = AddEllipsis(text);
+            break;
+        case PT::Brackets:
+            text = QLatin1Char('(') + text + QLatin1Char(')');
+            break;
+        case PT::None:
+            break;
+        }
+        qv::setPlatformText(owner, builtIn, text);
+    }
+}
+
 QString treat(QString text, Treatment t) {
     switch (t) {
     case Ellipsis:
@@ -1498,6 +1643,9 @@ void TMainFrm::ApplyLanguage() {
     cxGrid1->setNewItemRowText(ReadLanguageText(QStringLiteral("Common"),
                                                 QStringLiteral("Click here to add a new Appointment"),
                                                 QStringLiteral("Click here to add a new Appointment")));
+
+    applyPlatformTexts(qv::TextOwner::DateEditor, kDateEditorTexts, std::size(kDateEditorTexts));
+    applyPlatformTexts(qv::TextOwner::SpellChecker, kSpellCheckerTexts, std::size(kSpellCheckerTexts));
 }
 
 void TMainFrm::LanguageItemClick(const QString& name) {

@@ -12,6 +12,7 @@
 #include "platform/ui/DateNavigator.h"
 #include "platform/ui/MyDrawPanel.h"
 #include "platform/ui/PaintBox.h"
+#include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/Skins.h"
 #include "store/DatabasesDM.h"
@@ -55,6 +56,7 @@ protected:
     void TearDown() override {
         main.reset();
         CloseLanguageFile();
+        qv::resetPlatformTexts();
         db.reset();
         options.reset();
         cxLookAndFeelController1 = TcxLookAndFeelController();
@@ -476,6 +478,49 @@ TEST_F(MainFrmTest, ALanguageFileReplacesTheTexts) {
     EXPECT_EQ(m.FLanguageName, QStringLiteral("English"));
     EXPECT_EQ(text("dxBarButtonFind"), QStringLiteral("Find"));
     EXPECT_FALSE(ModalDialogActive);
+}
+
+TEST_F(MainFrmTest, ALanguageFileReplacesTheDateEditorAndSpellCheckerTexts) {
+    QFile f(env->programFolder() + QStringLiteral("/Language/Test.qvlg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Toolbars]\nToday=Heute\nLanguage=Sprache:\nOptions=Optionen\nEdit=Bearbeiten\nGeneral=Allgemein\n"
+            "[Buttons]\nClear=Leeren\n[Messages]\nControls message1=Kein#n#rDatum\n"
+            "[Spelling]\nNo Suggestions=Keine\nRepeated Word=Doppelt\nChange to=Tauschen\n"
+            "Spelling message1=Fertig#n#r\n[Text Editor Toolbars]\nReplace=Ersetzen\n");
+    f.close();
+    TMainFrm& m = create();
+    using qv::TextOwner;
+    struct Case {
+        TextOwner owner;
+        const char* builtIn;
+        const char* english; // before any language file
+        const char* test;    // with the test language
+    } cases[] = {
+        {TextOwner::DateEditor, "Today", "Today", "Heute"},
+        {TextOwner::DateEditor, "Clear", "Clear", "Leeren"},
+        {TextOwner::DateEditor, "Invalid Date", "Invalid Date", "Kein\r\nDatum"},
+        {TextOwner::SpellChecker, "(No suggestions)", "(No Suggestions)", "(Keine)"},
+        {TextOwner::SpellChecker, "Repeated Word:", "Repeated Word:", "Doppelt:"},
+        {TextOwner::SpellChecker, "Change &to:", "Change to:", "Tauschen:"},
+        {TextOwner::SpellChecker, "Language:", "Language:", "Sprache:"},
+        {TextOwner::SpellChecker, "&Options...", "Options...", "Optionen..."},
+        {TextOwner::SpellChecker, "Edit...", "Edit", "Bearbeiten"},
+        {TextOwner::SpellChecker, "General options", "General", "Allgemein"},
+        {TextOwner::SpellChecker, "&Replace:", "Replace:", "Ersetzen:"},
+        {TextOwner::SpellChecker, "Ignore words in UPPERCASE", "Ignore words in UPPERCASE",
+         "Ignore words in UPPERCASE"},
+        {TextOwner::SpellChecker, "Dictionaries are not available", "Dictionaries are not available.",
+         "Dictionaries are not available."},
+        {TextOwner::SpellChecker, "The spelling check is complete.", "The spelling check is complete.", "Fertig#n#r"},
+    };
+    // The start-up loads English: the file's defaults, marks gone.
+    for (const Case& c : cases)
+        EXPECT_EQ(qv::platformText(c.owner, QLatin1String(c.builtIn)), QLatin1String(c.english)) << c.builtIn;
+    m.LanguageItemClick(QStringLiteral("Test"));
+    for (const Case& c : cases)
+        EXPECT_EQ(qv::platformText(c.owner, QLatin1String(c.builtIn)), QLatin1String(c.test)) << c.builtIn;
+    // The owners are kept apart: the bars' own "Today" is not the date editor's.
+    EXPECT_EQ(qv::platformText(TextOwner::Bars, QStringLiteral("Today")), QStringLiteral("Today"));
 }
 
 } // namespace
