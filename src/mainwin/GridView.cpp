@@ -1,5 +1,7 @@
 #include "mainwin/GridView.h"
 
+#include "mainwin/GridPainting.h"
+
 #include <QHeaderView>
 #include <QPainter>
 #include <QStandardItemModel>
@@ -34,6 +36,8 @@ TGridView::TGridView(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setSectionResizeMode(4, QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(5, QHeaderView::Fixed);
     horizontalHeader()->setSortIndicator(2, Qt::AscendingOrder);
+    m_model->setHeaderData(0, Qt::Horizontal, CommonImage(0), Qt::DecorationRole);
+    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &TGridView::updateIconHeaderPicture);
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::white);
     setPalette(pal);
@@ -64,6 +68,17 @@ void TGridView::setNewItemRowText(const QString& text) {
 void TGridView::setBackgroundPicture(const QImage& image) {
     m_background = image;
     viewport()->update();
+}
+
+void TGridView::updateIconHeaderPicture() {
+    const bool sorted = isSortingEnabled() && horizontalHeader()->sortIndicatorSection() == 0;
+    if (sorted == m_iconHeaderBlanked)
+        return;
+    m_iconHeaderBlanked = sorted;
+    QPixmap picture = CommonImage(0);
+    if (sorted)
+        picture.fill(Qt::white);
+    m_model->setHeaderData(0, Qt::Horizontal, picture, Qt::DecorationRole);
 }
 
 int TGridView::rowCount() const {

@@ -30,6 +30,10 @@ public:
     void setBackgroundPicture(const QImage& image);
     int rowCount() const;
 
+    // The Icon column's header shows the entry picture, blanked while the grid is sorted by that
+    // column so that it does not crowd the sort mark in the narrow header.
+    bool iconHeaderBlanked() const { return m_iconHeaderBlanked; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -38,7 +42,10 @@ signals:
     void resized();
 
 private:
+    void updateIconHeaderPicture();
+
     QStandardItemModel* m_model;
+    bool m_iconHeaderBlanked = false;
     QImage m_background;
     QString m_newItemText = QStringLiteral("Click here to add a new Appointment");
 };

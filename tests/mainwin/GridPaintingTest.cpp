@@ -1,6 +1,7 @@
 #include "mainwin/GridPainting.h"
 #include "mainwin/GridView.h"
 
+#include <QHeaderView>
 #include <QLocale>
 #include <QStandardItemModel>
 #include <QTest>
@@ -97,6 +98,41 @@ TEST_F(GridCellTest, LongTitlesEndInDotsOnOneLine) {
     // The cell to the right (Start) is not painted over by the title.
     const QRect start = view.visualRect(view.model()->index(0, 2)).translated(view.viewport()->pos());
     EXPECT_EQ(img.pixelColor(start.left() + 1, start.top() + 1), QColor(Qt::white));
+}
+
+} // namespace
+
+namespace {
+
+TEST(GridHeaderTest, IconHeaderPictureIsBlankedWhileSortedByThatColumn) {
+    TGridView grid;
+    grid.resize(600, 200);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    auto picture = [&] { return grid.model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).value<QPixmap>(); };
+    const QImage entry = CommonImage(0).toImage();
+    EXPECT_FALSE(grid.iconHeaderBlanked());
+    EXPECT_EQ(picture().toImage(), entry);
+
+    // The user clicks the Icon header, then the Title header: blanked, then the picture is back.
+    QHeaderView* header = grid.horizontalHeader();
+    auto clickHeader = [&](int column) {
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    };
+    clickHeader(0);
+    ASSERT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_TRUE(grid.iconHeaderBlanked());
+    const QImage blank = picture().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(blank.size(), entry.size());
+    for (int y = 0; y < blank.height(); ++y)
+        for (int x = 0; x < blank.width(); ++x)
+            ASSERT_EQ(blank.pixel(x, y), qRgb(255, 255, 255));
+    clickHeader(0); // the other direction keeps it blank
+    EXPECT_TRUE(grid.iconHeaderBlanked());
+    clickHeader(1);
+    EXPECT_FALSE(grid.iconHeaderBlanked());
+    EXPECT_EQ(picture().toImage(), entry);
 }
 
 } // namespace
