@@ -17,6 +17,7 @@
 #include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/BarCustomizeDialog.h"
 #include "platform/ui/DateNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
@@ -522,6 +523,7 @@ void TMainFrm::buildDockSite() {
             dxBarManagerMainBarRecords->addAction(action(QString::fromLatin1(n)));
     }
     v->addWidget(dxBarManagerMainBarRecords);
+    installBarMenu(dxBarManagerMainBarRecords);
     cxGrid1 = new TGridView(dxDockPanel1);
     auto* cells = new TGridCellDelegate(cxGrid1);
     cells->dayInView = [this] {
@@ -563,6 +565,7 @@ void TMainFrm::buildNavigationPanel() {
          {"dxBarButtonFind", "dxBarButtonPrint", "dxBarButtonGoToDate", "dxBarButtonOptions", "dxBarButtonHide"})
         dxBarManagerMainBarStandard->addAction(action(QString::fromLatin1(n)));
     v->addWidget(dxBarManagerMainBarStandard);
+    installBarMenu(dxBarManagerMainBarStandard);
 
     MyDrawPanel2 = new TMyDrawPanel(dxDockPanel2);
     MyDrawPanel2->setObjectName(QStringLiteral("MyDrawPanel2"));
@@ -1140,6 +1143,46 @@ void TMainFrm::dxBarManagerMainHideCustomizingForm() {
         dxRibbon1->setQATVisible(FQATWasVisible);
 }
 
+void TMainFrm::dxBarManagerMainCustomize() {
+    QList<QToolBar*> bars{dxBarManagerMainBarStandard, dxBarManagerMainBarRecords};
+    bars += m_userBars;
+    qv::BarCustomizeDialog dialog(
+        bars,
+        [this](const QString& name) {
+            // A new bar goes below the others above the grid.
+            auto* bar = new QToolBar(name, dxDockPanel1);
+            bar->setObjectName(QStringLiteral("dxBarManagerMainBar") + QString::number(m_userBars.size() + 1));
+            auto* v = static_cast<QVBoxLayout*>(dxDockPanel1->layout());
+            v->insertWidget(v->indexOf(dxBarManagerMainBarRecords) + 1 + int(m_userBars.size()), bar);
+            m_userBars.append(bar);
+            dxBarManagerMainBarAdd(bar);
+            installBarMenu(bar);
+            bar->show();
+            return bar;
+        },
+        this);
+    dxBarManagerMainShowCustomizingForm();
+    qv::execDialog(&dialog, QStringLiteral("dxBarManagerMainCustomizingForm"));
+    dxBarManagerMainHideCustomizingForm();
+}
+
+void TMainFrm::installBarMenu(QToolBar* bar) {
+    bar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(bar, &QWidget::customContextMenuRequested, this, [this, bar](const QPoint& pos) {
+        QMenu menu(this);
+        menu.addAction(qv::platformText(qv::TextOwner::Bars, QStringLiteral("&Customize...")), this,
+                       &TMainFrm::dxBarManagerMainCustomize);
+        menu.exec(bar->mapToGlobal(pos));
+    });
+}
+
+void TMainFrm::dxBarManagerMainBarAdd(QToolBar* bar) {
+    bar->setFloatable(false);
+    bar->setMovable(false);
+    bar->setIconSize(QSize(16, 16));
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Window settings
 
@@ -1428,6 +1471,21 @@ struct PlatformTextRow {
 
 using PT = PlatformTreatment;
 
+// The texts of the bar customization window; the other bar texts have no place here.
+const PlatformTextRow kBarTexts[] = {
+    {"Customize", "Buttons"},
+    {"&Customize...", "Buttons", "Customize"},
+    {"Close", "Buttons"},
+    {"OK", "Buttons"},
+    {"Cancel", "Buttons"},
+    {"Toolb&ars:", "Toolbars Customization"},
+    {"Add Toolbar", "Toolbars Customization", "Toolbars"},
+    {"&Toolbar name:", "Toolbars Customization"},
+    {"&New...", "Toolbars"},
+    {"A toolbar named '%s' already exists. Type another name.", "Messages", "Toolbar message5", nullptr, PT::None,
+     true},
+};
+
 const PlatformTextRow kDateEditorTexts[] = {
     {"Today", "Toolbars"},
     {"Clear", "Buttons"},
@@ -1644,6 +1702,7 @@ void TMainFrm::ApplyLanguage() {
                                                 QStringLiteral("Click here to add a new Appointment"),
                                                 QStringLiteral("Click here to add a new Appointment")));
 
+    applyPlatformTexts(qv::TextOwner::Bars, kBarTexts, std::size(kBarTexts));
     applyPlatformTexts(qv::TextOwner::DateEditor, kDateEditorTexts, std::size(kDateEditorTexts));
     applyPlatformTexts(qv::TextOwner::SpellChecker, kSpellCheckerTexts, std::size(kSpellCheckerTexts));
 }

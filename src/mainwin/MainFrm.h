@@ -113,6 +113,11 @@ public:
     void dxBarButtonBelowRibbonClick();
     void dxBarManagerMainShowCustomizingForm();
     void dxBarManagerMainHideCustomizingForm();
+    // The bar customization window (the toolbars' context menu opens it); BarAdd sets up a
+    // toolbar created there.
+    void dxBarManagerMainCustomize();
+    void dxBarManagerMainBarAdd(QToolBar* bar);
+    QList<QToolBar*> userToolbars() const { return m_userBars; }
 
     // Tray and housekeeping.
     bool NotifyTrayIcon(int Operation);
@@ -174,6 +179,8 @@ public:
     bool FFirstShowPending = true;
     int FNormalHeight = 0;
     bool FQATWasVisible = true;
+    QList<QToolBar*> m_userBars;
+    void installBarMenu(QToolBar* bar);
     bool FTrayBusy = false;
     bool FStorageUpdating = false;
     bool FSuppressGridRefresh = false;

@@ -9,7 +9,9 @@
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/BarCustomizeDialog.h"
 #include "platform/ui/DateNavigator.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/MyDrawPanel.h"
 #include "platform/ui/PaintBox.h"
 #include "platform/ui/PlatformTexts.h"
@@ -26,7 +28,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSplitter>
@@ -484,7 +489,7 @@ TEST_F(MainFrmTest, ALanguageFileReplacesTheDateEditorAndSpellCheckerTexts) {
     QFile f(env->programFolder() + QStringLiteral("/Language/Test.qvlg"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[Toolbars]\nToday=Heute\nLanguage=Sprache:\nOptions=Optionen\nEdit=Bearbeiten\nGeneral=Allgemein\n"
-            "[Buttons]\nClear=Leeren\n[Messages]\nControls message1=Kein#n#rDatum\n"
+            "[Buttons]\nClear=Leeren\nCustomize=Anpassen\n[Messages]\nControls message1=Kein#n#rDatum\n"
             "[Spelling]\nNo Suggestions=Keine\nRepeated Word=Doppelt\nChange to=Tauschen\n"
             "Spelling message1=Fertig#n#r\n[Text Editor Toolbars]\nReplace=Ersetzen\n");
     f.close();
@@ -497,6 +502,7 @@ TEST_F(MainFrmTest, ALanguageFileReplacesTheDateEditorAndSpellCheckerTexts) {
         const char* test;    // with the test language
     } cases[] = {
         {TextOwner::DateEditor, "Today", "Today", "Heute"},
+        {TextOwner::Bars, "&Customize...", "Customize...", "Anpassen..."},
         {TextOwner::DateEditor, "Clear", "Clear", "Leeren"},
         {TextOwner::DateEditor, "Invalid Date", "Invalid Date", "Kein\r\nDatum"},
         {TextOwner::SpellChecker, "(No suggestions)", "(No Suggestions)", "(Keine)"},
@@ -521,6 +527,65 @@ TEST_F(MainFrmTest, ALanguageFileReplacesTheDateEditorAndSpellCheckerTexts) {
         EXPECT_EQ(qv::platformText(c.owner, QLatin1String(c.builtIn)), QLatin1String(c.test)) << c.builtIn;
     // The owners are kept apart: the bars' own "Today" is not the date editor's.
     EXPECT_EQ(qv::platformText(TextOwner::Bars, QStringLiteral("Today")), QStringLiteral("Today"));
+}
+
+TEST_F(MainFrmTest, BarCustomizationShowsHidesAndAddsToolbars) {
+    TMainFrm& m = createShown();
+    m.SetWindowStyle(m.action(QStringLiteral("dxBarButtonMixed")));
+    m.dxRibbon1->setQATVisible(true);
+    QToolBar* records = m.dxBarManagerMainBarRecords;
+    ASSERT_TRUE(records->isVisible());
+
+    qv::test::DialogRecorder recorder;
+    bool qatWhileOpen = true;
+    bool modalWhileOpen = false;
+    recorder.answerNext([&](const qv::DialogRequest& r) {
+        auto* dialog = qobject_cast<qv::BarCustomizeDialog*>(r.dialog);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return qv::DialogAnswer::code(QDialog::Rejected);
+        qatWhileOpen = m.dxRibbon1->qatVisible();
+        modalWhileOpen = ModalDialogActive;
+        QListWidget* list = dialog->toolbarList();
+        const QList<QListWidgetItem*> rows = list->findItems(QStringLiteral("Records"), Qt::MatchExactly);
+        EXPECT_EQ(rows.size(), 1);
+        if (!rows.isEmpty())
+            rows.first()->setCheckState(Qt::Unchecked);
+        dialog->newButton()->click(); // named "Mine" below
+        dialog->newButton()->click(); // "records" again: refused with a warning
+        dialog->newButton()->click(); // blank: nothing
+        dialog->closeButton()->click();
+        return qv::DialogAnswer::code(dialog->result());
+    });
+    auto name = [](const char* text) {
+        return [text](const qv::DialogRequest& r) {
+            EXPECT_EQ(r.name, QStringLiteral("ToolbarName"));
+            if (auto* edit = r.dialog->findChild<QLineEdit*>(QStringLiteral("NameEdit")))
+                edit->setText(QLatin1String(text));
+            return qv::DialogAnswer::code(QDialog::Accepted);
+        };
+    };
+    recorder.answerNext(name("Mine"));
+    recorder.answerNext(name("records"));
+    recorder.answerNext(IDOK);
+    recorder.answerNext(name("  "));
+    m.dxBarManagerMainCustomize();
+
+    EXPECT_EQ(recorder.count(), 5);
+    EXPECT_TRUE(modalWhileOpen);
+    EXPECT_FALSE(qatWhileOpen);
+    EXPECT_FALSE(ModalDialogActive);
+    EXPECT_TRUE(m.dxRibbon1->qatVisible());
+    EXPECT_FALSE(records->isVisible());
+    EXPECT_EQ(recorder.lastMessageText(),
+              QStringLiteral("A toolbar named 'records' already exists. Type another name."));
+    ASSERT_EQ(m.userToolbars().size(), 1);
+    QToolBar* mine = m.userToolbars().first();
+    EXPECT_EQ(mine->windowTitle(), QStringLiteral("Mine"));
+    EXPECT_TRUE(mine->isVisible());
+    EXPECT_FALSE(mine->isFloatable());
+    // It takes the whole row.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mine->width() == m.dxDockPanel1->width(); }));
 }
 
 } // namespace
