@@ -182,7 +182,6 @@ public:
     QList<QToolBar*> m_userBars;
     void installBarMenu(QToolBar* bar);
     bool FTrayBusy = false;
-    bool FStorageUpdating = false;
     bool FSuppressGridRefresh = false;
     bool FChangingBackground = false;
     bool FShowCompleted = true;
