@@ -4,6 +4,11 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/Skins.h"
 
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QToolBar>
+
 #include <algorithm>
 #include <exception>
 
@@ -190,6 +195,76 @@ void WriteEntriesListSize(const QSize& Size) {
         reg.writeInteger(QStringLiteral("Width"), Size.width());
         reg.writeInteger(QStringLiteral("Height"), Size.height());
     });
+}
+
+void LoadEntriesListSize(QWidget* List) {
+    if (!List)
+        return;
+    // Each value only when present; the window's own minimum keeps a damaged value visible.
+    List->resize(ReadEntriesListSize(List->size(), List->minimumSize()));
+}
+
+void SaveEntriesListSize(const QWidget* List) {
+    if (!List)
+        return;
+    const TFormBounds b = FormPlacement(List);
+    WriteEntriesListSize(QSize(b.Width, b.Height));
+}
+
+TFormBounds FormPlacement(const QWidget* Window) {
+    const bool restored = !(Window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    const QRect r = restored ? Window->geometry() : Window->normalGeometry();
+    TFormBounds b;
+    b.Left = r.x();
+    b.Top = r.y();
+    b.Width = r.width();
+    b.Height = r.height();
+    b.Maximized = (Window->windowState() & Qt::WindowMaximized) != 0;
+    return b;
+}
+
+namespace {
+
+const QString kEntryFormKey = QStringLiteral("CalendarForm");
+const QString kEntryFormToolbars = QStringLiteral("CalendarForm\\Toolbars");
+const QString kToolbarsLayout = QStringLiteral("Layout");
+
+} // namespace
+
+void LoadEntryFormBounds(QMainWindow* Editor) {
+    if (!Editor)
+        return;
+    withKey(kEntryFormToolbars, [&](qv::Registry& reg) {
+        if (reg.getDataType(kToolbarsLayout) == qv::RegDataType::Binary)
+            Editor->restoreState(reg.readBinaryData(kToolbarsLayout));
+    });
+    const TFormBounds b = ReadFormBounds(kEntryFormKey);
+    auto* standard = Editor->findChild<QToolBar*>(QStringLiteral("dxBarManagerRTFStandardBar"));
+    if (standard && standard->actions().isEmpty())
+        for (QToolBar* bar : Editor->findChildren<QToolBar*>())
+            bar->setVisible(true);
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
+    if (FormBoundsUsable(b, screen)) {
+        Editor->setGeometry(b.Left, b.Top, b.Width, b.Height);
+        if (b.Maximized)
+            Editor->setWindowState(Editor->windowState() | Qt::WindowMaximized);
+        return;
+    }
+    const QWidget* main = qv::app::mainWindow().mainWidget();
+    if (main && qv::app::mainWindow().isMainWindowVisible()) {
+        const QRect m = main->geometry();
+        Editor->move(m.left() + (m.width() - Editor->width()) / 2, m.top() + (m.height() - Editor->height()) / 2);
+    } else {
+        Editor->move(CenteredOnScreen(Editor->size(), screen));
+    }
+}
+
+void SaveEntryFormBounds(const QMainWindow* Editor) {
+    if (!Editor)
+        return;
+    const TFormBounds b = FormPlacement(Editor);
+    withKey(kEntryFormToolbars, [&](qv::Registry& reg) { reg.writeBinaryData(kToolbarsLayout, Editor->saveState()); });
+    WriteFormBounds(kEntryFormKey, b);
 }
 
 void SaveWindowSettings() {

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+class QMainWindow;
+class QWidget;
+
 // How the user left the windows, under HKEY_CURRENT_USER\Software\Velmora\Quorvel. Every function
 // opens its own registry object; absent values (or values of another type) give the defaults,
 // and registry failures are not reported.
@@ -71,6 +74,18 @@ void SplitSemicolonList(const QString& Text, QStringList& List);
 // a damaged value cannot make the list vanish.
 QSize ReadEntriesListSize(const QSize& Current, const QSize& Minimum);
 void WriteEntriesListSize(const QSize& Size);
+// The day list's size on its creation and its close; a null list does nothing.
+void LoadEntriesListSize(QWidget* List);
+void SaveEntriesListSize(const QWidget* List);
+
+// A window's restored bounds (whatever its state) and whether it is maximized.
+TFormBounds FormPlacement(const QWidget* Window);
+
+// CalendarForm: the entry editor's bounds and, under CalendarForm\Toolbars, its toolbars. Loading
+// shows every toolbar again when the "Standard" one (dxBarManagerRTFStandardBar) came back empty,
+// and centres the editor over the main window (or the screen) when the stored bounds are unusable.
+void LoadEntryFormBounds(QMainWindow* Editor);
+void SaveEntryFormBounds(const QMainWindow* Editor);
 
 // Saves the window settings: the main window's share, then the spelling settings.
 void SaveWindowSettings();

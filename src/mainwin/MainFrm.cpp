@@ -1312,6 +1312,12 @@ void TMainFrm::LoadGridLayout() {
     if (cxGrid1->rowCount() > 0) {
         cxGrid1->clearSelection();
         cxGrid1->selectRow(0);
+        // The first row is also the focused one, which the keyboard and the commands act on.
+        int column = 0;
+        while (column < h->count() - 1 && h->isSectionHidden(h->logicalIndex(column)))
+            ++column;
+        cxGrid1->selectionModel()->setCurrentIndex(cxGrid1->model()->index(0, h->logicalIndex(column)),
+                                                   QItemSelectionModel::NoUpdate);
     }
 }
 

@@ -7,6 +7,9 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QToolBar>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
@@ -306,6 +309,59 @@ TEST_F(WindowSettingsTest, DayListSizesAreRaisedToTheirMinimum) {
     EXPECT_EQ(ReadEntriesListSize(current, minimum), minimum);
     WriteEntriesListSize(QSize(640, 480));
     EXPECT_EQ(ReadEntriesListSize(current, minimum), QSize(640, 480));
+
+    // The window functions: closed at 520 x 330, created again at that size.
+    QWidget list;
+    list.setMinimumSize(minimum);
+    list.resize(520, 330);
+    SaveEntriesListSize(&list);
+    QWidget again;
+    again.setMinimumSize(minimum);
+    again.resize(current);
+    LoadEntriesListSize(&again);
+    EXPECT_EQ(again.size(), QSize(520, 330));
+    LoadEntriesListSize(nullptr); // no list: nothing happens
+}
+
+TEST_F(WindowSettingsTest, EntryEditorKeepsItsBoundsAndToolbars) {
+    auto makeEditor = [](QMainWindow& w, bool withItems) {
+        w.resize(600, 400);
+        auto* standard = w.addToolBar(QStringLiteral("Standard"));
+        standard->setObjectName(QStringLiteral("dxBarManagerRTFStandardBar"));
+        if (withItems)
+            standard->addAction(QStringLiteral("Save"));
+        auto* format = w.addToolBar(QStringLiteral("Format"));
+        format->setObjectName(QStringLiteral("dxBarManagerRTFFormatBar"));
+        format->addAction(QStringLiteral("Bold"));
+    };
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    {
+        QMainWindow editor;
+        makeEditor(editor, true);
+        LoadEntryFormBounds(&editor); // nothing stored: designed size, centred on the screen
+        EXPECT_EQ(editor.size(), QSize(600, 400));
+        EXPECT_EQ(editor.pos(), CenteredOnScreen(QSize(600, 400), screen));
+        editor.findChild<QToolBar*>(QStringLiteral("dxBarManagerRTFFormatBar"))->hide();
+        editor.setGeometry(40, 50, 500, 350);
+        SaveEntryFormBounds(&editor);
+    }
+    const TFormBounds stored = ReadFormBounds(QStringLiteral("CalendarForm"));
+    EXPECT_EQ(QRect(stored.Left, stored.Top, stored.Width, stored.Height), QRect(40, 50, 500, 350));
+    EXPECT_FALSE(stored.Maximized);
+
+    struct Case {
+        bool standardHasItems;
+        bool formatShown;
+    };
+    // An emptied "Standard" toolbar brings every toolbar back.
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        QMainWindow editor;
+        makeEditor(editor, c.standardHasItems);
+        LoadEntryFormBounds(&editor);
+        EXPECT_EQ(editor.geometry(), QRect(40, 50, 500, 350));
+        EXPECT_EQ(!editor.findChild<QToolBar*>(QStringLiteral("dxBarManagerRTFFormatBar"))->isHidden(), c.formatShown)
+            << c.standardHasItems;
+    }
 }
 
 TEST_F(WindowSettingsTest, ValuesOfAnotherTypeGiveTheDefault) {

@@ -367,6 +367,17 @@ TEST_F(MainFrmTest, EmptyGridShowsDottedRulesUntilTheRowsFillIt) {
     EXPECT_FALSE(m.FGridBackground.isNull());
 }
 
+TEST_F(MainFrmTest, LoadingTheGridLayoutSelectsAndFocusesTheFirstRow) {
+    TMainFrm& m = createShown();
+    m.cxGrid1->model()->insertRows(0, 3);
+    m.cxGrid1->setCurrentIndex(m.cxGrid1->model()->index(2, 1));
+    m.LoadGridLayout();
+    EXPECT_EQ(m.cxGrid1->currentIndex().row(), 0);
+    const QModelIndexList rows = m.cxGrid1->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().row(), 0);
+}
+
 TEST_F(MainFrmTest, GoToDateMovesTheNavigatorOrOnlyTheDesktopMonth) {
     TMainFrm& m = createShown();
     qv::test::DialogRecorder recorder;
