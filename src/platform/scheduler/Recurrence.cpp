@@ -125,9 +125,13 @@ bool patternIsValid(const RecurrenceInfo& r) {
 } // namespace
 
 OccurrenceCalculator::OccurrenceCalculator(const RecurrenceInfo& info, double start, double finish, bool allDay)
-    : m_info(info), m_start(start), m_duration(std::max(0.0, finish - start)), m_allDay(allDay) {
+    : m_info(info), m_duration(std::max(0.0, finish - start)), m_allDay(allDay) {
     m_startDay = dayOf(start);
-    m_timeOfDay = start - double(m_startDay);
+    m_msOfDay = std::llround((start - double(m_startDay)) * 86400000.0);
+    if (m_msOfDay >= 86400000) { // rounded up into the next day
+        m_msOfDay -= 86400000;
+        ++m_startDay;
+    }
     const qint64 last = qint64(kLastOccurrenceDate);
     m_finishDay = info.count == 0 ? std::min(dayOf(info.finish), last) : last;
     m_valid = patternIsValid(info) && m_startDay <= last;
@@ -260,7 +264,7 @@ bool OccurrenceCalculator::occurrence(int n, double* start) const {
             if (!withinEnd(index, days[i]))
                 return false;
             if (index == target) {
-                *start = double(days[i]) + m_timeOfDay;
+                *start = startOn(days[i]);
                 return true;
             }
             ++index;
@@ -272,7 +276,8 @@ bool OccurrenceCalculator::occurrence(int n, double* start) const {
 int OccurrenceCalculator::countUpTo(double day) const {
     if (!m_valid)
         return 0;
-    const qint64 limit = dayOf(day);
+    // Nothing counts past the series' end date, nor past the last date anything recurs on.
+    const qint64 limit = std::min(dayOf(day), m_finishDay);
     if (limit < m_startDay)
         return 0;
     qint64 p = periodOf(limit);
@@ -289,10 +294,6 @@ int OccurrenceCalculator::countUpTo(double day) const {
     }
     if (m_info.count > 0)
         index = std::min<qint64>(index, m_info.count);
-    // An end date before the limit caps the count too: walk back is not needed, since withinEnd
-    // stopped counting in the limit's period and earlier periods cannot pass the end date either.
-    if (m_info.count == 0 && limit > m_finishDay)
-        return countUpTo(double(m_finishDay));
     return int(index);
 }
 

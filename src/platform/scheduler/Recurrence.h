@@ -85,8 +85,12 @@ private:
     bool withinEnd(qint64 index, qint64 day) const;
 
     RecurrenceInfo m_info;
-    double m_start;
-    double m_timeOfDay;
+    // An occurrence's start as the date-serial conversion builds it from date and time: whole
+    // days plus the time in whole milliseconds. Adding the start's fraction instead would round
+    // differently once the days cross a power of two.
+    double startOn(qint64 day) const { return double(day) + double(m_msOfDay) / 86400000.0; }
+
+    qint64 m_msOfDay = 0;
     double m_duration;
     bool m_allDay;
     qint64 m_startDay;
@@ -118,7 +122,7 @@ template <typename F> void OccurrenceCalculator::forEach(double from, double to,
                 continue;
             if (!withinEnd(index, d))
                 return;
-            const double s = double(d) + m_timeOfDay;
+            const double s = startOn(d);
             if (s >= to)
                 return;
             if (s >= from)

@@ -24,38 +24,52 @@ public:
     int id() const { return m_id; }
     SchedulerStorage* storage() const { return m_storage; }
 
-    QString caption() const { return m_data.caption; }
-    void setCaption(const QString& caption) { m_data.caption = caption; }
-    double start() const { return m_data.start; }
-    void setStart(double start) { m_data.start = start; }
-    double finish() const { return m_data.finish; }
-    void setFinish(double finish) { m_data.finish = finish; }
-    double duration() const { return m_data.finish - m_data.start; }
-    bool allDay() const { return m_data.allDay; }
-    void setAllDay(bool allDay) { m_data.allDay = allDay; }
-    int state() const { return m_data.state; }
-    void setState(int state) { m_data.state = state; }
-    EventType eventType() const { return m_data.type; }
-    void setEventType(EventType type) { m_data.type = type; }
-    bool isRecurring() const { return m_data.type != EventType::None; }
-    RecurrenceInfo& recurrenceInfo() { return m_data.recurrence; }
-    const RecurrenceInfo& recurrenceInfo() const { return m_data.recurrence; }
-    int recurrenceIndex() const { return m_data.recurrenceIndex; }
-    void setRecurrenceIndex(int index) { m_data.recurrenceIndex = index; }
+    QString caption() const { return m_body->caption; }
+    void setCaption(const QString& caption) { body().caption = caption; }
+    double start() const { return m_times.start; }
+    void setStart(double start) {
+        m_times.start = start;
+        timesChanged();
+    }
+    double finish() const { return m_times.finish; }
+    void setFinish(double finish) {
+        m_times.finish = finish;
+        timesChanged();
+    }
+    double duration() const { return m_times.finish - m_times.start; }
+    bool allDay() const { return m_body->allDay; }
+    void setAllDay(bool allDay) { body().allDay = allDay; }
+    int state() const { return m_body->state; }
+    void setState(int state) { body().state = state; }
+    EventType eventType() const { return m_times.type; }
+    void setEventType(EventType type) {
+        m_times.type = type;
+        timesChanged();
+    }
+    bool isRecurring() const { return m_times.type != EventType::None; }
+    RecurrenceInfo& recurrenceInfo() {
+        timesChanged();
+        return body().recurrence;
+    }
+    const RecurrenceInfo& recurrenceInfo() const { return m_body->recurrence; }
+    int recurrenceIndex() const { return m_times.recurrenceIndex; }
+    void setRecurrenceIndex(int index) { m_times.recurrenceIndex = index; }
     // Storage ID of the series, for changed and deleted occurrences; 0 otherwise.
     int parentId() const { return m_parentId; }
-    QString resourceId() const { return m_data.resourceId; }
-    void setResourceId(const QString& id) { m_data.resourceId = id; }
-    bool reminder() const { return m_data.reminder; }
-    void setReminder(bool on) { m_data.reminder = on; }
-    double reminderDate() const { return m_data.reminderDate; }
-    void setReminderDate(double date) { m_data.reminderDate = date; }
-    int reminderMinutesBeforeStart() const { return m_data.reminderMinutes; }
-    void setReminderMinutesBeforeStart(int minutes) { m_data.reminderMinutes = minutes; }
+    QString resourceId() const { return m_body->resourceId; }
+    void setResourceId(const QString& id) { body().resourceId = id; }
+    bool reminder() const { return m_body->reminder; }
+    void setReminder(bool on) { body().reminder = on; }
+    double reminderDate() const { return m_body->reminderDate; }
+    void setReminderDate(double date) { body().reminderDate = date; }
+    int reminderMinutesBeforeStart() const { return m_body->reminderMinutes; }
+    void setReminderMinutesBeforeStart(int minutes) { body().reminderMinutes = minutes; }
 
     // Custom fields are declared by the storage; unknown names read as invalid and are not set.
     QVariant customField(const QString& name) const;
     void setCustomField(const QString& name, const QVariant& value);
+    // By the index SchedulerStorage::customFieldIndex gives, for loops over many events.
+    const QVariant& customField(int index) const { return m_body->custom[std::size_t(index)]; }
 
     // Display copies: the stored event behind the copy (the series for an occurrence) and the series.
     SchedulerEvent* source() const { return m_source ? m_source : const_cast<SchedulerEvent*>(this); }
@@ -79,30 +93,48 @@ public:
 
 private:
     friend class SchedulerStorage;
-    struct Data {
-        QString caption;
+    // What an occurrence has of its own; a display copy carries only this.
+    struct Times {
         double start = 0;
         double finish = 0;
+        EventType type = EventType::None;
+        int recurrenceIndex = -1;
+    };
+    // What an occurrence shares with its series. A display copy reads its source's until a setter
+    // gives it a copy of its own.
+    struct Body {
+        QString caption;
         bool allDay = false;
         int state = 0;
-        EventType type = EventType::None;
         RecurrenceInfo recurrence;
-        int recurrenceIndex = -1;
         QString resourceId;
         bool reminder = false;
         double reminderDate = 0;
         int reminderMinutes = 15;
-        std::array<QVariant, kMaxCustomFields> custom; // in place: display copies cost one allocation
+        std::array<QVariant, kMaxCustomFields> custom;
     };
-    explicit SchedulerEvent(SchedulerStorage* storage) : m_storage(storage) {}
+    struct Saved {
+        Times times;
+        Body body;
+    };
+    explicit SchedulerEvent(SchedulerStorage* storage);
+    // A display copy of source with its own times.
+    SchedulerEvent(SchedulerEvent* source, const Times& times, SchedulerEvent* patternLink);
+    Body& body();
+    void timesChanged();
 
     SchedulerStorage* m_storage;
     int m_id = 0;
     int m_parentId = 0;
     bool m_new = true;
     int m_editing = 0;
-    Data m_data;
-    std::unique_ptr<Data> m_saved; // only while editing
+    quint64 m_order = 0;     // insertion order in the storage, kept by its queries
+    int m_indexSlot = -1;    // place in the storage's time index
+    bool m_inRecent = false; // changed since the index was built
+    Times m_times;
+    std::unique_ptr<Body> m_ownBody;
+    const Body* m_body = nullptr;
+    std::unique_ptr<Saved> m_saved; // only while editing
     SchedulerEvent* m_source = nullptr;
     SchedulerEvent* m_patternLink = nullptr;
     std::vector<SchedulerEvent*> m_exceptions;

@@ -1,6 +1,9 @@
 #include "platform/scheduler/SchedulerStorage.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <optional>
 
 namespace qv {
 
@@ -30,11 +33,8 @@ SchedulerEvent* SchedulerStorage::createOccurrence(SchedulerEvent* pattern, doub
         (type != EventType::Custom && type != EventType::Exception))
         return nullptr;
     SchedulerEvent* e = createEvent();
-    e->m_data = pattern->m_data;
-    e->m_data.type = type;
-    e->m_data.start = start;
-    e->m_data.finish = start + pattern->duration();
-    e->m_data.recurrenceIndex = pattern->calculator().indexOf(start);
+    *e->m_ownBody = *pattern->m_body;
+    e->m_times = {start, start + pattern->duration(), type, pattern->calculator().indexOf(start)};
     e->m_patternLink = pattern;
     e->m_parentId = pattern->id();
     return e;
@@ -53,10 +53,12 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
     std::unique_ptr<SchedulerEvent> owned = std::move(*it);
     m_pending.erase(it);
     owned->m_new = false;
+    owned->m_order = m_nextOrder++;
     if ((owned->eventType() == EventType::Custom || owned->eventType() == EventType::Exception) && owned->m_patternLink)
         owned->m_patternLink->m_exceptions.push_back(event);
     m_byId.insert(owned->m_id, event);
     m_events.push_back(std::move(owned));
+    timesChanged(event);
     if (onEventInserted)
         onEventInserted(*event);
     changed();
@@ -70,6 +72,9 @@ void SchedulerStorage::removeStored(SchedulerEvent* event) {
     for (SchedulerEvent* ex : event->m_exceptions)
         ex->m_patternLink = nullptr;
     m_byId.remove(event->m_id);
+    unindex(event);
+    if (event->m_inRecent)
+        m_recent.erase(std::remove(m_recent.begin(), m_recent.end(), event), m_recent.end());
     auto it = std::find_if(m_events.begin(), m_events.end(), [&](const auto& p) { return p.get() == event; });
     if (it != m_events.end())
         m_events.erase(it);
@@ -95,6 +100,8 @@ bool SchedulerStorage::deleteEvent(SchedulerEvent* event) {
 }
 
 void SchedulerStorage::clear() {
+    m_index = TimeIndex();
+    m_recent.clear();
     m_events.clear();
     m_pending.clear();
     m_byId.clear();
@@ -124,34 +131,161 @@ void SchedulerStorage::fullRefresh() {
     changed();
 }
 
+SchedulerEventList::~SchedulerEventList() {
+    clear();
+}
+
 void SchedulerEventList::clear() {
     for (SchedulerEvent* e : m_items)
         e->~SchedulerEvent();
     m_items.clear();
-    m_blocks.clear();
-    m_used = kBlock;
+    m_block = 0;
+    m_used = 0;
 }
 
 void* SchedulerEventList::slot() {
     if (m_used == kBlock) {
-        m_blocks.push_back(std::make_unique<std::byte[]>(sizeof(SchedulerEvent) * kBlock));
+        ++m_block;
         m_used = 0;
     }
-    return m_blocks.back().get() + sizeof(SchedulerEvent) * std::size_t(m_used++);
+    if (m_block == m_blocks.size())
+        m_blocks.push_back(std::make_unique<std::byte[]>(sizeof(SchedulerEvent) * kBlock));
+    return m_blocks[m_block].get() + sizeof(SchedulerEvent) * std::size_t(m_used++);
 }
 
-SchedulerEvent* SchedulerStorage::copyForDisplay(SchedulerEvent* source, SchedulerEventList& list) const {
-    auto* copy = new (list.slot()) SchedulerEvent(const_cast<SchedulerStorage*>(this));
-    copy->m_id = source->m_id;
-    copy->m_parentId = source->m_parentId;
-    copy->m_new = false;
-    copy->m_data = source->m_data;
-    copy->m_source = source;
-    copy->m_patternLink = source->m_patternLink;
-    return copy;
+namespace {
+
+constexpr double kNoEnd = -1e300;
+
+// Past the last occurrence's finish, with a day to spare; the calculator decides exactly.
+double seriesEnd(const SchedulerEvent& e, const OccurrenceCalculator& calc) {
+    const RecurrenceInfo& r = e.recurrenceInfo();
+    double last = kLastOccurrenceDate + 1.0;
+    if (r.count > 0) {
+        double s = 0;
+        if (calc.occurrence(r.count, &s))
+            last = s;
+    } else if (r.count == 0) {
+        last = std::min(last, std::floor(r.finish) + 1.0);
+    }
+    return last + calc.duration() + 1.0;
+}
+
+} // namespace
+
+void SchedulerStorage::timesChanged(SchedulerEvent* event) {
+    if (!m_index.valid)
+        return;
+    unindex(event);
+    if (!event->m_inRecent) {
+        event->m_inRecent = true;
+        m_recent.push_back(event);
+    }
+    // Past a point a fresh index is cheaper than the events kept aside.
+    if (m_recent.size() > 256 + m_index.spans.size() / 32)
+        m_index.valid = false;
+}
+
+void SchedulerStorage::unindex(SchedulerEvent* event) const {
+    const int slot = event->m_indexSlot;
+    if (slot < 0 || !m_index.valid)
+        return;
+    event->m_indexSlot = -1;
+    m_index.spans[std::size_t(slot)].event = nullptr;
+    std::size_t node = m_index.leaves + std::size_t(slot);
+    m_index.maxEnd[node] = kNoEnd;
+    for (node /= 2; node >= 1; node /= 2)
+        m_index.maxEnd[node] = std::max(m_index.maxEnd[2 * node], m_index.maxEnd[2 * node + 1]);
+}
+
+void SchedulerStorage::buildIndex() const {
+    TimeIndex& x = m_index;
+    x = TimeIndex();
+    m_recent.clear();
+    x.spans.reserve(m_events.size());
+    for (const auto& owned : m_events) {
+        SchedulerEvent* e = owned.get();
+        e->m_indexSlot = -1;
+        e->m_inRecent = false;
+        switch (e->eventType()) {
+        case EventType::None:
+        case EventType::Custom:
+            x.spans.push_back({e->start(), std::max(e->start(), e->finish()), e, -1});
+            break;
+        case EventType::Pattern: {
+            OccurrenceCalculator calc = e->calculator();
+            if (!calc.isValidPattern())
+                break;
+            x.spans.push_back({e->start(), seriesEnd(*e, calc), e, int(x.calculators.size())});
+            x.calculators.push_back(std::move(calc));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    std::sort(x.spans.begin(), x.spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    x.leaves = std::bit_ceil(std::max<std::size_t>(x.spans.size(), 1));
+    x.maxEnd.assign(2 * x.leaves, kNoEnd);
+    for (std::size_t i = 0; i < x.spans.size(); ++i) {
+        x.spans[i].event->m_indexSlot = int(i);
+        x.maxEnd[x.leaves + i] = x.spans[i].end;
+    }
+    for (std::size_t node = x.leaves - 1; node >= 1; --node)
+        x.maxEnd[node] = std::max(x.maxEnd[2 * node], x.maxEnd[2 * node + 1]);
+    x.valid = true;
 }
 
 void SchedulerStorage::getEvents(SchedulerEventList& list, double start, double finish, const Filter& filter) const {
+    if (!m_index.valid)
+        buildIndex();
+    const TimeIndex& x = m_index;
+    m_hits.clear();
+    auto hit = [&](const Span& s) {
+        if (s.event)
+            m_hits.emplace_back(s.event->m_order, &s);
+    };
+    // Spans starting inside the window all reach into it; those starting before it only when
+    // their end lies past its start, which the tree answers without visiting the rest.
+    auto byStart = [](const Span& s, double t) { return s.start < t; };
+    const std::size_t from =
+        std::size_t(std::lower_bound(x.spans.begin(), x.spans.end(), start, byStart) - x.spans.begin());
+    const std::size_t to =
+        std::size_t(std::lower_bound(x.spans.begin() + from, x.spans.end(), finish, byStart) - x.spans.begin());
+    for (std::size_t i = from; i < to; ++i)
+        hit(x.spans[i]);
+    const std::size_t before = std::min(from, to);
+    struct Node {
+        std::size_t node, first, width;
+    };
+    Node stack[64];
+    int depth = 0;
+    if (before > 0)
+        stack[depth++] = {1, 0, x.leaves};
+    while (depth > 0) {
+        const Node n = stack[--depth];
+        if (n.first >= before || x.maxEnd[n.node] <= start)
+            continue;
+        if (n.width == 1) {
+            hit(x.spans[n.first]);
+            continue;
+        }
+        const std::size_t half = n.width / 2;
+        stack[depth++] = {2 * n.node + 1, n.first + half, half};
+        stack[depth++] = {2 * n.node, n.first, half};
+    }
+    // Events changed since the build: few, and looked at one by one.
+    m_recentSpans.clear();
+    m_recentSpans.reserve(m_recent.size());
+    for (SchedulerEvent* e : m_recent) {
+        const EventType t = e->eventType();
+        if (t == EventType::None || t == EventType::Custom || t == EventType::Pattern)
+            m_recentSpans.push_back({e->start(), e->finish(), e, -1});
+    }
+    for (const Span& s : m_recentSpans)
+        hit(s);
+    std::sort(m_hits.begin(), m_hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
     auto overlaps = [&](double s, double f) { return s < finish && (f > start || (f <= s && s >= start)); };
     auto keep = [&](SchedulerEvent* copy) {
         if (!filter || filter(*copy)) {
@@ -161,37 +295,27 @@ void SchedulerStorage::getEvents(SchedulerEventList& list, double start, double 
             list.dropLastSlot();
         }
     };
-    for (const auto& owned : m_events) {
-        SchedulerEvent* e = owned.get();
-        switch (e->eventType()) {
-        case EventType::None:
-        case EventType::Custom:
+    for (const auto& [order, span] : m_hits) {
+        SchedulerEvent* e = span->event;
+        if (e->eventType() != EventType::Pattern) {
             if (overlaps(e->start(), e->finish()))
-                keep(copyForDisplay(e, list));
-            break;
-        case EventType::Pattern: {
-            const double duration = std::max(0.0, e->duration());
-            const OccurrenceCalculator calc = e->calculator();
-            calc.forEach(start - duration, finish, [&](int index, double s) {
-                for (const SchedulerEvent* ex : e->m_exceptions) {
-                    if (ex->recurrenceIndex() == index)
-                        return;
-                }
-                if (!overlaps(s, s + duration))
+                keep(new (list.slot()) SchedulerEvent(e, e->m_times, e->m_patternLink));
+            continue;
+        }
+        std::optional<OccurrenceCalculator> own;
+        if (span->series < 0)
+            own.emplace(e->calculator());
+        const OccurrenceCalculator& calc = own ? *own : x.calculators[std::size_t(span->series)];
+        const double duration = calc.duration();
+        calc.forEach(start - duration, finish, [&](int index, double s) {
+            for (const SchedulerEvent* ex : e->m_exceptions) {
+                if (ex->recurrenceIndex() == index)
                     return;
-                SchedulerEvent* copy = copyForDisplay(e, list);
-                copy->m_data.type = EventType::Occurrence;
-                copy->m_data.start = s;
-                copy->m_data.finish = s + duration;
-                copy->m_data.recurrenceIndex = index;
-                copy->m_patternLink = e;
-                keep(copy);
-            });
-            break;
-        }
-        default:
-            break;
-        }
+            }
+            if (!overlaps(s, s + duration))
+                return;
+            keep(new (list.slot()) SchedulerEvent(e, {s, s + duration, EventType::Occurrence, index}, e));
+        });
     }
 }
 

@@ -11,27 +11,30 @@
 
 namespace qv {
 
-// Display copies made by SchedulerStorage::getEvents; they live as long as the list. Copies are
-// made in blocks, since a month view can hold a hundred thousand of them.
+// Display copies made by SchedulerStorage::getEvents; they live as long as the list, or until the
+// list is cleared. The copies' memory is kept for the next query through the same list, so a view
+// that asks again and again touches no new memory.
 class SchedulerEventList {
 public:
     SchedulerEventList() = default;
-    ~SchedulerEventList() { clear(); }
+    ~SchedulerEventList();
     SchedulerEventList(const SchedulerEventList&) = delete;
     SchedulerEventList& operator=(const SchedulerEventList&) = delete;
 
     int count() const { return int(m_items.size()); }
     SchedulerEvent* at(int i) const { return m_items[std::size_t(i)]; }
+    // Drops the copies; their memory stays for the next query.
     void clear();
 
 private:
     friend class SchedulerStorage;
-    static constexpr int kBlock = 256;
+    static constexpr int kBlock = 1024;
     void* slot();
     void dropLastSlot() { --m_used; }
 
     std::vector<std::unique_ptr<std::byte[]>> m_blocks;
-    int m_used = kBlock;
+    std::size_t m_block = 0; // the block being filled
+    int m_used = 0;          // slots used in it
     std::vector<SchedulerEvent*> m_items;
 };
 
@@ -75,7 +78,10 @@ public:
     bool remindersActive() const { return m_remindersActive; }
 
     // Display copies of the events that overlap [start, finish): single events, occurrences of
-    // series (without deleted or changed ones) and changed occurrences at their own times.
+    // series (without deleted or changed ones) and changed occurrences at their own times, in the
+    // order the events joined the storage. Goes through a time index: the cost follows the number
+    // of copies, not the number of events. An event with finish <= start overlaps when its start
+    // lies in the window. Copies are added to the list.
     using Filter = std::function<bool(const SchedulerEvent&)>;
     void getEvents(SchedulerEventList& list, double start, double finish, const Filter& filter = {}) const;
 
@@ -90,7 +96,32 @@ private:
     void postEvent(SchedulerEvent* event);
     void removeStored(SchedulerEvent* event);
     void changed();
-    SchedulerEvent* copyForDisplay(SchedulerEvent* source, SchedulerEventList& list) const;
+    void timesChanged(SchedulerEvent* event);
+    void buildIndex() const;
+    void unindex(SchedulerEvent* event) const;
+
+    // Single events and changed occurrences by start (end = the later of start and finish), and
+    // series by their first start (end = past their last occurrence), each with a tree of the
+    // greatest end below every node, so that a window finds the spans reaching into it without
+    // looking at the others. Events changed since the build are kept aside in m_recent.
+    struct Span {
+        double start;
+        double end;
+        SchedulerEvent* event; // nullptr once the event changed or went
+        int series;            // index into m_calculators, -1 for single events
+    };
+    struct TimeIndex {
+        std::vector<Span> spans;
+        std::vector<double> maxEnd; // implicit binary tree, leaves from `leaves` on
+        std::size_t leaves = 0;
+        std::vector<OccurrenceCalculator> calculators;
+        bool valid = false;
+    };
+    mutable TimeIndex m_index;
+    mutable std::vector<SchedulerEvent*> m_recent;
+    mutable std::vector<std::pair<quint64, const Span*>> m_hits;
+    mutable std::vector<Span> m_recentSpans;
+    quint64 m_nextOrder = 1;
 
     QStringList m_customFields;
     std::vector<std::unique_ptr<SchedulerEvent>> m_events;

@@ -203,4 +203,49 @@ TEST(Recurrence, AllDayNeighboursDoNotOverlap) {
     EXPECT_EQ(calc.validStatus(), RecurrenceValidStatus::Valid);
 }
 
+TEST(Recurrence, CountsUpToADateStopAtTheSeriesEndAndAt3999) {
+    struct Row {
+        const char* pattern;
+        QDateTime start;
+        QDate upTo;
+        int count;
+    };
+    const Row rows[] = {
+        {"kind=daily;period=1", QDateTime(QDate(3999, 12, 31), QTime(9, 0)), QDate(4000, 1, 2), 1},
+        {"kind=daily;period=1", QDateTime(QDate(3999, 12, 29), QTime(9, 0)), QDate(4100, 1, 1), 3},
+        {"kind=weekly;period=1;days=0101010", QDateTime(QDate(3999, 12, 20), QTime(9, 0)), QDate(4000, 6, 1), 6},
+        {"kind=monthly;period=1;daytype=day;daynum=31", QDateTime(QDate(3999, 10, 31), QTime(9, 0)), QDate(4000, 3, 1),
+         3},
+        {"kind=daily;period=1;until=2024-05-10", QDateTime(QDate(2024, 5, 6), QTime(9, 0)), QDate(2024, 6, 1), 5},
+        {"kind=daily;period=1;count=3", QDateTime(QDate(2024, 5, 6), QTime(9, 0)), QDate(2030, 1, 1), 3},
+        {"kind=daily;period=1", QDateTime(QDate(2024, 5, 6), QTime(9, 0)), QDate(2024, 5, 5), 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.pattern);
+        const double start = toDateSerial(row.start);
+        OccurrenceCalculator calc(parsePattern(row.pattern), start, start + 1.0 / 24, false);
+        EXPECT_EQ(calc.countUpTo(toDateSerial(row.upTo)), row.count);
+    }
+}
+
+// Where the day count crosses a power of two, a day plus the start's fraction rounds differently
+// from the serial of the occurrence's date and time; a window from that serial must hold it.
+TEST(Recurrence, OccurrenceStartsAreTheSerialsOfTheirDateAndTime) {
+    for (const QDate day : {QDate(1989, 9, 17), QDate(2079, 6, 5)}) {
+        int wrong = 0;
+        for (int minute = 0; minute < 24 * 60; ++minute) {
+            const QTime time = QTime(0, 0).addSecs(minute * 60);
+            const double first = toDateSerial(QDateTime(day.addDays(-1), time));
+            const double t = toDateSerial(QDateTime(day, time));
+            OccurrenceCalculator calc(parsePattern("kind=daily;period=1"), first, first + 1.0 / 96, false);
+            double second = 0;
+            std::vector<double> seen;
+            calc.forEach(t, t + 0.5, [&](int, double s) { seen.push_back(s); });
+            if (!calc.occurrence(2, &second) || second != t || seen != std::vector<double>{t} || calc.indexOf(t) != 1)
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << day.toString(Qt::ISODate).toStdString();
+    }
+}
+
 } // namespace
