@@ -14,7 +14,9 @@
 #include <QTextOption>
 #include <QTextTable>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstring>
 
 namespace qv::rt {
@@ -51,6 +53,148 @@ enum class Ctx { Fragment, BlockChar, Block, Table, Cell, Root, List };
 bool keepProperty(int key) {
     // Object links are rebuilt by the reader, never stored.
     return key != QTextFormat::ObjectIndex && key != QTextFormat::ObjectType;
+}
+
+// Holds stream values to the ranges Qt and our painters accept: enum properties are cast to their enum
+// types (a value outside the enum is undefined behaviour), geometry beyond any screen overflows Qt's
+// fixed-point layout. Returns false when the value is of no use for the key (dropped).
+bool vetProperty(int key, QVariant& v) {
+    constexpr double Far = 100000; // px: lengths beyond this are garbage, not layout
+    struct Range {
+        bool integer;
+        double lo, hi;
+    };
+    auto range = [](int key) -> std::optional<Range> {
+        using F = QTextFormat;
+        switch (key) {
+        case F::LayoutDirection:
+            return Range{true, 0, 2};
+        case F::CssFloat:
+            return Range{true, 0, 2};
+        case F::BlockAlignment:
+            return Range{true, 0, 0x1FF};
+        case F::BlockTopMargin:
+        case F::BlockBottomMargin:
+        case F::BlockLeftMargin:
+        case F::BlockRightMargin:
+        case F::TextIndent:
+        case F::FrameMargin:
+        case F::FrameTopMargin:
+        case F::FrameBottomMargin:
+        case F::FrameLeftMargin:
+        case F::FrameRightMargin:
+        case CellBestWidth:
+            return Range{false, -Far, Far};
+        case F::BlockIndent:
+        case F::ListIndent:
+            return Range{true, 0, 100};
+        case F::LineHeight:
+            return Range{false, 0, Far};
+        case F::LineHeightType:
+            return Range{true, 0, 4};
+        case F::HeadingLevel:
+            return Range{true, 0, 6};
+        case F::BlockQuoteLevel:
+            return Range{true, 0, 100};
+        case F::BlockMarker:
+            return Range{true, 0, 2};
+        case F::FontCapitalization:
+            return Range{true, 0, 4};
+        case F::FontLetterSpacing:
+        case F::FontWordSpacing:
+            return Range{false, -1000, 1000};
+        case F::FontStyleHint:
+            return Range{true, 0, 8};
+        case F::FontStyleStrategy:
+            return Range{true, 0, 0xFFFF};
+        case F::FontHintingPreference:
+            return Range{true, 0, 3};
+        case F::FontLetterSpacingType:
+            return Range{true, 0, 1};
+        case F::FontStretch:
+            return Range{true, 0, 4000};
+        case F::FontSizeAdjustment:
+            return Range{true, -10, 10};
+        case F::FontWeight:
+            return Range{true, 1, 1000};
+        case F::TextVerticalAlignment:
+            return Range{true, 0, 6};
+        case F::TextUnderlineStyle:
+            return Range{true, 0, 7};
+        case F::TextSuperScriptBaseline:
+        case F::TextSubScriptBaseline:
+        case F::TextBaselineOffset:
+            return Range{false, -1000, 1000};
+        case F::ListStyle:
+            return Range{true, -8, 0};
+        case F::FrameBorder:
+        case F::FramePadding:
+        case F::TableCellSpacing:
+        case F::TableCellPadding:
+        case F::TableCellTopPadding:
+        case F::TableCellBottomPadding:
+        case F::TableCellLeftPadding:
+        case F::TableCellRightPadding:
+        case F::TableCellTopBorder:
+        case F::TableCellBottomBorder:
+        case F::TableCellLeftBorder:
+        case F::TableCellRightBorder:
+        case BorderWidth:
+        case BorderPadding:
+        case HRuleWidth:
+        case TableHSpacing:
+        case TableVSpacing:
+        case TableBorderHSpacing:
+        case TableBorderVSpacing:
+        case CellBorderWidth:
+            return Range{false, 0, Far};
+        case F::FrameBorderStyle:
+        case F::TableCellTopBorderStyle:
+        case F::TableCellBottomBorderStyle:
+        case F::TableCellLeftBorderStyle:
+        case F::TableCellRightBorderStyle:
+            return Range{true, 0, 10};
+        case F::TableHeaderRowCount:
+            return Range{true, 0, 4096};
+        case F::TableColumns:
+            return Range{true, 0, 256};
+        case F::TableCellRowSpan:
+            return Range{true, 1, 4096};
+        case F::TableCellColumnSpan:
+            return Range{true, 1, 256};
+        case F::ImageQuality:
+            return Range{true, 0, 100};
+        case F::PageBreakPolicy:
+            return Range{true, 0, 0x11};
+        case BorderStyle:
+            return Range{true, 0, int(ParagraphBorderStyle::Thick)};
+        case BorderSides:
+            return Range{true, 0, AllSides};
+        case PictureVAlign:
+            return Range{true, 0, int(PictureAlign::RightFloat)};
+        case BackgroundPosition:
+            return Range{true, int(BackgroundStyle::None), int(BackgroundStyle::BottomRight)};
+        default:
+            return std::nullopt;
+        }
+    };
+    const std::optional<Range> r = range(key);
+    if (!r)
+        return true;
+    const int t = v.typeId();
+    if (t != QMetaType::Int && t != QMetaType::LongLong && t != QMetaType::Double && t != QMetaType::Bool)
+        return false;
+    const double d = std::clamp(v.toDouble(), r->lo, r->hi);
+    if (r->integer) {
+        int i = int(d);
+        if (key == QTextFormat::BlockAlignment || key == QTextFormat::FontStyleStrategy ||
+            key == QTextFormat::PageBreakPolicy)
+            i = v.toInt() & int(r->hi); // flags: keep the known bits
+        v = i;
+    } else {
+        v = d;
+    }
+    return true;
 }
 
 class Writer {
@@ -423,7 +567,7 @@ public:
             QVariant v = value(0);
             if (!ok())
                 break;
-            if (!keepProperty(key))
+            if (!keepProperty(key) || !vetProperty(key, v))
                 continue;
             if (key == QTextFormat::FontFamilies && v.toStringList().isEmpty())
                 continue;

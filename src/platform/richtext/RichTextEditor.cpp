@@ -201,7 +201,12 @@ RichTextEditor::RichTextEditor(QWidget* parent) : QTextEdit(parent) {
     attachDocument();
 }
 
-RichTextEditor::~RichTextEditor() = default;
+RichTextEditor::~RichTextEditor() {
+    // The document may outlive this editor part (it dies with QTextEdit's control, or is shared): nothing
+    // of it may call back into a destroyed editor.
+    disconnect(m_softBreaksEdit);
+    delete m_highlighter;
+}
 
 void RichTextEditor::attachDocument() {
     QTextDocument* doc = document();
@@ -524,6 +529,13 @@ RichTextViewer::RichTextViewer(QWidget* parent) : RichTextEditor(parent) {
     watch();
     connect(this, &QTextEdit::textChanged, this, &RichTextViewer::forgetPicture);
     connect(document(), &QObject::destroyed, this, &RichTextViewer::forgetPicture);
+}
+
+RichTextViewer::~RichTextViewer() {
+    // QTextEdit destroys its document after this part is gone; its signals must not reach us then.
+    disconnect(this, nullptr, this, nullptr);
+    if (QTextDocument* doc = document())
+        disconnect(doc, nullptr, this, nullptr);
 }
 
 void RichTextViewer::mousePressEvent(QMouseEvent* e) {

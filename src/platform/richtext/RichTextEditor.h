@@ -105,7 +105,7 @@ private:
 
     QString m_linkHint;
     const SpellChecker* m_spell = nullptr;
-    QSyntaxHighlighter* m_highlighter = nullptr;
+    QPointer<QSyntaxHighlighter> m_highlighter;
     QString m_hoverTarget;
     QPointer<QTextDocument> m_attached;
     QList<int> m_softBreaks;
@@ -120,6 +120,7 @@ class RichTextViewer : public RichTextEditor {
     Q_OBJECT
 public:
     explicit RichTextViewer(QWidget* parent = nullptr);
+    ~RichTextViewer() override;
 
     const std::optional<rt::Picture>& rememberedPicture() const { return m_picture; }
     void forgetPicture() { m_picture.reset(); }

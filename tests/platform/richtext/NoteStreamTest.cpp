@@ -6,7 +6,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
 
 #include <gtest/gtest.h>
 
@@ -150,4 +152,66 @@ TEST(NoteStream, SurvivesRandomMutation) {
         }
     }
     SUCCEED() << accepted << " mutated streams were still readable";
+}
+
+// A stream written elsewhere may carry any number: out-of-range values are held to what Qt accepts
+// (casting them to Qt's enums would be undefined), so the document lays out and draws.
+TEST(NoteStream, HoldsValuesToQtsRanges) {
+    struct Case {
+        bool block; // a paragraph property, else a character one
+        int key;
+        QVariant stored;
+        QVariant expected; // invalid: dropped
+    };
+    const Case cases[] = {
+        {false, QTextFormat::FontWeight, 67109564, 1000},
+        {false, QTextFormat::FontWeight, -5, 1},
+        {false, QTextFormat::FontWeight, QStringLiteral("bold"), QVariant()},
+        {false, QTextFormat::FontWeight, 700, 700},
+        {false, QTextFormat::TextUnderlineStyle, 999, 7},
+        {false, QTextFormat::TextVerticalAlignment, -3, 0},
+        {false, QTextFormat::FontCapitalization, qlonglong(1) << 40, 4},
+        {false, QTextFormat::FontStretch, 1e6, 4000},
+        {false, QTextFormat::FontLetterSpacing, -9e6, -1000.0},
+        {true, QTextFormat::BlockIndent, 1 << 30, 100},
+        {true, QTextFormat::BlockLeftMargin, 9e6, 100000.0},
+        {true, QTextFormat::LineHeightType, 77, 4},
+        {true, QTextFormat::BlockAlignment, int(0xFFFF0000 | Qt::AlignRight), int(Qt::AlignRight)},
+        {true, BorderStyle, 40, int(ParagraphBorderStyle::Thick)},
+    };
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    for (const Case& k : cases) {
+        QTextBlockFormat bf;
+        QTextCharFormat cf;
+        if (k.block)
+            bf.setProperty(k.key, k.stored);
+        else
+            cf.setProperty(k.key, k.stored);
+        c.insertBlock(bf);
+        c.insertText(QStringLiteral("x"), cf);
+    }
+    QTextListFormat lf;
+    lf.setStyle(QTextListFormat::Style(-1000));
+    lf.setIndent(1 << 20);
+    c.insertList(lf);
+    c.insertText(QStringLiteral("item"));
+
+    QTextDocument back;
+    QString error;
+    ASSERT_TRUE(readNoteStream(&back, writeNoteStream(&doc), &error)) << error.toStdString();
+    QTextBlock b = back.begin().next();
+    for (const Case& k : cases) {
+        ASSERT_TRUE(b.isValid());
+        QTextCursor at(b);
+        at.movePosition(QTextCursor::NextCharacter);
+        const QVariant got = k.block ? b.blockFormat().property(k.key) : at.charFormat().property(k.key);
+        EXPECT_EQ(got, k.expected) << std::hex << k.key << " " << k.stored.toString().toStdString();
+        b = b.next();
+    }
+    ASSERT_NE(b.textList(), nullptr);
+    EXPECT_EQ(b.textList()->format().style(), QTextListFormat::ListUpperRoman);
+    EXPECT_EQ(b.textList()->format().indent(), 100);
+    back.setTextWidth(300);
+    EXPECT_GT(back.documentLayout()->documentSize().height(), 0);
 }
