@@ -15,6 +15,7 @@
 #include "app/WinMain.h"
 #include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/desktop/Wallpaper.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
@@ -872,8 +873,11 @@ void TOptionsFrm::FormDestroy() {
         qv::app::desktop().UnregisterGlobalHotkey();
     FHotkeyAtom = 0;
     if (FDesktopCalendarShown) {
-        // The calendar leaves the desktop with the program.
-        qv::app::desktop().UpdateDesktopWallpaper(qv::app::desktop().GetBackgroundPictureFile(false), false, false);
+        // The calendar leaves the desktop with the program. A desktop that showed this very
+        // background before us gets its own settings back.
+        const QString background = qv::app::desktop().GetBackgroundPictureFile(false);
+        if (!qv::restorePreviousWallpaper(background, FBackgroundPicturePosition))
+            qv::app::desktop().UpdateDesktopWallpaper(background, false, false);
     }
     if (FFolderThread) {
         FFolderThread->requestInterruption();
@@ -1384,7 +1388,9 @@ void TOptionsFrm::AppSettingChange(int /*Flag*/, const QString& /*Section*/) {
 
 void TOptionsFrm::WMQueryEndSession() {
     DesktopServices& desktop = qv::app::desktop();
-    desktop.UpdateDesktopWallpaper(desktop.GetBackgroundPictureFile(false), false, false);
+    const QString background = desktop.GetBackgroundPictureFile(false);
+    if (!qv::restorePreviousWallpaper(background, FBackgroundPicturePosition))
+        desktop.UpdateDesktopWallpaper(background, false, false);
     FDesktopCalendarShown = false; // the plain background is already there
     ApplicationTerminate();
 }

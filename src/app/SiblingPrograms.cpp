@@ -64,27 +64,14 @@ void RestoreUserWallpaper() {
                reg.readString(QStringLiteral("FolderPictureName"));
     }
     const int position = reg.readInteger(QStringLiteral("BackgroundPicturePosition"));
+    const bool exists = !path.isEmpty() && QFileInfo(path).isFile();
+    const QString full = exists ? QFileInfo(path).absoluteFilePath() : QString();
+    // A desktop that showed this very picture before us gets its own settings back exactly.
+    if (qv::restorePreviousWallpaper(full, position))
+        return;
     QString error;
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        qv::WallpaperStyle style = qv::WallpaperStyle::Stretch; // also for a position out of range
-        switch (position) {
-        case 1:
-            style = qv::WallpaperStyle::Center;
-            break;
-        case 2:
-            style = qv::WallpaperStyle::KeepAspect;
-            break;
-        case 3:
-            style = qv::WallpaperStyle::CropToFit;
-            break;
-        case 4:
-            style = qv::WallpaperStyle::Tile;
-            break;
-        default:
-            break;
-        }
-        backend->setWallpaper(QFileInfo(path).absoluteFilePath(), style, nullptr, &error);
-    } else {
+    if (exists)
+        backend->setWallpaper(full, qv::styleForPosition(position), nullptr, &error);
+    else
         backend->setNoPicture(&error);
-    }
 }

@@ -353,11 +353,12 @@ void TDesktopCalendar::applyToDesktop(const QString& file, const QImage& image, 
     if (!backend || !o)
         return;
     QString error;
-    if (o->FDesktopColor != o->FDesktopBackgroundColor)
-        backend->setDesktopColor(o->FDesktopBackgroundColor, &error);
+    // The wallpaper and its style first, then the colour.
     if (!backend->setWallpaper(file, twoMonitors ? qv::WallpaperStyle::Tile : qv::WallpaperStyle::Stretch, &image,
                                &error))
         qWarning("Cannot set the wallpaper: %s", qPrintable(error));
+    if (o->FDesktopColor != o->FDesktopBackgroundColor)
+        backend->setDesktopColor(o->FDesktopBackgroundColor, &error);
 }
 
 void TDesktopCalendar::UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar,
@@ -476,6 +477,15 @@ void TDesktopCalendar::InitDesktopCalendar() {
     if (!o)
         return;
     watchDesktopChanges();
+    if (qv::wallpaperHiddenByDesktop()) {
+        // Once per run: a calendar nobody can see must not pass in silence.
+        warn(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Desktop message1"),
+                             QStringLiteral("This desktop covers the wallpaper with a background window of its own, "
+                                            "and Quorvel cannot set this desktop's wallpaper, so the calendar is not "
+                                            "visible here. The calendar is shown on GNOME, KDE Plasma, XFCE and "
+                                            "Cinnamon, and on desktops that show the X11 root window.")),
+             MB_ICONINFORMATION);
+    }
     saveMonitorState();
     const QString current = GetCurrentWallpaperFile();
     const QString own = qv::programPath(kOwnWallpaper);

@@ -1,5 +1,6 @@
 #include "platform/desktop/DesktopChanges.h"
 
+#include "platform/desktop/Wallpaper.h"
 #include "platform/desktop/X11Input.h"
 
 #include <QGuiApplication>
@@ -27,6 +28,9 @@ DesktopChangeNotifier::DesktopChangeNotifier(QObject* parent) : QObject(parent),
         for (QScreen* s : QGuiApplication::screens())
             watchScreen(s);
     }
+    // The desktop's own settings (GNOME, XFCE) say when the user set a wallpaper or a colour there.
+    if (WallpaperBackend* backend = wallpaperBackend())
+        backend->watchChanges(this, [this] { schedule(false); });
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         m_root = std::make_unique<x11::RootPropertyWatcher>();
         if (m_root->open() && m_root->fd() >= 0) {

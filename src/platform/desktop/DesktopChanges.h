@@ -15,7 +15,8 @@ class RootPropertyWatcher;
 }
 
 // Tells when the monitors, the wallpaper or the desktop colour may have changed: Qt's screen
-// signals and the root window's wallpaper properties. Bursts come out as one notification.
+// signals, the wallpaper backend's own change signal and the root window's wallpaper properties.
+// Bursts come out as one notification.
 class DesktopChangeNotifier : public QObject {
     Q_OBJECT
 public:
@@ -23,8 +24,8 @@ public:
     ~DesktopChangeNotifier() override;
 
 signals:
-    // monitors: the screen list or a screen's geometry changed; otherwise the root's wallpaper
-    // properties did.
+    // monitors: the screen list or a screen's geometry changed; otherwise the wallpaper or the
+    // desktop colour may have.
     void changed(bool monitors);
 
 private:

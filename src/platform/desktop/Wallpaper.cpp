@@ -1,18 +1,17 @@
 #include "platform/desktop/Wallpaper.h"
 
+#include "platform/desktop/DesktopService.h"
+#include "platform/desktop/WallpaperBackends.h"
 #include "platform/desktop/X11Root.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QPainter>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
-#include <QUrl>
 
 #include <memory>
+
+Q_LOGGING_CATEGORY(lcWallpaper, "qv.desktop.wallpaper")
 
 namespace qv {
 
@@ -82,100 +81,6 @@ public:
     }
 };
 
-// GNOME caches pictures by path, so each apply writes a fresh copy into our own folder.
-class GnomeBackend : public WallpaperBackend {
-public:
-    QString name() const override { return QStringLiteral("gnome"); }
-
-    CurrentWallpaper current() override {
-        CurrentWallpaper w;
-        const QString uri = get(QStringLiteral("picture-uri"));
-        const QString options = get(QStringLiteral("picture-options"));
-        if (options == QLatin1String("none") || uri.isEmpty())
-            return w;
-        const QUrl url(uri);
-        if (!url.isLocalFile()) {
-            w.kind = CurrentWallpaper::Kind::Unknown;
-            return w;
-        }
-        w.kind = CurrentWallpaper::Kind::File;
-        w.path = url.toLocalFile();
-        // Our own copies stand for the file they were made from.
-        const QString recorded = m_copies.value(w.path);
-        if (!recorded.isEmpty())
-            w.path = recorded;
-        static const QStringList names = {QStringLiteral("centered"), QStringLiteral("wallpaper"),
-                                          QStringLiteral("stretched"), QStringLiteral("scaled"),
-                                          QStringLiteral("zoom")};
-        const int i = names.indexOf(options);
-        w.style = i >= 0 ? WallpaperStyle(i) : WallpaperStyle::Stretch;
-        return w;
-    }
-
-    bool setWallpaper(const QString& path, WallpaperStyle style, const QImage*, QString* error) override {
-        const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-        QDir().mkpath(dir);
-        const QString copy =
-            dir + QStringLiteral("/wallpaper-%1.%2")
-                      .arg(++m_serial)
-                      .arg(QFileInfo(path).suffix().isEmpty() ? QStringLiteral("bmp") : QFileInfo(path).suffix());
-        QFile::remove(copy);
-        if (!QFile::copy(path, copy)) {
-            if (error)
-                *error = QStringLiteral("Cannot copy %1.").arg(path);
-            return false;
-        }
-        if (!m_lastCopy.isEmpty())
-            QFile::remove(m_lastCopy);
-        m_lastCopy = copy;
-        m_copies.insert(copy, path);
-        static const char* names[] = {"centered", "wallpaper", "stretched", "scaled", "zoom"};
-        const QString uri = QUrl::fromLocalFile(copy).toString();
-        return set(QStringLiteral("picture-uri"), uri, error) && set(QStringLiteral("picture-uri-dark"), uri, error) &&
-               set(QStringLiteral("picture-options"), QString::fromLatin1(names[int(style)]), error);
-    }
-
-    bool setNoPicture(QString* error) override {
-        return set(QStringLiteral("picture-options"), QStringLiteral("none"), error);
-    }
-
-    TColor desktopColor() override {
-        const QColor c(get(QStringLiteral("primary-color")));
-        return c.isValid() ? fromQColor(c) : clBlack;
-    }
-
-    bool setDesktopColor(TColor colour, QString* error) override {
-        return set(QStringLiteral("primary-color"), colourOf(colour).name(), error);
-    }
-
-private:
-    static QString get(const QString& key) {
-        QProcess p;
-        p.start(QStringLiteral("gsettings"),
-                {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), key});
-        if (!p.waitForFinished(5000) || p.exitCode() != 0)
-            return {};
-        QString v = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        if (v.size() >= 2 && v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))
-            v = v.mid(1, v.size() - 2);
-        return v;
-    }
-    static bool set(const QString& key, const QString& value, QString* error) {
-        // Arguments go straight to the program, never through a shell.
-        QProcess p;
-        p.start(QStringLiteral("gsettings"),
-                {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"), key, value});
-        const bool ok = p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        if (!ok && error)
-            *error = QString::fromUtf8(p.readAllStandardError()).trimmed();
-        return ok;
-    }
-
-    int m_serial = 0;
-    QString m_lastCopy;
-    QHash<QString, QString> m_copies;
-};
-
 WallpaperBackend* g_override = nullptr;
 
 } // namespace
@@ -237,6 +142,60 @@ QImage layoutForRoot(const QImage& picture, WallpaperStyle style, TColor colour)
     return root;
 }
 
+void WallpaperBackend::watchChanges(QObject*, std::function<void()>) {}
+
+bool WallpaperBackend::restorePrevious(const QString&, WallpaperStyle, QString*) {
+    return false;
+}
+
+std::unique_ptr<WallpaperBackend> makeX11RootWallpaper() {
+    return std::make_unique<X11RootBackend>();
+}
+
+QString chooseWallpaperBackend(const QByteArray& forced, const QByteArray& currentDesktop,
+                               const std::function<bool(const QString&)>& hasOwner, bool hasX11) {
+    static const QStringList known = {QStringLiteral("x11"), QStringLiteral("gnome"), QStringLiteral("cinnamon"),
+                                      QStringLiteral("xfce"), QStringLiteral("plasma")};
+    const QString wanted = QString::fromUtf8(forced).trimmed().toLower();
+    if (known.contains(wanted))
+        return wanted;
+    // XDG_CURRENT_DESKTOP lists the desktop's names, most specific first.
+    for (const QByteArray& part : currentDesktop.toLower().split(':')) {
+        const QByteArray name = part.trimmed();
+        if (name == "gnome" || name == "unity" || name == "budgie" || name == "budgie-desktop" ||
+            name == "gnome-classic")
+            return QStringLiteral("gnome");
+        if (name == "x-cinnamon" || name == "cinnamon")
+            return QStringLiteral("cinnamon");
+        if (name == "xfce")
+            return QStringLiteral("xfce");
+        // Plasma only with its shell running: without it every call would wait for its time-out.
+        if (name == "kde" && hasOwner(QStringLiteral("org.kde.plasmashell")))
+            return QStringLiteral("plasma");
+    }
+    if (hasOwner(QStringLiteral("org.kde.plasmashell")))
+        return QStringLiteral("plasma");
+    if (hasOwner(QStringLiteral("org.gnome.Shell")))
+        return QStringLiteral("gnome");
+    if (hasOwner(QStringLiteral("org.xfce.xfdesktop")))
+        return QStringLiteral("xfce");
+    return hasX11 ? QStringLiteral("x11") : QString();
+}
+
+std::unique_ptr<WallpaperBackend> makeWallpaperBackend(const QString& name) {
+    if (name == QLatin1String("x11"))
+        return makeX11RootWallpaper();
+    if (name == QLatin1String("gnome"))
+        return makeGnomeWallpaper();
+    if (name == QLatin1String("cinnamon"))
+        return makeGnomeWallpaper(QStringLiteral("org.cinnamon.desktop.background"), QStringLiteral("cinnamon"));
+    if (name == QLatin1String("xfce"))
+        return makeXfceWallpaper();
+    if (name == QLatin1String("plasma"))
+        return makePlasmaWallpaper();
+    return nullptr;
+}
+
 WallpaperBackend* wallpaperBackend() {
     if (g_override)
         return g_override;
@@ -244,15 +203,39 @@ WallpaperBackend* wallpaperBackend() {
     static bool chosen = false;
     if (!chosen) {
         chosen = true;
-        const QByteArray forced = qgetenv("QUORVEL_WALLPAPER_BACKEND");
-        const bool gnomeSession = qgetenv("XDG_CURRENT_DESKTOP").toLower().contains("gnome");
-        const bool hasGsettings = !QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty();
-        if (forced == "gnome" || (forced.isEmpty() && gnomeSession && hasGsettings))
-            backend = std::make_unique<GnomeBackend>();
-        else if (x11::displayAvailable())
-            backend = std::make_unique<X11RootBackend>();
+        const QString name =
+            chooseWallpaperBackend(qgetenv("QUORVEL_WALLPAPER_BACKEND"), qgetenv("XDG_CURRENT_DESKTOP"),
+                                   desktop::busNameHasOwner, x11::displayAvailable());
+        backend = makeWallpaperBackend(name);
+        qCInfo(lcWallpaper, "Wallpaper backend: %s", name.isEmpty() ? "none" : qPrintable(name));
     }
     return backend.get();
+}
+
+bool wallpaperHiddenByDesktop() {
+    WallpaperBackend* backend = wallpaperBackend();
+    return backend && backend->name() == QLatin1String("x11") && x11::desktopWindowPresent();
+}
+
+WallpaperStyle styleForPosition(int position) {
+    switch (position) {
+    case 1:
+        return WallpaperStyle::Center;
+    case 2:
+        return WallpaperStyle::KeepAspect;
+    case 3:
+        return WallpaperStyle::CropToFit;
+    case 4:
+        return WallpaperStyle::Tile;
+    default:
+        return WallpaperStyle::Stretch; // also for a position out of range
+    }
+}
+
+bool restorePreviousWallpaper(const QString& picture, int position) {
+    WallpaperBackend* backend = wallpaperBackend();
+    QString error;
+    return backend && backend->restorePrevious(picture, styleForPosition(position), &error);
 }
 
 void setWallpaperBackend(WallpaperBackend* backend) {

@@ -5,6 +5,11 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class QObject;
+
 namespace qv {
 
 // Styles as the program stores and applies them.
@@ -32,11 +37,29 @@ public:
     virtual bool setNoPicture(QString* error) = 0;
     virtual TColor desktopColor() = 0;
     virtual bool setDesktopColor(TColor colour, QString* error) = 0;
+    // Calls onChange, for as long as context lives, when the wallpaper or the colour is changed in
+    // the desktop's own settings. Nothing where the desktop gives no such signal.
+    virtual void watchChanges(QObject* context, std::function<void()> onChange);
+    // While the desktop shows our wallpaper: puts back exactly what it showed before our first one,
+    // when that was picture (empty: no picture) with style. False when there is nothing like it.
+    virtual bool restorePrevious(const QString& picture, WallpaperStyle style, QString* error);
 };
 
-// The backend of this session: GNOME's settings under a GNOME session, else the X11 root window
-// (also the one tests use). QUORVEL_WALLPAPER_BACKEND=x11|gnome picks one. Null without either.
+// The backend of this session, from XDG_CURRENT_DESKTOP and the desktop services running: GNOME
+// (and Budgie, Unity, Cinnamon), XFCE, KDE Plasma, else the X11 root window (also the one tests
+// use). QUORVEL_WALLPAPER_BACKEND=x11|gnome|cinnamon|xfce|plasma picks one. Null without any.
 WallpaperBackend* wallpaperBackend();
+// The choice itself: hasOwner tells whether a D-Bus name is taken, hasX11 whether a display is there.
+QString chooseWallpaperBackend(const QByteArray& forced, const QByteArray& currentDesktop,
+                               const std::function<bool(const QString&)>& hasOwner, bool hasX11);
+std::unique_ptr<WallpaperBackend> makeWallpaperBackend(const QString& name);
+// True when we paint the bare root window and a desktop program covers it with a window of its own:
+// the calendar cannot be seen there.
+bool wallpaperHiddenByDesktop();
+// The stored picture position (0 Stretch, 1 Center, 2 Fit, 3 Fill, 4 Tile); others stretch.
+WallpaperStyle styleForPosition(int position);
+// Exit and "/uninstall": the desktop's own previous settings when they showed this background.
+bool restorePreviousWallpaper(const QString& picture, int position);
 // Tests and benchmarks may put their own in place (nullptr restores the default).
 void setWallpaperBackend(WallpaperBackend* backend);
 

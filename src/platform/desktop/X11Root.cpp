@@ -255,4 +255,58 @@ unsigned long rootPixmapId() {
     return pixmap;
 }
 
+bool desktopWindowPresent() {
+    DisplayPtr d = openDisplay();
+    if (!d)
+        return false;
+    Display* dpy = d.get();
+    const Atom windowType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+    const Atom desktopType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+    auto isDesktop = [&](Window w) {
+        Atom actual;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        bool desktop = false;
+        if (XGetWindowProperty(dpy, w, windowType, 0, 16, False, XA_ATOM, &actual, &format, &count, &after, &data) ==
+                Success &&
+            actual == XA_ATOM && format == 32) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count; ++i)
+                desktop = desktop || atoms[i] == desktopType;
+        }
+        if (data)
+            XFree(data);
+        XWindowAttributes a;
+        return desktop && XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
+    };
+    // The window manager's client list names reparented windows; without one, the root's children.
+    std::vector<Window> candidates;
+    Atom actual;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_CLIENT_LIST", False), 0, 4096, False,
+                           XA_WINDOW, &actual, &format, &count, &after, &data) == Success &&
+        actual == XA_WINDOW && format == 32) {
+        const auto* w = reinterpret_cast<const Window*>(data);
+        candidates.assign(w, w + count);
+    }
+    if (data)
+        XFree(data);
+    Window rootOut, parent;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &rootOut, &parent, &children, &n)) {
+        candidates.insert(candidates.end(), children, children + n);
+        if (children)
+            XFree(children);
+    }
+    auto* old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const bool found = std::any_of(candidates.begin(), candidates.end(), isDesktop);
+    XSync(dpy, False);
+    XSetErrorHandler(old);
+    return found;
+}
+
 } // namespace qv::x11

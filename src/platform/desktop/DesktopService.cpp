@@ -1,0 +1,191 @@
+#include "platform/desktop/DesktopService.h"
+
+#include "platform/core/ProgramFolder.h"
+
+#include <QDBusConnection>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcDesktopService, "qv.desktop")
+
+namespace qv::desktop {
+
+namespace {
+
+const QString kCopyFolder = QStringLiteral("DesktopCopies");
+
+QString savedFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Velmora/QuorvelDesktopBefore.json");
+}
+
+QJsonObject readSaved() {
+    QFile f(savedFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+void writeSaved(const QJsonObject& all) {
+    QDir().mkpath(QFileInfo(savedFile()).absolutePath());
+    QSaveFile f(savedFile());
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(all).toJson()) < 0 || !f.commit())
+        qCWarning(lcDesktopService, "Cannot write %s: %s", qPrintable(savedFile()), qPrintable(f.errorString()));
+}
+
+} // namespace
+
+ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs) {
+    ToolResult r;
+    QProcess p;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    p.start(program, args);
+    timer.start(timeoutMs);
+    if (p.state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // A loop that cannot run (the application is quitting) falls back to a bounded wait.
+    if (p.state() != QProcess::NotRunning && timer.isActive())
+        p.waitForFinished(std::max(1, timer.remainingTime()));
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(1000);
+        r.error = QStringLiteral("%1 did not answer within %2 ms").arg(program).arg(timeoutMs);
+        return r;
+    }
+    r.output = p.readAllStandardOutput();
+    if (p.error() == QProcess::FailedToStart) {
+        r.error = QStringLiteral("%1: %2").arg(program, p.errorString());
+        return r;
+    }
+    r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!r.ok)
+        r.error = QStringLiteral("%1: %2").arg(program, QString::fromUtf8(p.readAllStandardError()).trimmed());
+    return r;
+}
+
+QDBusMessage callBus(const QDBusMessage& message, int timeoutMs) {
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, timeoutMs);
+    if (!pending.isFinished()) {
+        QDBusPendingCallWatcher watcher(pending);
+        QEventLoop loop;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        if (!watcher.isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    pending.waitForFinished(); // bounded by the call's own time-out
+    return pending.reply();
+}
+
+bool busNameHasOwner(const QString& name) {
+    QDBusMessage m =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    m << name;
+    const QDBusMessage reply = callBus(m, 2000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().constFirst().toBool();
+}
+
+bool isProgramFile(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).absolutePath() == QFileInfo(qv::programFolder()).absoluteFilePath();
+}
+
+QString freshCopyPath(const QString& programFile) {
+    static int serial = 0;
+    const QFileInfo info(programFile);
+    const QString folder = qv::programPath(kCopyFolder);
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/%1-%2-%3.%4")
+                        .arg(info.completeBaseName())
+                        .arg(QDateTime::currentMSecsSinceEpoch())
+                        .arg(++serial)
+                        .arg(info.suffix().isEmpty() ? QStringLiteral("bmp") : info.suffix());
+}
+
+QString originalOfCopy(const QString& path) {
+    const QFileInfo info(path);
+    if (info.absolutePath() != QFileInfo(qv::programPath(kCopyFolder)).absoluteFilePath())
+        return path;
+    static const QRegularExpression name(QStringLiteral("^(.+)-\\d+-\\d+\\.([^.]+)$"));
+    const QRegularExpressionMatch m = name.match(info.fileName());
+    if (!m.hasMatch())
+        return path;
+    return qv::programPath(m.captured(1) + QLatin1Char('.') + m.captured(2));
+}
+
+void removeCopiesExcept(const QString& keep) {
+    QDir dir(qv::programPath(kCopyFolder));
+    const QString kept = QFileInfo(keep).fileName();
+    for (const QString& name : dir.entryList(QDir::Files))
+        if (name != kept)
+            dir.remove(name);
+}
+
+bool prepareShownFile(const QString& path, WallpaperStyle style, const QImage* image, ShownFile* shown,
+                      QString* error) {
+    *shown = ShownFile{path, false, false};
+    if (!isProgramFile(path))
+        return true;
+    shown->path = freshCopyPath(path);
+    shown->copy = true;
+    bool ok = false;
+    if (style == WallpaperStyle::Tile && QGuiApplication::screens().size() > 1) {
+        QImage picture = image && !image->isNull() ? *image : QImage(path);
+        if (!picture.isNull()) {
+            shown->spanned = true;
+            ok = layoutForRoot(picture, style, clBlack).save(shown->path, "BMP");
+        }
+    } else {
+        QFile::remove(shown->path);
+        ok = QFile::copy(path, shown->path);
+    }
+    if (!ok) {
+        QFile::remove(shown->path);
+        if (error)
+            *error = QStringLiteral("Cannot write %1.").arg(shown->path);
+    }
+    return ok;
+}
+
+bool isOurs(const CurrentWallpaper& current) {
+    return current.kind == CurrentWallpaper::Kind::File && isProgramFile(current.path);
+}
+
+QJsonObject savedDesktop(const QString& backend) {
+    return readSaved().value(backend).toObject();
+}
+
+void saveDesktop(const QString& backend, const QJsonObject& state) {
+    QJsonObject all = readSaved();
+    all.insert(backend, state);
+    writeSaved(all);
+}
+
+void forgetDesktop(const QString& backend) {
+    QJsonObject all = readSaved();
+    if (!all.contains(backend))
+        return;
+    all.remove(backend);
+    writeSaved(all);
+}
+
+} // namespace qv::desktop

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/desktop/Wallpaper.h"
+
+#include <QDBusMessage>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace qv::desktop {
+
+// How long any desktop service may take to answer before we give up on it.
+constexpr int kServiceTimeoutMs = 5000;
+
+struct ToolResult {
+    bool ok = false;
+    QByteArray output;
+    QString error;
+};
+
+// Runs a helper program with its arguments handed over as they are (no shell). The GUI thread
+// keeps painting while it waits; user input waits until the answer or the time-out.
+ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs = kServiceTimeoutMs);
+
+// A D-Bus call on the session bus with a time-out, waited for in the same way.
+QDBusMessage callBus(const QDBusMessage& message, int timeoutMs = kServiceTimeoutMs);
+// Whether a name has an owner on the session bus.
+bool busNameHasOwner(const QString& name);
+
+// Desktops that cache a picture by its path get a fresh copy of our own file for every apply.
+// Copies live in one folder of the program folder; older ones go when a new one is shown.
+bool isProgramFile(const QString& path);
+QString freshCopyPath(const QString& programFile);
+// The program file a copy was made from, or path itself when it is no copy of ours.
+QString originalOfCopy(const QString& path);
+void removeCopiesExcept(const QString& keep);
+
+// The file a caching desktop is given for path: path itself for a file of the user's, else a fresh
+// copy. With several monitors and the tile style our desktop-wide picture is laid out as the whole
+// desktop shows it (spanned is then set), since these desktops tile each monitor on its own.
+struct ShownFile {
+    QString path;
+    bool copy = false;
+    bool spanned = false;
+};
+bool prepareShownFile(const QString& path, WallpaperStyle style, const QImage* image, ShownFile* shown, QString* error);
+// Whether a desktop's current picture is one of ours (the program's file or a copy of it).
+bool isOurs(const CurrentWallpaper& current);
+
+// Hands a D-Bus signal on to a function (QtDBus connects signals to slots only).
+class BusSignalRelay : public QObject {
+    Q_OBJECT
+public:
+    BusSignalRelay(QObject* parent, std::function<void(const QDBusMessage&)> onSignal)
+        : QObject(parent), m_onSignal(std::move(onSignal)) {}
+public slots:
+    void relay(const QDBusMessage& message) { m_onSignal(message); }
+
+private:
+    std::function<void(const QDBusMessage&)> m_onSignal;
+};
+
+// What a desktop showed before our first wallpaper, kept per backend across runs so that Exit
+// and "/uninstall" can put it back.
+QJsonObject savedDesktop(const QString& backend);
+void saveDesktop(const QString& backend, const QJsonObject& state);
+void forgetDesktop(const QString& backend);
+
+} // namespace qv::desktop

@@ -1,0 +1,236 @@
+#include "platform/desktop/DesktopService.h"
+#include "platform/desktop/WallpaperBackends.h"
+
+#include <QColor>
+#include <QDBusArgument>
+#include <QDataStream>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QUrl>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDesktopService)
+
+namespace qv {
+
+namespace {
+
+const QString kService = QStringLiteral("org.kde.plasmashell");
+const QString kPath = QStringLiteral("/PlasmaShell");
+const QString kInterface = QStringLiteral("org.kde.PlasmaShell");
+const QString kImagePlugin = QStringLiteral("org.kde.image");
+const QString kColourPlugin = QStringLiteral("org.kde.color");
+const QString kPluginKey = QStringLiteral("wallpaperPlugin");
+
+// The screens that carry a desktop containment. The script is fixed text: nothing of ours goes
+// into it; every value travels as a typed argument of setWallpaper.
+const QString kScreensScript = QStringLiteral("print(desktops().filter(function (d) { return d.screen >= 0; "
+                                              "}).map(function (d) { return d.screen; }).join(','))");
+
+// The image plugin's FillMode (Qt Quick's Image.fillMode) for our styles.
+constexpr int kFillMode[] = {6 /* Pad: centred */, 3 /* Tile */, 0 /* Stretch */, 1 /* PreserveAspectFit */,
+                             2 /* PreserveAspectCrop */};
+
+class PlasmaWallpaper : public WallpaperBackend {
+public:
+    QString name() const override { return QStringLiteral("plasma"); }
+
+    CurrentWallpaper current() override {
+        bool read = false;
+        const QVariantMap first = wallpaperOf(screens().constFirst(), &read);
+        if (!read) {
+            CurrentWallpaper unknown;
+            unknown.kind = CurrentWallpaper::Kind::Unknown;
+            return unknown;
+        }
+        return decode(first);
+    }
+
+    bool setWallpaper(const QString& path, WallpaperStyle style, const QImage* image, QString* error) override {
+        const QList<uint> all = screens();
+        rememberBefore(all);
+        desktop::ShownFile shown;
+        if (!desktop::prepareShownFile(path, style, image, &shown, error))
+            return false;
+        QVariantMap params;
+        params.insert(QStringLiteral("Image"), QUrl::fromLocalFile(shown.path).toString(QUrl::FullyEncoded));
+        params.insert(QStringLiteral("FillMode"), kFillMode[std::clamp(int(style), 0, 4)]);
+        bool ok = true;
+        for (uint screen : all)
+            ok = ok && setOn(screen, kImagePlugin, params, error);
+        if (shown.copy) {
+            if (ok)
+                desktop::removeCopiesExcept(shown.path);
+            else
+                QFile::remove(shown.path);
+        }
+        return ok;
+    }
+
+    bool setNoPicture(QString* error) override {
+        const QList<uint> all = screens();
+        rememberBefore(all);
+        QColor c = toQColor(desktopColor());
+        bool ok = true;
+        for (uint screen : all)
+            ok = ok && setOn(screen, kColourPlugin, {{QStringLiteral("Color"), c.name()}}, error);
+        return ok;
+    }
+
+    TColor desktopColor() override {
+        bool read = false;
+        const QColor c(wallpaperOf(screens().constFirst(), &read).value(QStringLiteral("Color")).toString());
+        return c.isValid() ? fromQColor(c) : clBlack;
+    }
+
+    bool setDesktopColor(TColor colour, QString* error) override {
+        const QList<uint> all = screens();
+        rememberBefore(all);
+        QColor c = toQColor(colour);
+        if (!c.isValid())
+            c = Qt::black;
+        bool ok = true;
+        for (uint screen : all) {
+            bool read = false;
+            QString plugin = wallpaperOf(screen, &read).value(kPluginKey).toString();
+            if (plugin != kColourPlugin)
+                plugin = kImagePlugin;
+            ok = ok && setOn(screen, plugin, {{QStringLiteral("Color"), c.name()}}, error);
+        }
+        return ok;
+    }
+
+    bool restorePrevious(const QString& picture, WallpaperStyle style, QString* error) override {
+        const QJsonObject saved = desktop::savedDesktop(name());
+        if (saved.isEmpty() || !desktop::isOurs(current()))
+            return false;
+        QMap<uint, QVariantMap> before;
+        for (auto it = saved.begin(); it != saved.end(); ++it)
+            before.insert(it.key().toUInt(), fromText(it.value().toString()));
+        if (before.isEmpty())
+            return false;
+        const CurrentWallpaper was = decode(before.first());
+        const bool same = (was.kind == CurrentWallpaper::Kind::None && picture.isEmpty()) ||
+                          (was.kind == CurrentWallpaper::Kind::File && was.path == picture && was.style == style);
+        if (!same)
+            return false;
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            QVariantMap params = it.value();
+            const QString plugin = params.take(kPluginKey).toString();
+            if (!setOn(it.key(), plugin.isEmpty() ? kImagePlugin : plugin, params, error))
+                return false;
+        }
+        desktop::forgetDesktop(name());
+        desktop::removeCopiesExcept(QString());
+        return true;
+    }
+
+private:
+    QList<uint> screens() {
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("evaluateScript"));
+        m << kScreensScript;
+        const QDBusMessage reply = desktop::callBus(m);
+        QList<uint> out;
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            for (const QString& part : reply.arguments().value(0).toString().trimmed().split(QLatin1Char(','))) {
+                bool ok = false;
+                const uint n = part.toUInt(&ok);
+                if (ok && !out.contains(n))
+                    out.append(n);
+            }
+        } else {
+            qCWarning(lcDesktopService, "plasmashell did not list its desktops: %s", qPrintable(reply.errorMessage()));
+        }
+        if (out.isEmpty())
+            out.append(0);
+        return out;
+    }
+
+    QVariantMap wallpaperOf(uint screen, bool* ok) {
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("wallpaper"));
+        m << screen;
+        const QDBusMessage reply = desktop::callBus(m);
+        *ok = reply.type() == QDBusMessage::ReplyMessage;
+        if (!*ok) {
+            qCWarning(lcDesktopService, "plasmashell did not tell its wallpaper: %s", qPrintable(reply.errorMessage()));
+            return {};
+        }
+        const QVariant v = reply.arguments().value(0);
+        QVariantMap map;
+        if (v.userType() == qMetaTypeId<QDBusArgument>())
+            v.value<QDBusArgument>() >> map;
+        else
+            map = v.toMap();
+        return map;
+    }
+
+    bool setOn(uint screen, const QString& plugin, const QVariantMap& params, QString* error) {
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("setWallpaper"));
+        m << plugin << params << screen;
+        const QDBusMessage reply = desktop::callBus(m);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return true;
+        qCWarning(lcDesktopService, "plasmashell refused the wallpaper: %s", qPrintable(reply.errorMessage()));
+        if (error)
+            *error = reply.errorMessage();
+        return false;
+    }
+
+    static CurrentWallpaper decode(const QVariantMap& map) {
+        CurrentWallpaper w;
+        const QString plugin = map.value(kPluginKey).toString();
+        if (plugin == kColourPlugin)
+            return w;
+        const QUrl url(map.value(QStringLiteral("Image")).toString());
+        if (plugin != kImagePlugin || !url.isLocalFile()) {
+            w.kind = CurrentWallpaper::Kind::Unknown;
+            return w;
+        }
+        w.kind = CurrentWallpaper::Kind::File;
+        w.path = desktop::originalOfCopy(url.toLocalFile());
+        const int fill = map.value(QStringLiteral("FillMode"), 2).toInt();
+        const int* end = std::end(kFillMode);
+        const int* at = std::find(std::begin(kFillMode), end, fill);
+        w.style = at != end ? WallpaperStyle(at - std::begin(kFillMode)) : WallpaperStyle::Stretch;
+        return w;
+    }
+
+    static QString toText(const QVariantMap& map) {
+        QVariantMap plain;
+        for (auto it = map.begin(); it != map.end(); ++it)
+            if (it.value().userType() != qMetaTypeId<QDBusArgument>())
+                plain.insert(it.key(), it.value());
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << plain;
+        return QString::fromLatin1(bytes.toBase64());
+    }
+    static QVariantMap fromText(const QString& text) {
+        QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
+        QDataStream in(&bytes, QIODevice::ReadOnly);
+        QVariantMap map;
+        in >> map;
+        return map;
+    }
+
+    void rememberBefore(const QList<uint>& all) {
+        QJsonObject state;
+        for (uint screen : all) {
+            bool read = false;
+            const QVariantMap map = wallpaperOf(screen, &read);
+            if (!read || desktop::isOurs(decode(map)))
+                return;
+            state.insert(QString::number(screen), toText(map));
+        }
+        desktop::saveDesktop(name(), state);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<WallpaperBackend> makePlasmaWallpaper() {
+    return std::make_unique<PlasmaWallpaper>();
+}
+
+} // namespace qv

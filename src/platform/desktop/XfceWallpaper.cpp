@@ -1,0 +1,306 @@
+#include "platform/desktop/DesktopService.h"
+#include "platform/desktop/WallpaperBackends.h"
+
+#include <QColor>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusVariant>
+#include <QDataStream>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QScreen>
+
+#include <set>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDesktopService)
+
+namespace qv {
+
+namespace {
+
+const QString kService = QStringLiteral("org.xfce.Xfconf");
+const QString kPath = QStringLiteral("/org/xfce/Xfconf");
+const QString kInterface = QStringLiteral("org.xfce.Xfconf");
+const QString kChannel = QStringLiteral("xfce4-desktop");
+const QString kImage = QStringLiteral("last-image");
+const QString kStyle = QStringLiteral("image-style");
+const QString kColour = QStringLiteral("rgba1");
+
+// xfdesktop's image-style: 0 none, 1 centred, 2 tiled, 3 stretched, 4 scaled, 5 zoomed, 6 spanning.
+constexpr int kXfceStyle[] = {1, 2, 3, 4, 5};
+
+QVariant plain(const QVariant& v) {
+    if (v.userType() == qMetaTypeId<QDBusVariant>())
+        return plain(v.value<QDBusVariant>().variant());
+    if (v.userType() == qMetaTypeId<QDBusArgument>()) {
+        const QDBusArgument arg = v.value<QDBusArgument>();
+        if (arg.currentType() == QDBusArgument::ArrayType) {
+            QVariantList list;
+            arg.beginArray();
+            while (!arg.atEnd())
+                list.append(plain(arg.asVariant()));
+            arg.endArray();
+            return list;
+        }
+        return arg.asVariant();
+    }
+    if (v.userType() == QMetaType::QVariantList) {
+        QVariantList list;
+        for (const QVariant& e : v.toList())
+            list.append(plain(e));
+        return list;
+    }
+    return v;
+}
+
+using Properties = QMap<QString, QVariant>;
+
+class XfceWallpaper : public WallpaperBackend {
+public:
+    QString name() const override { return QStringLiteral("xfce"); }
+
+    CurrentWallpaper current() override {
+        bool read = false;
+        const Properties all = readAll(&read);
+        if (!read) {
+            CurrentWallpaper unknown;
+            unknown.kind = CurrentWallpaper::Kind::Unknown;
+            return unknown;
+        }
+        return decode(all);
+    }
+
+    bool setWallpaper(const QString& path, WallpaperStyle style, const QImage* image, QString* error) override {
+        bool read = false;
+        const Properties all = readAll(&read);
+        rememberBefore(all, read);
+        desktop::ShownFile shown;
+        if (!desktop::prepareShownFile(path, style, image, &shown, error))
+            return false;
+        const QStringList prefixes = backdrops(all);
+        const int xfceStyle = shown.spanned ? 6 : kXfceStyle[std::clamp(int(style), 0, 4)];
+        bool ok = true;
+        for (const QString& p : prefixes)
+            ok = ok && set(p + kImage, shown.path, error);
+        for (const QString& p : prefixes)
+            ok = ok && set(p + kStyle, xfceStyle, error);
+        if (shown.copy) {
+            if (ok)
+                desktop::removeCopiesExcept(shown.path);
+            else
+                QFile::remove(shown.path);
+        }
+        return ok;
+    }
+
+    bool setNoPicture(QString* error) override {
+        bool read = false;
+        const Properties all = readAll(&read);
+        rememberBefore(all, read);
+        bool ok = true;
+        for (const QString& p : backdrops(all))
+            ok = ok && set(p + kStyle, 0, error);
+        return ok;
+    }
+
+    TColor desktopColor() override {
+        bool read = false;
+        const Properties all = readAll(&read);
+        const QVariantList rgba = all.value(primaryBackdrop(all) + kColour).toList();
+        if (rgba.size() < 3)
+            return clBlack;
+        QColor c;
+        c.setRgbF(float(rgba[0].toDouble()), float(rgba[1].toDouble()), float(rgba[2].toDouble()));
+        return fromQColor(c);
+    }
+
+    bool setDesktopColor(TColor colour, QString* error) override {
+        bool read = false;
+        const Properties all = readAll(&read);
+        rememberBefore(all, read);
+        QColor c = toQColor(colour);
+        if (!c.isValid())
+            c = Qt::black;
+        const QVariantList rgba = {double(c.redF()), double(c.greenF()), double(c.blueF()), 1.0};
+        bool ok = true;
+        for (const QString& p : backdrops(all))
+            ok = ok && set(p + kColour, rgba, error);
+        return ok;
+    }
+
+    void watchChanges(QObject* context, std::function<void()> onChange) override {
+        auto* relay = new desktop::BusSignalRelay(context, [onChange](const QDBusMessage& m) {
+            const QVariantList args = m.arguments();
+            if (args.size() >= 2 && args[0].toString() == kChannel &&
+                args[1].toString().startsWith(QLatin1String("/backdrop/")))
+                onChange();
+        });
+        for (const char* signal : {"PropertyChanged", "PropertyRemoved"})
+            QDBusConnection::sessionBus().connect(QString(), kPath, kInterface, QString::fromLatin1(signal), relay,
+                                                  SLOT(relay(QDBusMessage)));
+    }
+
+    bool restorePrevious(const QString& picture, WallpaperStyle style, QString* error) override {
+        const QJsonObject saved = desktop::savedDesktop(name());
+        if (saved.isEmpty() || !desktop::isOurs(current()))
+            return false;
+        Properties before;
+        for (auto it = saved.begin(); it != saved.end(); ++it)
+            if (!it.value().isNull())
+                before.insert(it.key(), fromText(it.value().toString()));
+        const CurrentWallpaper was = decode(before);
+        const bool same = (was.kind == CurrentWallpaper::Kind::None && picture.isEmpty()) ||
+                          (was.kind == CurrentWallpaper::Kind::File && was.path == picture && was.style == style);
+        if (!same)
+            return false;
+        // Pictures first, then their styles, then the colour; properties we added go again.
+        for (const QString& suffix : {kImage, kStyle, kColour}) {
+            for (auto it = saved.begin(); it != saved.end(); ++it) {
+                if (!it.key().endsWith(QLatin1Char('/') + suffix))
+                    continue;
+                const bool ok =
+                    it.value().isNull() ? reset(it.key(), error) : set(it.key(), before.value(it.key()), error);
+                if (!ok)
+                    return false;
+            }
+        }
+        desktop::forgetDesktop(name());
+        desktop::removeCopiesExcept(QString());
+        return true;
+    }
+
+private:
+    Properties readAll(bool* ok) {
+        QDBusMessage m =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetAllProperties"));
+        m << kChannel << QStringLiteral("/backdrop");
+        const QDBusMessage reply = desktop::callBus(m);
+        Properties all;
+        *ok = reply.type() == QDBusMessage::ReplyMessage;
+        if (!*ok) {
+            // A channel without properties answers with an error of its own; that is no failure.
+            *ok = reply.errorName().startsWith(QLatin1String("org.xfce.Xfconf.Error"));
+            if (!*ok)
+                qCWarning(lcDesktopService, "Cannot read the XFCE desktop settings: %s",
+                          qPrintable(reply.errorMessage()));
+            return all;
+        }
+        const QVariant v = reply.arguments().value(0);
+        QVariantMap map;
+        if (v.userType() == qMetaTypeId<QDBusArgument>())
+            v.value<QDBusArgument>() >> map;
+        else
+            map = v.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            all.insert(it.key(), plain(it.value()));
+        return all;
+    }
+
+    // Every backdrop that has a picture or a style; without any, one per monitor as xfdesktop
+    // names them (after the output), on the first workspace.
+    static QStringList backdrops(const Properties& all) {
+        std::set<QString> found;
+        for (auto it = all.begin(); it != all.end(); ++it) {
+            const QString& key = it.key();
+            if (key.endsWith(QLatin1Char('/') + kImage) || key.endsWith(QLatin1Char('/') + kStyle))
+                found.insert(key.left(key.lastIndexOf(QLatin1Char('/')) + 1));
+        }
+        QStringList out(found.begin(), found.end());
+        if (out.isEmpty()) {
+            for (const QScreen* s : QGuiApplication::screens())
+                out.append(QStringLiteral("/backdrop/screen0/monitor%1/workspace0/").arg(s->name()));
+            if (out.isEmpty())
+                out.append(QStringLiteral("/backdrop/screen0/monitor0/workspace0/"));
+        }
+        return out;
+    }
+
+    // The backdrop that stands for the desktop: the primary monitor's first workspace if known.
+    static QString primaryBackdrop(const Properties& all) {
+        const QStringList all_ = backdrops(all);
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        if (primary) {
+            const QString wanted = QStringLiteral("/monitor%1/workspace0/").arg(primary->name());
+            for (const QString& p : all_)
+                if (p.endsWith(wanted))
+                    return p;
+        }
+        return all_.constFirst();
+    }
+
+    static CurrentWallpaper decode(const Properties& all) {
+        CurrentWallpaper w;
+        const QString p = primaryBackdrop(all);
+        const int style = all.value(p + kStyle, 5).toInt();
+        const QString image = all.value(p + kImage).toString();
+        if (style == 0 || image.isEmpty())
+            return w;
+        w.kind = CurrentWallpaper::Kind::File;
+        w.path = desktop::originalOfCopy(image);
+        const int* end = std::end(kXfceStyle);
+        const int* at = std::find(std::begin(kXfceStyle), end, style);
+        if (at != end)
+            w.style = WallpaperStyle(at - std::begin(kXfceStyle));
+        else if (style == 6 && desktop::isProgramFile(w.path))
+            w.style = WallpaperStyle::Tile; // our desktop-wide picture
+        return w;
+    }
+
+    static QString toText(const QVariant& v) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << v;
+        return QString::fromLatin1(bytes.toBase64());
+    }
+    static QVariant fromText(const QString& text) {
+        QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
+        QDataStream in(&bytes, QIODevice::ReadOnly);
+        QVariant v;
+        in >> v;
+        return v;
+    }
+
+    void rememberBefore(const Properties& all, bool read) {
+        if (!read || desktop::isOurs(decode(all)))
+            return;
+        QJsonObject state;
+        for (const QString& p : backdrops(all)) {
+            for (const QString& suffix : {kImage, kStyle, kColour}) {
+                const QString key = p + suffix;
+                state.insert(key, all.contains(key) ? QJsonValue(toText(all.value(key))) : QJsonValue());
+            }
+        }
+        desktop::saveDesktop(name(), state);
+    }
+
+    bool set(const QString& property, const QVariant& value, QString* error) {
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("SetProperty"));
+        m << kChannel << property << QVariant::fromValue(QDBusVariant(value));
+        return answered(desktop::callBus(m), property, error);
+    }
+
+    bool reset(const QString& property, QString* error) {
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ResetProperty"));
+        m << kChannel << property << false;
+        return answered(desktop::callBus(m), property, error);
+    }
+
+    static bool answered(const QDBusMessage& reply, const QString& property, QString* error) {
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return true;
+        qCWarning(lcDesktopService, "Cannot set %s: %s", qPrintable(property), qPrintable(reply.errorMessage()));
+        if (error)
+            *error = reply.errorMessage();
+        return false;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<WallpaperBackend> makeXfceWallpaper() {
+    return std::make_unique<XfceWallpaper>();
+}
+
+} // namespace qv

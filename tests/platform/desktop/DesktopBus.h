@@ -1,0 +1,83 @@
+#pragma once
+
+// Helpers for tests that run on a private session bus (dbus-run-session): the real dconf and
+// xfconfd start there on demand, with this process's starting $XDG_CONFIG_HOME as their home.
+
+#include "TestEnvironment.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace qv::test {
+
+// Where the bus's services keep their files: the config folder the test process started with
+// (read before main, ahead of any test environment).
+inline const QString g_busHome = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+inline QString busHome() {
+    return g_busHome;
+}
+
+// dconf's writer (started by the bus) and its readers (gsettings, started by us or the program)
+// must see one database, whatever $XDG_CONFIG_HOME the test environment chose.
+inline void shareDconf(const TestEnvironment& env) {
+    QDir().mkpath(busHome() + QStringLiteral("/dconf"));
+    QFile::link(busHome() + QStringLiteral("/dconf"), env.configHome() + QStringLiteral("/dconf"));
+}
+
+struct ToolOutput {
+    bool ok = false;
+    QByteArray out;
+};
+
+inline ToolOutput tool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    ToolOutput r;
+    r.ok = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    r.out = p.readAllStandardOutput();
+    return r;
+}
+
+inline const QString kBackground = QStringLiteral("org.gnome.desktop.background");
+
+inline QString gsettingsGet(const QString& key) {
+    return QString::fromUtf8(tool(QStringLiteral("gsettings"), {QStringLiteral("get"), kBackground, key}).out)
+        .trimmed();
+}
+
+inline bool gsettingsSet(const QString& key, const QString& gvariantText) {
+    return tool(QStringLiteral("gsettings"), {QStringLiteral("set"), kBackground, key, gvariantText}).ok;
+}
+
+inline bool resetGnome() {
+    return tool(QStringLiteral("gsettings"), {QStringLiteral("reset-recursively"), kBackground}).ok;
+}
+
+// One xfce4-desktop property as xfconf-query prints it, without the line end it adds; nullopt-like
+// empty ok when missing.
+inline ToolOutput xfconfGet(const QString& property) {
+    ToolOutput r = tool(QStringLiteral("xfconf-query"),
+                        {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-p"), property});
+    if (r.out.endsWith('\n'))
+        r.out.chop(1);
+    return r;
+}
+
+inline bool xfconfSet(const QString& property, const QString& type, const QString& value) {
+    return tool(QStringLiteral("xfconf-query"),
+                {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-p"), property,
+                 QStringLiteral("-n"), QStringLiteral("-t"), type, QStringLiteral("-s"), value})
+        .ok;
+}
+
+inline bool resetXfce() {
+    tool(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-p"),
+                                          QStringLiteral("/backdrop"), QStringLiteral("-r"), QStringLiteral("-R")});
+    return true;
+}
+
+} // namespace qv::test

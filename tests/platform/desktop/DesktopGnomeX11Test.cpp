@@ -1,0 +1,191 @@
+// GNOME's settings, kept by a real dconf on a private bus, with the program's desktop calendar:
+// changes made outside reach the setting-change handler, our writes come in the desktop's order,
+// and the program itself shows its calendar there and gives the user's picture back.
+#include "app/CalendarState.h"
+#include "app/OptionsFrm.h"
+#include "app/Services.h"
+#include "desktop/DesktopCalendar.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/desktop/Wallpaper.h"
+#include "platform/desktop/WallpaperBackends.h"
+#include "platform/winmsg/SingleInstance.h"
+#include "platform/winmsg/WinMessage.h"
+
+#include "DesktopBus.h"
+#include "TestEnvironment.h"
+#include "dialogs/DialogRecorder.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace qv::test;
+
+namespace {
+
+QString makePicture(const QString& path, QRgb colour) {
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(colour);
+    EXPECT_TRUE(img.save(path, "PNG"));
+    return path;
+}
+
+QString uriKey(const QString& path) {
+    return qv::gvariantString(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+}
+
+QString shownFile() {
+    return QUrl(qv::parseGVariantString(gsettingsGet(QStringLiteral("picture-uri")))).toLocalFile();
+}
+
+class GnomeDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shareDconf(env);
+        ASSERT_TRUE(resetGnome());
+        gnome = qv::makeGnomeWallpaper();
+        qv::setWallpaperBackend(gnome.get());
+        options = std::make_unique<TOptionsFrm>();
+        calendar = std::make_unique<TDesktopCalendar>();
+        qv::app::setDesktop(calendar.get());
+        OptionsFrm->FShowOnPrimaryMonitor = true;
+        ShownYear = 2025;
+        ShownMonth = 3;
+    }
+    void TearDown() override {
+        calendar->stopHookThread();
+        qv::app::setDesktop(nullptr);
+        calendar.reset();
+        options.reset();
+        qv::setWallpaperBackend(nullptr);
+    }
+
+    TestEnvironment env;
+    DialogRecorder dialogs;
+    std::unique_ptr<qv::WallpaperBackend> gnome;
+    std::unique_ptr<TOptionsFrm> options;
+    std::unique_ptr<TDesktopCalendar> calendar;
+};
+
+TEST_F(GnomeDesktop, APictureSetOutsideReachesTheSettingChangeHandler) {
+    const QString first = makePicture(env.root() + QStringLiteral("/first one.png"), qRgb(10, 100, 10));
+    ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri"), uriKey(first)));
+    calendar->InitDesktopCalendar();
+    EXPECT_EQ(OptionsFrm->FBackgroundPicturePath, first);
+    EXPECT_TRUE(shownFile().startsWith(qv::programFolder())) << qPrintable(shownFile());
+    const int settled = calendar->redrawCount();
+
+    // The user picks another picture in GNOME's own settings.
+    const QString mine = makePicture(env.root() + QStringLiteral("/it's \"mine\"\nnow.png"), qRgb(200, 0, 0));
+    ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri"), uriKey(mine)));
+    ASSERT_TRUE(waitFor([&] { return calendar->redrawCount() > settled; }, 10000));
+    EXPECT_EQ(OptionsFrm->FBackgroundPicturePath, mine);
+    ASSERT_TRUE(waitFor([&] { return shownFile().startsWith(qv::programFolder()); }, 10000));
+
+    // Our own writes come back through the same signal and are left alone: a later outside
+    // change is the next thing that redraws.
+    const int after = calendar->redrawCount();
+    ASSERT_TRUE(gsettingsSet(QStringLiteral("primary-color"), QStringLiteral("'#204060'")));
+    ASSERT_TRUE(waitFor([&] { return calendar->redrawCount() > after; }, 10000));
+    EXPECT_EQ(calendar->redrawCount(), after + 1);
+    EXPECT_EQ(OptionsFrm->FDesktopBackgroundColor, qv::rgbColor(0x20, 0x40, 0x60));
+}
+
+TEST_F(GnomeDesktop, TheColourComesAfterThePictureAndItsStyle) {
+    QProcess monitor;
+    monitor.start(QStringLiteral("gsettings"), {QStringLiteral("monitor"), kBackground});
+    ASSERT_TRUE(monitor.waitForStarted(5000));
+    // The monitor is ready once it reports a change.
+    int tick = 10;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            gsettingsSet(QStringLiteral("secondary-color"), QStringLiteral("'#0000%1'").arg(++tick));
+            return monitor.waitForReadyRead(200);
+        },
+        10000));
+    OptionsFrm->FDesktopColor = qv::rgbColor(1, 1, 1);
+    OptionsFrm->FDesktopBackgroundColor = qv::rgbColor(2, 4, 6);
+    calendar->UpdateDesktopWallpaper(QString(), true, false);
+    QStringList keys;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const QByteArray& line : monitor.readAllStandardOutput().split('\n'))
+                if (!line.isEmpty() && !line.startsWith("secondary-color"))
+                    keys.append(QString::fromUtf8(line.left(line.indexOf(':'))));
+            return keys.contains(QStringLiteral("primary-color"));
+        },
+        10000));
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark"),
+                                 QStringLiteral("picture-options"), QStringLiteral("primary-color")}));
+    monitor.kill();
+    monitor.waitForFinished(5000);
+}
+
+// The program under a GNOME session: its calendar is the configured picture, and Exit puts the
+// user's picture back as it was; after a crash, "/uninstall" does.
+TEST(GnomeProgram, CalendarAtStartUsersPictureAtExitAndUninstall) {
+    TestEnvironment env;
+    shareDconf(env);
+    ASSERT_TRUE(resetGnome());
+    const QString previous = makePicture(env.root() + QStringLiteral("/holiday 'sea'.png"), qRgb(0, 90, 200));
+    ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri"), uriKey(previous)));
+    ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-options"), QStringLiteral("'zoom'")));
+    ASSERT_TRUE(gsettingsSet(QStringLiteral("primary-color"), QStringLiteral("'#112233'")));
+    const QStringList keys = {QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark"),
+                              QStringLiteral("picture-options"), QStringLiteral("primary-color")};
+    QStringList before;
+    for (const QString& k : keys)
+        before.append(gsettingsGet(k));
+
+    QProcessEnvironment e = env.processEnvironment();
+    e.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    e.remove(QStringLiteral("QUORVEL_WALLPAPER_BACKEND"));
+    const QString bmp = env.programFolder() + QStringLiteral("/Quorvel.bmp");
+    auto startAndWaitForCalendar = [&](QProcess& program) {
+        program.setProcessEnvironment(e);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(TestEnvironment::executable(), {});
+        EXPECT_TRUE(program.waitForStarted(10000));
+        return waitFor(
+            [&] {
+                const QString shown = shownFile();
+                if (!shown.startsWith(env.programFolder() + QLatin1Char('/')))
+                    return false;
+                const QImage a(shown), b(bmp);
+                return !a.isNull() && a == b;
+            },
+            30000);
+    };
+    QProcess program;
+    ASSERT_TRUE(startAndWaitForCalendar(program)) << "the picture is " << qPrintable(gsettingsGet(keys[0]));
+    EXPECT_EQ(gsettingsGet(QStringLiteral("picture-uri-dark")), gsettingsGet(QStringLiteral("picture-uri")));
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QStringLiteral("PopupMenuControlsFrm (Quorvel)"), WM_CLOSE_INSTANCE,
+                                                  0, 0, 5000));
+    ASSERT_TRUE(program.waitForFinished(30000));
+    QStringList after;
+    for (const QString& k : keys)
+        after.append(gsettingsGet(k));
+    EXPECT_EQ(after, before);
+
+    // A run that ends without its Exit leaves the calendar up; "/uninstall" takes it down.
+    QProcess crashed;
+    ASSERT_TRUE(startAndWaitForCalendar(crashed));
+    ::kill(pid_t(crashed.processId()), SIGKILL);
+    crashed.waitForFinished(10000);
+    QProcess uninstall;
+    uninstall.setProcessEnvironment(e);
+    uninstall.start(TestEnvironment::executable(), {QStringLiteral("/uninstall")});
+    ASSERT_TRUE(uninstall.waitForFinished(30000));
+    EXPECT_EQ(uninstall.exitCode(), 0);
+    after.clear();
+    for (const QString& k : keys)
+        after.append(gsettingsGet(k));
+    EXPECT_EQ(after, before);
+}
+
+} // namespace

@@ -1,0 +1,301 @@
+// The desktop wallpaper backends against the real services on a private session bus: GNOME's
+// settings through dconf, XFCE's through xfconfd, and plasmashell's protocol through a recording
+// stand-in (plasmashell itself cannot run here).
+#include "platform/core/ProgramFolder.h"
+#include "platform/desktop/Wallpaper.h"
+#include "platform/desktop/WallpaperBackends.h"
+
+#include "DesktopBus.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using qv::CurrentWallpaper;
+using qv::WallpaperStyle;
+using namespace qv::test;
+
+namespace {
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString makePicture(const QString& path, QRgb colour) {
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(colour);
+    EXPECT_TRUE(img.save(path, "PNG")) << qPrintable(path);
+    return path;
+}
+
+QStringList copies() {
+    return QDir(qv::programPath(QStringLiteral("DesktopCopies"))).entryList(QDir::Files);
+}
+
+class DesktopServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shareDconf(env);
+        // Quotes, spaces and a line break: a path stays a path.
+        tricky = makePicture(env.root() + QStringLiteral("/it's a \"quoted\"\nname.png"), qRgb(200, 30, 30));
+        previous = makePicture(env.root() + QStringLiteral("/previous 'one'.png"), qRgb(30, 200, 30));
+        own = qv::programPath(QStringLiteral("Quorvel.bmp"));
+        QImage ours(64, 48, QImage::Format_RGB32);
+        ours.fill(qRgb(1, 2, 3));
+        ASSERT_TRUE(ours.save(own, "BMP"));
+    }
+
+    TestEnvironment env;
+    QString tricky, previous, own;
+};
+
+const WallpaperStyle kStyles[] = {WallpaperStyle::Center, WallpaperStyle::Tile, WallpaperStyle::Stretch,
+                                  WallpaperStyle::KeepAspect, WallpaperStyle::CropToFit};
+
+// --- GNOME ---------------------------------------------------------------------------------------
+
+TEST_F(DesktopServices, GnomeKeysAreWrittenAndReadBack) {
+    ASSERT_TRUE(resetGnome());
+    auto gnome = qv::makeGnomeWallpaper();
+    const QString uri = QUrl::fromLocalFile(tricky).toString(QUrl::FullyEncoded);
+    const char* names[] = {"'centered'", "'wallpaper'", "'stretched'", "'scaled'", "'zoom'"};
+    for (const WallpaperStyle style : kStyles) {
+        QString error;
+        ASSERT_TRUE(gnome->setWallpaper(tricky, style, nullptr, &error)) << qPrintable(error);
+        EXPECT_EQ(qv::parseGVariantString(gsettingsGet(QStringLiteral("picture-uri"))), uri);
+        EXPECT_EQ(qv::parseGVariantString(gsettingsGet(QStringLiteral("picture-uri-dark"))), uri);
+        EXPECT_EQ(gsettingsGet(QStringLiteral("picture-options")), QLatin1String(names[int(style)]));
+        const CurrentWallpaper now = gnome->current();
+        EXPECT_EQ(now.kind, CurrentWallpaper::Kind::File);
+        EXPECT_EQ(now.path, tricky); // the user's own file is used where it is, never copied
+        EXPECT_EQ(now.style, style);
+    }
+    EXPECT_TRUE(copies().isEmpty());
+    QString error;
+    ASSERT_TRUE(gnome->setDesktopColor(qv::rgbColor(10, 20, 30), &error));
+    EXPECT_EQ(gsettingsGet(QStringLiteral("primary-color")), QStringLiteral("'#0a141e'"));
+    EXPECT_EQ(gnome->desktopColor(), qv::rgbColor(10, 20, 30));
+    ASSERT_TRUE(gnome->setNoPicture(&error));
+    EXPECT_EQ(gnome->current().kind, CurrentWallpaper::Kind::None);
+
+    // A picture given by another kind of address is unknown, never "no picture".
+    ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-options"), QStringLiteral("'zoom'")));
+    ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri"), QStringLiteral("'resource:///org/x/y.jpg'")));
+    EXPECT_EQ(gnome->current().kind, CurrentWallpaper::Kind::Unknown);
+}
+
+TEST_F(DesktopServices, GnomeGetsAFreshCopyOfOursAndItsOwnSettingsBack) {
+    ASSERT_TRUE(resetGnome());
+    const QString previousUri = qv::gvariantString(QUrl::fromLocalFile(previous).toString(QUrl::FullyEncoded));
+    ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri"), previousUri));
+    ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri-dark"), QStringLiteral("'file:///dark/one.png'")));
+    ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-options"), QStringLiteral("'zoom'")));
+    ASSERT_TRUE(gsettingsSet(QStringLiteral("primary-color"), QStringLiteral("'#112233'")));
+    const QStringList keys = {QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark"),
+                              QStringLiteral("picture-options"), QStringLiteral("primary-color")};
+    QStringList before;
+    for (const QString& k : keys)
+        before.append(gsettingsGet(k));
+
+    auto gnome = qv::makeGnomeWallpaper();
+    const QByteArray ownBytes = bytesOf(own);
+    const QByteArray previousBytes = bytesOf(previous);
+    QString error;
+    ASSERT_TRUE(gnome->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error)) << qPrintable(error);
+    ASSERT_TRUE(gnome->setDesktopColor(qv::rgbColor(9, 9, 9), &error));
+    const QString first = QUrl(qv::parseGVariantString(gsettingsGet(QStringLiteral("picture-uri")))).toLocalFile();
+    ASSERT_TRUE(gnome->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error));
+    const QString second = QUrl(qv::parseGVariantString(gsettingsGet(QStringLiteral("picture-uri")))).toLocalFile();
+    // A new name each time (GNOME keeps pictures by name), the old copy gone, ours untouched.
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_EQ(bytesOf(second), ownBytes);
+    EXPECT_EQ(copies().size(), 1);
+    EXPECT_EQ(bytesOf(own), ownBytes);
+    EXPECT_EQ(bytesOf(previous), previousBytes); // the user's picture is never written
+    const CurrentWallpaper now = gnome->current();
+    EXPECT_EQ(now.kind, CurrentWallpaper::Kind::File);
+    EXPECT_EQ(now.path, own);
+
+    // Only the very picture and style that were there come back, and then exactly.
+    EXPECT_FALSE(gnome->restorePrevious(tricky, WallpaperStyle::CropToFit, &error));
+    EXPECT_FALSE(gnome->restorePrevious(previous, WallpaperStyle::Stretch, &error));
+    EXPECT_EQ(gnome->current().path, own);
+    ASSERT_TRUE(gnome->restorePrevious(previous, WallpaperStyle::CropToFit, &error)) << qPrintable(error);
+    QStringList after;
+    for (const QString& k : keys)
+        after.append(gsettingsGet(k));
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(copies().isEmpty());
+    EXPECT_FALSE(gnome->restorePrevious(previous, WallpaperStyle::CropToFit, &error)); // not ours any more
+
+    // Another process (the "/uninstall" run) knows the copy for ours and finds what to put back.
+    ASSERT_TRUE(gnome->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error));
+    auto later = qv::makeGnomeWallpaper();
+    EXPECT_EQ(later->current().path, own);
+    EXPECT_TRUE(later->restorePrevious(previous, WallpaperStyle::CropToFit, &error));
+    EXPECT_EQ(gsettingsGet(QStringLiteral("picture-uri")), before[0]);
+}
+
+// --- XFCE ----------------------------------------------------------------------------------------
+
+const QStringList kBackdrops = {QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace0/"),
+                                QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace1/"),
+                                QStringLiteral("/backdrop/screen0/monitoreDP-1/workspace0/")};
+
+TEST_F(DesktopServices, XfceEveryBackdropIsWrittenAndReadBack) {
+    resetXfce();
+    for (const QString& b : kBackdrops)
+        ASSERT_TRUE(xfconfSet(b + QStringLiteral("last-image"), QStringLiteral("string"), previous));
+    auto xfce = qv::makeXfceWallpaper();
+    const int xfceStyle[] = {1, 2, 3, 4, 5};
+    for (const WallpaperStyle style : kStyles) {
+        QString error;
+        ASSERT_TRUE(xfce->setWallpaper(tricky, style, nullptr, &error)) << qPrintable(error);
+        for (const QString& b : kBackdrops) {
+            EXPECT_EQ(QString::fromUtf8(xfconfGet(b + QStringLiteral("last-image")).out), tricky) << qPrintable(b);
+            EXPECT_EQ(xfconfGet(b + QStringLiteral("image-style")).out.toInt(), xfceStyle[int(style)]);
+        }
+        const CurrentWallpaper now = xfce->current();
+        EXPECT_EQ(now.kind, CurrentWallpaper::Kind::File);
+        EXPECT_EQ(now.path, tricky);
+        EXPECT_EQ(now.style, style);
+    }
+    QString error;
+    ASSERT_TRUE(xfce->setDesktopColor(qv::rgbColor(255, 0, 51), &error)) << qPrintable(error);
+    EXPECT_EQ(xfce->desktopColor(), qv::rgbColor(255, 0, 51));
+    ASSERT_TRUE(xfce->setNoPicture(&error));
+    EXPECT_EQ(xfce->current().kind, CurrentWallpaper::Kind::None);
+    for (const QString& b : kBackdrops)
+        EXPECT_EQ(xfconfGet(b + QStringLiteral("image-style")).out, QByteArray("0"));
+}
+
+TEST_F(DesktopServices, XfceGetsAFreshCopyOfOursAndItsOwnSettingsBack) {
+    resetXfce();
+    for (const QString& b : kBackdrops)
+        ASSERT_TRUE(xfconfSet(b + QStringLiteral("last-image"), QStringLiteral("string"), previous));
+    // One backdrop has a style, the others take xfdesktop's default (zoomed).
+    ASSERT_TRUE(xfconfSet(kBackdrops[0] + QStringLiteral("image-style"), QStringLiteral("int"), QStringLiteral("5")));
+    auto xfce = qv::makeXfceWallpaper();
+    QString error;
+    ASSERT_TRUE(xfce->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error)) << qPrintable(error);
+    ASSERT_TRUE(xfce->setDesktopColor(qv::rgbColor(9, 9, 9), &error));
+    const QString first = QString::fromUtf8(xfconfGet(kBackdrops[2] + QStringLiteral("last-image")).out);
+    ASSERT_TRUE(xfce->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error));
+    const QString second = QString::fromUtf8(xfconfGet(kBackdrops[2] + QStringLiteral("last-image")).out);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(bytesOf(second), bytesOf(own));
+    EXPECT_EQ(copies().size(), 1);
+    EXPECT_EQ(xfce->current().path, own);
+
+    EXPECT_FALSE(xfce->restorePrevious(previous, WallpaperStyle::Stretch, &error));
+    ASSERT_TRUE(xfce->restorePrevious(previous, WallpaperStyle::CropToFit, &error)) << qPrintable(error);
+    for (const QString& b : kBackdrops) {
+        EXPECT_EQ(QString::fromUtf8(xfconfGet(b + QStringLiteral("last-image")).out), previous);
+        EXPECT_FALSE(xfconfGet(b + QStringLiteral("rgba1")).ok) << "a colour we added stays";
+    }
+    EXPECT_EQ(xfconfGet(kBackdrops[0] + QStringLiteral("image-style")).out, QByteArray("5"));
+    EXPECT_FALSE(xfconfGet(kBackdrops[1] + QStringLiteral("image-style")).ok) << "a style we added stays";
+    EXPECT_TRUE(copies().isEmpty());
+}
+
+TEST_F(DesktopServices, XfceChangesMadeOutsideAreReported) {
+    resetXfce();
+    auto xfce = qv::makeXfceWallpaper();
+    QObject context;
+    int changes = 0;
+    xfce->watchChanges(&context, [&] { ++changes; });
+    ASSERT_TRUE(xfconfSet(QStringLiteral("/desktop-icons/style"), QStringLiteral("int"), QStringLiteral("0")));
+    ASSERT_TRUE(xfconfSet(kBackdrops[0] + QStringLiteral("last-image"), QStringLiteral("string"), previous));
+    ASSERT_TRUE(waitFor([&] { return changes > 0; }, 5000));
+    EXPECT_EQ(changes, 1); // the icon setting was no wallpaper change
+}
+
+// --- KDE Plasma, by its protocol -------------------------------------------------------------------
+
+QList<QJsonObject> calls(const QString& log) {
+    QList<QJsonObject> out;
+    for (const QByteArray& line : bytesOf(log).split('\n'))
+        if (!line.isEmpty())
+            out.append(QJsonDocument::fromJson(line).object());
+    return out;
+}
+
+TEST_F(DesktopServices, PlasmaGetsTypedValuesAndAFixedScript) {
+    const QString log = env.root() + QStringLiteral("/plasma.jsonl");
+    QProcess shell;
+    shell.setProcessChannelMode(QProcess::ForwardedChannels);
+    shell.start(QStringLiteral(RECORDING_PLASMASHELL), {log, QStringLiteral("0,1"), previous});
+    ASSERT_TRUE(shell.waitForStarted(5000));
+    auto registered = [] {
+        return tool(QStringLiteral("dbus-send"),
+                    {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                     QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                     QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:org.kde.plasmashell")})
+            .out.contains("boolean true");
+    };
+    ASSERT_TRUE(waitFor(registered, 10000));
+
+    auto plasma = qv::makePlasmaWallpaper();
+    CurrentWallpaper now = plasma->current();
+    EXPECT_EQ(now.kind, CurrentWallpaper::Kind::File);
+    EXPECT_EQ(now.path, previous);
+    EXPECT_EQ(now.style, WallpaperStyle::CropToFit);
+    EXPECT_EQ(plasma->desktopColor(), qv::rgbColor(0x1e, 0x90, 0xff));
+
+    QString error;
+    ASSERT_TRUE(plasma->setWallpaper(tricky, WallpaperStyle::Center, nullptr, &error)) << qPrintable(error);
+    ASSERT_TRUE(plasma->setWallpaper(own, WallpaperStyle::Tile, nullptr, &error)) << qPrintable(error);
+    ASSERT_TRUE(plasma->setDesktopColor(qv::rgbColor(1, 2, 3), &error));
+    now = plasma->current();
+    EXPECT_EQ(now.path, own);
+    EXPECT_EQ(now.style, WallpaperStyle::Tile);
+
+    QList<QJsonObject> sets;
+    QSet<QString> scripts;
+    for (const QJsonObject& c : calls(log)) {
+        if (c[QStringLiteral("method")] == QStringLiteral("evaluateScript"))
+            scripts.insert(c[QStringLiteral("args")][0].toString());
+        if (c[QStringLiteral("method")] == QStringLiteral("setWallpaper"))
+            sets.append(c);
+    }
+    // One fixed script, with nothing of ours in it; the values go as typed arguments.
+    ASSERT_EQ(scripts.size(), 1);
+    EXPECT_FALSE(scripts.values().constFirst().contains(QStringLiteral("name.png")));
+    ASSERT_EQ(sets.size(), 6); // two pictures and a colour, on both screens
+    const QString trickyUri = QUrl::fromLocalFile(tricky).toString(QUrl::FullyEncoded);
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject c = sets[i];
+        EXPECT_EQ(c[QStringLiteral("signature")].toString(), QStringLiteral("sa{sv}u"));
+        const QJsonArray args = c[QStringLiteral("args")].toArray();
+        EXPECT_EQ(args[0].toString(), QStringLiteral("org.kde.image"));
+        EXPECT_EQ(args[1][QStringLiteral("Image")][QStringLiteral("type")].toString(), QStringLiteral("QString"));
+        EXPECT_EQ(args[1][QStringLiteral("Image")][QStringLiteral("value")].toString(), trickyUri);
+        EXPECT_EQ(args[1][QStringLiteral("FillMode")][QStringLiteral("type")].toString(), QStringLiteral("int"));
+        EXPECT_EQ(args[1][QStringLiteral("FillMode")][QStringLiteral("value")].toInt(), 6);
+        EXPECT_EQ(args[2].toInt(), i);
+    }
+    EXPECT_EQ(sets[4][QStringLiteral("args")][1][QStringLiteral("Color")][QStringLiteral("value")].toString(),
+              QStringLiteral("#010203"));
+
+    // Put back: what the shell showed just before ours, with its own fill mode and colour.
+    EXPECT_FALSE(plasma->restorePrevious(previous, WallpaperStyle::CropToFit, &error));
+    ASSERT_TRUE(plasma->restorePrevious(tricky, WallpaperStyle::Center, &error)) << qPrintable(error);
+    now = plasma->current();
+    EXPECT_EQ(now.path, tricky);
+    EXPECT_EQ(now.style, WallpaperStyle::Center);
+    EXPECT_EQ(plasma->desktopColor(), qv::rgbColor(0x1e, 0x90, 0xff));
+    EXPECT_TRUE(copies().isEmpty());
+    shell.kill();
+    shell.waitForFinished(5000);
+}
+
+} // namespace
