@@ -874,8 +874,9 @@ void TOptionsFrm::FormDestroy() {
     FHotkeyAtom = 0;
     if (FDesktopCalendarShown) {
         // The calendar leaves the desktop with the program. A desktop that showed this very
-        // background before us gets its own settings back.
+        // background before us gets its own settings back; the program handles no more changes.
         const QString background = qv::app::desktop().GetBackgroundPictureFile(false);
+        FSettingWallpaper = true;
         if (!qv::restorePreviousWallpaper(background, FBackgroundPicturePosition))
             qv::app::desktop().UpdateDesktopWallpaper(background, false, false);
     }
@@ -1389,6 +1390,7 @@ void TOptionsFrm::AppSettingChange(int /*Flag*/, const QString& /*Section*/) {
 void TOptionsFrm::WMQueryEndSession() {
     DesktopServices& desktop = qv::app::desktop();
     const QString background = desktop.GetBackgroundPictureFile(false);
+    FSettingWallpaper = true; // the session ends: no more changes to handle
     if (!qv::restorePreviousWallpaper(background, FBackgroundPicturePosition))
         desktop.UpdateDesktopWallpaper(background, false, false);
     FDesktopCalendarShown = false; // the plain background is already there

@@ -1,5 +1,6 @@
 #include "platform/desktop/DesktopChanges.h"
 
+#include "platform/desktop/DesktopService.h"
 #include "platform/desktop/Wallpaper.h"
 #include "platform/desktop/X11Input.h"
 
@@ -14,6 +15,10 @@ DesktopChangeNotifier::DesktopChangeNotifier(QObject* parent) : QObject(parent),
     m_timer->setSingleShot(true);
     m_timer->setInterval(250);
     connect(m_timer, &QTimer::timeout, this, [this] {
+        if (desktop::callsInFlight() > 0) {
+            m_timer->start(); // after the wallpaper being applied or read
+            return;
+        }
         const bool monitors = m_monitors;
         m_monitors = false;
         emit changed(monitors);

@@ -47,9 +47,21 @@ void writeSaved(const QJsonObject& all) {
         qCWarning(lcDesktopService, "Cannot write %s: %s", qPrintable(savedFile()), qPrintable(f.errorString()));
 }
 
+int g_inFlight = 0;
+
+struct InFlight {
+    InFlight() { ++g_inFlight; }
+    ~InFlight() { --g_inFlight; }
+};
+
 } // namespace
 
+int callsInFlight() {
+    return g_inFlight;
+}
+
 ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs) {
+    const InFlight busy;
     ToolResult r;
     QProcess p;
     QEventLoop loop;
@@ -83,6 +95,7 @@ ToolResult runTool(const QString& program, const QStringList& args, int timeoutM
 }
 
 QDBusMessage callBus(const QDBusMessage& message, int timeoutMs) {
+    const InFlight busy;
     QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, timeoutMs);
     if (!pending.isFinished()) {
         QDBusPendingCallWatcher watcher(pending);

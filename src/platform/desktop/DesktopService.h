@@ -25,6 +25,10 @@ struct ToolResult {
 // keeps painting while it waits; user input waits until the answer or the time-out.
 ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs = kServiceTimeoutMs);
 
+// How many of the calls above are waiting now. Change notifications wait for none to be left, so
+// no handler runs in the middle of a half-applied wallpaper.
+int callsInFlight();
+
 // A D-Bus call on the session bus with a time-out, waited for in the same way.
 QDBusMessage callBus(const QDBusMessage& message, int timeoutMs = kServiceTimeoutMs);
 // Whether a name has an owner on the session bus.
