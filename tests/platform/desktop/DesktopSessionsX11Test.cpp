@@ -1,6 +1,7 @@
-// GNOME's settings, kept by a real dconf on a private bus, with the program's desktop calendar:
-// changes made outside reach the setting-change handler, our writes come in the desktop's order,
-// and the program itself shows its calendar there and gives the user's picture back.
+// The desktop calendar on the desktops people use. GNOME's settings, kept by a real dconf on a
+// private bus: changes made outside reach the setting-change handler, our writes come in the
+// desktop's order, and the program itself shows its calendar there and gives the user's picture
+// back. A desktop that hides the root window is reported.
 #include "app/CalendarState.h"
 #include "app/OptionsFrm.h"
 #include "app/Services.h"
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QUrl>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,41 @@ TEST_F(GnomeDesktop, TheColourComesAfterThePictureAndItsStyle) {
                                  QStringLiteral("picture-options"), QStringLiteral("primary-color")}));
     monitor.kill();
     monitor.waitForFinished(5000);
+}
+
+// A desktop program's own background window over the root, and no backend of ours for it: the
+// user is told once, at start, that the calendar cannot be seen there.
+TEST(BareRoot, ADesktopWindowOverTheRootIsReported) {
+    TestEnvironment env;
+    DialogRecorder dialogs;
+    auto root = qv::makeX11RootWallpaper();
+    qv::setWallpaperBackend(root.get());
+    TOptionsFrm options;
+    TDesktopCalendar calendar;
+    qv::app::setDesktop(&calendar);
+    EXPECT_FALSE(qv::wallpaperHiddenByDesktop());
+    calendar.InitDesktopCalendar();
+    EXPECT_EQ(dialogs.count(), 0);
+
+    // A window typed as the desktop, as a file manager's desktop view makes one.
+    QWidget desktopWindow;
+    desktopWindow.setGeometry(0, 0, 200, 100);
+    desktopWindow.show();
+    ASSERT_TRUE(tool(QStringLiteral("xprop"),
+                     {QStringLiteral("-id"), QString::number(desktopWindow.winId()), QStringLiteral("-f"),
+                      QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("32a"), QStringLiteral("-set"),
+                      QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_WINDOW_TYPE_DESKTOP")})
+                    .ok);
+    ASSERT_TRUE(waitFor([] { return qv::wallpaperHiddenByDesktop(); }, 5000));
+    TDesktopCalendar next;
+    qv::app::setDesktop(&next);
+    next.InitDesktopCalendar();
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_TRUE(dialogs.lastMessageText().contains(QStringLiteral("GNOME"))) << qPrintable(dialogs.lastMessageText());
+    next.stopHookThread();
+    calendar.stopHookThread();
+    qv::app::setDesktop(nullptr);
+    qv::setWallpaperBackend(nullptr);
 }
 
 // The program under a GNOME session: its calendar is the configured picture, and Exit puts the
