@@ -145,11 +145,13 @@ QString originalOfCopy(const QString& path) {
     return qv::programPath(m.captured(1) + QLatin1Char('.') + m.captured(2));
 }
 
-void removeCopiesExcept(const QString& keep) {
+void removeCopiesExcept(const QStringList& keep) {
     QDir dir(qv::programPath(kCopyFolder));
-    const QString kept = QFileInfo(keep).fileName();
+    QStringList kept;
+    for (const QString& k : keep)
+        kept.append(QFileInfo(k).fileName());
     for (const QString& name : dir.entryList(QDir::Files))
-        if (name != kept)
+        if (!kept.contains(name))
             dir.remove(name);
 }
 

@@ -40,7 +40,7 @@ bool isProgramFile(const QString& path);
 QString freshCopyPath(const QString& programFile);
 // The program file a copy was made from, or path itself when it is no copy of ours.
 QString originalOfCopy(const QString& path);
-void removeCopiesExcept(const QString& keep);
+void removeCopiesExcept(const QStringList& keep);
 
 // The file a caching desktop is given for path: path itself for a file of the user's, else a fresh
 // copy. With several monitors and the tile style our desktop-wide picture is laid out as the whole

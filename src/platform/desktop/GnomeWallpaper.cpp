@@ -137,7 +137,7 @@ public:
         ok = ok && set(QStringLiteral("picture-options"), gvariantString(options), error);
         if (shown.copy) {
             if (ok)
-                desktop::removeCopiesExcept(shown.path);
+                desktop::removeCopiesExcept({shown.path});
             else
                 QFile::remove(shown.path);
         }
@@ -192,7 +192,7 @@ public:
                 return false;
         }
         desktop::forgetDesktop(m_name);
-        desktop::removeCopiesExcept(QString());
+        desktop::removeCopiesExcept({});
         return true;
     }
 

@@ -5,6 +5,9 @@
 #include <QDBusArgument>
 #include <QDataStream>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -50,6 +53,8 @@ public:
     bool setWallpaper(const QString& path, WallpaperStyle style, const QImage* image, QString* error) override {
         const QList<uint> all = screens();
         rememberBefore(all);
+        if (desktop::isProgramFile(path) && style == WallpaperStyle::Tile && QGuiApplication::screens().size() > 1)
+            return setPerScreen(all, path, image, error);
         desktop::ShownFile shown;
         if (!desktop::prepareShownFile(path, style, image, &shown, error))
             return false;
@@ -61,7 +66,7 @@ public:
             ok = ok && setOn(screen, kImagePlugin, params, error);
         if (shown.copy) {
             if (ok)
-                desktop::removeCopiesExcept(shown.path);
+                desktop::removeCopiesExcept({shown.path});
             else
                 QFile::remove(shown.path);
         }
@@ -122,11 +127,54 @@ public:
                 return false;
         }
         desktop::forgetDesktop(name());
-        desktop::removeCopiesExcept(QString());
+        desktop::removeCopiesExcept({});
         return true;
     }
 
 private:
+    // Plasma tiles each monitor from its own corner: each gets the part of our desktop-wide picture
+    // it shows, laid out from the primary monitor's corner as the other desktops show it.
+    bool setPerScreen(const QList<uint>& all, const QString& path, const QImage* image, QString* error) {
+        const QImage picture = image && !image->isNull() ? *image : QImage(path);
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        if (picture.isNull() || !primary) {
+            if (error)
+                *error = QStringLiteral("Cannot read %1.").arg(path);
+            return false;
+        }
+        const QImage whole = layoutForRoot(picture, WallpaperStyle::Tile, clBlack);
+        // Plasma numbers the primary monitor 0 and the others after it.
+        QList<QScreen*> ordered = QGuiApplication::screens();
+        ordered.removeOne(const_cast<QScreen*>(primary));
+        ordered.prepend(const_cast<QScreen*>(primary));
+        QStringList files;
+        bool ok = true;
+        for (uint screen : all) {
+            const QScreen* s = ordered.value(int(screen), const_cast<QScreen*>(primary));
+            const QString file = desktop::freshCopyPath(path);
+            if (!whole.copy(s->geometry().translated(-primary->virtualGeometry().topLeft())).save(file, "BMP")) {
+                if (error)
+                    *error = QStringLiteral("Cannot write %1.").arg(file);
+                ok = false;
+                break;
+            }
+            files.append(file);
+            // A picture of the monitor's size, tiled: shown 1:1, and read back as our tiled one.
+            ok = setOn(screen, kImagePlugin,
+                       {{QStringLiteral("Image"), QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)},
+                        {QStringLiteral("FillMode"), kFillMode[int(WallpaperStyle::Tile)]}},
+                       error);
+            if (!ok)
+                break;
+        }
+        if (ok)
+            desktop::removeCopiesExcept(files);
+        else
+            for (const QString& f : files)
+                QFile::remove(f);
+        return ok;
+    }
+
     QList<uint> screens() {
         QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("evaluateScript"));
         m << kScreensScript;

@@ -88,7 +88,7 @@ public:
             ok = ok && set(p + kStyle, xfceStyle, error);
         if (shown.copy) {
             if (ok)
-                desktop::removeCopiesExcept(shown.path);
+                desktop::removeCopiesExcept({shown.path});
             else
                 QFile::remove(shown.path);
         }
@@ -167,7 +167,7 @@ public:
             }
         }
         desktop::forgetDesktop(name());
-        desktop::removeCopiesExcept(QString());
+        desktop::removeCopiesExcept({});
         return true;
     }
 

@@ -16,7 +16,12 @@
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QProcess>
 #include <QUrl>
@@ -161,6 +166,88 @@ TEST(BareRoot, ADesktopWindowOverTheRootIsReported) {
     calendar.stopHookThread();
     qv::app::setDesktop(nullptr);
     qv::setWallpaperBackend(nullptr);
+}
+
+// KDE Plasma on two monitors, by its protocol: each monitor is given its own part of our
+// desktop-wide picture. The parent sets the monitors up; the child, whose display connection
+// starts with them, checks.
+TEST(PlasmaTwoMonitors, EachMonitorGetsItsPart) {
+    if (qEnvironmentVariableIsSet("QUORVEL_PLASMA_CHILD"))
+        GTEST_SKIP() << "runs in the parent";
+    auto xrandr = [](const QStringList& args) { return tool(QStringLiteral("xrandr"), args).ok; };
+    ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("*PLEFT"),
+                        QStringLiteral("960/254x1080/286+0+0"), QStringLiteral("screen")}));
+    ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("PRIGHT"),
+                        QStringLiteral("960/254x1080/286+960+0"), QStringLiteral("none")}));
+    QProcess child;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("QUORVEL_PLASMA_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(e);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PlasmaTwoMonitorsChild.*")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("PLEFT")});
+    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("PRIGHT")});
+}
+
+TEST(PlasmaTwoMonitorsChild, Check) {
+    if (!qEnvironmentVariableIsSet("QUORVEL_PLASMA_CHILD"))
+        GTEST_SKIP() << "runs as a child of PlasmaTwoMonitors";
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    TestEnvironment env;
+    const QString log = env.root() + QStringLiteral("/plasma.jsonl");
+    QProcess shell;
+    shell.start(QStringLiteral(RECORDING_PLASMASHELL),
+                {log, QStringLiteral("0,1"), env.root() + QStringLiteral("/x.png")});
+    ASSERT_TRUE(shell.waitForStarted(5000));
+    ASSERT_TRUE(waitFor(
+        [] {
+            return tool(QStringLiteral("dbus-send"),
+                        {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                         QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                         QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                         QStringLiteral("string:org.kde.plasmashell")})
+                .out.contains("boolean true");
+        },
+        10000));
+    // Our desktop-wide picture: red where the primary monitor is, blue on the other.
+    const QString own = qv::programPath(QStringLiteral("Quorvel.bmp"));
+    QImage wide(1920, 1080, QImage::Format_RGB32);
+    wide.fill(qRgb(200, 0, 0));
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 960; x < 1920; ++x)
+            wide.setPixel(x, y, qRgb(0, 0, 200));
+    ASSERT_TRUE(wide.save(own, "BMP"));
+    auto plasma = qv::makePlasmaWallpaper();
+    QString error;
+    ASSERT_TRUE(plasma->setWallpaper(own, qv::WallpaperStyle::Tile, &wide, &error)) << qPrintable(error);
+    QMap<int, QString> images;
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QJsonObject c = QJsonDocument::fromJson(line).object();
+        if (c[QStringLiteral("method")] == QStringLiteral("setWallpaper")) {
+            const QJsonArray args = c[QStringLiteral("args")].toArray();
+            images[args[2].toInt()] =
+                QUrl(args[1][QStringLiteral("Image")][QStringLiteral("value")].toString()).toLocalFile();
+        }
+    }
+    ASSERT_EQ(images.size(), 2);
+    const QImage left(images[0]), right(images[1]);
+    ASSERT_EQ(left.size(), QSize(960, 1080));
+    ASSERT_EQ(right.size(), QSize(960, 1080));
+    EXPECT_EQ(left.pixel(10, 10), qRgb(200, 0, 0));
+    EXPECT_EQ(left.pixel(959, 1079), qRgb(200, 0, 0));
+    EXPECT_EQ(right.pixel(0, 0), qRgb(0, 0, 200));
+    EXPECT_EQ(right.pixel(959, 1079), qRgb(0, 0, 200));
+    const qv::CurrentWallpaper now = plasma->current();
+    EXPECT_EQ(now.path, own);
+    EXPECT_EQ(now.style, qv::WallpaperStyle::Tile);
+    shell.kill();
+    shell.waitForFinished(5000);
 }
 
 // The program under a GNOME session: its calendar is the configured picture, and Exit puts the
