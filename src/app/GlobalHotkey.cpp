@@ -76,7 +76,8 @@ HotkeyKey ParseHotkeyText(const QString& Text) {
             k.key = kVkF1 + n - 1;
         return k;
     }
-    if (Text.startsWith(QLatin1String("Ctrl+Alt+")) && Text.size() == 10) {
+    // The tenth character is the key; anything after it is ignored.
+    if (Text.startsWith(QLatin1String("Ctrl+Alt+")) && Text.size() >= 10) {
         // A hand-edited lower-case letter means the same key.
         const QChar c = Text.at(9).toUpper();
         if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))) {

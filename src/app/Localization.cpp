@@ -240,7 +240,7 @@ TRulerTexts ReadRulerTexts() {
     TRulerTexts t;
     for (QString* text : {&t.HintColumnMove, &t.HintIndentFirst, &t.HintIndentLeft, &t.HintIndentHanging,
                           &t.HintIndentRight, &t.HintLevelDec, &t.HintLevelInc, &t.HintMarginLeft, &t.HintMarginRight,
-                          &t.HintTabCenter, &t.HintTabDecimal, &t.HintTabLeft, &t.HintTabRight})
+                          &t.HintTabCenter, &t.HintTabDecimal, &t.HintTabLeft, &t.HintTabRight, &t.HintTabWordBar})
         *text = ReadLanguageText(QStringLiteral("Text Editor Ruler"), *text, *text);
     return t;
 }

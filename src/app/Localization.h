@@ -78,6 +78,7 @@ struct TRulerTexts {
     QString HintTabDecimal = QStringLiteral("Decimal aligned tab");
     QString HintTabLeft = QStringLiteral("Left aligned tab");
     QString HintTabRight = QStringLiteral("Right aligned tab");
+    QString HintTabWordBar = QStringLiteral("Word Bar aligned tab");
 };
 TRulerTexts ReadRulerTexts();
 // Gives a note ruler its hint in the current language; with no language file open nothing

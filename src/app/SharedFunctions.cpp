@@ -73,7 +73,7 @@ void ShowHelpTopic(int Context) {
         return;
     qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Application message11"),
                                    QStringLiteral("Cannot open Help file.")),
-                   MB_OK | MB_ICONWARNING);
+                   MB_OK | MB_ICONWARNING | MB_NOMODALFLAG);
 }
 
 bool CheckDateOrder(const QDateTime& Start, const QDateTime& Finish) {
@@ -93,9 +93,7 @@ bool CheckDateOrder(double Start, double Finish) {
 void ShellOpen(const QString& Target, const QString& Parameters) {
     Q_UNUSED(Parameters); // links and documents take none; nothing is ever run with arguments
     const QUrl url(Target, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() &&
-        (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))) {
+    if (url.isValid() && IsWebLinkScheme(url.scheme())) {
         openUrl(url);
         return;
     }
@@ -107,6 +105,16 @@ void ShellOpen(const QString& Target, const QString& Parameters) {
     if (info.isFile() && info.isExecutable())
         return;
     openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+bool IsWebLinkScheme(const QString& Scheme) {
+    static const QStringList web = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+                                    QStringLiteral("mailto")};
+    return web.contains(Scheme.toLower());
+}
+
+QString MonthTitle(int Year, int Month, const QLocale& Locale) {
+    return Locale.standaloneMonthName(Month, QLocale::LongFormat) + QStringLiteral(", ") + QString::number(Year);
 }
 
 void ClearTmpFiles() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QPoint>
 #include <QString>
 #include <QUrl>
@@ -22,9 +23,16 @@ QString HelpTopicFile(int Context);
 bool CheckDateOrder(const QDateTime& Start, const QDateTime& Finish);
 bool CheckDateOrder(double Start, double Finish); // date serials
 
-// Opens a link or a file with the desktop's handler: http, https and mailto links, and existing
-// local files and folders (never run). Anything else is ignored, and so are failures.
+// Opens a link or a file with the desktop's handler: web and mail links (IsWebLinkScheme), and
+// existing local files and folders (never run). Anything else is ignored, and so are failures.
 void ShellOpen(const QString& Target, const QString& Parameters = {});
+// The link schemes handed straight to the desktop's handler: http, https, ftp and mailto. Every
+// opener of links uses this one rule, so that whatever a note makes a link can also be opened.
+bool IsWebLinkScheme(const QString& Scheme);
+
+// A month's title as the calendars show it: "January, 2026". The name is the standalone (nominative)
+// form, which in Russian or Polish differs from the one used inside a date.
+QString MonthTitle(int Year, int Month, const QLocale& Locale = QLocale::system());
 
 // Deletes every file of TmpFiles in the program folder; sub-folders stay, failures are ignored.
 void ClearTmpFiles();

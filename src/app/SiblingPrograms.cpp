@@ -31,13 +31,9 @@ bool launch(const QString& path) {
 } // namespace
 
 bool LaunchDrevant() {
-    QString path = registeredFile(QStringLiteral("\\Software\\Velmora\\DrevantAster"));
-    if (!path.isEmpty() && QFileInfo(path).isFile())
-        return launch(path);
-    const QString second = registeredFile(QStringLiteral("\\Software\\Velmora\\DrevantBirch"));
-    if (!second.isEmpty())
-        path = second;
-    return launch(path);
+    // A first edition that cannot be started leaves the second one to try.
+    return launch(registeredFile(QStringLiteral("\\Software\\Velmora\\DrevantAster"))) ||
+           launch(registeredFile(QStringLiteral("\\Software\\Velmora\\DrevantBirch")));
 }
 
 bool LaunchFerrolin() {

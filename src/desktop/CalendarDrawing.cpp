@@ -1,12 +1,13 @@
 #include "desktop/CalendarDrawing.h"
 
+#include "app/PaintHelpers.h"
+#include "app/SharedFunctions.h"
 #include "desktop/CellEffects.h"
 #include "platform/desktop/Resample.h"
 #include "platform/ui/Skins.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
-#include <QLocale>
 #include <QPainter>
 
 #include <algorithm>
@@ -131,16 +132,6 @@ bool isNonWorkingColumn(const QString& workDays, bool weekStartsSunday, int colu
     else
         index = column < 6 ? column + 1 : 0;
     return index < workDays.size() && workDays.at(index) == QLatin1Char('0');
-}
-
-QString fitTextToWidth(const QString& text, const QFontMetrics& metrics, int width) {
-    if (metrics.horizontalAdvance(text) <= width)
-        return text;
-    QString s = text;
-    const QString dots = QStringLiteral("...");
-    while (s.size() > 2 && metrics.horizontalAdvance(s + dots) > width)
-        s.chop(1);
-    return s + dots;
 }
 
 ArrowBoxes DrawNavigationArrows(QImage& bitmap, int L, int T, TColor shadowColour, bool shadowed, TColor colour, int H,
@@ -335,8 +326,7 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
             if (box.bottom() >= target.height())
                 box.setBottom(target.height() - 1);
         } else {
-            title = QLocale::system().monthName(in.month, QLocale::LongFormat) + QStringLiteral(", ") +
-                    QString::number(in.year);
+            title = MonthTitle(in.year, in.month);
         }
         p.setClipRect(box);
         drawText(p, box, centred, title, s.captionColor, s.captionShadowed);
@@ -405,7 +395,7 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
                     p.setFont(recordFont);
                     drawText(p, QRect(box.left(), top, boxWidth, std::max(boxBottom - top, 0)),
                              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                             fitTextToWidth(s.sampleCellText, recordMetrics, boxWidth), s.recordColor,
+                             FitTextToWidth(s.sampleCellText, recordMetrics, boxWidth), s.recordColor,
                              s.recordShadowed);
                 }
                 continue;
@@ -433,7 +423,7 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
                 QFont f = recordFont;
                 f.setStrikeOut(entries[i].completion == 100);
                 p.setFont(f);
-                const QString text = fitTextToWidth(entries[i].caption, recordMetrics, boxWidth);
+                const QString text = FitTextToWidth(entries[i].caption, recordMetrics, boxWidth);
                 drawText(p, QRect(box.left(), top, boxWidth, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                          text, s.recordColor, s.recordShadowed);
                 top += h;

@@ -86,8 +86,6 @@ QFont calendarFont(const QString& name, int points, bool bold, bool italic, bool
 int weekNumber(const QDate& d, bool weekStartsSunday);
 // Whether column c of the grid is a non-working day.
 bool isNonWorkingColumn(const QString& workDays, bool weekStartsSunday, int column);
-// A trailing "..." replaces as many final characters as needed (at least two characters stay).
-QString fitTextToWidth(const QString& text, const QFontMetrics& metrics, int width);
 
 struct ArrowBoxes {
     QRect yearBack, monthBack, monthForward, yearForward;

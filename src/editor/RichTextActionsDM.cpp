@@ -5,6 +5,7 @@
 #include "app/OptionSettings.h"
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
+#include "app/SharedFunctions.h"
 #include "platform/richtext/HtmlFormat.h"
 #include "platform/richtext/NoteOutput.h"
 #include "platform/richtext/RtfFormat.h"
@@ -958,8 +959,9 @@ void TRichTextActionsDM::PaintColorButtonGlyph(QAbstractButton* Button, TColor C
     }
     const QColor c =
         Color == qv::rt::clWindowText ? QApplication::palette().color(QPalette::WindowText) : qv::toQColor(Color);
+    // The bar spans (0, h - 4) to (w - 1, h - 1), right and bottom edges excluded.
     QPainter p(&img);
-    p.fillRect(QRect(0, img.height() - 4, img.width(), 4), c);
+    p.fillRect(QRect(0, img.height() - 4, img.width() - 1, 3), c);
     p.end();
     Button->setIcon(QIcon(QPixmap::fromImage(img)));
 }
@@ -1045,6 +1047,7 @@ void TRichTextActionsDM::FitPicturesToWidth(qv::RichTextEditor* Editor, int Firs
     const qv::rt::PictureStore* store = qv::rt::PictureStore::find(doc);
     if (!store)
         return;
+    bool fitted = false;
     for (int pos : qv::rt::picturePositions(doc)) {
         if (pos < First || pos >= Last)
             continue;
@@ -1055,9 +1058,17 @@ void TRichTextActionsDM::FitPicturesToWidth(qv::RichTextEditor* Editor, int Firs
         if (!pic || pic->image.height() <= 0)
             continue;
         const int pw = pic->image.width(), ph = pic->image.height();
-        if (pw > w)
+        if (pw > w) {
             qv::rt::setPictureDisplaySize(doc, pos, QSize(w, fittedHeight(w, pw, ph)));
+            fitted = true;
+        }
     }
+    if (!fitted)
+        return;
+    // Resizing may have moved the caret; it belongs after the last item put in.
+    QTextCursor after(doc);
+    after.setPosition(std::min(Last, doc->characterCount() - 1));
+    Editor->setTextCursor(after);
 }
 
 // ---- Typing and links ----------------------------------------------------------------------------------
@@ -1221,8 +1232,7 @@ bool TRichTextActionsDM::OpenLink(const QString& Target) {
     };
     const QUrl url(target);
     const QString scheme = url.scheme().toLower();
-    if (url.isValid() &&
-        (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))) {
+    if (url.isValid() && IsWebLinkScheme(scheme)) {
         QDesktopServices::openUrl(url);
         return true;
     }

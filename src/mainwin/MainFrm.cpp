@@ -914,7 +914,6 @@ void TMainFrm::GoToNavigatorDate(const QDate& date) {
 
 void TMainFrm::ApplyGridFonts(const QFont& calendarFont, const QFont& recordsFont, int headerHeight, int rowHeight,
                               bool widenNavigator) {
-    const int before = cxDateNavigator1->monthSize().width();
     cxDateNavigator1->setFont(calendarFont);
     cxGrid1->setFont(recordsFont);
     if (headerHeight > 0)
@@ -922,8 +921,10 @@ void TMainFrm::ApplyGridFonts(const QFont& calendarFont, const QFont& recordsFon
     if (rowHeight > 0)
         cxGrid1->verticalHeader()->setDefaultSectionSize(rowHeight);
     dxDockPanel2Resize();
-    if (widenNavigator && cxDateNavigator1->monthSize().width() > before)
-        setNavigationPanelWidth(navigationPanelWidth() + cxDateNavigator1->monthSize().width() - before);
+    // Only a navigator too narrow for one month of the new font makes the panel grow, by what it lacks.
+    const int month = cxDateNavigator1->monthSize().width();
+    if (widenNavigator && cxDateNavigator1->width() < month)
+        setNavigationPanelWidth(navigationPanelWidth() + month - cxDateNavigator1->width());
 }
 
 void TMainFrm::EnableUpdateTimer() {

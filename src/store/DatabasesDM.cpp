@@ -162,7 +162,6 @@ QString TDatabasesDM::AskDatabasePassword(bool showWrongPasswordMessage) {
         PasswordFrm = new TPasswordFrm(qv::app::mainWindow().mainWidget());
     TPasswordFrm* dialog = PasswordFrm;
     dialog->FWrongPassword = showWrongPasswordMessage;
-    dialog->FormShow();
     const int result = qv::execDialog(dialog, QStringLiteral("PasswordFrm"));
     const QString password = result == QDialog::Accepted ? dialog->password() : QString();
     dialog->cxTextEdit1->clear();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -64,11 +65,28 @@ TPasswordFrm::~TPasswordFrm() {
         PasswordFrm = nullptr;
 }
 
+void TPasswordFrm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
 void TPasswordFrm::FormShow() {
     cxTextEdit1->clear();
-    if (FWrongPassword)
-        ShowStoreMessage(QStringLiteral("Passwords message1"),
-                         QStringLiteral("The password is incorrect. Access denied."), MB_ICONWARNING);
+    raise();
+    activateWindow();
+    if (!FWrongPassword)
+        return;
+    // Once the prompt is on screen, so that the message stands over it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isVisible())
+                qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Passwords message1"),
+                                               QStringLiteral("The password is incorrect. Access denied.")),
+                               MB_OK | MB_ICONWARNING, this);
+        },
+        Qt::QueuedConnection);
 }
 
 void TPasswordFrm::cxButton1Click() {

@@ -13,7 +13,8 @@ public:
     explicit TPasswordFrm(QWidget* parent = nullptr);
     ~TPasswordFrm() override;
 
-    // Empties the box and, when FWrongPassword is set, says that the last password was wrong.
+    // Runs as the prompt appears: empties the box and, when FWrongPassword is set, says over the
+    // prompt that the last password was wrong.
     void FormShow();
     void cxButton1Click();
     void ApplyLanguage();
@@ -25,6 +26,9 @@ public:
     QLineEdit* cxTextEdit1 = nullptr;
     QPushButton* cxButton1 = nullptr;
     QPushButton* cxButton2 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 extern TPasswordFrm* PasswordFrm;

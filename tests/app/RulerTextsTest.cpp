@@ -38,6 +38,7 @@ TEST_F(RulerTextsTest, TextsComeStraightFromTheFileUnderTheirEnglishKeys) {
                  "Left aligned tab=Linksbündiger Tabulator\r\n"
                  "Resize table column=Spalte#n#rändern\r\n"
                  "Decimal aligned tab=Dezimaltabulator\r\n"
+                 "Word Bar aligned tab=Tabulator mit Leiste\r\n"
                  "[Other]\r\n"
                  "Right aligned tab=not this section\r\n");
     const TRulerTexts t = ReadRulerTexts();
@@ -47,6 +48,7 @@ TEST_F(RulerTextsTest, TextsComeStraightFromTheFileUnderTheirEnglishKeys) {
     EXPECT_EQ(t.HintTabRight, QStringLiteral("Right aligned tab"));
     EXPECT_EQ(t.HintIndentHanging, QStringLiteral("Hanging Indent"));
     EXPECT_EQ(t.HintLevelDec, QStringLiteral("Decrease level"));
+    EXPECT_EQ(t.HintTabWordBar, QStringLiteral("Tabulator mit Leiste"));
 
     LocalizeRuler(&ruler);
     EXPECT_EQ(ruler.toolTip(), QString::fromUtf8("Linksbündiger Tabulator"));

@@ -49,12 +49,14 @@ TEST_F(SharedFunctionsTest, ShellOpenOpensLinksAndDocumentsButRunsNothing) {
     QFile(env->programFolder() + "/tool.sh").setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     ShellOpen("https://example.org/a?b=1");
     ShellOpen("mailto:someone@example.org");
+    ShellOpen("ftp://example.org/pub/file.txt");
     ShellOpen(env->programFolder() + "/doc.txt");
     ShellOpen(env->programFolder() + "/tool.sh");
     ShellOpen("javascript:alert(1)");
     ShellOpen(env->programFolder() + "/missing.txt");
     qv::app::setUrlOpener({});
     EXPECT_EQ(opened, (QList<QUrl>{QUrl("https://example.org/a?b=1"), QUrl("mailto:someone@example.org"),
+                                   QUrl("ftp://example.org/pub/file.txt"),
                                    QUrl::fromLocalFile(env->programFolder() + "/doc.txt")}));
 }
 
@@ -69,12 +71,31 @@ TEST_F(SharedFunctionsTest, ChangeDesktopMonthMovesOnlyToAnotherMonth) {
     EXPECT_EQ(ShownMonth, 3);
 }
 
+TEST(MonthTitle, TheMonthIsNamedInTheNominative) {
+    struct Case {
+        const char* locale;
+        int month;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"en_US", 1, "January, 2025"},
+        {"ru_RU", 1, "январь, 2025"},
+        {"pl_PL", 1, "styczeń, 2025"},
+        {"de_DE", 3, "März, 2025"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MonthTitle(2025, c.month, QLocale(QString::fromLatin1(c.locale))), QString::fromUtf8(c.title))
+            << c.locale;
+}
+
 TEST_F(SharedFunctionsTest, EveryHelpContextHasItsPage) {
     for (int context = 0; context <= 24; ++context)
         EXPECT_TRUE(QFileInfo(HelpTopicFile(context)).isFile()) << context;
     EXPECT_EQ(HelpTopicFile(25), QString());
     ShowHelpTopic(99);
     EXPECT_EQ(recorder->lastMessageText(), QStringLiteral("Cannot open Help file."));
+    EXPECT_FALSE(recorder->entries().back().modalDialogActive); // clicks elsewhere still work
+    EXPECT_FALSE(ModalDialogActive);
 }
 
 } // namespace

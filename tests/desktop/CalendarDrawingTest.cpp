@@ -218,13 +218,3 @@ TEST(CalendarEntries, DayRule) {
                                   QDateTime(day.addDays(1), QTime(1, 0)), false, 0};
     EXPECT_TRUE(entryTouchesDay(overnight, day.addDays(1)));
 }
-
-TEST(CalendarText, FitTextToWidth) {
-    const QFont f = calendarFont(QStringLiteral("DejaVu Sans"), 10, false, false, false);
-    const QFontMetrics m(f);
-    EXPECT_EQ(fitTextToWidth(QStringLiteral("Hi"), m, 200), QStringLiteral("Hi"));
-    const QString cut = fitTextToWidth(QStringLiteral("A rather long entry title"), m, 60);
-    EXPECT_TRUE(cut.endsWith(QStringLiteral("...")));
-    EXPECT_LE(m.horizontalAdvance(cut), 60);
-    EXPECT_EQ(fitTextToWidth(QStringLiteral("Wxyz"), m, 1), QStringLiteral("Wx..."));
-}

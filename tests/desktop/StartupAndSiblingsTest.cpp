@@ -21,7 +21,7 @@ TEST(Hotkey, TextNamesTheKey) {
         {"F1", 112, false},        {"F5", 116, false}, {"F12", 123, false},       {"F13", 0, false},
         {"Fx", 0, false},          {"F05", 0, false},  {"Ctrl+Alt+7", '7', true}, {"Ctrl+Alt+Q", 'Q', true},
         {"Ctrl+Alt+q", 'Q', true}, // hand-edited: the same key, not another one
-        {"Ctrl+Alt+", 0, false},   {"", 0, false},     {"Ctrl+Alt+!", 0, false},  {"Ctrl+Alt+QQ", 0, false},
+        {"Ctrl+Alt+", 0, false},   {"", 0, false},     {"Ctrl+Alt+!", 0, false},  {"Ctrl+Alt+QX", 'Q', true},
         {"Shift+Q", 0, false},
     };
     for (const Case& c : cases) {
@@ -102,6 +102,19 @@ TEST(SiblingPrograms, LaunchTheInstalledEdition) {
     EXPECT_TRUE(LaunchDrevant());
     EXPECT_TRUE(qv::test::waitFor([&] { return QFileInfo::exists(markA); }));
     EXPECT_FALSE(QFileInfo::exists(markB));
+
+    // A first edition that is there but cannot be run: the second edition is tried.
+    const QString notRunnable = folder + QStringLiteral("/aster-text");
+    {
+        QFile f(notRunnable);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a program\n");
+    }
+    ASSERT_FALSE(QFileInfo(notRunnable).isExecutable());
+    registerFile(QStringLiteral("\\Software\\Velmora\\DrevantAster"), notRunnable);
+    QFile::remove(markA);
+    EXPECT_TRUE(LaunchDrevant());
+    EXPECT_TRUE(qv::test::waitFor([&] { return QFileInfo::exists(markB); }));
 
     registerFile(QStringLiteral("\\Software\\Velmora\\Ferrolin"), folder + QStringLiteral("/gone"));
     EXPECT_FALSE(LaunchFerrolin());

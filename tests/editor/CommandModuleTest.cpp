@@ -357,6 +357,17 @@ TEST_F(EditorFixture, PastingTextAndTwoWidePicturesFitsBothAndLeavesTheCaretAfte
     c.setPosition(pics[1] + 1);
     EXPECT_EQ(qv::rt::pictureInfo(c.charFormat()).displaySize, QSize(600, 400));
     EXPECT_EQ(editor->textCursor().position(), pics[1] + 1);
+
+    // Fitting puts the caret after the last item it was given, whatever the caret was doing.
+    const int end = pics[1] + 1;
+    qv::rt::setPictureDisplaySize(editor->document(), pics[1], QSize(900, 600));
+    QTextCursor elsewhere(editor->document());
+    elsewhere.setPosition(0);
+    elsewhere.setPosition(3, QTextCursor::KeepAnchor);
+    editor->setTextCursor(elsewhere);
+    module->FitPicturesToWidth(editor, pics[1], end);
+    EXPECT_EQ(editor->textCursor().position(), end);
+    EXPECT_FALSE(editor->textCursor().hasSelection());
 }
 
 // ---- Format painter, inserted texts, shortcuts ------------------------------------------------------------
@@ -434,6 +445,15 @@ TEST_F(EditorFixture, ConversionsChangeTheSelectionAndNoneRemovesTheHighlight) {
     button.setIconSize(QSize(16, 16));
     const TColor yellow = qv::rgbColor(255, 255, 0);
     module->ApplyHighlightColor(editor, yellow, &button);
+    {
+        // The bar: 15 x 3 pixels from (0, 12); the last column and the last row stay as they were.
+        const QImage glyph = button.icon().pixmap(16, 16).toImage();
+        EXPECT_EQ(glyph.pixelColor(0, 12), QColor(Qt::yellow));
+        EXPECT_EQ(glyph.pixelColor(14, 14), QColor(Qt::yellow));
+        EXPECT_NE(glyph.pixelColor(15, 13), QColor(Qt::yellow));
+        EXPECT_NE(glyph.pixelColor(8, 15), QColor(Qt::yellow));
+        EXPECT_NE(glyph.pixelColor(8, 11), QColor(Qt::yellow));
+    }
     module->ApplyFontName(editor, "DejaVu Serif");
     module->ApplyFontSize(editor, "14");
     auto at = [&](int pos) {

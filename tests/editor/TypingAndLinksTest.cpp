@@ -204,7 +204,7 @@ TEST_F(OpenLinkTest, WebAndMailOpenLocalPathsAskAndProgramsAndOtherSchemesAreRef
         {launcher, IDYES, Refusal, ""},
         {"/bin/sh", IDYES, Refusal, ""},
         {"javascript:alert(1)", IDYES, Refusal, ""},
-        {"ftp://example.org/f", IDYES, Refusal, ""},
+        {"ftp://example.org/f", 0, NoBox, "ftp://example.org/f"}, // a link the editor makes opens too
         {"smb://server/share", IDYES, Refusal, ""},
         {"relative/path.txt", IDYES, Refusal, ""},
     };

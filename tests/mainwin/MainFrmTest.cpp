@@ -276,6 +276,29 @@ TEST_F(MainFrmTest, MainAreaKeeps300AndThePanelOneMonth) {
     EXPECT_TRUE(again.navigationPanelAutoHide());
 }
 
+TEST_F(MainFrmTest, NewFontsWidenOnlyANavigatorTooNarrowForAMonth) {
+    TMainFrm& m = createShown();
+    m.resize(1400, 600);
+    const QFont records = m.cxGrid1->font();
+    m.ApplyGridFonts(QFont(QStringLiteral("DejaVu Sans"), 8), records, 0, 0, false);
+    QCoreApplication::processEvents();
+    m.setNavigationPanelWidth(m.cxDateNavigator1->monthSize().width() + 150);
+    QCoreApplication::processEvents();
+
+    struct Case {
+        int points;
+        bool grows;
+    };
+    for (const Case c : {Case{9, false}, Case{24, true}}) {
+        const int panel = m.navigationPanelWidth(), navigator = m.cxDateNavigator1->width();
+        m.ApplyGridFonts(QFont(QStringLiteral("DejaVu Sans"), c.points), records, 0, 0, true);
+        const int month = m.cxDateNavigator1->monthSize().width();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(month > navigator, c.grows) << c.points;
+        EXPECT_EQ(m.navigationPanelWidth(), c.grows ? panel + month - navigator : panel) << c.points;
+    }
+}
+
 TEST_F(MainFrmTest, InterfaceStateSurvivesARestart) {
     {
         TMainFrm& m = createShown();

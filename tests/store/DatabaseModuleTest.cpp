@@ -5,6 +5,7 @@
 #include "store/DatabasesExp.h"
 #include "store/PasswordFrm.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QProcess>
@@ -29,7 +30,11 @@ QByteArray fileHash(const QString& path) {
 qv::test::DialogRecorder::Script typePassword(const QString& text) {
     return [text](const qv::DialogRequest& request) {
         auto* frm = qobject_cast<TPasswordFrm*>(request.dialog);
-        if (!frm || text.isEmpty())
+        if (!frm)
+            return qv::DialogAnswer::cancel();
+        frm->show(); // the prompt appears, with any message over it
+        QCoreApplication::processEvents();
+        if (text.isEmpty())
             return qv::DialogAnswer::cancel();
         frm->cxTextEdit1->setText(text);
         frm->cxButton1Click();
@@ -156,6 +161,22 @@ TEST_F(StoreTest, PasswordPromptRefusesAnEmptyBox) {
     EXPECT_EQ(db->AskDatabasePassword(false), "typed");
     EXPECT_EQ(messages(), QStringList{"Password box cannot be empty."});
     EXPECT_EQ(PasswordFrm, nullptr);
+}
+
+TEST_F(StoreTest, TheWrongPasswordMessageStandsOverTheShownPrompt) {
+    dialogs->answerNext([this](const qv::DialogRequest& request) {
+        auto* frm = qobject_cast<TPasswordFrm*>(request.dialog);
+        EXPECT_EQ(dialogs->count(qv::DialogKind::MessageBox), 0); // nothing before the prompt is up
+        frm->cxTextEdit1->setText(QStringLiteral("stale"));
+        frm->show();
+        QCoreApplication::processEvents();
+        const auto* box = dialogs->last(qv::DialogKind::MessageBox);
+        EXPECT_TRUE(box && box->request.text == kWrongPassword && box->request.parent == frm);
+        EXPECT_TRUE(frm->cxTextEdit1->text().isEmpty());
+        return qv::DialogAnswer::cancel();
+    });
+    EXPECT_EQ(db->AskDatabasePassword(true), QString());
+    EXPECT_EQ(messages(), QStringList{kWrongPassword});
 }
 
 TEST_F(StoreTest, ForeignDatabasesAskAgainOnWrongPasswordsAndStopOnCancel) {

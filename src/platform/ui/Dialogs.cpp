@@ -13,6 +13,8 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 
+#include <optional>
+
 namespace qv {
 
 namespace {
@@ -190,7 +192,9 @@ DialogAnswer DialogSeam::defaultAnswer(const DialogRequest& request) {
 }
 
 DialogAnswer DialogSeam::run(const DialogRequest& request, const std::function<DialogAnswer()>& show) {
-    ModalDialogGuard guard;
+    std::optional<ModalDialogGuard> guard;
+    if (request.raisesModalFlag)
+        guard.emplace();
     if (const Handler& h = installedHandler())
         return h(request);
     const QString logPath = qEnvironmentVariable("QUORVEL_DIALOG_LOG");

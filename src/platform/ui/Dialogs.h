@@ -33,8 +33,9 @@ struct DialogRequest {
     QColor initialColor;
     QFont initialFont;
     QPrinter* printer = nullptr;
-    QDialog* dialog = nullptr; // execDialog
-    QString name;              // execDialog: which of our dialogs
+    QDialog* dialog = nullptr;   // execDialog
+    QString name;                // execDialog: which of our dialogs
+    bool raisesModalFlag = true; // ModalDialogActive is raised while the request is up
 };
 
 // How a request was answered. Message boxes and execDialog use result; file dialogs return path or

@@ -81,6 +81,7 @@ int messageBox(const QString& text, unsigned flags, QWidget* owner, const QStrin
     request.caption = caption;
     request.text = text;
     request.flags = flags;
+    request.raisesModalFlag = !(flags & MB_NOMODALFLAG);
     return DialogSeam::run(request, [&] { return DialogAnswer::code(showBox(text, flags, owner, caption)); }).result;
 }
 

@@ -16,6 +16,9 @@ inline constexpr unsigned MB_ICONQUESTION = 0x20;
 inline constexpr unsigned MB_ICONWARNING = 0x30;
 inline constexpr unsigned MB_ICONINFORMATION = 0x40;
 inline constexpr unsigned MB_DEFBUTTON2 = 0x100;
+// Our own: the box leaves ModalDialogActive alone, so desktop and tray clicks still reach the
+// program while it is up.
+inline constexpr unsigned MB_NOMODALFLAG = 0x80000000;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
