@@ -2,9 +2,11 @@
 
 #include "platform/core/ProgramFolder.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
+#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
@@ -181,8 +183,57 @@ bool prepareShownFile(const QString& path, WallpaperStyle style, const QImage* i
     return ok;
 }
 
+void settleCopy(const ShownFile& shown, bool taken) {
+    if (!shown.copy)
+        return;
+    if (taken)
+        removeCopiesExcept({shown.path});
+    else
+        QFile::remove(shown.path);
+}
+
 bool isOurs(const CurrentWallpaper& current) {
     return current.kind == CurrentWallpaper::Kind::File && isProgramFile(current.path);
+}
+
+CurrentWallpaper unknownWallpaper() {
+    CurrentWallpaper w;
+    w.kind = CurrentWallpaper::Kind::Unknown;
+    return w;
+}
+
+bool showed(const CurrentWallpaper& saved, const QString& picture, WallpaperStyle style) {
+    return (saved.kind == CurrentWallpaper::Kind::None && picture.isEmpty()) ||
+           (saved.kind == CurrentWallpaper::Kind::File && saved.path == picture && saved.style == style);
+}
+
+QColor solidColour(TColor colour) {
+    const QColor c = toQColor(colour);
+    return c.isValid() ? c : QColor(Qt::black);
+}
+
+QVariantMap mapFromBus(const QVariant& value) {
+    QVariantMap map;
+    if (value.userType() == qMetaTypeId<QDBusArgument>())
+        value.value<QDBusArgument>() >> map;
+    else
+        map = value.toMap();
+    return map;
+}
+
+QString variantToText(const QVariant& value) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << value;
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QVariant variantFromText(const QString& text) {
+    QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
+    QDataStream in(&bytes, QIODevice::ReadOnly);
+    QVariant value;
+    in >> value;
+    return value;
 }
 
 QJsonObject savedDesktop(const QString& backend) {

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/Wallpaper.h"
 
+#include <QColor>
 #include <QDBusMessage>
 #include <QJsonObject>
 #include <QObject>
@@ -51,8 +52,22 @@ struct ShownFile {
     bool spanned = false;
 };
 bool prepareShownFile(const QString& path, WallpaperStyle style, const QImage* image, ShownFile* shown, QString* error);
+// Keeps a new copy and drops the older ones once the desktop took it; drops it otherwise.
+void settleCopy(const ShownFile& shown, bool taken);
 // Whether a desktop's current picture is one of ours (the program's file or a copy of it).
 bool isOurs(const CurrentWallpaper& current);
+// A desktop that did not answer: its picture is unknown, never "none".
+CurrentWallpaper unknownWallpaper();
+// Whether a saved desktop showed picture with style (an empty picture: no picture at all).
+bool showed(const CurrentWallpaper& saved, const QString& picture, WallpaperStyle style);
+// A colour as the desktops take it: an invalid one is black.
+QColor solidColour(TColor colour);
+
+// A dictionary (a{sv}) from a D-Bus reply argument, whichever way QtDBus handed it over.
+QVariantMap mapFromBus(const QVariant& value);
+// A value kept as text with its exact type, for putting it back later.
+QString variantToText(const QVariant& value);
+QVariant variantFromText(const QString& text);
 
 // Hands a D-Bus signal on to a function (QtDBus connects signals to slots only).
 class BusSignalRelay : public QObject {

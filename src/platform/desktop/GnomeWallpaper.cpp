@@ -116,12 +116,7 @@ public:
     CurrentWallpaper current() override {
         bool read = false;
         const Keys keys = readKeys(&read);
-        if (!read) {
-            CurrentWallpaper unknown;
-            unknown.kind = CurrentWallpaper::Kind::Unknown;
-            return unknown;
-        }
-        return decode(keys);
+        return read ? decode(keys) : desktop::unknownWallpaper();
     }
 
     bool setWallpaper(const QString& path, WallpaperStyle style, const QImage* image, QString* error) override {
@@ -135,12 +130,7 @@ public:
         if (ok && hasDarkKey())
             ok = set(QStringLiteral("picture-uri-dark"), uri, error);
         ok = ok && set(QStringLiteral("picture-options"), gvariantString(options), error);
-        if (shown.copy) {
-            if (ok)
-                desktop::removeCopiesExcept({shown.path});
-            else
-                QFile::remove(shown.path);
-        }
+        desktop::settleCopy(shown, ok);
         return ok;
     }
 
@@ -157,10 +147,7 @@ public:
 
     bool setDesktopColor(TColor colour, QString* error) override {
         rememberBefore();
-        QColor c = toQColor(colour);
-        if (!c.isValid())
-            c = Qt::black;
-        return set(QStringLiteral("primary-color"), gvariantString(c.name()), error);
+        return set(QStringLiteral("primary-color"), gvariantString(desktop::solidColour(colour).name()), error);
     }
 
     void watchChanges(QObject* context, std::function<void()> onChange) override {
@@ -180,10 +167,7 @@ public:
         Keys before;
         for (auto it = saved.begin(); it != saved.end(); ++it)
             before.insert(it.key(), it.value().toString());
-        const CurrentWallpaper was = decode(before);
-        const bool same = (was.kind == CurrentWallpaper::Kind::None && picture.isEmpty()) ||
-                          (was.kind == CurrentWallpaper::Kind::File && was.path == picture && was.style == style);
-        if (!same)
+        if (!desktop::showed(decode(before), picture, style))
             return false;
         // The values go back as the GVariant text gsettings gave us, key by key, in the desktop's
         // order: the picture, its options, then the colour.

@@ -3,7 +3,6 @@
 
 #include <QColor>
 #include <QDBusArgument>
-#include <QDataStream>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -42,12 +41,7 @@ public:
     CurrentWallpaper current() override {
         bool read = false;
         const QVariantMap first = wallpaperOf(screens().constFirst(), &read);
-        if (!read) {
-            CurrentWallpaper unknown;
-            unknown.kind = CurrentWallpaper::Kind::Unknown;
-            return unknown;
-        }
-        return decode(first);
+        return read ? decode(first) : desktop::unknownWallpaper();
     }
 
     bool setWallpaper(const QString& path, WallpaperStyle style, const QImage* image, QString* error) override {
@@ -64,19 +58,14 @@ public:
         bool ok = true;
         for (uint screen : all)
             ok = ok && setOn(screen, kImagePlugin, params, error);
-        if (shown.copy) {
-            if (ok)
-                desktop::removeCopiesExcept({shown.path});
-            else
-                QFile::remove(shown.path);
-        }
+        desktop::settleCopy(shown, ok);
         return ok;
     }
 
     bool setNoPicture(QString* error) override {
         const QList<uint> all = screens();
         rememberBefore(all);
-        QColor c = toQColor(desktopColor());
+        const QColor c = desktop::solidColour(desktopColor());
         bool ok = true;
         for (uint screen : all)
             ok = ok && setOn(screen, kColourPlugin, {{QStringLiteral("Color"), c.name()}}, error);
@@ -92,9 +81,7 @@ public:
     bool setDesktopColor(TColor colour, QString* error) override {
         const QList<uint> all = screens();
         rememberBefore(all);
-        QColor c = toQColor(colour);
-        if (!c.isValid())
-            c = Qt::black;
+        const QColor c = desktop::solidColour(colour);
         bool ok = true;
         for (uint screen : all) {
             bool read = false;
@@ -112,13 +99,10 @@ public:
             return false;
         QMap<uint, QVariantMap> before;
         for (auto it = saved.begin(); it != saved.end(); ++it)
-            before.insert(it.key().toUInt(), fromText(it.value().toString()));
+            before.insert(it.key().toUInt(), desktop::variantFromText(it.value().toString()).toMap());
         if (before.isEmpty())
             return false;
-        const CurrentWallpaper was = decode(before.first());
-        const bool same = (was.kind == CurrentWallpaper::Kind::None && picture.isEmpty()) ||
-                          (was.kind == CurrentWallpaper::Kind::File && was.path == picture && was.style == style);
-        if (!same)
+        if (!desktop::showed(decode(before.first()), picture, style))
             return false;
         for (auto it = before.begin(); it != before.end(); ++it) {
             QVariantMap params = it.value();
@@ -204,13 +188,7 @@ private:
             qCWarning(lcDesktopService, "plasmashell did not tell its wallpaper: %s", qPrintable(reply.errorMessage()));
             return {};
         }
-        const QVariant v = reply.arguments().value(0);
-        QVariantMap map;
-        if (v.userType() == qMetaTypeId<QDBusArgument>())
-            v.value<QDBusArgument>() >> map;
-        else
-            map = v.toMap();
-        return map;
+        return desktop::mapFromBus(reply.arguments().value(0));
     }
 
     bool setOn(uint screen, const QString& plugin, const QVariantMap& params, QString* error) {
@@ -244,22 +222,13 @@ private:
         return w;
     }
 
+    // Only plain values can be kept; the image plugin's settings are all plain.
     static QString toText(const QVariantMap& map) {
         QVariantMap plain;
         for (auto it = map.begin(); it != map.end(); ++it)
             if (it.value().userType() != qMetaTypeId<QDBusArgument>())
                 plain.insert(it.key(), it.value());
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << plain;
-        return QString::fromLatin1(bytes.toBase64());
-    }
-    static QVariantMap fromText(const QString& text) {
-        QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
-        QDataStream in(&bytes, QIODevice::ReadOnly);
-        QVariantMap map;
-        in >> map;
-        return map;
+        return desktop::variantToText(plain);
     }
 
     void rememberBefore(const QList<uint>& all) {

@@ -17,11 +17,6 @@ namespace qv {
 
 namespace {
 
-QColor colourOf(TColor c) {
-    const QColor q = toQColor(c);
-    return q.isValid() ? q : QColor(Qt::black);
-}
-
 class X11RootBackend : public WallpaperBackend {
 public:
     QString name() const override { return QStringLiteral("x11"); }
@@ -96,7 +91,7 @@ QImage layoutForRoot(const QImage& picture, WallpaperStyle style, TColor colour)
     if (identity)
         return picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
     QImage root(desktop.size(), QImage::Format_RGB32);
-    root.fill(colourOf(colour));
+    root.fill(desktop::solidColour(colour));
     if (picture.isNull() || root.isNull())
         return root;
     QPainter p(&root);

@@ -1,5 +1,7 @@
 #include "platform/desktop/X11Input.h"
 
+#include "platform/desktop/X11Detail.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -76,8 +78,6 @@ bool RawPointerWatcher::open(std::string* error) {
     return true;
 }
 
-namespace {
-
 bool isDesktopType(Display* dpy, Window w, Atom windowType, Atom desktopType) {
     Atom actual;
     int format;
@@ -95,6 +95,8 @@ bool isDesktopType(Display* dpy, Window w, Atom windowType, Atom desktopType) {
         XFree(data);
     return desktop;
 }
+
+namespace {
 
 int ignoreErrors(Display*, XErrorEvent*) {
     return 0;

@@ -1,5 +1,7 @@
 #include "platform/desktop/X11Root.h"
 
+#include "platform/desktop/X11Detail.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -263,22 +265,9 @@ bool desktopWindowPresent() {
     const Atom windowType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
     const Atom desktopType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
     auto isDesktop = [&](Window w) {
-        Atom actual;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        bool desktop = false;
-        if (XGetWindowProperty(dpy, w, windowType, 0, 16, False, XA_ATOM, &actual, &format, &count, &after, &data) ==
-                Success &&
-            actual == XA_ATOM && format == 32) {
-            const auto* atoms = reinterpret_cast<const Atom*>(data);
-            for (unsigned long i = 0; i < count; ++i)
-                desktop = desktop || atoms[i] == desktopType;
-        }
-        if (data)
-            XFree(data);
         XWindowAttributes a;
-        return desktop && XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
+        return isDesktopType(dpy, w, windowType, desktopType) && XGetWindowAttributes(dpy, w, &a) &&
+               a.map_state == IsViewable;
     };
     // The window manager's client list names reparented windows; without one, the root's children.
     std::vector<Window> candidates;

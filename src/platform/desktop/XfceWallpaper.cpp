@@ -5,7 +5,6 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusVariant>
-#include <QDataStream>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonObject>
@@ -64,12 +63,7 @@ public:
     CurrentWallpaper current() override {
         bool read = false;
         const Properties all = readAll(&read);
-        if (!read) {
-            CurrentWallpaper unknown;
-            unknown.kind = CurrentWallpaper::Kind::Unknown;
-            return unknown;
-        }
-        return decode(all);
+        return read ? decode(all) : desktop::unknownWallpaper();
     }
 
     bool setWallpaper(const QString& path, WallpaperStyle style, const QImage* image, QString* error) override {
@@ -86,12 +80,7 @@ public:
             ok = ok && set(p + kImage, shown.path, error);
         for (const QString& p : prefixes)
             ok = ok && set(p + kStyle, xfceStyle, error);
-        if (shown.copy) {
-            if (ok)
-                desktop::removeCopiesExcept({shown.path});
-            else
-                QFile::remove(shown.path);
-        }
+        desktop::settleCopy(shown, ok);
         return ok;
     }
 
@@ -120,9 +109,7 @@ public:
         bool read = false;
         const Properties all = readAll(&read);
         rememberBefore(all, read);
-        QColor c = toQColor(colour);
-        if (!c.isValid())
-            c = Qt::black;
+        const QColor c = desktop::solidColour(colour);
         const QVariantList rgba = {double(c.redF()), double(c.greenF()), double(c.blueF()), 1.0};
         bool ok = true;
         for (const QString& p : backdrops(all))
@@ -149,11 +136,8 @@ public:
         Properties before;
         for (auto it = saved.begin(); it != saved.end(); ++it)
             if (!it.value().isNull())
-                before.insert(it.key(), fromText(it.value().toString()));
-        const CurrentWallpaper was = decode(before);
-        const bool same = (was.kind == CurrentWallpaper::Kind::None && picture.isEmpty()) ||
-                          (was.kind == CurrentWallpaper::Kind::File && was.path == picture && was.style == style);
-        if (!same)
+                before.insert(it.key(), desktop::variantFromText(it.value().toString()));
+        if (!desktop::showed(decode(before), picture, style))
             return false;
         // Pictures first, then their styles, then the colour; properties we added go again.
         for (const QString& suffix : {kImage, kStyle, kColour}) {
@@ -187,12 +171,7 @@ private:
                           qPrintable(reply.errorMessage()));
             return all;
         }
-        const QVariant v = reply.arguments().value(0);
-        QVariantMap map;
-        if (v.userType() == qMetaTypeId<QDBusArgument>())
-            v.value<QDBusArgument>() >> map;
-        else
-            map = v.toMap();
+        const QVariantMap map = desktop::mapFromBus(reply.arguments().value(0));
         for (auto it = map.begin(); it != map.end(); ++it)
             all.insert(it.key(), plain(it.value()));
         return all;
@@ -248,20 +227,6 @@ private:
         return w;
     }
 
-    static QString toText(const QVariant& v) {
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << v;
-        return QString::fromLatin1(bytes.toBase64());
-    }
-    static QVariant fromText(const QString& text) {
-        QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
-        QDataStream in(&bytes, QIODevice::ReadOnly);
-        QVariant v;
-        in >> v;
-        return v;
-    }
-
     void rememberBefore(const Properties& all, bool read) {
         if (!read || desktop::isOurs(decode(all)))
             return;
@@ -269,7 +234,8 @@ private:
         for (const QString& p : backdrops(all)) {
             for (const QString& suffix : {kImage, kStyle, kColour}) {
                 const QString key = p + suffix;
-                state.insert(key, all.contains(key) ? QJsonValue(toText(all.value(key))) : QJsonValue());
+                state.insert(key,
+                             all.contains(key) ? QJsonValue(desktop::variantToText(all.value(key))) : QJsonValue());
             }
         }
         desktop::saveDesktop(name(), state);

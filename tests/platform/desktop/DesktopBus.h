@@ -53,6 +53,14 @@ inline bool gsettingsSet(const QString& key, const QString& gvariantText) {
     return tool(QStringLiteral("gsettings"), {QStringLiteral("set"), kBackground, key, gvariantText}).ok;
 }
 
+// The four keys the wallpaper backend writes, as gsettings prints them.
+inline QStringList gnomeWallpaperKeys() {
+    QStringList values;
+    for (const char* key : {"picture-uri", "picture-uri-dark", "picture-options", "primary-color"})
+        values.append(gsettingsGet(QString::fromLatin1(key)));
+    return values;
+}
+
 inline bool resetGnome() {
     return tool(QStringLiteral("gsettings"), {QStringLiteral("reset-recursively"), kBackground}).ok;
 }
@@ -78,6 +86,19 @@ inline bool resetXfce() {
     tool(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-p"),
                                           QStringLiteral("/backdrop"), QStringLiteral("-r"), QStringLiteral("-R")});
     return true;
+}
+
+// Waits until a name is taken on the session bus (a service of ours has started).
+inline bool waitForBusName(const QString& name) {
+    return waitFor(
+        [&] {
+            return tool(QStringLiteral("dbus-send"),
+                        {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                         QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                         QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:") + name})
+                .out.contains("boolean true");
+        },
+        10000);
 }
 
 } // namespace qv::test

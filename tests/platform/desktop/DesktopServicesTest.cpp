@@ -99,11 +99,7 @@ TEST_F(DesktopServices, GnomeGetsAFreshCopyOfOursAndItsOwnSettingsBack) {
     ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri-dark"), QStringLiteral("'file:///dark/one.png'")));
     ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-options"), QStringLiteral("'zoom'")));
     ASSERT_TRUE(gsettingsSet(QStringLiteral("primary-color"), QStringLiteral("'#112233'")));
-    const QStringList keys = {QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark"),
-                              QStringLiteral("picture-options"), QStringLiteral("primary-color")};
-    QStringList before;
-    for (const QString& k : keys)
-        before.append(gsettingsGet(k));
+    const QStringList before = gnomeWallpaperKeys();
 
     auto gnome = qv::makeGnomeWallpaper();
     const QByteArray ownBytes = bytesOf(own);
@@ -130,10 +126,7 @@ TEST_F(DesktopServices, GnomeGetsAFreshCopyOfOursAndItsOwnSettingsBack) {
     EXPECT_FALSE(gnome->restorePrevious(previous, WallpaperStyle::Stretch, &error));
     EXPECT_EQ(gnome->current().path, own);
     ASSERT_TRUE(gnome->restorePrevious(previous, WallpaperStyle::CropToFit, &error)) << qPrintable(error);
-    QStringList after;
-    for (const QString& k : keys)
-        after.append(gsettingsGet(k));
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(gnomeWallpaperKeys(), before);
     EXPECT_TRUE(copies().isEmpty());
     EXPECT_FALSE(gnome->restorePrevious(previous, WallpaperStyle::CropToFit, &error)); // not ours any more
 
@@ -235,14 +228,7 @@ TEST_F(DesktopServices, PlasmaGetsTypedValuesAndAFixedScript) {
     shell.setProcessChannelMode(QProcess::ForwardedChannels);
     shell.start(QStringLiteral(RECORDING_PLASMASHELL), {log, QStringLiteral("0,1"), previous});
     ASSERT_TRUE(shell.waitForStarted(5000));
-    auto registered = [] {
-        return tool(QStringLiteral("dbus-send"),
-                    {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                     QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                     QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:org.kde.plasmashell")})
-            .out.contains("boolean true");
-    };
-    ASSERT_TRUE(waitFor(registered, 10000));
+    ASSERT_TRUE(waitForBusName(QStringLiteral("org.kde.plasmashell")));
 
     auto plasma = qv::makePlasmaWallpaper();
     CurrentWallpaper now = plasma->current();

@@ -203,16 +203,7 @@ TEST(PlasmaTwoMonitorsChild, Check) {
     shell.start(QStringLiteral(RECORDING_PLASMASHELL),
                 {log, QStringLiteral("0,1"), env.root() + QStringLiteral("/x.png")});
     ASSERT_TRUE(shell.waitForStarted(5000));
-    ASSERT_TRUE(waitFor(
-        [] {
-            return tool(QStringLiteral("dbus-send"),
-                        {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                         QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                         QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
-                         QStringLiteral("string:org.kde.plasmashell")})
-                .out.contains("boolean true");
-        },
-        10000));
+    ASSERT_TRUE(waitForBusName(QStringLiteral("org.kde.plasmashell")));
     // Our desktop-wide picture: red where the primary monitor is, blue on the other.
     const QString own = qv::programPath(QStringLiteral("Quorvel.bmp"));
     QImage wide(1920, 1080, QImage::Format_RGB32);
@@ -260,11 +251,7 @@ TEST(GnomeProgram, CalendarAtStartUsersPictureAtExitAndUninstall) {
     ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri"), uriKey(previous)));
     ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-options"), QStringLiteral("'zoom'")));
     ASSERT_TRUE(gsettingsSet(QStringLiteral("primary-color"), QStringLiteral("'#112233'")));
-    const QStringList keys = {QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark"),
-                              QStringLiteral("picture-options"), QStringLiteral("primary-color")};
-    QStringList before;
-    for (const QString& k : keys)
-        before.append(gsettingsGet(k));
+    const QStringList before = gnomeWallpaperKeys();
 
     QProcessEnvironment e = env.processEnvironment();
     e.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
@@ -286,15 +273,13 @@ TEST(GnomeProgram, CalendarAtStartUsersPictureAtExitAndUninstall) {
             30000);
     };
     QProcess program;
-    ASSERT_TRUE(startAndWaitForCalendar(program)) << "the picture is " << qPrintable(gsettingsGet(keys[0]));
+    ASSERT_TRUE(startAndWaitForCalendar(program))
+        << "the picture is " << qPrintable(gsettingsGet(QStringLiteral("picture-uri")));
     EXPECT_EQ(gsettingsGet(QStringLiteral("picture-uri-dark")), gsettingsGet(QStringLiteral("picture-uri")));
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(QStringLiteral("PopupMenuControlsFrm (Quorvel)"), WM_CLOSE_INSTANCE,
                                                   0, 0, 5000));
     ASSERT_TRUE(program.waitForFinished(30000));
-    QStringList after;
-    for (const QString& k : keys)
-        after.append(gsettingsGet(k));
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(gnomeWallpaperKeys(), before);
 
     // A run that ends without its Exit leaves the calendar up; "/uninstall" takes it down.
     QProcess crashed;
@@ -306,10 +291,7 @@ TEST(GnomeProgram, CalendarAtStartUsersPictureAtExitAndUninstall) {
     uninstall.start(TestEnvironment::executable(), {QStringLiteral("/uninstall")});
     ASSERT_TRUE(uninstall.waitForFinished(30000));
     EXPECT_EQ(uninstall.exitCode(), 0);
-    after.clear();
-    for (const QString& k : keys)
-        after.append(gsettingsGet(k));
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(gnomeWallpaperKeys(), before);
 }
 
 } // namespace
