@@ -216,7 +216,8 @@ private:
         if (options == QLatin1String("none") || uri.isEmpty())
             return w;
         const QUrl url(uri);
-        if (!url.isLocalFile()) {
+        // A slide show (an XML list of pictures) is no picture we can load.
+        if (!url.isLocalFile() || url.path().endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)) {
             w.kind = CurrentWallpaper::Kind::Unknown;
             return w;
         }

@@ -88,8 +88,10 @@ TEST_F(DesktopServices, GnomeKeysAreWrittenAndReadBack) {
 
     // A picture given by another kind of address is unknown, never "no picture".
     ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-options"), QStringLiteral("'zoom'")));
-    ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri"), QStringLiteral("'resource:///org/x/y.jpg'")));
-    EXPECT_EQ(gnome->current().kind, CurrentWallpaper::Kind::Unknown);
+    for (const char* uri : {"'resource:///org/x/y.jpg'", "'file:///usr/share/backgrounds/slides.xml'"}) {
+        ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri"), QString::fromLatin1(uri)));
+        EXPECT_EQ(gnome->current().kind, CurrentWallpaper::Kind::Unknown) << uri;
+    }
 }
 
 TEST_F(DesktopServices, GnomeGetsAFreshCopyOfOursAndItsOwnSettingsBack) {
