@@ -1,5 +1,6 @@
 #include "app/WinMain.h"
 
+#include "app/Localization.h"
 #include "app/OptionsFrm.h"
 #include "app/Services.h"
 #include "app/SiblingPrograms.h"
@@ -56,8 +57,9 @@ int runProgram(qv::Application& app, qv::SingleInstance& instance) {
     }
 
     qv::Registry::setDamageReporter([](const QString& brokenCopy, const QString& reason) {
-        qv::messageBox(QStringLiteral("The settings file was damaged and has been set aside as %1 (%2). "
-                                      "Quorvel starts with default settings.")
+        qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Registry message1"),
+                                       QStringLiteral("The settings file was damaged and has been set aside as %1 "
+                                                      "(%2). Quorvel starts with default settings."))
                            .arg(brokenCopy, reason),
                        MB_OK | MB_ICONWARNING);
     });
@@ -129,7 +131,9 @@ int runProgram(qv::Application& app, qv::SingleInstance& instance) {
 
 namespace qv::app {
 const char* const kPaletteCaption = "PopupMenuControlsFrm (Quorvel)";
-QWidget* paletteWindow() { return g_paletteWindow.data(); }
+QWidget* paletteWindow() {
+    return g_paletteWindow.data();
+}
 } // namespace qv::app
 
 void ApplicationTerminate() {
@@ -138,7 +142,9 @@ void ApplicationTerminate() {
         QCoreApplication::quit();
 }
 
-bool ApplicationTerminated() { return g_terminated; }
+bool ApplicationTerminated() {
+    return g_terminated;
+}
 
 int WinMain(int argc, char** argv) {
     // One instance per user session. The lock decides; a loser hands the activation to the

@@ -41,6 +41,12 @@ QString fileNotFoundText(const QString& path) {
            QStringLiteral(" (") + path + QLatin1Char(')');
 }
 
+QString cannotLoadText(const QString& file) {
+    return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Desktop message2"),
+                           QStringLiteral("Cannot load %1."))
+        .arg(file);
+}
+
 // Message boxes of the drawing: a visible splash goes first, the box owns the modal flag.
 void warn(const QString& text, unsigned icon) {
     if (SplashScreenFrm && SplashScreenFrm->isVisible())
@@ -223,7 +229,7 @@ QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromCon
         case BackgroundCache::Load::Bad: {
             const bool changerMovesOn = o && !o->isVisible() && o->FBackgroundMode == 2 && o->FEnableRotation;
             if (!changerMovesOn)
-                warn(error.isEmpty() ? QStringLiteral("Cannot load %1.").arg(file) : error, MB_ICONERROR);
+                warn(error.isEmpty() ? cannotLoadText(file) : error, MB_ICONERROR);
             file.clear();
             break;
         }
@@ -265,7 +271,7 @@ void TDesktopCalendar::DrawCalendar(QImage& target, bool wholePreview, bool samp
                 c.bad = !loadPictureFile(path, c.picture, &c.error);
             }
             if (c.bad) {
-                warn(c.error.isEmpty() ? QStringLiteral("Cannot load %1.").arg(path) : c.error, MB_ICONERROR);
+                warn(c.error.isEmpty() ? cannotLoadText(path) : c.error, MB_ICONERROR);
                 settings.cellMode = 2;
             } else {
                 settings.cellPicture = c.picture;
@@ -428,7 +434,10 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
     QSaveFile saver(file);
     if (!saver.open(QIODevice::WriteOnly) || !out.save(&saver, "BMP") || !saver.commit()) {
         // The desktop keeps the wallpaper it has.
-        warn(QStringLiteral("Cannot write %1: %2").arg(file, saver.errorString()), MB_ICONERROR);
+        warn(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Desktop message3"),
+                             QStringLiteral("Cannot write %1: %2"))
+                 .arg(file, saver.errorString()),
+             MB_ICONERROR);
         return;
     }
 

@@ -1493,6 +1493,11 @@ const PlatformTextRow kBarTexts[] = {
      true},
 };
 
+// What the note files report.
+const PlatformTextRow kNoteTexts[] = {
+    {"Cannot write the file %1.\n%2", "Messages", "Notes message1", nullptr, PT::None, true},
+};
+
 const PlatformTextRow kDateEditorTexts[] = {
     {"Today", "Toolbars"},
     {"Clear", "Buttons"},
@@ -1712,6 +1717,7 @@ void TMainFrm::ApplyLanguage() {
     applyPlatformTexts(qv::TextOwner::Bars, kBarTexts, std::size(kBarTexts));
     applyPlatformTexts(qv::TextOwner::DateEditor, kDateEditorTexts, std::size(kDateEditorTexts));
     applyPlatformTexts(qv::TextOwner::SpellChecker, kSpellCheckerTexts, std::size(kSpellCheckerTexts));
+    applyPlatformTexts(qv::TextOwner::Notes, kNoteTexts, std::size(kNoteTexts));
 }
 
 void TMainFrm::LanguageItemClick(const QString& name) {

@@ -8,8 +8,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTabWidget>
 
 namespace {
@@ -121,6 +125,51 @@ TEST_F(LanguageTest, ANameInOtherLettersFindsTheFileButChecksNoItem) {
     EXPECT_EQ(ReadLanguageText("Buttons", "Cancel", "Cancel"), QStringLiteral("Abbrechen"));
     for (QAction* a : menu.actions())
         EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
+}
+
+// Every message the program can show is looked up under a section and key, and the German file
+// has it. The sources are read: a message box whose text is a bare literal fails here.
+TEST_F(LanguageTest, EveryMessageBoxTextIsLookedUpAndTranslatedInGerman) {
+    static const QRegularExpression lookup(QStringLiteral(
+        R"re((?:GetLanguageText|ReadLanguageText)\(QStringLiteral\("([^"]+)"\), QStringLiteral\("([^"]+)"\))re"));
+    static const QRegularExpression storeMessage(
+        QStringLiteral(R"re(ShowStoreMessage\(QStringLiteral\("([^"]+)"\))re"));
+    static const QRegularExpression tableRow(QStringLiteral(R"re(", "([A-Za-z]+)", "([A-Za-z]+ message\d+)")re"));
+    static const QRegularExpression literalBox(QStringLiteral(
+        R"re((?:messageBox|warn)\((?:QStringLiteral|QString::fromLatin1|QString::fromUtf8)\("([^"]*))re"));
+    QSet<QPair<QString, QString>> keys;
+    QStringList literals;
+    QDirIterator it(QStringLiteral(QUORVEL_SOURCE_DIR), {QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll()).simplified();
+        for (auto m = lookup.globalMatch(text); m.hasNext();) {
+            const auto hit = m.next();
+            if (hit.captured(2).contains(QStringLiteral(" message")) || hit.captured(1) == QLatin1String("Hyperlinks"))
+                keys.insert({hit.captured(1), hit.captured(2)});
+        }
+        for (auto m = storeMessage.globalMatch(text); m.hasNext();)
+            keys.insert({QStringLiteral("Messages"), m.next().captured(1)});
+        for (auto m = tableRow.globalMatch(text); m.hasNext();) {
+            const auto hit = m.next();
+            keys.insert({hit.captured(1), hit.captured(2)});
+        }
+        // Missing-language-file warnings stay English: no language file is open to translate them.
+        for (auto m = literalBox.globalMatch(text); m.hasNext();) {
+            const QString start = m.next().captured(1);
+            if (!start.startsWith(QLatin1String("Cannot find the ")))
+                literals << it.fileName() + QStringLiteral(": ") + start;
+        }
+    }
+    EXPECT_GT(keys.size(), 25);
+    EXPECT_TRUE(literals.isEmpty()) << literals.join(QLatin1Char('\n')).toStdString();
+
+    LoadLanguageFile(QStringLiteral(QUORVEL_SHARE_DIR "/Language/German.qvlg"));
+    for (const auto& [section, key] : keys)
+        EXPECT_NE(ReadLanguageText(section, key, QStringLiteral("\x01missing")), QStringLiteral("\x01missing"))
+            << section.toStdString() << " / " << key.toStdString();
 }
 
 TEST_F(LanguageTest, TextHelpersFollowTheirRules) {

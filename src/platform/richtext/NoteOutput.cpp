@@ -6,6 +6,7 @@
 #include "platform/richtext/TextFormat.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/PlatformTexts.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -148,7 +149,8 @@ bool saveDocument(const QTextDocument* doc, const QString& path, SaveFormat form
 }
 
 static void reportWriteFailure(const QString& path, const QString& error, QWidget* owner) {
-    messageBox(QStringLiteral("Cannot write the file %1.\n%2").arg(path, error), MB_OK | MB_ICONWARNING, owner);
+    messageBox(platformText(TextOwner::Notes, QStringLiteral("Cannot write the file %1.\n%2")).arg(path, error),
+               MB_OK | MB_ICONWARNING, owner);
 }
 
 bool saveDocumentReporting(QTextDocument* doc, const QString& path, SaveFormat format, QWidget* owner) {

@@ -7,7 +7,7 @@ namespace qv {
 namespace {
 
 QHash<QString, QString>& texts(TextOwner owner) {
-    static QHash<QString, QString> maps[3];
+    static QHash<QString, QString> maps[4];
     return maps[static_cast<int>(owner)];
 }
 
@@ -22,7 +22,7 @@ void setPlatformText(TextOwner owner, const QString& builtIn, const QString& tex
 }
 
 void resetPlatformTexts() {
-    for (TextOwner owner : {TextOwner::Bars, TextOwner::DateEditor, TextOwner::SpellChecker})
+    for (TextOwner owner : {TextOwner::Bars, TextOwner::DateEditor, TextOwner::SpellChecker, TextOwner::Notes})
         texts(owner).clear();
 }
 

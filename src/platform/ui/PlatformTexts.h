@@ -6,7 +6,7 @@ namespace qv {
 
 // The shared components whose built-in English texts the interface language replaces. The
 // replacements are process-wide: every instance of the component shows them from then on.
-enum class TextOwner { Bars, DateEditor, SpellChecker };
+enum class TextOwner { Bars, DateEditor, SpellChecker, Notes };
 
 // The component's text for a built-in English text: the replacement when one is set, else the
 // built-in text itself.
