@@ -9,11 +9,13 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv::rt {
@@ -318,6 +320,162 @@ private:
     QString m_base;
 };
 
+bool isNameStart(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+bool isSpace(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\f');
+}
+
+bool isAttributeName(QStringView n) {
+    if (n.isEmpty() || !(isNameStart(n[0]) || n[0] == QLatin1Char('_') || n[0] == QLatin1Char(':')))
+        return false;
+    for (QChar c : n)
+        if (!(isNameStart(c) || c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('_') ||
+              c == QLatin1Char(':') || c == QLatin1Char('.')))
+            return false;
+    return true;
+}
+
+// Rewrites markup the way a browser's tokenizer reads it, into markup Qt's parser reads the same way:
+// tags with well-formed attributes only (a browser ignores the others just as well), comments,
+// declarations and processing instructions dropped, a stray "<" as text, the content of script, style
+// and similar elements as text up to their end tag, link targets without line breaks (our links never
+// have them). One pass over the page; *pictures counts the <img> tags.
+QString tidyHtml(QStringView in, int* pictures) {
+    *pictures = 0;
+    QString out;
+    out.reserve(in.size() + in.size() / 16);
+    const qsizetype n = in.size();
+    qsizetype i = 0;
+    QString rawEnd; // inside such an element: its name
+    auto skipPast = [&](qsizetype from, QStringView what) {
+        const qsizetype at = in.indexOf(what, from);
+        return at < 0 ? n : at + what.size();
+    };
+    while (i < n) {
+        const qsizetype lt = in.indexOf(QLatin1Char('<'), i);
+        if (lt < 0) {
+            out += in.mid(i);
+            break;
+        }
+        out += in.mid(i, lt - i);
+        i = lt;
+        const QChar next = i + 1 < n ? in[i + 1] : QChar();
+        if (!rawEnd.isEmpty()) {
+            const QStringView after = in.mid(i + 2, rawEnd.size());
+            if (next == QLatin1Char('/') && after.compare(rawEnd, Qt::CaseInsensitive) == 0 &&
+                (i + 2 + rawEnd.size() >= n || !isNameStart(in[i + 2 + rawEnd.size()]))) {
+                rawEnd.clear(); // read as an end tag below
+            } else {
+                out += QLatin1String("&lt;");
+                ++i;
+                continue;
+            }
+        }
+        if (next == QLatin1Char('!')) {
+            i = in.mid(i, 4) == QLatin1String("<!--") ? skipPast(i + 4, u"-->") : skipPast(i + 2, u">");
+            continue;
+        }
+        if (next == QLatin1Char('?')) {
+            i = skipPast(i + 2, u">");
+            continue;
+        }
+        const bool end = next == QLatin1Char('/');
+        const qsizetype nameAt = i + (end ? 2 : 1);
+        if (nameAt >= n || !isNameStart(in[nameAt])) {
+            if (end) { // "</>" and "</ junk>" are nothing to a browser
+                i = skipPast(nameAt, u">");
+                continue;
+            }
+            out += QLatin1String("&lt;");
+            ++i;
+            continue;
+        }
+        qsizetype p = nameAt;
+        while (p < n && !isSpace(in[p]) && in[p] != QLatin1Char('/') && in[p] != QLatin1Char('>'))
+            ++p;
+        const QString name = in.mid(nameAt, p - nameAt).toString().toLower();
+        QString tag = (end ? QLatin1String("</") : QLatin1String("<")) + name;
+        bool selfClosing = false;
+        bool closed = false;
+        while (p < n) {
+            while (p < n && (isSpace(in[p]) || in[p] == QLatin1Char('/'))) {
+                selfClosing = in[p] == QLatin1Char('/');
+                ++p;
+            }
+            if (p >= n)
+                break;
+            if (in[p] == QLatin1Char('>')) {
+                closed = true;
+                ++p;
+                break;
+            }
+            selfClosing = false;
+            // An attribute name may start with any character but space, '/' and '>' ('"' and '=' too).
+            const qsizetype an = p++;
+            while (p < n && !isSpace(in[p]) && in[p] != QLatin1Char('/') && in[p] != QLatin1Char('>') &&
+                   in[p] != QLatin1Char('='))
+                ++p;
+            const QStringView attr = in.mid(an, p - an);
+            qsizetype q = p;
+            while (q < n && isSpace(in[q]))
+                ++q;
+            QStringView value;
+            bool hasValue = false;
+            if (q < n && in[q] == QLatin1Char('=')) {
+                ++q;
+                while (q < n && isSpace(in[q]))
+                    ++q;
+                hasValue = true;
+                if (q < n && (in[q] == QLatin1Char('"') || in[q] == QLatin1Char('\''))) {
+                    const QChar quote = in[q];
+                    qsizetype e = in.indexOf(quote, q + 1);
+                    if (e < 0)
+                        e = n;
+                    value = in.mid(q + 1, e - q - 1);
+                    q = std::min(n, e + 1);
+                } else {
+                    const qsizetype vs = q;
+                    while (q < n && !isSpace(in[q]) && in[q] != QLatin1Char('>'))
+                        ++q;
+                    value = in.mid(vs, q - vs);
+                }
+                p = q;
+            }
+            if (end || !isAttributeName(attr))
+                continue;
+            const QString attrName = attr.toString().toLower();
+            tag += QLatin1Char(' ') + attrName;
+            if (hasValue) {
+                QString v = value.toString();
+                if (attrName == QLatin1String("href")) {
+                    v = cleanLinkTarget(v);
+                    for (const char* lineBreak : {"&#10;", "&#13;", "&#xa;", "&#xd;", "&#x0a;", "&#x0d;", "&NewLine;"})
+                        v.remove(QLatin1String(lineBreak), Qt::CaseInsensitive);
+                }
+                v.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+                v.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+                v.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+                tag += QLatin1String("=\"") + v + QLatin1Char('"');
+            }
+        }
+        i = p;
+        if (!closed) // a tag cut off by the end of the page is dropped, as browsers do
+            break;
+        out += tag + (selfClosing ? QLatin1String(" />") : QLatin1String(">"));
+        if (!end && name == QLatin1String("img"))
+            ++*pictures;
+        if (!end && !selfClosing &&
+            (name == QLatin1String("script") || name == QLatin1String("style") || name == QLatin1String("textarea") ||
+             name == QLatin1String("title") || name == QLatin1String("xmp") || name == QLatin1String("noscript")))
+            rawEnd = name;
+    }
+    return out;
+}
+
 } // namespace
 
 bool writeHtml(const QTextDocument* doc, const HtmlOptions& options, QString* html, QStringList* pictureFiles,
@@ -345,58 +503,82 @@ bool writeHtmlFile(const QTextDocument* doc, const QString& path, QString* error
 }
 
 bool insertHtml(QTextCursor& cursor, const QString& html, const QString& baseDir) {
-    SafeHtmlDocument tmp(baseDir);
-    tmp.setHtml(html);
-    // Make every picture load now, through our loader, and move it into the picture store.
-    PictureStore* store = PictureStore::of(&tmp);
-    QList<int> positions = picturePositions(&tmp);
-    std::reverse(positions.begin(), positions.end());
-    for (int pos : positions) {
-        QTextCursor c(&tmp);
-        c.setPosition(pos);
-        c.setPosition(pos + 1, QTextCursor::KeepAnchor);
-        QTextImageFormat f = c.charFormat().toImageFormat();
-        const QString name = f.name();
-        tmp.resource(QTextDocument::ImageResource, QUrl(name));
-        const QByteArray data = tmp.bytes.value(name);
-        const QString id = data.isEmpty() ? QString() : store->add(data);
-        if (id.isEmpty()) {
-            c.removeSelectedText(); // a picture we may not or cannot load
-            continue;
-        }
-        const Picture* p = store->get(id);
-        QSize size(qRound(f.width()), qRound(f.height()));
-        if (size.width() <= 0 && size.height() > 0)
-            size.setWidth(p->image.width() * size.height() / p->image.height());
-        else if (size.height() <= 0 && size.width() > 0)
-            size.setHeight(p->image.height() * size.width() / p->image.width());
-        if (size.width() <= 0 || size.height() <= 0)
-            size = p->image.size();
-        QTextImageFormat nf = pictureFormatFor(id, size, PictureAlign::Baseline);
-        c.setCharFormat(nf);
-    }
-    if (tmp.isEmpty() && picturePositions(&tmp).isEmpty())
+    // Qt reads the page straight into a fragment; pictures load only through our loader.
+    SafeHtmlDocument loader(baseDir);
+    int pictures = 0;
+    const QTextDocumentFragment fragment = QTextDocumentFragment::fromHtml(tidyHtml(html, &pictures), &loader);
+    if (fragment.isEmpty())
         return false;
-    // Links read in carry their cleaned target as their tag, like every link of ours.
-    for (QTextBlock b = tmp.begin(); b.isValid(); b = b.next()) {
+    QTextDocument* doc = cursor.document();
+    PictureStore* store = PictureStore::of(doc);
+    // Links need nothing more: their targets were cleaned on the way in and a link's tag is its target.
+    if (pictures == 0) {
+        cursor.insertFragment(fragment);
+        return true;
+    }
+    // The insertion and the picture fixes after it are one edit block: one undo step, one layout.
+    cursor.beginEditBlock();
+    const int start = cursor.selectionStart();
+    cursor.insertFragment(fragment);
+    const int end = cursor.position();
+
+    // Pictures move into the picture store, or go when we may not or cannot load them.
+    struct Change {
+        int pos;
+        int length;
+        QTextCharFormat format; // invalid: remove
+    };
+    QList<Change> changes;
+    bool content = false;
+    for (QTextBlock b = doc->findBlock(start); b.isValid() && b.position() <= end; b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fr = it.fragment();
-            QTextCharFormat f = fr.charFormat();
-            if (!f.isAnchor() || f.anchorHref().isEmpty())
+            const int from = std::max(start, fr.position()), to = std::min(end, fr.position() + fr.length());
+            if (from >= to)
                 continue;
-            const QString target = cleanLinkTarget(f.anchorHref());
-            f.setAnchorHref(target);
-            setTag(f, target);
-            if (!f.hasProperty(LinkHoverColor))
-                f.setProperty(LinkHoverColor, static_cast<int>(LinkStyle().hoverColor));
-            QTextCursor c(&tmp);
-            c.setPosition(fr.position());
-            c.setPosition(fr.position() + fr.length(), QTextCursor::KeepAnchor);
-            c.setCharFormat(f);
+            QTextCharFormat f = fr.charFormat();
+            if (f.isImageFormat()) {
+                const QTextImageFormat img = f.toImageFormat();
+                const QString name = img.name();
+                loader.resource(QTextDocument::ImageResource, QUrl(name));
+                const QByteArray data = loader.bytes.value(name);
+                const QString id = data.isEmpty() ? QString() : store->add(data);
+                if (id.isEmpty()) {
+                    changes.append({from, to - from, QTextCharFormat()});
+                    continue;
+                }
+                const Picture* p = store->get(id);
+                QSize size(qRound(img.width()), qRound(img.height()));
+                if (size.width() <= 0 && size.height() > 0)
+                    size.setWidth(p->image.width() * size.height() / p->image.height());
+                else if (size.height() <= 0 && size.width() > 0)
+                    size.setHeight(p->image.height() * size.width() / p->image.width());
+                if (size.width() <= 0 || size.height() <= 0)
+                    size = p->image.size();
+                changes.append({from, to - from, pictureFormatFor(id, size, PictureAlign::Baseline)});
+                content = true;
+                continue;
+            }
+            content = true;
         }
     }
-    insertDocument(cursor, &tmp);
-    return true;
+    // From the end, so that a removal does not move what is still to change.
+    QTextCursor c(doc);
+    for (auto it = changes.crbegin(); it != changes.crend(); ++it) {
+        c.setPosition(it->pos);
+        c.setPosition(it->pos + it->length, QTextCursor::KeepAnchor);
+        if (it->format.isValid())
+            c.setCharFormat(it->format);
+        else
+            c.removeSelectedText();
+    }
+    if (!content) { // nothing but pictures we could not load
+        c.setPosition(start);
+        c.setPosition(cursor.position(), QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    cursor.endEditBlock();
+    return content;
 }
 
 } // namespace qv::rt

@@ -66,7 +66,8 @@ int convertPicturesToJpeg(QTextDocument* doc) {
             continue;
         done << id;
         const Picture* p = store->get(id);
-        if (!p || p->format == "jpeg" || p->format == "gif" || p->format == "png")
+        // A placeholder stands for bytes we cannot draw; converting it would lose them.
+        if (!p || p->placeholder || p->format == "jpeg" || p->format == "gif" || p->format == "png")
             continue;
         // The id stays, so every use keeps its size, alignment, name and tag.
         if (store->replace(id, encodeJpeg(p->image), "jpeg"))

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPen>
 #include <QPointer>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -344,14 +345,26 @@ public:
         } else {
             u32(0);
         }
-        int n = 0;
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            ++n;
-        u32(quint32(n));
+        // A format change between the halves of a surrogate pair would leave each half alone, and UTF-8
+        // cannot carry that: the pair goes whole into the later fragment.
+        QList<std::pair<QTextCharFormat, QString>> runs;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fr = it.fragment();
-            format(fr.charFormat());
-            str(fr.text());
+            QString text = fr.text();
+            const QTextCharFormat f = fr.charFormat();
+            if (!runs.isEmpty() && f.objectType() == 0 && runs.last().first.objectType() == 0 &&
+                runs.last().second.back().isHighSurrogate() && text.front().isLowSurrogate()) {
+                text.prepend(runs.last().second.back());
+                runs.last().second.chop(1);
+                if (runs.last().second.isEmpty())
+                    runs.removeLast();
+            }
+            runs.append({f, text});
+        }
+        u32(quint32(runs.size()));
+        for (const auto& [f, text] : runs) {
+            format(f);
+            str(text);
         }
     }
 
@@ -469,7 +482,11 @@ public:
         m_pos += n;
         return b;
     }
-    QString str() { return QString::fromUtf8(bytes()); }
+    // Text as it was, a leading U+FEFF included (a plain UTF-8 conversion takes it for a byte order mark).
+    QString str() {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8.decode(bytes());
+    }
     QColor color() {
         const quint8 valid = u8();
         const quint32 rgba = u32();
@@ -586,6 +603,9 @@ public:
             case Ctx::Fragment:
                 if (type != QTextFormat::CharFormat)
                     return -1;
+                // Text typed or linked at a cell's start once took the cell's object type along.
+                if (objectType == QTextFormat::TableCellObject)
+                    return 0;
                 if (objectType == 0 || objectType == QTextFormat::ImageObject || objectType == CheckBoxObject)
                     return int(objectType);
                 return -1;
@@ -626,7 +646,8 @@ private:
 bool validText(const QString& s) {
     for (QChar c : s) {
         const ushort u = c.unicode();
-        if (u == '\n' || u == '\r' || u == 0x2029 || (u >= 0xFDD0 && u <= 0xFDEF))
+        // Qt keeps paragraph and frame boundaries (U+2029, U+FDD0, U+FDD1) in the text itself.
+        if (u == '\n' || u == '\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1)
             return false;
     }
     return true;

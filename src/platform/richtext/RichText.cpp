@@ -53,6 +53,9 @@ void setBackColor(QTextCharFormat& f, TColor c) {
 // ---- Tags and links ----------------------------------------------------------------------------------
 
 QString tag(const QTextCharFormat& f) {
+    // A link without a tag of its own (as read from HTML) is tagged with its target.
+    if (!f.hasProperty(Tag) && isLink(f))
+        return f.anchorHref();
     return f.stringProperty(Tag);
 }
 
@@ -89,7 +92,10 @@ bool isLink(const QTextCharFormat& f) {
 
 void insertLink(QTextCursor& cursor, const QString& text, const QString& target, const LinkStyle& style) {
     const QTextCharFormat before = cursor.charFormat();
-    cursor.insertText(text, linkFormat(before, target, style));
+    // At the start of a table cell the cursor reports the cell's format; text carries no object type.
+    QTextCharFormat base = before;
+    base.clearProperty(QTextFormat::ObjectType);
+    cursor.insertText(text, linkFormat(base, target, style));
     cursor.setCharFormat(before);
 }
 
@@ -212,6 +218,59 @@ static QImage decode(const QByteArray& data, const QByteArray& format) {
     return r.read();
 }
 
+namespace {
+
+quint32 le32(const QByteArray& d, int at) {
+    return quint32(quint8(d[at])) | quint32(quint8(d[at + 1])) << 8 | quint32(quint8(d[at + 2])) << 16 |
+           quint32(quint8(d[at + 3])) << 24;
+}
+int le16(const QByteArray& d, int at) {
+    return quint8(d[at]) | quint8(d[at + 1]) << 8;
+}
+
+// Windows metafiles, which Qt cannot draw. Returns "wmf" or "emf" and the picture's size in pixels when
+// the header says it (else an invalid size); "" when the bytes are no metafile.
+QByteArray metafileKind(const QByteArray& d, QSize* size) {
+    *size = QSize();
+    if (d.size() >= 88 && le32(d, 0) == 1 && le32(d, 40) == 0x464D4520) { // " EMF"
+        const qint64 w = qint64(qint32(le32(d, 32))) - qint32(le32(d, 24));
+        const qint64 h = qint64(qint32(le32(d, 36))) - qint32(le32(d, 28));
+        if (w > 0 && h > 0 && w < 10000000 && h < 10000000) // 0.01 mm
+            *size = QSize(int(w * 96 / 2540), int(h * 96 / 2540));
+        return "emf";
+    }
+    if (d.size() >= 22 && le32(d, 0) == 0x9AC6CDD7) { // placeable header
+        const int w = qint16(le16(d, 10)) - qint16(le16(d, 6));
+        const int h = qint16(le16(d, 12)) - qint16(le16(d, 8));
+        const int inch = le16(d, 14);
+        if (w > 0 && h > 0 && inch > 0)
+            *size = QSize(w * 96 / inch, h * 96 / inch);
+        return "wmf";
+    }
+    if (d.size() >= 18 && (le16(d, 0) == 1 || le16(d, 0) == 2) && le16(d, 2) == 9 &&
+        (le16(d, 4) == 0x100 || le16(d, 4) == 0x300))
+        return "wmf";
+    return {};
+}
+
+// What stands in for a picture we cannot draw: a framed grey box with a cross, so that it is seen and
+// its place kept.
+QImage placeholderImage(QSize size) {
+    if (!size.isValid() || size.isEmpty())
+        size = QSize(64, 64);
+    size = size.boundedTo(QSize(1024, 1024)).expandedTo(QSize(8, 8));
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(QColor(0xF0, 0xF0, 0xF0));
+    QPainter p(&img);
+    p.setPen(QColor(0x90, 0x90, 0x90));
+    p.drawRect(0, 0, size.width() - 1, size.height() - 1);
+    p.drawLine(0, 0, size.width() - 1, size.height() - 1);
+    p.drawLine(0, size.height() - 1, size.width() - 1, 0);
+    return img;
+}
+
+} // namespace
+
 PictureStore::PictureStore(QTextDocument* doc) : QObject(doc), m_doc(doc) {
     setObjectName(QStringLiteral("qv_picture_store"));
     // Every resource of a note comes from here; nothing is ever looked up on disk or the network.
@@ -263,7 +322,16 @@ QString PictureStore::addImage(const QImage& image) {
 bool PictureStore::put(const QString& id, const QByteArray& data, const QByteArray& format) {
     Picture p;
     p.format = format.isEmpty() ? pictureFormat(data) : format.toLower();
-    p.image = decode(data, p.format);
+    QSize metaSize;
+    const QByteArray meta = metafileKind(data, &metaSize);
+    if (!meta.isEmpty() && (format.isEmpty() || p.format == meta)) {
+        // Kept as its bytes, shown as a placeholder, written back out as it came.
+        p.format = meta;
+        p.image = placeholderImage(metaSize);
+        p.placeholder = true;
+    } else {
+        p.image = decode(data, p.format);
+    }
     if (p.image.isNull() || p.image.width() <= 0 || p.image.height() <= 0)
         return false;
     p.data = data;

@@ -110,6 +110,7 @@ TColor backColor(const QTextCharFormat& f);
 void setBackColor(QTextCharFormat& f, TColor c);
 
 // ---- Tags and links ----------------------------------------------------------------------------------
+// A link's tag is its target unless it has a tag of its own.
 QString tag(const QTextCharFormat& f);
 void setTag(QTextCharFormat& f, const QString& tag);
 // Link targets lose CR and LF (blanks stay).
@@ -154,9 +155,10 @@ bool toggleCheckBox(QTextDocument* doc, int position);
 // The original bytes of every picture of a document, keyed by id ("qvpic:..."). It lives as a child of
 // the document and serves the document's image resources, so clear() does not lose them.
 struct Picture {
-    QByteArray data;   // the original file bytes
-    QByteArray format; // "png", "jpeg", "gif", "bmp", ... (lower case)
-    QImage image;
+    QByteArray data;          // the original file bytes
+    QByteArray format;        // "png", "jpeg", "gif", "bmp", ... (lower case)
+    QImage image;             // for a placeholder, what is shown in its place
+    bool placeholder = false; // bytes Qt cannot draw (Windows metafiles): kept, written back, not shown
     bool isNull() const { return image.isNull(); }
 };
 
@@ -166,7 +168,8 @@ public:
     static PictureStore* of(QTextDocument* doc);
     static const PictureStore* find(const QTextDocument* doc);
 
-    // Adds encoded bytes; returns the id, or "" when the bytes are no picture Qt can read.
+    // Adds encoded bytes; returns the id, or "" when the bytes are no picture Qt can read and no Windows
+    // metafile (which is kept as a placeholder).
     QString add(const QByteArray& data, const QByteArray& format = {});
     // Adds an image, encoded as PNG.
     QString addImage(const QImage& image);

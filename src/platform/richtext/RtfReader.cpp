@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <map>
 #include <set>
@@ -19,7 +20,9 @@ namespace qv::rt {
 namespace {
 
 constexpr double TwipsPerPixel = 15;
-constexpr int MaxDepth = 200;
+// Groups are kept on a heap stack, never recursed into; real writers stay below a few thousand (mail
+// clients wrapping HTML reach ~3,000), so this only stops hostile input from growing the stack forever.
+constexpr int MaxDepth = 100000;
 
 double px(int twips) {
     return twips / TwipsPerPixel;
@@ -30,7 +33,31 @@ const ushort Cp1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0
                                0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
                                0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
-enum class Dest { Normal, Skip, FontTable, ColorTable, Picture, FieldInst, FieldResult };
+// Shape, ShapeName and ShapeValue are a shape's properties (its picture is the value of "pib"); Object is
+// an embedded object, whose \result shows what it looks like.
+enum class Dest {
+    Normal,
+    Skip,
+    FontTable,
+    ColorTable,
+    Picture,
+    FieldInst,
+    FieldResult,
+    Shape,
+    ShapeName,
+    ShapeValue,
+    Object
+};
+
+// A control word, compared against literals by length first (a word is checked against many).
+struct Word {
+    QByteArrayView v;
+    template <qsizetype N> bool operator==(const char (&lit)[N]) const {
+        return v.size() == N - 1 && std::memcmp(v.data(), lit, N - 1) == 0;
+    }
+    bool startsWith(QByteArrayView prefix) const { return v.startsWith(prefix); }
+    QByteArray bytes() const { return v.toByteArray(); }
+};
 
 struct CharState {
     QTextCharFormat fmt;
@@ -51,7 +78,8 @@ struct Group {
     Dest dest = Dest::Normal;
     CharState ch;
     int uc = 1;
-    QString link; // inside a field result: the link target
+    QString link;          // inside a field result: the link target
+    bool footnote = false; // inside a footnote, which is read inline
 };
 
 struct Run {
@@ -100,6 +128,7 @@ public:
                         *error = QStringLiteral("RTF nested too deep");
                     return false;
                 }
+                breakLead();
                 m_groups.push_back(m_groups.back());
                 m_starOnGroup = true;
             } else if (c == '}') {
@@ -120,6 +149,8 @@ public:
                 byteChar(quint8(c));
             }
         }
+        if (!m_groups.empty())
+            breakLead();
         flushText();
         if (!m_paraEmpty || m_runs.size())
             endParagraph();
@@ -131,11 +162,26 @@ private:
     Group& g() { return m_groups.back(); }
 
     void endGroup() {
+        breakLead();
         flushText();
         const Group closing = m_groups.back();
         m_groups.pop_back();
-        if (closing.dest == Dest::Picture && (m_groups.empty() || m_groups.back().dest != Dest::Picture))
+        if (closing.footnote && !m_groups.empty() && !m_groups.back().footnote) {
+            charOut(QLatin1Char(']'));
+            flushText();
+            m_para = m_paraBeforeFootnote;
+        }
+        if (m_inListText > 0 && int(m_groups.size()) < m_inListText) {
+            m_para = m_paraBeforeListText;
+            m_inListText = 0;
+        }
+        if (closing.dest == Dest::ShapeName)
+            m_shapeName = m_shapeName.trimmed();
+        if (closing.dest == Dest::Picture && (m_groups.empty() || m_groups.back().dest != Dest::Picture)) {
+            if (!m_groups.empty() && m_groups.back().dest == Dest::ShapeValue)
+                m_shapePicture = true;
             finishPicture();
+        }
         if (closing.dest == Dest::FieldInst && (m_groups.empty() || m_groups.back().dest != Dest::FieldInst))
             m_fieldLink = parseHyperlink(m_fieldInst);
         if (closing.dest == Dest::FontTable && !m_fontName.isEmpty())
@@ -157,7 +203,7 @@ private:
         const qsizetype start = m_pos;
         while (m_pos < m_d.size() && std::isalpha(quint8(m_d[m_pos])) && m_pos - start < 32)
             ++m_pos;
-        const QByteArray word = m_d.mid(start, m_pos - start);
+        const Word word{QByteArrayView(m_d.constData() + start, m_pos - start)};
         bool hasParam = false;
         qint64 param = 0;
         bool neg = false;
@@ -228,7 +274,7 @@ private:
     }
 
     // Destinations we read; every other starred one and these known ones are skipped whole.
-    bool skipDestination(const QByteArray& w) {
+    bool skipDestination(Word w) {
         static const std::set<QByteArray> skip = {"stylesheet",
                                                   "info",
                                                   "header",
@@ -239,14 +285,11 @@ private:
                                                   "footerl",
                                                   "footerr",
                                                   "footerf",
-                                                  "pntext",
                                                   "pntxta",
                                                   "pntxtb",
                                                   "nonshppict",
-                                                  "listtext",
                                                   "listtable",
                                                   "listoverridetable",
-                                                  "object",
                                                   "themedata",
                                                   "colorschememapping",
                                                   "latentstyles",
@@ -254,7 +297,6 @@ private:
                                                   "xmlnstbl",
                                                   "generator",
                                                   "fldrslt_skip",
-                                                  "footnote",
                                                   "annotation",
                                                   "rsidtbl",
                                                   "mmathPr",
@@ -266,25 +308,82 @@ private:
                                                   "txe",
                                                   "xe",
                                                   "tc",
-                                                  "sp",
-                                                  "sn",
-                                                  "sv",
-                                                  "shpinst",
                                                   "shptxt",
                                                   "do",
                                                   "template",
                                                   "userprops",
                                                   "private"};
-        return skip.count(w) > 0;
+        return skip.count(w.bytes()) > 0;
     }
 
-    void keyword(const QByteArray& w, bool hasParam, int p, bool first) {
+    void keyword(Word w, bool hasParam, int p, bool first) {
         Group& gr = g();
         const bool star = m_star;
         m_star = false;
+        breakLead();
         if (gr.dest == Dest::Skip)
             return;
+        const bool inShape = gr.dest == Dest::Shape || gr.dest == Dest::ShapeName || gr.dest == Dest::ShapeValue ||
+                             gr.dest == Dest::Object;
         if (first) {
+            // Inside shapes and objects only the picture and the object's look are read.
+            if (inShape) {
+                if (w == "pict" && gr.dest == Dest::ShapeValue && m_shapeName == QLatin1String("pib")) {
+                    flushText();
+                    gr.dest = Dest::Picture;
+                    m_pict = PictState();
+                } else if (w == "sn") {
+                    gr.dest = Dest::ShapeName;
+                    m_shapeName.clear();
+                } else if (w == "sv") {
+                    gr.dest = Dest::ShapeValue;
+                } else if (w == "sp" && gr.dest != Dest::Object) {
+                    gr.dest = Dest::Shape;
+                } else if (w == "result" && gr.dest == Dest::Object) {
+                    gr.dest = Dest::Normal;
+                } else {
+                    gr.dest = Dest::Skip;
+                }
+                return;
+            }
+            if (w == "shp") {
+                m_shapePicture = false;
+                return;
+            }
+            if (w == "shpinst") {
+                gr.dest = Dest::Shape;
+                return;
+            }
+            if (w == "shprslt") {
+                // What a reader that knows no shapes shows; we have the picture already.
+                if (m_shapePicture)
+                    gr.dest = Dest::Skip;
+                return;
+            }
+            if (w == "object") {
+                flushText();
+                gr.dest = Dest::Object;
+                return;
+            }
+            if (w == "footnote") {
+                flushText();
+                if (!gr.footnote) {
+                    m_paraBeforeFootnote = m_para;
+                    gr.footnote = true;
+                    // A footnote has no place of its own in a note: its text follows the reference, in
+                    // brackets.
+                    charOut(QLatin1Char(' '));
+                    charOut(QLatin1Char('['));
+                }
+                return;
+            }
+            if (w == "listtext" || w == "pntext") {
+                // The list number or bullet as the writer shows it; the paragraph's own properties stay.
+                flushText();
+                m_paraBeforeListText = m_para;
+                m_inListText = int(m_groups.size());
+                return;
+            }
             if (w == "fonttbl") {
                 gr.dest = Dest::FontTable;
                 return;
@@ -324,6 +423,8 @@ private:
                 return;
             }
         }
+        if (inShape)
+            return;
         if (gr.dest == Dest::FontTable) {
             fontWord(w, p);
             return;
@@ -357,6 +458,18 @@ private:
             m_skipChars = gr.uc;
             return;
         }
+        if (w == "chftn") {
+            if (!gr.footnote)
+                ++m_footnotes;
+            const QString n = QString::number(std::max(1, m_footnotes));
+            for (QChar c : n)
+                charOut(c);
+            return;
+        }
+        if (gr.footnote && (w == "par" || w == "line" || w == "sect" || w == "page" || w == "cell" || w == "row")) {
+            charOut(QLatin1Char(' '));
+            return;
+        }
         if (charWord(w, hasParam, p) || paraWord(w, hasParam, p) || tableWord(w, hasParam, p))
             return;
         // Special characters.
@@ -364,7 +477,7 @@ private:
             {"emdash", 0x2014},  {"endash", 0x2013},    {"bullet", 0x2022},    {"lquote", 0x2018},
             {"rquote", 0x2019},  {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"emspace", 0x2003},
             {"enspace", 0x2002}, {"qmspace", 0x2005},   {"zwj", 0x200D},       {"zwnj", 0x200C}};
-        if (auto it = chars.find(w); it != chars.end()) {
+        if (auto it = chars.find(w.bytes()); it != chars.end()) {
             charOut(QChar(it->second));
             return;
         }
@@ -398,7 +511,7 @@ private:
     int m_fontNum = -1;
     int m_fontCharset = 0;
     QString m_fontName;
-    void fontWord(const QByteArray& w, int p) {
+    void fontWord(Word w, int p) {
         if (w == "f") {
             if (!m_fontName.isEmpty())
                 finishFont();
@@ -415,51 +528,128 @@ private:
             n.chop(1);
         if (m_fontNum >= 0)
             m_fonts[m_fontNum] = {n.trimmed(), m_fontCharset};
+        m_cpFont = -2;
         m_fontName.clear();
     }
 
     std::map<int, std::unique_ptr<QStringDecoder>> m_decoders;
     int m_ansiCpg = 1252;
-    QString decodeByte(quint8 b) {
-        int cp = m_ansiCpg;
-        if (const int f = g().ch.font; f >= 0) {
-            auto it = m_fonts.find(f);
-            if (it != m_fonts.end()) {
-                switch (it->second.charset) {
-                case 204:
-                    cp = 1251;
-                    break;
-                case 238:
-                    cp = 1250;
-                    break;
-                case 161:
-                    cp = 1253;
-                    break;
-                case 162:
-                    cp = 1254;
-                    break;
-                case 186:
-                    cp = 1257;
-                    break;
-                case 2:
-                    return QString(QChar(b)); // symbol fonts keep their codes
-                default:
-                    break;
-                }
-            }
+    int m_lead = -1; // the lead byte of a double-byte character waiting for its trail
+
+    static int charsetCodePage(int charset) {
+        switch (charset) {
+        case 77:
+            return 10000;
+        case 128:
+            return 932;
+        case 129:
+            return 949;
+        case 134:
+            return 936;
+        case 136:
+            return 950;
+        case 161:
+            return 1253;
+        case 162:
+            return 1254;
+        case 163:
+            return 1258;
+        case 177:
+            return 1255;
+        case 178:
+            return 1256;
+        case 186:
+            return 1257;
+        case 204:
+            return 1251;
+        case 222:
+            return 874;
+        case 238:
+            return 1250;
+        case 255:
+            return 437;
+        default:
+            return 0; // the document's code page
         }
-        if (cp == 1252 || b < 0x80) {
-            if (b >= 0x80 && b < 0xA0)
-                return QString(QChar(Cp1252High[b - 0x80]));
-            return QString(QChar(b));
+    }
+
+    static bool doubleByte(int cp) { return cp == 932 || cp == 936 || cp == 949 || cp == 950; }
+    static bool leadByte(int cp, quint8 b) {
+        if (cp == 932)
+            return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        return doubleByte(cp) && b >= 0x81 && b <= 0xFE;
+    }
+
+    // The code page of text in the current font (-1: a symbol font, whose codes stay as they are).
+    int codePage(int charset) const {
+        if (charset == 2)
+            return -1;
+        const int cp = charsetCodePage(charset);
+        return cp ? cp : m_ansiCpg;
+    }
+    // Cached by font and document code page: it is asked for every byte of text.
+    int m_cpFont = -2, m_cpAnsi = 0, m_cpCached = 1252;
+    int currentCodePage() {
+        const int f = m_groups.back().ch.font;
+        if (f == m_cpFont && m_ansiCpg == m_cpAnsi)
+            return m_cpCached;
+        int charset = 0;
+        if (f >= 0)
+            if (auto it = m_fonts.find(f); it != m_fonts.end())
+                charset = it->second.charset;
+        m_cpFont = f;
+        m_cpAnsi = m_ansiCpg;
+        m_cpCached = codePage(charset);
+        return m_cpCached;
+    }
+
+    QString decode(int cp, QByteArrayView bytes) {
+        if (cp < 0)
+            return QString(QChar(quint8(bytes[0])));
+        if (cp == 1252 || (bytes.size() == 1 && quint8(bytes[0]) < 0x80)) {
+            QString out;
+            for (char c : bytes) {
+                const quint8 b = quint8(c);
+                out += b >= 0x80 && b < 0xA0 ? QChar(Cp1252High[b - 0x80]) : QChar(b);
+            }
+            return out;
         }
         auto& dec = m_decoders[cp];
-        if (!dec)
-            dec = std::make_unique<QStringDecoder>(QByteArray("windows-" + QByteArray::number(cp)).constData());
+        if (!dec) {
+            const QByteArray name = cp == 437     ? QByteArray("IBM437")
+                                    : cp == 10000 ? QByteArray("macintosh")
+                                                  : "windows-" + QByteArray::number(cp);
+            dec = std::make_unique<QStringDecoder>(name.constData(), QStringConverter::Flag::Stateless);
+        }
         if (!dec->isValid())
-            return QString(QChar(b));
+            return decode(1252, bytes);
+        QString out = dec->decode(bytes);
+        if (out.isEmpty())
+            out = QChar(QChar::ReplacementCharacter);
+        return out;
+    }
+
+    // A lead byte whose trail never came stands for a character that cannot be known.
+    void breakLead() {
+        if (m_lead < 0)
+            return;
+        m_lead = -1;
+        charOut(QChar(QChar::ReplacementCharacter));
+    }
+
+    // A text byte in code page cp; a lead byte waits for its trail. Returns what is complete.
+    QString textByte(int cp, quint8 b) {
+        if (m_lead >= 0) {
+            const char pair[2] = {char(m_lead), char(b)};
+            m_lead = -1;
+            return decode(cp, QByteArrayView(pair, 2));
+        }
+        if (leadByte(cp, b)) {
+            m_lead = b;
+            return {};
+        }
         const char c = char(b);
-        return dec->decode(QByteArrayView(&c, 1));
+        return decode(cp, QByteArrayView(&c, 1));
     }
 
     void byteChar(quint8 b) {
@@ -475,12 +665,18 @@ private:
             return;
         }
         if (gr.dest == Dest::FontTable) {
-            m_fontName += decodeByte(b);
+            m_fontName += textByte(codePage(m_fontCharset), b);
             return;
         }
-        if (b < 0x20)
+        if (b < 0x20 && b != '\t')
             return;
-        charOut(decodeByte(b).at(0));
+        const int cp = currentCodePage();
+        if (m_lead < 0 && (b < 0x80 || cp == 1252 || cp < 0)) { // most text: one byte, one character
+            charOut(cp >= 0 && b >= 0x80 && b < 0xA0 ? QChar(Cp1252High[b - 0x80]) : QChar(b));
+            return;
+        }
+        for (QChar c : textByte(cp, b))
+            charOut(c);
     }
 
     // ---- text output ----
@@ -516,6 +712,10 @@ private:
             m_fontName += c;
             return;
         }
+        if (gr.dest == Dest::ShapeName) {
+            m_shapeName += c;
+            return;
+        }
         if (gr.dest != Dest::Normal && gr.dest != Dest::FieldResult)
             return;
         if (gr.ch.hidden)
@@ -536,7 +736,7 @@ private:
     }
 
     // ---- character formats ----
-    bool charWord(const QByteArray& w, bool hasParam, int p) {
+    bool charWord(Word w, bool hasParam, int p) {
         CharState& ch = g().ch;
         QTextCharFormat& f = ch.fmt;
         const bool on = !hasParam || p != 0;
@@ -605,7 +805,7 @@ private:
     BorderTarget m_borderTarget = BorderTarget::Other;
     int m_borderSide = 0;
 
-    bool paraWord(const QByteArray& w, bool hasParam, int p) {
+    bool paraWord(Word w, bool hasParam, int p) {
         QTextBlockFormat& f = m_para.fmt;
         if (w == "pard") {
             resetPara();
@@ -690,7 +890,7 @@ private:
         }
     }
 
-    void borderWord(const QByteArray& w, int p) {
+    void borderWord(Word w, int p) {
         if (m_borderTarget == BorderTarget::Para) {
             ParagraphBorder& b = m_para.border;
             if (w == "brdrs")
@@ -790,7 +990,7 @@ private:
     CellDef m_cellDef;     // the cell definition being read
     QList<Row> m_table;
 
-    bool tableWord(const QByteArray& w, bool hasParam, int p) {
+    bool tableWord(Word w, bool hasParam, int p) {
         Q_UNUSED(hasParam);
         if (w == "trowd") {
             m_defs.clear();
@@ -950,14 +1150,18 @@ private:
         int picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
     } m_pict;
 
-    void pictWord(const QByteArray& w, bool hasParam, int p) {
+    void pictWord(Word w, bool hasParam, int p) {
         if (w == "pngblip")
             m_pict.kind = "png";
         else if (w == "jpegblip")
             m_pict.kind = "jpeg";
         else if (w == "dibitmap" || w == "wbitmap")
             m_pict.kind = "bmp";
-        else if (w == "emfblip" || w == "wmetafile" || w == "macpict" || w == "pmmetafile")
+        else if (w == "emfblip")
+            m_pict.kind = "emf";
+        else if (w == "wmetafile")
+            m_pict.kind = "wmf";
+        else if (w == "macpict" || w == "pmmetafile")
             m_pict.kind = "unsupported";
         else if (w == "picw")
             m_pict.picw = p;
@@ -979,7 +1183,8 @@ private:
     }
 
     void finishPicture() {
-        if (m_pict.kind != "png" && m_pict.kind != "jpeg")
+        const bool metafile = m_pict.kind == "wmf" || m_pict.kind == "emf";
+        if (m_pict.kind != "png" && m_pict.kind != "jpeg" && !metafile)
             return;
         QByteArray hex;
         hex.reserve(m_pict.hex.size());
@@ -988,11 +1193,13 @@ private:
                 hex += c;
         const QByteArray data = QByteArray::fromHex(hex);
         PictureStore* store = PictureStore::of(m_doc);
-        const QString id = store->add(data);
+        const QString id = store->add(data, metafile ? m_pict.kind : QByteArray());
         if (id.isEmpty())
             return;
         const Picture* pic = store->get(id);
         QSize size = pic->image.size();
+        if (metafile && m_pict.picw > 0 && m_pict.pich > 0) // metafile extents are in 0.01 mm
+            size = QSize(qRound(m_pict.picw * 96 / 2540.0), qRound(m_pict.pich * 96 / 2540.0));
         if (m_pict.goalw > 0 && m_pict.goalh > 0)
             size = QSize(qRound(px(m_pict.goalw) * m_pict.scalex / 100.0),
                          qRound(px(m_pict.goalh) * m_pict.scaley / 100.0));
@@ -1029,6 +1236,13 @@ private:
     bool m_star = false;
     bool m_starOnGroup = false;
     int m_skipChars = 0;
+    // Footnotes, list texts and shapes.
+    ParaState m_paraBeforeFootnote;
+    ParaState m_paraBeforeListText;
+    int m_inListText = 0; // the depth of the list text group, 0 outside
+    int m_footnotes = 0;
+    QString m_shapeName;         // the name of the shape property being read
+    bool m_shapePicture = false; // the current shape gave its picture
     QTextDocument* m_doc = nullptr;
     QTextCursor m_cur;
     bool m_blockUsed = false;
@@ -1037,11 +1251,21 @@ private:
 } // namespace
 
 bool readRtf(QTextDocument* doc, const QByteArray& rtf, QString* error) {
+    // One edit block without undo: Qt then scans the frames and lays out once, not after every table.
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
     doc->clear();
     RtfReader r(rtf);
-    const bool ok = r.run(doc, error);
+    bool ok;
+    {
+        QTextCursor block(doc);
+        block.beginEditBlock();
+        ok = r.run(doc, error);
+        block.endEditBlock();
+    }
     if (!ok)
         doc->clear();
+    doc->setUndoRedoEnabled(undo);
     doc->setModified(false);
     return ok;
 }

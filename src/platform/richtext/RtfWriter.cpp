@@ -63,6 +63,21 @@ private:
         return i + 1;
     }
 
+    // The windows-1252 byte of a character as \'xx, or "?".
+    static QByteArray ansiFallback(ushort u) {
+        static const ushort high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+        int b = u >= 0xA0 && u <= 0xFF ? u : -1;
+        for (int i = 0; i < 32 && b < 0; ++i)
+            if (high[i] == u)
+                b = 0x80 + i;
+        if (b < 0)
+            return "?";
+        return "\\'" + QByteArray::number(b, 16).rightJustified(2, '0');
+    }
+
     static QByteArray text(const QString& s) {
         QByteArray out;
         for (QChar ch : s) {
@@ -78,10 +93,11 @@ private:
                 out += "\\~";
             } else if (u >= 0x20 && u < 0x80) {
                 out += char(u);
-            } else if (u < 0x20) {
-                continue;
             } else {
-                out += "\\u" + QByteArray::number(qint16(u)) + "?";
+                // Every other code unit as \u (a surrogate pair as two), with the ANSI byte where there is one
+                // for readers that know no Unicode; nothing is dropped.
+                out += "\\u" + QByteArray::number(qint16(u));
+                out += ansiFallback(u);
             }
         }
         return out;
@@ -120,7 +136,15 @@ private:
             return {};
         QByteArray data = p->data;
         QByteArray kind = "\\jpegblip";
-        if (p->format != "jpeg") {
+        int picw = p->image.width(), pich = p->image.height();
+        if (p->placeholder) {
+            // The original metafile; RTF carries a WMF without its placeable header, extents in 0.01 mm.
+            kind = p->format == "emf" ? "\\emfblip" : "\\wmetafile8";
+            if (p->format == "wmf" && data.startsWith("\xD7\xCD\xC6\x9A"))
+                data = data.mid(22);
+            picw = int(std::lround(info.displaySize.width() * 2540.0 / 96));
+            pich = int(std::lround(info.displaySize.height() * 2540.0 / 96));
+        } else if (p->format != "jpeg") {
             kind = "\\pngblip";
             if (p->format != "png") {
                 data.clear();
@@ -130,7 +154,7 @@ private:
             }
         }
         QByteArray out = "{\\pict" + kind;
-        out += "\\picw" + QByteArray::number(p->image.width()) + "\\pich" + QByteArray::number(p->image.height());
+        out += "\\picw" + QByteArray::number(picw) + "\\pich" + QByteArray::number(pich);
         out += "\\picwgoal" + QByteArray::number(tw(info.displaySize.width())) + "\\pichgoal" +
                QByteArray::number(tw(info.displaySize.height())) + "\n";
         const QByteArray hex = data.toHex();
@@ -244,10 +268,27 @@ private:
     // A paragraph: properties, runs. The terminator is the caller's (\par or \cell).
     QByteArray paragraph(const QTextBlock& b, bool inTable) {
         QByteArray out = paraProps(b, inTable);
-        if (b.textList())
-            out += "{\\pntext\\f0 " +
-                   text(b.textList()->itemText(b).isEmpty() ? QStringLiteral("\u2022") : b.textList()->itemText(b)) +
-                   "\\tab}";
+        if (const QTextList* list = b.textList()) {
+            // The item's number or bullet as text, for every reader (ours reads it as text too).
+            QString marker;
+            switch (list->format().style()) {
+            case QTextListFormat::ListCircle:
+                marker = QStringLiteral("\u25E6");
+                break;
+            case QTextListFormat::ListSquare:
+                marker = QStringLiteral("\u25AA");
+                break;
+            case QTextListFormat::ListDisc:
+                marker = QStringLiteral("\u2022");
+                break;
+            default:
+                marker = list->itemText(b);
+                break;
+            }
+            if (marker.isEmpty())
+                marker = QStringLiteral("\u2022");
+            out += "{\\pntext\\f0 " + text(marker) + "\\tab}";
+        }
         for (auto it = b.begin(); !it.atEnd(); ++it)
             out += fragment(it.fragment());
         return out;
@@ -356,8 +397,9 @@ private:
             out += paragraph(b, inTable);
             QTextFrame::iterator next = it;
             ++next;
-            // The document's last paragraph needs no \par (it would add an empty one on reading).
-            out += next.atEnd() && it.parentFrame() == m_doc->rootFrame() ? "\n" : "\\par\n";
+            // The document's last paragraph needs no \par, unless it is empty: then the \par is all of it.
+            const bool last = next.atEnd() && it.parentFrame() == m_doc->rootFrame();
+            out += last && b.length() > 1 ? "\n" : "\\par\n";
         }
     }
 

@@ -215,3 +215,129 @@ TEST(NoteStream, HoldsValuesToQtsRanges) {
     back.setTextWidth(300);
     EXPECT_GT(back.documentLayout()->documentSize().height(), 0);
 }
+
+namespace {
+
+// Random text over every kind of Unicode scalar value, weighted towards the ones that broke before:
+// characters outside the BMP, U+FEFF, joiners and ZWJ sequences, combining marks, controls.
+QString randomText(QRandomGenerator& rng, int maxLen) {
+    static const char32_t tricky[] = {0xFEFF,  0x200D,   0x200C,  0x0301, 0x0308, 0x1F464, 0x1F468, 0x1F469,
+                                      0x1F3FD, 0x10FFFD, 0x10000, 0xFFFD, 0xFFFE, 0xFFFF,  0xFDD2,  0xFDEF,
+                                      0x0000,  0x0001,   0x001F,  0x0009, 0x2028, 0x00A0,  0x3000,  0xE000};
+    QString s;
+    const int n = 1 + int(rng.bounded(maxLen));
+    for (int i = 0; i < n; ++i) {
+        char32_t c;
+        switch (rng.bounded(4)) {
+        case 0:
+            c = U'a' + rng.bounded(26);
+            break;
+        case 1:
+            c = tricky[rng.bounded(int(std::size(tricky)))];
+            break;
+        case 2:
+            c = rng.bounded(0x10000);
+            break;
+        default:
+            c = 0x10000 + rng.bounded(0x100000);
+            break;
+        }
+        // What a document cannot hold as text: surrogates, its own block and frame marks, objects.
+        if ((c >= 0xD800 && c <= 0xDFFF) || c == '\n' || c == '\r' || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 ||
+            c == 0xFFFC)
+            c = U'x';
+        s += QString::fromUcs4(&c, 1);
+    }
+    return s;
+}
+
+QTextCharFormat randomFormat(QRandomGenerator& rng) {
+    QTextCharFormat f;
+    if (rng.bounded(2))
+        f.setFontWeight(QFont::Bold);
+    if (rng.bounded(3) == 0)
+        f.setFontItalic(true);
+    if (rng.bounded(3) == 0)
+        setTextColor(f, qv::rgbColor(int(rng.bounded(256)), 0, 200));
+    if (rng.bounded(4) == 0)
+        f.setFontPointSize(8 + rng.bounded(20));
+    return f;
+}
+
+// A run of text: plain, a link or a tagged fragment.
+void insertRun(QTextCursor& c, QRandomGenerator& rng) {
+    const QString text = randomText(rng, 8);
+    switch (rng.bounded(4)) {
+    case 0:
+        insertLink(c, text, QStringLiteral("https://example.com/") + randomText(rng, 6));
+        break;
+    case 1: {
+        QTextCharFormat f = randomFormat(rng);
+        setTag(f, randomText(rng, 5));
+        c.insertText(text, f);
+        break;
+    }
+    default:
+        c.insertText(text, randomFormat(rng));
+        break;
+    }
+}
+
+void buildRandomDocument(QTextDocument* doc, QRandomGenerator& rng) {
+    QTextCursor c(doc);
+    const int blocks = 1 + int(rng.bounded(5));
+    for (int b = 0; b < blocks; ++b) {
+        if (b)
+            c.insertBlock();
+        switch (rng.bounded(4)) {
+        case 0: { // a list of a few items
+            QTextListFormat lf;
+            lf.setStyle(rng.bounded(2) ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc);
+            c.insertList(lf);
+            const int items = 1 + int(rng.bounded(3));
+            for (int i = 0; i < items; ++i) {
+                if (i)
+                    c.insertBlock();
+                for (int r = int(rng.bounded(3)); r >= 0; --r)
+                    insertRun(c, rng);
+            }
+            c.insertBlock();
+            c.setBlockFormat(QTextBlockFormat());
+            break;
+        }
+        case 1: { // a table with text in every cell
+            const int rows = 1 + int(rng.bounded(2)), cols = 1 + int(rng.bounded(3));
+            QTextTable* t = insertTable(c, rows, cols);
+            for (int r = 0; r < rows; ++r)
+                for (int k = 0; k < cols; ++k) {
+                    QTextCursor cc = t->cellAt(r, k).firstCursorPosition();
+                    insertRun(cc, rng);
+                }
+            c.movePosition(QTextCursor::End);
+            break;
+        }
+        default:
+            for (int r = int(rng.bounded(4)); r >= 0; --r)
+                insertRun(c, rng);
+            break;
+        }
+    }
+}
+
+} // namespace
+
+// Random documents round-trip through the stream with identical text and structure.
+TEST(NoteStream, RandomDocumentsRoundTripExactly) {
+    QRandomGenerator rng(251214);
+    for (int round = 0; round < 10000; ++round) {
+        QTextDocument doc;
+        buildRandomDocument(&doc, rng);
+        const QByteArray bytes = writeNoteStream(&doc);
+        QTextDocument back;
+        QString error;
+        ASSERT_TRUE(readNoteStream(&back, bytes, &error)) << round << ": " << error.toStdString();
+        ASSERT_EQ(back.toRawText(), doc.toRawText()) << "round " << round;
+        ASSERT_EQ(dumpStructure(&back).toStdString(), dumpStructure(&doc).toStdString()) << "round " << round;
+        ASSERT_EQ(writeNoteStream(&back), bytes) << "round " << round;
+    }
+}

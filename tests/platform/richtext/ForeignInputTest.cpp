@@ -1,0 +1,244 @@
+// RTF and HTML as other programs write them: code pages, deep nesting, footnotes, shapes, objects,
+// metafiles, malformed markup, and what comes back after our own writers.
+#include "SampleDocument.h"
+
+#include "platform/richtext/HtmlFormat.h"
+#include "platform/richtext/NoteStream.h"
+#include "platform/richtext/RichText.h"
+#include "platform/richtext/RtfFormat.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
+
+#include <gtest/gtest.h>
+
+using namespace qv::rt;
+
+namespace {
+
+QString readText(const QByteArray& rtf) {
+    QTextDocument doc;
+    QString error;
+    EXPECT_TRUE(readRtf(&doc, rtf, &error)) << error.toStdString();
+    return doc.toPlainText();
+}
+
+QString htmlText(const QString& html) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    insertHtml(c, html);
+    return doc.toPlainText();
+}
+
+// A Windows metafile with nothing in it but its header and end record: what Qt cannot draw.
+QByteArray emptyWmf() {
+    const quint16 words[] = {1, 9, 0x300, 12, 0, 0, 3, 0, 0, /* end record */ 3, 0, 0};
+    QByteArray out;
+    for (quint16 w : words)
+        out.append(char(w & 0xFF)).append(char(w >> 8));
+    return out;
+}
+
+const Picture* onlyPicture(const QTextDocument& doc, PictureInfo* info = nullptr) {
+    const QList<int> pos = picturePositions(&doc);
+    EXPECT_EQ(pos.size(), 1);
+    if (pos.size() != 1)
+        return nullptr;
+    QTextCursor c(const_cast<QTextDocument*>(&doc));
+    c.setPosition(pos[0] + 1);
+    const PictureInfo pi = pictureInfo(c.charFormat());
+    if (info)
+        *info = pi;
+    return PictureStore::find(&doc)->get(pi.id);
+}
+
+} // namespace
+
+TEST(ForeignRtf, DoubleByteCodePages) {
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+        QString text;
+    };
+    const Case cases[] = {
+        {"Shift-JIS by \\ansicpg and charset 128",
+         "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 "
+         "\\'81\\'69\\'91\\'53\\'8a\\'70\\'82\\'d0\\'82\\'e7\\'81\\'6a\\par}",
+         QStringLiteral("（全角ひら）")},
+        {"GBK with a trail byte in 0x40-0x7E",
+         "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0 \\'b0\\'40\\'c4\\'e3\\'ba\\'c3\\par}",
+         QStringLiteral("癅你好")},
+        {"Korean by font charset 129 alone",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset129 Gulim;}}\\f0 a \\f1 "
+         "\\'c7\\'d1\\'b1\\'b9\\'be\\'ee\\f0  b\\par}",
+         QStringLiteral("a 한국어 b")},
+        {"Big5 with trail bytes written as text and as a backslash",
+         "{\\rtf1\\ansi\\ansicpg950{\\fonttbl{\\f0\\fcharset136 MingLiU;}}\\f0 \\'a4\\'a4\\'a4\\'e5\\'a6r "
+         "\\'b3\\'5c\\'a5\\'5c\\'bb\\'5c\\par}",
+         QStringLiteral("中文字 許功蓋")},
+        {"Unicode with a double-byte fallback", "{\\rtf1\\ansi\\ansicpg932\\uc2 \\u20840\\'91\\'53x\\par}",
+         QStringLiteral("全x")},
+        {"a control word between lead and trail", "{\\rtf1\\ansi\\ansicpg932 \\'82\\b\\'b1b\\par}",
+         QStringLiteral("\uFFFD\uFF71b")},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(readText(k.rtf).toStdString(), k.text.toStdString()) << k.name;
+}
+
+TEST(ForeignRtf, WriterKeepsEveryCharacter) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    const QString text = QStringLiteral("（全角ひら）癅你好 한국어 \U0001F464 caf\u00e9 \u20ac ") + QChar(0) +
+                         QChar(1) + QStringLiteral("\u200D\uFEFF end");
+    c.insertText(text);
+    const QByteArray rtf = writeRtf(&doc);
+    EXPECT_TRUE(rtf.contains("\\u20840"));    // 全
+    EXPECT_TRUE(rtf.contains("\\u233\\'e9")); // é with its ANSI fallback
+    EXPECT_EQ(readText(rtf).toStdString(), text.toStdString());
+}
+
+TEST(ForeignRtf, DeepNestingReadsAndHostileNestingIsRefused) {
+    const int depth = 5000;
+    QByteArray deep = "{\\rtf1\\ansi " + QByteArray(depth, '{') + "deep text" + QByteArray(depth, '}') + "}";
+    EXPECT_EQ(readText(deep), QStringLiteral("deep text"));
+
+    QByteArray hostile = "{\\rtf1 " + QByteArray(10'000'000, '{') + "x";
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("old"));
+    QString error;
+    EXPECT_FALSE(readRtf(&doc, hostile, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(doc.isEmpty());
+}
+
+TEST(ForeignRtf, TabsFootnotesAndListTexts) {
+    EXPECT_EQ(readText("{\\rtf1\\ansi a\tb\\tab c\\par}"), QStringLiteral("a\tb\tc"));
+
+    // The footnote's own paragraph properties must not leak into the paragraph around it.
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(&doc,
+                        "{\\rtf1\\ansi\\pard\\qc Word{\\super\\chftn}{\\footnote\\pard\\plain\\ql{\\super\\chftn} "
+                        "Note\\par text.} after\\par}"));
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("Word1 [1 Note text.] after"));
+    EXPECT_EQ(doc.begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+
+    // Word processors put the number or bullet of a list item in \listtext (or \pntext).
+    EXPECT_EQ(readText("{\\rtf1\\ansi{\\listtext\\pard\\plain 1.\\tab}\\pard\\li720 One\\par"
+                       "{\\pntext\\f0 2.\\tab}Two\\par}"),
+              QStringLiteral("1.\tOne\n2.\tTwo"));
+}
+
+TEST(ForeignRtf, PicturesInShapesAndObjectResults) {
+    const QByteArray hex = encodedPicture("PNG", {4, 4}).toHex();
+    const QByteArray pict = "{\\pict\\pngblip\\picw4\\pich4\\picwgoal600\\pichgoal300 " + hex + "}";
+    const QByteArray wmfPict = "{\\pict\\wmetafile8\\picw100\\pich100 " + emptyWmf().toHex() + "}";
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+    };
+    const Case cases[] = {
+        {"shape", "{\\rtf1\\ansi a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " +
+                      pict + "}}}{\\shprslt " + wmfPict + "}}b\\par}"},
+        {"object", "{\\rtf1\\ansi a{\\object\\objemb\\objw100\\objh100{\\*\\objclass Paint.Picture}{\\*\\objdata 0105}"
+                   "{\\result " +
+                       pict + "}}b\\par}"},
+    };
+    for (const Case& k : cases) {
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf(&doc, k.rtf)) << k.name;
+        EXPECT_EQ(doc.toPlainText(), QStringLiteral("a\uFFFCb")) << k.name;
+        PictureInfo info;
+        const Picture* p = onlyPicture(doc, &info);
+        ASSERT_NE(p, nullptr) << k.name;
+        EXPECT_EQ(p->format, QByteArray("png")) << k.name;
+        EXPECT_EQ(info.displaySize, QSize(40, 20)) << k.name;
+    }
+}
+
+TEST(ForeignRtf, MetafileKeptAsPlaceholderAndWrittenBack) {
+    const QByteArray wmf = emptyWmf();
+    const QByteArray rtf =
+        "{\\rtf1\\ansi x{\\pict\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 " + wmf.toHex() + "}\\par}";
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(&doc, rtf));
+    PictureInfo info;
+    const Picture* p = onlyPicture(doc, &info);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->placeholder);
+    EXPECT_EQ(p->format, QByteArray("wmf"));
+    EXPECT_EQ(p->data, wmf);
+    EXPECT_FALSE(p->image.isNull()); // something to see in its place
+    EXPECT_EQ(info.displaySize, QSize(96, 48));
+
+    // Out in RTF as the same metafile, and through the note stream.
+    const QByteArray out = writeRtf(&doc);
+    EXPECT_TRUE(out.contains("\\wmetafile8"));
+    QTextDocument again;
+    ASSERT_TRUE(readRtf(&again, out));
+    const Picture* p2 = onlyPicture(again, &info);
+    ASSERT_NE(p2, nullptr);
+    EXPECT_EQ(p2->data, wmf);
+    EXPECT_EQ(info.displaySize, QSize(96, 48));
+    QTextDocument fromStream;
+    ASSERT_TRUE(readNoteStream(&fromStream, writeNoteStream(&doc)));
+    const Picture* p3 = onlyPicture(fromStream);
+    ASSERT_NE(p3, nullptr);
+    EXPECT_TRUE(p3->placeholder);
+    EXPECT_EQ(p3->data, wmf);
+
+    // Bytes that are no picture at all are still refused.
+    EXPECT_TRUE(PictureStore::of(&doc)->add(QByteArray("not a picture"), "wmf").isEmpty());
+}
+
+TEST(ForeignRtf, ListsAndTrailingEmptyParagraphSurviveOurRoundTrip) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    insertHtml(c, QStringLiteral("<ol><li>one</li><li>two</li></ol><ul><li>dot</li></ul><p>end</p>"));
+    QTextCursor endc(&doc);
+    endc.movePosition(QTextCursor::End);
+    endc.insertBlock();
+    QTextDocument back;
+    ASSERT_TRUE(readRtf(&back, writeRtf(&doc)));
+    EXPECT_EQ(back.toPlainText().toStdString(), QStringLiteral("1.\tone\n2.\ttwo\n\u2022\tdot\nend\n").toStdString());
+    EXPECT_EQ(back.blockCount(), doc.blockCount());
+}
+
+TEST(ForeignHtml, MalformedMarkupKeepsItsText) {
+    struct Case {
+        QString html;
+        QString text;
+    };
+    const Case cases[] = {
+        {QStringLiteral("<div \"=\"\">kept</div>"), QStringLiteral("kept")},
+        {QStringLiteral("<p class=\"a>b\" 'x'=1 =y>one</p><p>two"), QStringLiteral("one\ntwo")},
+        {QStringLiteral("<b>a < b</b> and <3 <!-- hidden --> <!doctype x><?php no ?>c"),
+         QStringLiteral("a < b and <3 c")},
+        {QStringLiteral("<a href=https://example.com/x title=t>link</a></ >"), QStringLiteral("link")},
+        {QStringLiteral("<style>p < q {}</style><script>if (a<b) x();</script>shown<p>cut<b"),
+         QStringLiteral("shown\ncut")},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(htmlText(k.html).toStdString(), k.text.toStdString()) << k.html.toStdString();
+
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    insertHtml(c, QStringLiteral("<a href=https://example.com/x title=t>link</a>"));
+    QTextCursor at(&doc);
+    at.setPosition(2);
+    EXPECT_TRUE(isLink(at.charFormat()));
+    EXPECT_EQ(tag(at.charFormat()), QStringLiteral("https://example.com/x"));
+}
+
+TEST(ForeignHtml, EmojiInLinkInListItemSurvivesEveryFormat) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    insertHtml(c, QStringLiteral("<ul><li><a href=\"https://example.com/\"> <i>\U0001F464</i> </a></li></ul>"));
+    const QString text = doc.toPlainText();
+    ASSERT_TRUE(text.contains(QStringLiteral("\U0001F464")));
+    QTextDocument fromStream;
+    ASSERT_TRUE(readNoteStream(&fromStream, writeNoteStream(&doc)));
+    EXPECT_EQ(fromStream.toPlainText().toStdString(), text.toStdString());
+    EXPECT_EQ(dumpStructure(&fromStream).toStdString(), dumpStructure(&doc).toStdString());
+    EXPECT_TRUE(readText(writeRtf(&doc)).contains(QStringLiteral("\U0001F464")));
+}
