@@ -2,6 +2,7 @@
 
 #include "app/PaintHelpers.h"
 
+#include <QAbstractItemView>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -66,7 +67,10 @@ TGridCellDelegate::TGridCellDelegate(QObject* parent) : QStyledItemDelegate(pare
 void TGridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QRect r = option.rect;
     QColor back = Qt::white;
-    if (option.state & QStyle::State_HasFocus)
+    // The current cell keeps its colour when the keyboard focus is elsewhere (a toolbar, a dialog).
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const bool current = view ? view->currentIndex() == index : bool(option.state & QStyle::State_HasFocus);
+    if (current)
         back = QColor(232, 242, 255);
     else if (option.state & QStyle::State_Selected)
         back = QColor(210, 231, 255);

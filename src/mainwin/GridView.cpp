@@ -1,16 +1,18 @@
 #include "mainwin/GridView.h"
 
+#include "mainwin/EntriesModel.h"
 #include "mainwin/GridPainting.h"
 
 #include <QHeaderView>
 #include <QPainter>
-#include <QStandardItemModel>
 
-TGridView::TGridView(QWidget* parent) : QTableView(parent) {
+TGridView::TGridView(QWidget* parent, bool withNewItemRow) : QTableView(parent), m_newItemRowVisible(withNewItemRow) {
     setObjectName(QStringLiteral("cxGrid1"));
-    m_model = new QStandardItemModel(0, columnNames().size(), this);
-    m_model->setHorizontalHeaderLabels({QString(), QStringLiteral("Title"), QStringLiteral("Start"),
-                                        QStringLiteral("End"), QString(), QString(), QString(), QString(), QString()});
+    setAccessibleName(QStringLiteral("cxGrid1"));
+    m_model = new TEntriesModel(this);
+    m_model->setHeaderData(1, Qt::Horizontal, QStringLiteral("Title"));
+    m_model->setHeaderData(2, Qt::Horizontal, QStringLiteral("Start"));
+    m_model->setHeaderData(3, Qt::Horizontal, QStringLiteral("End"));
     setModel(m_model);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(kDataRowHeight);
@@ -96,6 +98,29 @@ void TGridView::paintEvent(QPaintEvent* event) {
         }
     }
     QTableView::paintEvent(event);
+}
+
+void TGridView::setNewItemRowWidget(QWidget* widget) {
+    m_newItemRow = widget;
+    if (widget)
+        widget->setParent(this);
+    updateGeometries();
+}
+
+void TGridView::updateGeometries() {
+    QTableView::updateGeometries();
+    if (!m_newItemRowVisible || !m_newItemRow)
+        return;
+    // The new-item row sits between the header and the first row, as a strip of its own.
+    const int band = kDataRowHeight + kNewItemRowSeparator;
+    const int headerHeight = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
+    const QMargins m = viewportMargins();
+    if (m.top() != headerHeight + band)
+        setViewportMargins(m.left(), headerHeight + band, m.right(), m.bottom());
+    const QRect vg = viewport()->geometry();
+    horizontalHeader()->setGeometry(vg.left(), vg.top() - band - headerHeight, vg.width(), headerHeight);
+    m_newItemRow->setGeometry(vg.left(), vg.top() - band, vg.width(), band);
+    m_newItemRow->show();
 }
 
 void TGridView::resizeEvent(QResizeEvent* event) {

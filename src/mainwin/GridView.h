@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QTableView>
 
-class QStandardItemModel;
+class TEntriesModel;
 
 // The entries grid: a table view with the main window's column set, fixed row heights and a
 // background picture that continues the rules below the last row.
@@ -15,13 +15,17 @@ public:
     static constexpr int kHeaderHeight = 24;
     static constexpr int kNewItemRowSeparator = 5;
 
-    explicit TGridView(QWidget* parent = nullptr);
+    // withNewItemRow: the main grid's new-item row between the header and the rows.
+    explicit TGridView(QWidget* parent = nullptr, bool withNewItemRow = true);
 
-    QStandardItemModel* model() const { return m_model; }
+    TEntriesModel* model() const { return m_model; }
     // Column component names in model order (tvAppointmentsIcon...).
     static const QStringList& columnNames();
     int columnByName(const QString& name) const;
-    bool newItemRowVisible() const { return true; }
+    bool newItemRowVisible() const { return m_newItemRowVisible; }
+    // The widget that shows the new-item row; the view places it below the header.
+    QWidget* newItemRowWidget() const { return m_newItemRow; }
+    void setNewItemRowWidget(QWidget* widget);
     QString newItemRowText() const { return m_newItemText; }
     void setNewItemRowText(const QString& text);
 
@@ -29,6 +33,7 @@ public:
     QImage backgroundPicture() const { return m_background; }
     void setBackgroundPicture(const QImage& image);
     int rowCount() const;
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
 
     // The Icon column's header shows the entry picture, blanked while the grid is sorted by that
     // column so that it does not crowd the sort mark in the narrow header.
@@ -37,6 +42,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
 
 signals:
     void resized();
@@ -44,7 +50,9 @@ signals:
 private:
     void updateIconHeaderPicture();
 
-    QStandardItemModel* m_model;
+    TEntriesModel* m_model;
+    bool m_newItemRowVisible = true;
+    QWidget* m_newItemRow = nullptr;
     bool m_iconHeaderBlanked = false;
     QImage m_background;
     QString m_newItemText = QStringLiteral("Click here to add a new Appointment");

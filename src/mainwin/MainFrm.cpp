@@ -11,6 +11,11 @@
 #include "app/WinMain.h"
 #include "app/WindowSettings.h"
 #include "app/ColorSchemeFrm.h"
+#include "desktop/DesktopPart.h"
+#include "mainwin/EntriesGrid.h"
+#include "mainwin/EntriesListFrm.h"
+#include "mainwin/EntriesModel.h"
+#include "mainwin/GridEditing.h"
 #include "mainwin/GoToDateFrm.h"
 #include "mainwin/GridPainting.h"
 #include "mainwin/GridView.h"
@@ -28,6 +33,8 @@
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/ModalDialog.h"
 #include "store/DatabasesDM.h"
+#include "store/EntryStorage.h"
+#include "store/StoreViewHooks.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -46,10 +53,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QScreen>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -298,14 +307,6 @@ void TMainFrm::buildActions() {
     on("dxBarButtonVisible", &TMainFrm::dxBarButtonVisibleClick);
     on("dxBarButtonAboveRibbon", &TMainFrm::dxBarButtonAboveRibbonClick);
     on("dxBarButtonBelowRibbon", &TMainFrm::dxBarButtonBelowRibbonClick);
-    connect(action(QStringLiteral("dxBarButtonGoToToday")), &QAction::triggered, this,
-            [this] { GoToNavigatorDate(QDate::currentDate()); });
-    connect(action(QStringLiteral("dxBarButtonGoToDate")), &QAction::triggered, this, [this] {
-        auto* dlg = GoToDateFrm ? GoToDateFrm : new TGoToDateFrm(this);
-        dlg->FMode = 0;
-        dlg->cxDateEdit1->setDate(cxDateNavigator1 ? cxDateNavigator1->date() : QDate::currentDate());
-        qv::execDialog(dlg, QStringLiteral("GoToDateFrm"));
-    });
 }
 
 void TMainFrm::buildMenus() {
@@ -525,20 +526,7 @@ void TMainFrm::buildDockSite() {
     v->addWidget(dxBarManagerMainBarRecords);
     installBarMenu(dxBarManagerMainBarRecords);
     cxGrid1 = new TGridView(dxDockPanel1);
-    auto* cells = new TGridCellDelegate(cxGrid1);
-    cells->dayInView = [this] {
-        const QList<QDate> days = cxDateNavigator1->selectedDays();
-        return days.size() == 1 ? days.first() : QDate();
-    };
-    cells->displayMode = [](TGridCellDelegate::Column c) {
-        // The Options "Display fields" boxes, read as they stand.
-        const auto* box = OptionsFrm ? OptionsFrm->findChild<QComboBox*>(c == TGridCellDelegate::Begin
-                                                                             ? QStringLiteral("cxComboBox5")
-                                                                             : QStringLiteral("cxComboBox7"))
-                                     : nullptr;
-        return box ? box->currentIndex() : 0;
-    };
-    cxGrid1->setItemDelegate(cells);
+    installGridEditing();
     cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(cxGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         (isStandardStyle() ? dxBarPopupMenuRecords : dxRibbonPopupMenuRecords)->popup(cxGrid1->mapToGlobal(pos));
@@ -549,6 +537,13 @@ void TMainFrm::buildDockSite() {
     connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, &TMainFrm::PaintGridBackground);
     connect(cxGrid1->model(), &QAbstractItemModel::rowsInserted, this, &TMainFrm::UpdateGridBackground);
     connect(cxGrid1->model(), &QAbstractItemModel::rowsRemoved, this, &TMainFrm::UpdateGridBackground);
+    connect(cxGrid1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { GetSelectedEntryCount(true, false); });
+    cxGrid1->setDragEnabled(true);
+    cxGrid1->setDragDropMode(QAbstractItemView::DragOnly);
+    cxGrid1->setDefaultDropAction(Qt::MoveAction);
+    cxGrid1->installEventFilter(this);
+    cxGrid1->viewport()->installEventFilter(this);
 }
 
 void TMainFrm::buildNavigationPanel() {
@@ -629,6 +624,13 @@ void TMainFrm::buildNavigationPanel() {
         if (!FSuppressGridRefresh)
             emit navigatorSelectionChanged();
     });
+    connect(this, &TMainFrm::navigatorSelectionChanged, this, &TMainFrm::cxDateNavigator1SelectionChanged);
+    cxDateNavigator1->setAcceptedDropFormat(TEntriesModel::rowsMimeType());
+    connect(cxDateNavigator1, &qv::DateNavigator::dropped, this,
+            [this](const QDate& day, const QMimeData*, Qt::DropAction) {
+                // The Ctrl key is read once, at the drop: held copies, otherwise the rows move.
+                cxDateNavigator1DragDrop(day, QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
+            });
     auto* navBox = new QVBoxLayout;
     navBox->setContentsMargins(3, 3, 3, 3);
     navBox->addWidget(cxDateNavigator1);
@@ -723,13 +725,19 @@ void TMainFrm::FormCreate() {
     BuildLanguageMenu(dxBarSubItemLanguage, true, [this](const QString& name) { LanguageItemClick(name); });
     FLanguageName = LanguageName();
 
+    m_storeViews = MakeMainStoreViews(this);
+    setStoreViews(m_storeViews.get());
+    installStorageHandlers();
+    LoadViewSettings();
+    action(QStringLiteral("dxBarButtonShowCompleted"))->setChecked(FShowCompleted);
+    applyDesktopEntryFilter();
     if (!DatabasesDM || !DatabasesDM->OpenDatabase()) {
         ApplicationTerminate();
         FStarting = false;
         return;
     }
-    LoadViewSettings();
-    action(QStringLiteral("dxBarButtonShowCompleted"))->setChecked(FShowCompleted);
+    installEntryCommands();
+    FillEntriesGrid(true);
     FStarting = false;
     if (optionChecked("cxCheckBox31", false) && OptionsFrm &&
         qv::dateFromSerial(OptionsFrm->FLastUpdateCheck) != QDate::currentDate())
@@ -801,7 +809,19 @@ void TMainFrm::dxBarButtonExit() {
     ApplicationTerminate();
 }
 
+void TMainFrm::applyDesktopEntryFilter() {
+    if (FShowCompleted)
+        SetDesktopEntryFilter({});
+    else
+        SetDesktopEntryFilter(cxSchedulerStorage1FilterEvent);
+}
+
 void TMainFrm::FormDestroy() {
+    if (EntriesListFrm)
+        delete EntriesListFrm;
+    removeStorageHandlers();
+    setStoreViews(nullptr);
+    SetDesktopEntryFilter({});
     m_destroyed = true;
     hide();
     if (m_created)
@@ -1702,7 +1722,7 @@ void TMainFrm::ApplyLanguage() {
     PaintBox1->update();
     PaintBox2->update();
 
-    QStandardItemModel* model = cxGrid1->model();
+    TEntriesModel* model = cxGrid1->model();
     model->setHeaderData(
         1, Qt::Horizontal,
         ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Title"), QStringLiteral("Title")));
@@ -1713,6 +1733,8 @@ void TMainFrm::ApplyLanguage() {
     cxGrid1->setNewItemRowText(ReadLanguageText(QStringLiteral("Common"),
                                                 QStringLiteral("Click here to add a new Appointment"),
                                                 QStringLiteral("Click here to add a new Appointment")));
+    if (FNewItemRow)
+        FNewItemRow->setText(cxGrid1->newItemRowText());
 
     applyPlatformTexts(qv::TextOwner::Bars, kBarTexts, std::size(kBarTexts));
     applyPlatformTexts(qv::TextOwner::DateEditor, kDateEditorTexts, std::size(kDateEditorTexts));
@@ -1882,6 +1904,18 @@ void TMainFrm::layoutCaptionButton() {
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
+    if (cxGrid1 && watched == cxGrid1->viewport()) {
+        if (t == QEvent::MouseButtonDblClick) {
+            tvAppointmentsDblClick(static_cast<QMouseEvent*>(event)->position().toPoint());
+            return true;
+        }
+        if (t == QEvent::MouseButtonPress && FNewItemRow && FNewItemRow->isActive() &&
+            !cxGrid1->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid())
+            tvAppointmentsDataControllerBeforePost(); // a click below the rows posts the new-item row
+    } else if (cxGrid1 && watched == cxGrid1 && t == QEvent::KeyPress) {
+        if (tvAppointmentsKeyDown(static_cast<QKeyEvent*>(event)))
+            return true;
+    }
     if (watched == dxDockPanel1 && t == QEvent::Resize) {
         dxDockPanel1Resize();
     } else if (watched == dxDockPanel2) {

@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -21,13 +23,21 @@ class QTableView;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QKeyEvent;
+class QModelIndex;
 class TGridView;
 class TMyDrawPanel;
+class TNewItemRow;
+class StoreViewHooks;
+struct NewItemRowValues;
+struct TGridEventInfo;
 
 namespace qv {
 class DateNavigator;
 class PaintBox;
 class Ribbon;
+class SchedulerEvent;
+class SchedulerEventList;
 } // namespace qv
 
 // The main window: menus and toolbars or the ribbon around the dock site with the entries grid
@@ -64,6 +74,62 @@ public:
     void LoadBarLayout(const QString& registryPath) override;
     void SaveBarLayout(const QString& registryPath) override;
     void RepairRibbon() override;
+    void ShowDayEntriesList(const QDate& date, const QRect& cell) override;
+    void hideGridInplaceEditor(bool accept) override;
+    void postGridCurrentRow() override;
+
+    // The entries grid (EntriesGrid.cpp).
+    void FillEntriesGrid(bool force);
+    void SetGridRowFromEvent(int recordIndex, qv::SchedulerEvent* event, bool dayList);
+    // The listed event of a row key over the grid's days; the event belongs to list.
+    qv::SchedulerEvent* FindEntryEvent(const TGridEventInfo& key, qv::SchedulerEventList& list) const;
+    void GoToEntry(const QString& databaseID, bool isRecurring, int recurrenceIndex, double fromDay, double toDay,
+                   int mode, bool reportMissing);
+    void SelectEventInGrid(qv::SchedulerEvent* event);
+    void SelectGridRowByID(qv::SchedulerEvent* event);
+    void RefreshDesktopIfShown(qv::SchedulerEvent* event);
+    bool IsShownOnDesktop(qv::SchedulerEvent* event) const;
+    void RedrawDesktopCalendar();
+    // One redraw after the current handler, however many ask for it meanwhile.
+    void RequestDesktopRedraw();
+    void UpdateGridRowsForEvent(bool inserted, qv::SchedulerEvent* event, bool dayList);
+    void DeleteGridRowsForEvent(qv::SchedulerEvent* event, bool dayList);
+    void GetSelectedEntryCount(bool selectionCommands, bool pasteCommand);
+    void cxDateNavigator1SelectionChanged();
+    double FFirstDay = 0;
+    double FLastDay = 0;
+    int FDayCount = 0;
+
+    // Storage events (StorageEvents.cpp); false refuses the change.
+    void cxSchedulerStorage1EventInserted(qv::SchedulerEvent& event);
+    bool cxSchedulerStorage1EventModified(qv::SchedulerEvent& event);
+    bool cxSchedulerStorage1EventDeleted(qv::SchedulerEvent& event);
+
+    // Entry commands (EntryCommands.cpp, EntryDeletion.cpp).
+    void dxBarButtonNewClick();
+    void dxBarButtonEditClick();
+    void dxBarButtonDeleteClick();
+    void DeleteSelectedEntries(bool partOfCut);
+    void dxBarButtonRCutClick();
+    void dxBarButtonRCopyClick();
+    void dxBarButtonRPasteClick();
+    void dxBarButtonMarkCompletedClick();
+    void dxBarButtonShowCompletedClick();
+    void dxBarButtonGoToTodayClick();
+    void dxBarButtonGoToDateClick();
+    void tvAppointmentsDblClick(const QPoint& viewportPos);
+    // True when the key was a command of the grid.
+    bool tvAppointmentsKeyDown(QKeyEvent* event);
+    void cxDateNavigator1DragDrop(const QDate& day, bool copy);
+
+    // In-grid editing and the new-item row (GridEditing.cpp).
+    void StartNewItemRow(const QDate& day);
+    void EditEventInGrid(qv::SchedulerEvent* event);
+    void tvAppointmentsEditValueChanged(const QModelIndex& index, const QVariant& value);
+    void tvAppointmentsDataControllerBeforePost();
+    bool readNewItemRow(NewItemRowValues* values);
+    void writeNewItemRowIds(int eventId, const QString& databaseId, int recurrenceIndex);
+    TNewItemRow* FNewItemRow = nullptr;
 
     // A command of the window by its object name ("dxBarButtonFind", "dxBarLargeButtonRibbon"...).
     QAction* action(const QString& name) const { return m_actions.value(name); }
@@ -220,6 +286,14 @@ private:
     void updateDateLabels();
     bool optionChecked(const char* name, bool fallback) const;
     void setMenusForStyle();
+    void installStorageHandlers();
+    void removeStorageHandlers();
+    void installEntryCommands();
+    void installGridEditing();
+    void applyDesktopEntryFilter();
+    void selectGridRow(int row);
+    std::unique_ptr<StoreViewHooks> m_storeViews;
+    bool m_desktopRedrawPending = false;
 
     QHash<QString, QAction*> m_actions;
     QActionGroup* m_styleGroup = nullptr;

@@ -18,8 +18,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLoggingCategory>
 
 TDatabasesDM* DatabasesDM = nullptr;
+
+namespace {
+Q_LOGGING_CATEGORY(lcStore, "qv.store")
+}
 
 namespace {
 
@@ -36,7 +41,15 @@ class StoreServicesImpl : public StoreServices {
 public:
     void UpdateEntry(const TEditAppGridValues& v) override {
         try {
-            ::UpdateEntry(v.Event, v.TitleChanged, v.Title, v.DatesChanged, qv::toDateSerial(v.Start),
+            // The row may have left the storage since the edit was posted.
+            qv::SchedulerEventList list;
+            qv::SchedulerEvent* event =
+                FindEntryEvent(v.DatabaseID, v.IsRecurring, v.RecurrenceIndex, v.FirstDay, v.LastDay, list);
+            if (!event) {
+                qCWarning(lcStore) << "a grid edit of entry" << v.DatabaseID << "arrived after the entry was gone";
+                return;
+            }
+            ::UpdateEntry(event, v.TitleChanged, v.Title, v.DatesChanged, qv::toDateSerial(v.Start),
                           qv::toDateSerial(v.Finish), v.CompletionChanged, v.Completion, v.ReminderChanged, v.Reminder,
                           v.PriorityChanged, v.Priority, v.CategoryChanged, v.Categories);
         } catch (const std::exception& e) {

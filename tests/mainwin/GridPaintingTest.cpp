@@ -1,9 +1,9 @@
+#include "mainwin/EntriesModel.h"
 #include "mainwin/GridPainting.h"
 #include "mainwin/GridView.h"
 
 #include <QHeaderView>
 #include <QLocale>
-#include <QStandardItemModel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ protected:
         view.setFocusPolicy(Qt::NoFocus);
     }
     void addRow(int icon, const QString& title, const QDateTime& end, int completion, const QString& info) {
-        QStandardItemModel* m = view.model();
+        TEntriesModel* m = view.model();
         const int row = m->rowCount();
         m->insertRow(row);
         m->setData(m->index(row, 0), icon);

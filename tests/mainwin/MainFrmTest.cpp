@@ -5,6 +5,7 @@
 #include "app/OptionsFrm.h"
 #include "app/Palette.h"
 #include "app/WinMain.h"
+#include "mainwin/EntriesModel.h"
 #include "mainwin/GoToDateFrm.h"
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
@@ -35,7 +36,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -380,7 +380,7 @@ TEST_F(MainFrmTest, EmptyGridShowsDottedRulesUntilTheRowsFillIt) {
     EXPECT_EQ(hidden.pixelColor(second, y0), dot);
 
     // Rows that reach the bottom take the picture away.
-    QStandardItemModel* model = m.cxGrid1->model();
+    TEntriesModel* model = m.cxGrid1->model();
     model->insertRows(0, 2);
     EXPECT_FALSE(m.FGridBackground.isNull());
     model->insertRows(0, 10);

@@ -99,6 +99,34 @@ bool SchedulerStorage::deleteEvent(SchedulerEvent* event) {
     return true;
 }
 
+bool SchedulerStorage::deleteOccurrence(SchedulerEvent* occurrence) {
+    if (!occurrence)
+        return false;
+    if (occurrence->eventType() == EventType::Occurrence) {
+        SchedulerEvent* pattern = occurrence->pattern();
+        SchedulerEvent* deleted = createOccurrence(pattern, occurrence->start(), EventType::Exception);
+        if (!deleted)
+            return false;
+        deleted->setRecurrenceIndex(occurrence->recurrenceIndex());
+        deleted->post();
+        if (onEventModified && !onEventModified(*deleted)) {
+            removeStored(deleted);
+            changed();
+            return false;
+        }
+        changed();
+        return true;
+    }
+    SchedulerEvent* stored = occurrence->source();
+    if (stored->eventType() == EventType::Custom && !stored->isNew()) {
+        stored->beginEditing();
+        stored->setEventType(EventType::Exception);
+        stored->post();
+        return stored->eventType() == EventType::Exception;
+    }
+    return deleteEvent(stored);
+}
+
 void SchedulerStorage::clear() {
     m_index = TimeIndex();
     m_recent.clear();

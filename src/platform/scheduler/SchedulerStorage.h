@@ -64,6 +64,11 @@ public:
     // Removes a stored event (a series with its exceptions), asking onEventDeleted for each;
     // an event whose handler refuses stays. True when the event itself went.
     bool deleteEvent(SchedulerEvent* event);
+    // Deletes one occurrence of a series (a display copy): a plain occurrence leaves a deleted
+    // occurrence in its place (inserted, then modified, so the handlers can write or refuse it), a
+    // changed occurrence becomes one; any other event is deleted as deleteEvent() does. True when
+    // the occurrence is gone.
+    bool deleteOccurrence(SchedulerEvent* occurrence);
     // Removes every event without notifications.
     void clear();
 

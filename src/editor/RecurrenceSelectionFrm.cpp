@@ -1,0 +1,153 @@
+#include "editor/RecurrenceSelectionFrm.h"
+
+#include "ui_RecurrenceSelectionFrm.h"
+
+#include "app/ColorScheme.h"
+#include "app/Localization.h"
+#include "app/Palette.h"
+#include "app/SharedFunctions.h"
+#include "mainwin/EntryEditorSeam.h"
+#include "platform/scheduler/SchedulerEvent.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/winmsg/ModalDialog.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+TRecurrenceSelectionFrm* RecurrenceSelectionFrm = nullptr;
+
+namespace {
+
+const QString kSection = QStringLiteral("Recurring Item");
+
+QString text(const char* key, const char* english) {
+    return ReadLanguageText(kSection, QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+} // namespace
+
+QString RecurrencePrompt(bool deleteMode, const QString& title) {
+    const QString english = deleteMode ? QStringLiteral("\"%s\" is a recurring appointment. Do you want to delete only "
+                                                        "this occurrence or the series?")
+                                       : QStringLiteral("\"%s\" is a recurring appointment. Do you want to open only "
+                                                        "this occurrence or the series?");
+    QString prompt = GetLanguageText(kSection,
+                                     deleteMode ? QStringLiteral("Delete recurring item text")
+                                                : QStringLiteral("Open recurring item text"),
+                                     english);
+    if (!prompt.contains(QLatin1String("%s")))
+        prompt = english;
+    const qsizetype at = prompt.indexOf(QLatin1String("%s"));
+    return prompt.left(at) + title + prompt.mid(at + 2);
+}
+
+TRecurrenceSelectionFrm::TRecurrenceSelectionFrm(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TRecurrenceSelectionFrm>()) {
+    RecurrenceSelectionFrm = this;
+    ui->setupUi(this);
+    Panel1 = ui->Panel1;
+    Image4 = ui->Image4;
+    Label1 = ui->Label1;
+    cxRadioButton1 = ui->cxRadioButton1;
+    cxRadioButton2 = ui->cxRadioButton2;
+    Shape4 = ui->Shape4;
+    cxButton1 = ui->cxButton1;
+    cxButton2 = ui->cxButton2;
+    Image4->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+    connect(cxButton1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
+    RegisterColorSchemeWindow(QStringLiteral("RecurrenceSelectionFrm"), this, [this] { ApplyColorScheme(); });
+    ApplyColorScheme();
+    if (!ModalDialogActive) {
+        FRaisedModalFlag = true;
+        ModalDialogActive = true;
+    }
+}
+
+TRecurrenceSelectionFrm::~TRecurrenceSelectionFrm() {
+    FormClose();
+    if (RecurrenceSelectionFrm == this)
+        RecurrenceSelectionFrm = nullptr;
+}
+
+void TRecurrenceSelectionFrm::ApplyColorScheme() {
+    ApplyContentColor(this);
+    ApplyContentColor(Panel1);
+    QPalette pal = Shape4->palette();
+    pal.setColor(QPalette::WindowText, paletteColor(PaletteShadowColor));
+    Shape4->setPalette(pal);
+}
+
+void TRecurrenceSelectionFrm::ApplyLanguage() {
+    setWindowTitle(text("Recurring Item", "Recurring Item"));
+    Label1->setText(RecurrencePrompt(FDeleteMode, FEvent ? FEvent->caption() : QString()));
+    if (FDeleteMode) {
+        cxRadioButton1->setText(text("Delete this occurrence", "Delete this occurrence"));
+        cxRadioButton2->setText(text("Delete the series", "Delete the series"));
+    } else {
+        cxRadioButton1->setText(text("Open this occurrence", "Open this occurrence"));
+        cxRadioButton2->setText(text("Open the series", "Open the series"));
+    }
+    cxButton1->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
+    cxButton2->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
+    setAccessibleName(windowTitle());
+    Label1->setAccessibleName(Label1->text());
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{cxRadioButton1, cxRadioButton2, cxButton1, cxButton2})
+        b->setAccessibleName(b->text());
+    adjustSize();
+}
+
+void TRecurrenceSelectionFrm::showEvent(QShowEvent* event) {
+    ApplyLanguage();
+    QDialog::showEvent(event);
+}
+
+void TRecurrenceSelectionFrm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        ShowHelpTopic(FDeleteMode ? 11 : 3);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TRecurrenceSelectionFrm::done(int result) {
+    QDialog::done(result);
+    FormClose();
+}
+
+void TRecurrenceSelectionFrm::FormClose() {
+    if (FRaisedModalFlag) {
+        ModalDialogActive = false;
+        FRaisedModalFlag = false;
+    }
+}
+
+namespace {
+
+TRecurrenceChoice ask(qv::SchedulerEvent* event, bool deleteMode, QWidget* over) {
+    std::unique_ptr<TRecurrenceSelectionFrm> owned(RecurrenceSelectionFrm ? RecurrenceSelectionFrm
+                                                                          : new TRecurrenceSelectionFrm(over));
+    TRecurrenceSelectionFrm* dlg = owned.get();
+    dlg->FDeleteMode = deleteMode;
+    dlg->FEvent = event;
+    dlg->ApplyLanguage();
+    if (over && over->isVisible()) {
+        const QRect o = over->frameGeometry();
+        dlg->move(o.left() + (o.width() - dlg->width()) / 2, o.top() + (o.height() - dlg->height()) / 2);
+    }
+    const int result = qv::execDialog(dlg, QStringLiteral("RecurrenceSelectionFrm"));
+    const bool occurrence = dlg->cxRadioButton1->isChecked();
+    dlg->FEvent = nullptr;
+    if (result != QDialog::Accepted)
+        return TRecurrenceChoice::Cancelled;
+    return occurrence ? TRecurrenceChoice::Occurrence : TRecurrenceChoice::Series;
+}
+
+} // namespace
+
+void RegisterRecurrenceQuestion() {
+    setRecurrenceQuestion(ask);
+}

@@ -1,0 +1,427 @@
+#include "mainwin/EntriesGrid.h"
+
+#include "app/Localization.h"
+#include "app/Services.h"
+#include "desktop/ShownMonth.h"
+#include "mainwin/EntriesListFrm.h"
+#include "mainwin/EntryEditorSeam.h"
+#include "mainwin/GridView.h"
+#include "mainwin/MainFrm.h"
+#include "platform/core/DateSerial.h"
+#include "platform/ui/DateNavigator.h"
+#include "platform/ui/MessageBox.h"
+#include "store/DatabasesDM.h"
+#include "store/EntryStorage.h"
+#include "store/StoreViewHooks.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+#include <cmath>
+
+using qv::EventType;
+using qv::SchedulerEvent;
+using qv::SchedulerEventList;
+
+namespace {
+
+constexpr double kOneMs = 1.0 / 86400000.0;
+
+bool sameOccurrence(const TGridRow& r, const QString& databaseId, int recurrenceIndex) {
+    return r.databaseId == databaseId && r.recurrenceIndex == recurrenceIndex;
+}
+
+int findRow(const TEntriesModel* m, const std::function<bool(const TGridRow&)>& match) {
+    for (int i = 0; i < m->rowCount(); ++i)
+        if (match(m->row(i)))
+            return i;
+    return -1;
+}
+
+SchedulerEvent* findListed(const SchedulerEventList& list, const std::function<bool(const SchedulerEvent&)>& match) {
+    for (int i = 0; i < list.count(); ++i)
+        if (match(*list.at(i)))
+            return list.at(i);
+    return nullptr;
+}
+
+// Refill R from E, append E, or delete R, whichever of the two exist.
+void threeWay(TEntriesModel* m, int row, SchedulerEvent* listed) {
+    if (listed && row >= 0)
+        m->setRow(row, entries::rowFromEvent(*listed));
+    else if (listed)
+        m->appendRow(entries::rowFromEvent(*listed));
+    else if (row >= 0)
+        m->removeRows(row, 1);
+}
+
+} // namespace
+
+bool cxSchedulerStorage1FilterEvent(const SchedulerEvent& event) {
+    if (!MainFrm || MainFrm->FShowCompleted)
+        return true;
+    return event.customField(QStringLiteral("Completion")).toInt() != 100;
+}
+
+namespace entries {
+
+TGridRow rowFromEvent(const SchedulerEvent& e) {
+    TGridRow r;
+    r.title = e.caption();
+    r.start = e.start();
+    r.end = e.allDay() ? e.finish() - 1.0 : e.finish();
+    r.icon = e.isRecurring() ? 1 : 0;
+    r.completion = e.customField(QStringLiteral("Completion")).toInt();
+    r.id = e.id();
+    r.databaseId = e.resourceId();
+    r.recurrenceIndex = e.isRecurring() ? e.recurrenceIndex() : 0;
+    r.info = e.customField(QStringLiteral("HasDescription")).toString() == QLatin1String("Y") ? QStringLiteral("Y")
+                                                                                              : QStringLiteral("N");
+    r.present = TEntriesModel::kAllPresent;
+    return r;
+}
+
+void listEvents(SchedulerEventList& list, double firstDay, double lastDay, bool filtered) {
+    const double from = std::floor(firstDay) + kOneMs;
+    const double to = std::floor(lastDay) + 1.0;
+    if (filtered)
+        cxSchedulerStorage1.getEvents(list, from, to, cxSchedulerStorage1FilterEvent);
+    else
+        cxSchedulerStorage1.getEvents(list, from, to);
+}
+
+SchedulerEvent* findEvent(const TGridEventInfo& key, double firstDay, double lastDay, SchedulerEventList& list,
+                          bool filtered) {
+    listEvents(list, firstDay, lastDay, filtered);
+    return findListed(list, [&](const SchedulerEvent& e) {
+        if (e.resourceId() != key.DatabaseID)
+            return false;
+        return !key.IsRecurring || (e.isRecurring() && e.recurrenceIndex() == key.RecurrenceIndex);
+    });
+}
+
+TGridEventInfo rowKey(const TGridView* grid, int row) {
+    const TGridRow& r = grid->model()->row(row);
+    return {r.databaseId, r.icon == 1, r.recurrenceIndex};
+}
+
+QList<TGridEventInfo> selectedKeys(const TGridView* grid) {
+    QList<TGridEventInfo> keys;
+    if (!grid->selectionModel())
+        return keys;
+    for (const QModelIndex& i : grid->selectionModel()->selectedRows())
+        keys << rowKey(grid, i.row());
+    return keys;
+}
+
+void fill(TGridView* grid, double firstDay, double lastDay) {
+    SchedulerEventList list;
+    listEvents(list, firstDay, lastDay);
+    std::vector<TGridRow> rows;
+    rows.reserve(std::size_t(list.count()));
+    for (int i = 0; i < list.count(); ++i)
+        rows.push_back(rowFromEvent(*list.at(i)));
+    grid->model()->resetRows(std::move(rows));
+}
+
+void updateRowsForEvent(TGridView* grid, double firstDay, double lastDay, bool inserted, SchedulerEvent* event) {
+    if (!grid || !event)
+        return;
+    TEntriesModel* m = grid->model();
+    SchedulerEventList list;
+    listEvents(list, firstDay, lastDay);
+    const QString id = event->resourceId();
+    const int index = event->recurrenceIndex();
+    switch (event->eventType()) {
+    case EventType::None:
+        if (inserted) {
+            if (SchedulerEvent* e = findListed(list, [&](const SchedulerEvent& l) { return l.resourceId() == id; }))
+                m->appendRow(rowFromEvent(*e));
+        } else {
+            threeWay(m, findRow(m, [&](const TGridRow& r) { return r.databaseId == id; }),
+                     findListed(list, [&](const SchedulerEvent& l) { return l.resourceId() == id; }));
+        }
+        break;
+    case EventType::Pattern:
+        if (!inserted) {
+            for (int r = m->rowCount() - 1; r >= 0; --r)
+                if (m->row(r).databaseId == id)
+                    m->removeRows(r, 1);
+        }
+        for (int i = 0; i < list.count(); ++i) {
+            const SchedulerEvent& l = *list.at(i);
+            const bool ours = inserted ? l.resourceId() == id
+                                       : (l.eventType() == EventType::Occurrence && l.pattern() == event->source());
+            if (ours)
+                m->appendRow(rowFromEvent(l));
+        }
+        break;
+    case EventType::Custom: {
+        const SchedulerEvent* series = event->pattern();
+        const QString rowId = inserted ? (series ? series->resourceId() : QString()) : id;
+        threeWay(m, findRow(m, [&](const TGridRow& r) { return sameOccurrence(r, rowId, index); }),
+                 findListed(list, [&](const SchedulerEvent& l) {
+                     return l.resourceId() == id && l.recurrenceIndex() == index;
+                 }));
+        break;
+    }
+    case EventType::Exception: {
+        const int parent = event->parentId();
+        const int row = inserted ? findRow(m,
+                                           [&](const TGridRow& r) {
+                                               return r.id == parent && r.recurrenceIndex == index && r.icon == 1;
+                                           })
+                                 : findRow(m, [&](const TGridRow& r) { return sameOccurrence(r, id, index); });
+        if (row >= 0)
+            m->removeRows(row, 1);
+        break;
+    }
+    default:
+        return; // a plain occurrence changes nothing
+    }
+    m->resort();
+}
+
+void deleteRowsForEvent(TGridView* grid, SchedulerEvent* event) {
+    if (!grid || !event)
+        return;
+    TEntriesModel* m = grid->model();
+    const QString id = event->resourceId();
+    switch (event->eventType()) {
+    case EventType::None:
+    case EventType::Custom: {
+        const int row = findRow(m, [&](const TGridRow& r) { return r.databaseId == id; });
+        if (row >= 0)
+            m->removeRows(row, 1);
+        break;
+    }
+    case EventType::Pattern:
+        for (int r = m->rowCount() - 1; r >= 0; --r)
+            if (m->row(r).databaseId == id)
+                m->removeRows(r, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void selectFirstRow(TGridView* grid) {
+    if (grid->model()->rowCount() == 0)
+        return;
+    grid->clearSelection();
+    const QModelIndex first = grid->model()->index(0, TEntriesModel::Title);
+    grid->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+} // namespace entries
+
+// ---------------------------------------------------------------------------------------------
+// The main window's share
+
+void TMainFrm::FillEntriesGrid(bool force) {
+    const QList<QDate> days = cxDateNavigator1->selectedDays();
+    const QDate first = days.isEmpty() ? cxDateNavigator1->date() : *std::min_element(days.begin(), days.end());
+    const QDate last = days.isEmpty() ? first : *std::max_element(days.begin(), days.end());
+    const double firstDay = qv::toDateSerial(first), lastDay = qv::toDateSerial(last);
+    const int count = std::max(1, int(days.size()));
+    if (!force && firstDay == FFirstDay && lastDay == FLastDay && count == FDayCount)
+        return;
+    cxGrid1->setUpdatesEnabled(false);
+    entries::fill(cxGrid1, firstDay, lastDay);
+    FFirstDay = firstDay;
+    FLastDay = lastDay;
+    FDayCount = count;
+    cxGrid1->setUpdatesEnabled(true);
+    entries::selectFirstRow(cxGrid1);
+    UpdateGridBackground();
+    GetSelectedEntryCount(true, false);
+}
+
+void TMainFrm::SetGridRowFromEvent(int recordIndex, SchedulerEvent* event, bool dayList) {
+    TGridView* grid = dayList ? (EntriesListFrm ? EntriesListFrm->cxGrid1 : nullptr) : cxGrid1;
+    if (grid && event)
+        grid->model()->setRow(recordIndex, entries::rowFromEvent(*event));
+}
+
+void TMainFrm::UpdateGridRowsForEvent(bool inserted, SchedulerEvent* event, bool dayList) {
+    if (dayList) {
+        if (!EntriesListFrm)
+            return;
+        entries::updateRowsForEvent(EntriesListFrm->cxGrid1, EntriesListFrm->FDay, EntriesListFrm->FDay, inserted,
+                                    event);
+        if (EntriesListFrm->cxGrid1->model()->rowCount() == 0)
+            EntriesListFrm->close();
+        else
+            EntriesListFrm->GetDayListSelectedCount();
+        return;
+    }
+    entries::updateRowsForEvent(cxGrid1, FFirstDay, FLastDay, inserted, event);
+    UpdateGridBackground();
+    GetSelectedEntryCount(true, false);
+}
+
+void TMainFrm::DeleteGridRowsForEvent(SchedulerEvent* event, bool dayList) {
+    if (dayList) {
+        if (EntriesListFrm) {
+            entries::deleteRowsForEvent(EntriesListFrm->cxGrid1, event);
+            EntriesListFrm->GetDayListSelectedCount();
+        }
+        return;
+    }
+    entries::deleteRowsForEvent(cxGrid1, event);
+    UpdateGridBackground();
+    GetSelectedEntryCount(true, false);
+}
+
+SchedulerEvent* TMainFrm::FindEntryEvent(const TGridEventInfo& key, SchedulerEventList& list) const {
+    return entries::findEvent(key, FFirstDay, FLastDay, list);
+}
+
+void TMainFrm::RefreshDesktopIfShown(SchedulerEvent* event) {
+    if (IsShownOnDesktop(event))
+        RedrawDesktopCalendar();
+}
+
+bool TMainFrm::IsShownOnDesktop(SchedulerEvent* event) const {
+    if (!event)
+        return false;
+    SchedulerEventList list;
+    entries::listEvents(list, qv::toDateSerial(CellToDate(0, 0)), qv::toDateSerial(CellToDate(6, 5)), false);
+    const QString id = event->resourceId();
+    const bool isSeries = event->eventType() == EventType::Pattern;
+    for (int i = 0; i < list.count(); ++i) {
+        const SchedulerEvent& l = *list.at(i);
+        if (l.resourceId() != id)
+            continue;
+        if (!event->isRecurring() || isSeries || (l.isRecurring() && l.recurrenceIndex() == event->recurrenceIndex()))
+            return true;
+    }
+    return false;
+}
+
+void TMainFrm::RedrawDesktopCalendar() {
+    DesktopServices& desktop = qv::app::desktop();
+    desktop.UpdateDesktopWallpaper(desktop.GetBackgroundPictureFile(false), true, false);
+}
+
+void TMainFrm::SelectEventInGrid(SchedulerEvent* event) {
+    if (!event)
+        return;
+    if (!isVisible())
+        dxBarButtonOpenCalendar();
+    double s = event->start(), f = event->finish();
+    if (event->allDay() && f - 1.0 >= s)
+        f -= 1.0;
+    const QList<QDate> days = cxDateNavigator1->selectedDays();
+    const QDate sd = qv::dateFromSerial(s), fd = qv::dateFromSerial(f);
+    if (!days.contains(sd) && !days.contains(fd)) {
+        FSuppressGridRefresh = true;
+        cxDateNavigator1->setDate(sd);
+        FillEntriesGrid(false);
+        FSuppressGridRefresh = false;
+    }
+    SchedulerEvent* stored = cxSchedulerStorage1.eventById(event->id());
+    if (!FShowCompleted && stored && stored->customField(QStringLiteral("Completion")).toInt() == 100)
+        action(QStringLiteral("dxBarButtonShowCompleted"))->trigger();
+    const TEntriesModel* m = cxGrid1->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const TGridRow& row = m->row(r);
+        const bool match = row.icon == 1 ? (row.id == event->id() && event->isRecurring() &&
+                                            row.recurrenceIndex == event->recurrenceIndex())
+                                         : (row.id == event->id() && stored && !stored->isRecurring());
+        if (match) {
+            selectGridRow(r);
+            break;
+        }
+    }
+    raise();
+    activateWindow();
+}
+
+void TMainFrm::SelectGridRowByID(SchedulerEvent* event) {
+    if (!event || (!FShowCompleted && event->customField(QStringLiteral("Completion")).toInt() == 100))
+        return;
+    const TEntriesModel* m = cxGrid1->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        if (m->row(r).id == event->id()) {
+            selectGridRow(r);
+            return;
+        }
+    }
+}
+
+void TMainFrm::selectGridRow(int row) {
+    cxGrid1->clearSelection();
+    const QModelIndex i = cxGrid1->model()->index(row, TEntriesModel::Title);
+    cxGrid1->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    cxGrid1->scrollTo(i);
+}
+
+void TMainFrm::GoToEntry(const QString& databaseID, bool isRecurring, int recurrenceIndex, double fromDay, double toDay,
+                         int mode, bool reportMissing) {
+    SchedulerEventList list;
+    SchedulerEvent* e = entries::findEvent({databaseID, isRecurring, recurrenceIndex}, fromDay, toDay, list, false);
+    if (e) {
+        if (mode == 1)
+            entryEditors().OpenEntryEditor(e);
+        else if (mode == 2)
+            SelectEventInGrid(e);
+    } else if (reportMissing) {
+        qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Records message4"),
+                                       QStringLiteral("Record not found.")),
+                       MB_OK | MB_ICONWARNING);
+    }
+}
+
+void TMainFrm::GetSelectedEntryCount(bool selectionCommands, bool pasteCommand) {
+    if (selectionCommands) {
+        const bool any = cxGrid1->selectionModel() && cxGrid1->selectionModel()->hasSelection();
+        for (const char* n :
+             {"dxBarButtonEdit", "dxBarLargeButtonEdit", "dxBarButtonDelete", "dxBarLargeButtonDelete",
+              "dxBarButtonRCut", "dxBarButtonRCopy", "dxBarButtonMarkCompleted", "dxBarLargeButtonMarkCompleted"})
+            action(QString::fromLatin1(n))->setEnabled(any);
+    }
+    if (pasteCommand)
+        action(QStringLiteral("dxBarButtonRPaste"))->setEnabled(DatabasesDM && !DatabasesDM->FEntriesClipboard.empty());
+}
+
+void TMainFrm::cxDateNavigator1SelectionChanged() {
+    cxSchedulerStorage1.fullRefresh();
+    if (!FSuppressGridRefresh)
+        FillEntriesGrid(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the entry store asks of the main window
+
+namespace {
+
+class TMainStoreViews : public StoreViewHooks {
+public:
+    explicit TMainStoreViews(TMainFrm* main) : m_main(main) {}
+    void FillEntriesGrid(bool forced) override { m_main->FillEntriesGrid(forced); }
+    void UpdateGridRowsForEvent(bool added, SchedulerEvent* event, bool dayList) override {
+        m_main->UpdateGridRowsForEvent(added, event, dayList);
+    }
+    void RefreshDesktopIfShown(SchedulerEvent* event) override { m_main->RefreshDesktopIfShown(event); }
+    void DeleteGridRowsForEvent(SchedulerEvent* event) override {
+        m_main->DeleteGridRowsForEvent(event, false);
+        m_main->DeleteGridRowsForEvent(event, true);
+    }
+    void CloseEditorsOfEvent(SchedulerEvent* event) override { entryEditors().CloseEditorsOfEvent(event); }
+    QList<EntryEditorView*> openEntryEditors() override { return entryEditors().openEntryEditors(); }
+    bool readNewItemRow(NewItemRowValues* values) override { return m_main->readNewItemRow(values); }
+    void writeNewItemRowIds(int eventId, const QString& databaseId, int recurrenceIndex) override {
+        m_main->writeNewItemRowIds(eventId, databaseId, recurrenceIndex);
+    }
+
+private:
+    TMainFrm* m_main;
+};
+
+} // namespace
+
+std::unique_ptr<StoreViewHooks> MakeMainStoreViews(TMainFrm* main) {
+    return std::make_unique<TMainStoreViews>(main);
+}

@@ -1,0 +1,440 @@
+#include "mainwin/EntriesListFrm.h"
+
+#include "ui_EntriesListFrm.h"
+
+#include "app/ColorScheme.h"
+#include "app/Localization.h"
+#include "app/PaintHelpers.h"
+#include "app/SharedFunctions.h"
+#include "app/WindowSettings.h"
+#include "mainwin/DeleteConfirmationFrm.h"
+#include "mainwin/EntriesGrid.h"
+#include "mainwin/EntryDeletion.h"
+#include "mainwin/EntryEditorSeam.h"
+#include "mainwin/GridEditing.h"
+#include "mainwin/GridView.h"
+#include "mainwin/MainFrm.h"
+#include "platform/core/DateSerial.h"
+#include "platform/ui/PaintBox.h"
+#include "store/EntryChanges.h"
+#include "store/EntryStorage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QToolBar>
+
+TEntriesListFrm* EntriesListFrm = nullptr;
+
+namespace {
+constexpr int kCaptionHeight = 21;
+constexpr int kCloseBox = 15;
+} // namespace
+
+TEntriesListFrm::TEntriesListFrm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui(std::make_unique<Ui::TEntriesListFrm>()) {
+    EntriesListFrm = this;
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMouseTracking(true);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(8);
+    setFont(f);
+    dxBarManager1Bar1 = ui->dxBarManager1Bar1;
+    QStyle* st = style();
+    auto command = [&](const char* name, const QString& caption, QStyle::StandardPixmap icon,
+                       void (TEntriesListFrm::*h)()) {
+        auto* a = new QAction(st->standardIcon(icon), caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(caption);
+        connect(a, &QAction::triggered, this, [this, h] { (this->*h)(); });
+        dxBarManager1Bar1->addAction(a);
+        return a;
+    };
+    dxBarButtonNew =
+        command("dxBarButtonNew", QStringLiteral("New"), QStyle::SP_FileIcon, &TEntriesListFrm::dxBarButtonNewClick);
+    dxBarButtonEdit = command("dxBarButtonEdit", QStringLiteral("Edit"), QStyle::SP_FileDialogDetailedView,
+                              &TEntriesListFrm::dxBarButtonEditClick);
+    dxBarButtonDelete = command("dxBarButtonDelete", QStringLiteral("Delete"), QStyle::SP_TrashIcon,
+                                &TEntriesListFrm::dxBarButtonDeleteClick);
+    dxBarManager1Bar1->addSeparator();
+    dxBarButtonMarkCompleted = command("dxBarButtonMarkCompleted", QStringLiteral("Mark as Completed"),
+                                       QStyle::SP_DialogApplyButton, &TEntriesListFrm::dxBarButtonMarkCompletedClick);
+    for (QAction* a : dxBarManager1Bar1->actions())
+        if (QWidget* w = dxBarManager1Bar1->widgetForAction(a))
+            w->setAccessibleName(a->text());
+
+    cxGrid1 = new TGridView(ui->gridHolder, false);
+    cxGrid1->setAccessibleName(QStringLiteral("tvAppointments"));
+    cxGrid1->horizontalHeader()->setFixedHeight(23);
+    cxGrid1->setColumnWidth(1, 180);
+    cxGrid1->setColumnWidth(2, 64);
+    cxGrid1->setColumnWidth(3, 64);
+    cxGrid1->horizontalHeader()->setStretchLastSection(false);
+    cxGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* cells = new TGridCellDelegate(cxGrid1);
+    cells->dayInView = [this] { return qv::dateFromSerial(FDay); };
+    cxGrid1->setItemDelegate(cells);
+    ui->gridLayout->addWidget(cxGrid1);
+    cxGrid1->viewport()->installEventFilter(this);
+    cxGrid1->installEventFilter(this);
+    connect(cxGrid1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TEntriesListFrm::GetDayListSelectedCount);
+
+    PaintBox1 = new qv::PaintBox(this);
+    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+    PaintBox1->setAccessibleName(QStringLiteral("Close"));
+    PaintBox1->setFixedSize(kCloseBox, kCloseBox);
+    PaintBox1->onPaint = [this](QPainter& p) {
+        const QRect r = PaintBox1->rect();
+        p.fillRect(r, m_closePressed ? QColor(200, 80, 70) : (m_closeHot ? QColor(232, 110, 100) : QColor(0, 0, 0, 0)));
+        p.setPen(QPen(m_closeHot || m_closePressed ? Qt::white : palette().color(QPalette::WindowText), 1.6));
+        p.drawLine(r.topLeft() + QPoint(4, 4), r.bottomRight() - QPoint(4, 4));
+        p.drawLine(QPoint(r.right() - 4, r.top() + 4), QPoint(r.left() + 4, r.bottom() - 4));
+    };
+    connect(PaintBox1, &qv::PaintBox::mouseEntered, this, [this] {
+        m_closeHot = true;
+        PaintBox1->update();
+    });
+    connect(PaintBox1, &qv::PaintBox::mouseLeft, this, [this] {
+        m_closeHot = m_closePressed = false;
+        PaintBox1->update();
+    });
+    connect(PaintBox1, &qv::PaintBox::clicked, this, &QWidget::close);
+
+    RegisterColorSchemeWindow(QStringLiteral("EntriesListFrm"), this, [this] { ApplyColorScheme(); });
+    ApplyColorScheme();
+    LoadGridLayout();
+}
+
+TEntriesListFrm::~TEntriesListFrm() {
+    if (EntriesListFrm == this)
+        EntriesListFrm = nullptr;
+}
+
+void TEntriesListFrm::ApplyColorScheme() {
+    ApplyContentColor(this);
+    update();
+}
+
+void TEntriesListFrm::ApplyLanguage() {
+    auto text = [](const char* section, const char* key) {
+        return ReadLanguageText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(key));
+    };
+    dxBarButtonNew->setText(text("Toolbars", "New"));
+    dxBarButtonEdit->setText(text("Toolbars", "Edit"));
+    dxBarButtonDelete->setText(text("Toolbars", "Delete"));
+    dxBarButtonMarkCompleted->setText(text("Toolbars", "Mark as Completed"));
+    for (QAction* a : dxBarManager1Bar1->actions())
+        if (QWidget* w = dxBarManager1Bar1->widgetForAction(a))
+            w->setAccessibleName(a->text());
+    TEntriesModel* m = cxGrid1->model();
+    m->setHeaderData(1, Qt::Horizontal, text("Toolbars", "Title"));
+    m->setHeaderData(2, Qt::Horizontal, text("Common", "Start"));
+    m->setHeaderData(3, Qt::Horizontal, text("Common", "End"));
+    update();
+}
+
+QMargins TEntriesListFrm::frameMargins() const {
+    return ui->frameLayout->contentsMargins();
+}
+
+void TEntriesListFrm::Refill() {
+    qv::SchedulerEventList list;
+    entries::listEvents(list, FDay, FDay);
+    std::vector<TGridRow> rows;
+    for (int i = 0; i < list.count(); ++i)
+        rows.push_back(entries::rowFromEvent(*list.at(i)));
+    cxGrid1->model()->resetRows(std::move(rows));
+    if (cxGrid1->model()->rowCount() == 0) {
+        close();
+        return;
+    }
+    entries::selectFirstRow(cxGrid1);
+    GetDayListSelectedCount();
+}
+
+void TEntriesListFrm::GetDayListSelectedCount() {
+    const bool any = cxGrid1->selectionModel()->hasSelection();
+    dxBarButtonEdit->setEnabled(any);
+    dxBarButtonDelete->setEnabled(any);
+    dxBarButtonMarkCompleted->setEnabled(any);
+}
+
+void TEntriesListFrm::dxBarButtonNewClick() {
+    const QDate day = qv::dateFromSerial(FDay);
+    close();
+    entryEditors().OpenNewEntryEditor(day);
+}
+
+void TEntriesListFrm::dxBarButtonEditClick() {
+    if (!cxGrid1->selectionModel()->hasSelection()) {
+        dxBarButtonNewClick();
+        return;
+    }
+    const QList<TGridEventInfo> keys = entries::selectedKeys(cxGrid1);
+    const double day = FDay;
+    close();
+    for (const TGridEventInfo& key : keys) {
+        qv::SchedulerEventList list;
+        if (qv::SchedulerEvent* e = entries::findEvent(key, day, day, list))
+            entryEditors().OpenEntryEditor(e);
+    }
+}
+
+void TEntriesListFrm::dxBarButtonDeleteClick() {
+    if (!cxGrid1->selectionModel()->hasSelection())
+        return;
+    if (DeleteConfirmationWanted() && !ConfirmEntryDeletion(this))
+        return;
+    DeleteEntriesOfKeys(entries::selectedKeys(cxGrid1), FDay, FDay, true);
+    if (cxGrid1->model()->rowCount() == 0)
+        close();
+    else
+        entries::selectFirstRow(cxGrid1);
+    if (MainFrm)
+        MainFrm->RequestDesktopRedraw();
+}
+
+void TEntriesListFrm::dxBarButtonMarkCompletedClick() {
+    if (!cxGrid1->selectionModel()->hasSelection())
+        return;
+    const QList<TGridEventInfo> keys = entries::selectedKeys(cxGrid1);
+    const double day = FDay;
+    for (qsizetype i = keys.size() - 1; i >= 0; --i) {
+        qv::SchedulerEventList list;
+        if (qv::SchedulerEvent* e = entries::findEvent(keys.at(i), day, day, list))
+            ToggleEntryCompleted(e);
+    }
+}
+
+void TEntriesListFrm::showEvent(QShowEvent* event) {
+    ApplyLanguage();
+    GetDayListSelectedCount();
+    QWidget::showEvent(event);
+}
+
+void TEntriesListFrm::closeEvent(QCloseEvent* event) {
+    SaveGridLayout();
+    if (EntriesListFrm == this)
+        EntriesListFrm = nullptr;
+    QWidget::closeEvent(event);
+}
+
+void TEntriesListFrm::LoadGridLayout() {
+    const TGridLayout l = ReadGridLayout(false);
+    QHeaderView* h = cxGrid1->horizontalHeader();
+    for (int i = 0; i < l.Columns.size(); ++i) {
+        const int logical = cxGrid1->columnByName(l.Columns.at(i));
+        if (logical < 0)
+            continue;
+        h->moveSection(h->visualIndex(logical), i);
+        bool ok = false;
+        const int w = i < l.Sizes.size() ? l.Sizes.at(i).toInt(&ok) : 0;
+        if (ok && h->sectionResizeMode(logical) == QHeaderView::Interactive)
+            cxGrid1->setColumnWidth(logical, w);
+    }
+    for (const QString& item : l.Sort) {
+        const int logical = cxGrid1->columnByName(item.left(item.size() - 2));
+        if (logical >= 0) {
+            cxGrid1->sortByColumn(logical, item.endsWith(QLatin1Char('D')) ? Qt::DescendingOrder : Qt::AscendingOrder);
+            break;
+        }
+    }
+}
+
+void TEntriesListFrm::SaveGridLayout() {
+    TGridLayout l;
+    QHeaderView* h = cxGrid1->horizontalHeader();
+    const QStringList& names = TGridView::columnNames();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (logical >= TEntriesModel::ID)
+            continue;
+        l.Columns << names.at(logical);
+        l.Sizes << QString::number(h->sectionSize(logical));
+    }
+    if (h->sortIndicatorSection() >= 0 && h->sortIndicatorSection() < TEntriesModel::ID)
+        l.Sort << names.at(h->sortIndicatorSection()) +
+                      (h->sortIndicatorOrder() == Qt::DescendingOrder ? QStringLiteral("-D") : QStringLiteral("-A"));
+    WriteGridLayout(false, l);
+}
+
+void TEntriesListFrm::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    const QMargins m = DrawSkinnedWindowFrame(p, size(), kCaptionHeight, windowTitle(), font(), kCloseBox);
+    if (m.left() != frameMargins().left() || m.right() != frameMargins().right() ||
+        m.bottom() != frameMargins().bottom())
+        ui->frameLayout->setContentsMargins(m.left(), kCaptionHeight, m.right(), m.bottom());
+    PaintBox1->move(width() - frameMargins().right() - kCloseBox, (kCaptionHeight - kCloseBox) / 2 + 1);
+    PaintBox1->raise();
+}
+
+void TEntriesListFrm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        ShowHelpTopic(2);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape)
+        return; // the list stays open on Esc
+    QWidget::keyPressEvent(event);
+}
+
+bool TEntriesListFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cxGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto* me = static_cast<QMouseEvent*>(event);
+        if (cxGrid1->indexAt(me->position().toPoint()).isValid())
+            dxBarButtonEditClick();
+        else
+            dxBarButtonNewClick();
+        return true;
+    }
+    if (watched == cxGrid1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (dxBarButtonEdit->isEnabled())
+                dxBarButtonEditClick();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            if (dxBarButtonDelete->isEnabled())
+                dxBarButtonDeleteClick();
+            return true;
+        }
+        if (key == Qt::Key_Insert) {
+            dxBarButtonNewClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+Qt::CursorShape TEntriesListFrm::cursorAt(const QPoint& p) const {
+    const QMargins m = frameMargins();
+    const int W = width(), H = height(), X = p.x(), Y = p.y();
+    Qt::CursorShape c = Qt::ArrowCursor;
+    if ((X >= W - m.right() && X <= W) || (X >= 0 && X <= m.left()))
+        c = Qt::SizeHorCursor;
+    if ((Y >= H - m.bottom() && Y <= H) || Y < m.bottom())
+        c = Qt::SizeVerCursor;
+    if ((Y > H - 10 && X < 10) || (Y < 10 && X > W - 10))
+        c = Qt::SizeBDiagCursor;
+    if ((X > W - 10 && Y > H - 10) || (Y < 10 && X < 10))
+        c = Qt::SizeFDiagCursor;
+    return c;
+}
+
+void TEntriesListFrm::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint p = event->position().toPoint();
+    const QMargins m = frameMargins();
+    const int W = width(), H = height(), X = p.x(), Y = p.y();
+    const Qt::CursorShape c = cursorAt(p);
+    if (c == Qt::SizeHorCursor) {
+        if (X >= W - m.right())
+            FResizeEdge = QStringLiteral("R");
+        if (X < m.left())
+            FResizeEdge = QStringLiteral("L");
+    } else if (c == Qt::SizeVerCursor) {
+        if (Y >= H - m.bottom())
+            FResizeEdge = QStringLiteral("D");
+        if (Y < m.bottom())
+            FResizeEdge = QStringLiteral("U");
+    } else if (c == Qt::SizeFDiagCursor) {
+        FResizeEdge = X >= W / 2 ? QStringLiteral("RD") : QStringLiteral("LU");
+    } else if (c == Qt::SizeBDiagCursor) {
+        FResizeEdge = X >= W / 2 ? QStringLiteral("RU") : QStringLiteral("LD");
+    }
+    m_pressGeometry = geometry();
+    m_pressGlobal = event->globalPosition().toPoint();
+    if (c != Qt::ArrowCursor) {
+        m_resizing = true;
+    } else if (X > m.left() && X < W - m.right() && Y > m.bottom() && Y < kCaptionHeight) {
+        m_moving = true;
+        m_dragOffset = p;
+    }
+}
+
+void TEntriesListFrm::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (!(event->buttons() & Qt::LeftButton)) {
+        setCursor(cursorAt(p));
+        return;
+    }
+    const QPoint g = event->globalPosition().toPoint();
+    if (m_moving) {
+        move(g - m_dragOffset);
+        return;
+    }
+    if (!m_resizing)
+        return;
+    const QPoint d = g - m_pressGlobal;
+    QRect r = m_pressGeometry;
+    const int minW = minimumWidth(), minH = minimumHeight();
+    if (FResizeEdge.contains(QLatin1Char('R')))
+        r.setRight(std::max(r.left() + minW - 1, m_pressGeometry.right() + d.x()));
+    if (FResizeEdge.contains(QLatin1Char('L')))
+        r.setLeft(std::min(r.right() - minW + 1, m_pressGeometry.left() + d.x()));
+    if (FResizeEdge.contains(QLatin1Char('D')))
+        r.setBottom(std::max(r.top() + minH - 1, m_pressGeometry.bottom() + d.y()));
+    if (FResizeEdge.contains(QLatin1Char('U')))
+        r.setTop(std::min(r.bottom() - minH + 1, m_pressGeometry.top() + d.y()));
+    setGeometry(r);
+}
+
+void TEntriesListFrm::mouseReleaseEvent(QMouseEvent*) {
+    m_moving = m_resizing = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening the list from the wallpaper
+
+void TMainFrm::ShowDayEntriesList(const QDate& date, const QRect& cell) {
+    const double day = qv::toDateSerial(date);
+    qv::SchedulerEventList list;
+    entries::listEvents(list, day, day);
+    if (EntriesListFrm && EntriesListFrm->isVisible())
+        EntriesListFrm->close();
+    if (list.count() == 0) {
+        entryEditors().OpenNewEntryEditor(date);
+        return;
+    }
+    TEntriesListFrm* frm = EntriesListFrm ? EntriesListFrm : new TEntriesListFrm;
+    int x = cell.left(), y = cell.top();
+    // Kept inside the screen of the calendar on the right and at the bottom only.
+    QScreen* screen = QGuiApplication::screenAt(cell.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect s = screen->geometry();
+        if (x + frm->width() > s.right() + 1)
+            x = s.right() + 1 - frm->width();
+        if (y + frm->height() > s.bottom() + 1)
+            y = s.bottom() + 1 - frm->height();
+    }
+    frm->move(x, y);
+    frm->setWindowTitle(QLocale().toString(date, QLocale::LongFormat));
+    frm->setAccessibleName(frm->windowTitle());
+    frm->FDay = day;
+    std::vector<TGridRow> rows;
+    for (int i = 0; i < list.count(); ++i)
+        rows.push_back(entries::rowFromEvent(*list.at(i)));
+    frm->cxGrid1->model()->resetRows(std::move(rows));
+    entries::selectFirstRow(frm->cxGrid1);
+    frm->show();
+    if (frm->pos() != QPoint(x, y))
+        frm->move(x, y);
+    frm->raise();
+    frm->activateWindow();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDate>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TEntriesListFrm;
+}
+namespace qv {
+class PaintBox;
+}
+class QAction;
+class QLabel;
+class QToolBar;
+class TGridView;
+
+// The day list: a small borderless window over a day cell of the wallpaper calendar with that
+// day's entries and New, Edit, Delete and Mark as Completed. At most one exists; it releases
+// itself when it closes.
+class TEntriesListFrm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TEntriesListFrm(QWidget* parent = nullptr);
+    ~TEntriesListFrm() override;
+
+    double FDay = 0; // the day shown (date serial)
+    QString FResizeEdge;
+
+    TGridView* cxGrid1 = nullptr;
+    QToolBar* dxBarManager1Bar1 = nullptr;
+    qv::PaintBox* PaintBox1 = nullptr; // close button
+    QAction* dxBarButtonNew = nullptr;
+    QAction* dxBarButtonEdit = nullptr;
+    QAction* dxBarButtonDelete = nullptr;
+    QAction* dxBarButtonMarkCompleted = nullptr;
+
+    // Rebuilds the rows from the day's entries; closes the list when none is left.
+    void Refill();
+    void GetDayListSelectedCount();
+    void ApplyColorScheme();
+    void ApplyLanguage();
+
+    void dxBarButtonNewClick();
+    void dxBarButtonEditClick();
+    void dxBarButtonDeleteClick();
+    void dxBarButtonMarkCompletedClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void LoadGridLayout();
+    void SaveGridLayout();
+    Qt::CursorShape cursorAt(const QPoint& pos) const;
+    QMargins frameMargins() const;
+
+    std::unique_ptr<Ui::TEntriesListFrm> ui;
+    bool m_closeHot = false;
+    bool m_closePressed = false;
+    QPoint m_dragOffset;
+    bool m_moving = false;
+    bool m_resizing = false;
+    QRect m_pressGeometry;
+    QPoint m_pressGlobal;
+};
+
+extern TEntriesListFrm* EntriesListFrm;

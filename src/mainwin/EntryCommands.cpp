@@ -1,0 +1,172 @@
+// The entry commands of the main window and its grid gestures. Delete lives in EntryDeletion.cpp.
+#include "app/OptionsFrm.h"
+#include "app/SharedFunctions.h"
+#include "mainwin/EntriesGrid.h"
+#include "mainwin/EntriesListFrm.h"
+#include "mainwin/EntryDeletion.h"
+#include "mainwin/EntryEditorSeam.h"
+#include "mainwin/GoToDateFrm.h"
+#include "mainwin/GridView.h"
+#include "mainwin/MainFrm.h"
+#include "platform/core/DateSerial.h"
+#include "platform/ui/DateNavigator.h"
+#include "platform/ui/Dialogs.h"
+#include "store/EntriesClipboard.h"
+#include "store/EntryChanges.h"
+#include "store/EntryStorage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+
+using qv::SchedulerEvent;
+using qv::SchedulerEventList;
+
+void TMainFrm::installEntryCommands() {
+    struct Command {
+        const char* name;
+        void (TMainFrm::*handler)();
+        QKeySequence shortcut;
+    };
+    const Command commands[] = {
+        {"dxBarButtonNew", &TMainFrm::dxBarButtonNewClick, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {"dxBarButtonEdit", &TMainFrm::dxBarButtonEditClick, QKeySequence(Qt::CTRL | Qt::Key_Return)},
+        {"dxBarButtonDelete", &TMainFrm::dxBarButtonDeleteClick, QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {"dxBarButtonRCut", &TMainFrm::dxBarButtonRCutClick, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X)},
+        {"dxBarButtonRCopy", &TMainFrm::dxBarButtonRCopyClick, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+        {"dxBarButtonRPaste", &TMainFrm::dxBarButtonRPasteClick, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
+        {"dxBarButtonMarkCompleted", &TMainFrm::dxBarButtonMarkCompletedClick, {}},
+        {"dxBarButtonShowCompleted", &TMainFrm::dxBarButtonShowCompletedClick, {}},
+        {"dxBarButtonGoToToday", &TMainFrm::dxBarButtonGoToTodayClick, {}},
+        {"dxBarButtonGoToDate", &TMainFrm::dxBarButtonGoToDateClick, QKeySequence(Qt::CTRL | Qt::Key_G)},
+    };
+    for (const Command& c : commands) {
+        QAction* a = action(QString::fromLatin1(c.name));
+        a->setShortcut(c.shortcut);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, h = c.handler] { (this->*h)(); });
+        a->setEnabled(true);
+    }
+    action(QStringLiteral("dxBarButtonRCut"))->setText(QStringLiteral("&Cut"));
+    action(QStringLiteral("dxBarButtonRCopy"))->setText(QStringLiteral("C&opy"));
+    action(QStringLiteral("dxBarButtonShowCompleted"))->setText(QStringLiteral("S&how Completed"));
+    GetSelectedEntryCount(true, true);
+}
+
+void TMainFrm::dxBarButtonNewClick() {
+    entryEditors().OpenNewEntryEditor(cxDateNavigator1->date());
+}
+
+void TMainFrm::dxBarButtonEditClick() {
+    if (!cxGrid1->selectionModel()->hasSelection()) {
+        dxBarButtonNewClick();
+        return;
+    }
+    for (const TGridEventInfo& key : entries::selectedKeys(cxGrid1)) {
+        SchedulerEventList list;
+        if (SchedulerEvent* e = FindEntryEvent(key, list))
+            entryEditors().OpenEntryEditor(e);
+    }
+}
+
+void TMainFrm::dxBarButtonRCutClick() {
+    dxBarButtonRCopyClick();
+    DeleteSelectedEntries(true);
+    GetSelectedEntryCount(false, true);
+}
+
+void TMainFrm::dxBarButtonRCopyClick() {
+    if (cxGrid1->selectionModel()->hasSelection()) {
+        ClearEntriesClipboard();
+        for (const TGridEventInfo& key : entries::selectedKeys(cxGrid1)) {
+            SchedulerEventList list;
+            if (SchedulerEvent* e = FindEntryEvent(key, list))
+                CopyEntriesToClipboard(e);
+        }
+    }
+    GetSelectedEntryCount(false, true);
+}
+
+void TMainFrm::dxBarButtonRPasteClick() {
+    PasteEntriesFromClipboard(qv::toDateSerial(cxDateNavigator1->date()));
+}
+
+void TMainFrm::dxBarButtonMarkCompletedClick() {
+    if (!cxGrid1->selectionModel()->hasSelection())
+        return;
+    const QList<TGridEventInfo> keys = entries::selectedKeys(cxGrid1);
+    for (qsizetype i = keys.size() - 1; i >= 0; --i) {
+        SchedulerEventList list;
+        if (SchedulerEvent* e = FindEntryEvent(keys.at(i), list))
+            ToggleEntryCompleted(e);
+    }
+}
+
+void TMainFrm::dxBarButtonShowCompletedClick() {
+    FShowCompleted = action(QStringLiteral("dxBarButtonShowCompleted"))->isChecked();
+    applyDesktopEntryFilter();
+    cxSchedulerStorage1.fullRefresh();
+    FillEntriesGrid(true);
+    if (EntriesListFrm)
+        EntriesListFrm->Refill();
+    RedrawDesktopCalendar();
+}
+
+void TMainFrm::dxBarButtonGoToTodayClick() {
+    GoToNavigatorDate(QDate::currentDate());
+}
+
+void TMainFrm::dxBarButtonGoToDateClick() {
+    auto* dlg = GoToDateFrm ? GoToDateFrm : new TGoToDateFrm(this);
+    dlg->FMode = 0;
+    dlg->cxDateEdit1->setDate(QDate::currentDate());
+    dlg->adjustSize();
+    if (isVisible()) {
+        const QRect o = frameGeometry();
+        dlg->move(o.left() + (o.width() - dlg->width()) / 2, o.top() + (o.height() - dlg->height()) / 2);
+    }
+    qv::execDialog(dlg, QStringLiteral("GoToDateFrm"));
+}
+
+void TMainFrm::tvAppointmentsDblClick(const QPoint& viewportPos) {
+    if (cxGrid1->indexAt(viewportPos).isValid())
+        dxBarButtonEditClick();
+    else
+        dxBarButtonNewClick();
+}
+
+bool TMainFrm::tvAppointmentsKeyDown(QKeyEvent* event) {
+    if (cxGrid1->isEditing())
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        if (action(QStringLiteral("dxBarButtonDelete"))->isEnabled())
+            dxBarButtonDeleteClick();
+        return true;
+    case Qt::Key_Insert:
+        dxBarButtonNewClick();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMainFrm::cxDateNavigator1DragDrop(const QDate& day, bool copy) {
+    if (!cxGrid1->selectionModel()->hasSelection())
+        return;
+    const double target = qv::toDateSerial(day);
+    const QList<TGridEventInfo> keys = entries::selectedKeys(cxGrid1);
+    for (qsizetype i = keys.size() - 1; i >= 0; --i) {
+        SchedulerEventList list;
+        SchedulerEvent* e = FindEntryEvent(keys.at(i), list);
+        if (!e)
+            continue;
+        if (copy)
+            CopyEntryToDate(e, target);
+        else if (qv::dateFromSerial(e->start()) != day)
+            MoveEntryToDate(e, target);
+    }
+    RedrawDesktopCalendar();
+}

@@ -1,0 +1,67 @@
+// What Delete (and the deleting half of Cut) does, in the main window and in the day list.
+#include "mainwin/EntryDeletion.h"
+
+#include "app/OptionsFrm.h"
+#include "mainwin/DeleteConfirmationFrm.h"
+#include "mainwin/EntriesListFrm.h"
+#include "mainwin/EntryEditorSeam.h"
+#include "mainwin/GridView.h"
+#include "mainwin/MainFrm.h"
+#include "store/EntryStorage.h"
+
+#include <QCheckBox>
+#include <QItemSelectionModel>
+
+using qv::EventType;
+using qv::SchedulerEvent;
+
+bool DeleteConfirmationWanted() {
+    return !OptionsFrm || !OptionsFrm->cxCheckBox6 || OptionsFrm->cxCheckBox6->isChecked();
+}
+
+void AskRecurrenceScope(SchedulerEvent* event, bool ask) {
+    if (!event)
+        return;
+    if (!event->isRecurring()) {
+        cxSchedulerStorage1.deleteEvent(event->source());
+        return;
+    }
+    TRecurrenceChoice choice = TRecurrenceChoice::Occurrence;
+    if (ask) {
+        QWidget* over = EntriesListFrm && EntriesListFrm->isVisible() ? static_cast<QWidget*>(EntriesListFrm)
+                                                                      : static_cast<QWidget*>(MainFrm);
+        choice = askRecurrenceQuestion(event, true, over);
+        if (choice == TRecurrenceChoice::Cancelled)
+            return;
+    }
+    if (choice == TRecurrenceChoice::Series) {
+        if (SchedulerEvent* series = event->pattern())
+            cxSchedulerStorage1.deleteEvent(series);
+        return;
+    }
+    cxSchedulerStorage1.deleteOccurrence(event);
+}
+
+void DeleteEntriesOfKeys(const QList<TGridEventInfo>& keys, double firstDay, double lastDay, bool ask) {
+    for (qsizetype i = keys.size() - 1; i >= 0; --i) {
+        qv::SchedulerEventList list;
+        if (SchedulerEvent* e = entries::findEvent(keys.at(i), firstDay, lastDay, list))
+            AskRecurrenceScope(e, ask);
+    }
+}
+
+void TMainFrm::dxBarButtonDeleteClick() {
+    DeleteSelectedEntries(false);
+}
+
+void TMainFrm::DeleteSelectedEntries(bool partOfCut) {
+    if (!cxGrid1->selectionModel()->hasSelection())
+        return;
+    if (!partOfCut && DeleteConfirmationWanted() && !ConfirmEntryDeletion(this))
+        return;
+    const QList<TGridEventInfo> keys = entries::selectedKeys(cxGrid1);
+    DeleteEntriesOfKeys(keys, FFirstDay, FLastDay, !partOfCut);
+    entries::selectFirstRow(cxGrid1);
+    GetSelectedEntryCount(true, false);
+    RequestDesktopRedraw();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+
+#include <functional>
+
+class QWidget;
+class EntryEditorView;
+
+namespace qv {
+class SchedulerEvent;
+}
+
+// How the main window and the day list reach the entry editor windows. The editor subsystem
+// installs its implementation with setEntryEditors(); until it does, the main window's own
+// in-grid editing serves (see InGridEntryEditors in EntryEditorSeam.cpp).
+class EntryEditors {
+public:
+    virtual ~EntryEditors() = default;
+    // An editor for a new entry on the day.
+    virtual void OpenNewEntryEditor(const QDate& day) = 0;
+    // An editor for the entry (a display copy of a grid row).
+    virtual void OpenEntryEditor(qv::SchedulerEvent* event) = 0;
+    // Open editors in opening order.
+    virtual QList<EntryEditorView*> openEntryEditors() = 0;
+    // Cancels the editors of a deleted entry (a series: also those of its occurrences).
+    virtual void CloseEditorsOfEvent(qv::SchedulerEvent* event) = 0;
+};
+
+EntryEditors& entryEditors();
+// nullptr puts the main window's in-grid fallback back. Not owned.
+void setEntryEditors(EntryEditors* editors);
+
+// The answer to "this occurrence or the series?".
+enum class TRecurrenceChoice { Cancelled, Occurrence, Series };
+// Asks about a recurring entry's occurrence, to open it (deleteMode false) or to delete it, centred
+// over the window given. Installed by the editor subsystem, which owns the dialog.
+using TRecurrenceQuestion = std::function<TRecurrenceChoice(qv::SchedulerEvent* event, bool deleteMode, QWidget* over)>;
+void setRecurrenceQuestion(TRecurrenceQuestion question);
+// Cancelled (with a warning in the log) while no question is installed.
+TRecurrenceChoice askRecurrenceQuestion(qv::SchedulerEvent* event, bool deleteMode, QWidget* over);

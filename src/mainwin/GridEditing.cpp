@@ -1,0 +1,369 @@
+// In-place editing of the main grid and its new-item row.
+#include "mainwin/GridEditing.h"
+
+#include "app/GridEditValues.h"
+#include "app/OptionsFrm.h"
+#include "app/SharedFunctions.h"
+#include "mainwin/EntriesGrid.h"
+#include "mainwin/GridView.h"
+#include "mainwin/MainFrm.h"
+#include "platform/core/DateSerial.h"
+#include "platform/ui/DateNavigator.h"
+#include "platform/winmsg/Messages.h"
+#include "platform/winmsg/WinMessage.h"
+#include "store/Entries.h"
+#include "store/EntryChanges.h"
+#include "store/EntryStorage.h"
+#include "store/StoreViewHooks.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMetaProperty>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace {
+
+QString dateTimeFormat() {
+    const QLocale l;
+    return l.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + l.timeFormat(QLocale::ShortFormat);
+}
+
+QDateTimeEdit* makeDateEdit(QWidget* parent, const QString& name) {
+    auto* e = new QDateTimeEdit(parent);
+    e->setObjectName(name);
+    e->setAccessibleName(name);
+    e->setDisplayFormat(dateTimeFormat());
+    e->setFrame(false);
+    e->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    return e;
+}
+
+bool isInside(const QWidget* w, const QWidget* parent) {
+    for (; w; w = w->parentWidget())
+        if (w == parent)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TNewItemRow::TNewItemRow(TGridView* grid) : QWidget(grid), m_grid(grid) {
+    setObjectName(QStringLiteral("tvAppointmentsNewItemRow"));
+    setAccessibleName(m_text);
+    setFocusPolicy(Qt::ClickFocus);
+    setAutoFillBackground(false);
+    m_title = new QLineEdit(this);
+    m_title->setObjectName(QStringLiteral("tvAppointmentsTitle"));
+    m_title->setAccessibleName(QStringLiteral("Title"));
+    m_title->setFrame(false);
+    m_start = makeDateEdit(this, QStringLiteral("tvAppointmentsBegin"));
+    m_end = makeDateEdit(this, QStringLiteral("tvAppointmentsEnd"));
+    for (QWidget* w : std::initializer_list<QWidget*>{m_title, m_start, m_end}) {
+        w->hide();
+        w->installEventFilter(this);
+    }
+    connect(m_title, &QLineEdit::textEdited, this, [this] { m_modified = true; });
+    connect(m_start, &QDateTimeEdit::editingFinished, this, &TNewItemRow::startEdited);
+    connect(m_end, &QDateTimeEdit::editingFinished, this, &TNewItemRow::endEdited);
+    QHeaderView* h = grid->horizontalHeader();
+    connect(h, &QHeaderView::sectionResized, this, &TNewItemRow::layoutEditors);
+    connect(h, &QHeaderView::sectionMoved, this, &TNewItemRow::layoutEditors);
+    connect(h, &QHeaderView::geometriesChanged, this, &TNewItemRow::layoutEditors);
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TNewItemRow::layoutEditors);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        // Leaving the row for another control posts it; a window losing the focus does not.
+        if (m_active && now && isInside(old, this) && !isInside(now, this))
+            emit posted();
+    });
+}
+
+void TNewItemRow::setText(const QString& text) {
+    m_text = text;
+    setAccessibleName(text);
+    update();
+}
+
+void TNewItemRow::activate(const QDate& day) {
+    m_startValue = m_endValue = qv::toDateSerial(day);
+    m_title->clear();
+    showDates();
+    m_modified = false;
+    m_active = true;
+    layoutEditors();
+    for (QWidget* w : std::initializer_list<QWidget*>{m_title, m_start, m_end})
+        w->show();
+    update();
+    m_title->setFocus(Qt::OtherFocusReason);
+}
+
+void TNewItemRow::deactivate() {
+    m_active = false;
+    m_modified = false;
+    const bool hadFocus = isInside(QApplication::focusWidget(), this);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_title, m_start, m_end})
+        w->hide();
+    if (hadFocus)
+        m_grid->setFocus(Qt::OtherFocusReason);
+    update();
+}
+
+void TNewItemRow::values(NewItemRowValues* v) const {
+    v->title = m_title->text();
+    v->start = m_startValue;
+    v->end = m_endValue;
+    v->completion = 0;
+}
+
+void TNewItemRow::showDates() {
+    const QSignalBlocker a(m_start), b(m_end);
+    m_start->setDateTime(qv::fromDateSerial(m_startValue));
+    m_end->setDateTime(qv::fromDateSerial(m_endValue));
+}
+
+void TNewItemRow::startEdited() {
+    const double v = qv::toDateSerial(m_start->dateTime());
+    if (v == m_startValue)
+        return;
+    const double d = m_endValue - m_startValue;
+    if (std::trunc(v) > 1) {
+        m_startValue = v;
+        m_endValue = v + d;
+        m_modified = true;
+    }
+    showDates();
+}
+
+void TNewItemRow::endEdited() {
+    const double v = qv::toDateSerial(m_end->dateTime());
+    if (v == m_endValue)
+        return;
+    if (std::trunc(v) > 1 && CheckDateOrder(m_startValue, v)) {
+        m_endValue = v;
+        m_modified = true;
+    }
+    showDates();
+}
+
+void TNewItemRow::layoutEditors() {
+    QHeaderView* h = m_grid->horizontalHeader();
+    const int rowHeight = TGridView::kDataRowHeight;
+    auto place = [&](QWidget* w, int column) {
+        if (h->isSectionHidden(column)) {
+            w->setGeometry(0, 0, 0, 0);
+            return;
+        }
+        w->setGeometry(h->sectionViewportPosition(column) + 1, 1, h->sectionSize(column) - 2, rowHeight - 2);
+    };
+    place(m_title, TEntriesModel::Title);
+    place(m_start, TEntriesModel::Begin);
+    place(m_end, TEntriesModel::End);
+}
+
+void TNewItemRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const int rowHeight = TGridView::kDataRowHeight;
+    p.fillRect(QRect(0, 0, width(), rowHeight), Qt::white);
+    p.fillRect(QRect(0, rowHeight, width(), height() - rowHeight), QColor(0xA0, 0xA0, 0xA0));
+    if (!m_active) {
+        p.setPen(QColor(0x80, 0x80, 0x80));
+        p.drawText(QRect(4, 0, width() - 8, rowHeight), Qt::AlignHCenter | Qt::AlignVCenter, m_text);
+    }
+}
+
+void TNewItemRow::mousePressEvent(QMouseEvent* event) {
+    if (!m_active && MainFrm)
+        MainFrm->StartNewItemRow(MainFrm->cxDateNavigator1->date());
+    QWidget::mousePressEvent(event);
+}
+
+bool TNewItemRow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_start)
+                startEdited();
+            else if (watched == m_end)
+                endEdited();
+            emit posted();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            deactivate();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QWidget* TGridEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+    if (index.column() == TEntriesModel::Begin || index.column() == TEntriesModel::End) {
+        QDateTimeEdit* e =
+            makeDateEdit(parent, index.column() == TEntriesModel::Begin ? QStringLiteral("tvAppointmentsBegin")
+                                                                        : QStringLiteral("tvAppointmentsEnd"));
+        e->setAutoFillBackground(true);
+        m_editor = e;
+        return e;
+    }
+    QWidget* w = TGridCellDelegate::createEditor(parent, option, index);
+    if (w)
+        w->setAccessibleName(QStringLiteral("Title"));
+    m_editor = w;
+    return w;
+}
+
+void TGridEditDelegate::closeOpenEditor(bool accept) {
+    QWidget* editor = m_editor;
+    if (!editor)
+        return;
+    if (accept)
+        emit commitData(editor);
+    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void TGridEditDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {
+    // A message box about the value takes the focus from the editor, which commits again.
+    if (m_committing || !MainFrm)
+        return;
+    m_committing = true;
+    const QByteArray property = editor->metaObject()->userProperty().name();
+    MainFrm->tvAppointmentsEditValueChanged(index, editor->property(property.constData()));
+    m_committing = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main window's share
+
+void TMainFrm::installGridEditing() {
+    auto* delegate = new TGridEditDelegate(cxGrid1);
+    delegate->dayInView = [this] {
+        const QList<QDate> days = cxDateNavigator1->selectedDays();
+        return days.size() == 1 ? days.first() : QDate();
+    };
+    delegate->displayMode = [](TGridCellDelegate::Column c) {
+        // The Options "Display fields" boxes, read as they stand.
+        const auto* box = OptionsFrm ? OptionsFrm->findChild<QComboBox*>(c == TGridCellDelegate::Begin
+                                                                             ? QStringLiteral("cxComboBox5")
+                                                                             : QStringLiteral("cxComboBox7"))
+                                     : nullptr;
+        return box ? box->currentIndex() : 0;
+    };
+    cxGrid1->setItemDelegate(delegate);
+    cxGrid1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
+    FNewItemRow = new TNewItemRow(cxGrid1);
+    cxGrid1->setNewItemRowWidget(FNewItemRow);
+    connect(FNewItemRow, &TNewItemRow::posted, this, &TMainFrm::tvAppointmentsDataControllerBeforePost);
+}
+
+void TMainFrm::StartNewItemRow(const QDate& day) {
+    if (!isVisible())
+        dxBarButtonOpenCalendar();
+    if (day.isValid() && !cxDateNavigator1->selectedDays().contains(day))
+        GoToNavigatorDate(day);
+    cxGrid1->clearSelection();
+    FNewItemRow->activate(cxDateNavigator1->date());
+    raise();
+    activateWindow();
+}
+
+void TMainFrm::EditEventInGrid(qv::SchedulerEvent* event) {
+    SelectEventInGrid(event);
+    const QModelIndex current = cxGrid1->currentIndex();
+    if (current.isValid())
+        cxGrid1->edit(cxGrid1->model()->index(current.row(), TEntriesModel::Title));
+}
+
+void TMainFrm::tvAppointmentsDataControllerBeforePost() {
+    if (!FNewItemRow->isActive())
+        return;
+    if (FNewItemRow->isModified())
+        AddEntryFromNewRow();
+    FNewItemRow->deactivate();
+}
+
+void TMainFrm::tvAppointmentsEditValueChanged(const QModelIndex& index, const QVariant& v) {
+    auto values = std::make_unique<TEditAppGridValues>();
+    values->HideEditAccept = false; // the cell shows the stored value until its row is refreshed
+    values->Apply = false;
+    const TGridEventInfo key = entries::rowKey(cxGrid1, index.row());
+    qv::SchedulerEventList list;
+    qv::SchedulerEvent* event = FindEntryEvent(key, list);
+    if (event) {
+        values->Apply = true;
+        values->DatabaseID = key.DatabaseID;
+        values->IsRecurring = key.IsRecurring;
+        values->RecurrenceIndex = key.RecurrenceIndex;
+        values->FirstDay = FFirstDay;
+        values->LastDay = FLastDay;
+        const double start = event->start();
+        const double duration = event->duration();
+        switch (index.column()) {
+        case TEntriesModel::Title:
+            values->TitleChanged = true;
+            values->Title = v.toString();
+            break;
+        case TEntriesModel::Begin: {
+            const double s = v.isNull() ? 0 : qv::toDateSerial(v.toDateTime());
+            if (std::trunc(s) <= 1) {
+                values->Apply = false;
+                break;
+            }
+            double f = s + duration;
+            if (store::isMidnightPair(s, f))
+                f -= 1.0; // the grid's form of an all-day end: the last day itself
+            values->DatesChanged = true;
+            values->Start = qv::fromDateSerial(s);
+            values->Finish = qv::fromDateSerial(f);
+            break;
+        }
+        case TEntriesModel::End: {
+            const double f = v.isNull() ? 0 : qv::toDateSerial(v.toDateTime());
+            if (std::trunc(f) <= 1 || !CheckDateOrder(start, f)) {
+                values->Apply = false;
+                break;
+            }
+            values->DatesChanged = true;
+            values->Start = qv::fromDateSerial(start);
+            values->Finish = qv::fromDateSerial(f);
+            break;
+        }
+        default:
+            values->Apply = false;
+            break;
+        }
+    }
+    qv::postMessage(this, WM_GRID_EDIT, 1, reinterpret_cast<qintptr>(values.release()));
+}
+
+void TMainFrm::hideGridInplaceEditor(bool accept) {
+    if (auto* delegate = qobject_cast<TGridEditDelegate*>(cxGrid1->itemDelegate()))
+        delegate->closeOpenEditor(accept);
+}
+
+void TMainFrm::postGridCurrentRow() {
+    tvAppointmentsDataControllerBeforePost();
+}
+
+bool TMainFrm::readNewItemRow(NewItemRowValues* values) {
+    if (!FNewItemRow)
+        return false;
+    FNewItemRow->values(values);
+    return true;
+}
+
+void TMainFrm::writeNewItemRowIds(int eventId, const QString& databaseId, int recurrenceIndex) {
+    FNewItemRow->lastEventId = eventId;
+    FNewItemRow->lastDatabaseId = databaseId;
+    FNewItemRow->lastRecurrenceIndex = recurrenceIndex;
+}
