@@ -113,6 +113,7 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
 
     RegisterColorSchemeWindow(QStringLiteral("EntriesListFrm"), this, [this] { ApplyColorScheme(); });
     ApplyColorScheme();
+    LoadEntriesListSize(this);
     LoadGridLayout();
 }
 
@@ -224,6 +225,7 @@ void TEntriesListFrm::showEvent(QShowEvent* event) {
 }
 
 void TEntriesListFrm::closeEvent(QCloseEvent* event) {
+    SaveEntriesListSize(this);
     SaveGridLayout();
     if (EntriesListFrm == this)
         EntriesListFrm = nullptr;
