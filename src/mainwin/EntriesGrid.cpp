@@ -26,7 +26,10 @@ using qv::SchedulerEventList;
 
 namespace {
 
-constexpr double kOneMs = 1.0 / 86400000.0;
+// The day window starts a millisecond after midnight: an entry ending exactly at midnight is not
+// listed, one ending a millisecond later is. Half a millisecond makes the storage's "ends after
+// the start" test read that way with times kept to the millisecond.
+constexpr double kWindowStartOffset = 0.5 / 86400000.0;
 
 bool sameOccurrence(const TGridRow& r, const QString& databaseId, int recurrenceIndex) {
     return r.databaseId == databaseId && r.recurrenceIndex == recurrenceIndex;
@@ -83,7 +86,7 @@ TGridRow rowFromEvent(const SchedulerEvent& e) {
 }
 
 void listEvents(SchedulerEventList& list, double firstDay, double lastDay, bool filtered) {
-    const double from = std::floor(firstDay) + kOneMs;
+    const double from = std::floor(firstDay) + kWindowStartOffset;
     const double to = std::floor(lastDay) + 1.0;
     if (filtered)
         cxSchedulerStorage1.getEvents(list, from, to, cxSchedulerStorage1FilterEvent);

@@ -49,9 +49,6 @@ void TMainFrm::installEntryCommands() {
         connect(a, &QAction::triggered, this, [this, h = c.handler] { (this->*h)(); });
         a->setEnabled(true);
     }
-    action(QStringLiteral("dxBarButtonRCut"))->setText(QStringLiteral("&Cut"));
-    action(QStringLiteral("dxBarButtonRCopy"))->setText(QStringLiteral("C&opy"));
-    action(QStringLiteral("dxBarButtonShowCompleted"))->setText(QStringLiteral("S&how Completed"));
     GetSelectedEntryCount(true, true);
 }
 

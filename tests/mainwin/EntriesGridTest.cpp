@@ -1,0 +1,484 @@
+// The entries grid, its commands, the day list and the delete questions, driven as a user would,
+// on a real calendar.qvd.
+#include "app/GridEditValues.h"
+#include "app/OptionsFrm.h"
+#include "app/Palette.h"
+#include "app/Services.h"
+#include "editor/RecurrenceSelectionFrm.h"
+#include "mainwin/DeleteConfirmationFrm.h"
+#include "mainwin/EntriesListFrm.h"
+#include "mainwin/EntriesModel.h"
+#include "mainwin/EntryEditorSeam.h"
+#include "mainwin/GoToDateFrm.h"
+#include "mainwin/GridEditing.h"
+#include "mainwin/GridView.h"
+#include "mainwin/MainFrm.h"
+#include "platform/core/DateSerial.h"
+#include "platform/db/Database.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/DateNavigator.h"
+#include "platform/ui/Skins.h"
+#include "store/DatabasesDM.h"
+#include "store/EntryStorage.h"
+#include "TestEnvironment.h"
+#include "dialogs/DialogRecorder.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+double at(int y, int m, int d, int h = 0, int min = 0) {
+    return qv::toDateSerial(QDateTime(QDate(y, m, d), QTime(h, min)));
+}
+
+class EntriesGridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<qv::test::TestEnvironment>();
+        qv::SkinLibrary::reload();
+        options = std::make_unique<TOptionsFrm>();
+        db = std::make_unique<TDatabasesDM>();
+        RegisterRecurrenceQuestion();
+        RegisterStorePart(); // grid edits posted to the hub reach the store
+        dialogs = std::make_unique<qv::test::DialogRecorder>();
+        main = std::make_unique<TMainFrm>();
+        ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    }
+    void TearDown() override {
+        main.reset();
+        dialogs.reset();
+        setRecurrenceQuestion({});
+        qv::app::setStore(nullptr);
+        db.reset();
+        options.reset();
+        cxSchedulerStorage1.clear();
+    }
+
+    qint64 addRow(const QVariantMap& columns) {
+        QStringList names, marks;
+        for (auto it = columns.begin(); it != columns.end(); ++it) {
+            names << QLatin1Char('"') + it.key() + QLatin1Char('"');
+            marks << QStringLiteral("?");
+        }
+        qv::db::Query q(db->ADOConnection1, QStringLiteral("INSERT INTO Calendar (") + names.join(',') +
+                                                QStringLiteral(") VALUES (") + marks.join(',') + QLatin1Char(')'));
+        int i = 1;
+        for (auto it = columns.begin(); it != columns.end(); ++it)
+            q.bind(i++, it.value());
+        q.exec();
+        return db->ADOConnection1.lastInsertId();
+    }
+    qint64 addEntry(const QString& title, double start, double end, bool allDay = false, int completion = 0) {
+        return addRow({{"Title", title},
+                       {"B_Date", start},
+                       {"End_Date", end},
+                       {"All_Day", allDay ? "Y" : "N"},
+                       {"Completion", completion}});
+    }
+    // Daily from 6 May 2024, 09:00-10:00.
+    qint64 addDailySeries(const QString& title) {
+        return addRow({{"Title", title},
+                       {"B_Date", at(2024, 5, 6, 9)},
+                       {"End_Date", at(2024, 5, 6, 10)},
+                       {"Repeat", "11"},
+                       {"Per_Type", "0"},
+                       {"Count_Val", 1}});
+    }
+    QVariantMap row(qint64 id) {
+        qv::db::Query q(db->ADOConnection1, QStringLiteral("SELECT * FROM Calendar WHERE ID = ?"));
+        q.bindInt(1, id);
+        QVariantMap out;
+        if (q.next())
+            for (int i = 0; i < q.columnCount(); ++i)
+                out.insert(q.columnName(i), q.value(i));
+        return out;
+    }
+    int count(const QString& where = QStringLiteral("1")) {
+        qv::db::Query q(db->ADOConnection1, QStringLiteral("SELECT count(*) FROM Calendar WHERE ") + where);
+        return q.next() ? int(q.intValue(0)) : -1;
+    }
+    // Loads the rows written behind the program's back and shows the days.
+    void show(const QDate& from, const QDate& to) {
+        db->ReloadEntries();
+        main->cxDateNavigator1->selectRange(from, to);
+        QCoreApplication::processEvents();
+    }
+    TEntriesModel* model() const { return main->cxGrid1->model(); }
+    QStringList titles() const {
+        QStringList out;
+        for (int r = 0; r < model()->rowCount(); ++r)
+            out << model()->row(r).title;
+        return out;
+    }
+    int rowOf(const QString& title) const { return int(titles().indexOf(title)); }
+    void select(const QStringList& which) {
+        main->cxGrid1->clearSelection();
+        for (const QString& t : which)
+            main->cxGrid1->selectionModel()->select(model()->index(rowOf(t), 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QStringList dialogNames() const {
+        QStringList out;
+        for (const auto& e : dialogs->entries())
+            out << (e.request.kind == qv::DialogKind::MessageBox ? QStringLiteral("message") : e.request.name);
+        return out;
+    }
+    void setConfirmation(bool on) { OptionsFrm->cxCheckBox6->setChecked(on); }
+
+    std::unique_ptr<qv::test::TestEnvironment> env;
+    std::unique_ptr<TOptionsFrm> options;
+    std::unique_ptr<TDatabasesDM> db;
+    std::unique_ptr<qv::test::DialogRecorder> dialogs;
+    std::unique_ptr<TMainFrm> main;
+};
+
+TEST_F(EntriesGridTest, RowsFollowTheSelectedDays) {
+    addEntry("all day", at(2024, 5, 5), at(2024, 5, 6), true);
+    addEntry("ends at midnight", at(2024, 5, 5, 22), at(2024, 5, 6));
+    addEntry("ends a moment later", at(2024, 5, 5, 22), at(2024, 5, 6) + 1.0 / 86400000.0);
+    addDailySeries("daily");
+    show(QDate(2024, 5, 6), QDate(2024, 5, 12));
+
+    EXPECT_EQ(rowOf("ends at midnight"), -1);
+    EXPECT_GE(rowOf("ends a moment later"), 0);
+    EXPECT_EQ(rowOf("all day"), -1);
+    int daily = 0;
+    QSet<int> indexes;
+    for (int r = 0; r < model()->rowCount(); ++r) {
+        if (model()->row(r).title == "daily") {
+            ++daily;
+            EXPECT_EQ(model()->row(r).icon, 1);
+            indexes << model()->row(r).recurrenceIndex;
+        }
+    }
+    EXPECT_EQ(daily, 7);
+    EXPECT_EQ(indexes.size(), 7);
+    // Sorted by start, the first row selected.
+    EXPECT_EQ(model()->row(0).title, "ends a moment later");
+    EXPECT_TRUE(main->cxGrid1->selectionModel()->isRowSelected(0, {}));
+
+    main->cxDateNavigator1->selectRange(QDate(2024, 5, 5), QDate(2024, 5, 5));
+    QCoreApplication::processEvents();
+    ASSERT_GE(rowOf("all day"), 0);
+    EXPECT_EQ(model()->data(model()->index(rowOf("all day"), TEntriesModel::End)).toDateTime(),
+              QDateTime(QDate(2024, 5, 5), QTime(0, 0)));
+}
+
+TEST_F(EntriesGridTest, ASeriesTitleChangeRebuildsOnlyItsPlainOccurrences) {
+    const qint64 series = addDailySeries("daily");
+    addRow({{"OwnerID", series},
+            {"Type", "4"},
+            {"RecurrenceIndex", 2},
+            {"Title", "moved"},
+            {"B_Date", at(2024, 5, 8, 15)},
+            {"End_Date", at(2024, 5, 8, 16)}});
+    db->ADOConnection1.exec("UPDATE Calendar SET HasException = 'Y' WHERE OwnerID = 0");
+    show(QDate(2024, 5, 6), QDate(2024, 5, 12));
+    ASSERT_EQ(titles().count("daily"), 6);
+    ASSERT_EQ(titles().count("moved"), 1);
+
+    // The series' title, changed in place in one of its rows.
+    const int r = rowOf("daily");
+    main->cxGrid1->setCurrentIndex(model()->index(r, TEntriesModel::Title));
+    qv::SchedulerEvent* pattern = cxSchedulerStorage1.eventById(model()->row(r).id);
+    ASSERT_TRUE(pattern);
+    pattern->beginEditing();
+    pattern->setCaption("renamed");
+    pattern->post();
+    EXPECT_EQ(row(series)["Title"].toString(), "renamed");
+    main->UpdateGridRowsForEvent(false, pattern, false);
+    EXPECT_EQ(titles().count("renamed"), 6);
+    EXPECT_EQ(titles().count("moved"), 1);
+}
+
+TEST_F(EntriesGridTest, DeletingSeveralRowsAsksOnceThenPerRecurringRow) {
+    const qint64 a = addEntry("a", at(2024, 5, 7, 8), at(2024, 5, 7, 9));
+    const qint64 b = addEntry("b", at(2024, 5, 7, 11), at(2024, 5, 7, 12));
+    const qint64 series = addDailySeries("daily");
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    setConfirmation(true);
+    select({"a", "b", "daily"});
+    dialogs->answerNext([](const qv::DialogRequest& r) {
+        auto* dlg = qobject_cast<TDeleteConfirmationFrm*>(r.dialog);
+        EXPECT_TRUE(dlg && dlg->FShowCheckBox);
+        dlg->cxButton1->click();
+        return qv::DialogAnswer::fromDialog(dlg);
+    });
+    dialogs->answerNext([](const qv::DialogRequest& r) {
+        auto* dlg = qobject_cast<TRecurrenceSelectionFrm*>(r.dialog);
+        EXPECT_TRUE(dlg && dlg->FDeleteMode);
+        EXPECT_EQ(dlg->Label1->text(), "\"daily\" is a recurring appointment. Do you want to delete only this "
+                                       "occurrence or the series?");
+        EXPECT_TRUE(dlg->cxRadioButton1->isChecked());
+        dlg->cxButton1->click();
+        return qv::DialogAnswer::fromDialog(dlg);
+    });
+    main->action("dxBarButtonDelete")->trigger();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(dialogNames(), (QStringList{"DeleteConfirmationFrm", "RecurrenceSelectionFrm"}));
+    EXPECT_TRUE(row(a).isEmpty());
+    EXPECT_TRUE(row(b).isEmpty());
+    EXPECT_FALSE(row(series).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("OwnerID = %1 AND Type = '3'").arg(series)), 1);
+    EXPECT_EQ(model()->rowCount(), 0);
+
+    // The next day still has its occurrence; Cancel in the occurrence question keeps it.
+    main->cxDateNavigator1->selectRange(QDate(2024, 5, 8), QDate(2024, 5, 8));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(model()->rowCount(), 1);
+    select({"daily"});
+    setConfirmation(false);
+    dialogs->answerNext(QDialog::Rejected);
+    main->action("dxBarButtonDelete")->trigger();
+    EXPECT_EQ(model()->rowCount(), 1);
+    // "Delete the series" takes the series with its deleted occurrence.
+    dialogs->answerNext([](const qv::DialogRequest& r) {
+        auto* dlg = qobject_cast<TRecurrenceSelectionFrm*>(r.dialog);
+        dlg->cxRadioButton2->setChecked(true);
+        dlg->cxButton1->click();
+        return qv::DialogAnswer::fromDialog(dlg);
+    });
+    main->action("dxBarButtonDelete")->trigger();
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(model()->rowCount(), 0);
+}
+
+TEST_F(EntriesGridTest, DontShowAgainWithCancelDeletesNothingAndSwitchesTheOptionOff) {
+    const qint64 a = addEntry("a", at(2024, 5, 7, 8), at(2024, 5, 7, 9));
+    addEntry("b", at(2024, 5, 7, 10), at(2024, 5, 7, 11));
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    setConfirmation(true);
+    select({"a"});
+    dialogs->answerNext([](const qv::DialogRequest& r) {
+        auto* dlg = qobject_cast<TDeleteConfirmationFrm*>(r.dialog);
+        dlg->cxCheckBox1->setChecked(true);
+        dlg->cxButton2->click();
+        return qv::DialogAnswer::fromDialog(dlg);
+    });
+    main->action("dxBarButtonDelete")->trigger();
+    EXPECT_FALSE(row(a).isEmpty());
+    EXPECT_EQ(model()->rowCount(), 2);
+    EXPECT_FALSE(OptionsFrm->cxCheckBox6->isChecked());
+    qv::Registry reg;
+    ASSERT_TRUE(reg.openKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options")));
+    EXPECT_FALSE(reg.readBool(QStringLiteral("DeleteConfirmation")));
+
+    // Now it deletes without a question, and the first row is selected.
+    select({"a"});
+    main->action("dxBarButtonDelete")->trigger();
+    EXPECT_EQ(dialogs->count(), 1);
+    EXPECT_TRUE(row(a).isEmpty());
+    EXPECT_EQ(titles(), QStringList{"b"});
+    EXPECT_TRUE(main->cxGrid1->selectionModel()->isRowSelected(0, {}));
+}
+
+TEST_F(EntriesGridTest, CutNeverAsksAndTakesOnlyTheOccurrence) {
+    const qint64 series = addDailySeries("daily");
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    setConfirmation(true);
+    select({"daily"});
+    main->action("dxBarButtonRCut")->trigger();
+    EXPECT_EQ(dialogs->count(), 0);
+    EXPECT_FALSE(row(series).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("OwnerID = %1 AND Type = '3'").arg(series)), 1);
+    EXPECT_EQ(model()->rowCount(), 0);
+    EXPECT_EQ(DatabasesDM->FEntriesClipboard.size(), 1u);
+    EXPECT_TRUE(main->action("dxBarButtonRPaste")->isEnabled());
+    EXPECT_FALSE(main->action("dxBarButtonRCut")->isEnabled());
+
+    // Paste on another day makes a single entry there.
+    main->cxDateNavigator1->setDate(QDate(2024, 6, 3));
+    QCoreApplication::processEvents();
+    main->action("dxBarButtonRPaste")->trigger();
+    int single = 0;
+    for (int r = 0; r < model()->rowCount(); ++r)
+        single += model()->row(r).icon == 0 && model()->row(r).title == "daily";
+    EXPECT_EQ(single, 1);
+}
+
+TEST_F(EntriesGridTest, MarkAsCompletedSwapsEachRowByItsOwnState) {
+    const qint64 done = addEntry("done", at(2024, 5, 7, 8), at(2024, 5, 7, 9), false, 100);
+    const qint64 open = addEntry("open", at(2024, 5, 7, 10), at(2024, 5, 7, 11));
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    ASSERT_TRUE(main->FShowCompleted);
+    select({"done", "open"});
+    main->action("dxBarButtonMarkCompleted")->trigger();
+    EXPECT_EQ(row(done)["Completion"].toInt(), 0);
+    EXPECT_EQ(row(open)["Completion"].toInt(), 100);
+    EXPECT_EQ(model()->row(rowOf("open")).completion, 100);
+
+    // Show Completed off hides it, in the grid and in the lookups.
+    main->action("dxBarButtonShowCompleted")->trigger();
+    EXPECT_FALSE(main->FShowCompleted);
+    EXPECT_EQ(titles(), QStringList{"done"});
+}
+
+TEST_F(EntriesGridTest, DroppingRowsOnTheirOwnDayMovesNothingAndCtrlCopies) {
+    const qint64 a = addEntry("a", at(2024, 5, 7, 8), at(2024, 5, 7, 9));
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    select({"a"});
+    main->cxDateNavigator1DragDrop(QDate(2024, 5, 7), false);
+    EXPECT_EQ(count(), 1);
+    EXPECT_DOUBLE_EQ(row(a)["B_Date"].toDouble(), at(2024, 5, 7, 8));
+    select({"a"});
+    main->cxDateNavigator1DragDrop(QDate(2024, 5, 7), true);
+    EXPECT_EQ(count(QStringLiteral("Title = 'a'")), 2);
+    EXPECT_EQ(titles(), (QStringList{"a", "a"}));
+    select({"a"});
+    main->cxDateNavigator1DragDrop(QDate(2024, 5, 9), false);
+    EXPECT_EQ(count(QStringLiteral("B_Date = %1").arg(at(2024, 5, 9, 8), 0, 'g', 17)), 1);
+}
+
+TEST_F(EntriesGridTest, EndBeforeStartInTheGridIsRefusedWithTheMessage) {
+    const qint64 a = addEntry("a", at(2024, 5, 7, 8), at(2024, 5, 7, 9));
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    const QModelIndex end = model()->index(0, TEntriesModel::End);
+    main->cxGrid1->setCurrentIndex(end);
+    main->cxGrid1->edit(end);
+    auto* editor = main->cxGrid1->findChild<QDateTimeEdit*>("tvAppointmentsEnd");
+    ASSERT_TRUE(editor);
+    editor->setDateTime(QDateTime(QDate(2024, 5, 7), QTime(7, 0)));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(); // the edit posted by the commit
+    EXPECT_EQ(dialogs->lastMessageText(), "The end date you entered occurs before the start date.");
+    EXPECT_DOUBLE_EQ(row(a)["End_Date"].toDouble(), at(2024, 5, 7, 9));
+    EXPECT_EQ(model()->data(end).toDateTime(), QDateTime(QDate(2024, 5, 7), QTime(9, 0)));
+
+    // A good title reaches the row through the posted edit.
+    const QModelIndex title = model()->index(0, TEntriesModel::Title);
+    main->cxGrid1->setCurrentIndex(title);
+    main->cxGrid1->edit(title);
+    QLineEdit* line = nullptr;
+    for (QLineEdit* e : main->cxGrid1->viewport()->findChildren<QLineEdit*>())
+        if (e->accessibleName() == "Title")
+            line = e;
+    ASSERT_TRUE(line);
+    line->setText("renamed");
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_TRUE(qv::test::waitFor([&] { return row(a)["Title"].toString() == "renamed"; }));
+    EXPECT_EQ(titles(), QStringList{"renamed"});
+}
+
+TEST_F(EntriesGridTest, AnEditPostedForAnEntryThatIsGoneIsSkipped) {
+    const qint64 a = addEntry("a", at(2024, 5, 7, 8), at(2024, 5, 7, 9));
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    main->tvAppointmentsEditValueChanged(model()->index(0, TEntriesModel::Title), QStringLiteral("late"));
+    // The entry goes before the posted edit is handled.
+    setConfirmation(false);
+    select({"a"});
+    main->action("dxBarButtonDelete")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(row(a).isEmpty());
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(dialogs->count(), 0);
+}
+
+TEST_F(EntriesGridTest, AFailedDeleteKeepsTheRowAndTheEntry) {
+    const qint64 a = addEntry("a", at(2024, 5, 7, 8), at(2024, 5, 7, 9));
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    // Its row vanished behind the program's back: the deletion is refused, nothing else changes.
+    db->ADOConnection1.exec(QStringLiteral("DELETE FROM Calendar WHERE ID = %1").arg(a));
+    setConfirmation(false);
+    select({"a"});
+    main->action("dxBarButtonDelete")->trigger();
+    EXPECT_EQ(titles(), QStringList{"a"});
+    qv::SchedulerEventList list;
+    EXPECT_TRUE(FindEntryEvent(QString::number(a), false, 0, at(2024, 5, 7), at(2024, 5, 7), list));
+}
+
+TEST_F(EntriesGridTest, ANewItemRowTitleBecomesAnAllDayEntryOnTheNavigatorDate) {
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    QTest::mouseClick(main->FNewItemRow, Qt::LeftButton, {}, QPoint(50, 8));
+    ASSERT_TRUE(main->FNewItemRow->isActive());
+    QTest::keyClicks(main->FNewItemRow->titleEdit(), "typed");
+    // Leaving the row: a click below the rows.
+    QTest::mouseClick(main->cxGrid1->viewport(), Qt::LeftButton, {}, QPoint(50, 150));
+    ASSERT_EQ(count(), 1);
+    EXPECT_EQ(count(QStringLiteral("Title = 'typed' AND All_Day = 'Y' AND B_Date = %1 AND End_Date = %2")
+                        .arg(at(2024, 5, 7))
+                        .arg(at(2024, 5, 8))),
+              1);
+    EXPECT_EQ(titles(), QStringList{"typed"});
+    EXPECT_FALSE(main->FNewItemRow->isActive());
+}
+
+TEST_F(EntriesGridTest, GoToDateOpensWithTodayOverTheMainWindow) {
+    main->cxDateNavigator1->setDate(QDate(2020, 1, 15));
+    dialogs->answerNext([this](const qv::DialogRequest& r) {
+        auto* dlg = qobject_cast<TGoToDateFrm*>(r.dialog);
+        EXPECT_EQ(dlg->cxDateEdit1->date(), QDate::currentDate());
+        EXPECT_EQ(dlg->FMode, 0);
+        const QRect o = main->frameGeometry();
+        EXPECT_EQ(dlg->x(), o.left() + (o.width() - dlg->width()) / 2);
+        EXPECT_EQ(dlg->y(), o.top() + (o.height() - dlg->height()) / 2);
+        return qv::DialogAnswer::code(QDialog::Rejected);
+    });
+    main->action("dxBarButtonGoToDate")->trigger();
+    EXPECT_EQ(dialogs->count(), 1);
+    EXPECT_EQ(main->action("dxBarButtonGoToDate")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+}
+
+TEST_F(EntriesGridTest, TheDayListListsTheDayAndClosesWithItsLastRow) {
+    addEntry("one", at(2024, 5, 7, 8), at(2024, 5, 7, 9));
+    addEntry("two", at(2024, 5, 7, 10), at(2024, 5, 7, 11));
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    main->ShowDayEntriesList(QDate(2024, 5, 7), QRect(100, 120, 80, 60));
+    ASSERT_TRUE(EntriesListFrm);
+    EXPECT_EQ(EntriesListFrm->pos(), QPoint(100, 120));
+    EXPECT_EQ(EntriesListFrm->cxGrid1->model()->rowCount(), 2);
+    EXPECT_TRUE(EntriesListFrm->dxBarButtonDelete->isEnabled());
+
+    // Marked completed in the list, it shows there and in the main grid.
+    EntriesListFrm->dxBarButtonMarkCompleted->trigger();
+    EXPECT_EQ(model()->row(0).completion, 100);
+
+    setConfirmation(false);
+    EntriesListFrm->cxGrid1->selectAll();
+    EntriesListFrm->dxBarButtonDelete->trigger();
+    EXPECT_FALSE(EntriesListFrm);
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(model()->rowCount(), 0);
+
+    // An empty day: no list, the new-item row opens on that day.
+    main->ShowDayEntriesList(QDate(2024, 5, 20), QRect(100, 120, 80, 60));
+    EXPECT_FALSE(EntriesListFrm);
+    EXPECT_TRUE(main->FNewItemRow->isActive());
+    EXPECT_EQ(main->cxDateNavigator1->date(), QDate(2024, 5, 20));
+}
+
+TEST(RecurrencePrompt, TitleGoesIntoTheTemplateVerbatim) {
+    struct Case {
+        bool deleteMode;
+        const char* title;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {false, "Meeting",
+         "\"Meeting\" is a recurring appointment. Do you want to open only this occurrence or the series?"},
+        {true, "", "\"\" is a recurring appointment. Do you want to delete only this occurrence or the series?"},
+        {true, "50%s off",
+         "\"50%s off\" is a recurring appointment. Do you want to delete only this occurrence or the series?"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RecurrencePrompt(c.deleteMode, QString::fromUtf8(c.title)), QString::fromUtf8(c.expected));
+}
+
+} // namespace
