@@ -35,6 +35,7 @@ function(quorvel_test name)
         # The test's own X server, never the wallpaper of the desktop the tests were started from.
         list(APPEND env "QUORVEL_WALLPAPER_BACKEND=x11")
     endif()
+    list(APPEND env ${QUORVEL_SANITIZER_ENV})
     set_tests_properties(${name} PROPERTIES LABELS ${QT_LABEL} ENVIRONMENT "${env}")
     if(QT_TIMEOUT)
         set_tests_properties(${name} PROPERTIES TIMEOUT ${QT_TIMEOUT})
