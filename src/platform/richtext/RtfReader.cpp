@@ -140,6 +140,13 @@ public:
                 controlWord();
             } else if (c == '\r' || c == '\n') {
                 ++m_pos;
+            } else if (g().dest == Dest::Picture && m_skipChars == 0) {
+                // Picture data runs to the next group or control word: taken whole, not byte by byte.
+                qsizetype end = m_pos;
+                while (end < m_d.size() && m_d[end] != '{' && m_d[end] != '}' && m_d[end] != '\\')
+                    ++end;
+                m_pict.hex.append(QByteArrayView(m_d.constData() + m_pos, end - m_pos));
+                m_pos = end;
             } else {
                 ++m_pos;
                 if (m_skipChars > 0) {
