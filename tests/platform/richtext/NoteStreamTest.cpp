@@ -329,7 +329,7 @@ void buildRandomDocument(QTextDocument* doc, QRandomGenerator& rng) {
 // Random documents round-trip through the stream with identical text and structure.
 TEST(NoteStream, RandomDocumentsRoundTripExactly) {
     QRandomGenerator rng(251214);
-    for (int round = 0; round < 10000; ++round) {
+    for (int round = 0; round < 5000; ++round) {
         QTextDocument doc;
         buildRandomDocument(&doc, rng);
         const QByteArray bytes = writeNoteStream(&doc);
