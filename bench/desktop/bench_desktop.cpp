@@ -1,15 +1,23 @@
-// What a month switch on the desktop costs, beside the bare decode-and-scale of the background.
+// What a month switch on the desktop costs with 100,000 entries in the program's own storage,
+// beside the JPEG library's own scaled decode of the background to the screen's size.
 #include "app/CalendarState.h"
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
 #include "app/Services.h"
 #include "desktop/CalendarDrawing.h"
 #include "desktop/DesktopCalendar.h"
+#include "desktop/StorageEntrySource.h"
+#include "store/DatabasesDM.h"
+#include "store/Entries.h"
+#include "store/EntryStorage.h"
+#include "../store/CalendarFill.h"
 #include "desktop/WallpaperComposer.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QImageReader>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -21,7 +29,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace {
@@ -29,6 +39,7 @@ namespace {
 QTemporaryDir* g_dir = nullptr;
 QString g_jpeg;
 ListEntrySource g_entries;
+StorageEntrySource g_storageEntries(&cxSchedulerStorage1);
 
 // A 4000x3000 photograph stand-in: gradients and noise, so JPEG has real work to do.
 void makeBackground() {
@@ -43,6 +54,16 @@ void makeBackground() {
     }
     g_jpeg = g_dir->filePath(QStringLiteral("background.jpg"));
     img.save(g_jpeg, "JPEG", 90);
+}
+
+// The benchmarks' calendar of 100,000 entries, loaded into the storage the way the program does.
+void loadCalendar() {
+    const QString file = g_dir->filePath(QStringLiteral("calendar.qvd"));
+    QFile::copy(QStringLiteral(QV_EMPTY_CALENDAR), file);
+    QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    qvbench::fillCalendar(file, 100000);
+    static TDatabasesDM module;
+    module.OpenDatabase(file);
 }
 
 // Five entries in every one of the 42 cells of any month around 2025.
@@ -78,12 +99,25 @@ void setUpOptions(int position) {
     OptionsFrm->FCalendarHeight = ph * 70 / 100;
 }
 
+// The floor: the JPEG library decodes at its reduction and Qt scales the rest of the way.
+void BM_ScaledDecode(benchmark::State& state) {
+    const QSize size = QGuiApplication::primaryScreen()->size();
+    for (auto _ : state) {
+        QImageReader reader(g_jpeg);
+        reader.setScaledSize(size);
+        benchmark::DoNotOptimize(reader.read());
+    }
+}
+BENCHMARK(BM_ScaledDecode)->Unit(benchmark::kMillisecond);
+
+// Our own way to the background of a new picture: decode at the reduction that covers the screen,
+// then lay it out and scale it.
 void BM_DecodeAndScaleBackground(benchmark::State& state) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const BackgroundTarget target{screen->size(), QPoint(), true, screen->size()};
     for (auto _ : state) {
         QImage picture;
-        loadPictureFile(g_jpeg, picture, nullptr);
+        loadPictureFile(g_jpeg, picture, nullptr, decodeCover(target, bpStretch));
         benchmark::DoNotOptimize(drawDesktopBackground(target, picture, bpStretch, clBlack));
     }
 }
@@ -93,7 +127,7 @@ BENCHMARK(BM_DecodeAndScaleBackground)->Unit(benchmark::kMillisecond);
 // Quorvel.bmp and put it on the root window.
 void BM_MonthSwitch(benchmark::State& state) {
     setUpOptions(bpStretch);
-    SetCalendarEntrySource(&g_entries);
+    SetCalendarEntrySource(&g_storageEntries);
     DesktopServices& desktop = qv::app::desktop();
     desktop.UpdateDesktopWallpaper(g_jpeg, true, false); // the first redraw decodes
     for (auto _ : state) {
@@ -140,6 +174,17 @@ void BM_DrawCalendar(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawCalendar)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 
+// Keeps each benchmark's time per iteration so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> times;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -159,13 +204,25 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     makeBackground();
     makeEntries();
+    loadCalendar();
     auto options = std::make_unique<TOptionsFrm>();
     auto calendar = std::make_unique<TDesktopCalendar>();
     qv::app::setDesktop(calendar.get());
-    ShownYear = 2025;
+    ShownYear = 2024;
     ShownMonth = 3;
     ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    ::benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double floor = reporter.times["BM_ScaledDecode"];
+    const bool two = QGuiApplication::screens().size() == 2;
+    std::printf("\n%d entries in the storage, %d monitor(s); ratios to the scaled decode (same run)\n",
+                cxSchedulerStorage1.eventCount(), int(QGuiApplication::screens().size()));
+    auto ratio = [&](const char* name, const char* goal) {
+        if (floor > 0 && reporter.times.count(name))
+            std::printf("%-32s %6.3f  %s\n", name, reporter.times[name] / floor, goal);
+    };
+    ratio("BM_MonthSwitch", two ? "goal <= 1.00 (two 2560x1440 monitors)" : "goal <= 0.50");
+    ratio("BM_DecodeAndScaleBackground", "goal: close to 1 (a picture change)");
     ::benchmark::Shutdown();
     qv::app::setDesktop(nullptr);
     return 0;

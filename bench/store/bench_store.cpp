@@ -1,4 +1,5 @@
 // Entry store speed: loading, expanding a month view, and a single save.
+#include "CalendarFill.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
 #include "store/DatabasesDM.h"
@@ -13,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -21,59 +23,12 @@
 
 namespace {
 
-constexpr int kEntries = 100000;
+using namespace qvbench;
+
+int entriesWanted() {
+    return qEnvironmentVariableIsSet("QUORVEL_BENCH_MILLION") ? 1000000 : 100000;
+}
 constexpr int kSeriesForExpansion = 10000;
-constexpr int kExceptionsPerSeries = 3;
-
-double serial(int y, int m, int d, int h = 0, int min = 0) {
-    return qv::toDateSerial(QDateTime(QDate(y, m, d), QTime(h, min)));
-}
-
-// One recurring pattern in both forms: our columns and an RRULE.
-struct Pattern {
-    const char* repeat;
-    int countVal;
-    const char* weekDays;
-    int dayM, monthY, wNum, dow;
-    const char* rrule;
-};
-const Pattern kPatterns[] = {
-    {"11", 1, "", 0, 0, 0, 0, "FREQ=DAILY"},
-    {"11", 3, "", 0, 0, 0, 0, "FREQ=DAILY;INTERVAL=3"},
-    {"2", 1, "0101010", 0, 0, 0, 0, "FREQ=WEEKLY;BYDAY=MO,WE,FR;WKST=SU"},
-    {"2", 2, "0010000", 0, 0, 0, 0, "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU;WKST=SU"},
-    {"31", 1, "", 15, 0, 0, 0, "FREQ=MONTHLY;BYMONTHDAY=15"},
-    {"32", 1, "", 0, 0, 5, 6, "FREQ=MONTHLY;BYDAY=-1FR"},
-    {"41", 0, "", 14, 2, 0, 0, "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=14"},
-    {"42", 0, "", 0, 9, 1, 2, "FREQ=YEARLY;BYMONTH=9;BYDAY=1MO"},
-};
-
-// Series starts spread over five years before the window; each start is an occurrence of its pattern.
-double seriesStart(int i, const Pattern& p) {
-    const int year = 2019 + i % 5;
-    switch (p.repeat[0]) {
-    case '1':
-        return serial(year, 1 + i % 12, 1 + i % 28, 8 + i % 10);
-    case '2': {
-        // The first Sunday-based week's matching day: pick the first set weekday after a Sunday.
-        QDate d(year, 1 + i % 12, 1);
-        while (d.dayOfWeek() != 7)
-            d = d.addDays(1);
-        int offset = 0;
-        while (p.weekDays[offset] != '1')
-            ++offset;
-        return qv::toDateSerial(QDateTime(d.addDays(offset), QTime(8 + i % 10, 0)));
-    }
-    case '3':
-        if (p.dayM)
-            return serial(year, 1 + i % 12, p.dayM, 9);
-        return serial(year, 5, 31, 18); // a last Friday
-    default:
-        if (p.dayM)
-            return serial(year, p.monthY, p.dayM, 19);
-        return serial(2024, 9, 2, 9);
-    }
-}
 
 class StoreData {
 public:
@@ -89,61 +44,9 @@ private:
         calendar = dir.filePath("calendar.qvd");
         QFile::copy(QStringLiteral(QV_EMPTY_CALENDAR), calendar);
         QFile(calendar).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        fill();
+        fillCalendar(calendar, entriesWanted());
         module = new TDatabasesDM;
         module->OpenDatabase(calendar);
-    }
-    void fill() {
-        qv::db::Connection c;
-        c.open(calendar, qv::db::OpenMode::Exclusive);
-        qv::db::Transaction tx(c);
-        qv::db::Query master(
-            c, QStringLiteral(
-                   "INSERT INTO Calendar (Title, B_Date, End_Date, All_Day, Repeat, Per_Type, Count_Val, Week_Days, "
-                   "Day_M, "
-                   "Month_Y, W_NUM, DOW, HasException, Category, Description) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-        qv::db::Query exception(
-            c,
-            QStringLiteral(
-                "INSERT INTO Calendar (OwnerID, Type, RecurrenceIndex, Title, B_Date, End_Date) VALUES (?,?,?,?,?,?)"));
-        std::mt19937 rng(7);
-        for (int i = 0; i < kEntries; ++i) {
-            const bool recurring = i % 10 == 0;
-            const Pattern& p = kPatterns[(i / 10) % 8];
-            const double start = recurring ? seriesStart(i / 10, p) : serial(2020, 1, 1, 9) + double(rng() % 2000);
-            master.reset();
-            master.bindText(1, QStringLiteral("Entry number %1 with a title").arg(i));
-            master.bindDouble(2, start);
-            master.bindDouble(3, start + 1.0 / 24);
-            master.bindText(4, QStringLiteral("N"));
-            master.bindText(5, recurring ? QString::fromLatin1(p.repeat) : QStringLiteral("0"));
-            master.bindText(6, QStringLiteral("0"));
-            master.bindInt(7, recurring ? p.countVal : 0);
-            master.bindText(8, recurring ? QString::fromLatin1(p.weekDays) : QString());
-            master.bindInt(9, recurring ? p.dayM : 0);
-            master.bindInt(10, recurring ? p.monthY : 0);
-            master.bindInt(11, recurring ? p.wNum : 0);
-            master.bindInt(12, recurring ? p.dow : 0);
-            master.bindText(13, recurring ? QStringLiteral("Y") : QStringLiteral("N"));
-            master.bindText(14, QStringLiteral("Work"));
-            if (i % 4 == 0)
-                master.bindBlob(15, QByteArray(200, 'n'));
-            else
-                master.bindNull(15);
-            master.exec();
-            const qint64 id = c.lastInsertId();
-            for (int k = 0; recurring && k < kExceptionsPerSeries; ++k) {
-                exception.reset();
-                exception.bindInt(1, id);
-                exception.bindText(2, k == 0 ? QStringLiteral("3") : QStringLiteral("4"));
-                exception.bindInt(3, 1 + k * 2);
-                exception.bindText(4, QStringLiteral("Changed"));
-                exception.bindDouble(5, start + 1 + k * 2);
-                exception.bindDouble(6, start + 1 + k * 2 + 1.0 / 24);
-                exception.exec();
-            }
-        }
-        tx.commit();
     }
     QTemporaryDir dir;
 };
@@ -162,34 +65,7 @@ void BM_BareRead(benchmark::State& state) {
     StoreData& data = StoreData::get();
     qv::db::Connection& c = data.module->ADOConnection1;
     for (auto _ : state) {
-        qint64 sum = 0;
-        qv::db::Query masters(
-            c,
-            QStringLiteral(
-                "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
-                "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL, "
-                "Per_Type, "
-                "Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y FROM Calendar "
-                "WHERE OwnerID = 0"));
-        qv::db::Query exceptions(
-            c, QStringLiteral(
-                   "SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, Remind_Before, "
-                   "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL FROM "
-                   "Calendar "
-                   "WHERE OwnerID = ?"));
-        while (masters.next()) {
-            for (int col = 0; col < 26; ++col)
-                sum += masters.intValue(col);
-            if (masters.textValue(7) == QLatin1String("Y")) {
-                exceptions.reset();
-                exceptions.bindInt(1, masters.intValue(0));
-                while (exceptions.next()) {
-                    for (int col = 0; col < 16; ++col)
-                        sum += exceptions.intValue(col);
-                }
-            }
-        }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(bareRead(c));
     }
 }
 
@@ -288,6 +164,21 @@ void BM_LibicalMonthView(benchmark::State& state) {
     state.counters["occurrences"] = count;
 }
 
+// The 42-day view over the whole loaded calendar, asked again and again through one list.
+void BM_WindowQuery(benchmark::State& state) {
+    StoreData::get();
+    if (cxSchedulerStorage1.eventCount() == 0)
+        LoadEntries();
+    const ExpansionData& view = ExpansionData::get();
+    qv::SchedulerEventList list;
+    for (auto _ : state) {
+        list.clear();
+        cxSchedulerStorage1.getEvents(list, view.windowStart, view.windowEnd);
+        benchmark::DoNotOptimize(list.count());
+    }
+    state.counters["occurrences"] = list.count();
+}
+
 void BM_SaveEntryOn100k(benchmark::State& state) {
     StoreData::get();
     if (cxSchedulerStorage1.eventCount() == 0)
@@ -309,6 +200,7 @@ BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadEntries)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LibicalMonthView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandMonthView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveEntryOn100k)->Unit(benchmark::kMicrosecond);
 
 // Keeps each benchmark's time per iteration so the ratios can be printed at the end.
@@ -322,19 +214,54 @@ public:
     std::map<std::string, double> times;
 };
 
+double msSince(const std::chrono::steady_clock::time_point& t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // What only the first time in a process costs: the first load, and the first window query
+    // (the index is built and the copies' memory touched).
+    StoreData::get();
+    auto t0 = std::chrono::steady_clock::now();
+    LoadEntries();
+    const double firstLoad = msSince(t0);
+    const ExpansionData& view = ExpansionData::get();
+    qv::SchedulerEventList list;
+    t0 = std::chrono::steady_clock::now();
+    cxSchedulerStorage1.getEvents(list, view.windowStart, view.windowEnd);
+    const double firstQuery = msSince(t0);
+    list.clear();
+    std::printf("%d entries: first LoadEntries %.1f ms, first 42-day query %.2f ms\n", cxSchedulerStorage1.eventCount(),
+                firstLoad, firstQuery);
+
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* a, const char* b) {
-        if (reporter.times.count(a) && reporter.times.count(b) && reporter.times[b] > 0)
-            std::printf("%s / %s = %.2f\n", a, b, reporter.times[a] / reporter.times[b]);
+    auto time = [&](const char* name) {
+        auto it = reporter.times.find(name);
+        return it == reporter.times.end() ? 0.0 : it->second;
     };
-    ratio("BM_LoadEntries/min_time:2.000", "BM_BareRead/min_time:2.000");
-    ratio("BM_ExpandMonthView", "BM_LibicalMonthView");
+    auto goal = [](const char* what, double a, double b, double limit) {
+        if (a <= 0 || b <= 0)
+            return;
+        const double r = a / b;
+        std::printf("%-58s %7.3f  goal <= %.2f  %s\n", what, r, limit, r <= limit ? "ok" : "MISSED");
+    };
+    const bool million = entriesWanted() > 100000;
+    const double bare = time("BM_BareRead/min_time:2.000");
+    const double load = time("BM_LoadEntries/min_time:2.000");
+    const double libical = time("BM_LibicalMonthView");
+    const double warm = time("BM_WindowQuery");
+    std::printf("\nRatio (same run)                                            value  goal\n");
+    goal("LoadEntries / bare read", load, bare, million ? 3.0 : 2.0);
+    goal("first LoadEntries in the process / bare read", firstLoad, bare, million ? 3.0 : 2.0);
+    goal("first 42-day query / warm query", firstQuery, warm, 2.0);
+    goal("warm 42-day query / libical expanding the 10,000 series", warm, libical, 0.05);
+    goal("first 42-day query / libical expanding the 10,000 series", firstQuery, libical, 0.05);
+    goal("10,000 series alone / libical", time("BM_ExpandMonthView"), libical, 0.05);
     benchmark::Shutdown();
     return 0;
 }

@@ -63,6 +63,9 @@ class DesktopServices {
 public:
     virtual ~DesktopServices() = default;
     virtual void InitDesktopCalendar() {}
+    // Starts decoding the background picture on a worker thread, so that the first wallpaper
+    // waits for nothing but the entries.
+    virtual void PrefetchBackground() {}
     virtual QString GetBackgroundPictureFile(bool fromControls);
     virtual void UpdateDesktopWallpaper(const QString& /*picturePath*/, bool /*drawCalendar*/,
                                         bool /*reapplyWithoutPicture*/) {}

@@ -70,6 +70,7 @@ int runProgram(qv::Application& app, qv::SingleInstance& instance) {
     auto* options = new TOptionsFrm;
     objects.add(options);
     QObject::connect(&app, &qv::Application::sessionEnding, options, &TOptionsFrm::WMQueryEndSession);
+    qv::app::desktop().PrefetchBackground(); // overlaps the entries' load
 
     const ProgramParts& parts = qv::app::programParts();
     if (parts.createDatabasesDM)

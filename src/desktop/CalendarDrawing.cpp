@@ -360,7 +360,14 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
         }
     }
 
-    // Day grid, column by column.
+    // Day grid, column by column. The entries of all 42 days come in one go.
+    const bool withEntries = wallpaper && in.entries && !sample;
+    if (withEntries) {
+        // A cell never shows more lines than fit its height; one more decides the "more" mark.
+        const int perDay = L.cellH / std::max(recordMetrics.height(), 1) + 2;
+        in.entries->prepareWindow(cellToDate(in.year, in.month, s.weekStartsSunday, 0, 0),
+                                  cellToDate(in.year, in.month, s.weekStartsSunday, 6, 5), perDay);
+    }
     QRect todayCell;
     for (int c = 0; c < 7; ++c) {
         const bool holiday = isNonWorkingColumn(s.workDays, s.weekStartsSunday, c);
@@ -409,8 +416,9 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
                     entries.append(entry);
             if (entries.isEmpty())
                 continue;
-            std::sort(entries.begin(), entries.end(),
-                      [](const CalendarEntry& a, const CalendarEntry& b) { return CompareEventStarts(a, b) < 0; });
+            std::stable_sort(entries.begin(), entries.end(), [](const CalendarEntry& a, const CalendarEntry& b) {
+                return CompareEventStarts(a, b) < 0;
+            });
             bool more = false;
             const int n = int(entries.size());
             const int h = recordMetrics.height();
@@ -434,6 +442,9 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
                                     s.recordColor, kMoreMarkHeight, boxWidth);
         }
     }
+
+    if (withEntries)
+        in.entries->releaseWindow();
 
     if (!sample && todayCell.isValid())
         DrawCellGlow(target, todayCell.x(), todayCell.y(), kTodayGlow, todayCell.height(), todayCell.width());

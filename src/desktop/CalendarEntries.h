@@ -21,6 +21,16 @@ public:
     virtual ~CalendarEntrySource() = default;
     // Entries that may touch the day; the drawing applies the exact day rule itself.
     virtual QList<CalendarEntry> entriesOfDay(const QDate& day) = 0;
+    // The drawing is about to ask for every day of [first, last], and shows at most perDay
+    // entries of a day in start order. A source may fetch the whole window at once here and then
+    // give only the first perDay entries of a day (with the exact day rule applied, in start
+    // order, ties in the source's order) until releaseWindow().
+    virtual void prepareWindow(const QDate& first, const QDate& last, int perDay) {
+        Q_UNUSED(first);
+        Q_UNUSED(last);
+        Q_UNUSED(perDay);
+    }
+    virtual void releaseWindow() {}
 };
 
 // A fixed list, for tests and benchmarks.

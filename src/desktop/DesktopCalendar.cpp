@@ -213,7 +213,7 @@ QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromCon
     if (!file.isEmpty()) {
         QImage picture;
         QString error;
-        switch (m_cache.picture(file, picture, &error)) {
+        switch (m_cache.picture(file, picture, &error, decodeCover(target, position))) {
         case BackgroundCache::Load::Missing:
             warn(fileNotFoundText(file), MB_ICONWARNING);
             if (o && !o->isVisible()) {
@@ -365,6 +365,16 @@ void TDesktopCalendar::applyToDesktop(const QString& file, const QImage& image, 
         qWarning("Cannot set the wallpaper: %s", qPrintable(error));
     if (o->FDesktopColor != o->FDesktopBackgroundColor)
         backend->setDesktopColor(o->FDesktopBackgroundColor, &error);
+}
+
+void TDesktopCalendar::PrefetchBackground() {
+    TOptionsFrm* o = OptionsFrm;
+    const auto primary = FindMonitor(true);
+    if (!o || !primary)
+        return;
+    const QSize size = primary->geometry.size();
+    const BackgroundTarget target{size, primary->geometry.topLeft(), true, size};
+    m_cache.prefetch(GetBackgroundPictureFile(false), decodeCover(target, o->FBackgroundPicturePosition));
 }
 
 void TDesktopCalendar::UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar,

@@ -35,6 +35,7 @@ public:
     ~TDesktopCalendar() override;
 
     void InitDesktopCalendar() override;
+    void PrefetchBackground() override;
     QString GetBackgroundPictureFile(bool fromControls) override;
     void UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture) override;
     void DrawOptionsPreview(const QString& picturePath, int page) override;

@@ -1,29 +1,97 @@
 #include "desktop/StorageEntrySource.h"
 
 #include "platform/core/DateSerial.h"
-#include "platform/scheduler/SchedulerStorage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kMsPerDay = 86400000;
+// One day and a millisecond either side, so that the exact rule decides at the edges.
+constexpr double kMargin = 1.0 / 86400000.0;
+
+// Milliseconds since the epoch's midnight as the date and time the serial reads as; keys order as
+// those dates and times do.
+qint64 keyOf(double serial) {
+    double whole = std::trunc(serial);
+    qint64 ms = std::llround(std::fabs(serial - whole) * double(kMsPerDay));
+    if (ms >= kMsPerDay) {
+        ms -= kMsPerDay;
+        whole += serial >= 0 ? 1 : -1;
+    }
+    return qint64(whole) * kMsPerDay + ms;
+}
+
+qint64 floorDiv(qint64 a, qint64 b) {
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
+
+} // namespace
 
 StorageEntrySource::StorageEntrySource(const qv::SchedulerStorage* storage, Filter filter)
     : m_storage(storage), m_filter(std::move(filter)) {}
+
+CalendarEntry StorageEntrySource::entryOf(const qv::SchedulerEvent& e) const {
+    CalendarEntry entry;
+    entry.caption = e.caption();
+    entry.start = qv::fromDateSerial(e.start());
+    entry.finish = qv::fromDateSerial(e.finish());
+    entry.allDay = e.allDay();
+    const int completion = m_storage->customFieldIndex(QStringLiteral("Completion"));
+    entry.completion = completion >= 0 ? e.customField(completion).toInt() : 0;
+    return entry;
+}
+
+void StorageEntrySource::prepareWindow(const QDate& first, const QDate& last, int perDay) {
+    releaseWindow();
+    if (!m_storage || !first.isValid() || last < first)
+        return;
+    const double from = qv::toDateSerial(first);
+    const int days = int(first.daysTo(last)) + 1;
+    m_storage->getEvents(m_list, from - kMargin, from + days + kMargin, m_filter);
+    m_firstDay = qint64(from);
+    m_perDay = std::max(perDay, 0);
+    m_days.resize(std::size_t(days));
+    // The day rule: it starts no later than the day's last millisecond and ends no earlier than
+    // its first one past midnight.
+    for (int i = 0; i < m_list.count(); ++i) {
+        const qv::SchedulerEvent* e = m_list.at(i);
+        const qint64 start = keyOf(e->start());
+        const qint64 lastDay = std::min<qint64>(floorDiv(keyOf(e->finish()) - 1, kMsPerDay) - m_firstDay, days - 1);
+        for (qint64 d = std::max<qint64>(floorDiv(start, kMsPerDay) - m_firstDay, 0); d <= lastDay; ++d)
+            m_days[std::size_t(d)].emplace_back(start, i);
+    }
+    // Only the first perDay of a day are ever shown; ties keep the storage's order.
+    for (auto& day : m_days) {
+        const auto end = day.begin() + std::min<std::ptrdiff_t>(m_perDay, std::ptrdiff_t(day.size()));
+        std::partial_sort(day.begin(), end, day.end());
+        day.erase(end, day.end());
+    }
+    m_prepared = true;
+}
+
+void StorageEntrySource::releaseWindow() {
+    m_prepared = false;
+    m_list.clear();
+    for (auto& day : m_days)
+        day.clear();
+}
 
 QList<CalendarEntry> StorageEntrySource::entriesOfDay(const QDate& day) {
     QList<CalendarEntry> result;
     if (!m_storage)
         return result;
+    const qint64 d = qint64(qv::toDateSerial(day)) - m_firstDay;
+    if (m_prepared && d >= 0 && d < qint64(m_days.size())) {
+        for (const auto& [key, index] : m_days[std::size_t(d)])
+            result.append(entryOf(*m_list.at(index)));
+        return result;
+    }
     qv::SchedulerEventList list;
     const double from = qv::toDateSerial(day);
-    // One day and a millisecond either side, so that the exact rule decides at the edges.
-    const double margin = 1.0 / 86400000.0;
-    m_storage->getEvents(list, from - margin, from + 1.0 + margin, m_filter);
-    for (int i = 0; i < list.count(); ++i) {
-        const qv::SchedulerEvent* e = list.at(i);
-        CalendarEntry entry;
-        entry.caption = e->caption();
-        entry.start = qv::fromDateSerial(e->start());
-        entry.finish = qv::fromDateSerial(e->finish());
-        entry.allDay = e->allDay();
-        entry.completion = e->customField(QStringLiteral("Completion")).toInt();
-        result.append(entry);
-    }
+    m_storage->getEvents(list, from - kMargin, from + 1.0 + kMargin, m_filter);
+    for (int i = 0; i < list.count(); ++i)
+        result.append(entryOf(*list.at(i)));
     return result;
 }

@@ -194,10 +194,30 @@ QImage composeTwoMonitors(const QImage& P, const QImage& S, const QPoint& pos, c
     return canvas;
 }
 
-bool loadPictureFile(const QString& path, QImage& picture, QString* error) {
+QSize decodeCover(const BackgroundTarget& target, int position) {
+    if (position != bpStretch && position != bpFit && position != bpFill)
+        return {};
+    const QSize& screen = target.primarySize.isEmpty() ? target.size : target.primarySize;
+    return target.size.expandedTo(screen);
+}
+
+bool loadPictureFile(const QString& path, QImage& picture, QString* error, const QSize& cover) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(1024); // megabytes; a huge picture is refused, not a crash
+    if (cover.isValid() && reader.format() == "jpeg") {
+        const QSize size = reader.size();
+        // The reader scales before it turns the picture upright.
+        const QSize need =
+            reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? cover.transposed() : cover;
+        for (const int k : {8, 4, 2}) {
+            const QSize reduced((size.width() + k - 1) / k, (size.height() + k - 1) / k);
+            if (size.isValid() && reduced.width() >= need.width() && reduced.height() >= need.height()) {
+                reader.setScaledSize(reduced); // exactly a DCT reduction: no scaling by the reader
+                break;
+            }
+        }
+    }
     QImage img = reader.read();
     if (img.isNull() || img.width() <= 0 || img.height() <= 0) {
         if (error)
@@ -209,16 +229,62 @@ bool loadPictureFile(const QString& path, QImage& picture, QString* error) {
     return true;
 }
 
-BackgroundCache::Load BackgroundCache::picture(const QString& path, QImage& picture, QString* error) {
+BackgroundCache::~BackgroundCache() {
+    if (m_pending.valid())
+        m_pending.wait();
+}
+
+bool BackgroundCache::covers(const QSize& have, const QSize& need) {
+    if (!have.isValid())
+        return true; // full size
+    return need.isValid() && have.width() >= need.width() && have.height() >= need.height();
+}
+
+BackgroundCache::Key BackgroundCache::keyOf(const QString& path) const {
+    const QFileInfo info(path);
+    return Key{info.absoluteFilePath(), info.lastModified().toMSecsSinceEpoch(), info.size()};
+}
+
+void BackgroundCache::prefetch(const QString& path, const QSize& cover) {
+    if (path.isEmpty() || !QFileInfo(path).isFile() || m_pending.valid())
+        return;
+    const Key key = keyOf(path);
+    if (key == m_key && covers(m_cover, cover))
+        return;
+    m_pendingKey = key;
+    m_pendingCover = cover;
+    m_pending = std::async(std::launch::async, [path, cover] {
+        Decoded d;
+        d.ok = loadPictureFile(path, d.picture, &d.error, cover);
+        return d;
+    });
+}
+
+BackgroundCache::Load BackgroundCache::picture(const QString& path, QImage& picture, QString* error,
+                                               const QSize& cover) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile())
         return Load::Missing;
-    const Key key{info.absoluteFilePath(), info.lastModified().toMSecsSinceEpoch(), info.size()};
-    if (!(key == m_key)) {
+    const Key key = keyOf(path);
+    if (m_pending.valid()) {
+        Decoded d = m_pending.get();
+        if (m_pendingKey == key) {
+            m_key = key;
+            m_cover = m_pendingCover;
+            m_drawn.clear();
+            m_picture = d.picture;
+            m_error = d.error;
+            m_bad = !d.ok;
+        }
+    }
+    if (!(key == m_key) || !covers(m_cover, cover)) {
+        // A smaller picture was kept: decode for what both need.
+        const QSize need = key == m_key && cover.isValid() ? cover.expandedTo(m_cover) : cover;
         m_key = key;
+        m_cover = need;
         m_drawn.clear();
         m_error.clear();
-        m_bad = !loadPictureFile(path, m_picture, &m_error);
+        m_bad = !loadPictureFile(path, m_picture, &m_error, need);
     }
     if (m_bad) {
         if (error)
@@ -232,7 +298,7 @@ BackgroundCache::Load BackgroundCache::picture(const QString& path, QImage& pict
 
 QImage BackgroundCache::background(const QString& path, const BackgroundTarget& target, int position, TColor colour) {
     QImage pic;
-    if (picture(path, pic) != Load::Ok)
+    if (picture(path, pic, nullptr, decodeCover(target, position)) != Load::Ok)
         return drawDesktopBackground(target, QImage(), position, colour);
     for (const Drawn& d : m_drawn)
         if (d.target.size == target.size && d.target.pos == target.pos && d.target.primary == target.primary &&
@@ -246,7 +312,11 @@ QImage BackgroundCache::background(const QString& path, const BackgroundTarget& 
 }
 
 void BackgroundCache::clear() {
+    if (m_pending.valid())
+        m_pending.wait();
+    m_pending = {};
     m_key = Key();
+    m_cover = QSize();
     m_picture = QImage();
     m_drawn.clear();
     m_bad = false;

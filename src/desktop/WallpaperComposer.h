@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+#include <future>
 #include <optional>
 
 // Background positions as the settings store them.
@@ -37,16 +38,24 @@ std::optional<QPoint> secondaryPlacement(const QSize& primary, const QSize& seco
 QImage composeTwoMonitors(const QImage& primary, const QImage& secondary, const QPoint& secondaryPos,
                           const QSize& desktopSize);
 
+// The size a picture must keep for drawDesktopBackground to scale it down to target; an invalid
+// size when the layout shows the picture's own pixels (centre, tile).
+QSize decodeCover(const BackgroundTarget& target, int position);
+
 // A picture loaded once and kept while its file, modification time and size stay the same, with
 // the last few backgrounds drawn from it. A redraw that only changes the calendar decodes and
-// scales nothing.
+// scales nothing. A large JPEG is decoded at the smallest reduction that still covers what the
+// layout needs.
 class BackgroundCache {
 public:
     enum class Load { Ok, Missing, Bad };
-    // Loads (or takes from the cache) the picture; a file that cannot be decoded or has a zero
-    // size is Bad, with error set.
-    Load picture(const QString& path, QImage& picture, QString* error = nullptr);
+    ~BackgroundCache();
+    // Loads (or takes from the cache) the picture, at least cover large (invalid: full size); a
+    // file that cannot be decoded or has a zero size is Bad, with error set.
+    Load picture(const QString& path, QImage& picture, QString* error = nullptr, const QSize& cover = QSize());
     QImage background(const QString& path, const BackgroundTarget& target, int position, TColor colour);
+    // Starts decoding the picture on a worker thread; the next picture() of it takes the result.
+    void prefetch(const QString& path, const QSize& cover);
     void clear();
 
 private:
@@ -56,6 +65,13 @@ private:
         qint64 size = 0;
         bool operator==(const Key&) const = default;
     };
+    struct Decoded {
+        QImage picture;
+        QString error;
+        bool ok = false;
+    };
+    static bool covers(const QSize& have, const QSize& need);
+    Key keyOf(const QString& path) const;
     struct Drawn {
         BackgroundTarget target;
         int position = 0;
@@ -63,11 +79,17 @@ private:
         QImage image;
     };
     Key m_key;
+    QSize m_cover; // what the kept picture was decoded for; invalid: full size
     QImage m_picture;
     QString m_error;
     bool m_bad = false;
     QList<Drawn> m_drawn;
+    Key m_pendingKey;
+    QSize m_pendingCover;
+    std::future<Decoded> m_pending;
 };
 
-// Loads a picture file through Qt's image formats; false when it cannot be read or is empty.
-bool loadPictureFile(const QString& path, QImage& picture, QString* error);
+// Loads a picture file through Qt's image formats; false when it cannot be read or is empty. With a
+// valid cover a JPEG is decoded by the JPEG library at the smallest of its reductions (1/2, 1/4,
+// 1/8) that is still at least cover large.
+bool loadPictureFile(const QString& path, QImage& picture, QString* error, const QSize& cover = QSize());

@@ -107,11 +107,15 @@ void fillCommon(SchedulerEvent* e, const qv::db::Query& q, int id, int title, in
     e->setCaption(q.textValue(title));
     e->setReminder(false);
     e->setResourceId(QString::number(q.intValue(id)));
-    e->setCustomField(QStringLiteral("HasAttachment"), QStringLiteral("N"));
-    e->setCustomField(QStringLiteral("Priority"), 2);
-    e->setCustomField(QStringLiteral("Completion"), q.intValue(completion) == 100 ? 100 : 0);
-    e->setCustomField(QStringLiteral("HasDescription"),
-                      q.intValue(description1) == 0 ? QStringLiteral("Y") : QStringLiteral("N"));
+    // Looked up once: a load sets them on every entry.
+    static const int hasAttachment = cxSchedulerStorage1.customFieldIndex(QStringLiteral("HasAttachment"));
+    static const int priority = cxSchedulerStorage1.customFieldIndex(QStringLiteral("Priority"));
+    static const int completed = cxSchedulerStorage1.customFieldIndex(QStringLiteral("Completion"));
+    static const int hasDescription = cxSchedulerStorage1.customFieldIndex(QStringLiteral("HasDescription"));
+    e->setCustomField(hasAttachment, QStringLiteral("N"));
+    e->setCustomField(priority, 2);
+    e->setCustomField(completed, q.intValue(completion) == 100 ? 100 : 0);
+    e->setCustomField(hasDescription, q.intValue(description1) == 0 ? QStringLiteral("Y") : QStringLiteral("N"));
 }
 
 void showRecordDeleted() {
@@ -142,8 +146,8 @@ void LoadEntries() {
     qv::db::Query masters(module.ADOConnection1, kSelectMasters);
     std::unique_ptr<qv::db::Query> exceptions;
     while (masters.next()) {
+        // A new event has nothing to take back: it is filled without an editing bracket.
         SchedulerEvent* e = cxSchedulerStorage1.createEvent();
-        e->beginEditing();
         fillCommon(e, masters, mID, mTitle, mBDate, mEndDate, mAllDay, mCompletion, mDescription1);
         e->setState(store::eventState(e->allDay(), e->start(), e->finish()));
         const QString repeat = masters.textValue(mRepeat);
@@ -162,7 +166,6 @@ void LoadEntries() {
             RecurrenceToEvent(e, v);
             e->recurrenceInfo().dismissDate = masters.doubleValue(mDismissDate);
         }
-        e->endEditing();
         e->post();
 
         if (e->eventType() != EventType::Pattern || masters.textValue(mHasException) != QLatin1String("Y"))
@@ -179,10 +182,8 @@ void LoadEntries() {
             SchedulerEvent* x = CreateOccurrenceException(e, index, type.toInt());
             if (!x)
                 continue; // the series has no such occurrence (any more)
-            x->beginEditing();
             fillCommon(x, *exceptions, xID, xTitle, xBDate, xEndDate, xAllDay, xCompletion, xDescription1);
             x->setRecurrenceIndex(index);
-            x->endEditing();
             x->post();
         }
     }

@@ -8,6 +8,9 @@
 #include "app/SiblingPrograms.h"
 #include "desktop/DesktopCalendar.h"
 #include "desktop/DesktopClicks.h"
+#include "desktop/StorageEntrySource.h"
+#include "desktop/WallpaperComposer.h"
+#include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/desktop/Wallpaper.h"
 #include "platform/desktop/X11Input.h"
@@ -488,6 +491,74 @@ TEST_F(DesktopX11, OptionsPreviewAndItsBox) {
 
 // The program itself: its first wallpaper is on the root window, and "/uninstall" afterwards puts
 // the user's picture back with its style.
+// A month switch keeps the decoded background and asks the storage once for the 42 days; its
+// wallpaper must be what a fresh composition of that month gives, and what the plain per-day
+// list of the same entries gives.
+TEST_F(DesktopX11, AMonthSwitchDrawsWhatAFreshCompositionDraws) {
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    // Large enough for the JPEG library's reduction to take part.
+    QImage big(screen * 2 + QSize(37, 23), QImage::Format_RGB32);
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            big.setPixel(x, y, qRgb((x / 7) & 255, (y / 5) & 255, ((x ^ y) / 3) & 255));
+    const QString picture = QDir(env->programFolder()).filePath(QStringLiteral("big.jpg"));
+    ASSERT_TRUE(big.save(picture, "JPEG", 85));
+    setBackground(1, picture, bpStretch, clBlack);
+
+    qv::SchedulerStorage storage({QStringLiteral("Completion")});
+    auto add = [&](const QDateTime& start, const QDateTime& finish, const QString& caption) {
+        qv::SchedulerEvent* e = storage.createEvent();
+        e->setCaption(caption);
+        e->setStart(qv::toDateSerial(start));
+        e->setFinish(qv::toDateSerial(finish));
+        return e;
+    };
+    // Crowded days (more than a cell holds, ties at the same time), an all-day entry ending at
+    // midnight, one spanning weeks, and a daily series with a deleted occurrence.
+    for (int i = 0; i < 160; ++i) {
+        const QDate d = QDate(2025, 3, 20).addDays(i % 30);
+        add(QDateTime(d, QTime(8 + i % 3, 0)), QDateTime(d, QTime(12, 0)), QStringLiteral("Entry %1").arg(i))->post();
+    }
+    add(QDateTime(QDate(2025, 4, 9), QTime(0, 0)), QDateTime(QDate(2025, 4, 10), QTime(0, 0)), "All day")->post();
+    add(QDateTime(QDate(2025, 3, 30), QTime(15, 0)), QDateTime(QDate(2025, 4, 21), QTime(9, 0)), "Weeks")->post();
+    qv::SchedulerEvent* daily =
+        add(QDateTime(QDate(2025, 1, 1), QTime(7, 0)), QDateTime(QDate(2025, 1, 1), QTime(7, 30)), "Daily");
+    daily->setEventType(qv::EventType::Pattern);
+    daily->post();
+    storage
+        .createOccurrence(daily, qv::toDateSerial(QDateTime(QDate(2025, 4, 2), QTime(7, 0))), qv::EventType::Exception)
+        ->post();
+
+    StorageEntrySource source(&storage);
+    SetCalendarEntrySource(&source);
+    calendar->UpdateDesktopWallpaper(picture, true, false);
+    ++ShownMonth;
+    calendar->UpdateDesktopWallpaper(picture, true, false);
+    const QImage switched = ownWallpaper();
+    ASSERT_EQ(switched.size(), screen);
+    EXPECT_EQ(captureRoot(), switched);
+
+    {
+        TDesktopCalendar fresh;
+        qv::app::setDesktop(&fresh);
+        fresh.UpdateDesktopWallpaper(picture, true, false);
+        EXPECT_TRUE(ownWallpaper() == switched) << "a fresh composition of April differs";
+    }
+    DesktopCalendar = calendar.get();
+    qv::app::setDesktop(calendar.get());
+
+    ListEntrySource list;
+    qv::SchedulerEventList copies;
+    storage.getEvents(copies, qv::toDateSerial(QDate(2025, 3, 1)), qv::toDateSerial(QDate(2025, 6, 1)));
+    for (int i = 0; i < copies.count(); ++i)
+        list.entries.append({copies.at(i)->caption(), qv::fromDateSerial(copies.at(i)->start()),
+                             qv::fromDateSerial(copies.at(i)->finish()), false, 0});
+    SetCalendarEntrySource(&list);
+    calendar->UpdateDesktopWallpaper(picture, true, false);
+    EXPECT_TRUE(ownWallpaper() == switched) << "the day-by-day list of the same entries differs";
+    SetCalendarEntrySource(nullptr);
+}
+
 TEST(DesktopProgram, WallpaperAtStartAndUninstall) {
     qv::test::TestEnvironment env;
     const QString bmp = env.programFolder() + QStringLiteral("/Quorvel.bmp");

@@ -70,6 +70,7 @@ public:
     void setCustomField(const QString& name, const QVariant& value);
     // By the index SchedulerStorage::customFieldIndex gives, for loops over many events.
     const QVariant& customField(int index) const { return m_body->custom[std::size_t(index)]; }
+    void setCustomField(int index, const QVariant& value) { body().custom[std::size_t(index)] = value; }
 
     // Display copies: the stored event behind the copy (the series for an occurrence) and the series.
     SchedulerEvent* source() const { return m_source ? m_source : const_cast<SchedulerEvent*>(this); }
