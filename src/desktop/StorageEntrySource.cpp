@@ -32,11 +32,11 @@ qint64 floorDiv(qint64 a, qint64 b) {
 StorageEntrySource::StorageEntrySource(const qv::SchedulerStorage* storage, Filter filter)
     : m_storage(storage), m_filter(std::move(filter)) {}
 
-CalendarEntry StorageEntrySource::entryOf(const qv::SchedulerEvent& e) const {
+CalendarEntry StorageEntrySource::entryOf(const qv::SchedulerEvent& e, double start, double finish) const {
     CalendarEntry entry;
     entry.caption = e.caption();
-    entry.start = qv::fromDateSerial(e.start());
-    entry.finish = qv::fromDateSerial(e.finish());
+    entry.start = qv::fromDateSerial(start);
+    entry.finish = qv::fromDateSerial(finish);
     entry.allDay = e.allDay();
     const int completion = m_storage->customFieldIndex(QStringLiteral("Completion"));
     entry.completion = completion >= 0 ? e.customField(completion).toInt() : 0;
@@ -49,22 +49,22 @@ void StorageEntrySource::prepareWindow(const QDate& first, const QDate& last, in
         return;
     const double from = qv::toDateSerial(first);
     const int days = int(first.daysTo(last)) + 1;
-    m_storage->getEvents(m_list, from - kMargin, from + days + kMargin, m_filter);
+    m_storage->visitEvents(from - kMargin, from + days + kMargin, m_filter, [&](const qv::SchedulerEvent& e) {
+        m_items.push_back({keyOf(e.start()), e.start(), e.finish(), e.source()});
+    });
     m_firstDay = qint64(from);
-    m_perDay = std::max(perDay, 0);
     m_days.resize(std::size_t(days));
     // The day rule: it starts no later than the day's last millisecond and ends no earlier than
     // its first one past midnight.
-    for (int i = 0; i < m_list.count(); ++i) {
-        const qv::SchedulerEvent* e = m_list.at(i);
-        const qint64 start = keyOf(e->start());
-        const qint64 lastDay = std::min<qint64>(floorDiv(keyOf(e->finish()) - 1, kMsPerDay) - m_firstDay, days - 1);
-        for (qint64 d = std::max<qint64>(floorDiv(start, kMsPerDay) - m_firstDay, 0); d <= lastDay; ++d)
-            m_days[std::size_t(d)].emplace_back(start, i);
+    for (int i = 0; i < int(m_items.size()); ++i) {
+        const Item& item = m_items[std::size_t(i)];
+        const qint64 lastDay = std::min<qint64>(floorDiv(keyOf(item.finish) - 1, kMsPerDay) - m_firstDay, days - 1);
+        for (qint64 d = std::max<qint64>(floorDiv(item.key, kMsPerDay) - m_firstDay, 0); d <= lastDay; ++d)
+            m_days[std::size_t(d)].emplace_back(item.key, i);
     }
     // Only the first perDay of a day are ever shown; ties keep the storage's order.
     for (auto& day : m_days) {
-        const auto end = day.begin() + std::min<std::ptrdiff_t>(m_perDay, std::ptrdiff_t(day.size()));
+        const auto end = day.begin() + std::min<std::ptrdiff_t>(std::max(perDay, 0), std::ptrdiff_t(day.size()));
         std::partial_sort(day.begin(), end, day.end());
         day.erase(end, day.end());
     }
@@ -73,7 +73,7 @@ void StorageEntrySource::prepareWindow(const QDate& first, const QDate& last, in
 
 void StorageEntrySource::releaseWindow() {
     m_prepared = false;
-    m_list.clear();
+    m_items.clear();
     for (auto& day : m_days)
         day.clear();
 }
@@ -84,14 +84,14 @@ QList<CalendarEntry> StorageEntrySource::entriesOfDay(const QDate& day) {
         return result;
     const qint64 d = qint64(qv::toDateSerial(day)) - m_firstDay;
     if (m_prepared && d >= 0 && d < qint64(m_days.size())) {
-        for (const auto& [key, index] : m_days[std::size_t(d)])
-            result.append(entryOf(*m_list.at(index)));
+        for (const auto& [key, index] : m_days[std::size_t(d)]) {
+            const Item& item = m_items[std::size_t(index)];
+            result.append(entryOf(*item.source, item.start, item.finish));
+        }
         return result;
     }
-    qv::SchedulerEventList list;
     const double from = qv::toDateSerial(day);
-    m_storage->getEvents(list, from - kMargin, from + 1.0 + kMargin, m_filter);
-    for (int i = 0; i < list.count(); ++i)
-        result.append(entryOf(*list.at(i)));
+    m_storage->visitEvents(from - kMargin, from + 1.0 + kMargin, m_filter,
+                           [&](const qv::SchedulerEvent& e) { result.append(entryOf(e, e.start(), e.finish())); });
     return result;
 }

@@ -4,14 +4,16 @@
 
 namespace qv {
 
-SchedulerEvent::SchedulerEvent(SchedulerStorage* storage)
-    : m_storage(storage), m_ownBody(std::make_unique<Body>()), m_body(m_ownBody.get()) {}
+SchedulerEvent::SchedulerEvent(SchedulerStorage* storage, Body* body)
+    : m_storage(storage), m_inlineBody(body), m_body(body) {}
 
 SchedulerEvent::SchedulerEvent(SchedulerEvent* source, const Times& times, SchedulerEvent* patternLink)
     : m_storage(source->m_storage), m_id(source->m_id), m_parentId(source->m_parentId), m_new(false),
       m_order(source->m_order), m_times(times), m_body(source->m_body), m_source(source), m_patternLink(patternLink) {}
 
 SchedulerEvent::Body& SchedulerEvent::body() {
+    if (m_inlineBody)
+        return *m_inlineBody;
     if (!m_ownBody) {
         m_ownBody = std::make_unique<Body>(*m_body);
         m_body = m_ownBody.get();

@@ -118,7 +118,8 @@ private:
         Times times;
         Body body;
     };
-    explicit SchedulerEvent(SchedulerStorage* storage);
+    // A stored event whose body lives beside it in the storage's memory.
+    SchedulerEvent(SchedulerStorage* storage, Body* body);
     // A display copy of source with its own times.
     SchedulerEvent(SchedulerEvent* source, const Times& times, SchedulerEvent* patternLink);
     Body& body();
@@ -133,7 +134,8 @@ private:
     int m_indexSlot = -1;    // place in the storage's time index
     bool m_inRecent = false; // changed since the index was built
     Times m_times;
-    std::unique_ptr<Body> m_ownBody;
+    Body* m_inlineBody = nullptr;    // a stored event's, beside it
+    std::unique_ptr<Body> m_ownBody; // a display copy's once a setter ran
     const Body* m_body = nullptr;
     std::unique_ptr<Saved> m_saved; // only while editing
     SchedulerEvent* m_source = nullptr;

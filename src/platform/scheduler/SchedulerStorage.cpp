@@ -10,7 +10,18 @@ namespace qv {
 SchedulerStorage::SchedulerStorage(const QStringList& customFields)
     : m_customFields(customFields.mid(0, kMaxCustomFields)) {}
 
-SchedulerStorage::~SchedulerStorage() = default;
+SchedulerStorage::~SchedulerStorage() {
+    // Before the slots' memory goes.
+    m_events.clear();
+    m_pending.clear();
+}
+
+void SchedulerStorage::SlotDeleter::operator()(SchedulerEvent* e) const {
+    SchedulerStorage* storage = e->m_storage;
+    Slot* slot = reinterpret_cast<Slot*>(e);
+    slot->~Slot();
+    storage->m_freeSlots.push_back(slot);
+}
 
 int SchedulerStorage::customFieldIndex(const QString& name) const {
     // A handful of names: a scan beats hashing.
@@ -22,7 +33,18 @@ int SchedulerStorage::customFieldIndex(const QString& name) const {
 }
 
 SchedulerEvent* SchedulerStorage::createEvent() {
-    std::unique_ptr<SchedulerEvent> e(new SchedulerEvent(this));
+    void* memory;
+    if (!m_freeSlots.empty()) {
+        memory = m_freeSlots.back();
+        m_freeSlots.pop_back();
+    } else {
+        if (m_slotsUsed == kSlotsPerBlock) {
+            m_slotBlocks.emplace_back(new std::byte[sizeof(Slot) * kSlotsPerBlock]); // not zeroed: untouched until used
+            m_slotsUsed = 0;
+        }
+        memory = m_slotBlocks.back().get() + sizeof(Slot) * m_slotsUsed++;
+    }
+    Owned e(&(new (memory) Slot(this))->event);
     e->m_id = m_nextId++;
     m_pending.push_back(std::move(e));
     return m_pending.back().get();
@@ -33,7 +55,7 @@ SchedulerEvent* SchedulerStorage::createOccurrence(SchedulerEvent* pattern, doub
         (type != EventType::Custom && type != EventType::Exception))
         return nullptr;
     SchedulerEvent* e = createEvent();
-    *e->m_ownBody = *pattern->m_body;
+    e->body() = *pattern->m_body;
     e->m_times = {start, start + pattern->duration(), type, pattern->calculator().indexOf(start)};
     e->m_patternLink = pattern;
     e->m_parentId = pattern->id();
@@ -50,7 +72,7 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
     auto it = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& p) { return p.get() == event; });
     if (it == m_pending.end())
         return;
-    std::unique_ptr<SchedulerEvent> owned = std::move(*it);
+    Owned owned = std::move(*it);
     m_pending.erase(it);
     owned->m_new = false;
     owned->m_order = m_nextOrder++;
@@ -177,7 +199,7 @@ void* SchedulerEventList::slot() {
         m_used = 0;
     }
     if (m_block == m_blocks.size())
-        m_blocks.push_back(std::make_unique<std::byte[]>(sizeof(SchedulerEvent) * kBlock));
+        m_blocks.emplace_back(new std::byte[sizeof(SchedulerEvent) * kBlock]);
     return m_blocks[m_block].get() + sizeof(SchedulerEvent) * std::size_t(m_used++);
 }
 
@@ -264,7 +286,7 @@ void SchedulerStorage::buildIndex() const {
     x.valid = true;
 }
 
-void SchedulerStorage::getEvents(SchedulerEventList& list, double start, double finish, const Filter& filter) const {
+void SchedulerStorage::expand(double start, double finish, const Emit& out) const {
     if (!m_index.valid)
         buildIndex();
     const TimeIndex& x = m_index;
@@ -315,19 +337,11 @@ void SchedulerStorage::getEvents(SchedulerEventList& list, double start, double 
     std::sort(m_hits.begin(), m_hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     auto overlaps = [&](double s, double f) { return s < finish && (f > start || (f <= s && s >= start)); };
-    auto keep = [&](SchedulerEvent* copy) {
-        if (!filter || filter(*copy)) {
-            list.m_items.push_back(copy);
-        } else {
-            copy->~SchedulerEvent();
-            list.dropLastSlot();
-        }
-    };
     for (const auto& [order, span] : m_hits) {
         SchedulerEvent* e = span->event;
         if (e->eventType() != EventType::Pattern) {
             if (overlaps(e->start(), e->finish()))
-                keep(new (list.slot()) SchedulerEvent(e, e->m_times, e->m_patternLink));
+                out(e, e->m_times, e->m_patternLink);
             continue;
         }
         std::optional<OccurrenceCalculator> own;
@@ -342,9 +356,30 @@ void SchedulerStorage::getEvents(SchedulerEventList& list, double start, double 
             }
             if (!overlaps(s, s + duration))
                 return;
-            keep(new (list.slot()) SchedulerEvent(e, {s, s + duration, EventType::Occurrence, index}, e));
+            out(e, {s, s + duration, EventType::Occurrence, index}, e);
         });
     }
+}
+
+void SchedulerStorage::getEvents(SchedulerEventList& list, double start, double finish, const Filter& filter) const {
+    expand(start, finish, [&](SchedulerEvent* source, const SchedulerEvent::Times& times, SchedulerEvent* pattern) {
+        auto* copy = new (list.slot()) SchedulerEvent(source, times, pattern);
+        if (!filter || filter(*copy)) {
+            list.m_items.push_back(copy);
+        } else {
+            copy->~SchedulerEvent();
+            list.dropLastSlot();
+        }
+    });
+}
+
+void SchedulerStorage::visitEvents(double start, double finish, const Filter& filter,
+                                   const std::function<void(const SchedulerEvent&)>& visit) const {
+    expand(start, finish, [&](SchedulerEvent* source, const SchedulerEvent::Times& times, SchedulerEvent* pattern) {
+        const SchedulerEvent copy(source, times, pattern);
+        if (!filter || filter(copy))
+            visit(copy);
+    });
 }
 
 } // namespace qv

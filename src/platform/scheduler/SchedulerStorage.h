@@ -89,6 +89,10 @@ public:
     // lies in the window. Copies are added to the list.
     using Filter = std::function<bool(const SchedulerEvent&)>;
     void getEvents(SchedulerEventList& list, double start, double finish, const Filter& filter = {}) const;
+    // The same copies one at a time, each living for its call only: nothing is kept or allocated.
+    // A view that keeps a few fields of many copies reads them here.
+    void visitEvents(double start, double finish, const Filter& filter,
+                     const std::function<void(const SchedulerEvent&)>& visit) const;
 
     // Notifications. Return false from onEventDeleted or onEventModified to refuse the change.
     std::function<bool(SchedulerEvent&)> onEventDeleted;
@@ -102,6 +106,9 @@ private:
     void removeStored(SchedulerEvent* event);
     void changed();
     void timesChanged(SchedulerEvent* event);
+    // Hands every copy of the window to out (its source, own times and series), in storage order.
+    using Emit = std::function<void(SchedulerEvent*, const SchedulerEvent::Times&, SchedulerEvent*)>;
+    void expand(double start, double finish, const Emit& out) const;
     void buildIndex() const;
     void unindex(SchedulerEvent* event) const;
 
@@ -129,8 +136,24 @@ private:
     quint64 m_nextOrder = 1;
 
     QStringList m_customFields;
-    std::vector<std::unique_ptr<SchedulerEvent>> m_events;
-    std::vector<std::unique_ptr<SchedulerEvent>> m_pending;
+    // Stored events live with their bodies in blocks of slots; a slot freed by a deletion or a
+    // clear is used again, so a reload neither allocates nor touches new memory.
+    struct Slot {
+        SchedulerEvent event; // first: the slot's address is the event's
+        SchedulerEvent::Body body;
+        explicit Slot(SchedulerStorage* storage) : event(storage, &body) {}
+    };
+    struct SlotDeleter {
+        void operator()(SchedulerEvent* e) const;
+    };
+    using Owned = std::unique_ptr<SchedulerEvent, SlotDeleter>;
+    static constexpr std::size_t kSlotsPerBlock = 1024;
+    std::vector<std::unique_ptr<std::byte[]>> m_slotBlocks;
+    std::vector<void*> m_freeSlots;
+    std::size_t m_slotsUsed = kSlotsPerBlock; // in the last block
+
+    std::vector<Owned> m_events;
+    std::vector<Owned> m_pending;
     QHash<int, SchedulerEvent*> m_byId;
     int m_nextId = 1;
     int m_updating = 0;
