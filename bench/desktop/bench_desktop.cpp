@@ -29,6 +29,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../RatioReporter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -173,17 +175,6 @@ void BM_DrawCalendar(benchmark::State& state) {
     state.counters["area_kpx"] = double(side * 7 / 5) * side / 1000.0;
 }
 BENCHMARK(BM_DrawCalendar)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
-
-// Keeps each benchmark's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../RatioReporter.h"
+
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -202,17 +204,6 @@ BENCHMARK(BM_LibicalMonthView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandMonthView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveEntryOn100k)->Unit(benchmark::kMicrosecond);
-
-// Keeps each benchmark's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 double msSince(const std::chrono::steady_clock::time_point& t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
