@@ -70,17 +70,22 @@ bool cxSchedulerStorage1FilterEvent(const SchedulerEvent& event) {
 namespace entries {
 
 TGridRow rowFromEvent(const SchedulerEvent& e) {
+    static const int completion = cxSchedulerStorage1.customFieldIndex(QStringLiteral("Completion"));
+    static const int hasDescription = cxSchedulerStorage1.customFieldIndex(QStringLiteral("HasDescription"));
     TGridRow r;
     r.title = e.caption();
     r.start = e.start();
     r.end = e.allDay() ? e.finish() - 1.0 : e.finish();
     r.icon = e.isRecurring() ? 1 : 0;
-    r.completion = e.customField(QStringLiteral("Completion")).toInt();
+    r.completion = e.storage() == &cxSchedulerStorage1 ? e.customField(completion).toInt()
+                                                       : e.customField(QStringLiteral("Completion")).toInt();
     r.id = e.id();
     r.databaseId = e.resourceId();
     r.recurrenceIndex = e.isRecurring() ? e.recurrenceIndex() : 0;
-    r.info = e.customField(QStringLiteral("HasDescription")).toString() == QLatin1String("Y") ? QStringLiteral("Y")
-                                                                                              : QStringLiteral("N");
+    static const QString yes = QStringLiteral("Y"), no = QStringLiteral("N");
+    const QVariant note = e.storage() == &cxSchedulerStorage1 ? e.customField(hasDescription)
+                                                              : e.customField(QStringLiteral("HasDescription"));
+    r.info = note.toString() == yes ? yes : no;
     r.present = TEntriesModel::kAllPresent;
     return r;
 }
@@ -121,10 +126,9 @@ QList<TGridEventInfo> selectedKeys(const TGridView* grid) {
 void fill(TGridView* grid, double firstDay, double lastDay) {
     SchedulerEventList list;
     listEvents(list, firstDay, lastDay);
-    std::vector<TGridRow> rows;
-    rows.reserve(std::size_t(list.count()));
+    std::vector<TGridRow> rows(std::size_t(list.count()));
     for (int i = 0; i < list.count(); ++i)
-        rows.push_back(rowFromEvent(*list.at(i)));
+        rows[std::size_t(i)] = rowFromEvent(*list.at(i));
     grid->model()->resetRows(std::move(rows));
 }
 

@@ -152,10 +152,15 @@ QMimeData* TEntriesModel::mimeData(const QModelIndexList& indexes) const {
 }
 
 void TEntriesModel::resetRows(std::vector<TGridRow>&& rows) {
+    // Sorted before the views see them: one reset, no second layout pass.
+    const std::vector<int> order = sortedOrder(rows);
+    std::vector<TGridRow> sorted;
+    sorted.reserve(rows.size());
+    for (int i : order)
+        sorted.push_back(std::move(rows[std::size_t(i)]));
     beginResetModel();
-    m_rows = std::move(rows);
+    m_rows = std::move(sorted);
     endResetModel();
-    resort();
 }
 
 void TEntriesModel::setRow(int r, TGridRow row) {
@@ -213,18 +218,37 @@ int compareColumn(const TGridRow& a, const TGridRow& b, int column) {
 
 } // namespace
 
+std::vector<int> TEntriesModel::sortedOrder(const std::vector<TGridRow>& rows) const {
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    const int column = m_sortColumn;
+    const bool descending = m_sortOrder == Qt::DescendingOrder;
+    if (column == Begin || column == End) {
+        // The usual case: plain keys, ties kept in their listed order.
+        std::vector<std::pair<double, int>> keys(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const TGridRow& r = rows[i];
+            const bool present = r.present & (1u << column);
+            const double key = !present ? -1e300 : (column == Begin ? r.start : r.end);
+            keys[i] = {descending ? -key : key, int(i)};
+        }
+        std::sort(keys.begin(), keys.end());
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            order[i] = keys[i].second;
+        return order;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        const int c = compareColumn(rows[std::size_t(x)], rows[std::size_t(y)], column);
+        return descending ? c > 0 : c < 0;
+    });
+    return order;
+}
+
 void TEntriesModel::resort() {
     const std::size_t n = m_rows.size();
     if (n < 2)
         return;
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    const int column = m_sortColumn;
-    const bool descending = m_sortOrder == Qt::DescendingOrder;
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        const int c = compareColumn(m_rows[std::size_t(x)], m_rows[std::size_t(y)], column);
-        return descending ? c > 0 : c < 0;
-    });
+    const std::vector<int> order = sortedOrder(m_rows);
     bool moved = false;
     for (std::size_t i = 0; i < n && !moved; ++i)
         moved = order[i] != int(i);

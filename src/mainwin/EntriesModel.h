@@ -55,6 +55,7 @@ public:
     void resort();
 
 private:
+    std::vector<int> sortedOrder(const std::vector<TGridRow>& rows) const;
     std::vector<TGridRow> m_rows;
     QHash<int, QHash<int, QVariant>> m_headers; // section -> role -> value
     int m_sortColumn = Begin;
