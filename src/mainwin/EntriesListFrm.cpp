@@ -233,42 +233,11 @@ void TEntriesListFrm::closeEvent(QCloseEvent* event) {
 }
 
 void TEntriesListFrm::LoadGridLayout() {
-    const TGridLayout l = ReadGridLayout(false);
-    QHeaderView* h = cxGrid1->horizontalHeader();
-    for (int i = 0; i < l.Columns.size(); ++i) {
-        const int logical = cxGrid1->columnByName(l.Columns.at(i));
-        if (logical < 0)
-            continue;
-        h->moveSection(h->visualIndex(logical), i);
-        bool ok = false;
-        const int w = i < l.Sizes.size() ? l.Sizes.at(i).toInt(&ok) : 0;
-        if (ok && h->sectionResizeMode(logical) == QHeaderView::Interactive)
-            cxGrid1->setColumnWidth(logical, w);
-    }
-    for (const QString& item : l.Sort) {
-        const int logical = cxGrid1->columnByName(item.left(item.size() - 2));
-        if (logical >= 0) {
-            cxGrid1->sortByColumn(logical, item.endsWith(QLatin1Char('D')) ? Qt::DescendingOrder : Qt::AscendingOrder);
-            break;
-        }
-    }
+    cxGrid1->applyLayout(ReadGridLayout(false));
 }
 
 void TEntriesListFrm::SaveGridLayout() {
-    TGridLayout l;
-    QHeaderView* h = cxGrid1->horizontalHeader();
-    const QStringList& names = TGridView::columnNames();
-    for (int visual = 0; visual < h->count(); ++visual) {
-        const int logical = h->logicalIndex(visual);
-        if (logical >= TEntriesModel::ID)
-            continue;
-        l.Columns << names.at(logical);
-        l.Sizes << QString::number(h->sectionSize(logical));
-    }
-    if (h->sortIndicatorSection() >= 0 && h->sortIndicatorSection() < TEntriesModel::ID)
-        l.Sort << names.at(h->sortIndicatorSection()) +
-                      (h->sortIndicatorOrder() == Qt::DescendingOrder ? QStringLiteral("-D") : QStringLiteral("-A"));
-    WriteGridLayout(false, l);
+    WriteGridLayout(false, cxGrid1->currentLayout());
 }
 
 void TEntriesListFrm::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #include "mainwin/GridView.h"
 
 #include "mainwin/EntriesModel.h"
+#include "app/WindowSettings.h"
 #include "mainwin/GridPainting.h"
 
 #include <QHeaderView>
@@ -126,4 +127,47 @@ void TGridView::updateGeometries() {
 void TGridView::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
     emit resized();
+}
+
+TGridLayout TGridView::currentLayout() const {
+    TGridLayout l;
+    const QHeaderView* h = horizontalHeader();
+    const QStringList& names = TGridView::columnNames();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (logical >= 6)
+            continue; // the hidden key columns
+        l.Columns << names.at(logical);
+        l.Sizes << QString::number(h->sectionSize(logical));
+    }
+    if (h->isSortIndicatorShown() && h->sortIndicatorSection() >= 0 && h->sortIndicatorSection() < 6)
+        l.Sort << names.at(h->sortIndicatorSection()) +
+                      (h->sortIndicatorOrder() == Qt::DescendingOrder ? QStringLiteral("-D") : QStringLiteral("-A"));
+    return l;
+}
+
+void TGridView::applyLayout(const TGridLayout& l) {
+    QHeaderView* h = horizontalHeader();
+    for (int i = 0; i < l.Columns.size(); ++i) {
+        const int logical = columnByName(l.Columns.at(i));
+        if (logical < 0)
+            continue;
+        h->moveSection(h->visualIndex(logical), i);
+        if (h->sectionResizeMode(logical) != QHeaderView::Fixed && i < l.Sizes.size()) {
+            bool ok = false;
+            const int w = l.Sizes.at(i).toInt(&ok);
+            if (ok)
+                setColumnWidth(logical, w);
+        }
+        if (l.Columns.at(i) == QLatin1String("tvAppointmentsCompletion") && columnWidth(logical) < 40)
+            setColumnWidth(logical, 40);
+    }
+    // The view sorts by one column: the first of the stored sort order.
+    for (const QString& item : l.Sort) {
+        const int logical = columnByName(item.left(item.size() - 2));
+        if (logical < 0)
+            continue;
+        sortByColumn(logical, item.endsWith(QLatin1Char('D')) ? Qt::DescendingOrder : Qt::AscendingOrder);
+        break;
+    }
 }

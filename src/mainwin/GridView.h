@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTableView>
 
+struct TGridLayout;
+
 class TEntriesModel;
 
 // The entries grid: a table view with the main window's column set, fixed row heights and a
@@ -33,6 +35,9 @@ public:
     QImage backgroundPicture() const { return m_background; }
     void setBackgroundPicture(const QImage& image);
     int rowCount() const;
+    // Column order, widths and sort as the settings keep them, and back.
+    TGridLayout currentLayout() const;
+    void applyLayout(const TGridLayout& layout);
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
 
     // The Icon column's header shows the entry picture, blanked while the grid is sorted by that

@@ -1289,56 +1289,14 @@ void TMainFrm::SaveWindowSettings() {
 }
 
 void TMainFrm::SaveGridLayout() {
-    TGridLayout l;
-    QHeaderView* h = cxGrid1->horizontalHeader();
-    const QStringList& names = TGridView::columnNames();
-    for (int visual = 0; visual < h->count(); ++visual) {
-        const int logical = h->logicalIndex(visual);
-        if (logical >= 6)
-            continue; // the hidden key columns
-        l.Columns << names.at(logical);
-        l.Sizes << QString::number(h->sectionSize(logical));
-    }
-    if (h->isSortIndicatorShown() && h->sortIndicatorSection() >= 0 && h->sortIndicatorSection() < 6)
-        l.Sort << names.at(h->sortIndicatorSection()) +
-                      (h->sortIndicatorOrder() == Qt::DescendingOrder ? QStringLiteral("-D") : QStringLiteral("-A"));
-    WriteGridLayout(true, l);
+    WriteGridLayout(true, cxGrid1->currentLayout());
 }
 
 void TMainFrm::LoadGridLayout() {
-    const TGridLayout l = ReadGridLayout(true);
-    QHeaderView* h = cxGrid1->horizontalHeader();
-    for (int i = 0; i < l.Columns.size(); ++i) {
-        const int logical = cxGrid1->columnByName(l.Columns.at(i));
-        if (logical < 0)
-            continue;
-        h->moveSection(h->visualIndex(logical), i);
-        if (h->sectionResizeMode(logical) != QHeaderView::Fixed && i < l.Sizes.size()) {
-            bool ok = false;
-            const int w = l.Sizes.at(i).toInt(&ok);
-            if (ok)
-                cxGrid1->setColumnWidth(logical, w);
-        }
-        if (l.Columns.at(i) == QLatin1String("tvAppointmentsCompletion") && cxGrid1->columnWidth(logical) < 40)
-            cxGrid1->setColumnWidth(logical, 40);
-    }
-    // The view sorts by one column: the first of the stored sort order.
-    for (const QString& item : l.Sort) {
-        const int logical = cxGrid1->columnByName(item.left(item.size() - 2));
-        if (logical < 0)
-            continue;
-        cxGrid1->sortByColumn(logical, item.endsWith(QLatin1Char('D')) ? Qt::DescendingOrder : Qt::AscendingOrder);
-        break;
-    }
+    cxGrid1->applyLayout(ReadGridLayout(true));
     if (cxGrid1->rowCount() > 0) {
         cxGrid1->clearSelection();
         cxGrid1->selectRow(0);
-        // The first row is also the focused one, which the keyboard and the commands act on.
-        int column = 0;
-        while (column < h->count() - 1 && h->isSectionHidden(h->logicalIndex(column)))
-            ++column;
-        cxGrid1->selectionModel()->setCurrentIndex(cxGrid1->model()->index(0, h->logicalIndex(column)),
-                                                   QItemSelectionModel::NoUpdate);
     }
 }
 
