@@ -131,9 +131,18 @@ void SaveLanguageName(const QString& Name) {
         reg.writeString(QStringLiteral("Language"), Name);
 }
 
+void ShowDamagedFileMessage(const QString& Path) {
+    qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Application message21"),
+                                   QStringLiteral("The file %1 is damaged and cannot be used."))
+                       .arg(QDir::toNativeSeparators(Path)),
+                   MB_OK | MB_ICONWARNING);
+}
+
 void LoadLanguageFile(const QString& Path) {
     g_languageFile.reset();
     g_languageFile = std::make_unique<qv::IniFile>(Path);
+    if (g_languageFile->refused())
+        ShowDamagedFileMessage(Path);
     qv::app::applyLanguageToForms();
 }
 

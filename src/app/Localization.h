@@ -26,6 +26,9 @@ void SetLanguageName(const QString& Name);
 
 // The translation, with "#n#r" markers turned into line breaks.
 QString GetLanguageText(const QString& Section, const QString& Key, const QString& Default);
+// The damaged-file warning, for a settings, language or skin file that cannot be used (too large,
+// unreadable); the English text stands when the language file itself is the damaged one.
+void ShowDamagedFileMessage(const QString& Path);
 // A text straight from the file, markers kept: what most window texts use.
 QString ReadLanguageText(const QString& Section, const QString& Key, const QString& Default);
 // "#n#r" -> CR LF; a marker that ends the text adds no line break.

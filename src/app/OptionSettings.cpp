@@ -505,6 +505,7 @@ void CollectOptionValues() {
 }
 
 void SaveAllOptions() {
+    qv::RegistryBatch batch; // one write of the file for the whole save
     TOptionsFrm* f = OptionsFrm;
     if (!f)
         return;
@@ -588,6 +589,7 @@ void SaveAllOptions() {
 }
 
 void SaveBackgroundSettings() {
+    qv::RegistryBatch batch; // one write of the file for the whole save
     TOptionsFrm* f = OptionsFrm;
     if (!f)
         return;
@@ -617,6 +619,7 @@ void SaveBackgroundSettings() {
 }
 
 void SaveCalendarBounds() {
+    qv::RegistryBatch batch; // one write of the file for the whole save
     TOptionsFrm* f = OptionsFrm;
     if (!f)
         return;
@@ -678,5 +681,6 @@ void WriteToolbarsVersion() {
 }
 
 void SaveToolbarLayout() {
+    qv::RegistryBatch batch; // one write of the file for the whole save
     qv::app::mainWindow().SaveBarLayout(kToolbarsPath);
 }

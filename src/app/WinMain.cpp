@@ -5,24 +5,37 @@
 #include "app/Services.h"
 #include "app/SiblingPrograms.h"
 #include "app/SplashScreenFrm.h"
+#include "platform/core/ProgramFolder.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/winmsg/Messages.h"
+#include "platform/winmsg/ModalDialog.h"
 #include "platform/winmsg/SingleInstance.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QTabWidget>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 bool g_terminated = false;
+int g_exitStatus = 0;
+// Everything saved from the moment the program begins to end is written to the settings file once.
+std::optional<qv::RegistryBatch> g_exitBatch;
 QPointer<QWidget> g_paletteWindow;
 
 // How long a second start keeps trying to reach a first one that is still starting.
@@ -49,11 +62,53 @@ void reportStartupError(const QString& text) {
     qv::messageBox(text, MB_OK | MB_ICONERROR);
 }
 
-int runProgram(qv::Application& app, qv::SingleInstance& instance) {
+// Whatever is modal when the program begins to end is cancelled, innermost first, so that no
+// dialog's own event loop keeps the process alive.
+void cancelModalWindows() {
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    for (int guard = 0; guard < 64; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows) {
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
+}
+
+// Qt's own report of a missing display is a screenful ending in abort(); one line and status 1 say it.
+QtMessageHandler g_previousHandler = nullptr;
+QStringList g_heldMessages;
+
+void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) {
+        const QByteArray display = qgetenv("DISPLAY");
+        std::fprintf(stderr, "Quorvel: cannot open the display%s%s; start Quorvel inside a graphical session.\n",
+                     display.isEmpty() ? "" : " ", display.constData());
+        std::fflush(stderr);
+        ::_exit(1);
+    }
+    g_heldMessages.append(message);
+}
+
+// Files the program keeps that an earlier start (or a copy) may have left readable by others.
+void tightenPrivateFiles() {
+    for (const char* name : {"calendar.qvd", "Quorvel.bmp", "Calendar.bmp", "TmpFiles"})
+        qv::keepPrivate(qv::programPath(QString::fromLatin1(name)));
+}
+
+void runProgram(qv::Application& app, qv::SingleInstance& instance) {
     const QStringList args = app.arguments();
     if (args.size() > 1 && args.at(1) == QStringLiteral("/uninstall")) {
         RestoreUserWallpaper();
-        return 0;
+        return;
     }
 
     qv::Registry::setDamageReporter([](const QString& brokenCopy, const QString& reason) {
@@ -66,6 +121,8 @@ int runProgram(qv::Application& app, qv::SingleInstance& instance) {
 
     ShowSplashScreen();
 
+    // The start's settings (first-run defaults, the imported wallpaper) reach the file in one write.
+    std::optional<qv::RegistryBatch> startBatch(std::in_place);
     LongLivedObjects objects;
     auto* options = new TOptionsFrm;
     objects.add(options);
@@ -81,7 +138,7 @@ int runProgram(qv::Application& app, qv::SingleInstance& instance) {
         // The main window could not open the database and has said why: end here, before
         // anything reaches the desktop.
         FreeSplashScreen();
-        return 0;
+        return;
     }
     if (parts.createRichTextActionsDM)
         objects.add(parts.createRichTextActionsDM());
@@ -111,6 +168,7 @@ int runProgram(qv::Application& app, qv::SingleInstance& instance) {
     main.enableHousekeepingTimer();
     if (!main.hasHookThread())
         main.startHookThread();
+    startBatch.reset(); // before anything the user answers
     if (options->cxCheckBox3->isChecked()) {
         if (QWidget* w = main.mainWidget())
             w->show();
@@ -125,7 +183,7 @@ int runProgram(qv::Application& app, qv::SingleInstance& instance) {
 
     if (!g_terminated)
         app.exec();
-    return 0;
+    return;
 }
 
 } // namespace
@@ -139,15 +197,39 @@ QWidget* paletteWindow() {
 
 void ApplicationTerminate() {
     g_terminated = true;
-    if (QCoreApplication::instance())
-        QCoreApplication::quit();
+    qv::beginShutdown();
+    if (!g_exitBatch)
+        g_exitBatch.emplace();
+    if (!QCoreApplication::instance())
+        return;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        cancelModalWindows();
+    // exit(), not quit(): quit() is ignored while only a dialog's loop runs (the first-run Options
+    // dialog opens before the main loop), and exit() ends every loop of this thread.
+    QCoreApplication::exit(0);
 }
 
 bool ApplicationTerminated() {
     return g_terminated;
 }
 
+void ApplicationSetExitStatus(int status) {
+    g_exitStatus = status;
+}
+
 int WinMain(int argc, char** argv) {
+    // The calendar, the settings, the wallpaper and the lock are the user's alone, whatever umask
+    // the session was started with.
+    ::umask(077);
+
+    // The lock and the channel live in a private folder of ours, or nowhere: a shared or foreign
+    // folder would let another user take the lock or listen in.
+    if (qv::runtimeFolder().isEmpty()) {
+        std::fprintf(stderr, "Quorvel: there is no private runtime folder for this user (see the log above); "
+                             "set XDG_RUNTIME_DIR to a folder of yours with mode 0700.\n");
+        return 1;
+    }
+
     // One instance per user session. The lock decides; a loser hands the activation to the
     // winner (which may still be starting) and ends, whatever its arguments.
     const QString channel = QString::fromLatin1(qv::app::kPaletteCaption);
@@ -157,15 +239,21 @@ int WinMain(int argc, char** argv) {
         return 0;
     }
 
+    g_previousHandler = qInstallMessageHandler(startupMessageHandler);
     qv::Application app(argc, argv);
+    qInstallMessageHandler(g_previousHandler);
+    for (const QString& held : std::exchange(g_heldMessages, {}))
+        qWarning("%s", qPrintable(held));
     app.setApplicationName(QStringLiteral("Quorvel"));
     app.setOrganizationName(QStringLiteral("Velmora"));
+    tightenPrivateFiles();
     try {
-        return runProgram(app, instance);
+        runProgram(app, instance);
     } catch (const std::exception& e) {
         reportStartupError(QString::fromLocal8Bit(e.what()));
     } catch (...) {
         reportStartupError(QStringLiteral("Unknown error."));
     }
-    return 0;
+    g_exitBatch.reset();
+    return g_exitStatus;
 }

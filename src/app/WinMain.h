@@ -8,8 +8,11 @@ int WinMain(int argc, char** argv);
 
 // Asks the program to end: ends the message loop when it runs, and keeps it from starting
 // when start-up is still going on.
+// Everything modal is cancelled at once, and nothing modal is shown from then on.
 void ApplicationTerminate();
 bool ApplicationTerminated();
+// The status the program ends with; start-up failures (an unusable calendar file) set 1.
+void ApplicationSetExitStatus(int status);
 
 namespace qv::app {
 // The hidden palette window whose caption names a running instance (nullptr before it exists).

@@ -268,6 +268,7 @@ void SaveEntryFormBounds(const QMainWindow* Editor) {
 }
 
 void SaveWindowSettings() {
+    qv::RegistryBatch batch; // one write of the file for the whole save
     qv::app::mainWindow().SaveWindowSettings();
     // The spelling dictionaries and options are saved by the spelling settings when they exist.
 }

@@ -26,7 +26,12 @@
 #include <QSaveFile>
 #include <QScreen>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TDesktopCalendar* DesktopCalendar = nullptr;
 
@@ -45,6 +50,26 @@ QString cannotLoadText(const QString& file) {
     return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Desktop message2"),
                            QStringLiteral("Cannot load %1."))
         .arg(file);
+}
+
+// A picture that is there but out of reach (its folder or the file itself not readable for us) is
+// not a missing one: the setting stays and the colour stands in until the rights are mended.
+bool cannotReadPicture(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return errno == EACCES;
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EACCES;
+    ::close(fd);
+    return false;
+}
+
+QString cannotReadText(const QString& path) {
+    return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Application message22"),
+                           QStringLiteral("The file cannot be read: you have no permission to read it.")) +
+           QStringLiteral(" (") + path + QLatin1Char(')');
 }
 
 // Message boxes of the drawing: a visible splash goes first, the box owns the modal flag.
@@ -213,7 +238,13 @@ QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromCon
     if (!file.isEmpty()) {
         QImage picture;
         QString error;
-        switch (m_cache.picture(file, picture, &error, decodeCover(target, position))) {
+        BackgroundCache::Load load = m_cache.picture(file, picture, &error, decodeCover(target, position));
+        if (load != BackgroundCache::Load::Ok && cannotReadPicture(file)) {
+            warn(cannotReadText(file), MB_ICONWARNING);
+            file.clear();
+            load = BackgroundCache::Load::Ok; // said; the colour stands in and the setting stays
+        }
+        switch (load) {
         case BackgroundCache::Load::Missing:
             warn(fileNotFoundText(file), MB_ICONWARNING);
             if (o && !o->isVisible()) {

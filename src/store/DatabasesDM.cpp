@@ -4,6 +4,7 @@
 #include "app/Localization.h"
 #include "app/Services.h"
 #include "app/SplashScreenFrm.h"
+#include "app/WinMain.h"
 #include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/db/Compaction.h"
@@ -15,10 +16,18 @@
 #include "store/PasswordFrm.h"
 #include "store/StoreViewHooks.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLoggingCategory>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TDatabasesDM* DatabasesDM = nullptr;
 
@@ -27,6 +36,80 @@ Q_LOGGING_CATEGORY(lcStore, "qv.store")
 }
 
 namespace {
+
+// Why the calendar file cannot serve as the program's database, in the user's words.
+struct CalendarFileProblem {
+    const char* key;
+    const char* english;
+    bool permissions = false; // mended by the user's rights, not by a backup
+};
+
+const CalendarFileProblem kFolder{"Database message21", "It is a folder, not a file."};
+const CalendarFileProblem kEmpty{"Database message22", "It is empty."};
+const CalendarFileProblem kDamaged{"Database message23", "It is damaged, or it is not a Quorvel calendar file."};
+const CalendarFileProblem kUnreadable{"Database message24", "You have no permission to read it.", true};
+const CalendarFileProblem kReadOnly{"Database message25", "It is read-only, and Quorvel must be able to write to it.",
+                                    true};
+const CalendarFileProblem kReadOnlyFolder{
+    "Database message26",
+    "Its folder is read-only, and Quorvel must be able to write there while the calendar is open.", true};
+
+// Looks at the file without opening it as a database, so that nothing is ever written to a file
+// that cannot be ours. The cause goes to the log.
+const CalendarFileProblem* calendarFileProblem(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        qCWarning(lcStore).noquote() << path << "is not a regular file";
+        return &kFolder;
+    }
+    if (st.st_size == 0) {
+        qCWarning(lcStore).noquote() << path << "is empty";
+        return &kEmpty;
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        qCWarning(lcStore).noquote() << "Cannot read" << path << ":" << std::strerror(errno);
+        return &kUnreadable;
+    }
+    char header[16] = {};
+    const ssize_t got = ::read(fd, header, sizeof header);
+    ::close(fd);
+    // Ours are plain SQLite files; anything else (an encrypted or foreign file, random bytes) is not.
+    static const char kSqliteHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                           'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    if (got != sizeof header || st.st_size < 512 || std::memcmp(header, kSqliteHeader, sizeof header) != 0) {
+        qCWarning(lcStore).noquote() << path << "does not start with an SQLite header";
+        return &kDamaged;
+    }
+    if (::access(native.constData(), W_OK) != 0) {
+        qCWarning(lcStore).noquote() << "Cannot write" << path << ":" << std::strerror(errno);
+        return &kReadOnly;
+    }
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::access(folder.constData(), W_OK | X_OK) != 0) {
+        qCWarning(lcStore).noquote() << "Cannot write in the folder of" << path << ":" << std::strerror(errno);
+        return &kReadOnlyFolder;
+    }
+    return nullptr;
+}
+
+void reportCalendarFileProblem(const QString& path, const CalendarFileProblem& problem) {
+    const QString head = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Database message20"),
+                                         QStringLiteral("Quorvel cannot open the calendar file %1."))
+                             .arg(QDir::toNativeSeparators(path));
+    const QString reason = GetLanguageText(QStringLiteral("Messages"), QString::fromLatin1(problem.key),
+                                           QString::fromLatin1(problem.english));
+    const QString advice =
+        problem.permissions
+            ? GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Database message27"),
+                              QStringLiteral("The file has not been changed. Give your user permission to read and "
+                                             "write the file and its folder, then start Quorvel again."))
+            : GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Database message28"),
+                              QStringLiteral("The file has not been changed. Restore the calendar from a backup, or "
+                                             "move the file aside, then start Quorvel again."));
+    qv::messageBox(head + QStringLiteral("\n\n") + reason + QStringLiteral("\n\n") + advice, MB_OK | MB_ICONERROR);
+}
 
 using qv::db::DbError;
 using qv::db::OpenMode;
@@ -111,21 +194,37 @@ void TDatabasesDM::DataModuleDestroy() {
 
 bool TDatabasesDM::OpenDatabase() {
     const QString path = qv::programPath(QStringLiteral("calendar.qvd"));
+    // The program cannot run without its calendar: every way out below ends the start with status 1.
+    ApplicationSetExitStatus(1);
     if (!QFileInfo::exists(path)) {
         hideSplash();
         ShowStoreMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."), MB_ICONWARNING);
         return false;
     }
-    try {
-        OpenDatabase(path);
-    } catch (const std::exception& e) {
-        // The file opened but its entries could not be read: the program cannot run on it.
+    if (const CalendarFileProblem* problem = calendarFileProblem(path)) {
         hideSplash();
-        ShowExceptionMessage(e);
+        reportCalendarFileProblem(path, *problem);
+        return false;
+    }
+    try {
+        m_rethrowOpenErrors = true;
+        OpenDatabase(path);
+        m_rethrowOpenErrors = false;
+        if (ADOConnection1.isConnected())
+            qv::keepPrivate(path);
+    } catch (const std::exception& e) {
+        // Opened but not ours to use (no Calendar table, a damaged page): say so in words, log the cause.
+        m_rethrowOpenErrors = false;
+        qCWarning(lcStore).noquote() << "Cannot use" << path << ":" << e.what();
+        hideSplash();
         ADOTableCalendar.close();
         ADOConnection1.close();
+        reportCalendarFileProblem(path, kDamaged);
     }
-    return ADOConnection1.isConnected();
+    if (!ADOConnection1.isConnected())
+        return false;
+    ApplicationSetExitStatus(0);
+    return true;
 }
 
 void TDatabasesDM::OpenDatabase(const QString& path) {
@@ -144,6 +243,8 @@ void TDatabasesDM::OpenDatabase(const QString& path) {
                 ADOConnection1.close();
                 return false;
             }
+            if (m_rethrowOpenErrors)
+                throw;
             ShowExceptionMessage(e);
         }
         return true;

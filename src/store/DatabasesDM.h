@@ -44,6 +44,10 @@ public:
 
     QString FDatabaseFile;
     std::vector<std::unique_ptr<TCalendarClipboardRec>> FEntriesClipboard;
+
+private:
+    // The start's own open: errors other than "in use" reach its caller instead of the error box.
+    bool m_rethrowOpenErrors = false;
 };
 
 extern TDatabasesDM* DatabasesDM;

@@ -2,6 +2,7 @@
 
 #include "platform/ini/LegacyCodePages.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -54,10 +55,17 @@ void IniFile::refresh() const {
     m_size = size;
     m_modified = modified;
     m_sections.clear();
+    m_refused = size > kMaxFileSize;
+    if (m_refused) {
+        qWarning().noquote()
+            << QStringLiteral("%1 is larger than %2 MB and is not read").arg(m_path).arg(kMaxFileSize / (1024 * 1024));
+        return;
+    }
     QFile file(m_path);
     if (size < 0 || !file.open(QIODevice::ReadOnly))
         return; // a missing file reads as empty
-    parse(decode(file.readAll()));
+    // read() with the bound, not readAll(): the file may have grown since it was measured.
+    parse(decode(file.read(kMaxFileSize)));
 }
 
 void IniFile::parse(const QString& text) const {
@@ -95,6 +103,11 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     if (v == s->values.constEnd())
         return defaultValue;
     return v->left(kMaxValueLength);
+}
+
+bool IniFile::refused() const {
+    refresh();
+    return m_refused;
 }
 
 bool IniFile::sectionExists(const QString& section) const {

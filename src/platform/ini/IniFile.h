@@ -19,6 +19,8 @@ namespace qv {
 class IniFile {
 public:
     static constexpr int kMaxValueLength = 2047;
+    // A file above this size is not a language file of ours: it is never read and reads as empty.
+    static constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
 
     explicit IniFile(const QString& path);
 
@@ -28,6 +30,8 @@ public:
     QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
     bool sectionExists(const QString& section) const;
     bool valueExists(const QString& section, const QString& key) const;
+    // True when the file is there but too large to be read (see kMaxFileSize).
+    bool refused() const;
 
     // Bytes of a file to text by the rules above.
     static QString decode(const QByteArray& bytes);
@@ -43,6 +47,7 @@ private:
     mutable qint64 m_size = -1;
     mutable QDateTime m_modified;
     mutable bool m_loaded = false;
+    mutable bool m_refused = false;
     mutable QHash<QString, Section> m_sections; // folded section name -> values
 };
 

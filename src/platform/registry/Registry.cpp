@@ -117,7 +117,7 @@ bool Registry::openKey(const QString& key, bool canCreate) {
         if (!canCreate)
             return false;
         try {
-            regstore::modify(m_filePath, [&](RegKey& root) {
+            regstore::modify(m_filePath, [path](RegKey& root) {
                 root.findOrCreate(path);
                 return true;
             });
@@ -249,8 +249,9 @@ void Registry::writeValue(RegValue value) {
                                 .arg(quoted(value.name), keyDisplay(m_current))
                                 .toStdString());
     try {
-        regstore::modify(m_filePath, [&](RegKey& root) {
-            root.findOrCreate(m_current).setValue(std::move(value));
+        // Changes capture by value: a batch replays them when it ends.
+        regstore::modify(m_filePath, [current = m_current, value](RegKey& root) {
+            root.findOrCreate(current).setValue(value);
             return true;
         });
     } catch (const regstore::StoreError& e) {
@@ -311,8 +312,8 @@ void Registry::writeBinaryData(const QString& name, const QByteArray& value) {
 bool Registry::deleteValue(const QString& name) {
     ensureWritable(quoted(name));
     try {
-        return regstore::modify(m_filePath, [&](RegKey& root) {
-            RegKey* key = root.find(m_current);
+        return regstore::modify(m_filePath, [current = m_current, name](RegKey& root) {
+            RegKey* key = root.find(current);
             return key && key->removeValue(name);
         });
     } catch (const regstore::StoreError& e) {
@@ -329,7 +330,7 @@ bool Registry::deleteKey(const QString& key) {
         return false;
     ensureWritable(QStringLiteral("the subkey %1").arg(keyDisplay(path)));
     try {
-        return regstore::modify(m_filePath, [&](RegKey& root) {
+        return regstore::modify(m_filePath, [path](RegKey& root) {
             RegKey* parent = root.find(path.mid(0, path.size() - 1));
             return parent && parent->removeSubkey(path.last());
         });
@@ -365,6 +366,29 @@ bool Registry::hasSubKeys() const {
 
 void Registry::setDamageReporter(std::function<void(const QString& brokenCopy, const QString& reason)> reporter) {
     regstore::setDamageReporter(std::move(reporter));
+}
+
+RegistryBatch::RegistryBatch() {
+    regstore::beginBatch();
+}
+
+RegistryBatch::~RegistryBatch() {
+    try {
+        commit();
+    } catch (const RegistryError& e) {
+        qWarning().noquote() << e.what();
+    }
+}
+
+void RegistryBatch::commit() {
+    if (!m_open)
+        return;
+    m_open = false;
+    try {
+        regstore::endBatch();
+    } catch (const regstore::StoreError& e) {
+        throw RegistryError(QStringLiteral("Cannot save the settings: %1").arg(e.what()).toStdString());
+    }
 }
 
 } // namespace qv

@@ -90,4 +90,21 @@ private:
     bool m_readOnly = false;
 };
 
+// One logical save: the writes of every Registry on this thread while the outermost batch is open are
+// held in memory (reads on this thread see them) and the file is replaced once, when it ends.
+class RegistryBatch {
+public:
+    RegistryBatch();
+    // Writes what is held unless commit() ran; a failure then goes to the log.
+    ~RegistryBatch();
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+
+    // Ends this batch now; the outermost one writes the file. Throws RegistryError when it cannot.
+    void commit();
+
+private:
+    bool m_open = true;
+};
+
 } // namespace qv

@@ -129,7 +129,7 @@ QString readQuoted(QStringView line, qsizetype& pos) {
         else if (e == u'r')
             out.append(u'\r');
         else
-            throw LineError{QStringLiteral("unknown escape \\%1 in a string").arg(e)};
+            out.append(c).append(e); // another writer's escape: kept as written, never a reason to drop the file
     }
     throw LineError{QStringLiteral("unterminated string")};
 }
@@ -296,13 +296,47 @@ private:
 
 } // namespace
 
+namespace {
+
+// The line (counted from 1) that holds the first byte the decoder refuses.
+qsizetype firstBadUtf8Line(const QByteArray& text) {
+    qsizetype line = 1;
+    for (QByteArrayView rest(text); !rest.isEmpty();) {
+        const qsizetype end = rest.indexOf('\n');
+        const QByteArrayView chunk = end < 0 ? rest : rest.first(end);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        (void)decoder.decode(chunk);
+        if (decoder.hasError())
+            return line;
+        if (end < 0)
+            break;
+        rest = rest.sliced(end + 1);
+        ++line;
+    }
+    return line;
+}
+
+} // namespace
+
 ParseResult parseRegistry(const QByteArray& text) {
     ParseResult result;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString decoded = decoder.decode(text);
-    if (decoder.hasError()) {
-        result.error = QStringLiteral("the file is not valid UTF-8");
-        return result;
+    QString decoded;
+    if (text.startsWith("\xff\xfe")) {
+        // What the format's own tools write; our next write turns it into UTF-8.
+        QStringDecoder decoder(QStringDecoder::Utf16LE);
+        decoded = decoder.decode(QByteArrayView(text).sliced(2));
+        if (decoder.hasError() || text.size() % 2 != 0) {
+            result.error = QStringLiteral("the file is not valid UTF-16");
+            return result;
+        }
+    } else {
+        const QByteArrayView body = text.startsWith("\xef\xbb\xbf") ? QByteArrayView(text).sliced(3) : text;
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        decoded = decoder.decode(body);
+        if (decoder.hasError()) {
+            result.error = QStringLiteral("line %1: not valid UTF-8").arg(firstBadUtf8Line(body.toByteArray()));
+            return result;
+        }
     }
     QStringList lines = decoded.split(u'\n');
     for (QString& line : lines)

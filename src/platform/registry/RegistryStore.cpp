@@ -64,6 +64,19 @@ std::mutex g_writeMutex;
 std::mutex g_reporterMutex;
 DamageReporter g_reporter;
 
+// Writes held by an open batch on this thread: the tree its readers see, and the changes to replay
+// on the file as it is when the batch ends.
+struct Pending {
+    std::shared_ptr<RegKey> root;
+    std::vector<std::function<bool(RegKey&)>> changes;
+};
+thread_local int t_batchDepth = 0;
+thread_local QHash<QString, Pending> t_pending;
+
+QString tooLarge() {
+    return QStringLiteral("the file is larger than %1 MB").arg(kMaxFileSize / (1024 * 1024));
+}
+
 QByteArray native(const QString& path) {
     return QFile::encodeName(path);
 }
@@ -129,6 +142,7 @@ void report(const Damage& damage) {
                                     .arg(damage.reason, damage.brokenCopy);
 }
 
+// Stops at the size bound, so a file that grows while it is read never fills the memory.
 bool readAll(int fd, QByteArray& out, int& error) {
     out.clear();
     char buffer[65536];
@@ -143,6 +157,10 @@ bool readAll(int fd, QByteArray& out, int& error) {
             return false;
         }
         out.append(buffer, n);
+        if (out.size() > kMaxFileSize) {
+            error = EFBIG;
+            return false;
+        }
     }
 }
 
@@ -290,7 +308,10 @@ std::shared_ptr<const Snapshot> loadSnapshot(const QString& path) {
         }
         int error = 0;
         QByteArray text;
-        if (::fstat(fd, &st) != 0 || !readAll(fd, text, error)) {
+        const bool statOk = ::fstat(fd, &st) == 0;
+        // Too large to be ours: never read, and set aside like any other damaged file.
+        const bool oversized = statOk && st.st_size > kMaxFileSize;
+        if (!statOk || (!oversized && !readAll(fd, text, error))) {
             ::close(fd);
             warnOnce(
                 path,
@@ -298,7 +319,11 @@ std::shared_ptr<const Snapshot> loadSnapshot(const QString& path) {
             return emptySnapshot();
         }
         const FileId id(st);
-        ParseResult parsed = parseRegistry(text);
+        ParseResult parsed;
+        if (oversized)
+            parsed.error = tooLarge();
+        else
+            parsed = parseRegistry(text);
         if (parsed.root) {
             auto snapshot = std::make_shared<Snapshot>();
             snapshot->id = id;
@@ -319,10 +344,9 @@ std::shared_ptr<const Snapshot> loadSnapshot(const QString& path) {
 }
 
 // Writes the tree to a temporary file beside the target, flushes it and renames it into place.
-std::shared_ptr<const Snapshot> replaceFile(const QString& path, RegKey root) {
+std::shared_ptr<const Snapshot> replaceFile(const QString& path, RegKey root, const QByteArray& text) {
     const QString tmpPath = path + QStringLiteral(".tmp");
     const QByteArray nativeTmp = native(tmpPath);
-    const QByteArray text = serializeRegistry(root);
     // Only the holder of the exclusive lock uses this name, so whatever is there was left by a crash.
     ::unlink(nativeTmp.constData());
     const int fd = ::open(nativeTmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -347,11 +371,9 @@ std::shared_ptr<const Snapshot> replaceFile(const QString& path, RegKey root) {
 
 } // namespace
 
-std::shared_ptr<const RegKey> load(const QString& filePath) {
-    return rootOf(loadSnapshot(filePath));
-}
+namespace {
 
-bool modify(const QString& filePath, const std::function<bool(RegKey& root)>& change) {
+bool modifyNow(const QString& filePath, const std::function<bool(RegKey& root)>& change) {
     std::optional<Damage> damage;
     auto locked = [&]() -> bool {
         std::lock_guard writers(g_writeMutex);
@@ -360,6 +382,8 @@ bool modify(const QString& filePath, const std::function<bool(RegKey& root)>& ch
 
         const QByteArray nativePath = native(filePath);
         RegKey root;
+        QByteArray text;
+        bool exists = false;
         const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             if (errno != ENOENT)
@@ -367,17 +391,24 @@ bool modify(const QString& filePath, const std::function<bool(RegKey& root)>& ch
             root = emptyRoot();
         } else {
             struct stat st {};
-            QByteArray text;
+            exists = true;
             int error = 0;
-            const bool read = ::fstat(fd, &st) == 0 && readAll(fd, text, error);
+            const bool statOk = ::fstat(fd, &st) == 0;
+            const bool oversized = statOk && st.st_size > kMaxFileSize;
+            const bool read = statOk && (oversized || readAll(fd, text, error));
             error = error ? error : errno;
             ::close(fd);
             if (!read)
                 throw StoreError(QStringLiteral("cannot read %1: %2").arg(filePath, errorText(error)).toStdString());
             const auto hit = cached(filePath, FileId(st));
+            ParseResult parsed;
+            if (oversized)
+                parsed.error = tooLarge();
+            else if (!hit || hit->damaged)
+                parsed = parseRegistry(text);
             if (hit && !hit->damaged) {
                 root = hit->root;
-            } else if (ParseResult parsed = parseRegistry(text); parsed.root) {
+            } else if (parsed.root) {
                 root = std::move(*parsed.root);
             } else {
                 // Never replaced silently: the damaged file is kept aside before anything is written.
@@ -389,11 +420,15 @@ bool modify(const QString& filePath, const std::function<bool(RegKey& root)>& ch
                                          .toStdString());
                 damage = Damage{*target, parsed.error};
                 root = emptyRoot();
+                exists = false;
             }
         }
         if (!change(root))
             return false;
-        remember(filePath, replaceFile(filePath, std::move(root)));
+        const QByteArray newText = serializeRegistry(root);
+        // Saving what the file already holds (a window that did not move) leaves it alone.
+        if (!exists || newText != text)
+            remember(filePath, replaceFile(filePath, std::move(root), newText));
         return true;
     };
     bool changed = false;
@@ -407,6 +442,62 @@ bool modify(const QString& filePath, const std::function<bool(RegKey& root)>& ch
     if (damage)
         report(*damage);
     return changed;
+}
+
+} // namespace
+
+std::shared_ptr<const RegKey> load(const QString& filePath) {
+    if (t_batchDepth > 0) {
+        const auto it = t_pending.constFind(filePath);
+        if (it != t_pending.constEnd())
+            return it->root;
+    }
+    return rootOf(loadSnapshot(filePath));
+}
+
+bool modify(const QString& filePath, const std::function<bool(RegKey& root)>& change) {
+    if (t_batchDepth == 0)
+        return modifyNow(filePath, change);
+    Pending& pending = t_pending[filePath];
+    if (!pending.root)
+        pending.root = std::make_shared<RegKey>(*rootOf(loadSnapshot(filePath)));
+    else if (pending.root.use_count() > 1)
+        pending.root = std::make_shared<RegKey>(*pending.root); // a reader still holds the tree it was given
+    if (!change(*pending.root))
+        return false;
+    pending.changes.push_back(change);
+    return true;
+}
+
+void beginBatch() {
+    ++t_batchDepth;
+}
+
+void endBatch() {
+    if (t_batchDepth == 0 || --t_batchDepth > 0)
+        return;
+    QHash<QString, Pending> pending;
+    pending.swap(t_pending);
+    std::optional<StoreError> failure;
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        if (it->changes.empty())
+            continue;
+        try {
+            // Replayed on the file as it is now, so another process's writes meanwhile are kept.
+            modifyNow(it.key(), [&changes = it->changes](RegKey& root) {
+                bool changed = false;
+                for (const auto& change : changes)
+                    if (change(root))
+                        changed = true;
+                return changed;
+            });
+        } catch (const StoreError& e) {
+            if (!failure)
+                failure = e;
+        }
+    }
+    if (failure)
+        throw *failure;
 }
 
 void setDamageReporter(DamageReporter reporter) {

@@ -27,6 +27,15 @@ std::shared_ptr<const RegKey> load(const QString& filePath);
 // Returns change()'s answer. Throws StoreError when the file cannot be read or written.
 bool modify(const QString& filePath, const std::function<bool(RegKey& root)>& change);
 
+// Writes made on this thread between beginBatch and the matching endBatch are held in memory (this
+// thread's reads see them) and written in one read-modify-write when the outermost batch ends.
+// endBatch throws StoreError when that write fails.
+void beginBatch();
+void endBatch();
+
+// Settings files above this size are not ours: they are never read whole and count as damaged.
+inline constexpr qsizetype kMaxFileSize = 4 * 1024 * 1024;
+
 using DamageReporter = std::function<void(const QString& brokenCopy, const QString& reason)>;
 void setDamageReporter(DamageReporter reporter);
 

@@ -4,6 +4,7 @@
 #include "platform/winmsg/ModalDialog.h"
 
 #include <QColorDialog>
+#include <QDebug>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -195,6 +196,11 @@ DialogAnswer DialogSeam::run(const DialogRequest& request, const std::function<D
     std::optional<ModalDialogGuard> guard;
     if (request.raisesModalFlag)
         guard.emplace();
+    if (shutdownBegun()) {
+        qWarning().noquote() << QStringLiteral("Not shown while the program ends: %1 %2")
+                                    .arg(request.caption, request.text.isEmpty() ? request.name : request.text);
+        return DialogSeam::defaultAnswer(request);
+    }
     if (const Handler& h = installedHandler())
         return h(request);
     const QString logPath = qEnvironmentVariable("QUORVEL_DIALOG_LOG");

@@ -129,7 +129,14 @@ std::optional<Skin> Skin::load(const QString& path, QString* error) {
             *error = f.errorString();
         return std::nullopt;
     }
-    return parse(QString::fromUtf8(f.readAll()), error);
+    // Skins are a few kB of colours: anything past this bound is damaged, and is never read whole.
+    constexpr qint64 kMaxSkinFileSize = 4 * 1024 * 1024;
+    if (f.size() > kMaxSkinFileSize) {
+        if (error)
+            *error = QStringLiteral("the file is larger than 4 MB");
+        return std::nullopt;
+    }
+    return parse(QString::fromUtf8(f.read(kMaxSkinFileSize)), error);
 }
 
 std::optional<Skin> Skin::parse(const QString& text, QString* error) {

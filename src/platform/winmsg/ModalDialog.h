@@ -6,6 +6,11 @@ extern bool ModalDialogActive;
 
 namespace qv {
 
+// Once the program has begun to end (SIGTERM, the close message, Exit) nothing modal may hold it up:
+// dialogs are answered as if closed and what they would have said goes to the log.
+void beginShutdown();
+bool shutdownBegun();
+
 // Raises ModalDialogActive only when it was clear, and lowers it only when this guard raised it,
 // so nested dialogs never lower the flag under an outer one.
 class ModalDialogGuard {

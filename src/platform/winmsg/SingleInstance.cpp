@@ -76,7 +76,7 @@ bool peerIsOurUser(QLocalSocket* socket) {
 class TakeoverGuard {
 public:
     explicit TakeoverGuard(const QString& path) {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_fd >= 0)
             ::flock(m_fd, LOCK_EX);
     }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 namespace {
 
 class IniFileTest : public ::testing::Test {
@@ -86,6 +89,38 @@ TEST_F(IniFileTest, AnEditedFileIsReadAgain) {
     f.write("[Buttons]\nOK=Gut so\n"); // another size, so the change shows even within one second
     f.close();
     EXPECT_EQ(ini.readString("Buttons", "OK", "OK"), QStringLiteral("Gut so"));
+}
+
+// Resident memory of this process in bytes.
+qint64 residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    qint64 pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * 4096;
+}
+
+TEST_F(IniFileTest, AnOversizedFileIsRefusedWithoutBeingRead) {
+    // 100 MB of real language text: only the bound keeps it out of memory.
+    const QString path = dir.filePath(QStringLiteral("Huge.qvlg"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Buttons]\nOK=Ja\n");
+        const QByteArray line = "[Tip of the Day]\nTip1=" + QByteArray(1000, 'x') + "\n";
+        for (qint64 written = 0; written < 100 * 1024 * 1024; written += line.size())
+            f.write(line);
+    }
+    const qint64 before = residentBytes();
+    const qv::IniFile ini(path);
+    EXPECT_TRUE(ini.exists());
+    EXPECT_TRUE(ini.refused());
+    EXPECT_EQ(ini.readString("Buttons", "OK", "OK"), QStringLiteral("OK"));
+    EXPECT_LT(residentBytes() - before, 8 * 1024 * 1024);
+
+    // At the bound it is still a language file.
+    QFile::resize(path, qv::IniFile::kMaxFileSize);
+    EXPECT_FALSE(ini.refused());
+    EXPECT_EQ(ini.readString("Buttons", "OK", "OK"), QStringLiteral("Ja"));
 }
 
 } // namespace

@@ -29,6 +29,7 @@ using qv::RegistryError;
 namespace {
 
 const QString kOptions = QStringLiteral("\\Software\\Velmora\\Quorvel\\Options");
+const QByteArray kHeader = "Windows Registry Editor Version 5.00\n";
 
 QByteArray readBytes(const QString& path) {
     QFile f(path);
@@ -377,6 +378,93 @@ TEST_F(RegistryTest, ReadsHandWrittenFilesAndKeepsForeignTypes) {
     EXPECT_TRUE(m_damagedCopies.isEmpty());
 }
 
+TEST_F(RegistryTest, ForeignButReadableFilesLoadWhole) {
+    const QByteArray utf8 = "Windows Registry Editor Version 5.00\r\n\r\n"
+                            "[HKEY_CURRENT_USER\\Software\\Velmora\\Quorvel\\Options]\r\n"
+                            "\"Odd\"=\"a\\qb\\t\"\r\n"
+                            "\"Name\"=\"Zoë\"\r\n"
+                            "\"Width\"=dword:0000000a\r\n";
+    QByteArray utf16 = "\xff\xfe";
+    const QString text = QString::fromUtf8(utf8);
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    for (const auto& [what, bytes] : {std::pair{"unknown escapes", utf8}, std::pair{"UTF-16LE with a BOM", utf16}}) {
+        SCOPED_TRACE(what);
+        QDir(m_dir.path() + QStringLiteral("/Velmora")).removeRecursively();
+        writeBytes(path(), bytes);
+        {
+            Registry reg(path());
+            ASSERT_TRUE(reg.openKey(kOptions, false));
+            EXPECT_EQ(reg.readString(QStringLiteral("Odd")), QStringLiteral("a\\qb\\t"));
+            EXPECT_EQ(reg.readString(QStringLiteral("Name")), QStringLiteral("Zoë"));
+            EXPECT_EQ(reg.readInteger(QStringLiteral("Width")), 10);
+            reg.writeInteger(QStringLiteral("Width"), 11);
+        }
+        EXPECT_TRUE(m_damagedCopies.isEmpty());
+        EXPECT_TRUE(brokenCopies().isEmpty());
+        // Written back in our own form: UTF-8, the odd escapes spelled so that they read back the same.
+        const QByteArray written = readBytes(path());
+        EXPECT_TRUE(written.startsWith(kHeader)) << written.left(40).toHex().constData();
+        Registry again = reopened();
+        ASSERT_TRUE(again.openKey(kOptions, false));
+        EXPECT_EQ(again.readString(QStringLiteral("Odd")), QStringLiteral("a\\qb\\t"));
+        EXPECT_EQ(again.readString(QStringLiteral("Name")), QStringLiteral("Zoë"));
+        EXPECT_EQ(again.readInteger(QStringLiteral("Width")), 11);
+    }
+}
+
+TEST_F(RegistryTest, ABatchReplacesTheFileOnceAndKeepsOtherWriters) {
+    {
+        Registry reg(path());
+        ASSERT_TRUE(reg.openKey(kOptions, true));
+        reg.writeInteger(QStringLiteral("Kept"), 1);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &before), 0);
+    {
+        qv::RegistryBatch batch;
+        Registry reg(path());
+        ASSERT_TRUE(reg.openKey(kOptions, true));
+        for (int i = 0; i < 50; ++i)
+            reg.writeInteger(QStringLiteral("V%1").arg(i), i);
+        EXPECT_TRUE(reg.deleteValue(QStringLiteral("V0")));
+        ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\Grid"), true));
+        reg.writeString(QStringLiteral("Columns"), QStringLiteral("1,2"));
+        // This thread reads what it wrote; the file is not touched yet.
+        Registry reader(path());
+        ASSERT_TRUE(reader.openKey(kOptions, false));
+        EXPECT_EQ(reader.readInteger(QStringLiteral("V49")), 49);
+        EXPECT_FALSE(reader.valueExists(QStringLiteral("V0")));
+        struct stat during {};
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &during), 0);
+        EXPECT_EQ(during.st_ino, before.st_ino);
+        // Another writer meanwhile (another process would do the same through the lock).
+        QThread* other = QThread::create([this] {
+            Registry reg(path());
+            reg.openKey(kOptions, true);
+            reg.writeInteger(QStringLiteral("Other"), 7);
+        });
+        other->start();
+        other->wait();
+        delete other;
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &before), 0);
+        batch.commit();
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino); // replaced exactly once here
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &before), 0);
+    }
+    struct stat end {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &end), 0);
+    EXPECT_EQ(end.st_ino, before.st_ino); // the destructor after commit() writes nothing more
+    Registry again = reopened();
+    ASSERT_TRUE(again.openKey(kOptions, false));
+    EXPECT_EQ(again.readInteger(QStringLiteral("Kept")), 1);
+    EXPECT_EQ(again.readInteger(QStringLiteral("Other")), 7);
+    EXPECT_EQ(again.readInteger(QStringLiteral("V49")), 49);
+    EXPECT_FALSE(again.valueExists(QStringLiteral("V0")));
+    EXPECT_TRUE(again.keyExists(QStringLiteral("\\Software\\Velmora\\Quorvel\\Grid")));
+}
+
 TEST_F(RegistryTest, DamagedFilesAreKeptAsideAndReportedOnce) {
     const struct {
         const char* what;
@@ -391,7 +479,9 @@ TEST_F(RegistryTest, DamagedFilesAreKeptAsideAndReportedOnce) {
         {"bad dword", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"d\"=dword:123456789\n"},
         {"unterminated string", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"s\"=\"open\n"},
         {"unterminated name", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"s=\"x\"\n"},
-        {"unknown escape", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"s\"=\"\\t\"\n"},
+        {"not utf-8", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"s\"=\"\xff\"\n"},
+        {"larger than the bound",
+         "Windows Registry Editor Version 5.00\n\n; " + QByteArray(5 * 1024 * 1024, 'x') + "\n"},
         {"value outside a key", "Windows Registry Editor Version 5.00\n\n\"s\"=\"x\"\n"},
         {"other root", "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\A]\n"},
         {"unclosed key", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A\n"},
@@ -416,6 +506,10 @@ TEST_F(RegistryTest, DamagedFilesAreKeptAsideAndReportedOnce) {
 
             ASSERT_EQ(m_damagedCopies.size(), 1);
             EXPECT_FALSE(m_damageReasons[0].isEmpty());
+            // The reason points at the line, or says why the whole file is refused.
+            EXPECT_TRUE(m_damageReasons[0].contains(QLatin1String("line ")) ||
+                        m_damageReasons[0].contains(QLatin1String("larger than")))
+                << qPrintable(m_damageReasons[0]);
             EXPECT_EQ(brokenCopies().size(), 1);
             EXPECT_EQ(readBytes(m_damagedCopies[0]), c.text);
             EXPECT_TRUE(QFileInfo(m_damagedCopies[0]).fileName().startsWith(QLatin1String("registry.reg.broken-")));
