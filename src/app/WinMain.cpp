@@ -34,6 +34,8 @@ namespace {
 
 bool g_terminated = false;
 int g_exitStatus = 0;
+// WinMain runs: the program itself, not a test that drives its parts.
+bool g_programRuns = false;
 // Everything saved from the moment the program begins to end is written to the settings file once.
 std::optional<qv::RegistryBatch> g_exitBatch;
 QPointer<QWidget> g_paletteWindow;
@@ -197,13 +199,16 @@ QWidget* paletteWindow() {
 
 void ApplicationTerminate() {
     g_terminated = true;
+    if (!QCoreApplication::instance())
+        return;
+    if (!g_programRuns) {
+        QCoreApplication::quit();
+        return;
+    }
     qv::beginShutdown();
     if (!g_exitBatch)
         g_exitBatch.emplace();
-    if (!QCoreApplication::instance())
-        return;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        cancelModalWindows();
+    cancelModalWindows();
     // exit(), not quit(): quit() is ignored while only a dialog's loop runs (the first-run Options
     // dialog opens before the main loop), and exit() ends every loop of this thread.
     QCoreApplication::exit(0);
@@ -239,6 +244,7 @@ int WinMain(int argc, char** argv) {
         return 0;
     }
 
+    g_programRuns = true;
     g_previousHandler = qInstallMessageHandler(startupMessageHandler);
     qv::Application app(argc, argv);
     qInstallMessageHandler(g_previousHandler);
