@@ -59,9 +59,13 @@ const CalendarFileProblem kReadOnlyFolder{
 const CalendarFileProblem* calendarFileProblem(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
-    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::stat(native.constData(), &st) != 0) {
+        qCWarning(lcStore).noquote() << "Cannot look at" << path << ":" << std::strerror(errno);
+        return &kUnreadable;
+    }
+    if (!S_ISREG(st.st_mode)) {
         qCWarning(lcStore).noquote() << path << "is not a regular file";
-        return &kFolder;
+        return S_ISDIR(st.st_mode) ? &kFolder : &kDamaged;
     }
     if (st.st_size == 0) {
         qCWarning(lcStore).noquote() << path << "is empty";
