@@ -170,11 +170,11 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
     main.enableHousekeepingTimer();
     if (!main.hasHookThread())
         main.startHookThread();
-    startBatch.reset(); // before anything the user answers
     if (options->cxCheckBox3->isChecked()) {
         if (QWidget* w = main.mainWidget())
             w->show();
     }
+    startBatch.reset(); // before anything the user answers
     if (options->FFirstRun && main.isMainWindowVisible()) {
         options->FFirstRun = false;
         options->cxPageControl1->setCurrentWidget(options->cxTabSheet2);

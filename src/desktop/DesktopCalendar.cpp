@@ -547,7 +547,8 @@ void TDesktopCalendar::InitDesktopCalendar() {
     if (qv::WallpaperBackend* backend = qv::wallpaperBackend())
         o->FDesktopColor = backend->desktopColor();
     const QString background = GetBackgroundPictureFile(false);
-    if (!background.isEmpty() && QFileInfo(background).isFile()) {
+    // A picture out of reach is not gone: it keeps its place and the drawing says why it is missing.
+    if (!background.isEmpty() && (QFileInfo(background).isFile() || cannotReadPicture(background))) {
         UpdateDesktopWallpaper(background, true, true);
         return;
     }

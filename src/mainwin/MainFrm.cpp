@@ -1283,6 +1283,7 @@ void TMainFrm::SaveViewSettings() {
 }
 
 void TMainFrm::SaveWindowSettings() {
+    qv::RegistryBatch batch; // one write of the settings file for the whole save
     SaveInterfaceSettings();
     SaveViewSettings();
     SaveToolbarLayout();

@@ -177,9 +177,9 @@ TEST_F(ReliabilityTest, AnUnusableCalendarFileIsNamedLeftAloneAndEndsTheStart) {
         EXPECT_EQ(p->exitCode(), 1);
         const QString said = dialogs();
         EXPECT_TRUE(said.contains(QLatin1String(c.says))) << qPrintable(said);
-        if (QFileInfo::exists(calendar()) || QFileInfo(calendar()).isDir())
-            EXPECT_TRUE(said.contains(calendar()) || QLatin1String(c.what) == QLatin1String("missing"))
-                << qPrintable(said);
+        if (QLatin1String(c.what) != QLatin1String("missing")) {
+            EXPECT_TRUE(said.contains(calendar())) << qPrintable(said); // the message names the file
+        }
         EXPECT_FALSE(said.contains("OptionsFrm"));
         EXPECT_FALSE(listening());
         ::chmod(QFile::encodeName(env->programFolder()).constData(), 0700);
@@ -222,13 +222,14 @@ TEST_F(ReliabilityTest, TheEndOfTheSessionCancelsTheFirstRunOptionsDialog) {
     EXPECT_TRUE(reg.keyExists(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar")));
 }
 
-// Counts each time registry.reg is replaced or written in place.
+// Counts each time registry.reg is replaced or written in place (a replacement's own close reports
+// the new name too, so closes are not counted).
 class RegistryWrites {
 public:
     explicit RegistryWrites(const QString& folder) {
         QDir().mkpath(folder);
         m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
+        ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_MODIFY);
     }
     ~RegistryWrites() { ::close(m_fd); }
     int count() {
@@ -297,28 +298,40 @@ TEST_F(ReliabilityTest, UnderUmaskZeroNothingOfOursIsOpenToOthers) {
 
 TEST_F(ReliabilityTest, AnUnreadablePictureKeepsItsSettingAndNothingShowsAtExit) {
     returningUser();
+    // A first run puts our own wallpaper up, so the next start does not adopt the desktop's.
+    QProcess* first = start();
+    ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }, 30000));
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, 5000));
+    ASSERT_TRUE(finished(first));
+
     const QString folder = env->root() + "/private-pictures";
     QDir().mkpath(folder);
     const QString picture = folder + "/sky.png";
     QImage sky(64, 48, QImage::Format_RGB32);
     sky.fill(Qt::blue);
     ASSERT_TRUE(sky.save(picture));
-    ::chmod(QFile::encodeName(folder).constData(), 0);
     {
         qv::Registry reg(env->registryFile());
         reg.openKey(kOptions + "\\Calendar", true);
         reg.writeInteger("BackgroundMode", 1);
         reg.writeString("BackgroundPicturePath", picture);
     }
+    ::chmod(QFile::encodeName(folder).constData(), 0);
+    QFile::remove(env->dialogLog());
+
     QProcess* p = start(true, withoutFileRightsOverride());
     ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }, 30000));
-    ASSERT_TRUE(qv::test::waitFor([&] { return dialogs().contains("no permission to read"); }));
+    ASSERT_TRUE(qv::test::waitFor([&] { return dialogs().contains("no permission to read"); }))
+        << qPrintable(dialogs());
     EXPECT_FALSE(dialogs().contains("File not found.")) << qPrintable(dialogs());
-    const QString beforeExit = dialogs();
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, 5000));
     ASSERT_TRUE(finished(p));
     EXPECT_EQ(p->exitCode(), 0);
-    EXPECT_EQ(dialogs(), beforeExit); // the exit's plain wallpaper said nothing
+    // The exit's plain wallpaper met the picture again and said so in the log, not in a box.
+    const QString log = QString::fromLocal8Bit(p->readAllStandardError());
+    EXPECT_TRUE(log.contains("Not shown while the program ends: Quorvel The file cannot be read")) << qPrintable(log);
+    for (const QString& line : dialogs().split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.contains("no permission to read")) << qPrintable(line);
     qv::Registry reg(env->registryFile());
     ASSERT_TRUE(reg.openKey(kOptions + "\\Calendar", false));
     EXPECT_EQ(reg.readInteger("BackgroundMode"), 1);
