@@ -168,7 +168,7 @@ TEST_F(StartupTest, MissingDatabaseEndsTheStartCleanly) {
     const QString wallpaperBefore = rootWallpaper();
     QProcess* p = start();
     ASSERT_TRUE(finished(p));
-    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_EQ(p->exitCode(), 1); // the start failed, and the status says so
     EXPECT_TRUE(dialogs().contains("Database not found."));
     EXPECT_FALSE(dialogs().contains("OptionsFrm"));
     EXPECT_FALSE(mainWindowVisible());

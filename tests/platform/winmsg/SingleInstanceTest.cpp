@@ -249,12 +249,15 @@ TEST_P(CrossUserTest, MessagesFromAnotherUserAreRefused) {
     // Whether the stranger's frame left its process depends on how fast the owner hangs up; what
     // counts is that nothing reaches the owner. The stranger's connections are taken before the
     // marker's, so once the marker is through, they were already judged.
+    // The stranger does not even take a folder that is not its own for its runtime folder; where
+    // it would, the credentials check refuses its connection.
     send(!ownerIsNobody, WM_ACTIVATE_INSTANCE, 1);
     send(!ownerIsNobody, WM_CLOSE_INSTANCE, 2);
+    // The owner's own user takes only a private folder of its own.
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
     EXPECT_EQ(send(ownerIsNobody, WM_ACTIVATE_INSTANCE, 3), "sent\n");
     ASSERT_TRUE(owner.waitForOutput(messageLine(WM_ACTIVATE_INSTANCE, 0, 3)));
     EXPECT_EQ(owner.out(), "won\nlistening\n" + messageLine(WM_ACTIVATE_INSTANCE, 0, 3));
-    EXPECT_TRUE(owner.err().contains("refused")) << owner.err().toStdString();
 
     EXPECT_EQ(send(ownerIsNobody, WM_CLOSE_INSTANCE, 0), "sent\n");
     ASSERT_TRUE(owner.waitForExit());
