@@ -38,6 +38,9 @@ function(quorvel_test name)
     list(APPEND env ${QUORVEL_SANITIZER_ENV})
     set_tests_properties(${name} PROPERTIES LABELS ${QT_LABEL} ENVIRONMENT "${env}")
     if(QT_TIMEOUT)
+        if(QUORVEL_SANITIZE)
+            math(EXPR QT_TIMEOUT "${QT_TIMEOUT} * 4") # instrumented code runs several times slower
+        endif()
         set_tests_properties(${name} PROPERTIES TIMEOUT ${QT_TIMEOUT})
     endif()
     # Tests that start the program or copy its folder need it staged first.
