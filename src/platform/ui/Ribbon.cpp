@@ -216,8 +216,9 @@ void Ribbon::rebuildQAT() {
 }
 
 void Ribbon::relayout() {
+    // The items only wrap our rows; the rows themselves are re-added below.
     while (m_layout->count())
-        m_layout->takeAt(0);
+        delete m_layout->takeAt(0);
     if (m_qatAbove)
         m_layout->addWidget(m_qatRow);
     m_layout->addWidget(m_tabRow);
