@@ -1,6 +1,7 @@
 #include "app/WinMain.h"
 #include "desktop/DesktopPart.h"
 #include "editor/PopupMenuControlsFrm.h"
+#include "info/InfoPart.h"
 #include "mainwin/MainFrm.h"
 #include "store/DatabasesDM.h"
 
@@ -9,5 +10,6 @@ int main(int argc, char** argv) {
     RegisterDesktopPart();
     RegisterMainWindowPart();
     RegisterEditorParts();
+    RegisterInfoPart();
     return WinMain(argc, argv);
 }

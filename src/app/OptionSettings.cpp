@@ -655,6 +655,27 @@ void SaveDeleteConfirmation() {
         reg.writeBool(QStringLiteral("DeleteConfirmation"), OptionsFrm->cxCheckBox6->isChecked());
 }
 
+TTipSettings LoadTipSettings() {
+    TTipSettings s;
+    qv::Registry reg;
+    if (reg.openKeyReadOnly(kOptionsKey)) {
+        OptionReader r(reg);
+        s.ShowTips = r.boolean(QStringLiteral("ShowTips"), true, false);
+        s.TipNumber = r.integer(QStringLiteral("TipNumber"), 0, false);
+    }
+    return s;
+}
+
+void SaveTipSettings(bool ShowTips, int TipNumber) {
+    qv::Registry reg;
+    if (reg.openKey(kOptionsKey, true)) {
+        reg.writeBool(QStringLiteral("ShowTips"), ShowTips);
+        reg.writeInteger(QStringLiteral("TipNumber"), TipNumber);
+    }
+    if (OptionsFrm)
+        OptionsFrm->FShowTips = ShowTips;
+}
+
 bool LoadToolbarLayout() {
     int version = 0;
     {

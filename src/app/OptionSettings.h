@@ -45,6 +45,15 @@ void SaveUpdateCheckDate();
 void SaveNotRemindVersion();
 void SaveDeleteConfirmation();
 
+// The tip of the day's values, as stored (no range check on TipNumber).
+struct TTipSettings {
+    bool ShowTips = true;
+    int TipNumber = 0;
+};
+TTipSettings LoadTipSettings();
+// Writes both values; ShowTips also becomes the applied setting that the next start reads.
+void SaveTipSettings(bool ShowTips, int TipNumber);
+
 // The main window's bar layout under MainForm\Toolbars, kept only while ToolbarsVersion is 4.
 // Returns whether the stored layout was current (and so loaded).
 bool LoadToolbarLayout();

@@ -14,12 +14,14 @@ MainWindowServices g_mainWindowStandIn;
 DesktopServices g_desktopStandIn;
 StoreServices g_storeStandIn;
 EditorServices g_editorStandIn;
+InfoServices g_infoStandIn;
 ProgramParts g_parts;
 
 MainWindowServices* g_mainWindow = nullptr;
 DesktopServices* g_desktop = nullptr;
 StoreServices* g_store = nullptr;
 EditorServices* g_editor = nullptr;
+InfoServices* g_info = nullptr;
 
 } // namespace
 
@@ -77,11 +79,13 @@ MainWindowServices& mainWindow() { return g_mainWindow ? *g_mainWindow : g_mainW
 DesktopServices& desktop() { return g_desktop ? *g_desktop : g_desktopStandIn; }
 StoreServices& store() { return g_store ? *g_store : g_storeStandIn; }
 EditorServices& editor() { return g_editor ? *g_editor : g_editorStandIn; }
+InfoServices& info() { return g_info ? *g_info : g_infoStandIn; }
 ProgramParts& programParts() { return g_parts; }
 
 void setMainWindow(MainWindowServices* services) { g_mainWindow = services; }
 void setDesktop(DesktopServices* services) { g_desktop = services; }
 void setStore(StoreServices* services) { g_store = services; }
 void setEditor(EditorServices* services) { g_editor = services; }
+void setInfo(InfoServices* services) { g_info = services; }
 
 } // namespace qv::app

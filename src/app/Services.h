@@ -109,6 +109,13 @@ public:
     virtual QString untitledText() const { return QStringLiteral("Untitled"); }
 };
 
+// The information windows: tip of the day, About, newsletter and the sibling-program page.
+class InfoServices {
+public:
+    virtual ~InfoServices() = default;
+    virtual void ShowTipOfTheDay() {}
+};
+
 // The five long-lived objects, created by WinMain in this order.
 struct ProgramParts {
     QObject* (*createDatabasesDM)() = nullptr;
@@ -123,6 +130,7 @@ MainWindowServices& mainWindow();
 DesktopServices& desktop();
 StoreServices& store();
 EditorServices& editor();
+InfoServices& info();
 ProgramParts& programParts();
 
 // Installed by the subsystems; nullptr puts the stand-in back. Not owned.
@@ -130,5 +138,6 @@ void setMainWindow(MainWindowServices* services);
 void setDesktop(DesktopServices* services);
 void setStore(StoreServices* services);
 void setEditor(EditorServices* services);
+void setInfo(InfoServices* services);
 
 } // namespace qv::app

@@ -902,7 +902,9 @@ void TMainFrm::dxBarButtonOptions() {
     qv::execDialog(OptionsFrm, QStringLiteral("OptionsFrm"));
 }
 
-void TMainFrm::dxBarButtonTipOfTheDay() {}
+void TMainFrm::dxBarButtonTipOfTheDay() {
+    qv::app::info().ShowTipOfTheDay();
+}
 
 void TMainFrm::dxBarButtonColorSchemeClick() {
     auto* dlg = ColorSchemeFrm ? ColorSchemeFrm : new TColorSchemeFrm(this);

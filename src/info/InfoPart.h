@@ -1,0 +1,4 @@
+#pragma once
+
+// Installs the information windows behind the main window's Help commands.
+void RegisterInfoPart();
