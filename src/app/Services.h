@@ -114,6 +114,10 @@ class InfoServices {
 public:
     virtual ~InfoServices() = default;
     virtual void ShowTipOfTheDay() {}
+    virtual void ShowAbout() {}
+    virtual void ShowNewsletter() {}
+    // Starts a sibling program ("Drevant", "Ferrolin"), or offers its download page.
+    virtual void RunSiblingProgram(const QString& /*name*/) {}
 };
 
 // The five long-lived objects, created by WinMain in this order.

@@ -1,6 +1,9 @@
 #include "info/InfoPart.h"
 
 #include "app/Services.h"
+#include "info/AboutFrm.h"
+#include "info/NewsletterFrm.h"
+#include "info/ProgramFrm.h"
 #include "info/TipOfTheDayFrm.h"
 
 namespace {
@@ -8,6 +11,14 @@ namespace {
 class TInfoServices : public InfoServices {
 public:
     void ShowTipOfTheDay() override { TTipOfTheDayFrm::ShowTipOfTheDay(); }
+    void ShowAbout() override { TAboutFrm::ShowAbout(); }
+    void ShowNewsletter() override { TNewsletterFrm::ShowNewsletter(); }
+    void RunSiblingProgram(const QString& name) override {
+        if (name == QLatin1String("Drevant"))
+            TProgramFrm::RunDrevant();
+        else if (name == QLatin1String("Ferrolin"))
+            TProgramFrm::RunFerrolin();
+    }
 };
 
 } // namespace

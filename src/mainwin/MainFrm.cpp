@@ -297,6 +297,12 @@ void TMainFrm::buildActions() {
     on("dxBarButtonOpenCalendar", &TMainFrm::dxBarButtonOpenCalendar);
     on("dxBarButtonOptions", &TMainFrm::dxBarButtonOptions);
     on("dxBarButtonTipOfTheDay", &TMainFrm::dxBarButtonTipOfTheDay);
+    connect(action(QStringLiteral("dxBarButtonAbout")), &QAction::triggered, this, [] { qv::app::info().ShowAbout(); });
+    connect(action(QStringLiteral("dxBarButtonUpdates")), &QAction::triggered, this,
+            [] { qv::app::info().ShowNewsletter(); });
+    for (const char* name : {"Drevant", "Ferrolin"})
+        connect(action(QStringLiteral("dxBarButton") + QString::fromLatin1(name)), &QAction::triggered, this,
+                [name] { qv::app::info().RunSiblingProgram(QString::fromLatin1(name)); });
     on("dxBarButtonColorScheme", &TMainFrm::dxBarButtonColorSchemeClick);
     on("dxBarButtonLeftAlign", &TMainFrm::dxBarButtonLeftAlignClick);
     on("dxBarButtonRightAlign", &TMainFrm::dxBarButtonRightAlignClick);
