@@ -7,7 +7,6 @@
 #include "app/Services.h"
 #include "app/SharedFunctions.h"
 #include "info/InfoCommon.h"
-#include "platform/ui/Dialogs.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -88,6 +87,7 @@ void TAboutFrm::ApplyLanguage() {
     if (shown)
         ui->Label3->setText(AddColon(heading) + QLatin1Char(' ') + translator);
     // The fixed-size layout takes the line's 32 pixels out of the dialog's height.
+    ui->Label3->setVisible(shown);
     ui->TranslationPanel->setVisible(shown);
     ui->Shape3->setVisible(shown);
 }
@@ -103,9 +103,5 @@ void TAboutFrm::Label8Click() {
 void TAboutFrm::ShowAbout() {
     if (!AboutFrm)
         AboutFrm = new TAboutFrm(qv::app::mainWindow().mainWidget());
-    TAboutFrm* dlg = AboutFrm;
-    dlg->adjustSize();
-    qv::info::CenterOverMainWindow(dlg);
-    qv::execDialog(dlg, QStringLiteral("AboutFrm"));
-    delete dlg;
+    qv::info::ExecAndRelease(AboutFrm, QStringLiteral("AboutFrm"));
 }

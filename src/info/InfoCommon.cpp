@@ -3,7 +3,9 @@
 #include "app/ColorScheme.h"
 #include "app/Palette.h"
 #include "app/Services.h"
+#include "platform/ui/Dialogs.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -85,6 +87,13 @@ void CenterOverMainWindow(QWidget* Window) {
     const QRect over = main && main->isVisible() ? main->geometry() : (screen ? screen->availableGeometry() : QRect());
     const QSize s = Window->sizeHint().expandedTo(Window->size());
     Window->move(over.left() + (over.width() - s.width()) / 2, over.top() + (over.height() - s.height()) / 2);
+}
+
+void ExecAndRelease(QDialog* Dialog, const QString& Name) {
+    Dialog->adjustSize();
+    CenterOverMainWindow(Dialog);
+    qv::execDialog(Dialog, Name);
+    delete Dialog;
 }
 
 QString ReplaceFirst(QString Text, const QString& Name) {

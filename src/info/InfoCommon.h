@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QDialog;
 class QFrame;
 class QLabel;
 class QWidget;
@@ -23,6 +24,9 @@ void SetFrameColor(QFrame* Frame);
 
 // Centres the window over the main window when that is visible, otherwise on the screen.
 void CenterOverMainWindow(QWidget* Window);
+
+// Places the dialog, runs it modally and releases it.
+void ExecAndRelease(QDialog* Dialog, const QString& Name);
 
 // Replaces the first "%s" (or every one) by Name; a text without one stays as it is.
 QString ReplaceFirst(QString Text, const QString& Name);

@@ -7,7 +7,6 @@
 #include "app/Services.h"
 #include "app/SharedFunctions.h"
 #include "info/InfoCommon.h"
-#include "platform/ui/Dialogs.h"
 
 #include <QKeyEvent>
 
@@ -94,9 +93,5 @@ void TNewsletterFrm::keyPressEvent(QKeyEvent* event) {
 void TNewsletterFrm::ShowNewsletter() {
     if (!NewsletterFrm)
         NewsletterFrm = new TNewsletterFrm(qv::app::mainWindow().mainWidget());
-    TNewsletterFrm* dlg = NewsletterFrm;
-    dlg->adjustSize();
-    qv::info::CenterOverMainWindow(dlg);
-    qv::execDialog(dlg, QStringLiteral("NewsletterFrm"));
-    delete dlg;
+    qv::info::ExecAndRelease(NewsletterFrm, QStringLiteral("NewsletterFrm"));
 }

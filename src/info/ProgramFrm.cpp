@@ -8,7 +8,6 @@
 #include "app/SharedFunctions.h"
 #include "app/SiblingPrograms.h"
 #include "info/InfoCommon.h"
-#include "platform/ui/Dialogs.h"
 
 QPointer<TProgramFrm> ProgramFrm;
 
@@ -67,14 +66,10 @@ void TProgramFrm::Label2Click() {
 void TProgramFrm::ShowProgram(const QString& Name, const QString& Page) {
     if (!ProgramFrm)
         ProgramFrm = new TProgramFrm(qv::app::mainWindow().mainWidget());
-    TProgramFrm* dlg = ProgramFrm;
-    dlg->FProgramName = Name;
-    dlg->FProgramPage = Page;
-    dlg->ApplyLanguage();
-    dlg->adjustSize();
-    qv::info::CenterOverMainWindow(dlg);
-    qv::execDialog(dlg, QStringLiteral("ProgramFrm"));
-    delete dlg;
+    ProgramFrm->FProgramName = Name;
+    ProgramFrm->FProgramPage = Page;
+    ProgramFrm->ApplyLanguage();
+    qv::info::ExecAndRelease(ProgramFrm, QStringLiteral("ProgramFrm"));
 }
 
 void TProgramFrm::RunDrevant() {
