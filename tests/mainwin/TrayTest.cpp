@@ -149,6 +149,8 @@ TEST(TrayProgramTest, TheMenusExitEndsTheProgram) {
         reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
         reg.writeBool("Open", false);
         reg.writeBool("Splash", false);
+        // The tip of the day would be a second mapped window.
+        reg.writeBool("ShowTips", false);
     }
     TrayHost host;
     ASSERT_TRUE(qv::test::waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 15000));
