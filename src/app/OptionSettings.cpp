@@ -18,6 +18,10 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <optional>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -29,73 +33,197 @@ const QString kToolbarsPath = kProductKey + QStringLiteral("\\MainForm\\Toolbars
 constexpr int kToolbarsVersion = 4;
 constexpr double kChangerTimeUnset = -700000.0;
 
-// Reads of one open key. A value that must be there but is missing or of another type gives its
-// first-run default and marks the options for saving, so a damaged key heals itself.
-class OptionReader {
-public:
-    explicit OptionReader(qv::Registry& reg) : m_reg(reg) {}
-    bool corrected = false;
+// ---------------------------------------------------------------------------------------------
+// The settings table: every value of Options and Options\Calendar, where it lives between load
+// and save, and how it is stored. Defaults, load, collect and save all walk it.
 
-    bool has(const QString& name) const { return m_reg.valueExists(name); }
-    bool isInteger(const QString& name) const { return m_reg.getDataType(name) == qv::RegDataType::Integer; }
-    bool isText(const QString& name) const {
-        const qv::RegDataType t = m_reg.getDataType(name);
-        return t == qv::RegDataType::String || t == qv::RegDataType::ExpandString;
-    }
-    // required: the value must exist (a missing one is corrected); otherwise it quietly falls back.
-    int integer(const QString& name, int fallback, bool required) {
-        if (isInteger(name))
-            return m_reg.readInteger(name);
-        if (required || has(name))
-            corrected = true;
-        return fallback;
-    }
-    bool boolean(const QString& name, bool fallback, bool required) {
-        return integer(name, fallback ? 1 : 0, required) != 0;
-    }
-    QString text(const QString& name, const QString& fallback = {}) {
-        if (isText(name))
-            return m_reg.readString(name);
-        if (has(name))
-            corrected = true; // another type where text belongs
-        return fallback;
-    }
-    double changerTime(const QString& name) {
-        if (m_reg.getDataType(name) == qv::RegDataType::Binary) {
-            const QByteArray bytes = m_reg.readBinaryData(name);
-            if (bytes.size() == 8) {
-                const quint64 bits = qFromLittleEndian<quint64>(bytes.constData());
-                double value;
-                std::memcpy(&value, &bits, sizeof value);
-                return value;
-            }
-        }
-        if (has(name))
-            corrected = true;
-        return kChangerTimeUnset;
-    }
+enum class Key { Options, Calendar };
+// How a value is stored: DWORD (Bool written as 0/1, any non-zero reads true), text (REG_SZ, or
+// REG_EXPAND_SZ when read), or an IEEE double in 8 little-endian bytes of binary data.
+enum class Type { Bool, Int, Text, Double };
+using Value = std::variant<bool, int, QString, double>;
 
-private:
-    qv::Registry& m_reg;
+// What a load does with a value that is missing or has another type: it heals to its first-run
+// default, or (the three fonts) the font stays as it is; either way it is written back at once.
+enum class Missing { Default, KeepFont };
+
+enum Flag : unsigned {
+    NoFlag = 0,
+    Background = 1, // written by SaveBackgroundSettings
+    AsItStands = 2, // ... from the applied member, not recollected from the dialog
+    Rectangle = 4,  // written by SaveCalendarBounds
+    ApplyLast = 8,  // put into the dialog after the others (the changer unit sets its range)
 };
 
-QByteArray changerTimeBytes(double value) {
-    quint64 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    QByteArray bytes(8, '\0');
-    qToLittleEndian<quint64>(bits, bytes.data());
-    return bytes;
+// The dialog side: a control (or a member of the form) holding the value while the dialog lives.
+struct DialogBinding {
+    Value (*get)(const TOptionsFrm&) = nullptr;
+    void (*set)(TOptionsFrm&, const Value&) = nullptr;
+    explicit operator bool() const { return get != nullptr; }
+};
+
+// The applied side: the member of the applied settings the value is collected into.
+struct AppliedBinding {
+    Value (*get)(const TAppliedSettings&) = nullptr;
+    void (*set)(TAppliedSettings&, const Value&) = nullptr;
+    explicit operator bool() const { return get != nullptr; }
+};
+
+struct OptionRow {
+    Key key;
+    const char* name;
+    Type type;
+    Value firstRun;
+    Missing missing;
+    AppliedBinding applied;
+    DialogBinding dialog;
+    unsigned flags = NoFlag;
+    Value (*computedDefault)() = nullptr; // a default that depends on the program folder
+};
+
+template <typename T> T as(const Value& v) {
+    if constexpr (std::is_same_v<T, bool>)
+        return std::holds_alternative<bool>(v) ? std::get<bool>(v) : std::get<int>(v) != 0;
+    else
+        return std::get<T>(v);
 }
 
-void setCombo(QComboBox* combo, int index) {
-    combo->setCurrentIndex(index);
+// An applied member as it is.
+template <auto Member> AppliedBinding applied() {
+    using T = std::remove_cvref_t<decltype(std::declval<TAppliedSettings&>().*Member)>;
+    return {[](const TAppliedSettings& s) -> Value { return s.*Member; },
+            [](TAppliedSettings& s, const Value& v) { s.*Member = as<T>(v); }};
 }
 
-QString workDaysText(const TOptionsFrm* f) {
+// A member of the form that no control shows.
+template <auto Member> DialogBinding member() {
+    using T = std::remove_cvref_t<decltype(std::declval<TOptionsFrm&>().*Member)>;
+    return {[](const TOptionsFrm& f) -> Value { return f.*Member; },
+            [](TOptionsFrm& f, const Value& v) { f.*Member = as<T>(v); }};
+}
+
+template <auto Box> DialogBinding checkBox() {
+    return {[](const TOptionsFrm& f) -> Value { return (f.*Box)->isChecked(); },
+            [](TOptionsFrm& f, const Value& v) { (f.*Box)->setChecked(as<bool>(v)); }};
+}
+
+template <auto Spin> DialogBinding spin() {
+    return {[](const TOptionsFrm& f) -> Value { return (f.*Spin)->value(); },
+            [](TOptionsFrm& f, const Value& v) { (f.*Spin)->setValue(as<int>(v)); }};
+}
+
+// A list's selected item index; indexes outside the list are handed to it as they are.
+template <auto Combo> DialogBinding itemIndex() {
+    return {[](const TOptionsFrm& f) -> Value { return (f.*Combo)->currentIndex(); },
+            [](TOptionsFrm& f, const Value& v) { (f.*Combo)->setCurrentIndex(as<int>(v)); }};
+}
+
+template <auto Edit> DialogBinding text() {
+    return {[](const TOptionsFrm& f) -> Value { return (f.*Edit)->text(); },
+            [](TOptionsFrm& f, const Value& v) { (f.*Edit)->setText(as<QString>(v)); }};
+}
+
+template <auto Combo> DialogBinding colour() {
+    return {[](const TOptionsFrm& f) -> Value { return int((f.*Combo)->colorValue()); },
+            [](TOptionsFrm& f, const Value& v) { (f.*Combo)->setColorValue(as<int>(v)); }};
+}
+
+// One of the form's fonts, stored as text (with its colour or not) and shown in its edit.
+template <auto Font, auto Edit, bool UseColour> DialogBinding font() {
+    return {[](const TOptionsFrm& f) -> Value { return FontToString(f.*Font); },
+            [](TOptionsFrm& f, const Value& v) {
+                StringToFont(as<QString>(v), f.*Font, UseColour);
+                if (!UseColour)
+                    (f.*Font).Color = kWindowTextColor;
+                ShowFontInEdit(f.*Edit, f.*Font);
+            }};
+}
+
+// One of three radio buttons chosen by a number; the third also stands for every other number.
+template <auto First, auto Second, auto Third, int FirstValue, int SecondValue, int ThirdValue>
+DialogBinding radioGroup() {
+    return {[](const TOptionsFrm& f) -> Value {
+                return (f.*First)->isChecked() ? FirstValue : (f.*Second)->isChecked() ? SecondValue : ThirdValue;
+            },
+            [](TOptionsFrm& f, const Value& v) {
+                const int n = as<int>(v);
+                (n == FirstValue ? f.*First : n == SecondValue ? f.*Second : f.*Third)->setChecked(true);
+            }};
+}
+
+// Two radio buttons for a yes or no.
+template <auto Yes, auto No> DialogBinding radioPair() {
+    return {[](const TOptionsFrm& f) -> Value { return (f.*Yes)->isChecked(); },
+            [](TOptionsFrm& f, const Value& v) { (as<bool>(v) ? f.*Yes : f.*No)->setChecked(true); }};
+}
+
+QString workDaysOf(const TOptionsFrm& f) {
     QString days;
     for (int d = 0; d < 7; ++d)
-        days.append(f->weekDayBox(d)->isChecked() ? QLatin1Char('1') : QLatin1Char('0'));
+        days.append(f.weekDayBox(d)->isChecked() ? QLatin1Char('1') : QLatin1Char('0'));
     return days;
+}
+
+// Seven boxes, Sunday first whatever the display order; a character other than "1", or a text
+// too short to reach a day, leaves its box unticked.
+DialogBinding workDays() {
+    return {[](const TOptionsFrm& f) -> Value { return workDaysOf(f); },
+            [](TOptionsFrm& f, const Value& v) {
+                const QString days = as<QString>(v);
+                for (int d = 0; d < 7; ++d)
+                    f.weekDayBox(d)->setChecked(d < days.size() && days.at(d) == QLatin1Char('1'));
+            }};
+}
+
+// The pictures folder: putting one into the dialog lists its pictures (the first one chosen).
+DialogBinding picturesFolder() {
+    return {[](const TOptionsFrm& f) -> Value { return f.cxButtonEdit2->text(); },
+            [](TOptionsFrm& f, const Value& v) {
+                const QString folder = as<QString>(v);
+                f.cxButtonEdit2->setText(folder);
+                if (!folder.isEmpty())
+                    qv::app::desktop().LoadPicturesFolder(folder);
+                else
+                    f.cxPopupEdit1->clear();
+            }};
+}
+
+// "Current Picture:": a stored name that the listing holds is chosen; otherwise the listing's
+// own choice stays.
+DialogBinding folderPicture() {
+    return {[](const TOptionsFrm& f) -> Value { return f.cxPopupEdit1->currentText(); },
+            [](TOptionsFrm& f, const Value& v) {
+                const QString name = as<QString>(v);
+                if (name.isEmpty())
+                    return;
+                const int index = qv::app::desktop().IndexOfFolderPicture(name);
+                if (index >= 0) {
+                    f.cxPopupEdit1->setCurrentIndex(index);
+                    f.FFolderPictureIndex = index;
+                }
+            }};
+}
+
+// The calendar-area box over the preview, never smaller than 40 by 40.
+DialogBinding calendarLeft() {
+    return {[](const TOptionsFrm& f) -> Value { return f.CalendarAreaPB->x(); },
+            [](TOptionsFrm& f, const Value& v) { f.CalendarAreaPB->move(as<int>(v), f.CalendarAreaPB->y()); }};
+}
+DialogBinding calendarTop() {
+    return {[](const TOptionsFrm& f) -> Value { return f.CalendarAreaPB->y(); },
+            [](TOptionsFrm& f, const Value& v) { f.CalendarAreaPB->move(f.CalendarAreaPB->x(), as<int>(v)); }};
+}
+DialogBinding calendarWidth() {
+    return {[](const TOptionsFrm& f) -> Value { return f.CalendarAreaPB->width(); },
+            [](TOptionsFrm& f, const Value& v) {
+                f.CalendarAreaPB->resize(qMax(40, as<int>(v)), f.CalendarAreaPB->height());
+            }};
+}
+DialogBinding calendarHeight() {
+    return {[](const TOptionsFrm& f) -> Value { return f.CalendarAreaPB->height(); },
+            [](TOptionsFrm& f, const Value& v) {
+                f.CalendarAreaPB->resize(f.CalendarAreaPB->width(), qMax(40, as<int>(v)));
+            }};
 }
 
 int fontSizeOf(const QComboBox* combo) {
@@ -104,30 +232,325 @@ int fontSizeOf(const QComboBox* combo) {
     return ok ? size : 10;
 }
 
-TFont makeFont(const QString& name, int size, bool bold, bool italic, bool underline, TColor color) {
+// The caption and record fonts of the desktop calendar: one stored text, edited as a name box,
+// a size box, a colour box and three style boxes, applied as six members.
+struct FontParts {
+    QString name;
+    int size;
+    TColor color;
+    bool bold, italic, underline;
+};
+
+QString fontText(const FontParts& p) {
     TFont font;
-    if (!name.isEmpty())
-        font.setFamily(name);
-    if (size > 0)
-        font.setPointSize(size);
-    font.setBold(bold);
-    font.setItalic(italic);
-    font.setUnderline(underline);
-    font.Color = color;
-    return font;
+    if (!p.name.isEmpty())
+        font.setFamily(p.name);
+    if (p.size > 0)
+        font.setPointSize(p.size);
+    font.setBold(p.bold);
+    font.setItalic(p.italic);
+    font.setUnderline(p.underline);
+    font.Color = p.color;
+    return FontToString(font);
 }
 
-// A caption or record font into its name box, size box, colour box and style boxes.
-void loadFontControls(const QString& text, QComboBox* name, QComboBox* size, TColorComboBox* color, QCheckBox* bold,
-                      QCheckBox* italic, QCheckBox* underline) {
+FontParts fontParts(const QString& text) {
     TFont font;
     StringToFont(text, font, true);
-    name->setEditText(font.family());
-    size->setEditText(QString::number(font.pointSize()));
-    color->setColorValue(font.Color);
-    bold->setChecked(font.bold());
-    italic->setChecked(font.italic());
-    underline->setChecked(font.underline());
+    return {font.family(), font.pointSize(), font.Color, font.bold(), font.italic(), font.underline()};
+}
+
+template <auto Name, auto Size, auto Color, auto Bold, auto Italic, auto Underline> DialogBinding fontControls() {
+    return {[](const TOptionsFrm& f) -> Value {
+                return fontText({(f.*Name)->currentText(), fontSizeOf(f.*Size), (f.*Color)->colorValue(),
+                                 (f.*Bold)->isChecked(), (f.*Italic)->isChecked(), (f.*Underline)->isChecked()});
+            },
+            [](TOptionsFrm& f, const Value& v) {
+                const FontParts p = fontParts(as<QString>(v));
+                (f.*Name)->setEditText(p.name);
+                (f.*Size)->setEditText(QString::number(p.size));
+                (f.*Color)->setColorValue(p.color);
+                (f.*Bold)->setChecked(p.bold);
+                (f.*Italic)->setChecked(p.italic);
+                (f.*Underline)->setChecked(p.underline);
+            }};
+}
+
+template <auto Name, auto Size, auto Color, auto Bold, auto Italic, auto Underline> AppliedBinding fontMembers() {
+    return {[](const TAppliedSettings& s) -> Value {
+                return fontText({s.*Name, s.*Size, s.*Color, s.*Bold, s.*Italic, s.*Underline});
+            },
+            [](TAppliedSettings& s, const Value& v) {
+                const FontParts p = fontParts(as<QString>(v));
+                s.*Name = p.name;
+                s.*Size = p.size;
+                s.*Color = p.color;
+                s.*Bold = p.bold;
+                s.*Italic = p.italic;
+                s.*Underline = p.underline;
+            }};
+}
+
+// The last check is kept as a whole day.
+AppliedBinding updateChecked() {
+    return {[](const TAppliedSettings& s) -> Value { return int(s.FLastUpdateCheck); },
+            [](TAppliedSettings& s, const Value& v) { s.FLastUpdateCheck = as<int>(v); }};
+}
+
+Value cellPictureDefault() {
+    const QString yellow = qv::programPath(QStringLiteral("SkinImages/Yellow.bmp"));
+    return QFileInfo::exists(yellow) ? yellow : QString();
+}
+
+using F = TOptionsFrm;
+using A = TAppliedSettings;
+const QString kEmpty;
+const QString kDialogFont = QStringLiteral("Tahoma,8,0000,-16777208,1");
+
+// In the order the values are written.
+const std::vector<OptionRow>& optionTable() {
+    static const std::vector<OptionRow> rows = {
+        // Options: general options, new-note defaults, grid columns, update check, main window fonts.
+        {Key::Options, "Splash", Type::Bool, true, Missing::Default, {}, checkBox<&F::cxCheckBox2>()},
+        {Key::Options, "Open", Type::Bool, true, Missing::Default, {}, checkBox<&F::cxCheckBox3>()},
+        {Key::Options, "MinimizeToTray", Type::Bool, true, Missing::Default, {}, checkBox<&F::cxCheckBox4>()},
+        {Key::Options, "MinimizeToTray2", Type::Bool, false, Missing::Default, {}, checkBox<&F::cxCheckBox29>()},
+        {Key::Options, "DeleteConfirmation", Type::Bool, true, Missing::Default, {}, checkBox<&F::cxCheckBox6>()},
+        {Key::Options, "Hotkey", Type::Text, kEmpty, Missing::Default, {}, text<&F::cxTextEdit1>()},
+        {Key::Options, "ShowTips", Type::Bool, true, Missing::Default, {}, member<&F::FShowTips>()},
+        {Key::Options, "AutoCheckUpdates", Type::Bool, true, Missing::Default, {}, checkBox<&F::cxCheckBox31>()},
+        {Key::Options, "UseProxy", Type::Bool, false, Missing::Default, {}, checkBox<&F::cxCheckBox32>()},
+        {Key::Options, "ProxyAddress", Type::Text, kEmpty, Missing::Default, {}, text<&F::cxTextEdit2>()},
+        {Key::Options, "ProxyPort", Type::Int, 0, Missing::Default, {}, spin<&F::cxSpinEdit13>()},
+        {Key::Options, "UpdateChecked", Type::Int, 0, Missing::Default, updateChecked(), {}},
+        {Key::Options, "NotRemindVersion", Type::Int, 0, Missing::Default, applied<&A::FNotRemindVersion>(), {}},
+        {Key::Options,
+         "TextEditorFont",
+         Type::Text,
+         kDialogFont,
+         Missing::KeepFont,
+         {},
+         font<&F::FTextEditorFont, &F::cxButtonEdit6, true>()},
+        {Key::Options, "AddBackground", Type::Bool, false, Missing::Default, {}, checkBox<&F::cxCheckBox15>()},
+        {Key::Options, "BackgroundColor", Type::Int, int(clNone), Missing::Default, {}, colour<&F::cxColorComboBox7>()},
+        {Key::Options, "AddBackgroundColor", Type::Bool, false, Missing::Default, {}, checkBox<&F::cxCheckBox17>()},
+        {Key::Options, "BackgroundPicture", Type::Text, kEmpty, Missing::Default, {}, text<&F::cxButtonEdit7>()},
+        {Key::Options, "AddBackgroundPicture", Type::Bool, false, Missing::Default, {}, checkBox<&F::cxCheckBox18>()},
+        {Key::Options, "PicturePosition", Type::Int, 0, Missing::Default, {}, itemIndex<&F::cxComboBox8>()},
+        {Key::Options, "PTop", Type::Int, 5, Missing::Default, {}, spin<&F::cxSpinEdit9>()},
+        {Key::Options, "PBottom", Type::Int, 5, Missing::Default, {}, spin<&F::cxSpinEdit10>()},
+        {Key::Options, "PLeft", Type::Int, 5, Missing::Default, {}, spin<&F::cxSpinEdit11>()},
+        {Key::Options, "PRight", Type::Int, 5, Missing::Default, {}, spin<&F::cxSpinEdit12>()},
+        {Key::Options,
+         "CalendarFont",
+         Type::Text,
+         kDialogFont,
+         Missing::KeepFont,
+         {},
+         font<&F::FCalendarFont, &F::cxButtonEdit8, false>()},
+        {Key::Options,
+         "RecordsListFont",
+         Type::Text,
+         kDialogFont,
+         Missing::KeepFont,
+         {},
+         font<&F::FRecordsListFont, &F::cxButtonEdit11, false>()},
+        {Key::Options, "WorkDays", Type::Text, QStringLiteral("0111110"), Missing::Default, applied<&A::FWorkDays>(),
+         workDays()},
+        {Key::Options, "Column1", Type::Bool, true, Missing::Default, {}, checkBox<&F::cxCheckBox27>()},
+        {Key::Options, "Column2", Type::Bool, true, Missing::Default, {}, checkBox<&F::cxCheckBox28>()},
+        {Key::Options, "Column1Mode", Type::Int, 0, Missing::Default, {}, itemIndex<&F::cxComboBox5>()},
+        {Key::Options, "Column2Mode", Type::Int, 0, Missing::Default, {}, itemIndex<&F::cxComboBox7>()},
+        {Key::Options, "Column3", Type::Bool, true, Missing::Default, {}, checkBox<&F::cxCheckBox33>()},
+
+        // Options\Calendar: the desktop background and the desktop calendar.
+        {Key::Calendar, "BackgroundMode", Type::Int, 1, Missing::Default, applied<&A::FBackgroundMode>(),
+         radioGroup<&F::cxRadioButton2, &F::cxRadioButton3, &F::cxRadioButton1, 1, 2, 0>(), Background},
+        {Key::Calendar, "BackgroundPicturePath", Type::Text, kEmpty, Missing::Default,
+         applied<&A::FBackgroundPicturePath>(), text<&F::cxButtonEdit1>(), Background},
+        {Key::Calendar, "BackgroundFolderPath", Type::Text, kEmpty, Missing::Default,
+         applied<&A::FBackgroundFolderPath>(), picturesFolder(), Background},
+        {Key::Calendar, "FolderPictureName", Type::Text, kEmpty, Missing::Default, applied<&A::FFolderPictureName>(),
+         folderPicture(), Background},
+        {Key::Calendar, "BackgroundColor", Type::Int, 16777215, Missing::Default,
+         applied<&A::FDesktopBackgroundColor>(), colour<&F::cxColorComboBox6>(), Background},
+        {Key::Calendar, "BackgroundPicturePosition", Type::Int, 0, Missing::Default,
+         applied<&A::FBackgroundPicturePosition>(), itemIndex<&F::cxComboBox3>(), Background},
+        {Key::Calendar, "EnableRotation", Type::Bool, false, Missing::Default, applied<&A::FEnableRotation>(),
+         checkBox<&F::cxCheckBox5>(), Background},
+        {Key::Calendar, "RotationValue", Type::Int, 5, Missing::Default, applied<&A::FRotationValue>(),
+         spin<&F::cxSpinEdit1>(), Background | ApplyLast},
+        {Key::Calendar, "RotationValueType", Type::Int, 1, Missing::Default, applied<&A::FRotationValueType>(),
+         itemIndex<&F::cxComboBox2>(), Background},
+        {Key::Calendar,
+         "ChangerTime",
+         Type::Double,
+         kChangerTimeUnset,
+         Missing::Default,
+         applied<&A::FChangerTime>(),
+         {},
+         Background},
+        {Key::Calendar, "ShowOnPrimaryMonitor", Type::Bool, true, Missing::Default,
+         applied<&A::FShowOnPrimaryMonitor>(), radioPair<&F::cxRadioButton4, &F::cxRadioButton5>(),
+         Background | AsItStands},
+        {Key::Calendar, "CalendarLeft", Type::Int, 110, Missing::Default, applied<&A::FCalendarLeft>(), calendarLeft(),
+         Rectangle},
+        {Key::Calendar, "CalendarTop", Type::Int, 21, Missing::Default, applied<&A::FCalendarTop>(), calendarTop(),
+         Rectangle},
+        {Key::Calendar, "CalendarWidth", Type::Int, 169, Missing::Default, applied<&A::FCalendarWidth>(),
+         calendarWidth(), Rectangle},
+        {Key::Calendar, "CalendarHeight", Type::Int, 193, Missing::Default, applied<&A::FCalendarHeight>(),
+         calendarHeight(), Rectangle},
+        {Key::Calendar, "CellMode", Type::Int, 0, Missing::Default, applied<&A::FCellMode>(),
+         radioGroup<&F::cxRadioButton7, &F::cxRadioButton8, &F::cxRadioButton9, 0, 1, 2>()},
+        {Key::Calendar, "CellSkin", Type::Int, 0, Missing::Default, applied<&A::FCellSkin>(),
+         itemIndex<&F::cxComboBox9>()},
+        {Key::Calendar, "CellPicturePath", Type::Text, kEmpty, Missing::Default, applied<&A::FCellPicturePath>(),
+         text<&F::cxButtonEdit3>(), NoFlag, cellPictureDefault},
+        {Key::Calendar, "CellColor", Type::Int, 10066329, Missing::Default, applied<&A::FCellColor>(),
+         colour<&F::cxColorComboBox1>()},
+        {Key::Calendar, "ShowWeekNumbers", Type::Bool, true, Missing::Default, applied<&A::FWeekNumbersVisible>(),
+         checkBox<&F::cxCheckBox30>()},
+        {Key::Calendar, "CellSpacing", Type::Int, 1, Missing::Default, applied<&A::FCellSpacing>(),
+         spin<&F::cxSpinEdit2>()},
+        {Key::Calendar, "CellBorder", Type::Int, 1, Missing::Default, applied<&A::FCellBorder>(),
+         spin<&F::cxSpinEdit3>()},
+        {Key::Calendar, "CellTransparency", Type::Int, 64, Missing::Default, applied<&A::FCellTransparency>(),
+         spin<&F::cxSpinEdit4>()},
+        {Key::Calendar, "CellBorderTransparency", Type::Int, 50, Missing::Default,
+         applied<&A::FCellBorderTransparency>(), spin<&F::cxSpinEdit5>()},
+        {Key::Calendar, "DrawShadows", Type::Bool, true, Missing::Default, applied<&A::FDrawShadows>(),
+         checkBox<&F::cxCheckBox16>()},
+        {Key::Calendar, "ShadowColor", Type::Int, 0, Missing::Default, applied<&A::FCellShadowColor>(),
+         colour<&F::cxColorComboBox2>()},
+        {Key::Calendar, "ShadowHorOffset", Type::Int, 8, Missing::Default, applied<&A::FShadowHorOffset>(),
+         spin<&F::cxSpinEdit6>()},
+        {Key::Calendar, "ShadowVertOffset", Type::Int, 8, Missing::Default, applied<&A::FShadowVertOffset>(),
+         spin<&F::cxSpinEdit7>()},
+        {Key::Calendar, "ShadowTransparency", Type::Int, 80, Missing::Default, applied<&A::FShadowTransparency>(),
+         spin<&F::cxSpinEdit8>()},
+        {Key::Calendar, "CaptionFont", Type::Text, QStringLiteral("Arial,10,B000,64250,1"), Missing::Default,
+         fontMembers<&A::FCaptionFontName, &A::FCaptionFontSize, &A::FCaptionColor, &A::FCaptionBold,
+                     &A::FCaptionItalic, &A::FCaptionUnderline>(),
+         fontControls<&F::cxFontNameComboBox1, &F::cxComboBox4, &F::cxColorComboBox3, &F::cxCheckBox8, &F::cxCheckBox9,
+                      &F::cxCheckBox10>()},
+        {Key::Calendar, "CaptionHolidayColor", Type::Int, 26367, Missing::Default, applied<&A::FCaptionHolidayColor>(),
+         colour<&F::cxColorComboBox4>()},
+        {Key::Calendar, "CaptionShadowed", Type::Bool, true, Missing::Default, applied<&A::FCaptionShadowed>(),
+         checkBox<&F::cxCheckBox7>()},
+        {Key::Calendar, "RecordFont", Type::Text, QStringLiteral("Arial,10,0000,16777215,1"), Missing::Default,
+         fontMembers<&A::FRecordFontName, &A::FRecordFontSize, &A::FRecordColor, &A::FRecordBold, &A::FRecordItalic,
+                     &A::FRecordUnderline>(),
+         fontControls<&F::cxFontNameComboBox2, &F::cxComboBox6, &F::cxColorComboBox5, &F::cxCheckBox12,
+                      &F::cxCheckBox13, &F::cxCheckBox14>()},
+        {Key::Calendar, "RecordShadowed", Type::Bool, true, Missing::Default, applied<&A::FRecordShadowed>(),
+         checkBox<&F::cxCheckBox11>()},
+    };
+    return rows;
+}
+
+const OptionRow& row(const char* name, Key key) {
+    for (const OptionRow& r : optionTable())
+        if (r.key == key && qstrcmp(r.name, name) == 0)
+            return r;
+    qFatal("no option value %s", name);
+}
+
+Value firstRunValue(const OptionRow& r) {
+    return r.computedDefault ? r.computedDefault() : r.firstRun;
+}
+
+QByteArray doubleBytes(double value) {
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    QByteArray bytes(8, '\0');
+    qToLittleEndian<quint64>(bits, bytes.data());
+    return bytes;
+}
+
+// The value as the dialog holds it, or as the applied settings hold it where no control does.
+Value currentValue(const OptionRow& r, const TOptionsFrm& f) {
+    return r.applied ? r.applied.get(f) : r.dialog.get(f);
+}
+
+// Puts a value where it lives while the program runs: its control (or form member), and the
+// applied member only where no control feeds it.
+void putValue(const OptionRow& r, TOptionsFrm& f, const Value& v) {
+    if (r.dialog)
+        r.dialog.set(f, v);
+    else if (r.applied)
+        r.applied.set(f, v);
+}
+
+// Reads one value; nullopt when it is missing or has another type.
+std::optional<Value> readValue(const qv::Registry& reg, const OptionRow& r) {
+    const QString name = QString::fromLatin1(r.name);
+    const qv::RegDataType t = reg.getDataType(name);
+    switch (r.type) {
+    case Type::Bool:
+        if (t == qv::RegDataType::Integer)
+            return Value(reg.readInteger(name) != 0);
+        break;
+    case Type::Int:
+        if (t == qv::RegDataType::Integer)
+            return Value(reg.readInteger(name));
+        break;
+    case Type::Text:
+        if (t == qv::RegDataType::String || t == qv::RegDataType::ExpandString)
+            return Value(reg.readString(name));
+        break;
+    case Type::Double:
+        if (t == qv::RegDataType::Binary) {
+            const QByteArray bytes = reg.readBinaryData(name);
+            if (bytes.size() == 8) {
+                const quint64 bits = qFromLittleEndian<quint64>(bytes.constData());
+                double value;
+                std::memcpy(&value, &bits, sizeof value);
+                return Value(value);
+            }
+        }
+        break;
+    }
+    return std::nullopt;
+}
+
+void writeValue(qv::Registry& reg, const OptionRow& r, const Value& v) {
+    const QString name = QString::fromLatin1(r.name);
+    switch (r.type) {
+    case Type::Bool:
+        reg.writeBool(name, as<bool>(v));
+        break;
+    case Type::Int:
+        reg.writeInteger(name, as<int>(v));
+        break;
+    case Type::Text:
+        reg.writeString(name, as<QString>(v));
+        break;
+    case Type::Double:
+        reg.writeBinaryData(name, doubleBytes(as<double>(v)));
+        break;
+    }
+}
+
+// Writes the rows that pass the filter, each key opened once, in table order.
+template <typename Pred> void writeRows(const TOptionsFrm& f, Pred wanted) {
+    qv::Registry reg;
+    for (Key key : {Key::Options, Key::Calendar}) {
+        bool open = false;
+        for (const OptionRow& r : optionTable()) {
+            if (r.key != key || !wanted(r))
+                continue;
+            if (!open && !(open = reg.openKey(key == Key::Options ? kOptionsKey : kCalendarKey, true)))
+                break;
+            writeValue(reg, r, currentValue(r, f));
+        }
+    }
+}
+
+// The dialog's value of a row into the applied member (rows with both).
+void collect(const OptionRow& r, TOptionsFrm& f) {
+    if (r.applied && r.dialog)
+        r.applied.set(f, r.dialog.get(f));
 }
 
 // Step 10 of the load, done safely: the picture that was shown last becomes the background
@@ -147,6 +570,29 @@ bool adoptLastWallpaper(TOptionsFrm* f) {
     f->cxRadioButton2->setChecked(true);
     f->cxButtonEdit1->setText(target);
     return true;
+}
+
+// Sets FUpdating for a scope and puts back what it was.
+class Updating {
+public:
+    explicit Updating(TOptionsFrm* f) : m_f(f), m_was(f->FUpdating) { f->FUpdating = true; }
+    ~Updating() { m_f->FUpdating = m_was; }
+    Updating(const Updating&) = delete;
+    Updating& operator=(const Updating&) = delete;
+
+private:
+    TOptionsFrm* m_f;
+    bool m_was;
+};
+
+// Puts every value into the dialog, in table order but with the late rows last.
+void putAll(TOptionsFrm* f, const std::vector<std::optional<Value>>& values) {
+    const std::vector<OptionRow>& rows = optionTable();
+    for (bool late : {false, true})
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (bool(rows[i].flags & ApplyLast) == late && values[i])
+                putValue(rows[i], *f, *values[i]);
+    f->cxColorComboBox7->setColorStyle(f->cxColorComboBox7->colorValue() != clNone);
 }
 
 } // namespace
@@ -224,89 +670,59 @@ void WriteProgramInfo() {
     reg.writeString(QStringLiteral("File"), QCoreApplication::applicationFilePath());
 }
 
+QString BackgroundPictureFile(const TAppliedSettings& Settings) {
+    switch (Settings.FBackgroundMode) {
+    case 1:
+        return Settings.FBackgroundPicturePath;
+    case 2:
+        if (!Settings.FBackgroundFolderPath.isEmpty() && !Settings.FFolderPictureName.isEmpty())
+            return Settings.FBackgroundFolderPath + QLatin1Char('/') + Settings.FFolderPictureName;
+        return {};
+    default:
+        return {};
+    }
+}
+
+QString GetBackgroundPictureFile(bool FromControls) {
+    if (!OptionsFrm)
+        return {};
+    return FromControls ? BackgroundPictureFile(DialogSettings()) : BackgroundPictureFile(*OptionsFrm);
+}
+
+TAppliedSettings DialogSettings() {
+    if (!OptionsFrm)
+        return {};
+    TAppliedSettings s = *OptionsFrm;
+    for (const OptionRow& r : optionTable())
+        if (r.applied && r.dialog)
+            r.applied.set(s, r.dialog.get(*OptionsFrm));
+    return s;
+}
+
+QStringList OptionValueNames(bool CalendarKey) {
+    QStringList names;
+    for (const OptionRow& r : optionTable())
+        if ((r.key == Key::Calendar) == CalendarKey)
+            names.append(QString::fromLatin1(r.name));
+    return names;
+}
+
 bool InitDefaultOptions() {
-    TOptionsFrm* f = OptionsFrm;
     {
         qv::Registry reg;
         if (reg.keyExists(kMainFormKey))
             return false;
     }
+    TOptionsFrm* f = OptionsFrm;
     if (!f)
         return true;
-    // Every control to its first-run value; what the tables call the design values included, so
-    // the defaults do not hang on how the dialog was laid out.
-    f->cxCheckBox2->setChecked(true);
-    f->cxCheckBox3->setChecked(true);
-    f->cxCheckBox4->setChecked(true);
-    f->cxCheckBox29->setChecked(false);
-    f->cxCheckBox6->setChecked(true);
-    f->cxTextEdit1->clear();
-    f->cxCheckBox31->setChecked(true);
-    f->cxCheckBox32->setChecked(false);
-    f->cxTextEdit2->clear();
-    f->cxSpinEdit13->setValue(0);
-    f->FLastUpdateCheck = 0;
-    f->FNotRemindVersion = 0;
-    f->cxCheckBox15->setChecked(false);
-    f->cxColorComboBox7->setColorValue(clNone);
-    f->cxColorComboBox7->setColorStyle(false);
-    f->cxCheckBox17->setChecked(false);
-    f->cxButtonEdit7->setText({});
-    f->cxCheckBox18->setChecked(false);
-    f->cxComboBox8->setCurrentIndex(0);
-    for (QSpinBox* pad : {f->cxSpinEdit9, f->cxSpinEdit10, f->cxSpinEdit11, f->cxSpinEdit12})
-        pad->setValue(5);
-    for (int d = 0; d < 7; ++d)
-        f->weekDayBox(d)->setChecked(d >= 1 && d <= 5);
-    f->cxCheckBox27->setChecked(true);
-    f->cxCheckBox28->setChecked(true);
-    f->cxComboBox5->setCurrentIndex(0);
-    f->cxComboBox7->setCurrentIndex(0);
-    f->cxCheckBox33->setChecked(true);
-
-    f->cxRadioButton2->setChecked(true);
-    f->cxButtonEdit1->setText({});
-    f->cxButtonEdit2->setText({});
-    f->cxPopupEdit1->clear();
-    f->cxColorComboBox6->setColorValue(16777215);
-    f->cxComboBox3->setCurrentIndex(0);
-    f->cxCheckBox5->setChecked(false);
-    f->cxComboBox2->setCurrentIndex(1);
-    f->cxSpinEdit1->setValue(5);
-    f->FChangerTime = kChangerTimeUnset;
-    f->cxRadioButton4->setChecked(true);
-    f->CalendarAreaPB->setGeometry(110, 21, 169, 193);
-    f->cxRadioButton7->setChecked(true);
-    f->cxComboBox9->setCurrentIndex(0);
-    const QString yellow = qv::programPath(QStringLiteral("SkinImages/Yellow.bmp"));
-    f->cxButtonEdit3->setText(QFileInfo::exists(yellow) ? yellow : QString());
-    f->cxColorComboBox1->setColorValue(10066329);
-    f->cxCheckBox30->setChecked(true);
-    f->cxSpinEdit2->setValue(1);
-    f->cxSpinEdit3->setValue(1);
-    f->cxSpinEdit4->setValue(64);
-    f->cxSpinEdit5->setValue(50);
-    f->cxCheckBox16->setChecked(true);
-    f->cxColorComboBox2->setColorValue(0);
-    f->cxSpinEdit6->setValue(8);
-    f->cxSpinEdit7->setValue(8);
-    f->cxSpinEdit8->setValue(80);
-    f->cxFontNameComboBox1->setEditText(QStringLiteral("Arial"));
-    f->cxComboBox4->setEditText(QStringLiteral("10"));
-    f->cxColorComboBox3->setColorValue(64250);
-    f->cxColorComboBox4->setColorValue(26367);
-    f->cxCheckBox7->setChecked(true);
-    f->cxCheckBox8->setChecked(true);
-    f->cxCheckBox9->setChecked(false);
-    f->cxCheckBox10->setChecked(false);
-    f->cxFontNameComboBox2->setEditText(QStringLiteral("Arial"));
-    f->cxComboBox6->setEditText(QStringLiteral("10"));
-    f->cxColorComboBox5->setColorValue(16777215);
-    f->cxCheckBox11->setChecked(true);
-    f->cxCheckBox12->setChecked(false);
-    f->cxCheckBox13->setChecked(false);
-    f->cxCheckBox14->setChecked(false);
-    f->FShowTips = true;
+    Updating updating(f);
+    // Every value to its first-run default, the dialog's design values included, so the
+    // defaults do not hang on how the dialog was laid out.
+    std::vector<std::optional<Value>> values;
+    for (const OptionRow& r : optionTable())
+        values.emplace_back(firstRunValue(r));
+    putAll(f, values);
     SaveAllOptions();
     return true;
 }
@@ -315,193 +731,80 @@ void LoadAllOptions() {
     TOptionsFrm* f = OptionsFrm;
     if (!f)
         return;
-    bool save = false;
-    qv::Registry reg;
-    OptionReader r(reg);
-
-    if (reg.openKey(kOptionsKey, true)) {
-        f->cxCheckBox2->setChecked(r.boolean(QStringLiteral("Splash"), true, true));
-        f->cxCheckBox3->setChecked(r.boolean(QStringLiteral("Open"), true, true));
-        f->cxCheckBox4->setChecked(r.boolean(QStringLiteral("MinimizeToTray"), true, true));
-        f->cxCheckBox29->setChecked(r.boolean(QStringLiteral("MinimizeToTray2"), false, false));
-        f->cxCheckBox6->setChecked(r.boolean(QStringLiteral("DeleteConfirmation"), true, true));
-        f->cxTextEdit1->setText(r.text(QStringLiteral("Hotkey")));
-        f->FShowTips = r.boolean(QStringLiteral("ShowTips"), true, false);
-        f->cxCheckBox31->setChecked(r.boolean(QStringLiteral("AutoCheckUpdates"), true, false));
-        f->cxCheckBox32->setChecked(r.boolean(QStringLiteral("UseProxy"), false, false));
-        f->cxTextEdit2->setText(r.text(QStringLiteral("ProxyAddress")));
-        f->cxSpinEdit13->setValue(r.integer(QStringLiteral("ProxyPort"), 0, false));
-        f->FLastUpdateCheck = r.integer(QStringLiteral("UpdateChecked"), 0, false);
-        f->FNotRemindVersion = r.integer(QStringLiteral("NotRemindVersion"), 0, false);
-        StringToFont(r.text(QStringLiteral("TextEditorFont")), f->FTextEditorFont, true);
-        f->cxCheckBox15->setChecked(r.boolean(QStringLiteral("AddBackground"), false, true));
-        const TColor noteColor = r.integer(QStringLiteral("BackgroundColor"), clNone, true);
-        f->cxCheckBox17->setChecked(r.boolean(QStringLiteral("AddBackgroundColor"), false, true));
-        f->cxButtonEdit7->setText(r.text(QStringLiteral("BackgroundPicture")));
-        f->cxCheckBox18->setChecked(r.boolean(QStringLiteral("AddBackgroundPicture"), false, true));
-        setCombo(f->cxComboBox8, r.integer(QStringLiteral("PicturePosition"), 0, true));
-        f->cxSpinEdit9->setValue(r.integer(QStringLiteral("PTop"), 5, true));
-        f->cxSpinEdit10->setValue(r.integer(QStringLiteral("PBottom"), 5, true));
-        f->cxSpinEdit11->setValue(r.integer(QStringLiteral("PLeft"), 5, true));
-        f->cxSpinEdit12->setValue(r.integer(QStringLiteral("PRight"), 5, true));
-        StringToFont(r.text(QStringLiteral("CalendarFont")), f->FCalendarFont, false);
-        StringToFont(r.text(QStringLiteral("RecordsListFont")), f->FRecordsListFont, false);
-        ShowFontInEdit(f->cxButtonEdit6, f->FTextEditorFont);
-        ShowFontInEdit(f->cxButtonEdit8, f->FCalendarFont);
-        ShowFontInEdit(f->cxButtonEdit11, f->FRecordsListFont);
-        const QString workDays = r.text(QStringLiteral("WorkDays"));
-        for (int d = 0; d < 7; ++d)
-            f->weekDayBox(d)->setChecked(d < workDays.size() && workDays.at(d) == QLatin1Char('1'));
-        f->cxColorComboBox7->setColorValue(noteColor);
-        f->cxColorComboBox7->setColorStyle(noteColor != clNone);
-        f->cxCheckBox27->setChecked(r.boolean(QStringLiteral("Column1"), true, true));
-        f->cxCheckBox28->setChecked(r.boolean(QStringLiteral("Column2"), true, true));
-        setCombo(f->cxComboBox5, r.integer(QStringLiteral("Column1Mode"), 0, true));
-        setCombo(f->cxComboBox7, r.integer(QStringLiteral("Column2Mode"), 0, true));
-        f->cxCheckBox33->setChecked(r.boolean(QStringLiteral("Column3"), true, true));
-    }
-
-    if (reg.openKey(kCalendarKey, true)) {
-        const int mode = r.integer(QStringLiteral("BackgroundMode"), 1, true);
-        if (mode == 1)
-            f->cxRadioButton2->setChecked(true);
-        else if (mode == 2)
-            f->cxRadioButton3->setChecked(true);
-        else
-            f->cxRadioButton1->setChecked(true);
-        f->cxButtonEdit1->setText(r.text(QStringLiteral("BackgroundPicturePath")));
-        f->cxButtonEdit2->setText(r.text(QStringLiteral("BackgroundFolderPath")));
-        DesktopServices& desktop = qv::app::desktop();
-        if (!f->cxButtonEdit2->text().isEmpty())
-            desktop.LoadPicturesFolder(f->cxButtonEdit2->text());
-        const QString storedName = r.text(QStringLiteral("FolderPictureName"));
-        if (!storedName.isEmpty()) {
-            const int index = desktop.IndexOfFolderPicture(storedName);
-            if (index >= 0) {
-                f->cxPopupEdit1->setCurrentIndex(index);
-                f->FFolderPictureIndex = index;
+    Updating updating(f);
+    const std::vector<OptionRow>& rows = optionTable();
+    const auto at = [&rows](const char* name, Key key) { return size_t(&row(name, key) - rows.data()); };
+    std::vector<std::optional<Value>> stored(rows.size());
+    std::vector<std::optional<Value>> values(rows.size());
+    std::vector<bool> heal(rows.size(), false);
+    {
+        qv::Registry reg;
+        for (Key key : {Key::Options, Key::Calendar}) {
+            // A key that cannot be opened leaves the dialog as it is.
+            if (!reg.openKey(key == Key::Options ? kOptionsKey : kCalendarKey, true))
+                continue;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const OptionRow& r = rows[i];
+                if (r.key != key)
+                    continue;
+                stored[i] = readValue(reg, r);
+                if (stored[i]) {
+                    values[i] = stored[i];
+                    continue;
+                }
+                // Missing or of another type: healed and written back.
+                heal[i] = true;
+                if (r.missing != Missing::KeepFont)
+                    values[i] = firstRunValue(r);
             }
         }
-        if (f->cxRadioButton3->isChecked() && f->cxPopupEdit1->currentText() != storedName) {
-            // The stored picture left the folder: keep showing what was on the desktop. When that
-            // cannot be copied, stay in folder mode with the listing's choice rather than point
-            // at a file that is not there.
-            adoptLastWallpaper(f);
-            save = true;
+    }
+
+    // The changer counts only in folder mode; without its switch its interval is not read.
+    const size_t rotation = at("EnableRotation", Key::Calendar);
+    const size_t changerTime = at("ChangerTime", Key::Calendar);
+    if (values[rotation]) {
+        const size_t mode = at("BackgroundMode", Key::Calendar);
+        if (!stored[rotation]) {
+            values[at("RotationValue", Key::Calendar)].reset();
+            values[at("RotationValueType", Key::Calendar)].reset();
+            heal[at("RotationValue", Key::Calendar)] = heal[at("RotationValueType", Key::Calendar)] = false;
         }
-        f->cxColorComboBox6->setColorValue(r.integer(QStringLiteral("BackgroundColor"), 16777215, true));
-        setCombo(f->cxComboBox3, r.integer(QStringLiteral("BackgroundPicturePosition"), 0, true));
-        if (r.has(QStringLiteral("EnableRotation"))) {
-            const bool rotation = r.boolean(QStringLiteral("EnableRotation"), false, true);
-            f->cxCheckBox5->setChecked(rotation && f->cxRadioButton3->isChecked());
-            // The unit first: it sets the interval's range.
-            const int value = r.integer(QStringLiteral("RotationValue"), 5, true);
-            setCombo(f->cxComboBox2, r.integer(QStringLiteral("RotationValueType"), 1, true));
-            f->cxSpinEdit1->setValue(value);
-            f->FChangerTime = f->cxCheckBox5->isChecked() && r.has(QStringLiteral("ChangerTime"))
-                                  ? r.changerTime(QStringLiteral("ChangerTime"))
-                                  : kChangerTimeUnset;
-        } else {
-            f->cxCheckBox5->setChecked(false);
-            f->FChangerTime = kChangerTimeUnset;
-        }
-        if (!r.has(QStringLiteral("ShowOnPrimaryMonitor")) ||
-            r.boolean(QStringLiteral("ShowOnPrimaryMonitor"), true, false)) {
-            f->cxRadioButton4->setChecked(true);
-        } else if (qv::app::currentMonitors().size() == 2) {
-            f->cxRadioButton5->setChecked(true);
-        } else {
-            f->cxRadioButton4->setChecked(true);
-            save = true;
-        }
-        const int left = r.integer(QStringLiteral("CalendarLeft"), 110, true);
-        const int top = r.integer(QStringLiteral("CalendarTop"), 21, true);
-        const int width = r.integer(QStringLiteral("CalendarWidth"), 169, true);
-        const int height = r.integer(QStringLiteral("CalendarHeight"), 193, true);
-        f->CalendarAreaPB->setGeometry(left, top, qMax(40, width), qMax(40, height));
-        const int cellMode = r.integer(QStringLiteral("CellMode"), 0, true);
-        if (cellMode == 0)
-            f->cxRadioButton7->setChecked(true);
-        else if (cellMode == 1)
-            f->cxRadioButton8->setChecked(true);
-        else
-            f->cxRadioButton9->setChecked(true);
-        setCombo(f->cxComboBox9, r.integer(QStringLiteral("CellSkin"), 0, true));
-        f->cxButtonEdit3->setText(r.text(QStringLiteral("CellPicturePath")));
-        f->cxColorComboBox1->setColorValue(r.integer(QStringLiteral("CellColor"), 10066329, true));
-        f->cxCheckBox30->setChecked(r.boolean(QStringLiteral("ShowWeekNumbers"), true, false));
-        f->cxSpinEdit2->setValue(r.integer(QStringLiteral("CellSpacing"), 1, true));
-        f->cxSpinEdit3->setValue(r.integer(QStringLiteral("CellBorder"), 1, true));
-        f->cxSpinEdit4->setValue(r.integer(QStringLiteral("CellTransparency"), 64, true));
-        f->cxSpinEdit5->setValue(r.integer(QStringLiteral("CellBorderTransparency"), 50, true));
-        f->cxCheckBox16->setChecked(r.boolean(QStringLiteral("DrawShadows"), true, true));
-        f->cxColorComboBox2->setColorValue(r.integer(QStringLiteral("ShadowColor"), 0, true));
-        f->cxSpinEdit6->setValue(r.integer(QStringLiteral("ShadowHorOffset"), 8, true));
-        f->cxSpinEdit7->setValue(r.integer(QStringLiteral("ShadowVertOffset"), 8, true));
-        f->cxSpinEdit8->setValue(r.integer(QStringLiteral("ShadowTransparency"), 80, true));
-        loadFontControls(r.text(QStringLiteral("CaptionFont")), f->cxFontNameComboBox1, f->cxComboBox4,
-                         f->cxColorComboBox3, f->cxCheckBox8, f->cxCheckBox9, f->cxCheckBox10);
-        f->cxColorComboBox4->setColorValue(r.integer(QStringLiteral("CaptionHolidayColor"), 26367, true));
-        f->cxCheckBox7->setChecked(r.boolean(QStringLiteral("CaptionShadowed"), true, true));
-        loadFontControls(r.text(QStringLiteral("RecordFont")), f->cxFontNameComboBox2, f->cxComboBox6,
-                         f->cxColorComboBox5, f->cxCheckBox12, f->cxCheckBox13, f->cxCheckBox14);
-        f->cxCheckBox11->setChecked(r.boolean(QStringLiteral("RecordShadowed"), true, true));
+        const bool on = stored[rotation] && as<bool>(*stored[rotation]) && values[mode] && as<int>(*values[mode]) == 2;
+        values[rotation] = on;
+        values[changerTime] = on && stored[changerTime] ? *stored[changerTime] : Value(kChangerTimeUnset);
+    }
+    // The secondary monitor only where there is one.
+    bool save = false;
+    const size_t primary = at("ShowOnPrimaryMonitor", Key::Calendar);
+    if (values[primary] && !as<bool>(*values[primary]) && qv::app::currentMonitors().size() != 2) {
+        values[primary] = true;
+        save = true;
+    }
+
+    putAll(f, values);
+
+    // The stored folder picture left the folder: keep showing what was on the desktop. When that
+    // cannot be copied, stay in folder mode with the listing's choice rather than point at a file
+    // that is not there.
+    const std::optional<Value>& storedName = stored[at("FolderPictureName", Key::Calendar)];
+    if (values[at("BackgroundMode", Key::Calendar)] && f->cxRadioButton3->isChecked() &&
+        f->cxPopupEdit1->currentText() != (storedName ? as<QString>(*storedName) : QString())) {
+        adoptLastWallpaper(f);
+        save = true;
     }
 
     CollectOptionValues();
-    if (save || r.corrected)
+    for (bool h : heal)
+        save = save || h;
+    if (save)
         SaveAllOptions();
 }
 
 void CollectOptionValues() {
-    TOptionsFrm* f = OptionsFrm;
-    if (!f)
-        return;
-    f->FWorkDays = workDaysText(f);
-    f->FBackgroundMode = f->cxRadioButton2->isChecked() ? 1 : f->cxRadioButton3->isChecked() ? 2 : 0;
-    f->FBackgroundPicturePath = f->cxButtonEdit1->text();
-    f->FBackgroundFolderPath = f->cxButtonEdit2->text();
-    f->FFolderPictureName = f->cxPopupEdit1->currentText();
-    f->FDesktopBackgroundColor = f->cxColorComboBox6->colorValue();
-    f->FBackgroundPicturePosition = f->cxComboBox3->currentIndex();
-    f->FEnableRotation = f->cxCheckBox5->isChecked();
-    f->FRotationValue = f->cxSpinEdit1->value();
-    f->FRotationValueType = f->cxComboBox2->currentIndex();
-    f->FShowOnPrimaryMonitor = f->cxRadioButton4->isChecked();
-    const QRect box = f->CalendarAreaPB->geometry();
-    f->FCalendarLeft = box.left();
-    f->FCalendarTop = box.top();
-    f->FCalendarWidth = box.width();
-    f->FCalendarHeight = box.height();
-    f->FCellMode = f->cxRadioButton7->isChecked() ? 0 : f->cxRadioButton8->isChecked() ? 1 : 2;
-    f->FCellSkin = f->cxComboBox9->currentIndex();
-    f->FCellPicturePath = f->cxButtonEdit3->text();
-    f->FCellColor = f->cxColorComboBox1->colorValue();
-    f->FWeekNumbersVisible = f->cxCheckBox30->isChecked();
-    f->FCellSpacing = f->cxSpinEdit2->value();
-    f->FCellBorder = f->cxSpinEdit3->value();
-    f->FCellTransparency = f->cxSpinEdit4->value();
-    f->FCellBorderTransparency = f->cxSpinEdit5->value();
-    f->FDrawShadows = f->cxCheckBox16->isChecked();
-    f->FCellShadowColor = f->cxColorComboBox2->colorValue();
-    f->FShadowHorOffset = f->cxSpinEdit6->value();
-    f->FShadowVertOffset = f->cxSpinEdit7->value();
-    f->FShadowTransparency = f->cxSpinEdit8->value();
-    f->FCaptionFontName = f->cxFontNameComboBox1->currentText();
-    f->FCaptionFontSize = fontSizeOf(f->cxComboBox4);
-    f->FCaptionColor = f->cxColorComboBox3->colorValue();
-    f->FCaptionHolidayColor = f->cxColorComboBox4->colorValue();
-    f->FCaptionShadowed = f->cxCheckBox7->isChecked();
-    f->FCaptionBold = f->cxCheckBox8->isChecked();
-    f->FCaptionItalic = f->cxCheckBox9->isChecked();
-    f->FCaptionUnderline = f->cxCheckBox10->isChecked();
-    f->FRecordFontName = f->cxFontNameComboBox2->currentText();
-    f->FRecordFontSize = fontSizeOf(f->cxComboBox6);
-    f->FRecordColor = f->cxColorComboBox5->colorValue();
-    f->FRecordShadowed = f->cxCheckBox11->isChecked();
-    f->FRecordBold = f->cxCheckBox12->isChecked();
-    f->FRecordItalic = f->cxCheckBox13->isChecked();
-    f->FRecordUnderline = f->cxCheckBox14->isChecked();
+    if (TOptionsFrm* f = OptionsFrm)
+        for (const OptionRow& r : optionTable())
+            collect(r, *f);
 }
 
 void SaveAllOptions() {
@@ -510,82 +813,7 @@ void SaveAllOptions() {
     if (!f)
         return;
     CollectOptionValues();
-    const QString captionFont = FontToString(makeFont(f->FCaptionFontName, f->FCaptionFontSize, f->FCaptionBold,
-                                                      f->FCaptionItalic, f->FCaptionUnderline, f->FCaptionColor));
-    const QString recordFont = FontToString(makeFont(f->FRecordFontName, f->FRecordFontSize, f->FRecordBold,
-                                                     f->FRecordItalic, f->FRecordUnderline, f->FRecordColor));
-
-    qv::Registry reg;
-    if (reg.openKey(kOptionsKey, true)) {
-        reg.writeBool(QStringLiteral("Splash"), f->cxCheckBox2->isChecked());
-        reg.writeBool(QStringLiteral("Open"), f->cxCheckBox3->isChecked());
-        reg.writeBool(QStringLiteral("MinimizeToTray"), f->cxCheckBox4->isChecked());
-        reg.writeBool(QStringLiteral("MinimizeToTray2"), f->cxCheckBox29->isChecked());
-        reg.writeBool(QStringLiteral("DeleteConfirmation"), f->cxCheckBox6->isChecked());
-        reg.writeString(QStringLiteral("Hotkey"), f->cxTextEdit1->text());
-        reg.writeBool(QStringLiteral("ShowTips"), f->FShowTips);
-        reg.writeBool(QStringLiteral("AutoCheckUpdates"), f->cxCheckBox31->isChecked());
-        reg.writeBool(QStringLiteral("UseProxy"), f->cxCheckBox32->isChecked());
-        reg.writeString(QStringLiteral("ProxyAddress"), f->cxTextEdit2->text());
-        reg.writeInteger(QStringLiteral("ProxyPort"), f->cxSpinEdit13->value());
-        reg.writeInteger(QStringLiteral("UpdateChecked"), static_cast<int>(f->FLastUpdateCheck));
-        reg.writeInteger(QStringLiteral("NotRemindVersion"), f->FNotRemindVersion);
-        reg.writeString(QStringLiteral("TextEditorFont"), FontToString(f->FTextEditorFont));
-        reg.writeBool(QStringLiteral("AddBackground"), f->cxCheckBox15->isChecked());
-        reg.writeInteger(QStringLiteral("BackgroundColor"), f->cxColorComboBox7->colorValue());
-        reg.writeBool(QStringLiteral("AddBackgroundColor"), f->cxCheckBox17->isChecked());
-        reg.writeString(QStringLiteral("BackgroundPicture"), f->cxButtonEdit7->text());
-        reg.writeBool(QStringLiteral("AddBackgroundPicture"), f->cxCheckBox18->isChecked());
-        reg.writeInteger(QStringLiteral("PicturePosition"), f->cxComboBox8->currentIndex());
-        reg.writeInteger(QStringLiteral("PTop"), f->cxSpinEdit9->value());
-        reg.writeInteger(QStringLiteral("PBottom"), f->cxSpinEdit10->value());
-        reg.writeInteger(QStringLiteral("PLeft"), f->cxSpinEdit11->value());
-        reg.writeInteger(QStringLiteral("PRight"), f->cxSpinEdit12->value());
-        reg.writeString(QStringLiteral("CalendarFont"), FontToString(f->FCalendarFont));
-        reg.writeString(QStringLiteral("RecordsListFont"), FontToString(f->FRecordsListFont));
-        reg.writeString(QStringLiteral("WorkDays"), f->FWorkDays);
-        reg.writeBool(QStringLiteral("Column1"), f->cxCheckBox27->isChecked());
-        reg.writeBool(QStringLiteral("Column2"), f->cxCheckBox28->isChecked());
-        reg.writeInteger(QStringLiteral("Column1Mode"), f->cxComboBox5->currentIndex());
-        reg.writeInteger(QStringLiteral("Column2Mode"), f->cxComboBox7->currentIndex());
-        reg.writeBool(QStringLiteral("Column3"), f->cxCheckBox33->isChecked());
-    }
-    if (reg.openKey(kCalendarKey, true)) {
-        reg.writeInteger(QStringLiteral("BackgroundMode"), f->FBackgroundMode);
-        reg.writeString(QStringLiteral("BackgroundPicturePath"), f->FBackgroundPicturePath);
-        reg.writeString(QStringLiteral("BackgroundFolderPath"), f->FBackgroundFolderPath);
-        reg.writeString(QStringLiteral("FolderPictureName"), f->FFolderPictureName);
-        reg.writeInteger(QStringLiteral("BackgroundColor"), f->FDesktopBackgroundColor);
-        reg.writeInteger(QStringLiteral("BackgroundPicturePosition"), f->FBackgroundPicturePosition);
-        reg.writeBool(QStringLiteral("EnableRotation"), f->FEnableRotation);
-        reg.writeInteger(QStringLiteral("RotationValue"), f->FRotationValue);
-        reg.writeInteger(QStringLiteral("RotationValueType"), f->FRotationValueType);
-        reg.writeBinaryData(QStringLiteral("ChangerTime"), changerTimeBytes(f->FChangerTime));
-        reg.writeBool(QStringLiteral("ShowOnPrimaryMonitor"), f->FShowOnPrimaryMonitor);
-        reg.writeInteger(QStringLiteral("CalendarLeft"), f->FCalendarLeft);
-        reg.writeInteger(QStringLiteral("CalendarTop"), f->FCalendarTop);
-        reg.writeInteger(QStringLiteral("CalendarWidth"), f->FCalendarWidth);
-        reg.writeInteger(QStringLiteral("CalendarHeight"), f->FCalendarHeight);
-        reg.writeInteger(QStringLiteral("CellMode"), f->FCellMode);
-        reg.writeInteger(QStringLiteral("CellSkin"), f->FCellSkin);
-        reg.writeString(QStringLiteral("CellPicturePath"), f->FCellPicturePath);
-        reg.writeInteger(QStringLiteral("CellColor"), f->FCellColor);
-        reg.writeBool(QStringLiteral("ShowWeekNumbers"), f->FWeekNumbersVisible);
-        reg.writeInteger(QStringLiteral("CellSpacing"), f->FCellSpacing);
-        reg.writeInteger(QStringLiteral("CellBorder"), f->FCellBorder);
-        reg.writeInteger(QStringLiteral("CellTransparency"), f->FCellTransparency);
-        reg.writeInteger(QStringLiteral("CellBorderTransparency"), f->FCellBorderTransparency);
-        reg.writeBool(QStringLiteral("DrawShadows"), f->FDrawShadows);
-        reg.writeInteger(QStringLiteral("ShadowColor"), f->FCellShadowColor);
-        reg.writeInteger(QStringLiteral("ShadowHorOffset"), f->FShadowHorOffset);
-        reg.writeInteger(QStringLiteral("ShadowVertOffset"), f->FShadowVertOffset);
-        reg.writeInteger(QStringLiteral("ShadowTransparency"), f->FShadowTransparency);
-        reg.writeString(QStringLiteral("CaptionFont"), captionFont);
-        reg.writeInteger(QStringLiteral("CaptionHolidayColor"), f->FCaptionHolidayColor);
-        reg.writeBool(QStringLiteral("CaptionShadowed"), f->FCaptionShadowed);
-        reg.writeString(QStringLiteral("RecordFont"), recordFont);
-        reg.writeBool(QStringLiteral("RecordShadowed"), f->FRecordShadowed);
-    }
+    writeRows(*f, [](const OptionRow&) { return true; });
 }
 
 void SaveBackgroundSettings() {
@@ -593,29 +821,10 @@ void SaveBackgroundSettings() {
     TOptionsFrm* f = OptionsFrm;
     if (!f)
         return;
-    f->FBackgroundMode = f->cxRadioButton2->isChecked() ? 1 : f->cxRadioButton3->isChecked() ? 2 : 0;
-    f->FBackgroundPicturePath = f->cxButtonEdit1->text();
-    f->FBackgroundFolderPath = f->cxButtonEdit2->text();
-    f->FFolderPictureName = f->cxPopupEdit1->currentText();
-    f->FDesktopBackgroundColor = f->cxColorComboBox6->colorValue();
-    f->FBackgroundPicturePosition = f->cxComboBox3->currentIndex();
-    f->FEnableRotation = f->cxCheckBox5->isChecked();
-    f->FRotationValue = f->cxSpinEdit1->value();
-    f->FRotationValueType = f->cxComboBox2->currentIndex();
-    qv::Registry reg;
-    if (!reg.openKey(kCalendarKey, true))
-        return;
-    reg.writeInteger(QStringLiteral("BackgroundMode"), f->FBackgroundMode);
-    reg.writeString(QStringLiteral("BackgroundPicturePath"), f->FBackgroundPicturePath);
-    reg.writeString(QStringLiteral("BackgroundFolderPath"), f->FBackgroundFolderPath);
-    reg.writeString(QStringLiteral("FolderPictureName"), f->FFolderPictureName);
-    reg.writeInteger(QStringLiteral("BackgroundColor"), f->FDesktopBackgroundColor);
-    reg.writeInteger(QStringLiteral("BackgroundPicturePosition"), f->FBackgroundPicturePosition);
-    reg.writeBool(QStringLiteral("EnableRotation"), f->FEnableRotation);
-    reg.writeInteger(QStringLiteral("RotationValue"), f->FRotationValue);
-    reg.writeInteger(QStringLiteral("RotationValueType"), f->FRotationValueType);
-    reg.writeBinaryData(QStringLiteral("ChangerTime"), changerTimeBytes(f->FChangerTime));
-    reg.writeBool(QStringLiteral("ShowOnPrimaryMonitor"), f->FShowOnPrimaryMonitor);
+    for (const OptionRow& r : optionTable())
+        if ((r.flags & Background) && !(r.flags & AsItStands))
+            collect(r, *f);
+    writeRows(*f, [](const OptionRow& r) { return (r.flags & Background) != 0; });
 }
 
 void SaveCalendarBounds() {
@@ -623,36 +832,26 @@ void SaveCalendarBounds() {
     TOptionsFrm* f = OptionsFrm;
     if (!f)
         return;
-    const QRect box = f->CalendarAreaPB->geometry();
-    f->FCalendarLeft = box.left();
-    f->FCalendarTop = box.top();
-    f->FCalendarWidth = box.width();
-    f->FCalendarHeight = box.height();
-    qv::Registry reg;
-    if (!reg.openKey(kCalendarKey, true))
-        return;
-    reg.writeInteger(QStringLiteral("CalendarLeft"), f->FCalendarLeft);
-    reg.writeInteger(QStringLiteral("CalendarTop"), f->FCalendarTop);
-    reg.writeInteger(QStringLiteral("CalendarWidth"), f->FCalendarWidth);
-    reg.writeInteger(QStringLiteral("CalendarHeight"), f->FCalendarHeight);
+    for (const OptionRow& r : optionTable())
+        if (r.flags & Rectangle)
+            collect(r, *f);
+    writeRows(*f, [](const OptionRow& r) { return (r.flags & Rectangle) != 0; });
 }
 
+// The single savers: their own value only.
 void SaveUpdateCheckDate() {
-    qv::Registry reg;
-    if (OptionsFrm && reg.openKey(kOptionsKey, true))
-        reg.writeInteger(QStringLiteral("UpdateChecked"), static_cast<int>(OptionsFrm->FLastUpdateCheck));
+    if (OptionsFrm)
+        writeRows(*OptionsFrm, [](const OptionRow& r) { return &r == &row("UpdateChecked", Key::Options); });
 }
 
 void SaveNotRemindVersion() {
-    qv::Registry reg;
-    if (OptionsFrm && reg.openKey(kOptionsKey, true))
-        reg.writeInteger(QStringLiteral("NotRemindVersion"), OptionsFrm->FNotRemindVersion);
+    if (OptionsFrm)
+        writeRows(*OptionsFrm, [](const OptionRow& r) { return &r == &row("NotRemindVersion", Key::Options); });
 }
 
 void SaveDeleteConfirmation() {
-    qv::Registry reg;
-    if (OptionsFrm && reg.openKey(kOptionsKey, true))
-        reg.writeBool(QStringLiteral("DeleteConfirmation"), OptionsFrm->cxCheckBox6->isChecked());
+    if (OptionsFrm)
+        writeRows(*OptionsFrm, [](const OptionRow& r) { return &r == &row("DeleteConfirmation", Key::Options); });
 }
 
 TTipSettings LoadTipSettings() {

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 // The window-text system colour, as colours are stored.
 inline constexpr TColor kWindowTextColor = -16777208;
@@ -25,6 +26,70 @@ QString FontToString(const TFont& Font);
 // Any text is accepted; fields that do not parse fall back as the stored form allows. With
 // UseColour false the stored colour is ignored and the window-text colour used.
 void StringToFont(const QString& Text, TFont& Font, bool UseColour);
+
+// The applied settings: a copy of the desktop-calendar options (and a few others) taken from the
+// Options dialog whenever the options are loaded or saved. Drawing, printing and the notes read
+// these, so a change in the dialog reaches them only when it is applied.
+struct TAppliedSettings {
+    QString FWorkDays = QStringLiteral("0111110"); // Sunday first
+    int FBackgroundMode = 0;                       // 0 none, 1 picture, 2 pictures folder
+    QString FBackgroundPicturePath;
+    QString FBackgroundFolderPath;
+    QString FFolderPictureName;
+    TColor FDesktopBackgroundColor = clBlack;
+    int FBackgroundPicturePosition = 0; // 0 stretch, 1 centre, 2 fit, 3 fill, 4 tile
+    bool FEnableRotation = false;
+    int FRotationValue = 0;
+    int FRotationValueType = 0; // 0 seconds, 1 minutes, 2 hours, 3 days
+    double FChangerTime = -700000.0;
+    bool FShowOnPrimaryMonitor = true;
+    int FCalendarLeft = 0;
+    int FCalendarTop = 0;
+    int FCalendarWidth = 0;
+    int FCalendarHeight = 0;
+    int FCellMode = 0; // 0 skin, 1 image, 2 colour
+    int FCellSkin = 0;
+    QString FCellPicturePath;
+    TColor FCellColor = clWhite;
+    bool FWeekNumbersVisible = false;
+    int FCellSpacing = 0;
+    int FCellBorder = 0;
+    int FCellTransparency = 0;
+    int FCellBorderTransparency = 0;
+    bool FDrawShadows = false;
+    TColor FCellShadowColor = clBlack;
+    int FShadowHorOffset = 0;
+    int FShadowVertOffset = 0;
+    int FShadowTransparency = 0;
+    QString FCaptionFontName;
+    int FCaptionFontSize = 10;
+    TColor FCaptionColor = clBlack;
+    TColor FCaptionHolidayColor = clBlack;
+    bool FCaptionShadowed = false;
+    bool FCaptionBold = false;
+    bool FCaptionItalic = false;
+    bool FCaptionUnderline = false;
+    QString FRecordFontName;
+    int FRecordFontSize = 10;
+    TColor FRecordColor = clBlack;
+    bool FRecordShadowed = false;
+    bool FRecordBold = false;
+    bool FRecordItalic = false;
+    bool FRecordUnderline = false;
+    double FLastUpdateCheck = 0;
+    int FNotRemindVersion = 0;
+};
+
+// The picture the settings select: the picture file (mode 1), the folder's current picture
+// (mode 2, when both parts are known), else none.
+QString BackgroundPictureFile(const TAppliedSettings& Settings);
+// The same from the dialog's controls (what OK would apply) or from the applied settings.
+QString GetBackgroundPictureFile(bool FromControls);
+// The dialog's values in the form of applied settings; values without a control are the applied
+// ones. Empty settings when there is no dialog.
+TAppliedSettings DialogSettings();
+// The registry value names of Options (false) or Options\Calendar (true), in the order they are written.
+QStringList OptionValueNames(bool CalendarKey);
 
 // Writes Program, Version and File to the product key.
 void WriteProgramInfo();

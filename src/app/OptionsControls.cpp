@@ -2,14 +2,25 @@
 
 #include "app/PaintHelpers.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 
 TColorComboBox::TColorComboBox(QWidget* parent) : QToolButton(parent) {
-    setMinimumSize(60, 22);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setPopupMode(QToolButton::InstantPopup);
     connect(this, &QToolButton::clicked, this, &TColorComboBox::popupRequested);
+}
+
+QSize TColorComboBox::sizeHint() const {
+    const int line = fontMetrics().height();
+    return {qMax(60, 4 * line), qMax(22, line + 12)};
+}
+
+QSize TColorComboBox::minimumSizeHint() const {
+    return sizeHint();
 }
 
 void TColorComboBox::setColorValue(TColor color) {
@@ -53,6 +64,14 @@ TButtonEdit::TButtonEdit(QWidget* parent, bool readOnly)
     });
 }
 
+bool TButtonEdit::isReadOnly() const {
+    return m_edit->isReadOnly();
+}
+
+void TButtonEdit::setReadOnly(bool on) {
+    m_edit->setReadOnly(on);
+}
+
 QString TButtonEdit::text() const {
     return m_edit->text();
 }
@@ -70,6 +89,28 @@ void TButtonEdit::setValueByUser(const QString& text) {
 TOptionsPaintBox::TOptionsPaintBox(QWidget* parent, int number) : qv::PaintBox(parent), m_number(number) {
     setMinimumHeight(24);
     setAttribute(Qt::WA_Hover);
+}
+
+QSize TOptionsPaintBox::sizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(toolTip()) + 2 * fm.height(), qMax(24, fm.height() + 8)};
+}
+
+QSize TOptionsPaintBox::minimumSizeHint() const {
+    // The calendar-area box is placed by hand; the headers and tabs need their text.
+    return m_number == 0 ? QSize(40, 40) : sizeHint();
+}
+
+bool TOptionsPaintBox::event(QEvent* event) {
+    // The text it draws is its tool tip: a new one (a new language) needs new room.
+    if (event->type() == QEvent::ToolTipChange || event->type() == QEvent::FontChange)
+        updateGeometry();
+    return qv::PaintBox::event(event);
+}
+
+void TOptionsPaintBox::setNumber(int number) {
+    m_number = number;
+    update();
 }
 
 void TOptionsPaintBox::paintEvent(QPaintEvent*) {

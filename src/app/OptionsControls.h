@@ -22,6 +22,9 @@ public:
     // The colour display style (false: the "clear" style, used for no colour).
     bool colorStyle() const { return m_colorStyle; }
     void setColorStyle(bool on);
+    // A swatch and the arrow, as tall as a line of text in a box.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void popupRequested();
@@ -37,8 +40,11 @@ private:
 // A line edit with a browse button.
 class TButtonEdit : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
 public:
     explicit TButtonEdit(QWidget* parent = nullptr, bool readOnly = false);
+    bool isReadOnly() const;
+    void setReadOnly(bool on);
     QString text() const;
     // Sets the text as code does: textChanged fires, editValueChanged does not.
     void setText(const QString& text);
@@ -63,13 +69,19 @@ private:
 // tabs (number -1; tag 0 normal, 1 selected, 2 hot) and the calendar-area box (number 0).
 class TOptionsPaintBox : public qv::PaintBox {
     Q_OBJECT
+    Q_PROPERTY(int number READ number WRITE setNumber)
 public:
     static constexpr int kTab = -1;
-    TOptionsPaintBox(QWidget* parent, int number);
+    explicit TOptionsPaintBox(QWidget* parent = nullptr, int number = 0);
     int number() const { return m_number; }
+    void setNumber(int number);
+    // Room for the text it draws.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     int m_number;

@@ -131,420 +131,22 @@ TOptionsFrm::~TOptionsFrm() {
 }
 
 void TOptionsFrm::buildControls() {
-    setFixedSize(576, 640);
+    setupUi(this);
+    resize(576, 640); // the layout widens it where fonts or languages need more
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xFA, 0xFA, 0xFA));
     setPalette(pal);
-
-    const auto name = [](QObject* o, const char* n) { o->setObjectName(QString::fromLatin1(n)); };
-    const auto label = [&](QWidget* parent, const char* n, const QString& text) {
-        auto* l = new QLabel(text, parent);
-        name(l, n);
-        return l;
-    };
-    const auto check = [&](QWidget* parent, const char* n, const QString& text, bool on = false) {
-        auto* c = new QCheckBox(text, parent);
-        name(c, n);
-        c->setChecked(on);
-        return c;
-    };
-    const auto radio = [&](QWidget* parent, const char* n, const QString& text) {
-        auto* r = new QRadioButton(text, parent);
-        name(r, n);
-        return r;
-    };
-    const auto spin = [&](QWidget* parent, const char* n, int lo, int hi, int value) {
-        auto* s = new QSpinBox(parent);
-        name(s, n);
-        s->setRange(lo, hi);
-        s->setValue(value);
-        return s;
-    };
-    const auto combo = [&](QWidget* parent, const char* n, const QStringList& items, bool editable = false) {
-        auto* c = new QComboBox(parent);
-        name(c, n);
-        c->setEditable(editable);
-        c->addItems(items);
-        return c;
-    };
-    const auto colorCombo = [&](QWidget* parent, const char* n) {
-        auto* c = new TColorComboBox(parent);
-        name(c, n);
-        return c;
-    };
-    const auto buttonEdit = [&](QWidget* parent, const char* n, bool readOnly = false) {
-        auto* e = new TButtonEdit(parent, readOnly);
-        name(e, n);
-        return e;
-    };
-    const auto group = [&](QWidget* parent, const char* n, const QString& title) {
-        auto* g = new QGroupBox(title, parent);
-        name(g, n);
-        return g;
-    };
-
-    auto* layout = new QVBoxLayout(this);
-    auto* previewFrame = new QWidget(this);
-    previewFrame->setObjectName(QStringLiteral("MyDrawPanel1"));
-    previewFrame->setFixedSize(388, 244);
-    auto* inner = new QWidget(previewFrame);
-    inner->setObjectName(QStringLiteral("MyDrawPanel2"));
-    inner->setGeometry(2, 2, 384, 240);
-    PreviewImage = new QLabel(inner);
-    PreviewImage->setObjectName(QStringLiteral("PreviewImage"));
-    PreviewImage->setGeometry(0, 0, 384, 240);
-    CalendarAreaPB = new TOptionsPaintBox(inner, 0);
-    CalendarAreaPB->setObjectName(QStringLiteral("CalendarAreaPB"));
-    CalendarAreaPB->setToolTip(QStringLiteral("Calendar Area"));
-    CalendarAreaPB->setGeometry(110, 21, 169, 193);
-    CalendarAreaPB->hide();
-    layout->addWidget(previewFrame, 0, Qt::AlignHCenter);
-
-    cxPageControl1 = new QTabWidget(this);
-    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
-    cxTabSheet1 = new QWidget;
-    cxTabSheet1->setObjectName(QStringLiteral("cxTabSheet1"));
-    cxTabSheet2 = new QWidget;
-    cxTabSheet2->setObjectName(QStringLiteral("cxTabSheet2"));
-    cxTabSheet3 = new QWidget;
-    cxTabSheet3->setObjectName(QStringLiteral("cxTabSheet3"));
-    cxTabSheet4 = new QWidget;
-    cxTabSheet4->setObjectName(QStringLiteral("cxTabSheet4"));
-    cxPageControl1->addTab(cxTabSheet1, QStringLiteral("General"));
-    cxPageControl1->addTab(cxTabSheet2, QStringLiteral("Desktop"));
-    cxPageControl1->addTab(cxTabSheet3, QStringLiteral("Calendar"));
-    cxPageControl1->addTab(cxTabSheet4, QStringLiteral("Fonts"));
-    layout->addWidget(cxPageControl1, 1);
-
-    // General tab: a page tree beside four pages.
-    auto* generalRow = new QHBoxLayout(cxTabSheet1);
-    cxTreeView1 = new QTreeWidget(cxTabSheet1);
-    cxTreeView1->setObjectName(QStringLiteral("cxTreeView1"));
-    cxTreeView1->setHeaderHidden(true);
-    cxTreeView1->setFixedWidth(130);
-    auto* root = new QTreeWidgetItem(cxTreeView1, {QStringLiteral("Options")});
-    for (const char* page : {"General", "Calendar", "Text Editor", "Fonts"})
-        new QTreeWidgetItem(root, {QString::fromLatin1(page)});
+    WeekDayBoxes = {cxCheckBox19, cxCheckBox20, cxCheckBox21, cxCheckBox22, cxCheckBox23, cxCheckBox24, cxCheckBox25};
     cxTreeView1->expandAll();
-    generalRow->addWidget(cxTreeView1);
-    cxPageControl2 = new QStackedWidget(cxTabSheet1);
-    cxPageControl2->setObjectName(QStringLiteral("cxPageControl2"));
-    generalRow->addWidget(cxPageControl2, 1);
-    const auto subPage = [&](const char* n, TOptionsPaintBox*& header, const char* headerName, int number,
-                             const QString& title) {
-        auto* page = new QWidget(cxPageControl2);
-        name(page, n);
-        auto* v = new QVBoxLayout(page);
-        v->setContentsMargins(4, 0, 4, 0);
-        header = new TOptionsPaintBox(page, number);
-        name(header, headerName);
-        header->setToolTip(title);
-        v->addWidget(header);
-        cxPageControl2->addWidget(page);
-        return std::pair<QWidget*, QVBoxLayout*>(page, v);
-    };
-
-    {
-        auto [page, v] =
-            subPage("cxTabSheetGeneralPage", GeneralOptionsPB, "GeneralOptionsPB", 1, QStringLiteral("General"));
-        cxCheckBox1 = check(page, "cxCheckBox1", QStringLiteral("Run Quorvel at Windows startup"));
-        cxCheckBox2 = check(page, "cxCheckBox2", QStringLiteral("Show splash screen at startup"), true);
-        cxCheckBox3 = check(page, "cxCheckBox3", QStringLiteral("Open Quorvel at run"), true);
-        cxCheckBox6 = check(page, "cxCheckBox6", QStringLiteral("Confirm before deleting an entry"), true);
-        cxCheckBox4 = check(page, "cxCheckBox4", QStringLiteral("Minimize to system tray on close"), true);
-        cxCheckBox29 = check(page, "cxCheckBox29", QStringLiteral("Minimize to system tray"));
-        for (QWidget* w : {cxCheckBox1, cxCheckBox2, cxCheckBox3, cxCheckBox6, cxCheckBox4, cxCheckBox29})
-            v->addWidget(w);
-        v->addWidget(label(page, "Label2", QStringLiteral("Hotkeys to call up the program:")));
-        cxTextEdit1 = new QLineEdit(page);
-        name(cxTextEdit1, "cxTextEdit1");
-        cxTextEdit1->setReadOnly(true);
-        v->addWidget(cxTextEdit1);
-        cxCheckBox31 = check(page, "cxCheckBox31", QStringLiteral("Automatically check for updates"), true);
-        cxCheckBox32 = check(page, "cxCheckBox32", QStringLiteral("Use proxy"));
-        v->addWidget(cxCheckBox31);
-        v->addWidget(cxCheckBox32);
-        auto* proxy = new QGridLayout;
-        proxy->addWidget(label(page, "Label1", QStringLiteral("Address:")), 0, 0);
-        cxTextEdit2 = new QLineEdit(page);
-        name(cxTextEdit2, "cxTextEdit2");
-        proxy->addWidget(cxTextEdit2, 0, 1);
-        proxy->addWidget(label(page, "Label33", QStringLiteral("Port:")), 1, 0);
-        cxSpinEdit13 = spin(page, "cxSpinEdit13", 0, 999999999, 0);
-        proxy->addWidget(cxSpinEdit13, 1, 1);
-        v->addLayout(proxy);
-        v->addStretch();
-    }
-    {
-        auto [page, v] =
-            subPage("cxTabSheetCalendarPage", CalendarOptionsPB, "CalendarOptionsPB", 2, QStringLiteral("Calendar"));
-        auto* switches = new QHBoxLayout;
-        TabCalendarPBCalendar = new TOptionsPaintBox(page, TOptionsPaintBox::kTab);
-        name(TabCalendarPBCalendar, "TabCalendarPBCalendar");
-        TabCalendarPBCalendar->setToolTip(QStringLiteral("Calendar"));
-        TabCalendarPBCalendar->setTag(1);
-        TabCalendarPBGrid = new TOptionsPaintBox(page, TOptionsPaintBox::kTab);
-        name(TabCalendarPBGrid, "TabCalendarPBGrid");
-        TabCalendarPBGrid->setToolTip(QStringLiteral("Grid"));
-        TabCalendarPBCalendar->setFixedSize(90, 24);
-        TabCalendarPBGrid->setFixedSize(90, 24);
-        switches->addWidget(TabCalendarPBCalendar);
-        switches->addWidget(TabCalendarPBGrid);
-        switches->addStretch();
-        v->addLayout(switches);
-        cxPageControl3 = new QStackedWidget(page);
-        name(cxPageControl3, "cxPageControl3");
-        v->addWidget(cxPageControl3, 1);
-        auto* week = new QWidget(cxPageControl3);
-        name(week, "cxTabSheetWorkWeek");
-        auto* wv = new QVBoxLayout(week);
-        wv->addWidget(label(week, "Label27", QStringLiteral("Calendar Work Week:")));
-        for (int i = 0; i < 7; ++i) {
-            WeekDayBoxes[i] = new QCheckBox(week);
-            WeekDayBoxes[i]->setObjectName(QStringLiteral("cxCheckBox%1").arg(19 + i));
-            wv->addWidget(WeekDayBoxes[i]);
-        }
-        wv->addStretch();
-        cxPageControl3->addWidget(week);
-        auto* grid = new QWidget(cxPageControl3);
-        name(grid, "cxTabSheetGrid");
-        auto* gl = new QGridLayout(grid);
-        gl->addWidget(label(grid, "Label30", QStringLiteral("Display fields:")), 0, 0, 1, 2);
-        const QStringList modes = {QStringLiteral("Automatic"), QStringLiteral("Date"), QStringLiteral("Time"),
-                                   QStringLiteral("Date and Time")};
-        cxCheckBox26 = check(grid, "cxCheckBox26", QStringLiteral("Title"), true);
-        cxCheckBox26->setEnabled(false);
-        cxCheckBox27 = check(grid, "cxCheckBox27", QStringLiteral("Start"), true);
-        cxCheckBox28 = check(grid, "cxCheckBox28", QStringLiteral("End"), true);
-        cxCheckBox33 = check(grid, "cxCheckBox33", QStringLiteral("Completion"), true);
-        cxComboBox5 = combo(grid, "cxComboBox5", modes);
-        cxComboBox7 = combo(grid, "cxComboBox7", modes);
-        gl->addWidget(cxCheckBox26, 1, 0);
-        gl->addWidget(cxCheckBox27, 2, 0);
-        gl->addWidget(cxComboBox5, 2, 1);
-        gl->addWidget(cxCheckBox28, 3, 0);
-        gl->addWidget(cxComboBox7, 3, 1);
-        gl->addWidget(cxCheckBox33, 4, 0);
-        gl->setRowStretch(5, 1);
-        cxPageControl3->addWidget(grid);
-    }
-    {
-        auto [page, v] = subPage("cxTabSheetTextEditorPage", TextEditorOptionsPB, "TextEditorOptionsPB", 3,
-                                 QStringLiteral("Text Editor"));
-        v->addWidget(label(page, "Label34", QStringLiteral("Font")));
-        v->addWidget(label(page, "Label22", QStringLiteral("Default Font:")));
-        cxButtonEdit6 = buttonEdit(page, "cxButtonEdit6", true);
-        v->addWidget(cxButtonEdit6);
-        v->addWidget(label(page, "Label23", QStringLiteral("Background")));
-        cxCheckBox15 = check(page, "cxCheckBox15", QStringLiteral("Add Background"));
-        v->addWidget(cxCheckBox15);
-        auto* bg = new QGridLayout;
-        cxCheckBox17 = check(page, "cxCheckBox17", QStringLiteral("Background Color:"));
-        cxColorComboBox7 = colorCombo(page, "cxColorComboBox7");
-        cxCheckBox18 = check(page, "cxCheckBox18", QStringLiteral("Picture:"));
-        cxButtonEdit7 = buttonEdit(page, "cxButtonEdit7");
-        cxComboBox8 = combo(page, "cxComboBox8",
-                            {QStringLiteral("Tiles"), QStringLiteral("Stretched"), QStringLiteral("Center"),
-                             QStringLiteral("Fixed Tiles"), QStringLiteral("Top Left"), QStringLiteral("Top Right"),
-                             QStringLiteral("Bottom Left"), QStringLiteral("Bottom Right")});
-        bg->addWidget(cxCheckBox17, 0, 0);
-        bg->addWidget(cxColorComboBox7, 0, 1);
-        bg->addWidget(cxCheckBox18, 1, 0);
-        bg->addWidget(cxButtonEdit7, 1, 1);
-        bg->addWidget(label(page, "Label24", QStringLiteral("Default position:")), 2, 0);
-        bg->addWidget(cxComboBox8, 2, 1);
-        v->addLayout(bg);
-        v->addWidget(label(page, "Label21", QStringLiteral("Padding")));
-        auto* pad = new QGridLayout;
-        cxSpinEdit9 = spin(page, "cxSpinEdit9", 0, 100, 5);
-        cxSpinEdit10 = spin(page, "cxSpinEdit10", 0, 100, 5);
-        cxSpinEdit11 = spin(page, "cxSpinEdit11", 0, 100, 5);
-        cxSpinEdit12 = spin(page, "cxSpinEdit12", 0, 100, 5);
-        pad->addWidget(label(page, "Label25", QStringLiteral("Top:")), 0, 0);
-        pad->addWidget(cxSpinEdit9, 0, 1);
-        pad->addWidget(label(page, "Label26", QStringLiteral("Bottom:")), 0, 2);
-        pad->addWidget(cxSpinEdit10, 0, 3);
-        pad->addWidget(label(page, "Label28", QStringLiteral("Left:")), 1, 0);
-        pad->addWidget(cxSpinEdit11, 1, 1);
-        pad->addWidget(label(page, "Label29", QStringLiteral("Right:")), 1, 2);
-        pad->addWidget(cxSpinEdit12, 1, 3);
-        v->addLayout(pad);
-        v->addStretch();
-    }
-    {
-        auto [page, v] = subPage("cxTabSheetFontsPage", FontOptionsPB, "FontOptionsPB", 4, QStringLiteral("Fonts"));
-        v->addWidget(label(page, "Label43", QStringLiteral("Main window")));
-        v->addWidget(label(page, "Label31", QStringLiteral("Calendar:")));
-        cxButtonEdit8 = buttonEdit(page, "cxButtonEdit8", true);
-        v->addWidget(cxButtonEdit8);
-        v->addWidget(label(page, "Label32", QStringLiteral("Records list:")));
-        cxButtonEdit11 = buttonEdit(page, "cxButtonEdit11", true);
-        v->addWidget(cxButtonEdit11);
-        v->addStretch();
-    }
-
-    // Desktop tab.
-    {
-        auto* v = new QVBoxLayout(cxTabSheet2);
-        auto* g1 = group(cxTabSheet2, "cxGroupBox1", QStringLiteral("Desktop Background"));
-        auto* gl = new QGridLayout(g1);
-        cxRadioButton1 = radio(g1, "cxRadioButton1", QStringLiteral("None"));
-        cxRadioButton2 = radio(g1, "cxRadioButton2", QStringLiteral("Picture"));
-        cxRadioButton3 = radio(g1, "cxRadioButton3", QStringLiteral("Pictures Folder"));
-        cxRadioButton2->setChecked(true);
-        cxButtonEdit1 = buttonEdit(g1, "cxButtonEdit1");
-        cxButtonEdit2 = buttonEdit(g1, "cxButtonEdit2");
-        cxPopupEdit1 = combo(g1, "cxPopupEdit1", {});
-        cxColorComboBox6 = colorCombo(g1, "cxColorComboBox6");
-        cxComboBox3 = combo(g1, "cxComboBox3",
-                            {QStringLiteral("Stretch"), QStringLiteral("Center"), QStringLiteral("Fit To Screen"),
-                             QStringLiteral("Fill Screen"), QStringLiteral("Tile")});
-        gl->addWidget(cxRadioButton1, 0, 0);
-        gl->addWidget(cxRadioButton2, 1, 0);
-        gl->addWidget(cxButtonEdit1, 1, 1, 1, 3);
-        gl->addWidget(cxRadioButton3, 2, 0);
-        gl->addWidget(cxButtonEdit2, 2, 1, 1, 3);
-        gl->addWidget(label(g1, "Label8", QStringLiteral("Current Picture:")), 3, 0);
-        gl->addWidget(cxPopupEdit1, 3, 1, 1, 3);
-        gl->addWidget(label(g1, "Label17", QStringLiteral("Background Color:")), 4, 0);
-        gl->addWidget(cxColorComboBox6, 4, 1);
-        gl->addWidget(label(g1, "Label20", QStringLiteral("Picture Position:")), 4, 2);
-        gl->addWidget(cxComboBox3, 4, 3);
-        v->addWidget(g1);
-        auto* row = new QHBoxLayout;
-        auto* g3 = group(cxTabSheet2, "cxGroupBox3", QStringLiteral("Wallpaper Changer"));
-        auto* g3l = new QHBoxLayout(g3);
-        cxCheckBox5 = check(g3, "cxCheckBox5", QStringLiteral("Change picture every:"));
-        cxSpinEdit1 = spin(g3, "cxSpinEdit1", 1, 100, 5);
-        cxComboBox2 = combo(
-            g3, "cxComboBox2",
-            {QStringLiteral("Seconds"), QStringLiteral("Minutes"), QStringLiteral("Hours"), QStringLiteral("Days")});
-        cxComboBox2->setCurrentIndex(1);
-        g3l->addWidget(cxCheckBox5);
-        g3l->addWidget(cxSpinEdit1);
-        g3l->addWidget(cxComboBox2);
-        row->addWidget(g3);
-        auto* g2 = group(cxTabSheet2, "cxGroupBox2", QStringLiteral("Dual Monitor Support"));
-        auto* g2l = new QVBoxLayout(g2);
-        cxRadioButton4 = radio(g2, "cxRadioButton4", QStringLiteral("Show on primary monitor"));
-        cxRadioButton5 = radio(g2, "cxRadioButton5", QStringLiteral("Show on secondary monitor"));
-        cxRadioButton4->setChecked(true);
-        g2l->addWidget(cxRadioButton4);
-        g2l->addWidget(cxRadioButton5);
-        row->addWidget(g2);
-        v->addLayout(row);
-        v->addStretch();
-    }
-
-    // Calendar tab.
-    {
-        auto* v = new QVBoxLayout(cxTabSheet3);
-        auto* g4 = group(cxTabSheet3, "cxGroupBox4", QStringLiteral("Cells"));
-        auto* gl = new QGridLayout(g4);
-        cxRadioButton7 = radio(g4, "cxRadioButton7", QStringLiteral("Cell Skin"));
-        cxRadioButton8 = radio(g4, "cxRadioButton8", QStringLiteral("Cell Image"));
-        cxRadioButton9 = radio(g4, "cxRadioButton9", QStringLiteral("Cell Color"));
-        cxRadioButton7->setChecked(true);
-        cxComboBox9 = combo(g4, "cxComboBox9", {});
-        cxButtonEdit3 = buttonEdit(g4, "cxButtonEdit3");
-        cxColorComboBox1 = colorCombo(g4, "cxColorComboBox1");
-        cxSpinEdit2 = spin(g4, "cxSpinEdit2", 0, 100, 1);
-        cxSpinEdit3 = spin(g4, "cxSpinEdit3", 0, 100, 1);
-        cxSpinEdit4 = spin(g4, "cxSpinEdit4", 0, 100, 64);
-        cxSpinEdit5 = spin(g4, "cxSpinEdit5", 0, 100, 50);
-        cxCheckBox30 = check(g4, "cxCheckBox30", QStringLiteral("Show week numbers"), true);
-        gl->addWidget(cxRadioButton7, 0, 0);
-        gl->addWidget(cxComboBox9, 0, 1, 1, 3);
-        gl->addWidget(cxRadioButton8, 1, 0);
-        gl->addWidget(cxButtonEdit3, 1, 1, 1, 3);
-        gl->addWidget(cxRadioButton9, 2, 0);
-        gl->addWidget(cxColorComboBox1, 2, 1);
-        gl->addWidget(label(g4, "Label3", QStringLiteral("Cell Spacing")), 3, 0);
-        gl->addWidget(cxSpinEdit2, 3, 1);
-        gl->addWidget(label(g4, "Label4", QStringLiteral("Cell Borders")), 3, 2);
-        gl->addWidget(cxSpinEdit3, 3, 3);
-        gl->addWidget(label(g4, "Label5", QStringLiteral("Cell Transparency (%)")), 4, 0);
-        gl->addWidget(cxSpinEdit4, 4, 1);
-        gl->addWidget(label(g4, "Label6", QStringLiteral("Border Transparency (%)")), 4, 2);
-        gl->addWidget(cxSpinEdit5, 4, 3);
-        gl->addWidget(cxCheckBox30, 5, 0, 1, 2);
-        v->addWidget(g4);
-        auto* g5 = group(cxTabSheet3, "cxGroupBox5", QStringLiteral("Shadows"));
-        auto* sl = new QGridLayout(g5);
-        cxCheckBox16 = check(g5, "cxCheckBox16", QStringLiteral("Draw Shadows"), true);
-        cxColorComboBox2 = colorCombo(g5, "cxColorComboBox2");
-        cxSpinEdit6 = spin(g5, "cxSpinEdit6", -100, 100, 8);
-        cxSpinEdit7 = spin(g5, "cxSpinEdit7", -100, 100, 8);
-        cxSpinEdit8 = spin(g5, "cxSpinEdit8", 0, 100, 80);
-        sl->addWidget(cxCheckBox16, 0, 0, 1, 2);
-        sl->addWidget(label(g5, "Label7", QStringLiteral("Shadow Color")), 1, 0);
-        sl->addWidget(cxColorComboBox2, 1, 1);
-        sl->addWidget(label(g5, "Label9", QStringLiteral("Horizontal Offset")), 2, 0);
-        sl->addWidget(cxSpinEdit6, 2, 1);
-        sl->addWidget(label(g5, "Label11", QStringLiteral("Vertical Offset")), 2, 2);
-        sl->addWidget(cxSpinEdit7, 2, 3);
-        sl->addWidget(label(g5, "Label10", QStringLiteral("Shadow Transparency (%)")), 3, 0);
-        sl->addWidget(cxSpinEdit8, 3, 1);
-        v->addWidget(g5);
-        v->addStretch();
-    }
-
-    // Fonts tab.
-    {
-        auto* v = new QVBoxLayout(cxTabSheet4);
-        const QStringList sizes = {"8",  "9",  "10", "11", "12", "14", "16", "18",
-                                   "20", "22", "24", "26", "28", "36", "48", "72"};
-        const QStringList families = QFontDatabase::families();
-        const auto fontGroup = [&](const char* groupName, const QString& title, const char* fontLabel,
-                                   const char* nameBox, QComboBox*& nameCombo, const char* sizeLabel,
-                                   const char* sizeBox, QComboBox*& sizeCombo) {
-            auto* g = group(cxTabSheet4, groupName, title);
-            auto* gl = new QGridLayout(g);
-            gl->addWidget(label(g, fontLabel, QStringLiteral("Font")), 0, 0);
-            nameCombo = combo(g, nameBox, families, true);
-            gl->addWidget(nameCombo, 0, 1, 1, 3);
-            gl->addWidget(label(g, sizeLabel, QStringLiteral("Size")), 1, 0);
-            sizeCombo = combo(g, sizeBox, sizes, true);
-            gl->addWidget(sizeCombo, 1, 1);
-            v->addWidget(g);
-            return std::pair<QGroupBox*, QGridLayout*>(g, gl);
-        };
-        auto [g6, l6] = fontGroup("cxGroupBox6", QStringLiteral("Captions"), "Label19", "cxFontNameComboBox1",
-                                  cxFontNameComboBox1, "Label13", "cxComboBox4", cxComboBox4);
-        cxColorComboBox3 = colorCombo(g6, "cxColorComboBox3");
-        cxColorComboBox4 = colorCombo(g6, "cxColorComboBox4");
-        l6->addWidget(label(g6, "Label12", QStringLiteral("Common Color")), 2, 0);
-        l6->addWidget(cxColorComboBox3, 2, 1);
-        l6->addWidget(label(g6, "Label14", QStringLiteral("Holidays Color")), 2, 2);
-        l6->addWidget(cxColorComboBox4, 2, 3);
-        cxCheckBox7 = check(g6, "cxCheckBox7", QStringLiteral("Shadowed"), true);
-        cxCheckBox8 = check(g6, "cxCheckBox8", QStringLiteral("Bold"), true);
-        cxCheckBox9 = check(g6, "cxCheckBox9", QStringLiteral("Italic"));
-        cxCheckBox10 = check(g6, "cxCheckBox10", QStringLiteral("Underline"));
-        l6->addWidget(cxCheckBox7, 3, 0);
-        l6->addWidget(cxCheckBox8, 3, 1);
-        l6->addWidget(cxCheckBox9, 3, 2);
-        l6->addWidget(cxCheckBox10, 3, 3);
-        auto [g7, l7] = fontGroup("cxGroupBox7", QStringLiteral("Records"), "Label15", "cxFontNameComboBox2",
-                                  cxFontNameComboBox2, "Label18", "cxComboBox6", cxComboBox6);
-        cxColorComboBox5 = colorCombo(g7, "cxColorComboBox5");
-        l7->addWidget(label(g7, "Label16", QStringLiteral("Color")), 2, 0);
-        l7->addWidget(cxColorComboBox5, 2, 1);
-        cxCheckBox11 = check(g7, "cxCheckBox11", QStringLiteral("Shadowed"), true);
-        cxCheckBox12 = check(g7, "cxCheckBox12", QStringLiteral("Bold"));
-        cxCheckBox13 = check(g7, "cxCheckBox13", QStringLiteral("Italic"));
-        cxCheckBox14 = check(g7, "cxCheckBox14", QStringLiteral("Underline"));
-        l7->addWidget(cxCheckBox11, 3, 0);
-        l7->addWidget(cxCheckBox12, 3, 1);
-        l7->addWidget(cxCheckBox13, 3, 2);
-        l7->addWidget(cxCheckBox14, 3, 3);
-        v->addStretch();
-    }
+    TabCalendarPBCalendar->setTag(1);
+    const QStringList families = QFontDatabase::families();
+    for (QComboBox* names : {cxFontNameComboBox1, cxFontNameComboBox2})
+        names->addItems(families);
 
     // The colour pop-up shared by the seven colour boxes.
     dxBarPopupMenuHighlightColor = new QMenu(this);
-    name(dxBarPopupMenuHighlightColor, "dxBarPopupMenuHighlightColor");
+    dxBarPopupMenuHighlightColor->setObjectName(QStringLiteral("dxBarPopupMenuHighlightColor"));
     auto* gridAction = new QWidgetAction(dxBarPopupMenuHighlightColor);
     auto* gridWidget = new QWidget;
     gridWidget->setObjectName(QStringLiteral("ColorGrid"));
@@ -570,20 +172,6 @@ void TOptionsFrm::buildControls() {
     dxBarButtonColorNone->setCheckable(true);
     dxBarButtonFontMoreColors = dxBarPopupMenuHighlightColor->addAction(QStringLiteral("More Colors..."));
     dxBarButtonFontMoreColors->setObjectName(QStringLiteral("dxBarButtonFontMoreColors"));
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    cxButton1 = new QPushButton(QStringLiteral("OK"), this);
-    cxButton1->setObjectName(QStringLiteral("cxButton1"));
-    cxButton1->setDefault(true);
-    cxButton2 = new QPushButton(QStringLiteral("Cancel"), this);
-    cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    cxButton3 = new QPushButton(QStringLiteral("Apply"), this);
-    cxButton3->setObjectName(QStringLiteral("cxButton3"));
-    buttons->addWidget(cxButton1);
-    buttons->addWidget(cxButton2);
-    buttons->addWidget(cxButton3);
-    layout->addLayout(buttons);
 }
 
 void TOptionsFrm::connectHandlers() {
@@ -843,7 +431,7 @@ void TOptionsFrm::FormCreate() {
         c->setColorStyle(true);
 
     cxCheckBox15Click();
-    cxRadioButton7Click();
+    cxRadioButton7Click(false);
     cxCheckBox16PropertiesChange();
     cxCheckBox32PropertiesChange();
     cxComboBox5->setEnabled(cxCheckBox27->isChecked());
@@ -875,7 +463,7 @@ void TOptionsFrm::FormDestroy() {
     if (FDesktopCalendarShown) {
         // The calendar leaves the desktop with the program. A desktop that showed this very
         // background before us gets its own settings back; the program handles no more changes.
-        const QString background = qv::app::desktop().GetBackgroundPictureFile(false);
+        const QString background = GetBackgroundPictureFile(false);
         FSettingWallpaper = true;
         if (!qv::restorePreviousWallpaper(background, FBackgroundPicturePosition))
             qv::app::desktop().UpdateDesktopWallpaper(background, false, false);
@@ -985,6 +573,34 @@ QCheckBox* TOptionsFrm::weekDayBox(int dayOfWeek) const {
     return WeekDayBoxes[slot];
 }
 
+QString TOptionsFrm::CellSkinName(int index) const {
+    return index >= 0 && index < cxComboBox9->count() ? cxComboBox9->itemText(index) : QString();
+}
+
+void TOptionsFrm::SetDialogBackground(int mode, const QString& picture) {
+    UpdatingGuard updating(this);
+    if (mode == 1) {
+        cxButtonEdit1->setText(picture);
+        cxRadioButton2->setChecked(true);
+    } else {
+        cxRadioButton1->setChecked(true);
+    }
+}
+
+void TOptionsFrm::SetDialogDesktopColor(TColor color) {
+    cxColorComboBox6->setColorValue(color);
+}
+
+void TOptionsFrm::SetDialogPicturePosition(int position) {
+    UpdatingGuard updating(this);
+    cxComboBox3->setCurrentIndex(position);
+}
+
+void TOptionsFrm::SetDialogCellMode(int mode) {
+    UpdatingGuard updating(this);
+    (mode == 0 ? cxRadioButton7 : mode == 1 ? cxRadioButton8 : cxRadioButton9)->setChecked(true);
+}
+
 void TOptionsFrm::InitWeekDayCaptions() {
     const QLocale locale;
     for (int d = 0; d < 7; ++d) {
@@ -1018,11 +634,11 @@ void TOptionsFrm::ApplyColorScheme() {
         pal.setColor(QPalette::Window, content);
         setPalette(pal);
     }
-    if (QWidget* frame = findChild<QWidget*>(QStringLiteral("MyDrawPanel1")); frame && shadow.isValid()) {
-        QPalette pal = frame->palette();
+    if (shadow.isValid()) {
+        QPalette pal = MyDrawPanel1->palette();
         pal.setColor(QPalette::Window, shadow);
-        frame->setPalette(pal);
-        frame->setAutoFillBackground(true);
+        MyDrawPanel1->setPalette(pal);
+        MyDrawPanel1->setAutoFillBackground(true);
     }
     QPalette tree = cxTreeView1->palette();
     tree.setColor(QPalette::Base, cxLookAndFeelController1.NativeStyle || !content.isValid()
@@ -1047,7 +663,7 @@ void TOptionsFrm::cxCheckBox1PropertiesChange() {
 
 void TOptionsFrm::drawPreview() {
     DesktopServices& desktop = qv::app::desktop();
-    desktop.DrawOptionsPreview(cxRadioButton1->isChecked() ? QString() : desktop.GetBackgroundPictureFile(true),
+    desktop.DrawOptionsPreview(cxRadioButton1->isChecked() ? QString() : GetBackgroundPictureFile(true),
                                cxPageControl1->currentIndex());
 }
 
@@ -1078,15 +694,14 @@ void TOptionsFrm::cxComboBox2PropertiesChange() {
     }
 }
 
-void TOptionsFrm::cxRadioButton7Click() {
+void TOptionsFrm::cxRadioButton7Click(bool setShadows) {
     const bool skin = cxRadioButton7->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(cxSpinEdit3), static_cast<QWidget*>(cxSpinEdit5),
-                       findChild<QWidget*>(QStringLiteral("Label4")), findChild<QWidget*>(QStringLiteral("Label6"))})
-        if (w)
-            w->setEnabled(!skin);
+    for (QWidget* w : std::initializer_list<QWidget*>{cxSpinEdit3, cxSpinEdit5, Label4, Label6})
+        w->setEnabled(!skin);
     {
         UpdatingGuard updating(this);
-        cxCheckBox16->setChecked(!skin);
+        if (skin || setShadows)
+            cxCheckBox16->setChecked(!skin);
         cxCheckBox16->setEnabled(!skin);
         cxCheckBox16PropertiesChange();
     }
@@ -1096,11 +711,8 @@ void TOptionsFrm::cxRadioButton7Click() {
 
 void TOptionsFrm::cxCheckBox16PropertiesChange() {
     const bool on = cxCheckBox16->isChecked();
-    for (const char* n : {"Label9", "Label11", "Label7", "Label10"})
-        if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(n)))
-            w->setEnabled(on);
-    for (QWidget* w : {static_cast<QWidget*>(cxSpinEdit6), static_cast<QWidget*>(cxSpinEdit7),
-                       static_cast<QWidget*>(cxSpinEdit8), static_cast<QWidget*>(cxColorComboBox2)})
+    for (QWidget* w : std::initializer_list<QWidget*>{Label9, Label11, Label7, Label10, cxSpinEdit6, cxSpinEdit7,
+                                                      cxSpinEdit8, cxColorComboBox2})
         w->setEnabled(on);
     if (!FUpdating)
         cxRadioButton1Click();
@@ -1108,11 +720,9 @@ void TOptionsFrm::cxCheckBox16PropertiesChange() {
 
 void TOptionsFrm::cxCheckBox15Click() {
     const bool on = cxCheckBox15->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(cxCheckBox17), static_cast<QWidget*>(cxCheckBox18),
-                       static_cast<QWidget*>(cxComboBox8), static_cast<QWidget*>(cxColorComboBox7),
-                       static_cast<QWidget*>(cxButtonEdit7), findChild<QWidget*>(QStringLiteral("Label24"))})
-        if (w)
-            w->setEnabled(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{cxCheckBox17, cxCheckBox18, cxComboBox8, cxColorComboBox7,
+                                                      cxButtonEdit7, Label24})
+        w->setEnabled(on);
 }
 
 void TOptionsFrm::cxCheckBox32PropertiesChange() {
@@ -1140,7 +750,7 @@ bool TOptionsFrm::ValidateOptions() {
     const QString notFound = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Application message2"),
                                              QStringLiteral("File not found."));
     if (cxRadioButton2->isChecked() || cxRadioButton3->isChecked()) {
-        const QString picture = qv::app::desktop().GetBackgroundPictureFile(true);
+        const QString picture = GetBackgroundPictureFile(true);
         if (missing(picture)) {
             qv::messageBox(notFound + QStringLiteral(" (") + picture + QStringLiteral(")"), MB_OK | MB_ICONWARNING);
             cxPageControl1->setCurrentWidget(cxTabSheet2);
@@ -1201,7 +811,7 @@ void TOptionsFrm::cxButton1Click(QObject* Sender) {
         qv::messageBox(QString::fromLocal8Bit(e.what()), MB_OK | MB_ICONWARNING);
         return;
     }
-    desktop.UpdateDesktopWallpaper(desktop.GetBackgroundPictureFile(false), true, false);
+    desktop.UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
     MainWindowServices& main = qv::app::mainWindow();
     main.SaveWindowSettings();
     SaveToolbarLayout();
@@ -1249,17 +859,28 @@ void TOptionsFrm::cxButtonEdit7PropertiesButtonClick() {
 
 void TOptionsFrm::cxButtonEdit6PropertiesButtonClick(TButtonEdit* edit) {
     TFont& member = edit == cxButtonEdit6 ? FTextEditorFont : edit == cxButtonEdit8 ? FCalendarFont : FRecordsListFont;
+    // Only the notes' default font offers effects and a colour; the others keep plain text.
+    const bool effects = edit == cxButtonEdit6;
+    QColor colour = qv::toQColor(member.Color);
+    if (!colour.isValid())
+        colour = QGuiApplication::palette().color(QPalette::Text);
+    const QColor start = colour;
     bool ok = false;
-    const QFont chosen = qv::getFont(&ok, member, this);
+    const QFont chosen = qv::getFont(
+        &ok, member, this, {}, effects ? &colour : nullptr,
+        AddColon(GetLanguageText(QStringLiteral("Common"), QStringLiteral("Color"), QStringLiteral("Color"))));
     if (!ok)
         return;
-    const TColor color = member.Color;
+    const TColor before = member.Color;
     const int charset = member.Charset;
     static_cast<QFont&>(member) = chosen;
-    member.Color = color;
     member.Charset = charset;
-    // Only the notes' default font offers effects; the others keep plain text.
-    if (edit != cxButtonEdit6) {
+    member.Color = before;
+    if (effects) {
+        // The window-text colour stays itself unless another colour was chosen.
+        if (colour != start)
+            member.Color = qv::fromQColor(colour);
+    } else {
         member.setUnderline(false);
         member.setStrikeOut(false);
     }
@@ -1379,8 +1000,8 @@ void TOptionsFrm::AppSettingChange(int /*Flag*/, const QString& /*Section*/) {
                            FDesktopColor != rememberedColor;
     if (recompose) {
         desktop.LayoutPreviewArea(false);
-        desktop.UpdateDesktopWallpaper(desktop.GetBackgroundPictureFile(false), true, true);
-        desktop.DrawOptionsPreview(desktop.GetBackgroundPictureFile(true), cxPageControl1->currentIndex());
+        desktop.UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, true);
+        desktop.DrawOptionsPreview(GetBackgroundPictureFile(true), cxPageControl1->currentIndex());
         SaveBackgroundSettings();
         if (!applyWasEnabled)
             cxButton3->setEnabled(false);
@@ -1389,7 +1010,7 @@ void TOptionsFrm::AppSettingChange(int /*Flag*/, const QString& /*Section*/) {
 
 void TOptionsFrm::WMQueryEndSession() {
     DesktopServices& desktop = qv::app::desktop();
-    const QString background = desktop.GetBackgroundPictureFile(false);
+    const QString background = GetBackgroundPictureFile(false);
     FSettingWallpaper = true; // the session ends: no more changes to handle
     if (!qv::restorePreviousWallpaper(background, FBackgroundPicturePosition))
         desktop.UpdateDesktopWallpaper(background, false, false);

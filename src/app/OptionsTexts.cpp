@@ -41,7 +41,7 @@ const TextRow kRows[] = {
     {"node4", "Options", "Fonts", Treatment::Plain},
     // General page
     {"GeneralOptionsPB", "", "1", Treatment::HintFromNode},
-    {"cxCheckBox1", "Options", "Run Program at Windows startup", Treatment::ProductName, "Run %s at Windows startup"},
+    {"cxCheckBox1", "Options", "Run Program when I log in", Treatment::ProductName, "Run %s when I log in"},
     {"cxCheckBox2", "Options", "Show splash screen at startup", Treatment::Plain},
     {"cxCheckBox3", "Options", "Open Program at run", Treatment::ProductName, "Open %s at run"},
     {"cxCheckBox6", "Options", "Confirm before deleting an entry", Treatment::Plain},

@@ -29,32 +29,6 @@ void MainWindowServices::dxBarButtonExit() {
     ApplicationTerminate();
 }
 
-QString DesktopServices::GetBackgroundPictureFile(bool fromControls) {
-    if (!OptionsFrm)
-        return {};
-    if (fromControls && OptionsFrm->cxRadioButton2) {
-        if (OptionsFrm->cxRadioButton2->isChecked())
-            return OptionsFrm->cxButtonEdit1->text();
-        const QString folder = OptionsFrm->cxButtonEdit2->text();
-        const QString name = OptionsFrm->cxPopupEdit1->currentText();
-        if (OptionsFrm->cxRadioButton3->isChecked() && !folder.isEmpty() && !name.isEmpty())
-            return folder + QLatin1Char('/') + name;
-        return {};
-    }
-    if (fromControls)
-        return {};
-    switch (OptionsFrm->FBackgroundMode) {
-    case 1:
-        return OptionsFrm->FBackgroundPicturePath;
-    case 2:
-        if (!OptionsFrm->FBackgroundFolderPath.isEmpty() && !OptionsFrm->FFolderPictureName.isEmpty())
-            return OptionsFrm->FBackgroundFolderPath + QLatin1Char('/') + OptionsFrm->FFolderPictureName;
-        return {};
-    default:
-        return {};
-    }
-}
-
 void DesktopServices::LoadPicturesFolder(const QString& folder) {
     if (!OptionsFrm || !OptionsFrm->cxPopupEdit1)
         return;

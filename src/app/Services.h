@@ -66,7 +66,6 @@ public:
     // Starts decoding the background picture on a worker thread, so that the first wallpaper
     // waits for nothing but the entries.
     virtual void PrefetchBackground() {}
-    virtual QString GetBackgroundPictureFile(bool fromControls);
     virtual void UpdateDesktopWallpaper(const QString& /*picturePath*/, bool /*drawCalendar*/,
                                         bool /*reapplyWithoutPicture*/) {}
     virtual void DrawOptionsPreview(const QString& /*picturePath*/, int /*page*/) {}

@@ -160,7 +160,7 @@ void ChangeDesktopMonth(const QDate& Date) {
     ShownYear = Date.year();
     DesktopServices& desktop = qv::app::desktop();
     desktop.NormalizeShownMonth();
-    desktop.UpdateDesktopWallpaper(desktop.GetBackgroundPictureFile(false), true, false);
+    desktop.UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
 }
 
 void ApplyGridFonts(bool Apply, bool WidenNavigator) {

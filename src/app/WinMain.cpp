@@ -161,7 +161,7 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
         if (options->cxPageControl1->currentWidget() != options->cxTabSheet1)
             options->cxPageControl1->setCurrentWidget(options->cxTabSheet1);
         if (options->PreviewImage->pixmap().isNull())
-            desktop.DrawOptionsPreview(desktop.GetBackgroundPictureFile(true), 0);
+            desktop.DrawOptionsPreview(GetBackgroundPictureFile(true), 0);
         options->CalendarAreaPB->hide();
         options->FUpdating = false;
     }

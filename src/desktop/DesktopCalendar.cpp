@@ -9,13 +9,11 @@
 #include "app/SplashScreenFrm.h"
 #include "desktop/CellEffects.h"
 #include "desktop/DesktopClicks.h"
-#include "desktop/OptionsAccess.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/desktop/DesktopChanges.h"
 #include "platform/desktop/Resample.h"
 #include "platform/ui/MessageBox.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -116,61 +114,39 @@ CalendarSettings CalendarSettingsFromOptions(bool fromControls) {
     TOptionsFrm* o = OptionsFrm;
     if (!o)
         return s;
-    using namespace optionsctl;
-    const auto chk = [&](const char* name, bool applied) {
-        return fromControls ? checked(QLatin1String(name), applied) : applied;
-    };
-    const auto val = [&](const char* name, int applied) {
-        return fromControls ? value(QLatin1String(name), applied) : applied;
-    };
-    const auto col = [&](const char* name, TColor applied) {
-        return fromControls ? TColor(colour(QLatin1String(name), applied)) : applied;
-    };
-    const auto txt = [&](const char* name, const QString& applied) {
-        return fromControls ? text(QLatin1String(name), applied) : applied;
-    };
-
-    int mode = o->FCellMode;
-    if (fromControls && exists(QStringLiteral("cxRadioButton7")))
-        mode = checked(QStringLiteral("cxRadioButton7"), false)   ? 0
-               : checked(QStringLiteral("cxRadioButton8"), false) ? 1
-                                                                  : 2;
-    s.cellMode = mode;
-    const int skinIndex = fromControls ? index(QStringLiteral("cxComboBox9"), o->FCellSkin) : o->FCellSkin;
-    QString skin;
-    if (skinIndex != 0)
-        if (auto* box = o->findChild<QComboBox*>(QStringLiteral("cxComboBox9")))
-            skin = box->itemText(skinIndex);
+    const TAppliedSettings a = fromControls ? DialogSettings() : static_cast<const TAppliedSettings&>(*o);
+    s.cellMode = a.FCellMode;
+    QString skin = a.FCellSkin != 0 ? o->CellSkinName(a.FCellSkin) : QString();
     if (skin.isEmpty())
         skin = CurrentSkinForPainting();
     s.skinName = skin.isEmpty() ? QStringLiteral("iMaginary") : skin;
-    s.cellColor = col("cxColorComboBox1", o->FCellColor);
-    s.showWeekNumbers = chk("cxCheckBox30", o->FWeekNumbersVisible);
-    s.cellSpacing = val("cxSpinEdit2", o->FCellSpacing);
-    s.cellBorder = val("cxSpinEdit3", o->FCellBorder);
-    s.cellTransparency = val("cxSpinEdit4", o->FCellTransparency);
-    s.cellBorderTransparency = val("cxSpinEdit5", o->FCellBorderTransparency);
-    s.drawShadows = chk("cxCheckBox16", o->FDrawShadows);
-    s.shadowColor = col("cxColorComboBox2", o->FCellShadowColor);
-    s.shadowHorOffset = val("cxSpinEdit6", o->FShadowHorOffset);
-    s.shadowVertOffset = val("cxSpinEdit7", o->FShadowVertOffset);
-    s.shadowTransparency = val("cxSpinEdit8", o->FShadowTransparency);
-    s.captionFontName = txt("cxFontNameComboBox1", o->FCaptionFontName);
-    s.captionFontSize = val("cxComboBox4", o->FCaptionFontSize);
-    s.captionBold = chk("cxCheckBox8", o->FCaptionBold);
-    s.captionItalic = chk("cxCheckBox9", o->FCaptionItalic);
-    s.captionUnderline = chk("cxCheckBox10", o->FCaptionUnderline);
-    s.captionColor = col("cxColorComboBox3", o->FCaptionColor);
-    s.captionHolidayColor = col("cxColorComboBox4", o->FCaptionHolidayColor);
-    s.captionShadowed = chk("cxCheckBox7", o->FCaptionShadowed);
-    s.recordFontName = txt("cxFontNameComboBox2", o->FRecordFontName);
-    s.recordFontSize = val("cxComboBox6", o->FRecordFontSize);
-    s.recordBold = chk("cxCheckBox12", o->FRecordBold);
-    s.recordItalic = chk("cxCheckBox13", o->FRecordItalic);
-    s.recordUnderline = chk("cxCheckBox14", o->FRecordUnderline);
-    s.recordColor = col("cxColorComboBox5", o->FRecordColor);
-    s.recordShadowed = chk("cxCheckBox11", o->FRecordShadowed);
-    s.workDays = o->FWorkDays;
+    s.cellColor = a.FCellColor;
+    s.showWeekNumbers = a.FWeekNumbersVisible;
+    s.cellSpacing = a.FCellSpacing;
+    s.cellBorder = a.FCellBorder;
+    s.cellTransparency = a.FCellTransparency;
+    s.cellBorderTransparency = a.FCellBorderTransparency;
+    s.drawShadows = a.FDrawShadows;
+    s.shadowColor = a.FCellShadowColor;
+    s.shadowHorOffset = a.FShadowHorOffset;
+    s.shadowVertOffset = a.FShadowVertOffset;
+    s.shadowTransparency = a.FShadowTransparency;
+    s.captionFontName = a.FCaptionFontName;
+    s.captionFontSize = a.FCaptionFontSize;
+    s.captionBold = a.FCaptionBold;
+    s.captionItalic = a.FCaptionItalic;
+    s.captionUnderline = a.FCaptionUnderline;
+    s.captionColor = a.FCaptionColor;
+    s.captionHolidayColor = a.FCaptionHolidayColor;
+    s.captionShadowed = a.FCaptionShadowed;
+    s.recordFontName = a.FRecordFontName;
+    s.recordFontSize = a.FRecordFontSize;
+    s.recordBold = a.FRecordBold;
+    s.recordItalic = a.FRecordItalic;
+    s.recordUnderline = a.FRecordUnderline;
+    s.recordColor = a.FRecordColor;
+    s.recordShadowed = a.FRecordShadowed;
+    s.workDays = a.FWorkDays;
     s.weekStartsSunday = o->FWeekStartsSunday;
     s.dayNames = o->FDayNames;
     if (s.dayNames[0].isEmpty())
@@ -205,33 +181,14 @@ TDesktopCalendar::~TDesktopCalendar() {
         DesktopCalendar = nullptr;
 }
 
-QString TDesktopCalendar::GetBackgroundPictureFile(bool fromControls) {
-    if (!OptionsFrm)
-        return {};
-    if (fromControls && optionsctl::exists(QStringLiteral("cxRadioButton1"))) {
-        if (optionsctl::checked(QStringLiteral("cxRadioButton2"), false))
-            return optionsctl::text(QStringLiteral("cxButtonEdit1"), {});
-        if (optionsctl::checked(QStringLiteral("cxRadioButton3"), false)) {
-            const QString folder = optionsctl::text(QStringLiteral("cxButtonEdit2"), {});
-            const QString name = optionsctl::text(QStringLiteral("cxPopupEdit1"), {});
-            if (!folder.isEmpty() && !name.isEmpty())
-                return folder + QLatin1Char('/') + name;
-        }
-        return {};
-    }
-    return DesktopServices::GetBackgroundPictureFile(false);
-}
-
 QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromControls,
                                         const qv::app::MonitorInfo& monitor, const QSize& primarySize) {
     TOptionsFrm* o = OptionsFrm;
-    const TColor colour =
-        fromControls
-            ? TColor(optionsctl::colour(QStringLiteral("cxColorComboBox6"), o ? o->FDesktopBackgroundColor : clBlack))
-            : (o ? o->FDesktopBackgroundColor : clBlack);
-    const int position = fromControls
-                             ? optionsctl::index(QStringLiteral("cxComboBox3"), o ? o->FBackgroundPicturePosition : 0)
-                             : (o ? o->FBackgroundPicturePosition : 0);
+    const TAppliedSettings a = !o             ? TAppliedSettings()
+                               : fromControls ? DialogSettings()
+                                              : static_cast<const TAppliedSettings&>(*o);
+    const TColor colour = o ? a.FDesktopBackgroundColor : clBlack;
+    const int position = a.FBackgroundPicturePosition;
     BackgroundTarget target{monitor.geometry.size(), monitor.geometry.topLeft(), monitor.primary, primarySize};
 
     QString file = pictureFile;
@@ -249,9 +206,7 @@ QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromCon
             warn(fileNotFoundText(file), MB_ICONWARNING);
             if (o && !o->isVisible()) {
                 // Say it once: the background becomes None for good.
-                o->FUpdating = true;
-                optionsctl::setChecked(QStringLiteral("cxRadioButton1"), true);
-                o->FUpdating = false;
+                o->SetDialogBackground(0, QString());
                 o->FBackgroundMode = 0;
                 SaveBackgroundSettings();
             }
@@ -278,15 +233,11 @@ void TDesktopCalendar::DrawCalendar(QImage& target, bool wholePreview, bool samp
         return;
     CalendarSettings settings = CalendarSettingsFromOptions(fromControls);
     if (settings.cellMode == 1) {
-        const QString path = fromControls
-                                 ? optionsctl::text(QStringLiteral("cxButtonEdit3"), OptionsFrm->FCellPicturePath)
-                                 : OptionsFrm->FCellPicturePath;
+        const QString path = fromControls ? DialogSettings().FCellPicturePath : OptionsFrm->FCellPicturePath;
         const QFileInfo info(path);
         if (path.isEmpty() || !info.isFile()) {
             warn(fileNotFoundText(path), MB_ICONWARNING);
-            OptionsFrm->FUpdating = true;
-            optionsctl::setChecked(QStringLiteral("cxRadioButton9"), true);
-            OptionsFrm->FUpdating = false;
+            OptionsFrm->SetDialogCellMode(2);
             if (!OptionsFrm->isVisible()) {
                 OptionsFrm->FCellMode = 2;
                 SaveAllOptions();
@@ -405,7 +356,7 @@ void TDesktopCalendar::PrefetchBackground() {
         return;
     const QSize size = primary->geometry.size();
     const BackgroundTarget target{size, primary->geometry.topLeft(), true, size};
-    m_cache.prefetch(GetBackgroundPictureFile(false), decodeCover(target, o->FBackgroundPicturePosition));
+    m_cache.prefetch(::GetBackgroundPictureFile(false), decodeCover(target, o->FBackgroundPicturePosition));
 }
 
 void TDesktopCalendar::UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar,
@@ -541,12 +492,12 @@ void TDesktopCalendar::InitDesktopCalendar() {
     const QString own = qv::programPath(kOwnWallpaper);
     if (current != own) {
         ImportDesktopWallpaperSettings();
-        UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, true);
+        UpdateDesktopWallpaper(::GetBackgroundPictureFile(false), true, true);
         return;
     }
     if (qv::WallpaperBackend* backend = qv::wallpaperBackend())
         o->FDesktopColor = backend->desktopColor();
-    const QString background = GetBackgroundPictureFile(false);
+    const QString background = ::GetBackgroundPictureFile(false);
     // A picture out of reach is not gone: it keeps its place and the drawing says why it is missing.
     if (!background.isEmpty() && (QFileInfo(background).isFile() || cannotReadPicture(background))) {
         UpdateDesktopWallpaper(background, true, true);
@@ -560,12 +511,9 @@ void TDesktopCalendar::InitDesktopCalendar() {
         UpdateDesktopWallpaper(QString(), true, true);
         return;
     }
-    o->FUpdating = true;
-    optionsctl::setColour(QStringLiteral("cxColorComboBox6"), o->FDesktopColor);
-    optionsctl::setChecked(QStringLiteral("cxRadioButton2"), true);
-    optionsctl::setText(QStringLiteral("cxButtonEdit1"), recovered);
-    optionsctl::setIndex(QStringLiteral("cxComboBox3"), bpStretch);
-    o->FUpdating = false;
+    o->SetDialogDesktopColor(o->FDesktopColor);
+    o->SetDialogBackground(1, recovered);
+    o->SetDialogPicturePosition(bpStretch);
     o->FDesktopBackgroundColor = o->FDesktopColor;
     o->FBackgroundMode = 1;
     o->FBackgroundPicturePath = recovered;
@@ -594,12 +542,11 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
     } else if (foreign) {
         o->FWallpaperFile = W;
         if (!W.isEmpty()) {
-            optionsctl::setText(QStringLiteral("cxButtonEdit1"), W);
-            optionsctl::setChecked(QStringLiteral("cxRadioButton2"), true);
+            o->SetDialogBackground(1, W);
             o->FBackgroundMode = 1;
             o->FBackgroundPicturePath = W;
         } else {
-            optionsctl::setChecked(QStringLiteral("cxRadioButton1"), true);
+            o->SetDialogBackground(0, QString());
             o->FBackgroundMode = 0;
         }
     }
@@ -629,10 +576,10 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
         o->FWallpaperStretched = true;
         break;
     }
-    optionsctl::setColour(QStringLiteral("cxColorComboBox6"), o->FDesktopColor);
+    o->SetDialogDesktopColor(o->FDesktopColor);
     o->FDesktopBackgroundColor = o->FDesktopColor;
     if (foreign && kind == qv::CurrentWallpaper::Kind::File) {
-        optionsctl::setIndex(QStringLiteral("cxComboBox3"), position);
+        o->SetDialogPicturePosition(position);
         o->FBackgroundPicturePosition = position;
     }
     o->FUpdating = saved;
@@ -644,7 +591,7 @@ void TDesktopCalendar::DrawOptionsPreview(const QString& picturePath, int page) 
     if (!o || !o->PreviewImage)
         return;
     const bool two = qv::app::currentMonitors().size() == 2;
-    const bool onSecondary = two && optionsctl::checked(QStringLiteral("cxRadioButton5"), !o->FShowOnPrimaryMonitor);
+    const bool onSecondary = two && !DialogSettings().FShowOnPrimaryMonitor;
     const auto monitor = FindMonitor(!onSecondary);
     if (!monitor)
         return;
@@ -677,7 +624,7 @@ void TDesktopCalendar::LayoutPreviewArea(bool atDefaultPlace) {
         return;
     const QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();
     QSize screen = primaryScreenSize();
-    if (monitors.size() == 2 && !optionsctl::checked(QStringLiteral("cxRadioButton4"), o->FShowOnPrimaryMonitor))
+    if (monitors.size() == 2 && !DialogSettings().FShowOnPrimaryMonitor)
         if (const auto s = FindMonitor(false))
             screen = s->geometry.size();
     if (screen.isEmpty())
@@ -685,9 +632,9 @@ void TDesktopCalendar::LayoutPreviewArea(bool atDefaultPlace) {
     QLabel* preview = o->PreviewImage;
     const int ph = preview->height();
     const int pw = int(ph * (double(screen.width()) / screen.height()));
-    auto* frame = o->findChild<QWidget*>(QStringLiteral("MyDrawPanel1"));
-    auto* inner = o->findChild<QWidget*>(QStringLiteral("MyDrawPanel2"));
-    auto* outer = o->findChild<QWidget*>(QStringLiteral("Panel1"));
+    QWidget* frame = o->MyDrawPanel1;
+    QWidget* inner = o->MyDrawPanel2;
+    QWidget* outer = nullptr;
     const int margins = inner ? inner->contentsMargins().left() + inner->contentsMargins().right() : 4;
     if (frame) {
         frame->setFixedWidth(pw + margins);

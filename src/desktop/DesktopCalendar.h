@@ -36,7 +36,6 @@ public:
 
     void InitDesktopCalendar() override;
     void PrefetchBackground() override;
-    QString GetBackgroundPictureFile(bool fromControls) override;
     void UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture) override;
     void DrawOptionsPreview(const QString& picturePath, int page) override;
     void ImportDesktopWallpaperSettings() override;

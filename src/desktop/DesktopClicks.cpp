@@ -148,7 +148,7 @@ void DesktopClicks::HandleDesktopClick(bool IsDouble, int X, int Y) {
         }
         NormalizeShownMonth();
         if (m_calendar)
-            m_calendar->UpdateDesktopWallpaper(m_calendar->GetBackgroundPictureFile(false), true, false);
+            m_calendar->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
         return;
     }
     if (ModalDialogActive) {

@@ -252,11 +252,9 @@ void TMainFrm::installGridEditing() {
     };
     delegate->displayMode = [](TGridCellDelegate::Column c) {
         // The Options "Display fields" boxes, read as they stand.
-        const auto* box = OptionsFrm ? OptionsFrm->findChild<QComboBox*>(c == TGridCellDelegate::Begin
-                                                                             ? QStringLiteral("cxComboBox5")
-                                                                             : QStringLiteral("cxComboBox7"))
-                                     : nullptr;
-        return box ? box->currentIndex() : 0;
+        if (!OptionsFrm)
+            return 0;
+        return (c == TGridCellDelegate::Begin ? OptionsFrm->cxComboBox5 : OptionsFrm->cxComboBox7)->currentIndex();
     };
     cxGrid1->setItemDelegate(delegate);
     cxGrid1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |

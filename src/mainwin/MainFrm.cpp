@@ -745,7 +745,7 @@ void TMainFrm::FormCreate() {
     installEntryCommands();
     FillEntriesGrid(true);
     FStarting = false;
-    if (optionChecked("cxCheckBox31", false) && OptionsFrm &&
+    if (optionChecked(&TOptionsFrm::cxCheckBox31, false) && OptionsFrm &&
         qv::dateFromSerial(OptionsFrm->FLastUpdateCheck) != QDate::currentDate())
         CheckUpdateTimer->start();
     m_created = true;
@@ -786,12 +786,9 @@ void TMainFrm::FormShow() {
         resize(width(), FNormalHeight);
 }
 
-bool TMainFrm::optionChecked(const char* name, bool fallback) const {
+bool TMainFrm::optionChecked(QCheckBox* TOptionsFrm::*box, bool fallback) const {
     // The Options controls are read directly; before they exist the shipped default holds.
-    if (!OptionsFrm)
-        return fallback;
-    auto* box = OptionsFrm->findChild<QCheckBox*>(QString::fromLatin1(name));
-    return box ? box->isChecked() : fallback;
+    return OptionsFrm ? (OptionsFrm->*box)->isChecked() : fallback;
 }
 
 void TMainFrm::closeEvent(QCloseEvent* event) {
@@ -802,7 +799,7 @@ void TMainFrm::closeEvent(QCloseEvent* event) {
     SaveWindowSettings();
     const bool command = action(QStringLiteral("dxBarButtonHide"))->property("tag").toInt() == 1;
     event->accept(); // the close hides the window; the program lives on in the tray
-    if (command || optionChecked("cxCheckBox4", true)) {
+    if (command || optionChecked(&TOptionsFrm::cxCheckBox4, true)) {
         FNormalHeight = height();
         m_hidingToTray = true;
         return;
@@ -857,7 +854,7 @@ void TMainFrm::changeEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::WindowStateChange:
         // Minimizing goes to the tray when the user asked for it.
-        if (isMinimized() && isVisible() && optionChecked("cxCheckBox29", false)) {
+        if (isMinimized() && isVisible() && optionChecked(&TOptionsFrm::cxCheckBox29, false)) {
             QTimer::singleShot(0, this, [this] {
                 setWindowState(windowState() & ~Qt::WindowMinimized);
                 dxBarButtonHideClick();
@@ -1113,7 +1110,7 @@ void TMainFrm::SetWindowColor(bool Save) {
     ApplyColorSchemeToForms();
     if (OptionsFrm && OptionsFrm->FCellMode == 0 && !FStarting) {
         DesktopServices& desktop = qv::app::desktop();
-        desktop.UpdateDesktopWallpaper(desktop.GetBackgroundPictureFile(false), true, false);
+        desktop.UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
     }
     if (Save)
         SaveInterfaceSettings();
@@ -2027,15 +2024,15 @@ void TMainFrm::ReminderTimerTimer() {
 
 void TMainFrm::DayChanged() {
     DesktopServices& desktop = qv::app::desktop();
-    desktop.UpdateDesktopWallpaper(desktop.GetBackgroundPictureFile(false), true, false);
+    desktop.UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
     if (OptionsFrm)
-        desktop.DrawOptionsPreview(desktop.GetBackgroundPictureFile(true),
+        desktop.DrawOptionsPreview(GetBackgroundPictureFile(true),
                                    OptionsFrm->cxPageControl1 ? OptionsFrm->cxPageControl1->currentIndex() : 0);
     updateDateLabels();
     PaintBox2->update();
     cxGrid1->viewport()->update();
     NotifyTrayIcon(NIM_MODIFY);
-    if (optionChecked("cxCheckBox31", false) && OptionsFrm &&
+    if (optionChecked(&TOptionsFrm::cxCheckBox31, false) && OptionsFrm &&
         qv::dateFromSerial(OptionsFrm->FLastUpdateCheck) != QDate::currentDate())
         CheckUpdateTimer->start();
 }

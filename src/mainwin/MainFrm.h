@@ -12,6 +12,7 @@
 #include <memory>
 
 class QAction;
+class QCheckBox;
 class QActionGroup;
 class QLabel;
 class QMenu;
@@ -26,6 +27,7 @@ class QToolButton;
 class QKeyEvent;
 class QModelIndex;
 class TGridView;
+class TOptionsFrm;
 class TMyDrawPanel;
 class TNewItemRow;
 class StoreViewHooks;
@@ -284,7 +286,7 @@ private:
     void showAutoHiddenPanel(bool show);
     void layoutCaptionButton();
     void updateDateLabels();
-    bool optionChecked(const char* name, bool fallback) const;
+    bool optionChecked(QCheckBox* TOptionsFrm::*box, bool fallback) const;
     void setMenusForStyle();
     void installStorageHandlers();
     void removeStorageHandlers();

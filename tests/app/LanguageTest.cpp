@@ -55,7 +55,7 @@ TEST_F(LanguageTest, ASwitchRetranslatesTheOpenDialogAndKeepsItsChoices) {
     EXPECT_EQ(LanguageName(), QStringLiteral("German"));
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Optionen"));
     EXPECT_EQ(f->cxButton2->text(), QStringLiteral("Abbrechen"));
-    EXPECT_EQ(f->cxCheckBox1->text(), QString::fromUtf8("Quorvel beim Systemstart ausführen"));
+    EXPECT_EQ(f->cxCheckBox1->text(), QString::fromUtf8("Quorvel bei der Anmeldung starten"));
     EXPECT_EQ(f->cxCheckBox18->text(), QStringLiteral("Bild:"));
     EXPECT_EQ(f->cxRadioButton2->text(), QStringLiteral("Bild"));
     EXPECT_EQ(f->cxPageControl1->tabText(1), QStringLiteral("Desktop"));

@@ -152,6 +152,188 @@ TEST_F(OptionSettingsTest, ASecondStartKeepsTheStoredValues) {
     EXPECT_TRUE(f->weekDayBox(6)->isChecked());
 }
 
+void writeValues(const QString& key, const std::vector<Expected>& table) {
+    qv::Registry reg;
+    ASSERT_TRUE(reg.openKey(key, true));
+    for (const Expected& e : table) {
+        switch (e.value.typeId()) {
+        case QMetaType::Int:
+            reg.writeInteger(e.name, e.value.toInt());
+            break;
+        case QMetaType::QString:
+            reg.writeString(e.name, e.value.toString());
+            break;
+        default:
+            reg.writeBinaryData(e.name, e.value.toByteArray());
+        }
+    }
+}
+
+QStringList namesOf(const std::vector<Expected>& table) {
+    QStringList names;
+    for (const Expected& e : table)
+        names.append(QString::fromLatin1(e.name));
+    return names;
+}
+
+// Every value away from its first-run default (where the values allow it together: the changer
+// needs folder mode, a secondary monitor needs two).
+const std::vector<Expected> kOptionsChanged = {
+    {"Splash", 0},
+    {"Open", 0},
+    {"MinimizeToTray", 0},
+    {"MinimizeToTray2", 1},
+    {"DeleteConfirmation", 0},
+    {"Hotkey", QStringLiteral("Ctrl+Alt+Q")},
+    {"ShowTips", 0},
+    {"AutoCheckUpdates", 0},
+    {"UseProxy", 1},
+    {"ProxyAddress", QStringLiteral("proxy.example")},
+    {"ProxyPort", 8080},
+    {"UpdateChecked", 45000},
+    {"NotRemindVersion", 23},
+    {"TextEditorFont", QStringLiteral("DejaVu Serif,11,BIUS,255,204")},
+    {"AddBackground", 1},
+    {"BackgroundColor", 12345},
+    {"AddBackgroundColor", 1},
+    {"BackgroundPicture", QStringLiteral("/notes/back.png")},
+    {"AddBackgroundPicture", 1},
+    {"PicturePosition", 3},
+    {"PTop", 1},
+    {"PBottom", 2},
+    {"PLeft", 3},
+    {"PRight", 4},
+    {"CalendarFont", QStringLiteral("DejaVu Sans,9,B000,-16777208,1")},
+    {"RecordsListFont", QStringLiteral("Liberation Sans,12,0I00,-16777208,0")},
+    {"WorkDays", QStringLiteral("1101000")},
+    {"Column1", 0},
+    {"Column2", 0},
+    {"Column1Mode", 2},
+    {"Column2Mode", 3},
+    {"Column3", 0}};
+
+std::vector<Expected> calendarChanged(const QString& folder) {
+    return {{"BackgroundMode", 2},
+            {"BackgroundPicturePath", QStringLiteral("/pictures/one.png")},
+            {"BackgroundFolderPath", folder},
+            {"FolderPictureName", QStringLiteral("c.png")},
+            {"BackgroundColor", 0x123456},
+            {"BackgroundPicturePosition", 4},
+            {"EnableRotation", 1},
+            {"RotationValue", 30},
+            {"RotationValueType", 0},
+            {"ChangerTime", QByteArray::fromHex("0000000000f6e640")}, // 46000.0
+            {"ShowOnPrimaryMonitor", 1},
+            {"CalendarLeft", 50},
+            {"CalendarTop", 30},
+            {"CalendarWidth", 150},
+            {"CalendarHeight", 120},
+            {"CellMode", 2},
+            {"CellSkin", 0},
+            {"CellPicturePath", QStringLiteral("/cells/cell.png")},
+            {"CellColor", 0x00FF00},
+            {"ShowWeekNumbers", 0},
+            {"CellSpacing", 7},
+            {"CellBorder", 3},
+            {"CellTransparency", 20},
+            {"CellBorderTransparency", 30},
+            {"DrawShadows", 0},
+            {"ShadowColor", 0x0000FF},
+            {"ShadowHorOffset", -5},
+            {"ShadowVertOffset", 12},
+            {"ShadowTransparency", 40},
+            {"CaptionFont", QStringLiteral("DejaVu Sans,14,0IU0,255,1")},
+            {"CaptionHolidayColor", 0xFF},
+            {"CaptionShadowed", 0},
+            {"RecordFont", QStringLiteral("Liberation Serif,9,B0U0,8421504,1")},
+            {"RecordShadowed", 0}};
+}
+
+TEST_F(OptionSettingsTest, EveryValueRoundTripsThroughTheDialogUnchanged) {
+    writeFile("Pictures/b.png", "png");
+    writeFile("Pictures/c.png", "png");
+    const std::vector<Expected> calendar = calendarChanged(env->programFolder() + "/Pictures");
+    // The tables here name every value the settings keep, in the order they are written.
+    EXPECT_EQ(namesOf(kOptionsChanged), OptionValueNames(false));
+    EXPECT_EQ(namesOf(calendar), OptionValueNames(true));
+
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        QFile::remove(env->registryFile());
+        returningUser();
+        writeValues(kOptions, kOptionsChanged);
+        writeValues(kCalendar, calendar);
+
+        TOptionsFrm* f = createForm();
+        expectValues(kOptions, kOptionsChanged); // nothing to heal at the load
+        expectValues(kCalendar, calendar);
+        // The dialog shows them: a few spot checks that each land in their own control.
+        EXPECT_EQ(f->cxSpinEdit2->value(), 7);
+        EXPECT_EQ(f->cxPopupEdit1->currentText(), QStringLiteral("c.png"));
+        EXPECT_TRUE(f->cxRadioButton9->isChecked());
+        EXPECT_FALSE(f->cxCheckBox16->isChecked());
+        EXPECT_EQ(f->cxButtonEdit6->text(), QStringLiteral("DejaVu Serif, 11"));
+        EXPECT_EQ(f->cxComboBox4->currentText(), QStringLiteral("14"));
+        const bool sundayFirst = locale.firstDayOfWeek() == Qt::Sunday;
+        EXPECT_EQ(f->WeekDayBoxes[0]->isChecked(), true);         // Sunday or Monday
+        EXPECT_EQ(f->WeekDayBoxes[1]->isChecked(), sundayFirst);  // Monday or Tuesday
+        EXPECT_EQ(f->WeekDayBoxes[6]->isChecked(), !sundayFirst); // Saturday or Sunday
+
+        SaveAllOptions();
+        expectValues(kOptions, kOptionsChanged);
+        expectValues(kCalendar, calendar);
+        EXPECT_EQ(f->FWorkDays, QStringLiteral("1101000"));
+        EXPECT_EQ(f->FRotationValue, 30);
+        EXPECT_EQ(f->FCaptionFontSize, 14);
+        EXPECT_TRUE(f->FCaptionItalic);
+    }
+}
+
+TEST_F(OptionSettingsTest, MissingOrWrongTypedValuesHealToTheirFirstRunDefault) {
+    struct Case {
+        const char* name;
+        bool calendarKey;
+        QVariant damage; // invalid: delete the value
+        QVariant healed;
+    };
+    const Case cases[] = {
+        {"WorkDays", false, QVariant(), QStringLiteral("0111110")},
+        {"WorkDays", false, 5, QStringLiteral("0111110")},
+        {"Hotkey", false, 7, QString()},
+        {"ShowWeekNumbers", true, QStringLiteral("yes"), 1},
+        {"CaptionFont", true, QVariant(), QStringLiteral("Arial,10,B000,64250,1")},
+        {"BackgroundColor", true, QByteArray("\x01", 1), 16777215},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.damage.toString().toStdString());
+        QFile::remove(env->registryFile());
+        createForm(); // the first run
+        form.reset();
+        returningUser();
+        {
+            qv::Registry reg;
+            reg.openKey(c.calendarKey ? kCalendar : kOptions, true);
+            reg.writeInteger(c.name, 1); // a stored value away from the default
+            if (!c.damage.isValid())
+                reg.deleteValue(c.name);
+            else if (c.damage.typeId() == QMetaType::Int)
+                reg.writeInteger(c.name, c.damage.toInt());
+            else if (c.damage.typeId() == QMetaType::QString)
+                reg.writeString(c.name, c.damage.toString());
+            else
+                reg.writeBinaryData(c.name, c.damage.toByteArray());
+        }
+        createForm();
+        qv::Registry reg;
+        ASSERT_TRUE(reg.openKeyReadOnly(c.calendarKey ? kCalendar : kOptions));
+        if (c.healed.typeId() == QMetaType::Int)
+            EXPECT_EQ(reg.readInteger(c.name), c.healed.toInt());
+        else
+            EXPECT_EQ(reg.readString(c.name), c.healed.toString());
+    }
+}
+
 TEST_F(OptionSettingsTest, DamagedRequiredValuesTakeTheirDefaultAndAreWrittenBack) {
     createForm();
     returningUser();

@@ -160,6 +160,38 @@ TEST_F(OptionsDialogTest, CellModesAndChangerUnitsSetTheirDependents) {
     }
 }
 
+TEST_F(OptionsDialogTest, TheNotesFontTakesItsColourFromTheFontDialog) {
+    TOptionsFrm* f = showDialog();
+    QFont chosen(QStringLiteral("DejaVu Serif"), 13);
+    chosen.setBold(true);
+    qv::DialogAnswer answer = qv::DialogAnswer::fontChoice(chosen);
+    answer.color = QColor(0x11, 0x22, 0x33);
+    recorder->answerNext(answer);
+    f->cxButtonEdit6->button()->click();
+    const auto* asked = recorder->last(qv::DialogKind::Font);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(asked->request.initialColor.isValid()); // the colour is offered with the font
+    EXPECT_EQ(f->FTextEditorFont.Color, qv::rgbColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(f->cxButtonEdit6->lineEdit()->palette().color(QPalette::Text), QColor(0x11, 0x22, 0x33));
+
+    // The records list font offers no colour and keeps the window-text colour.
+    recorder->answerNext(answer);
+    f->cxButtonEdit11->button()->click();
+    EXPECT_FALSE(recorder->last(qv::DialogKind::Font)->request.initialColor.isValid());
+    EXPECT_EQ(f->FRecordsListFont.Color, kWindowTextColor);
+
+    writeFile("back.png", "png");
+    f->cxButtonEdit1->setValueByUser(env->programFolder() + "/back.png");
+    click(f->cxButton1);
+    qv::Registry reg;
+    reg.openKeyReadOnly(qv::test::kOptions);
+    EXPECT_EQ(reg.readString("TextEditorFont"),
+              QStringLiteral("DejaVu Serif,13,B000,%1,1").arg(qv::rgbColor(0x11, 0x22, 0x33)));
+    // A new start applies it: the notes' default font carries the colour.
+    TOptionsFrm* again = createForm();
+    EXPECT_EQ(again->FTextEditorFont.Color, qv::rgbColor(0x11, 0x22, 0x33));
+}
+
 TEST_F(OptionsDialogTest, F1OpensTheHelpPageOfThePageOnView) {
     QList<QUrl> opened;
     qv::app::setUrlOpener([&opened](const QUrl& url) {

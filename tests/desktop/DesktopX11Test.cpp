@@ -361,13 +361,13 @@ TEST_F(DesktopX11, BackgroundPicturesThatFail) {
     // Missing: said once, and the background becomes None for good while the dialog is hidden.
     const QString missing = env->root() + QStringLiteral("/gone.png");
     setBackground(1, missing, 0, qv::rgbColor(5, 5, 5));
-    calendar->UpdateDesktopWallpaper(calendar->GetBackgroundPictureFile(false), true, false);
+    calendar->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
     ASSERT_EQ(dialogs.count(), 1);
     EXPECT_EQ(dialogs.lastMessageText(), QStringLiteral("File not found. (") + missing + QLatin1Char(')'));
     EXPECT_EQ(dialogs.entries().back().request.flags & 0xF0, MB_ICONWARNING);
     EXPECT_EQ(OptionsFrm->FBackgroundMode, 0);
     EXPECT_TRUE(OptionsFrm->cxRadioButton1->isChecked());
-    calendar->UpdateDesktopWallpaper(calendar->GetBackgroundPictureFile(false), true, false);
+    calendar->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
     EXPECT_EQ(dialogs.count(), 1);
     EXPECT_EQ(captureRoot(), ownWallpaper());
 
@@ -487,6 +487,25 @@ TEST_F(DesktopX11, OptionsPreviewAndItsBox) {
     qv::Registry reg;
     ASSERT_TRUE(reg.openKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar")));
     EXPECT_EQ(reg.readInteger(QStringLiteral("CalendarLeft")), box->x());
+}
+
+TEST_F(DesktopX11, AToggledWorkDayBoxTintsThePreviewAtOnce) {
+    OptionsFrm->FUpdating = true; // the boxes in this fixture's Monday-first order
+    for (int d = 0; d < 7; ++d)
+        OptionsFrm->weekDayBox(d)->setChecked(d >= 1 && d <= 5);
+    OptionsFrm->FUpdating = false;
+    calendar->DrawOptionsPreview(QString(), 0);
+    const QImage before = OptionsFrm->PreviewImage->pixmap().toImage();
+    ASSERT_EQ(CalendarSettingsFromOptions(true).workDays, QStringLiteral("0111110"));
+    // Wednesday's box off, through its own handler: the preview follows the box, the applied
+    // settings wait for OK.
+    OptionsFrm->weekDayBox(3)->click();
+    EXPECT_EQ(CalendarSettingsFromOptions(true).workDays, QStringLiteral("0110110"));
+    EXPECT_EQ(CalendarSettingsFromOptions(false).workDays, QStringLiteral("0111110"));
+    const QImage toggled = OptionsFrm->PreviewImage->pixmap().toImage();
+    EXPECT_NE(toggled, before);
+    OptionsFrm->weekDayBox(3)->click();
+    EXPECT_EQ(OptionsFrm->PreviewImage->pixmap().toImage(), before);
 }
 
 // The program itself: its first wallpaper is on the root window, and "/uninstall" afterwards puts

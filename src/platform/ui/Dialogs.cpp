@@ -5,6 +5,13 @@
 
 #include <QColorDialog>
 #include <QDebug>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -269,16 +276,74 @@ QColor getColor(const QColor& initial, QWidget* parent, const QString& title, bo
     return accepted ? a.color : QColor();
 }
 
-QFont getFont(bool* ok, const QFont& initial, QWidget* parent, const QString& title) {
+namespace {
+
+// The font dialog with a colour button under it, for fonts that carry their colour.
+DialogAnswer showFontWithColour(const QFont& initial, QWidget* parent, const QString& title, const QColor& start,
+                                const QString& colorLabel) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title.isEmpty() ? QFontDialog::tr("Select Font") : title);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* fonts = new QFontDialog(initial, &dialog);
+    fonts->setOptions(QFontDialog::NoButtons);
+    fonts->setWindowFlags(Qt::Widget);
+    layout->addWidget(fonts);
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(colorLabel.isEmpty() ? QStringLiteral("Color:") : colorLabel, &dialog);
+    auto* button = new QPushButton(&dialog);
+    button->setObjectName(QStringLiteral("FontColorButton"));
+    button->setAccessibleName(label->text());
+    label->setBuddy(button);
+    QColor colour = start;
+    const auto show = [button, &colour] {
+        QPixmap swatch(32, 12);
+        swatch.fill(colour.isValid() ? colour : QColor(Qt::black));
+        button->setIcon(QIcon(swatch));
+        button->setText(colour.isValid() ? colour.name() : QString());
+    };
+    show();
+    QObject::connect(button, &QPushButton::clicked, &dialog, [&] {
+        bool chosen = false;
+        const QColor c = getColor(colour.isValid() ? colour : QColor(Qt::black), &dialog, {}, &chosen);
+        if (chosen && c.isValid()) {
+            colour = c;
+            show();
+        }
+    });
+    row->addWidget(label);
+    row->addWidget(button);
+    row->addStretch();
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return DialogAnswer::cancel();
+    DialogAnswer a = DialogAnswer::fontChoice(fonts->currentFont());
+    a.color = colour;
+    return a;
+}
+
+} // namespace
+
+QFont getFont(bool* ok, const QFont& initial, QWidget* parent, const QString& title, QColor* color,
+              const QString& colorLabel) {
     DialogRequest r = makeRequest(DialogKind::Font, parent, title);
     r.initialFont = initial;
+    if (color)
+        r.initialColor = *color;
     const DialogAnswer a = DialogSeam::run(r, [&] {
+        if (color)
+            return showFontWithColour(initial, parent, title, *color, colorLabel);
         bool chosen = false;
         const QFont font = QFontDialog::getFont(&chosen, initial, parent, title);
         return chosen ? DialogAnswer::fontChoice(font) : DialogAnswer::cancel();
     });
     if (ok)
         *ok = a.accepted;
+    if (color && a.accepted && a.color.isValid())
+        *color = a.color;
     return a.accepted ? a.font : initial;
 }
 

@@ -89,8 +89,10 @@ QString getExistingDirectory(QWidget* parent = nullptr, const QString& caption =
 // Invalid colour when cancelled.
 QColor getColor(const QColor& initial = Qt::white, QWidget* parent = nullptr, const QString& title = {},
                 bool* ok = nullptr);
-// The initial font when cancelled.
-QFont getFont(bool* ok, const QFont& initial, QWidget* parent = nullptr, const QString& title = {});
+// The initial font when cancelled. With color, the dialog also offers a text colour (labelled
+// colorLabel), which starts at and is returned in *color.
+QFont getFont(bool* ok, const QFont& initial, QWidget* parent = nullptr, const QString& title = {},
+              QColor* color = nullptr, const QString& colorLabel = {});
 bool execPrintDialog(QPrinter* printer, QWidget* parent = nullptr);
 bool execPageSetupDialog(QPrinter* printer, QWidget* parent = nullptr);
 // Runs one of our own modal dialogs; returns QDialog::Accepted, QDialog::Rejected or a done() code.
