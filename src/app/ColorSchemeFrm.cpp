@@ -7,11 +7,10 @@
 #include "app/DialogPanel.h"
 #include "platform/ui/Skins.h"
 #include "platform/winmsg/ModalDialog.h"
+#include "ui_ColorSchemeFrm.h"
 
 #include <QComboBox>
 #include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,51 +19,20 @@
 
 TColorSchemeFrm* ColorSchemeFrm = nullptr;
 
-TColorSchemeFrm::TColorSchemeFrm(QWidget* parent) : QDialog(parent) {
+TColorSchemeFrm::TColorSchemeFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TColorSchemeFrm>()) {
     ColorSchemeFrm = this;
-    Panel1 = SetUpDialogPanel(this, QStringLiteral("ColorSchemeFrm"), QStringLiteral("Color Scheme"));
-    auto* grid = new QGridLayout(Panel1);
-    auto* picture = new QLabel(Panel1);
-    picture->setPixmap(style()->standardIcon(QStyle::SP_DesktopIcon).pixmap(32, 32));
-    grid->addWidget(picture, 0, 0, Qt::AlignTop);
-    cxLabel1 = new QLabel(QStringLiteral("Using this dialog box you can set up the interface color scheme. Please "
-                                         "select one of available color schemes below."),
-                          Panel1);
-    cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
-    cxLabel1->setWordWrap(true);
-    grid->addWidget(cxLabel1, 0, 1, 1, 2);
-    cxRadioButton1 = new QRadioButton(QStringLiteral("Color sheme:"), Panel1);
-    cxRadioButton1->setObjectName(QStringLiteral("cxRadioButton1"));
-    cxRadioButton1->setChecked(true);
-    cxComboBox1 = new QComboBox(Panel1);
-    cxComboBox1->setObjectName(QStringLiteral("cxComboBox1"));
+    SetUpDialog(this, QStringLiteral("ColorSchemeFrm"));
+    m_ui->setupUi(this);
+    Panel1 = m_ui->Panel1;
+    cxLabel1 = m_ui->cxLabel1;
+    cxRadioButton1 = m_ui->cxRadioButton1;
+    cxComboBox1 = m_ui->cxComboBox1;
+    cxRadioButton2 = m_ui->cxRadioButton2;
+    Shape3 = m_ui->Shape3;
+    cxButton1 = m_ui->cxButton1;
+    cxButton2 = m_ui->cxButton2;
+    m_ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_DesktopIcon).pixmap(32, 32));
     cxComboBox1->setMaxVisibleItems(10);
-    cxComboBox1->setEditable(false);
-    grid->addWidget(cxRadioButton1, 1, 1);
-    grid->addWidget(cxComboBox1, 1, 2);
-    cxRadioButton2 = new QRadioButton(QStringLiteral("Use Windows native colors"), Panel1);
-    cxRadioButton2->setObjectName(QStringLiteral("cxRadioButton2"));
-    grid->addWidget(cxRadioButton2, 2, 1, 1, 2);
-    Shape3 = new QFrame(Panel1);
-    Shape3->setObjectName(QStringLiteral("Shape3"));
-    Shape3->setFixedHeight(1);
-    Shape3->setAutoFillBackground(true);
-    grid->addWidget(Shape3, 3, 0, 1, 3);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    cxButton1 = new QPushButton(QStringLiteral("OK"), Panel1);
-    cxButton1->setObjectName(QStringLiteral("cxButton1"));
-    cxButton1->setDefault(true);
-    cxButton2 = new QPushButton(QStringLiteral("Cancel"), Panel1);
-    cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    buttons->addWidget(cxButton1);
-    buttons->addWidget(cxButton2);
-    grid->addLayout(buttons, 4, 0, 1, 3);
-    setTabOrder(cxRadioButton1, cxComboBox1);
-    setTabOrder(cxComboBox1, cxRadioButton2);
-    setTabOrder(cxRadioButton2, cxButton1);
-    setTabOrder(cxButton1, cxButton2);
-    resize(377, 166);
 
     connect(cxButton1, &QPushButton::clicked, this, &TColorSchemeFrm::cxButton1Click);
     connect(cxButton2, &QPushButton::clicked, this, &TColorSchemeFrm::cxButton2Click);
@@ -77,6 +45,7 @@ TColorSchemeFrm::TColorSchemeFrm(QWidget* parent) : QDialog(parent) {
     FillSkinList();
     ApplyColorScheme();
     ApplyLanguage();
+    adjustSize(); // as tall as the wrapped text needs at this font
 }
 
 TColorSchemeFrm::~TColorSchemeFrm() {

@@ -3,12 +3,17 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 class QWidget;
+namespace Ui {
+class TColorSchemeFrm;
+}
 
 // The Color Scheme dialog: a skin or the system colours, previewed on every window at once.
 // Cancel puts the scheme back as it was and writes nothing; OK applies and saves. It releases
@@ -43,6 +48,7 @@ protected:
 
 private:
     void FormClose();
+    std::unique_ptr<Ui::TColorSchemeFrm> m_ui; // the layout (ColorSchemeFrm.ui)
     bool m_nativeAtStart = false;
     QString m_skinAtStart;
     bool m_ok = false;

@@ -6,47 +6,29 @@
 #include "app/Palette.h"
 #include "app/SharedFunctions.h"
 #include "platform/winmsg/ModalDialog.h"
+#include "ui_GoToDateFrm.h"
 
 #include <QDateEdit>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QVBoxLayout>
 
 TGoToDateFrm* GoToDateFrm = nullptr;
 
-TGoToDateFrm::TGoToDateFrm(QWidget* parent) : QDialog(parent) {
+TGoToDateFrm::TGoToDateFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TGoToDateFrm>()) {
     GoToDateFrm = this;
-    Panel1 = SetUpDialogPanel(this, QStringLiteral("GoToDateFrm"), QStringLiteral("Go To Date"));
-    auto* v = new QVBoxLayout(Panel1);
-    auto* row = new QHBoxLayout;
-    Label1 = new QLabel(QStringLiteral("Date:"), Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    cxDateEdit1 = new QDateEdit(QDate::currentDate(), Panel1);
-    cxDateEdit1->setObjectName(QStringLiteral("cxDateEdit1"));
-    cxDateEdit1->setCalendarPopup(true);
+    SetUpDialog(this, QStringLiteral("GoToDateFrm"));
+    m_ui->setupUi(this);
+    Panel1 = m_ui->Panel1;
+    Label1 = m_ui->Label1;
+    cxDateEdit1 = m_ui->cxDateEdit1;
+    Shape1 = m_ui->Shape1;
+    cxButton1 = m_ui->cxButton1;
+    cxButton2 = m_ui->cxButton2;
+    cxDateEdit1->setDate(QDate::currentDate());
     cxDateEdit1->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    row->addWidget(Label1);
-    row->addWidget(cxDateEdit1, 1);
-    v->addLayout(row);
-    Shape1 = new QFrame(Panel1);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setFixedHeight(1);
-    Shape1->setAutoFillBackground(true);
-    v->addWidget(Shape1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    cxButton1 = new QPushButton(QStringLiteral("OK"), Panel1);
-    cxButton1->setObjectName(QStringLiteral("cxButton1"));
-    cxButton1->setDefault(true);
-    cxButton2 = new QPushButton(QStringLiteral("Cancel"), Panel1);
-    cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    buttons->addWidget(cxButton1);
-    buttons->addWidget(cxButton2);
-    v->addLayout(buttons);
     resize(253, 79);
 
     connect(cxButton1, &QPushButton::clicked, this, &TGoToDateFrm::cxButton1Click);

@@ -3,11 +3,16 @@
 #include <QDate>
 #include <QDialog>
 
+#include <memory>
+
 class QDateEdit;
 class QFrame;
 class QLabel;
 class QPushButton;
 class QWidget;
+namespace Ui {
+class TGoToDateFrm;
+}
 
 // Picks a date: for the main window's date navigator (mode 0) or for the month the desktop
 // calendar shows (mode 1). Created on demand; it releases itself when it closes.
@@ -38,6 +43,7 @@ protected:
 private:
     void FormCreate();
     void FormClose();
+    std::unique_ptr<Ui::TGoToDateFrm> m_ui; // the layout (GoToDateFrm.ui)
     bool FRaisedModalFlag = false;
     bool m_closed = false;
 };

@@ -3,56 +3,26 @@
 #include "app/Localization.h"
 #include "platform/ui/MessageBox.h"
 #include "store/DatabasesDM.h"
+#include "ui_PasswordFrm.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
-#include <QVBoxLayout>
 
 TPasswordFrm* PasswordFrm = nullptr;
 
-TPasswordFrm::TPasswordFrm(QWidget* parent) : QDialog(parent) {
+TPasswordFrm::TPasswordFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TPasswordFrm>()) {
     setObjectName(QStringLiteral("PasswordFrm"));
-    setWindowTitle(QStringLiteral("Quorvel"));
-    setFixedSize(280, 120);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-    Label2 = new QLabel(QStringLiteral("Database is password protected."), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label1 = new QLabel(QStringLiteral("Enter password:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    cxTextEdit1 = new QLineEdit(this);
-    cxTextEdit1->setObjectName(QStringLiteral("cxTextEdit1"));
-    cxTextEdit1->setEchoMode(QLineEdit::Password);
-    cxTextEdit1->setFixedWidth(222);
-    auto* Shape1 = new QFrame(this);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setFrameShape(QFrame::HLine);
-    cxButton1 = new QPushButton(QStringLiteral("OK"), this);
-    cxButton1->setObjectName(QStringLiteral("cxButton1"));
-    cxButton1->setDefault(true);
-    cxButton2 = new QPushButton(QStringLiteral("Cancel"), this);
-    cxButton2->setObjectName(QStringLiteral("cxButton2"));
-
-    auto* text = new QVBoxLayout;
-    text->addWidget(Label2);
-    text->addWidget(Label1);
-    text->addWidget(cxTextEdit1);
-    auto* top = new QHBoxLayout;
-    top->addWidget(icon, 0, Qt::AlignTop);
-    top->addLayout(text);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cxButton1);
-    buttons->addWidget(cxButton2);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(Shape1);
-    layout->addLayout(buttons);
+    m_ui->setupUi(this);
+    Label1 = m_ui->Label1;
+    Label2 = m_ui->Label2;
+    cxTextEdit1 = m_ui->cxTextEdit1;
+    cxButton1 = m_ui->cxButton1;
+    cxButton2 = m_ui->cxButton2;
+    m_ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    layout()->setSizeConstraint(QLayout::SetFixedSize); // a prompt, not a window to resize
 
     connect(cxButton1, &QPushButton::clicked, this, &TPasswordFrm::cxButton1Click);
     connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);

@@ -2,9 +2,14 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
+namespace Ui {
+class TPasswordFrm;
+}
 
 // The database password prompt. The password goes back to the caller only; nothing keeps it.
 class TPasswordFrm : public QDialog {
@@ -29,6 +34,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::TPasswordFrm> m_ui; // the layout (PasswordFrm.ui)
 };
 
 extern TPasswordFrm* PasswordFrm;

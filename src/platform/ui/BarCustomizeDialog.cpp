@@ -3,9 +3,9 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PlatformTexts.h"
+#include "ui_BarCustomizeDialog.h"
 
 #include <QDialogButtonBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,31 +29,16 @@ QString barName(const QToolBar* bar) {
 } // namespace
 
 BarCustomizeDialog::BarCustomizeDialog(const QList<QToolBar*>& bars, BarFactory createBar, QWidget* parent)
-    : QDialog(parent), m_createBar(std::move(createBar)) {
+    : QDialog(parent), m_ui(std::make_unique<Ui::BarCustomizeDialog>()), m_createBar(std::move(createBar)) {
     setObjectName(QStringLiteral("dxBarCustomizingForm"));
+    m_ui->setupUi(this);
     setWindowTitle(barText("Customize"));
-    auto* label = new QLabel(barText("Toolb&ars:"), this);
-    m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("ToolbarsList"));
-    label->setBuddy(m_list);
-    m_new = new QPushButton(barText("&New..."), this);
-    m_new->setObjectName(QStringLiteral("NewButton"));
-    m_close = new QPushButton(barText("Close"), this);
-    m_close->setObjectName(QStringLiteral("CloseButton"));
-
-    auto* side = new QVBoxLayout;
-    side->addWidget(m_new);
-    side->addStretch(1);
-    auto* row = new QHBoxLayout;
-    row->addWidget(m_list, 1);
-    row->addLayout(side);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(m_close);
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(label);
-    v->addLayout(row, 1);
-    v->addLayout(bottom);
+    m_ui->ToolbarsLabel->setText(barText("Toolb&ars:"));
+    m_list = m_ui->ToolbarsList;
+    m_new = m_ui->NewButton;
+    m_new->setText(barText("&New..."));
+    m_close = m_ui->CloseButton;
+    m_close->setText(barText("Close"));
 
     for (QToolBar* bar : bars)
         addRow(bar);
@@ -66,6 +51,8 @@ BarCustomizeDialog::BarCustomizeDialog(const QList<QToolBar*>& bars, BarFactory 
     connect(m_new, &QPushButton::clicked, this, &BarCustomizeDialog::newClicked);
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
 }
+
+BarCustomizeDialog::~BarCustomizeDialog() = default;
 
 void BarCustomizeDialog::addRow(QToolBar* bar) {
     m_bars.append(bar);

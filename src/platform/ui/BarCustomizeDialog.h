@@ -4,10 +4,15 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 
 class QListWidget;
 class QPushButton;
 class QToolBar;
+
+namespace Ui {
+class BarCustomizeDialog;
+}
 
 namespace qv {
 
@@ -20,6 +25,7 @@ public:
     using BarFactory = std::function<QToolBar*(const QString& name)>;
 
     BarCustomizeDialog(const QList<QToolBar*>& bars, BarFactory createBar, QWidget* parent = nullptr);
+    ~BarCustomizeDialog() override;
 
     QListWidget* toolbarList() const { return m_list; }
     QPushButton* newButton() const { return m_new; }
@@ -32,6 +38,7 @@ private:
     void addRow(QToolBar* bar);
     void newClicked();
 
+    std::unique_ptr<Ui::BarCustomizeDialog> m_ui; // the layout (BarCustomizeDialog.ui)
     QList<QToolBar*> m_bars;
     BarFactory m_createBar;
     QListWidget* m_list;
