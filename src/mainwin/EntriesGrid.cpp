@@ -1,6 +1,7 @@
 #include "mainwin/EntriesGrid.h"
 
 #include "app/Localization.h"
+#include "app/OptionSettings.h"
 #include "app/Services.h"
 #include "desktop/ShownMonth.h"
 #include "mainwin/EntriesListFrm.h"
@@ -309,7 +310,7 @@ bool TMainFrm::IsShownOnDesktop(SchedulerEvent* event) const {
 
 void TMainFrm::RedrawDesktopCalendar() {
     DesktopServices& desktop = qv::app::desktop();
-    desktop.UpdateDesktopWallpaper(desktop.GetBackgroundPictureFile(false), true, false);
+    desktop.UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
 }
 
 void TMainFrm::SelectEventInGrid(SchedulerEvent* event) {

@@ -6,6 +6,7 @@
 #include "app/OptionsFrm.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
+#include "mainwin/DeleteConfirmationFrm.h"
 #include "mainwin/GoToDateFrm.h"
 #include "platform/ui/BarCustomizeDialog.h"
 #include "store/PasswordFrm.h"
@@ -55,6 +56,12 @@ const std::vector<DialogRow>& dialogs() {
         {"Color Scheme", [] { return std::unique_ptr<QWidget>(new TColorSchemeFrm); }},
         {"Go To Date", [] { return std::unique_ptr<QWidget>(new TGoToDateFrm); }},
         {"Password", [] { return std::unique_ptr<QWidget>(new TPasswordFrm); }},
+        {"Delete confirmation",
+         [] {
+             auto* d = new TDeleteConfirmationFrm;
+             d->FShowCheckBox = true;
+             return std::unique_ptr<QWidget>(d);
+         }},
         {"Customize bars",
          [] {
              return std::unique_ptr<QWidget>(new qv::BarCustomizeDialog(barHost()->findChildren<QToolBar*>(),
