@@ -858,9 +858,11 @@ TTipSettings LoadTipSettings() {
     TTipSettings s;
     qv::Registry reg;
     if (reg.openKeyReadOnly(kOptionsKey)) {
-        OptionReader r(reg);
-        s.ShowTips = r.boolean(QStringLiteral("ShowTips"), true, false);
-        s.TipNumber = r.integer(QStringLiteral("TipNumber"), 0, false);
+        // Missing or wrong-typed values keep their defaults.
+        if (const auto v = readValue(reg, row("ShowTips", Key::Options)))
+            s.ShowTips = as<bool>(*v);
+        if (reg.getDataType(QStringLiteral("TipNumber")) == qv::RegDataType::Integer)
+            s.TipNumber = reg.readInteger(QStringLiteral("TipNumber"));
     }
     return s;
 }
