@@ -313,6 +313,13 @@ void TMainFrm::buildActions() {
     on("dxBarButtonVisible", &TMainFrm::dxBarButtonVisibleClick);
     on("dxBarButtonAboveRibbon", &TMainFrm::dxBarButtonAboveRibbonClick);
     on("dxBarButtonBelowRibbon", &TMainFrm::dxBarButtonBelowRibbonClick);
+
+    // Commands whose windows do not exist yet stay disabled, with their large twins and their
+    // copies in the tray menus, so that nothing a user can click silently does nothing.
+    for (const char* suffix : kCommandsWithoutWindow)
+        for (const char* prefix : {"dxBarButton", "dxBarLargeButton"})
+            if (QAction* a = action(QString::fromLatin1(prefix) + QString::fromLatin1(suffix)))
+                a->setEnabled(false);
 }
 
 void TMainFrm::buildMenus() {

@@ -44,6 +44,13 @@ class SchedulerEventList;
 
 // The main window: menus and toolbars or the ribbon around the dock site with the entries grid
 // and the navigation panel; it also keeps the tray icon and the housekeeping timer.
+// Commands (name without the "dxBarButton"/"dxBarLargeButton" prefix) that stay disabled
+// until the window they open is built.
+inline constexpr const char* kCommandsWithoutWindow[] = {
+    "Find",          "Backup",       "Restore",     "Import",          "Export",
+    "Print",         "AutoSpell",    "AutoCorrect", "SpellingOptions", "AutoCorrectOptions",
+    "AddDictionary", "CheckUpdates", "Homepage"};
+
 class TMainFrm : public QMainWindow, public MainWindowServices {
     Q_OBJECT
 public:

@@ -474,6 +474,22 @@ TEST_F(MainFrmTest, TrayClicksWhileADialogIsUpOnlyBringTheProgramForward) {
     EXPECT_FALSE(m.isVisible());
 }
 
+TEST_F(MainFrmTest, CommandsWithoutTheirWindowAreDisabledEverywhere) {
+    TMainFrm& m = create();
+    for (const char* suffix : kCommandsWithoutWindow) {
+        const QString name = QStringLiteral("dxBarButton") + QString::fromLatin1(suffix);
+        QAction* a = m.action(name);
+        ASSERT_NE(a, nullptr) << qPrintable(name);
+        EXPECT_FALSE(a->isEnabled()) << qPrintable(name);
+        if (QAction* large = m.action(QStringLiteral("dxBarLargeButton") + QString::fromLatin1(suffix))) {
+            EXPECT_FALSE(large->isEnabled()) << qPrintable(name);
+        }
+    }
+    // Commands that work stay enabled.
+    for (const char* name : {"dxBarButtonNew", "dxBarButtonOptions", "dxBarButtonAbout", "dxBarButtonExit"})
+        EXPECT_TRUE(m.action(QString::fromLatin1(name))->isEnabled()) << name;
+}
+
 TEST_F(MainFrmTest, ALanguageFileReplacesTheTexts) {
     const QString path = env->programFolder() + QStringLiteral("/Language/Test.qvlg");
     QFile f(path);
