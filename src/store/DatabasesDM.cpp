@@ -136,9 +136,12 @@ public:
                 qCWarning(lcStore) << "a grid edit of entry" << v.DatabaseID << "arrived after the entry was gone";
                 return;
             }
-            ::UpdateEntry(event, v.TitleChanged, v.Title, v.DatesChanged, qv::toDateSerial(v.Start),
-                          qv::toDateSerial(v.Finish), v.CompletionChanged, v.Completion, v.ReminderChanged, v.Reminder,
-                          v.PriorityChanged, v.Priority, v.CategoryChanged, v.Categories);
+            // The dates travel only with a date edit; otherwise they are empty.
+            const double start = v.DatesChanged ? qv::toDateSerial(v.Start) : 0.0;
+            const double finish = v.DatesChanged ? qv::toDateSerial(v.Finish) : 0.0;
+            ::UpdateEntry(event, v.TitleChanged, v.Title, v.DatesChanged, start, finish, v.CompletionChanged,
+                          v.Completion, v.ReminderChanged, v.Reminder, v.PriorityChanged, v.Priority, v.CategoryChanged,
+                          v.Categories);
         } catch (const std::exception& e) {
             ShowExceptionMessage(e);
         }

@@ -9,6 +9,8 @@ constexpr qint64 kMsPerDay = 86400000;
 }
 
 double toDateSerial(const QDate& date) {
+    if (!date.isValid()) // no day: the serial's zero, as an empty date has always read
+        return 0.0;
     return static_cast<double>(date.toJulianDay() - static_cast<qint64>(kDateSerialEpochJulianDay));
 }
 
@@ -25,7 +27,8 @@ QDateTime fromDateSerial(double serial) {
         ms -= kMsPerDay;
         whole += serial >= 0 ? 1 : -1;
     }
-    const QDate date = QDate::fromJulianDay(static_cast<qint64>(kDateSerialEpochJulianDay) + static_cast<qint64>(whole));
+    const QDate date =
+        QDate::fromJulianDay(static_cast<qint64>(kDateSerialEpochJulianDay) + static_cast<qint64>(whole));
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 

@@ -32,6 +32,12 @@ TEST(DateSerial, TheNoChangeMarkerSurvivesARoundTrip) {
     EXPECT_DOUBLE_EQ(qv::toDateSerial(qv::fromDateSerial(-700000.0)), -700000.0);
 }
 
+TEST(DateSerial, AnEmptyDateIsTheSerialsZero) {
+    // An invalid date has no Julian day; converting it must not overflow.
+    EXPECT_EQ(qv::toDateSerial(QDate()), 0.0);
+    EXPECT_EQ(qv::toDateSerial(QDateTime()), 0.0);
+}
+
 TEST(DateSerial, RoundsToTheMillisecondAcrossMidnight) {
     // Just under the next day rounds up to it rather than giving 24:00.
     const double almost = 2.0 - 1e-10;
