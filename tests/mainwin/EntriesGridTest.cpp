@@ -20,6 +20,7 @@
 #include "platform/ui/Skins.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
+#include "CalendarRows.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 
@@ -70,20 +71,7 @@ protected:
         cxSchedulerStorage1.clear();
     }
 
-    qint64 addRow(const QVariantMap& columns) {
-        QStringList names, marks;
-        for (auto it = columns.begin(); it != columns.end(); ++it) {
-            names << QLatin1Char('"') + it.key() + QLatin1Char('"');
-            marks << QStringLiteral("?");
-        }
-        qv::db::Query q(db->ADOConnection1, QStringLiteral("INSERT INTO Calendar (") + names.join(',') +
-                                                QStringLiteral(") VALUES (") + marks.join(',') + QLatin1Char(')'));
-        int i = 1;
-        for (auto it = columns.begin(); it != columns.end(); ++it)
-            q.bind(i++, it.value());
-        q.exec();
-        return db->ADOConnection1.lastInsertId();
-    }
+    qint64 addRow(const QVariantMap& columns) { return qv::test::insertCalendarRow(db->ADOConnection1, columns); }
     qint64 addEntry(const QString& title, double start, double end, bool allDay = false, int completion = 0) {
         return addRow({{"Title", title},
                        {"B_Date", start},
@@ -100,15 +88,7 @@ protected:
                        {"Per_Type", "0"},
                        {"Count_Val", 1}});
     }
-    QVariantMap row(qint64 id) {
-        qv::db::Query q(db->ADOConnection1, QStringLiteral("SELECT * FROM Calendar WHERE ID = ?"));
-        q.bindInt(1, id);
-        QVariantMap out;
-        if (q.next())
-            for (int i = 0; i < q.columnCount(); ++i)
-                out.insert(q.columnName(i), q.value(i));
-        return out;
-    }
+    QVariantMap row(qint64 id) { return qv::test::readCalendarRow(db->ADOConnection1, id); }
     int count(const QString& where = QStringLiteral("1")) {
         qv::db::Query q(db->ADOConnection1, QStringLiteral("SELECT count(*) FROM Calendar WHERE ") + where);
         return q.next() ? int(q.intValue(0)) : -1;

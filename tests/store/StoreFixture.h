@@ -6,6 +6,7 @@
 #include "store/DatabasesDM.h"
 #include "store/Entries.h"
 #include "store/EntryStorage.h"
+#include "CalendarRows.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -59,31 +60,9 @@ protected:
     }
 
     // Inserts a Calendar row with the given columns (values bound) and gives its ID.
-    qint64 addRow(const QVariantMap& columns) {
-        QStringList names, marks;
-        for (auto it = columns.begin(); it != columns.end(); ++it) {
-            names << QLatin1Char('"') + it.key() + QLatin1Char('"');
-            marks << QStringLiteral("?");
-        }
-        qv::db::Query q(db->ADOConnection1, QStringLiteral("INSERT INTO Calendar (") + names.join(',') +
-                                                QStringLiteral(") VALUES (") + marks.join(',') + QLatin1Char(')'));
-        int i = 1;
-        for (auto it = columns.begin(); it != columns.end(); ++it)
-            q.bind(i++, it.value());
-        q.exec();
-        return db->ADOConnection1.lastInsertId();
-    }
+    qint64 addRow(const QVariantMap& columns) { return qv::test::insertCalendarRow(db->ADOConnection1, columns); }
 
-    QVariantMap row(qint64 id) {
-        qv::db::Query q(db->ADOConnection1, QStringLiteral("SELECT * FROM Calendar WHERE ID = ?"));
-        q.bindInt(1, id);
-        QVariantMap out;
-        if (q.next()) {
-            for (int i = 0; i < q.columnCount(); ++i)
-                out.insert(q.columnName(i), q.value(i));
-        }
-        return out;
-    }
+    QVariantMap row(qint64 id) { return qv::test::readCalendarRow(db->ADOConnection1, id); }
 
     int rowCount(const QString& where = QStringLiteral("1")) {
         qv::db::Query q(db->ADOConnection1, QStringLiteral("SELECT count(*) FROM Calendar WHERE ") + where);
