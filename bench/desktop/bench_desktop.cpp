@@ -130,7 +130,7 @@ BENCHMARK(BM_DecodeAndScaleBackground)->Unit(benchmark::kMillisecond);
 void BM_MonthSwitch(benchmark::State& state) {
     setUpOptions(bpStretch);
     SetCalendarEntrySource(&g_storageEntries);
-    DesktopServices& desktop = qv::app::desktop();
+    DesktopServices& desktop = *qv::app::desktop(); // installed by main
     desktop.UpdateDesktopWallpaper(g_jpeg, true, false); // the first redraw decodes
     for (auto _ : state) {
         ++ShownMonth;

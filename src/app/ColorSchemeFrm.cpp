@@ -64,7 +64,7 @@ void TColorSchemeFrm::FillSkinList() {
     cxRadioButton1->setChecked(!m_nativeAtStart);
     cxRadioButton2->setChecked(m_nativeAtStart);
     // The ribbon styles are always skinned.
-    cxRadioButton2->setEnabled(qv::app::mainWindow().isStandardStyle());
+    cxRadioButton2->setEnabled(!qv::app::mainWindow() || qv::app::mainWindow()->isStandardStyle());
 }
 
 void TColorSchemeFrm::ApplyColorScheme() {
@@ -98,7 +98,8 @@ void TColorSchemeFrm::ApplySkin(bool Native, const QString& SkinName) {
     cxLookAndFeelController1.NativeStyle = Native;
     if (!SkinName.isEmpty())
         cxLookAndFeelController1.SkinName = SkinName;
-    qv::app::mainWindow().SetWindowColor(m_ok);
+    if (MainWindowServices* main = qv::app::mainWindow())
+        main->SetWindowColor(m_ok);
 }
 
 void TColorSchemeFrm::cxRadioButton1Click() {

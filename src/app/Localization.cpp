@@ -1,6 +1,7 @@
 #include "app/Localization.h"
 
 #include "app/FormRegistry.h"
+#include "app/Services.h"
 #include "app/SplashScreenFrm.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/ini/IniFile.h"
@@ -171,6 +172,7 @@ void BuildLanguageMenu(QMenu* Menu, bool Apply, std::function<void(const QString
                 else
                     ChangeLanguage(name);
             });
+            qv::app::markCommandHandled(item);
         }
     }
 

@@ -181,8 +181,9 @@ DialogBinding picturesFolder() {
             [](TOptionsFrm& f, const Value& v) {
                 const QString folder = as<QString>(v);
                 f.cxButtonEdit2->setText(folder);
-                if (!folder.isEmpty())
-                    qv::app::desktop().LoadPicturesFolder(folder);
+                DesktopServices* desktop = qv::app::desktop();
+                if (desktop && !folder.isEmpty())
+                    desktop->LoadPicturesFolder(folder);
                 else
                     f.cxPopupEdit1->clear();
             }};
@@ -196,7 +197,8 @@ DialogBinding folderPicture() {
                 const QString name = as<QString>(v);
                 if (name.isEmpty())
                     return;
-                const int index = qv::app::desktop().IndexOfFolderPicture(name);
+                DesktopServices* desktop = qv::app::desktop();
+                const int index = desktop ? desktop->IndexOfFolderPicture(name) : -1;
                 if (index >= 0) {
                     f.cxPopupEdit1->setCurrentIndex(index);
                     f.FFolderPictureIndex = index;
@@ -888,11 +890,13 @@ bool LoadToolbarLayout() {
     const bool current = version == kToolbarsVersion;
     if (!current)
         WriteToolbarsVersion();
-    MainWindowServices& main = qv::app::mainWindow();
+    MainWindowServices* main = qv::app::mainWindow();
+    if (!main)
+        return current;
     // A layout stored under another version is ignored now and replaced at the next save.
     if (current)
-        main.LoadBarLayout(kToolbarsPath);
-    main.RepairRibbon();
+        main->LoadBarLayout(kToolbarsPath);
+    main->RepairRibbon();
     return current;
 }
 
@@ -904,5 +908,6 @@ void WriteToolbarsVersion() {
 
 void SaveToolbarLayout() {
     qv::RegistryBatch batch; // one write of the file for the whole save
-    qv::app::mainWindow().SaveBarLayout(kToolbarsPath);
+    if (MainWindowServices* main = qv::app::mainWindow())
+        main->SaveBarLayout(kToolbarsPath);
 }

@@ -216,7 +216,8 @@ void TOptionsFrm::connectHandlers() {
     connect(cxButtonEdit2, &TButtonEdit::editValueChanged, this, [this] {
         {
             UpdatingGuard updating(this);
-            qv::app::desktop().LoadPicturesFolder(cxButtonEdit2->text());
+            if (DesktopServices* desktop = qv::app::desktop())
+                desktop->LoadPicturesFolder(cxButtonEdit2->text());
             cxRadioButton3->setChecked(true);
         }
         cxRadioButton1Click();
@@ -256,7 +257,8 @@ void TOptionsFrm::connectHandlers() {
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (!on || FUpdating)
                 return;
-            qv::app::desktop().LayoutPreviewArea(false);
+            if (DesktopServices* desktop = qv::app::desktop())
+                desktop->LayoutPreviewArea(false);
             cxRadioButton1Click();
         });
     for (QRadioButton* r : {cxRadioButton7, cxRadioButton8, cxRadioButton9})
@@ -402,7 +404,8 @@ void TOptionsFrm::FormCreate() {
     FWeekStartsSunday = locale.firstDayOfWeek() == Qt::Sunday;
     for (int d = 0; d < 7; ++d)
         FDayNames[d] = locale.dayName(d + 1, QLocale::LongFormat);
-    qv::app::desktop().LoadLocaleWeekInfo();
+    if (DesktopServices* desktop = qv::app::desktop())
+        desktop->LoadLocaleWeekInfo();
     InitWeekDayCaptions();
 
     FTextEditorFont = DefaultDialogFont();
@@ -437,10 +440,11 @@ void TOptionsFrm::FormCreate() {
     cxComboBox5->setEnabled(cxCheckBox27->isChecked());
     cxComboBox7->setEnabled(cxCheckBox28->isChecked());
 
-    if (isRegistrableHotkey(cxTextEdit1->text()))
-        qv::app::desktop().RegisterGlobalHotkey(cxTextEdit1->text());
-
-    qv::app::desktop().LayoutPreviewArea(FFirstRun);
+    if (DesktopServices* desktop = qv::app::desktop()) {
+        if (isRegistrableHotkey(cxTextEdit1->text()))
+            desktop->RegisterGlobalHotkey(cxTextEdit1->text());
+        desktop->LayoutPreviewArea(FFirstRun);
+    }
     changerEnabling();
     InstallCalendarAreaEditor(this);
 
@@ -457,16 +461,17 @@ void TOptionsFrm::changerEnabling() {
 }
 
 void TOptionsFrm::FormDestroy() {
-    if (FHotkeyAtom != 0)
-        qv::app::desktop().UnregisterGlobalHotkey();
+    DesktopServices* desktop = qv::app::desktop();
+    if (FHotkeyAtom != 0 && desktop)
+        desktop->UnregisterGlobalHotkey();
     FHotkeyAtom = 0;
-    if (FDesktopCalendarShown) {
+    if (FDesktopCalendarShown && desktop) {
         // The calendar leaves the desktop with the program. A desktop that showed this very
         // background before us gets its own settings back; the program handles no more changes.
         const QString background = GetBackgroundPictureFile(false);
         FSettingWallpaper = true;
         if (!qv::restorePreviousWallpaper(background, FBackgroundPicturePosition))
-            qv::app::desktop().UpdateDesktopWallpaper(background, false, false);
+            desktop->UpdateDesktopWallpaper(background, false, false);
     }
     if (FFolderThread) {
         FFolderThread->requestInterruption();
@@ -491,7 +496,7 @@ void TOptionsFrm::FormShow() {
         cxTreeView1->scrollToItem(root);
     }
     cxPageControl2->setCurrentIndex(0);
-    cxCheckBox1->setChecked(qv::app::desktop().IsRunAtStartup());
+    cxCheckBox1->setChecked(qv::app::desktop() && qv::app::desktop()->IsRunAtStartup());
     cxButton3->setEnabled(false);
 }
 
@@ -662,9 +667,9 @@ void TOptionsFrm::cxCheckBox1PropertiesChange() {
 }
 
 void TOptionsFrm::drawPreview() {
-    DesktopServices& desktop = qv::app::desktop();
-    desktop.DrawOptionsPreview(cxRadioButton1->isChecked() ? QString() : GetBackgroundPictureFile(true),
-                               cxPageControl1->currentIndex());
+    if (DesktopServices* desktop = qv::app::desktop())
+        desktop->DrawOptionsPreview(cxRadioButton1->isChecked() ? QString() : GetBackgroundPictureFile(true),
+                                    cxPageControl1->currentIndex());
 }
 
 void TOptionsFrm::cxRadioButton1Click() {
@@ -776,7 +781,9 @@ bool TOptionsFrm::ValidateOptions() {
 }
 
 void TOptionsFrm::ApplyGridColumns(bool mainGrid, bool dayList) {
-    qv::app::mainWindow().ApplyGridColumns(mainGrid, dayList);
+    // The grids show their fixed columns until they read the "Display fields:" boxes.
+    Q_UNUSED(mainGrid);
+    Q_UNUSED(dayList);
 }
 
 void TOptionsFrm::cxButton1Click(QObject* Sender) {
@@ -794,16 +801,17 @@ void TOptionsFrm::cxButton1Click(QObject* Sender) {
         cxCheckBox32->setChecked(false);
         cxCheckBox32PropertiesChange();
     }
-    DesktopServices& desktop = qv::app::desktop();
-    if (FHotkeyAtom != 0)
-        desktop.UnregisterGlobalHotkey();
-    if (isRegistrableHotkey(cxTextEdit1->text()))
-        desktop.RegisterGlobalHotkey(cxTextEdit1->text());
-    desktop.SetRunAtStartup(cxCheckBox1->isChecked());
+    DesktopServices* desktop = qv::app::desktop();
+    if (desktop) {
+        if (FHotkeyAtom != 0)
+            desktop->UnregisterGlobalHotkey();
+        if (isRegistrableHotkey(cxTextEdit1->text()))
+            desktop->RegisterGlobalHotkey(cxTextEdit1->text());
+        desktop->SetRunAtStartup(cxCheckBox1->isChecked());
+    }
     ApplyGridColumns(true, true);
     ApplyGridFonts(true, true);
-    if (FRestartChanger && cxCheckBox5->isChecked())
-        desktop.ScheduleNextWallpaperChange();
+    // The picture changer restarts from the saved settings once it exists.
     FRestartChanger = false;
     try {
         SaveAllOptions();
@@ -811,12 +819,14 @@ void TOptionsFrm::cxButton1Click(QObject* Sender) {
         qv::messageBox(QString::fromLocal8Bit(e.what()), MB_OK | MB_ICONWARNING);
         return;
     }
-    desktop.UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
-    MainWindowServices& main = qv::app::mainWindow();
-    main.SaveWindowSettings();
+    if (desktop)
+        desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
+    if (MainWindowServices* main = qv::app::mainWindow()) {
+        main->SaveWindowSettings();
+        if (cxCheckBox31->isChecked() && static_cast<int>(FLastUpdateCheck) != todaySerial())
+            main->EnableUpdateTimer();
+    }
     SaveToolbarLayout();
-    if (cxCheckBox31->isChecked() && static_cast<int>(FLastUpdateCheck) != todaySerial())
-        main.EnableUpdateTimer();
     cxButton3->setEnabled(false);
     if (!isApply)
         done(QDialog::Accepted);
@@ -926,14 +936,21 @@ void TOptionsFrm::colorChosen(TColor color, bool colorStyle) {
 }
 
 void TOptionsFrm::AppMessage(qv::Message& Msg, bool& Handled) {
+    MainWindowServices* main = qv::app::mainWindow();
     if (FHotkeyAtom != 0 && Msg.message == WM_HOTKEY && Msg.wParam == static_cast<quintptr>(FHotkeyAtom)) {
-        qv::app::mainWindow().dxBarButtonOpenCalendar();
+        if (main)
+            main->dxBarButtonOpenCalendar();
         Handled = true;
     } else if (Msg.message == WM_ACTIVATE_INSTANCE) {
-        qv::app::mainWindow().dxBarButtonOpenCalendar();
+        if (main)
+            main->dxBarButtonOpenCalendar();
         Handled = true;
     } else if (Msg.message == WM_CLOSE_INSTANCE) {
-        qv::app::mainWindow().dxBarButtonExit();
+        // Without a main window there are no window settings to save.
+        if (main)
+            main->dxBarButtonExit();
+        else
+            ApplicationTerminate();
         Handled = true;
     } else if (Msg.message == WM_GRID_EDIT) {
         Handled = true;
@@ -942,14 +959,15 @@ void TOptionsFrm::AppMessage(qv::Message& Msg, bool& Handled) {
         std::unique_ptr<TEditAppGridValues> values(reinterpret_cast<TEditAppGridValues*>(Msg.lParam));
         if (!values)
             return;
-        MainWindowServices& main = qv::app::mainWindow();
-        main.hideGridInplaceEditor(values->HideEditAccept);
-        if (!values->IsNewRow) {
-            main.postGridCurrentRow();
-            QCoreApplication::processEvents();
+        if (EntryViewServices* grid = qv::app::entryViews()) {
+            grid->hideGridInplaceEditor(values->HideEditAccept);
+            if (!values->IsNewRow) {
+                grid->postGridCurrentRow();
+                QCoreApplication::processEvents();
+            }
         }
-        if (values->Apply)
-            qv::app::store().UpdateEntry(*values);
+        if (values->Apply && qv::app::store())
+            qv::app::store()->UpdateEntry(*values);
     }
 }
 
@@ -991,17 +1009,19 @@ void TOptionsFrm::AppSettingChange(int /*Flag*/, const QString& /*Section*/) {
     const TColor rememberedColor = FDesktopBackgroundColor;
     const bool applyWasEnabled = cxButton3->isEnabled();
     UpdatingGuard updating(this);
-    DesktopServices& desktop = qv::app::desktop();
-    desktop.ImportDesktopWallpaperSettings();
+    DesktopServices* desktop = qv::app::desktop();
+    if (!desktop)
+        return;
+    desktop->ImportDesktopWallpaperSettings();
 
     const int count = monitors.size();
     const bool recompose = FWallpaperFile != qv::programPath(QStringLiteral("Quorvel.bmp")) || changed ||
                            (!FWallpaperStretched && count != 2) || (!FWallpaperTiled && count == 2) ||
                            FDesktopColor != rememberedColor;
     if (recompose) {
-        desktop.LayoutPreviewArea(false);
-        desktop.UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, true);
-        desktop.DrawOptionsPreview(GetBackgroundPictureFile(true), cxPageControl1->currentIndex());
+        desktop->LayoutPreviewArea(false);
+        desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, true);
+        desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), cxPageControl1->currentIndex());
         SaveBackgroundSettings();
         if (!applyWasEnabled)
             cxButton3->setEnabled(false);
@@ -1009,11 +1029,12 @@ void TOptionsFrm::AppSettingChange(int /*Flag*/, const QString& /*Section*/) {
 }
 
 void TOptionsFrm::WMQueryEndSession() {
-    DesktopServices& desktop = qv::app::desktop();
-    const QString background = GetBackgroundPictureFile(false);
     FSettingWallpaper = true; // the session ends: no more changes to handle
-    if (!qv::restorePreviousWallpaper(background, FBackgroundPicturePosition))
-        desktop.UpdateDesktopWallpaper(background, false, false);
+    if (DesktopServices* desktop = qv::app::desktop()) {
+        const QString background = GetBackgroundPictureFile(false);
+        if (!qv::restorePreviousWallpaper(background, FBackgroundPicturePosition))
+            desktop->UpdateDesktopWallpaper(background, false, false);
+    }
     FDesktopCalendarShown = false; // the plain background is already there
     ApplicationTerminate();
 }

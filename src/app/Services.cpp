@@ -1,23 +1,17 @@
 #include "app/Services.h"
 
-#include "app/OptionsControls.h"
-#include "app/OptionsFrm.h"
-#include "app/WinMain.h"
+#include <QVariant>
 
-#include <QComboBox>
-#include <QDir>
-#include <QRadioButton>
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
 
 namespace {
 
-MainWindowServices g_mainWindowStandIn;
-DesktopServices g_desktopStandIn;
-StoreServices g_storeStandIn;
-EditorServices g_editorStandIn;
-InfoServices g_infoStandIn;
 ProgramParts g_parts;
-
 MainWindowServices* g_mainWindow = nullptr;
+EntryViewServices* g_entryViews = nullptr;
 DesktopServices* g_desktop = nullptr;
 StoreServices* g_store = nullptr;
 EditorServices* g_editor = nullptr;
@@ -25,41 +19,75 @@ InfoServices* g_info = nullptr;
 
 } // namespace
 
-void MainWindowServices::dxBarButtonExit() {
-    ApplicationTerminate();
-}
-
-void DesktopServices::LoadPicturesFolder(const QString& folder) {
-    if (!OptionsFrm || !OptionsFrm->cxPopupEdit1)
-        return;
-    // The least of the listing: names only, no thumbnails.
-    const QStringList masks = {"*.bmp", "*.png", "*.gif", "*.dib", "*.rle", "*.jpeg",
-                               "*.jpg", "*.jpe", "*.jfif", "*.emf", "*.wmf", "*.ico"};
-    const QStringList names = QDir(folder).entryList(masks, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    OptionsFrm->cxPopupEdit1->clear();
-    OptionsFrm->cxPopupEdit1->addItems(names);
-    OptionsFrm->FFolderPictureCount = int(names.size());
-    OptionsFrm->FFolderPictureIndex = names.isEmpty() ? -1 : 0;
-    OptionsFrm->cxPopupEdit1->setCurrentIndex(OptionsFrm->FFolderPictureIndex);
-}
-
-int DesktopServices::IndexOfFolderPicture(const QString& name) {
-    return OptionsFrm && OptionsFrm->cxPopupEdit1 ? OptionsFrm->cxPopupEdit1->findText(name) : -1;
-}
-
 namespace qv::app {
 
-MainWindowServices& mainWindow() { return g_mainWindow ? *g_mainWindow : g_mainWindowStandIn; }
-DesktopServices& desktop() { return g_desktop ? *g_desktop : g_desktopStandIn; }
-StoreServices& store() { return g_store ? *g_store : g_storeStandIn; }
-EditorServices& editor() { return g_editor ? *g_editor : g_editorStandIn; }
-InfoServices& info() { return g_info ? *g_info : g_infoStandIn; }
-ProgramParts& programParts() { return g_parts; }
+MainWindowServices* mainWindow() {
+    return g_mainWindow;
+}
+EntryViewServices* entryViews() {
+    return g_entryViews;
+}
+DesktopServices* desktop() {
+    return g_desktop;
+}
+StoreServices* store() {
+    return g_store;
+}
+EditorServices* editor() {
+    return g_editor;
+}
+InfoServices* info() {
+    return g_info;
+}
+ProgramParts& programParts() {
+    return g_parts;
+}
 
-void setMainWindow(MainWindowServices* services) { g_mainWindow = services; }
-void setDesktop(DesktopServices* services) { g_desktop = services; }
-void setStore(StoreServices* services) { g_store = services; }
-void setEditor(EditorServices* services) { g_editor = services; }
-void setInfo(InfoServices* services) { g_info = services; }
+void setMainWindow(MainWindowServices* services) {
+    g_mainWindow = services;
+}
+void setEntryViews(EntryViewServices* services) {
+    g_entryViews = services;
+}
+void setDesktop(DesktopServices* services) {
+    g_desktop = services;
+}
+void setStore(StoreServices* services) {
+    g_store = services;
+}
+void setEditor(EditorServices* services) {
+    g_editor = services;
+}
+void setInfo(InfoServices* services) {
+    g_info = services;
+}
+
+QString untitledText() {
+    return g_editor ? g_editor->untitledText() : QStringLiteral("Untitled");
+}
+
+void markCommandHandled(QObject* action) {
+    action->setProperty("qvCommandHandled", true);
+}
+
+bool commandHandled(const QObject* action) {
+    return action->property("qvCommandHandled").toBool();
+}
+
+QString className(const std::type_info& type) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    const QString result = QString::fromLatin1(status == 0 && name ? name : type.name());
+    std::free(name);
+    return result;
+}
+
+QStringList installedParts() {
+    auto row = [](const char* seam, const auto* part) {
+        return QString::fromLatin1(seam) + QLatin1Char('=') + (part ? className(typeid(*part)) : QString());
+    };
+    return {row("mainWindow", g_mainWindow), row("entryViews", g_entryViews), row("desktop", g_desktop),
+            row("store", g_store), row("editor", g_editor), row("info", g_info)};
+}
 
 } // namespace qv::app

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <typeinfo>
 
 class QDate;
 class QFont;
@@ -10,94 +13,98 @@ class QWidget;
 struct TEditAppGridValues;
 
 // What start-up, the message hub and the settings code call in the subsystems built on top of
-// them. Each of those subsystems implements its part and installs it from main.cpp; the base
-// classes here are the stand-ins that do the least, so the program runs before every part exists.
-// A subsystem adds what it offers to its own class below, with a stand-in body.
+// them. Each subsystem implements its interface and installs it (main.cpp registers the parts).
+// There are no stand-ins: until a part is installed its accessor gives nullptr, and the caller
+// does the least that is sound without it (nothing to refresh, the command stays disabled).
+// Tests install the named fakes of tests/support.
 
 // The main window as start-up and the hub see it (implemented by TMainFrm).
 class MainWindowServices {
 public:
     virtual ~MainWindowServices() = default;
-    virtual QWidget* mainWidget() { return nullptr; }
-    virtual bool isMainWindowVisible() const { return false; }
+    virtual QWidget* mainWidget() = 0;
+    virtual bool isMainWindowVisible() const = 0;
     // The Open command: shows the main window (only brings the program to the front while a
     // dialog is up).
-    virtual void dxBarButtonOpenCalendar() {}
+    virtual void dxBarButtonOpenCalendar() = 0;
     // The Exit command: saves the window settings and ends the program.
-    virtual void dxBarButtonExit();
-    virtual void dxBarButtonOptions() {}
-    virtual void dxBarButtonTipOfTheDay() {}
-    virtual bool hasHookThread() const { return false; }
-    virtual void startHookThread() {}
-    virtual void enableHousekeepingTimer() {}
-    // The grid's in-place editor: hidden (accepting its value or not) when one is open.
-    virtual void hideGridInplaceEditor(bool /*accept*/) {}
-    virtual void postGridCurrentRow() {}
-    // A double click on a day of the desktop calendar: the day's list at the cell (desktop
-    // coordinates), or a new entry when the day has none.
-    virtual void ShowDayEntriesList(const QDate& /*date*/, const QRect& /*cell*/) {}
+    virtual void dxBarButtonExit() = 0;
+    virtual void dxBarButtonOptions() = 0;
+    // The tip of the day at start-up, when that command exists.
+    virtual void dxBarButtonTipOfTheDay() = 0;
+    virtual bool hasHookThread() const = 0;
+    virtual void startHookThread() = 0;
+    virtual void enableHousekeepingTimer() = 0;
     // Bar layout persistence under a registry path, and the check that no ribbon tab or group
     // came back empty from it.
-    virtual void LoadBarLayout(const QString& /*registryPath*/) {}
-    virtual void SaveBarLayout(const QString& /*registryPath*/) {}
-    virtual void RepairRibbon() {}
-    // Grid columns from the Options "Display fields:" boxes (read from OptionsFrm).
-    virtual void ApplyGridColumns(bool /*mainGrid*/, bool /*dayList*/) {}
+    virtual void LoadBarLayout(const QString& registryPath) = 0;
+    virtual void SaveBarLayout(const QString& registryPath) = 0;
+    virtual void RepairRibbon() = 0;
     // The date navigator's and the entries grid's fonts; a height <= 0 keeps the current one.
-    virtual void ApplyGridFonts(const QFont& /*calendarFont*/, const QFont& /*recordsFont*/, int /*headerHeight*/,
-                                int /*rowHeight*/, bool /*widenNavigator*/) {}
+    virtual void ApplyGridFonts(const QFont& calendarFont, const QFont& recordsFont, int headerHeight, int rowHeight,
+                                bool widenNavigator) = 0;
     // Moves the date navigator to the date and refills the grid once.
-    virtual void GoToNavigatorDate(const QDate& /*date*/) {}
+    virtual void GoToNavigatorDate(const QDate& date) = 0;
     // Starts the update check's timer (Options OK with automatic checks on).
-    virtual void EnableUpdateTimer() {}
+    virtual void EnableUpdateTimer() = 0;
     // Applies the current colour scheme to the main window and every other window; saves it when asked.
-    virtual void SetWindowColor(bool /*save*/) {}
+    virtual void SetWindowColor(bool save) = 0;
     // Whether the Standard interface style (menus and toolbars) is in use.
-    virtual bool isStandardStyle() const { return true; }
+    virtual bool isStandardStyle() const = 0;
     // The main window's share of the saved window settings (style, bounds, view, layouts).
-    virtual void SaveWindowSettings() {}
+    virtual void SaveWindowSettings() = 0;
+};
+
+// The entries grid and the day list, as the settings code and the desktop reach them (the main
+// window installs this once its grid takes entries).
+class EntryViewServices {
+public:
+    virtual ~EntryViewServices() = default;
+    // A double click on a day of the desktop calendar: the day's list at the cell (desktop
+    // coordinates), or a new entry when the day has none.
+    virtual void ShowDayEntriesList(const QDate& date, const QRect& cell) = 0;
+    // The grid's in-place editor: hidden (accepting its value or not) when one is open.
+    virtual void hideGridInplaceEditor(bool accept) = 0;
+    virtual void postGridCurrentRow() = 0;
 };
 
 // The desktop calendar: wallpaper composition, preview and display state.
 class DesktopServices {
 public:
     virtual ~DesktopServices() = default;
-    virtual void InitDesktopCalendar() {}
+    virtual void InitDesktopCalendar() = 0;
     // Starts decoding the background picture on a worker thread, so that the first wallpaper
     // waits for nothing but the entries.
-    virtual void PrefetchBackground() {}
-    virtual void UpdateDesktopWallpaper(const QString& /*picturePath*/, bool /*drawCalendar*/,
-                                        bool /*reapplyWithoutPicture*/) {}
-    virtual void DrawOptionsPreview(const QString& /*picturePath*/, int /*page*/) {}
-    virtual void ImportDesktopWallpaperSettings() {}
-    virtual void LayoutPreviewArea(bool /*atDefaultPlace*/) {}
+    virtual void PrefetchBackground() = 0;
+    virtual void UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture) = 0;
+    virtual void DrawOptionsPreview(const QString& picturePath, int page) = 0;
+    virtual void ImportDesktopWallpaperSettings() = 0;
+    virtual void LayoutPreviewArea(bool atDefaultPlace) = 0;
     // The locale's first weekday and day names into the Options form.
-    virtual void LoadLocaleWeekInfo() {}
+    virtual void LoadLocaleWeekInfo() = 0;
     // Wraps ShownMonth 0 and 13 into the neighbouring year and resets ShownDay.
-    virtual void NormalizeShownMonth() {}
+    virtual void NormalizeShownMonth() = 0;
     // The desktop-click thread; the main window forwards its start, stop and watchdog tick here.
-    virtual bool hasHookThread() const { return false; }
-    virtual void startHookThread() {}
-    virtual void stopHookThread() {}
-    virtual void hookWatchdogStep() {}
+    virtual bool hasHookThread() const = 0;
+    virtual void startHookThread() = 0;
+    virtual void stopHookThread() = 0;
+    virtual void hookWatchdogStep() = 0;
     // The pictures folder into the Options form's "Current Picture:" list (first picture chosen),
     // and a picture's index in that list (-1 when absent).
-    virtual void LoadPicturesFolder(const QString& folder);
-    virtual int IndexOfFolderPicture(const QString& name);
-    // Computes OptionsFrm->FChangerTime from the changer controls.
-    virtual void ScheduleNextWallpaperChange() {}
+    virtual void LoadPicturesFolder(const QString& folder) = 0;
+    virtual int IndexOfFolderPicture(const QString& name) = 0;
     // The global hotkey ("", "F1".."F12", "Ctrl+Alt+<c>") and the start-up entry.
-    virtual void RegisterGlobalHotkey(const QString& /*hotkey*/) {}
-    virtual void UnregisterGlobalHotkey() {}
-    virtual bool IsRunAtStartup() { return false; }
-    virtual void SetRunAtStartup(bool /*run*/) {}
+    virtual void RegisterGlobalHotkey(const QString& hotkey) = 0;
+    virtual void UnregisterGlobalHotkey() = 0;
+    virtual bool IsRunAtStartup() = 0;
+    virtual void SetRunAtStartup(bool run) = 0;
 };
 
 // The entry store, as the hub needs it.
 class StoreServices {
 public:
     virtual ~StoreServices() = default;
-    virtual void UpdateEntry(const TEditAppGridValues& /*values*/) {}
+    virtual void UpdateEntry(const TEditAppGridValues& values) = 0;
 };
 
 // The notes subsystem, as the lower subsystems need it.
@@ -105,18 +112,18 @@ class EditorServices {
 public:
     virtual ~EditorServices() = default;
     // "Untitled" in the interface language: the title of an entry saved without one.
-    virtual QString untitledText() const { return QStringLiteral("Untitled"); }
+    virtual QString untitledText() const = 0;
 };
 
 // The information windows: tip of the day, About, newsletter and the sibling-program page.
 class InfoServices {
 public:
     virtual ~InfoServices() = default;
-    virtual void ShowTipOfTheDay() {}
-    virtual void ShowAbout() {}
-    virtual void ShowNewsletter() {}
+    virtual void ShowTipOfTheDay() = 0;
+    virtual void ShowAbout() = 0;
+    virtual void ShowNewsletter() = 0;
     // Starts a sibling program ("Drevant", "Ferrolin"), or offers its download page.
-    virtual void RunSiblingProgram(const QString& /*name*/) {}
+    virtual void RunSiblingProgram(const QString& name) = 0;
 };
 
 // The five long-lived objects, created by WinMain in this order.
@@ -129,18 +136,35 @@ struct ProgramParts {
 
 namespace qv::app {
 
-MainWindowServices& mainWindow();
-DesktopServices& desktop();
-StoreServices& store();
-EditorServices& editor();
-InfoServices& info();
+// The installed part, or nullptr while none is.
+MainWindowServices* mainWindow();
+EntryViewServices* entryViews();
+DesktopServices* desktop();
+StoreServices* store();
+EditorServices* editor();
+InfoServices* info();
 ProgramParts& programParts();
 
-// Installed by the subsystems; nullptr puts the stand-in back. Not owned.
+// Installed by the subsystems; nullptr removes the part. Not owned.
 void setMainWindow(MainWindowServices* services);
+void setEntryViews(EntryViewServices* services);
 void setDesktop(DesktopServices* services);
 void setStore(StoreServices* services);
 void setEditor(EditorServices* services);
 void setInfo(InfoServices* services);
+
+// "Untitled" from the editor part, or the English text before one is installed.
+QString untitledText();
+
+// "seam=ClassName" for every seam, "seam=" where none is installed: what the end-to-end test
+// checks against the real parts.
+QStringList installedParts();
+// A command (QAction) that has its handler connected. Only such a command may be enabled: the
+// command report of the end-to-end test lists every enabled command without the mark.
+void markCommandHandled(QObject* action);
+bool commandHandled(const QObject* action);
+
+// The dynamic class name of a part ("TDesktopCalendar").
+QString className(const std::type_info& type);
 
 } // namespace qv::app

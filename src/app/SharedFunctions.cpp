@@ -150,7 +150,8 @@ void SetSizeCursor(QWidget* Widget, int Code) {
 }
 
 void GoToNavigatorDate(const QDate& Date) {
-    qv::app::mainWindow().GoToNavigatorDate(Date);
+    if (MainWindowServices* main = qv::app::mainWindow())
+        main->GoToNavigatorDate(Date);
 }
 
 void ChangeDesktopMonth(const QDate& Date) {
@@ -158,19 +159,20 @@ void ChangeDesktopMonth(const QDate& Date) {
         return;
     ShownMonth = Date.month();
     ShownYear = Date.year();
-    DesktopServices& desktop = qv::app::desktop();
-    desktop.NormalizeShownMonth();
-    desktop.UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
+    if (DesktopServices* desktop = qv::app::desktop()) {
+        desktop->NormalizeShownMonth();
+        desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
+    }
 }
 
 void ApplyGridFonts(bool Apply, bool WidenNavigator) {
-    MainWindowServices& main = qv::app::mainWindow();
-    if (!Apply || !OptionsFrm || !main.mainWidget())
+    MainWindowServices* main = qv::app::mainWindow();
+    if (!Apply || !OptionsFrm || !main || !main->mainWidget())
         return;
     const int h = QFontMetrics(OptionsFrm->FRecordsListFont).boundingRect(QStringLiteral("100")).height();
     const int header = h + 10 > 23 ? h + 10 : 0;
     const int row = h + 7 > 20 ? h + 7 : 0;
-    main.ApplyGridFonts(OptionsFrm->FCalendarFont, OptionsFrm->FRecordsListFont, header, row, WidenNavigator);
+    main->ApplyGridFonts(OptionsFrm->FCalendarFont, OptionsFrm->FRecordsListFont, header, row, WidenNavigator);
 }
 
 int GetFreeColumnWidth(const QTableView* View, int Column) {

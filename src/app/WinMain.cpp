@@ -129,7 +129,8 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
     auto* options = new TOptionsFrm;
     objects.add(options);
     QObject::connect(&app, &qv::Application::sessionEnding, options, &TOptionsFrm::WMQueryEndSession);
-    qv::app::desktop().PrefetchBackground(); // overlaps the entries' load
+    if (DesktopServices* desktop = qv::app::desktop())
+        desktop->PrefetchBackground(); // overlaps the entries' load
 
     const ProgramParts& parts = qv::app::programParts();
     if (parts.createDatabasesDM)
@@ -153,35 +154,37 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
 
     FreeSplashScreen();
 
-    DesktopServices& desktop = qv::app::desktop();
-    {
+    if (DesktopServices* desktop = qv::app::desktop()) {
         options->FUpdating = true;
-        desktop.InitDesktopCalendar();
+        desktop->InitDesktopCalendar();
         options->FDesktopCalendarShown = true;
         if (options->cxPageControl1->currentWidget() != options->cxTabSheet1)
             options->cxPageControl1->setCurrentWidget(options->cxTabSheet1);
         if (options->PreviewImage->pixmap().isNull())
-            desktop.DrawOptionsPreview(GetBackgroundPictureFile(true), 0);
+            desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), 0);
         options->CalendarAreaPB->hide();
         options->FUpdating = false;
     }
 
-    MainWindowServices& main = qv::app::mainWindow();
-    main.enableHousekeepingTimer();
-    if (!main.hasHookThread())
-        main.startHookThread();
-    if (options->cxCheckBox3->isChecked()) {
-        if (QWidget* w = main.mainWidget())
-            w->show();
+    if (MainWindowServices* main = qv::app::mainWindow()) {
+        main->enableHousekeepingTimer();
+        if (!main->hasHookThread())
+            main->startHookThread();
+        if (options->cxCheckBox3->isChecked()) {
+            if (QWidget* w = main->mainWidget())
+                w->show();
+        }
     }
     startBatch.reset(); // before anything the user answers
-    if (options->FFirstRun && main.isMainWindowVisible()) {
-        options->FFirstRun = false;
-        options->cxPageControl1->setCurrentWidget(options->cxTabSheet2);
-        main.dxBarButtonOptions();
+    if (MainWindowServices* main = qv::app::mainWindow()) {
+        if (options->FFirstRun && main->isMainWindowVisible()) {
+            options->FFirstRun = false;
+            options->cxPageControl1->setCurrentWidget(options->cxTabSheet2);
+            main->dxBarButtonOptions();
+        }
+        if (options->FShowTips)
+            main->dxBarButtonTipOfTheDay();
     }
-    if (options->FShowTips)
-        main.dxBarButtonTipOfTheDay();
 
     if (!g_terminated)
         app.exec();

@@ -250,8 +250,9 @@ void LoadEntryFormBounds(QMainWindow* Editor) {
             Editor->setWindowState(Editor->windowState() | Qt::WindowMaximized);
         return;
     }
-    const QWidget* main = qv::app::mainWindow().mainWidget();
-    if (main && qv::app::mainWindow().isMainWindowVisible()) {
+    MainWindowServices* frame = qv::app::mainWindow();
+    const QWidget* main = frame ? frame->mainWidget() : nullptr;
+    if (main && frame->isMainWindowVisible()) {
         const QRect m = main->geometry();
         Editor->move(m.left() + (m.width() - Editor->width()) / 2, m.top() + (m.height() - Editor->height()) / 2);
     } else {
@@ -269,6 +270,7 @@ void SaveEntryFormBounds(const QMainWindow* Editor) {
 
 void SaveWindowSettings() {
     qv::RegistryBatch batch; // one write of the file for the whole save
-    qv::app::mainWindow().SaveWindowSettings();
+    if (MainWindowServices* main = qv::app::mainWindow())
+        main->SaveWindowSettings();
     // The spelling dictionaries and options are saved by the spelling settings when they exist.
 }

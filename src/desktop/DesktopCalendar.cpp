@@ -1,5 +1,6 @@
 #include "desktop/DesktopCalendar.h"
 
+#include "app/BackgroundPicture.h"
 #include "app/CalendarState.h"
 #include "app/ColorScheme.h"
 #include "app/GlobalHotkey.h"
@@ -179,6 +180,14 @@ TDesktopCalendar::~TDesktopCalendar() {
     m_clicks.reset();
     if (DesktopCalendar == this)
         DesktopCalendar = nullptr;
+}
+
+void TDesktopCalendar::LoadPicturesFolder(const QString& folder) {
+    LoadFolderPictureList(folder);
+}
+
+int TDesktopCalendar::IndexOfFolderPicture(const QString& name) {
+    return FolderPictureListIndex(name);
 }
 
 QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromControls,
@@ -444,7 +453,7 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
     o->FDesktopColor = o->FDesktopBackgroundColor;
     o->FWallpaperTiled = o->FWallpaperCentered = o->FWallpaperFitted = o->FWallpaperFilled = false;
     o->FWallpaperStretched = true;
-    if (!qv::app::mainWindow().isMainWindowVisible())
+    if (!qv::app::mainWindow() || !qv::app::mainWindow()->isMainWindowVisible())
         malloc_trim(0);
 }
 

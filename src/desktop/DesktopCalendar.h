@@ -50,6 +50,8 @@ public:
     void UnregisterGlobalHotkey() override;
     bool IsRunAtStartup() override;
     void SetRunAtStartup(bool run) override;
+    void LoadPicturesFolder(const QString& folder) override;
+    int IndexOfFolderPicture(const QString& name) override;
 
     // Draws the calendar onto target (the background already in it). The wallpaper drawing
     // stores the hit geometry; previews and samples do not.

@@ -15,6 +15,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QStyleHints>
 #include <QWidget>
@@ -38,6 +39,10 @@ bool HookNeedsRestart(const QPoint& cursor, int lastX, int lastY, double lastMov
         cursor.x() + 10 < lastX || lastX < cursor.x() - 10 || cursor.y() + 10 < lastY || lastY < cursor.y() - 10;
     return movedAway && int(lastMoveTime) > 0 && lastMoveTime < limit;
 }
+
+namespace {
+Q_LOGGING_CATEGORY(lcDesktop, "qv.desktop")
+} // namespace
 
 namespace {
 
@@ -164,5 +169,9 @@ void DesktopClicks::HandleDesktopClick(bool IsDouble, int X, int Y) {
     const HitGeometry g = StoredHitGeometry();
     const QRect rect(g.gridLeft + cell.column * (g.cellWidth + g.cellSpacing),
                      g.gridTop + cell.row * (g.cellHeight + g.cellSpacing), g.cellWidth, g.cellHeight);
-    qv::app::mainWindow().ShowDayEntriesList(CellToDate(cell.column, cell.row), rect);
+    // Until the main window's day list exists, a double click on a day opens nothing.
+    if (EntryViewServices* views = qv::app::entryViews())
+        views->ShowDayEntriesList(CellToDate(cell.column, cell.row), rect);
+    else
+        qCInfo(lcDesktop) << "No day list to open for" << CellToDate(cell.column, cell.row);
 }

@@ -399,7 +399,7 @@ namespace {
 class TEditorServices : public EditorServices {
 public:
     QString untitledText() const override {
-        return RichTextActionsDM ? RichTextActionsDM->FUntitledText : EditorServices::untitledText();
+        return RichTextActionsDM ? RichTextActionsDM->FUntitledText : QStringLiteral("Untitled");
     }
 };
 } // namespace

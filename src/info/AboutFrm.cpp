@@ -102,6 +102,6 @@ void TAboutFrm::Label8Click() {
 
 void TAboutFrm::ShowAbout() {
     if (!AboutFrm)
-        AboutFrm = new TAboutFrm(qv::app::mainWindow().mainWidget());
+        AboutFrm = new TAboutFrm(qv::app::mainWindow() ? qv::app::mainWindow()->mainWidget() : nullptr);
     qv::info::ExecAndRelease(AboutFrm, QStringLiteral("AboutFrm"));
 }

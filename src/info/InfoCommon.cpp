@@ -82,7 +82,7 @@ void SetFrameColor(QFrame* Frame) {
 }
 
 void CenterOverMainWindow(QWidget* Window) {
-    QWidget* main = qv::app::mainWindow().mainWidget();
+    QWidget* main = qv::app::mainWindow() ? qv::app::mainWindow()->mainWidget() : nullptr;
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect over = main && main->isVisible() ? main->geometry() : (screen ? screen->availableGeometry() : QRect());
     const QSize s = Window->sizeHint().expandedTo(Window->size());

@@ -92,6 +92,6 @@ void TNewsletterFrm::keyPressEvent(QKeyEvent* event) {
 
 void TNewsletterFrm::ShowNewsletter() {
     if (!NewsletterFrm)
-        NewsletterFrm = new TNewsletterFrm(qv::app::mainWindow().mainWidget());
+        NewsletterFrm = new TNewsletterFrm(qv::app::mainWindow() ? qv::app::mainWindow()->mainWidget() : nullptr);
     qv::info::ExecAndRelease(NewsletterFrm, QStringLiteral("NewsletterFrm"));
 }

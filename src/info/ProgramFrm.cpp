@@ -65,7 +65,7 @@ void TProgramFrm::Label2Click() {
 
 void TProgramFrm::ShowProgram(const QString& Name, const QString& Page) {
     if (!ProgramFrm)
-        ProgramFrm = new TProgramFrm(qv::app::mainWindow().mainWidget());
+        ProgramFrm = new TProgramFrm(qv::app::mainWindow() ? qv::app::mainWindow()->mainWidget() : nullptr);
     ProgramFrm->FProgramName = Name;
     ProgramFrm->FProgramPage = Page;
     ProgramFrm->ApplyLanguage();

@@ -46,8 +46,7 @@ void TMainFrm::installEntryCommands() {
         QAction* a = action(QString::fromLatin1(c.name));
         a->setShortcut(c.shortcut);
         a->setShortcutContext(Qt::WindowShortcut);
-        connect(a, &QAction::triggered, this, [this, h = c.handler] { (this->*h)(); });
-        a->setEnabled(true);
+        onCommand(c.name, [this, h = c.handler] { (this->*h)(); });
     }
     GetSelectedEntryCount(true, true);
 }

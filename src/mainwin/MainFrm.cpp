@@ -16,6 +16,7 @@
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/EntriesModel.h"
 #include "mainwin/GridEditing.h"
+#include "mainwin/CommandReport.h"
 #include "mainwin/GoToDateFrm.h"
 #include "mainwin/GridPainting.h"
 #include "mainwin/GridView.h"
@@ -57,6 +58,7 @@
 #include <QMouseEvent>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -106,6 +108,7 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent) {
     setMinimumSize(600, 400);
     resize(763, 532);
     qv::app::setMainWindow(this);
+    qv::app::setEntryViews(this);
 
     ReminderTimer = new QTimer(this);
     ReminderTimer->setObjectName(QStringLiteral("ReminderTimer"));
@@ -139,6 +142,7 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent) {
 TMainFrm::~TMainFrm() {
     FormDestroy();
     qv::app::setMainWindow(nullptr);
+    qv::app::setEntryViews(nullptr);
     if (MainFrm == this)
         MainFrm = nullptr;
 }
@@ -150,8 +154,46 @@ QAction* TMainFrm::makeAction(const QString& name, const QString& caption, bool 
     auto* a = new QAction(caption, this);
     a->setObjectName(name);
     a->setCheckable(checkable);
+    // Disabled until onCommand gives it its work.
+    a->setEnabled(false);
     m_actions.insert(name, a);
     return a;
+}
+
+void TMainFrm::onCommand(const char* name, const std::function<void()>& handler) {
+    const QString small = QString::fromLatin1(name);
+    QList<QAction*> targets{action(small)};
+    // A ribbon's large twin runs the same command.
+    if (small.startsWith(QLatin1String("dxBarButton")))
+        if (QAction* large = action(QStringLiteral("dxBarLargeButton") + small.mid(11)))
+            targets << large;
+    for (QAction* a : targets) {
+        Q_ASSERT(a);
+        connect(a, &QAction::triggered, this, handler);
+        qv::app::markCommandHandled(a);
+        a->setEnabled(true);
+    }
+    if (targets.size() == 2)
+        connect(targets[0], &QAction::enabledChanged, targets[1], &QAction::setEnabled);
+}
+
+void TMainFrm::onStyleCommand(QAction* a) {
+    // A click applies the style, also the one already in use. A button checked another way (an
+    // accessibility toggle, setChecked) applies it once the toggle is over, unless a click did.
+    connect(a, &QAction::triggered, this, [this, a] { SetWindowStyle(a); });
+    connect(a, &QAction::toggled, this, [this, a](bool on) {
+        if (!on || m_settingStyle)
+            return;
+        const Style wanted = a->objectName().endsWith(QLatin1String("Ribbon"))  ? RibbonStyle
+                             : a->objectName().endsWith(QLatin1String("Mixed")) ? MixedStyle
+                                                                                : StandardStyle;
+        QTimer::singleShot(0, this, [this, a, wanted] {
+            if (a->isChecked() && m_appliedStyle != wanted)
+                SetWindowStyle(a);
+        });
+    });
+    qv::app::markCommandHandled(a);
+    a->setEnabled(true);
 }
 
 void TMainFrm::buildActions() {
@@ -276,33 +318,40 @@ void TMainFrm::buildActions() {
     action(QStringLiteral("dxBarButtonVisible"))->setChecked(true);
     action(QStringLiteral("dxBarButtonShowCompleted"))->setChecked(true);
 
-    // Style buttons, small and large.
-    for (const char* n : {"dxBarButtonStandard", "dxBarButtonRibbon", "dxBarButtonMixed", "dxBarLargeButtonStandard",
-                          "dxBarLargeButtonRibbon", "dxBarLargeButtonMixed"}) {
-        QAction* a = action(QString::fromLatin1(n));
-        connect(a, &QAction::triggered, this, [this, a] { SetWindowStyle(a); });
-    }
-    // Large twins of plain commands run the small command.
-    for (const char* n : {"Find", "Print", "ColorScheme", "New", "Edit", "Delete", "MarkCompleted", "Options",
-                          "AddDictionary", "Contents", "TipOfTheDay", "About", "Drevant", "Ferrolin"}) {
-        QAction* small = action(QStringLiteral("dxBarButton") + QString::fromLatin1(n));
-        connect(action(QStringLiteral("dxBarLargeButton") + QString::fromLatin1(n)), &QAction::triggered, small,
-                &QAction::trigger);
-    }
+    // The style buttons, small and large, each set one exclusive group.
+    auto* largeStyles = new QActionGroup(this);
+    for (const char* n : {"dxBarLargeButtonStandard", "dxBarLargeButtonRibbon", "dxBarLargeButtonMixed"})
+        largeStyles->addAction(action(QString::fromLatin1(n)));
+    action(QStringLiteral("dxBarLargeButtonStandard"))->setChecked(true);
+    for (QActionGroup* group : {m_styleGroup, largeStyles})
+        for (QAction* a : group->actions())
+            onStyleCommand(a);
+
+    // The commands that work. Every other command stays disabled until its handler is written
+    // here: one onCommand line enables it in menus, toolbars, ribbon, tray and popups alike.
     auto on = [this](const char* name, void (TMainFrm::*slot)()) {
-        connect(action(QString::fromLatin1(name)), &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+        onCommand(name, [this, slot] { (this->*slot)(); });
     };
     on("dxBarButtonHide", &TMainFrm::dxBarButtonHideClick);
     on("dxBarButtonExit", &TMainFrm::dxBarButtonExit);
     on("dxBarButtonOpenCalendar", &TMainFrm::dxBarButtonOpenCalendar);
     on("dxBarButtonOptions", &TMainFrm::dxBarButtonOptions);
-    on("dxBarButtonTipOfTheDay", &TMainFrm::dxBarButtonTipOfTheDay);
-    connect(action(QStringLiteral("dxBarButtonAbout")), &QAction::triggered, this, [] { qv::app::info().ShowAbout(); });
-    connect(action(QStringLiteral("dxBarButtonUpdates")), &QAction::triggered, this,
-            [] { qv::app::info().ShowNewsletter(); });
-    for (const char* name : {"Drevant", "Ferrolin"})
-        connect(action(QStringLiteral("dxBarButton") + QString::fromLatin1(name)), &QAction::triggered, this,
-                [name] { qv::app::info().RunSiblingProgram(QString::fromLatin1(name)); });
+    if (qv::app::info()) {
+        on("dxBarButtonTipOfTheDay", &TMainFrm::dxBarButtonTipOfTheDay);
+        onCommand("dxBarButtonAbout", [] {
+            if (InfoServices* info = qv::app::info())
+                info->ShowAbout();
+        });
+        onCommand("dxBarButtonUpdates", [] {
+            if (InfoServices* info = qv::app::info())
+                info->ShowNewsletter();
+        });
+        for (const char* name : {"Drevant", "Ferrolin"})
+            onCommand(QByteArray("dxBarButton").append(name).constData(), [name] {
+                if (InfoServices* info = qv::app::info())
+                    info->RunSiblingProgram(QString::fromLatin1(name));
+            });
+    }
     on("dxBarButtonColorScheme", &TMainFrm::dxBarButtonColorSchemeClick);
     on("dxBarButtonLeftAlign", &TMainFrm::dxBarButtonLeftAlignClick);
     on("dxBarButtonRightAlign", &TMainFrm::dxBarButtonRightAlignClick);
@@ -313,13 +362,7 @@ void TMainFrm::buildActions() {
     on("dxBarButtonVisible", &TMainFrm::dxBarButtonVisibleClick);
     on("dxBarButtonAboveRibbon", &TMainFrm::dxBarButtonAboveRibbonClick);
     on("dxBarButtonBelowRibbon", &TMainFrm::dxBarButtonBelowRibbonClick);
-
-    // Commands whose windows do not exist yet stay disabled, with their large twins and their
-    // copies in the tray menus, so that nothing a user can click silently does nothing.
-    for (const char* suffix : kCommandsWithoutWindow)
-        for (const char* prefix : {"dxBarButton", "dxBarLargeButton"})
-            if (QAction* a = action(QString::fromLatin1(prefix) + QString::fromLatin1(suffix)))
-                a->setEnabled(false);
+    onCommand("dxBarButtonContents", [] { ShowHelpTopic(0); });
 }
 
 void TMainFrm::buildMenus() {
@@ -490,7 +533,6 @@ void TMainFrm::buildRibbon() {
     connect(dxRibbon1, &qv::Ribbon::layoutChanged, this, &TMainFrm::dxRibbon1Resize);
     connect(dxRibbon1, &qv::Ribbon::helpButtonClicked, action(QStringLiteral("dxBarButtonContents")),
             &QAction::trigger);
-    connect(action(QStringLiteral("dxBarButtonContents")), &QAction::triggered, this, [] { ShowHelpTopic(0); });
 
     dxRibbonStatusBar1 = new QStatusBar(this);
     dxRibbonStatusBar1->setObjectName(QStringLiteral("dxRibbonStatusBar1"));
@@ -756,6 +798,7 @@ void TMainFrm::FormCreate() {
         qv::dateFromSerial(OptionsFrm->FLastUpdateCheck) != QDate::currentDate())
         CheckUpdateTimer->start();
     m_created = true;
+    writeCommandReportOnRequest(this);
 }
 
 void TMainFrm::buildTray() {
@@ -836,7 +879,8 @@ void TMainFrm::FormDestroy() {
     hide();
     if (m_created)
         SaveWindowSettings();
-    qv::app::desktop().stopHookThread();
+    if (DesktopServices* desktop = qv::app::desktop())
+        desktop->stopHookThread();
     FGridBackground = QImage();
     if (FTrayIcon) {
         NotifyTrayIcon(NIM_DELETE);
@@ -913,7 +957,8 @@ void TMainFrm::dxBarButtonOptions() {
 }
 
 void TMainFrm::dxBarButtonTipOfTheDay() {
-    qv::app::info().ShowTipOfTheDay();
+    if (InfoServices* info = qv::app::info())
+        info->ShowTipOfTheDay();
 }
 
 void TMainFrm::dxBarButtonColorSchemeClick() {
@@ -926,11 +971,12 @@ void TMainFrm::dxBarButtonColorSchemeClick() {
 }
 
 bool TMainFrm::hasHookThread() const {
-    return qv::app::desktop().hasHookThread();
+    return qv::app::desktop() && qv::app::desktop()->hasHookThread();
 }
 
 void TMainFrm::startHookThread() {
-    qv::app::desktop().startHookThread();
+    if (DesktopServices* desktop = qv::app::desktop())
+        desktop->startHookThread();
 }
 
 void TMainFrm::enableHousekeepingTimer() {
@@ -1014,6 +1060,8 @@ TMainFrm::Style TMainFrm::style() const {
 }
 
 void TMainFrm::SetWindowStyle(QAction* Sender) {
+    // The checked states set below would come back here through the buttons' toggles.
+    const QScopedValueRollback<bool> setting(m_settingStyle, true);
     const QString caption = windowTitle();
     QAction* smallRibbon = action(QStringLiteral("dxBarButtonRibbon"));
     QAction* smallMixed = action(QStringLiteral("dxBarButtonMixed"));
@@ -1081,6 +1129,7 @@ void TMainFrm::SetWindowStyle(QAction* Sender) {
         if (cxDateNavigator1->height() < need)
             resize(width(), height() + need - cxDateNavigator1->height());
     }
+    m_appliedStyle = style();
     if (!FFirstShowPending)
         SaveInterfaceSettings();
 }
@@ -1115,10 +1164,9 @@ void TMainFrm::SetWindowColor(bool Save) {
     PaintBox2->update();
     MyDrawPanelButton->update();
     ApplyColorSchemeToForms();
-    if (OptionsFrm && OptionsFrm->FCellMode == 0 && !FStarting) {
-        DesktopServices& desktop = qv::app::desktop();
-        desktop.UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
-    }
+    DesktopServices* desktop = qv::app::desktop();
+    if (desktop && OptionsFrm && OptionsFrm->FCellMode == 0 && !FStarting)
+        desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
     if (Save)
         SaveInterfaceSettings();
 }
@@ -1227,7 +1275,10 @@ void TMainFrm::LoadInterfaceSettings() {
     QAction* button = action(s.Interface == 1   ? QStringLiteral("dxBarButtonRibbon")
                              : s.Interface == 2 ? QStringLiteral("dxBarButtonMixed")
                                                 : QStringLiteral("dxBarButtonStandard"));
-    button->setChecked(true);
+    {
+        const QScopedValueRollback<bool> setting(m_settingStyle, true);
+        button->setChecked(true);
+    }
     SetWindowStyle(button);
     if (style() != MixedStyle)
         dxRibbon1->setShowTabGroups(!s.MinimizedRibbon);
@@ -2022,7 +2073,8 @@ void TMainFrm::ReminderTimerTimer() {
         FLastDate = QDate::currentDate();
         DayChanged();
     }
-    qv::app::desktop().hookWatchdogStep();
+    if (DesktopServices* desktop = qv::app::desktop())
+        desktop->hookWatchdogStep();
     const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     if (trayAvailable && !m_trayWasAvailable)
         TaskbarCreated();
@@ -2030,11 +2082,12 @@ void TMainFrm::ReminderTimerTimer() {
 }
 
 void TMainFrm::DayChanged() {
-    DesktopServices& desktop = qv::app::desktop();
-    desktop.UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
-    if (OptionsFrm)
-        desktop.DrawOptionsPreview(GetBackgroundPictureFile(true),
-                                   OptionsFrm->cxPageControl1 ? OptionsFrm->cxPageControl1->currentIndex() : 0);
+    if (DesktopServices* desktop = qv::app::desktop()) {
+        desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
+        if (OptionsFrm)
+            desktop->DrawOptionsPreview(GetBackgroundPictureFile(true),
+                                        OptionsFrm->cxPageControl1 ? OptionsFrm->cxPageControl1->currentIndex() : 0);
+    }
     updateDateLabels();
     PaintBox2->update();
     cxGrid1->viewport()->update();

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -44,14 +45,7 @@ class SchedulerEventList;
 
 // The main window: menus and toolbars or the ribbon around the dock site with the entries grid
 // and the navigation panel; it also keeps the tray icon and the housekeeping timer.
-// Commands (name without the "dxBarButton"/"dxBarLargeButton" prefix) that stay disabled
-// until the window they open is built.
-inline constexpr const char* kCommandsWithoutWindow[] = {
-    "Find",          "Backup",       "Restore",     "Import",          "Export",
-    "Print",         "AutoSpell",    "AutoCorrect", "SpellingOptions", "AutoCorrectOptions",
-    "AddDictionary", "CheckUpdates", "Homepage"};
-
-class TMainFrm : public QMainWindow, public MainWindowServices {
+class TMainFrm : public QMainWindow, public MainWindowServices, public EntryViewServices {
     Q_OBJECT
 public:
     enum Style { StandardStyle = 0, RibbonStyle = 1, MixedStyle = 2 };
@@ -83,6 +77,8 @@ public:
     void LoadBarLayout(const QString& registryPath) override;
     void SaveBarLayout(const QString& registryPath) override;
     void RepairRibbon() override;
+
+    // EntryViewServices
     void ShowDayEntriesList(const QDate& date, const QRect& cell) override;
     void hideGridInplaceEditor(bool accept) override;
     void postGridCurrentRow() override;
@@ -289,6 +285,9 @@ private:
     void buildNavigationPanel();
     void buildTray();
     QAction* makeAction(const QString& name, const QString& caption, bool checkable = false);
+    // Gives a command its handler and enables it with its large ribbon twin.
+    void onCommand(const char* name, const std::function<void()>& handler);
+    void onStyleCommand(QAction* styleButton);
     void dockNavigationPanel(bool atRight);
     void showAutoHiddenPanel(bool show);
     void layoutCaptionButton();
@@ -319,6 +318,8 @@ private:
     bool m_hidingToTray = false;
     bool m_trayWasAvailable = false;
     bool m_destroyed = false;
+    bool m_settingStyle = false;
+    int m_appliedStyle = -1;
 };
 
 extern TMainFrm* MainFrm;

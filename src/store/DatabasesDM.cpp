@@ -275,12 +275,13 @@ void TDatabasesDM::OpenCalendarTable() {
 void TDatabasesDM::ReloadEntries() {
     cxSchedulerStorage1.setRemindersActive(false);
     LoadEntries();
-    storeViews().FillEntriesGrid(true);
+    if (StoreViewHooks* views = storeViews())
+        views->FillEntriesGrid(true);
 }
 
 QString TDatabasesDM::AskDatabasePassword(bool showWrongPasswordMessage) {
     if (!PasswordFrm)
-        PasswordFrm = new TPasswordFrm(qv::app::mainWindow().mainWidget());
+        PasswordFrm = new TPasswordFrm(qv::app::mainWindow() ? qv::app::mainWindow()->mainWidget() : nullptr);
     TPasswordFrm* dialog = PasswordFrm;
     dialog->FWrongPassword = showWrongPasswordMessage;
     const int result = qv::execDialog(dialog, QStringLiteral("PasswordFrm"));

@@ -352,7 +352,7 @@ bool SaveEntry(SchedulerEvent* Event, bool Insert, bool DeletedOccurrence, const
         const int lead = Event->reminderMinutesBeforeStart();
         if (Insert || lead > 0) {
             const QString caption = Event->caption();
-            t.setValue(QStringLiteral("Title"), caption.isEmpty() ? qv::app::editor().untitledText() : caption);
+            t.setValue(QStringLiteral("Title"), caption.isEmpty() ? qv::app::untitledText() : caption);
         }
         writeRecurrenceColumns(t, Event, DeletedOccurrence);
         t.setValue(QStringLiteral("Remind_Check"), Event->reminder() ? QStringLiteral("Y") : QStringLiteral("N"));

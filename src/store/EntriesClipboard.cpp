@@ -120,9 +120,11 @@ void PasteEntriesFromClipboard(double date) {
             if (e->isEditing())
                 e->endEditing();
             e->post();
-            storeViews().UpdateGridRowsForEvent(true, e, false);
-            storeViews().UpdateGridRowsForEvent(true, e, true);
-            storeViews().RefreshDesktopIfShown(e);
+            if (StoreViewHooks* views = storeViews()) {
+                views->UpdateGridRowsForEvent(true, e, false);
+                views->UpdateGridRowsForEvent(true, e, true);
+                views->RefreshDesktopIfShown(e);
+            }
         }
     }
 }
@@ -175,8 +177,10 @@ void CopyEntryToDate(SchedulerEvent* event, double date) {
         if (e->isEditing())
             e->endEditing();
         e->post();
-        storeViews().UpdateGridRowsForEvent(true, e, false);
-        storeViews().UpdateGridRowsForEvent(true, e, true);
+        if (StoreViewHooks* views = storeViews()) {
+            views->UpdateGridRowsForEvent(true, e, false);
+            views->UpdateGridRowsForEvent(true, e, true);
+        }
     } else {
         e->cancel();
         cxSchedulerStorage1.discard(e);

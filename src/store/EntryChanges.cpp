@@ -31,7 +31,10 @@ bool locateRow(qv::db::Table& t, const QString& resourceId) {
 
 EntryEditorView* matchingEditor(SchedulerEvent* Event) {
     EntryEditorView* found = nullptr;
-    for (EntryEditorView* ed : storeViews().openEntryEditors()) {
+    StoreViewHooks* views = storeViews();
+    if (!views)
+        return nullptr;
+    for (EntryEditorView* ed : views->openEntryEditors()) {
         if (ed->entryID().isEmpty() || ed->entryID() != Event->resourceId())
             continue;
         const bool whole = ed->patternID().isEmpty() && !Event->pattern();
@@ -48,7 +51,8 @@ EntryEditorView* matchingEditor(SchedulerEvent* Event) {
 
 bool AddEntryFromNewRow() {
     NewItemRowValues row;
-    if (!storeViews().readNewItemRow(&row))
+    StoreViewHooks* views = storeViews();
+    if (!views || !views->readNewItemRow(&row))
         return false;
     if (!checkDateOrder(row.start, row.end))
         return false;
@@ -82,7 +86,7 @@ bool AddEntryFromNewRow() {
             if (e->isEditing())
                 e->endEditing();
             e->post();
-            storeViews().writeNewItemRowIds(e->id(), e->resourceId(), e->recurrenceIndex());
+            views->writeNewItemRowIds(e->id(), e->resourceId(), e->recurrenceIndex());
         } else {
             e->cancel();
             cxSchedulerStorage1.discard(e);
@@ -90,9 +94,9 @@ bool AddEntryFromNewRow() {
         }
     }
     if (ok) {
-        storeViews().UpdateGridRowsForEvent(true, e, false);
-        storeViews().UpdateGridRowsForEvent(true, e, true);
-        storeViews().RefreshDesktopIfShown(e);
+        views->UpdateGridRowsForEvent(true, e, false);
+        views->UpdateGridRowsForEvent(true, e, true);
+        views->RefreshDesktopIfShown(e);
     }
     return ok;
 }
@@ -103,11 +107,13 @@ bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title,
                  const std::optional<QStringList>& Categories) {
     if (!Event || !DatabasesDM)
         return false;
-    qv::app::mainWindow().hideGridInplaceEditor(false);
+    if (EntryViewServices* grid = qv::app::entryViews())
+        grid->hideGridInplaceEditor(false);
     EntryEditorView* editor = matchingEditor(Event);
     if (editor && !editor->startDateEnabled() && Event->eventType() != EventType::Pattern) {
         editor->restoreAndRaise();
-        storeViews().UpdateGridRowsForEvent(false, Event->source(), false);
+        if (StoreViewHooks* views = storeViews())
+            views->UpdateGridRowsForEvent(false, Event->source(), false);
         return false;
     }
     qv::db::Table& t = DatabasesDM->ADOTableCalendar;
@@ -127,7 +133,7 @@ bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title,
         const double storedFinish = allDay ? Finish + 1.0 : Finish;
         if (Event->eventType() != EventType::Occurrence) {
             target = Event->source();
-            const QString title = Title.isEmpty() ? qv::app::editor().untitledText() : Title;
+            const QString title = Title.isEmpty() ? qv::app::untitledText() : Title;
             try {
                 qv::db::Transaction tx(DatabasesDM->ADOConnection1);
                 try {
@@ -242,10 +248,13 @@ bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title,
         }
     }
     // After a failed changed occurrence the grid shows the series' occurrence again.
-    storeViews().UpdateGridRowsForEvent(isNew && ok, target ? target : Event->source(), false);
+    if (StoreViewHooks* views = storeViews())
+        views->UpdateGridRowsForEvent(isNew && ok, target ? target : Event->source(), false);
     if (ok) {
-        storeViews().UpdateGridRowsForEvent(isNew, target, true);
-        storeViews().RefreshDesktopIfShown(target);
+        if (StoreViewHooks* views = storeViews()) {
+            views->UpdateGridRowsForEvent(isNew, target, true);
+            views->RefreshDesktopIfShown(target);
+        }
         if (editor) {
             if (TitleChanged)
                 editor->setSubject(target->caption());

@@ -1,12 +1,11 @@
 #include "store/StoreViewHooks.h"
 
 namespace {
-StoreViewHooks g_standIn;
 StoreViewHooks* g_hooks = nullptr;
 } // namespace
 
-StoreViewHooks& storeViews() {
-    return g_hooks ? *g_hooks : g_standIn;
+StoreViewHooks* storeViews() {
+    return g_hooks;
 }
 
 void setStoreViews(StoreViewHooks* hooks) {

@@ -34,21 +34,22 @@ struct NewItemRowValues {
 };
 
 // What the entry store asks of the main window and its grids. The main window installs its own
-// implementation; the stand-ins do nothing, so the store works (and is tested) on its own.
+// implementation; before it does, there is no view to refresh and no new-item row to read.
 class StoreViewHooks {
 public:
     virtual ~StoreViewHooks() = default;
-    virtual void FillEntriesGrid(bool /*forced*/) {}
-    virtual void UpdateGridRowsForEvent(bool /*added*/, qv::SchedulerEvent* /*event*/, bool /*dayList*/) {}
-    virtual void RefreshDesktopIfShown(qv::SchedulerEvent* /*event*/) {}
-    virtual void DeleteGridRowsForEvent(qv::SchedulerEvent* /*event*/) {}
-    virtual void CloseEditorsOfEvent(qv::SchedulerEvent* /*event*/) {}
+    virtual void FillEntriesGrid(bool forced) = 0;
+    virtual void UpdateGridRowsForEvent(bool added, qv::SchedulerEvent* event, bool dayList) = 0;
+    virtual void RefreshDesktopIfShown(qv::SchedulerEvent* event) = 0;
+    virtual void DeleteGridRowsForEvent(qv::SchedulerEvent* event) = 0;
+    virtual void CloseEditorsOfEvent(qv::SchedulerEvent* event) = 0;
     // Open entry editors in opening order.
-    virtual QList<EntryEditorView*> openEntryEditors() { return {}; }
-    virtual bool readNewItemRow(NewItemRowValues* /*values*/) { return false; }
-    virtual void writeNewItemRowIds(int /*eventId*/, const QString& /*databaseId*/, int /*recurrenceIndex*/) {}
+    virtual QList<EntryEditorView*> openEntryEditors() = 0;
+    virtual bool readNewItemRow(NewItemRowValues* values) = 0;
+    virtual void writeNewItemRowIds(int eventId, const QString& databaseId, int recurrenceIndex) = 0;
 };
 
-StoreViewHooks& storeViews();
-// nullptr puts the stand-in back. Not owned.
+// The installed views, or nullptr while none are.
+StoreViewHooks* storeViews();
+// nullptr removes them. Not owned.
 void setStoreViews(StoreViewHooks* hooks);

@@ -2,6 +2,7 @@
 
 #include "app/Localization.h"
 #include "app/OptionsFrm.h"
+#include "FakeParts.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 #include "platform/registry/Registry.h"
@@ -32,9 +33,11 @@ protected:
         ASSERT_TRUE(copyTree(share + "/Help", env->programFolder() + "/Help"));
         QDir().mkpath(env->programFolder() + "/TmpFiles");
         recorder = std::make_unique<DialogRecorder>();
+        qv::app::setDesktop(&desktop);
     }
     void TearDown() override {
         form.reset();
+        qv::app::setDesktop(nullptr);
         CloseLanguageFile();
         recorder.reset();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -60,6 +63,7 @@ protected:
     }
 
     std::unique_ptr<TestEnvironment> env;
+    FakeDesktop desktop;
     std::unique_ptr<DialogRecorder> recorder;
     std::unique_ptr<TOptionsFrm> form;
 };

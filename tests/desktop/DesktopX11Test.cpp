@@ -22,6 +22,7 @@
 #include "platform/winmsg/WinMessage.h"
 
 #include "dialogs/DialogRecorder.h"
+#include "FakeParts.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -85,18 +86,6 @@ QImage ownWallpaper() {
     return QImage(qv::programPath(QStringLiteral("Quorvel.bmp"))).convertToFormat(QImage::Format_RGB32);
 }
 
-class RecordingMainWindow : public MainWindowServices {
-public:
-    struct Call {
-        QDate date;
-        QRect cell;
-    };
-    std::vector<Call> dayLists;
-    int opened = 0;
-    void ShowDayEntriesList(const QDate& date, const QRect& cell) override { dayLists.push_back({date, cell}); }
-    void dxBarButtonOpenCalendar() override { ++opened; }
-};
-
 // A fresh program world with the calendar on the desktop's left half.
 class DesktopX11 : public ::testing::Test {
 protected:
@@ -106,6 +95,7 @@ protected:
         calendar = std::make_unique<TDesktopCalendar>();
         qv::app::setDesktop(calendar.get());
         qv::app::setMainWindow(&mainWindow);
+        qv::app::setEntryViews(&dayList);
         setBackground(0, QString(), 0, qv::rgbColor(20, 60, 90));
         OptionsFrm->FCellMode = 2;
         OptionsFrm->FCellColor = qv::rgbColor(230, 230, 240);
@@ -126,6 +116,7 @@ protected:
         calendar->stopHookThread();
         qv::app::setDesktop(nullptr);
         qv::app::setMainWindow(nullptr);
+        qv::app::setEntryViews(nullptr);
         calendar.reset();
         options.reset();
         env.reset();
@@ -136,7 +127,8 @@ protected:
     qv::test::DialogRecorder dialogs;
     std::unique_ptr<TOptionsFrm> options;
     std::unique_ptr<TDesktopCalendar> calendar;
-    RecordingMainWindow mainWindow;
+    qv::test::FakeMainWindow mainWindow;
+    qv::test::FakeEntryViews dayList;
 };
 
 } // namespace
@@ -201,10 +193,10 @@ TEST_F(DesktopX11, DoubleClickOnADayReachesTheDayList) {
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
                          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                          QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")}));
-    ASSERT_TRUE(qv::test::waitFor([&] { return !mainWindow.dayLists.empty(); }, 5000));
-    ASSERT_EQ(mainWindow.dayLists.size(), 1u);
-    EXPECT_EQ(mainWindow.dayLists[0].date, QDate(2025, 3, 13)); // Monday-first: March 2025 starts on a Saturday
-    EXPECT_EQ(mainWindow.dayLists[0].cell, cell);
+    ASSERT_TRUE(qv::test::waitFor([&] { return !dayList.dayLists.empty(); }, 5000));
+    ASSERT_EQ(dayList.dayLists.size(), 1u);
+    EXPECT_EQ(dayList.dayLists[0].date, QDate(2025, 3, 13)); // Monday-first: March 2025 starts on a Saturday
+    EXPECT_EQ(dayList.dayLists[0].cell, cell);
     EXPECT_EQ(ShownMonth, 3); // a day is no arrow
 
     // While a dialog is up, a double click only brings the program forward.
@@ -215,7 +207,7 @@ TEST_F(DesktopX11, DoubleClickOnADayReachesTheDayList) {
     QThread::msleep(300);
     QCoreApplication::processEvents();
     ModalDialogActive = false;
-    EXPECT_EQ(mainWindow.dayLists.size(), 1u);
+    EXPECT_EQ(dayList.dayLists.size(), 1u);
 }
 
 TEST_F(DesktopX11, HotkeyFiresWithNumLockOn) {

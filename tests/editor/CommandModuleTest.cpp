@@ -82,10 +82,11 @@ TEST_F(EditorFixture, CaptionsKeepAcceleratorsUntilALanguageFileReplacesThem) {
         EXPECT_EQ(editor->linkHint(), "STRG + Klick");
 
         RegisterEditorParts();
-        EXPECT_EQ(qv::app::editor().untitledText(), "Unbenannt");
+        ASSERT_TRUE(qv::app::editor());
+        EXPECT_EQ(qv::app::editor()->untitledText(), "Unbenannt");
     }
     EXPECT_EQ(module->Action("rvActionCut1")->text(), "Cu&t");
-    EXPECT_EQ(qv::app::editor().untitledText(), "Untitled");
+    EXPECT_EQ(qv::app::editor()->untitledText(), "Untitled");
     qv::app::setEditor(nullptr);
 }
 

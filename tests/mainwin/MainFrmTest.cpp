@@ -5,6 +5,9 @@
 #include "app/OptionsFrm.h"
 #include "app/Palette.h"
 #include "app/WinMain.h"
+#include "info/InfoPart.h"
+#include "app/Services.h"
+#include "mainwin/CommandReport.h"
 #include "mainwin/EntriesModel.h"
 #include "mainwin/GoToDateFrm.h"
 #include "mainwin/GridView.h"
@@ -22,6 +25,7 @@
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,9 +43,11 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -94,13 +100,10 @@ protected:
             return std::nullopt;
         return reg.readString(name);
     }
-    // An Options check box the main window reads by name.
+    // An Options check box the main window reads by name; a missing one fails the test.
     void setOption(const char* name, bool checked) {
         auto* box = options->findChild<QCheckBox*>(QLatin1String(name));
-        if (!box) {
-            box = new QCheckBox(options.get());
-            box->setObjectName(QLatin1String(name));
-        }
+        ASSERT_TRUE(box) << name;
         box->setChecked(checked);
     }
     static void screenshot(QWidget* w, const QString& name) {
@@ -475,8 +478,11 @@ TEST_F(MainFrmTest, TrayClicksWhileADialogIsUpOnlyBringTheProgramForward) {
 }
 
 TEST_F(MainFrmTest, CommandsWithoutTheirWindowAreDisabledEverywhere) {
+    // The help windows are there only once their part is installed.
+    RegisterInfoPart();
     TMainFrm& m = create();
-    for (const char* suffix : kCommandsWithoutWindow) {
+    for (const char* suffix : {"Find", "Backup", "Restore", "Import", "Export", "Print", "AutoSpell", "AutoCorrect",
+                               "SpellingOptions", "AutoCorrectOptions", "AddDictionary", "CheckUpdates", "Homepage"}) {
         const QString name = QStringLiteral("dxBarButton") + QString::fromLatin1(suffix);
         QAction* a = m.action(name);
         ASSERT_NE(a, nullptr) << qPrintable(name);
@@ -485,9 +491,16 @@ TEST_F(MainFrmTest, CommandsWithoutTheirWindowAreDisabledEverywhere) {
             EXPECT_FALSE(large->isEnabled()) << qPrintable(name);
         }
     }
-    // Commands that work stay enabled.
-    for (const char* name : {"dxBarButtonNew", "dxBarButtonOptions", "dxBarButtonAbout", "dxBarButtonExit"})
+    // Commands that work are enabled.
+    for (const char* name : {"dxBarButtonNew", "dxBarButtonOptions", "dxBarButtonAbout", "dxBarButtonTipOfTheDay",
+                             "dxBarButtonUpdates", "dxBarButtonDrevant", "dxBarButtonExit"})
         EXPECT_TRUE(m.action(QString::fromLatin1(name))->isEnabled()) << name;
+    main.reset();
+    qv::app::setInfo(nullptr);
+    // Without the part its commands stay disabled.
+    TMainFrm& bare = create();
+    for (const char* name : {"dxBarButtonAbout", "dxBarLargeButtonAbout", "dxBarButtonTipOfTheDay"})
+        EXPECT_FALSE(bare.action(QString::fromLatin1(name))->isEnabled()) << name;
 }
 
 TEST_F(MainFrmTest, ALanguageFileReplacesTheTexts) {
@@ -636,6 +649,68 @@ TEST_F(MainFrmTest, BarCustomizationShowsHidesAndAddsToolbars) {
     EXPECT_FALSE(mine->isFloatable());
     // It takes the whole row.
     EXPECT_TRUE(QTest::qWaitFor([&] { return mine->width() == m.dxDockPanel1->width(); }));
+}
+
+} // namespace
+
+namespace {
+
+// Whatever way a style button gets checked, the style follows: a click, a trigger from code, a
+// checked state set from outside, a screen reader's toggle or press.
+TEST_F(MainFrmTest, StyleButtonsSwitchTheStyleHoweverTheyAreChecked) {
+    TMainFrm& m = createShown();
+    auto styleAfter = [&](const std::function<void()>& how) {
+        how();
+        QCoreApplication::processEvents();
+        return m.style();
+    };
+    auto button = [&](const char* name) {
+        for (QToolButton* b : m.dxRibbon1->findChildren<QToolButton*>())
+            if (b->defaultAction() == m.action(QLatin1String(name)))
+                return b;
+        return static_cast<QToolButton*>(nullptr);
+    };
+    EXPECT_EQ(styleAfter([&] { m.action("dxBarButtonRibbon")->trigger(); }), TMainFrm::RibbonStyle);
+    EXPECT_EQ(styleAfter([&] { m.action("dxBarButtonMixed")->setChecked(true); }), TMainFrm::MixedStyle);
+    EXPECT_EQ(styleAfter([&] { m.action("dxBarLargeButtonStandard")->setChecked(true); }), TMainFrm::StandardStyle);
+    for (const auto& [name, style] : {std::pair{"dxBarLargeButtonRibbon", TMainFrm::RibbonStyle},
+                                      std::pair{"dxBarLargeButtonMixed", TMainFrm::MixedStyle},
+                                      std::pair{"dxBarLargeButtonStandard", TMainFrm::StandardStyle}}) {
+        QToolButton* b = button(name);
+        ASSERT_TRUE(b) << name;
+        QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(b);
+        ASSERT_TRUE(acc && acc->actionInterface()) << name;
+        const QStringList actions = acc->actionInterface()->actionNames();
+        const QString how = actions.contains(QAccessibleActionInterface::toggleAction())
+                                ? QAccessibleActionInterface::toggleAction()
+                                : QAccessibleActionInterface::pressAction();
+        EXPECT_EQ(styleAfter([&] { acc->actionInterface()->doAction(how); }), style) << name;
+        // Exactly one button of each set is down, and it names the style.
+        for (const char* s : {"Standard", "Ribbon", "Mixed"})
+            EXPECT_EQ(m.action(QStringLiteral("dxBarButton") + QLatin1String(s))->isChecked(),
+                      m.action(QStringLiteral("dxBarLargeButton") + QLatin1String(s))->isChecked());
+    }
+}
+
+// No command a user can reach is enabled without a handler, in any style.
+TEST_F(MainFrmTest, NoReachableCommandIsEnabledWithoutAHandler) {
+    TMainFrm& m = createShown();
+    for (const char* style : {"dxBarButtonStandard", "dxBarButtonRibbon", "dxBarButtonMixed"}) {
+        m.action(QLatin1String(style))->trigger();
+        const QList<CommandPlace> places = reachableCommands(m);
+        ASSERT_GT(places.size(), 50);
+        for (const CommandPlace& p : places) {
+            if (p.action->isEnabled()) {
+                EXPECT_TRUE(qv::app::commandHandled(p.action))
+                    << style << " " << p.container.toStdString() << " " << p.action->objectName().toStdString();
+            }
+        }
+    }
+    // A command without its work is disabled everywhere, its large twin too.
+    EXPECT_FALSE(m.action("dxBarButtonAbout")->isEnabled());
+    EXPECT_FALSE(m.action("dxBarLargeButtonAbout")->isEnabled());
+    EXPECT_TRUE(m.action("dxBarButtonOptions")->isEnabled());
+    EXPECT_TRUE(m.action("dxBarLargeButtonOptions")->isEnabled());
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "store/EntryChanges.h"
 #include "store/StoreViewHooks.h"
 
+#include "FakeParts.h"
+
 #include <cmath>
 
 using namespace storetest;
@@ -13,7 +15,7 @@ using qv::SchedulerEvent;
 namespace {
 
 // Records what the store asks of the main window.
-class RecordingViews : public StoreViewHooks {
+class RecordingViews : public qv::test::FakeStoreViews {
 public:
     void UpdateGridRowsForEvent(bool added, SchedulerEvent*, bool dayList) override {
         gridUpdates << QStringLiteral("%1/%2").arg(added).arg(dayList);

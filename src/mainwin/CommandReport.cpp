@@ -1,0 +1,100 @@
+#include "mainwin/CommandReport.h"
+
+#include "app/Services.h"
+#include "mainwin/MainFrm.h"
+#include "platform/ui/Ribbon.h"
+#include "store/StoreViewHooks.h"
+
+#include <QAction>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <typeinfo>
+
+namespace {
+
+void addMenu(QList<CommandPlace>& out, const QString& container, const QMenu* menu) {
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (a->menu())
+            addMenu(out, QStringLiteral("menu:") + a->menu()->objectName(), a->menu());
+        else
+            out.append({container, a});
+    }
+}
+
+void addButtons(QList<CommandPlace>& out, const QString& container, const QWidget* parent) {
+    for (QToolButton* b : parent->findChildren<QToolButton*>()) {
+        QAction* a = b->defaultAction();
+        if (!a)
+            continue;
+        if (a->menu())
+            addMenu(out, QStringLiteral("menu:") + a->menu()->objectName(), a->menu());
+        else
+            out.append({container, a});
+    }
+}
+
+} // namespace
+
+QList<CommandPlace> reachableCommands(const TMainFrm& f) {
+    QList<CommandPlace> out;
+    for (QAction* top : f.dxBarManagerMainMMenu->actions())
+        if (top->menu())
+            addMenu(out, QStringLiteral("menu:") + top->menu()->objectName(), top->menu());
+    QList<QToolBar*> bars{f.dxBarManagerMainBarStandard, f.dxBarManagerMainBarRecords};
+    bars += f.userToolbars();
+    for (QToolBar* bar : bars)
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator())
+                out.append({QStringLiteral("toolbar:") + bar->objectName(), a});
+    for (int tab = 0; tab < f.dxRibbon1->tabCount(); ++tab)
+        for (int g = 0; QWidget* group = f.dxRibbon1->group(tab, g); ++g)
+            addButtons(out, QStringLiteral("ribbon:") + group->objectName(), group);
+    for (QAction* a : f.dxRibbon1->qatActions())
+        out.append({QStringLiteral("qat"), a});
+    for (const QMenu* popup : {f.dxBarApplicationMenuMain, f.dxBarPopupMenuRecords, f.dxRibbonPopupMenuRecords,
+                               f.dxBarPopupMenuDateNavigator, f.dxRibbonPopupMenuDateNavigator, f.dxBarPopupMenuTray,
+                               f.dxRibbonPopupMenuTray})
+        addMenu(out, QStringLiteral("popup:") + popup->objectName(), popup);
+    return out;
+}
+
+QJsonObject commandReport(const TMainFrm& frame) {
+    QJsonObject parts;
+    for (const QString& row : qv::app::installedParts())
+        parts.insert(row.section(QLatin1Char('='), 0, 0), row.section(QLatin1Char('='), 1));
+    StoreViewHooks* views = storeViews();
+    parts.insert(QStringLiteral("storeViews"), views ? qv::app::className(typeid(*views)) : QString());
+
+    QJsonArray commands;
+    for (const CommandPlace& place : reachableCommands(frame)) {
+        QJsonObject c;
+        c.insert(QStringLiteral("container"), place.container);
+        c.insert(QStringLiteral("name"), place.action->objectName());
+        c.insert(QStringLiteral("text"), place.action->text());
+        c.insert(QStringLiteral("enabled"), place.action->isEnabled());
+        c.insert(QStringLiteral("handled"), qv::app::commandHandled(place.action));
+        commands.append(c);
+    }
+    return {{QStringLiteral("parts"), parts}, {QStringLiteral("commands"), commands}};
+}
+
+void writeCommandReportOnRequest(TMainFrm* frame) {
+    const QString path = qEnvironmentVariable("QUORVEL_COMMAND_REPORT");
+    if (path.isEmpty())
+        return;
+    // After start-up has installed every part and built every menu.
+    QTimer::singleShot(0, frame, [frame, path] {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QJsonDocument(commandReport(*frame)).toJson());
+    });
+}

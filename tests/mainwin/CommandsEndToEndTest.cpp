@@ -1,0 +1,96 @@
+// The real program, started as a user starts it: the parts it installs are the real ones, and
+// every command a user can reach enabled has a handler.
+
+#include "app/WinMain.h"
+#include "platform/registry/Registry.h"
+#include "platform/winmsg/Messages.h"
+#include "platform/winmsg/SingleInstance.h"
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommandsEndToEnd, RealPartsAndNoEnabledCommandWithoutHandler) {
+    qv::test::TestEnvironment env;
+    {
+        qv::Registry reg;
+        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
+        reg.writeBool("Open", false);
+        reg.writeBool("Splash", false);
+    }
+    const QString reportPath = env.root() + QStringLiteral("/commands.json");
+    QProcessEnvironment pe = env.processEnvironment();
+    pe.insert(QStringLiteral("QUORVEL_COMMAND_REPORT"), reportPath);
+    QProcess program;
+    program.setProcessEnvironment(pe);
+    program.start(qv::test::TestEnvironment::executable(), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    QJsonObject report;
+    ASSERT_TRUE(qv::test::waitFor(
+        [&] {
+            report = QJsonDocument::fromJson(qv::test::readTextFile(reportPath).toUtf8()).object();
+            return !report.isEmpty();
+        },
+        30000))
+        << "no command report from the program";
+
+    // The real parts.
+    const QJsonObject parts = report.value("parts").toObject();
+    EXPECT_EQ(parts.value("mainWindow").toString(), "TMainFrm");
+    EXPECT_EQ(parts.value("entryViews").toString(), "TMainFrm");
+    EXPECT_FALSE(parts.value("storeViews").toString().isEmpty());
+    EXPECT_EQ(parts.value("desktop").toString(), "TDesktopCalendar");
+    EXPECT_TRUE(parts.value("store").toString().endsWith("StoreServicesImpl"))
+        << parts.value("store").toString().toStdString();
+    EXPECT_TRUE(parts.value("editor").toString().endsWith("TEditorServices"))
+        << parts.value("editor").toString().toStdString();
+    for (const QString& seam : parts.keys())
+        EXPECT_FALSE(parts.value(seam).toString().contains("Fake")) << seam.toStdString();
+
+    const QJsonArray commands = report.value("commands").toArray();
+    QSet<QString> containers;
+    int enabled = 0;
+    for (const QJsonValue& v : commands) {
+        const QJsonObject c = v.toObject();
+        containers << c.value("container").toString().section(':', 0, 0);
+        if (!c.value("enabled").toBool())
+            continue;
+        ++enabled;
+        EXPECT_TRUE(c.value("handled").toBool())
+            << "enabled without a handler: " << c.value("container").toString().toStdString() << " "
+            << c.value("name").toString().toStdString() << " \"" << c.value("text").toString().toStdString() << "\"";
+    }
+    // Every kind of place was looked at, and the commands that work are there.
+    EXPECT_EQ(containers, (QSet<QString>{"menu", "toolbar", "ribbon", "qat", "popup"}));
+    EXPECT_GT(enabled, 10);
+    auto find = [&](const QString& container, const QString& name) {
+        for (const QJsonValue& v : commands)
+            if (v["container"].toString() == container && v["name"].toString() == name)
+                return v.toObject();
+        return QJsonObject();
+    };
+    EXPECT_TRUE(find("popup:dxBarPopupMenuTray", "dxBarButtonExit").value("enabled").toBool());
+    EXPECT_TRUE(find("menu:dxBarSubItemFile", "dxBarButtonExit").value("enabled").toBool());
+    EXPECT_TRUE(find("ribbon:dxBarManagerMainBarFile", "dxBarButtonExit").value("enabled").toBool());
+    // A command whose work has not been built is there, and disabled.
+    EXPECT_FALSE(find("menu:dxBarSubItemHelp", "dxBarButtonAbout").value("enabled").toBool(true));
+
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
+                                                  0, 10000));
+    EXPECT_TRUE(program.waitForFinished(20000));
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+}
+
+} // namespace

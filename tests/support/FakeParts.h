@@ -1,0 +1,97 @@
+#pragma once
+
+// Named fakes of the seams, for tests that run a subsystem without the part above it. Each does
+// nothing and answers the least; a test derives from one to record what it needs. The program
+// never links these: the end-to-end test proves it installs the real parts.
+
+#include "app/BackgroundPicture.h"
+#include "app/Services.h"
+#include "store/StoreViewHooks.h"
+
+#include <QDate>
+#include <QRect>
+
+#include <vector>
+
+namespace qv::test {
+
+class FakeMainWindow : public MainWindowServices {
+public:
+    QWidget* mainWidget() override { return nullptr; }
+    bool isMainWindowVisible() const override { return false; }
+    void dxBarButtonOpenCalendar() override { ++opened; }
+    void dxBarButtonExit() override { ++exits; }
+    void dxBarButtonOptions() override {}
+    void dxBarButtonTipOfTheDay() override {}
+    bool hasHookThread() const override { return false; }
+    void startHookThread() override {}
+    void enableHousekeepingTimer() override {}
+    void LoadBarLayout(const QString&) override {}
+    void SaveBarLayout(const QString&) override {}
+    void RepairRibbon() override {}
+    void ApplyGridFonts(const QFont&, const QFont&, int, int, bool) override {}
+    void GoToNavigatorDate(const QDate& date) override { navigatorDate = date; }
+    void EnableUpdateTimer() override {}
+    void SetWindowColor(bool) override {}
+    bool isStandardStyle() const override { return true; }
+    void SaveWindowSettings() override {}
+
+    int opened = 0;
+    int exits = 0;
+    QDate navigatorDate;
+};
+
+class FakeEntryViews : public EntryViewServices {
+public:
+    struct DayList {
+        QDate date;
+        QRect cell;
+    };
+    void ShowDayEntriesList(const QDate& date, const QRect& cell) override { dayLists.push_back({date, cell}); }
+    void hideGridInplaceEditor(bool) override {}
+    void postGridCurrentRow() override {}
+
+    std::vector<DayList> dayLists;
+};
+
+// The desktop without wallpaper, preview or hook: the Options form's picture choice still reads
+// and lists through the same code as the real part.
+class FakeDesktop : public DesktopServices {
+public:
+    void InitDesktopCalendar() override {}
+    void PrefetchBackground() override {}
+    void UpdateDesktopWallpaper(const QString&, bool, bool) override { ++wallpaperUpdates; }
+    void DrawOptionsPreview(const QString&, int) override {}
+    void ImportDesktopWallpaperSettings() override {}
+    void LayoutPreviewArea(bool) override {}
+    void LoadLocaleWeekInfo() override {}
+    void NormalizeShownMonth() override {}
+    bool hasHookThread() const override { return false; }
+    void startHookThread() override {}
+    void stopHookThread() override {}
+    void hookWatchdogStep() override {}
+    void LoadPicturesFolder(const QString& folder) override { LoadFolderPictureList(folder); }
+    int IndexOfFolderPicture(const QString& name) override { return FolderPictureListIndex(name); }
+    void RegisterGlobalHotkey(const QString& hotkey) override { this->hotkey = hotkey; }
+    void UnregisterGlobalHotkey() override { hotkey.clear(); }
+    bool IsRunAtStartup() override { return runAtStartup; }
+    void SetRunAtStartup(bool run) override { runAtStartup = run; }
+
+    int wallpaperUpdates = 0;
+    QString hotkey;
+    bool runAtStartup = false;
+};
+
+class FakeStoreViews : public StoreViewHooks {
+public:
+    void FillEntriesGrid(bool) override {}
+    void UpdateGridRowsForEvent(bool, qv::SchedulerEvent*, bool) override {}
+    void RefreshDesktopIfShown(qv::SchedulerEvent*) override {}
+    void DeleteGridRowsForEvent(qv::SchedulerEvent*) override {}
+    void CloseEditorsOfEvent(qv::SchedulerEvent*) override {}
+    QList<EntryEditorView*> openEntryEditors() override { return {}; }
+    bool readNewItemRow(NewItemRowValues*) override { return false; }
+    void writeNewItemRowIds(int, const QString&, int) override {}
+};
+
+} // namespace qv::test
