@@ -309,8 +309,8 @@ bool TMainFrm::IsShownOnDesktop(SchedulerEvent* event) const {
 }
 
 void TMainFrm::RedrawDesktopCalendar() {
-    DesktopServices& desktop = qv::app::desktop();
-    desktop.UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
+    if (DesktopServices* desktop = qv::app::desktop())
+        desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
 }
 
 void TMainFrm::SelectEventInGrid(SchedulerEvent* event) {

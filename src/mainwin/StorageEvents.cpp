@@ -76,7 +76,7 @@ bool TMainFrm::cxSchedulerStorage1EventModified(SchedulerEvent& event) {
     if (event.caption().isEmpty()) {
         const SchedulerEvent* series = event.pattern();
         event.setCaption(event.eventType() == EventType::Custom && series ? series->caption()
-                                                                          : qv::app::editor().untitledText());
+                                                                          : qv::app::untitledText());
     }
     const bool deletedOccurrence = event.eventType() == EventType::Exception;
     TEventFields fields;
