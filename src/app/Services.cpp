@@ -87,7 +87,7 @@ QStringList installedParts() {
         return QString::fromLatin1(seam) + QLatin1Char('=') + (part ? className(typeid(*part)) : QString());
     };
     return {row("mainWindow", g_mainWindow), row("entryViews", g_entryViews), row("desktop", g_desktop),
-            row("store", g_store), row("editor", g_editor), row("info", g_info)};
+            row("store", g_store),           row("editor", g_editor),         row("info", g_info)};
 }
 
 } // namespace qv::app

@@ -53,6 +53,8 @@ TEST(CommandsEndToEnd, RealPartsAndNoEnabledCommandWithoutHandler) {
         << parts.value("store").toString().toStdString();
     EXPECT_TRUE(parts.value("editor").toString().endsWith("TEditorServices"))
         << parts.value("editor").toString().toStdString();
+    EXPECT_TRUE(parts.value("info").toString().endsWith("TInfoServices"))
+        << parts.value("info").toString().toStdString();
     for (const QString& seam : parts.keys())
         EXPECT_FALSE(parts.value(seam).toString().contains("Fake")) << seam.toStdString();
 
@@ -81,8 +83,10 @@ TEST(CommandsEndToEnd, RealPartsAndNoEnabledCommandWithoutHandler) {
     EXPECT_TRUE(find("popup:dxBarPopupMenuTray", "dxBarButtonExit").value("enabled").toBool());
     EXPECT_TRUE(find("menu:dxBarSubItemFile", "dxBarButtonExit").value("enabled").toBool());
     EXPECT_TRUE(find("ribbon:dxBarManagerMainBarFile", "dxBarButtonExit").value("enabled").toBool());
+    for (const char* help : {"dxBarButtonAbout", "dxBarButtonTipOfTheDay", "dxBarButtonUpdates"})
+        EXPECT_TRUE(find("menu:dxBarSubItemHelp", help).value("enabled").toBool()) << help;
     // A command whose work has not been built is there, and disabled.
-    EXPECT_FALSE(find("menu:dxBarSubItemHelp", "dxBarButtonAbout").value("enabled").toBool(true));
+    EXPECT_FALSE(find("menu:dxBarSubItemHelp", "dxBarButtonCheckUpdates").value("enabled").toBool(true));
 
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
                                                   0, 10000));
