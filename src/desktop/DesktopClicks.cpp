@@ -169,7 +169,7 @@ void DesktopClicks::HandleDesktopClick(bool IsDouble, int X, int Y) {
     const HitGeometry g = StoredHitGeometry();
     const QRect rect(g.gridLeft + cell.column * (g.cellWidth + g.cellSpacing),
                      g.gridTop + cell.row * (g.cellHeight + g.cellSpacing), g.cellWidth, g.cellHeight);
-    // Until the main window's day list exists, a double click on a day opens nothing.
+    // Without the main window part (a start cut short) there is no day list to open.
     if (EntryViewServices* views = qv::app::entryViews())
         views->ShowDayEntriesList(CellToDate(cell.column, cell.row), rect);
     else

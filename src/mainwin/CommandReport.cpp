@@ -6,11 +6,11 @@
 #include "store/StoreViewHooks.h"
 
 #include <QAction>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSaveFile>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -93,8 +93,11 @@ void writeCommandReportOnRequest(TMainFrm* frame) {
         return;
     // After start-up has installed every part and built every menu.
     QTimer::singleShot(0, frame, [frame, path] {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // Whole or not at all: the reader polls for the file.
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
             file.write(QJsonDocument(commandReport(*frame)).toJson());
+            file.commit();
+        }
     });
 }
