@@ -35,7 +35,6 @@
 #include <QComboBox>
 #include <QProcess>
 #include <QScreen>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -199,14 +198,17 @@ TEST_F(DesktopX11, DoubleClickOnADayReachesTheDayList) {
     EXPECT_EQ(dayList.dayLists[0].cell, cell);
     EXPECT_EQ(ShownMonth, 3); // a day is no arrow
 
-    // While a dialog is up, a double click only brings the program forward.
+    // While a dialog is up, a double click only brings the program forward. The arrow click after
+    // it still works, and once it has arrived the double click has been handled too.
     ModalDialogActive = true;
-    QThread::msleep(600);
-    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-             QStringLiteral("60"), QStringLiteral("1")});
-    QThread::msleep(300);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                         QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")}));
+    const QPoint forward = centre(OptionsFrm->FMonthForwardRect);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(forward.x()), QString::number(forward.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+    const bool arrived = qv::test::waitFor([] { return ShownMonth == 4; }, 5000);
     ModalDialogActive = false;
+    ASSERT_TRUE(arrived);
     EXPECT_EQ(dayList.dayLists.size(), 1u);
 }
 
@@ -227,15 +229,17 @@ TEST_F(DesktopX11, HotkeyFiresWithNumLockOn) {
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}));
     EXPECT_TRUE(qv::test::waitFor([&] { return hotkeys == 2; }, 5000));
+    // Ctrl+Alt+J is not ours: another client can take it, and its press reaches that client.
+    qv::x11::KeyGrabber other;
+    ASSERT_EQ(other.grab(0x006a /* j */, true), qv::x11::KeyGrabber::Result::Ok);
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")}));
-    QThread::msleep(200);
+    int otherPresses = 0;
+    EXPECT_TRUE(qv::test::waitFor([&] { return (otherPresses += other.takePresses()) == 1; }, 5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(hotkeys, 2);
     UnregisterGlobalHotkey();
 
     // Another client holds Ctrl+Alt+J: a clear failure.
-    qv::x11::KeyGrabber other;
-    ASSERT_EQ(other.grab(0x006a /* j */, true), qv::x11::KeyGrabber::Result::Ok);
     EXPECT_EQ(RegisterGlobalHotkey(QStringLiteral("Ctrl+Alt+J")), HotkeyResult::Taken);
     EXPECT_EQ(RegisterGlobalHotkey(QStringLiteral("F13")), HotkeyResult::Nothing);
 }

@@ -170,7 +170,14 @@ TEST(TrayProgramTest, TheMenusExitEndsTheProgram) {
         },
         15000));
     run(QStringLiteral("xdotool"), {"mousemove", "--window", id, "4", "4", "click", "3"});
-    QTest::qWait(700);
+    // The menu is the program's second mapped window.
+    ASSERT_TRUE(qv::test::waitFor(
+        [&] {
+            return run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "quorvel"})
+                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                       .size() >= 2;
+        },
+        10000));
     // The menu takes the keyboard: Up from the top wraps to the last item, Exit.
     run(QStringLiteral("xdotool"), {"key", "Up", "Return"});
     EXPECT_TRUE(program.waitForFinished(15000));

@@ -299,6 +299,24 @@ TEST(Rtf, ReadsWhatWordProcessorsPutOnTheClipboard) {
     EXPECT_EQ(pictureInfo(pc.charFormat()).displaySize, QSize(40, 40));
 }
 
+// What the reader gave back from damaged input: a failure says why; a document lays out and its
+// RTF reads again.
+void expectReadOrReasoned(const QByteArray& input, int* accepted = nullptr) {
+    QTextDocument d;
+    QString error;
+    if (!readRtf(&d, input, &error)) {
+        EXPECT_FALSE(error.isEmpty()) << input.left(80).toStdString();
+        return;
+    }
+    if (accepted)
+        ++*accepted;
+    d.setTextWidth(300);
+    EXPECT_GT(d.documentLayout()->documentSize().height(), 0) << input.left(80).toStdString();
+    QTextDocument again;
+    QString againError;
+    EXPECT_TRUE(readRtf(&again, writeRtf(&d), &againError)) << againError.toStdString();
+}
+
 TEST(Rtf, ForeignOrBrokenInputNeverCrashes) {
     QTextDocument doc;
     buildSmallDocument(&doc);
@@ -311,14 +329,11 @@ TEST(Rtf, ForeignOrBrokenInputNeverCrashes) {
                                 "{\\rtf1\\u-99999999999\\'zz\\bin999999 x}",
                                 good.left(good.size() / 3),
                                 good.left(good.size() * 2 / 3)};
-    for (const QByteArray& k : cases) {
-        QTextDocument d;
-        QString error;
-        readRtf(&d, k, &error);
-    }
+    for (const QByteArray& k : cases)
+        expectReadOrReasoned(k);
     QTextDocument d;
     EXPECT_FALSE(readRtf(&d, "plain text"));
-    SUCCEED();
+    EXPECT_FALSE(readRtf(&d, ""));
 }
 
 TEST(Text, UnicodeWithBomAndWrappedAt80) {
@@ -360,6 +375,7 @@ TEST(Rtf, SurvivesRandomMutation) {
     buildSmallDocument(&doc);
     const QByteArray good = writeRtf(&doc);
     QRandomGenerator rng(7);
+    int accepted = 0;
     static const char tokens[][12] = {"{",         "}",       "\\",      "\\cell ", "\\row ", "\\trowd ", "\\cellx-5 ",
                                       "\\clvmrg ", "\\pict ", "\\bin9 ", "\\u-1 ",  "\\'",    "\\*",      "\\fldinst "};
     for (int round = 0; round < 400; ++round) {
@@ -371,13 +387,11 @@ TEST(Rtf, SurvivesRandomMutation) {
             else
                 m.remove(pos, int(rng.bounded(40)));
         }
-        QTextDocument d;
-        if (readRtf(&d, m)) {
-            d.setTextWidth(300);
-            d.documentLayout()->documentSize();
-        }
+        expectReadOrReasoned(m, &accepted);
     }
-    SUCCEED();
+    // Both ways through the reader were taken.
+    EXPECT_GT(accepted, 0);
+    EXPECT_LT(accepted, 400);
 }
 
 TEST(Pictures, ZeroHeightNeverEntersADocument) {

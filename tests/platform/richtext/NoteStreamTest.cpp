@@ -143,15 +143,20 @@ TEST(NoteStream, SurvivesRandomMutation) {
         QString error;
         if (readNoteStream(&d, m, &error)) {
             ++accepted;
-            // Accepted documents must be usable: lay them out and write them again.
+            // Accepted documents must be usable: they lay out, and what they write reads again.
             d.setTextWidth(300);
-            d.documentLayout()->documentSize();
-            writeNoteStream(&d);
+            EXPECT_GT(d.documentLayout()->documentSize().height(), 0) << round;
+            QTextDocument again;
+            QString againError;
+            EXPECT_TRUE(readNoteStream(&again, writeNoteStream(&d), &againError))
+                << round << " " << againError.toStdString();
         } else {
             EXPECT_FALSE(error.isEmpty());
         }
     }
-    SUCCEED() << accepted << " mutated streams were still readable";
+    // Both ways through the reader were taken.
+    EXPECT_GT(accepted, 0);
+    EXPECT_LT(accepted, 1500);
 }
 
 // A stream written elsewhere may carry any number: out-of-range values are held to what Qt accepts
