@@ -23,6 +23,8 @@
 #include <random>
 #include <string>
 
+#include <sys/mman.h>
+
 namespace {
 
 using namespace qvbench;
@@ -181,6 +183,32 @@ void BM_WindowQuery(benchmark::State& state) {
     state.counters["occurrences"] = list.count();
 }
 
+// The same window the desktop's way.
+void BM_WindowVisit(benchmark::State& state) {
+    StoreData::get();
+    if (cxSchedulerStorage1.eventCount() == 0)
+        LoadEntries();
+    const ExpansionData& view = ExpansionData::get();
+    int count = 0;
+    for (auto _ : state) {
+        count = 0;
+        cxSchedulerStorage1.visitEvents(view.windowStart, view.windowEnd, {},
+                                        [&](const qv::SchedulerEvent&) { ++count; });
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["occurrences"] = count;
+}
+
+// Memory the process never had: mapped and written once per page.
+void touchFreshMemory(std::size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return;
+    for (std::size_t i = 0; i < bytes; i += 4096)
+        static_cast<volatile char*>(p)[i] = 1;
+    munmap(p, bytes);
+}
+
 void BM_SaveEntryOn100k(benchmark::State& state) {
     StoreData::get();
     if (cxSchedulerStorage1.eventCount() == 0)
@@ -203,6 +231,7 @@ BENCHMARK(BM_LoadEntries)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LibicalMonthView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandMonthView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowVisit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveEntryOn100k)->Unit(benchmark::kMicrosecond);
 
 double msSince(const std::chrono::steady_clock::time_point& t0) {
@@ -221,13 +250,27 @@ int main(int argc, char** argv) {
     LoadEntries();
     const double firstLoad = msSince(t0);
     const ExpansionData& view = ExpansionData::get();
+    // The desktop's way: copies one at a time, nothing kept.
+    int visited = 0;
+    t0 = std::chrono::steady_clock::now();
+    cxSchedulerStorage1.visitEvents(view.windowStart, view.windowEnd, {},
+                                    [&](const qv::SchedulerEvent&) { ++visited; });
+    const double firstVisit = msSince(t0);
+    benchmark::DoNotOptimize(visited);
+    // Copies kept in a new list: their memory is touched for the first time.
     qv::SchedulerEventList list;
     t0 = std::chrono::steady_clock::now();
     cxSchedulerStorage1.getEvents(list, view.windowStart, view.windowEnd);
     const double firstQuery = msSince(t0);
+    // The floor of that: the kernel handing out as many fresh bytes.
+    const std::size_t copyBytes = std::size_t(list.count()) * sizeof(qv::SchedulerEvent);
     list.clear();
-    std::printf("%d entries: first LoadEntries %.1f ms, first 42-day query %.2f ms\n", cxSchedulerStorage1.eventCount(),
-                firstLoad, firstQuery);
+    t0 = std::chrono::steady_clock::now();
+    touchFreshMemory(copyBytes);
+    const double freshTouch = msSince(t0);
+    std::printf("%d entries: first LoadEntries %.1f ms, first 42-day visit %.2f ms, first 42-day query into a new "
+                "list %.2f ms, first touch of its %.1f MB %.2f ms\n",
+                cxSchedulerStorage1.eventCount(), firstLoad, firstVisit, firstQuery, copyBytes / 1048576.0, freshTouch);
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -246,10 +289,13 @@ int main(int argc, char** argv) {
     const double load = time("BM_LoadEntries/min_time:2.000");
     const double libical = time("BM_LibicalMonthView");
     const double warm = time("BM_WindowQuery");
+    const double warmVisit = time("BM_WindowVisit");
     std::printf("\nRatio (same run)                                            value  goal\n");
     goal("LoadEntries / bare read", load, bare, million ? 3.0 : 2.0);
     goal("first LoadEntries in the process / bare read", firstLoad, bare, million ? 3.0 : 2.0);
+    goal("first 42-day visit / warm visit", firstVisit, warmVisit, 2.0);
     goal("first 42-day query / warm query", firstQuery, warm, 2.0);
+    goal("first 42-day query / (warm query + first touch floor)", firstQuery, warm + freshTouch, 2.0);
     goal("warm 42-day query / libical expanding the 10,000 series", warm, libical, 0.05);
     goal("first 42-day query / libical expanding the 10,000 series", firstQuery, libical, 0.05);
     goal("10,000 series alone / libical", time("BM_ExpandMonthView"), libical, 0.05);

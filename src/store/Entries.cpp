@@ -187,6 +187,7 @@ void LoadEntries() {
             x->post();
         }
     }
+    cxSchedulerStorage1.prepareIndex();
 }
 
 void ReloadEntryExceptions(SchedulerEvent* Pattern) {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
 #include <optional>
 
 namespace qv {
@@ -193,14 +197,35 @@ void SchedulerEventList::clear() {
     m_used = 0;
 }
 
+void SchedulerEventList::BlockFree::operator()(std::byte* p) const {
+    std::free(p);
+}
+
 void* SchedulerEventList::slot() {
-    if (m_used == kBlock) {
+    if (m_block < m_blocks.size() && m_used == m_blocks[m_block].capacity) {
         ++m_block;
         m_used = 0;
     }
-    if (m_block == m_blocks.size())
-        m_blocks.emplace_back(new std::byte[sizeof(SchedulerEvent) * kBlock]);
-    return m_blocks[m_block].get() + sizeof(SchedulerEvent) * std::size_t(m_used++);
+    if (m_block == m_blocks.size()) {
+        constexpr std::size_t kHugePage = std::size_t(2) << 20;
+        const std::size_t capacity =
+            m_blocks.empty() ? 64 : std::min(m_blocks.back().capacity * 4, kHugePage / sizeof(SchedulerEvent));
+        const std::size_t bytes = capacity * sizeof(SchedulerEvent);
+        std::byte* memory;
+        if (bytes * 2 >= kHugePage) {
+            memory = static_cast<std::byte*>(std::aligned_alloc(kHugePage, kHugePage));
+#ifdef MADV_HUGEPAGE
+            if (memory)
+                madvise(memory, kHugePage, MADV_HUGEPAGE);
+#endif
+        } else {
+            memory = static_cast<std::byte*>(std::malloc(bytes));
+        }
+        if (!memory)
+            throw std::bad_alloc();
+        m_blocks.push_back({std::unique_ptr<std::byte[], BlockFree>(memory), capacity});
+    }
+    return m_blocks[m_block].memory.get() + sizeof(SchedulerEvent) * m_used++;
 }
 
 namespace {
@@ -248,6 +273,11 @@ void SchedulerStorage::unindex(SchedulerEvent* event) const {
         m_index.maxEnd[node] = std::max(m_index.maxEnd[2 * node], m_index.maxEnd[2 * node + 1]);
 }
 
+void SchedulerStorage::prepareIndex() const {
+    if (!m_index.valid)
+        buildIndex();
+}
+
 void SchedulerStorage::buildIndex() const {
     TimeIndex& x = m_index;
     x = TimeIndex();
@@ -284,6 +314,8 @@ void SchedulerStorage::buildIndex() const {
     for (std::size_t node = x.leaves - 1; node >= 1; --node)
         x.maxEnd[node] = std::max(x.maxEnd[2 * node], x.maxEnd[2 * node + 1]);
     x.valid = true;
+    // The hits of a query that spans everything: no growing on the first query.
+    m_hits.reserve(x.spans.size() + 256);
 }
 
 void SchedulerStorage::expand(double start, double finish, const Emit& out) const {

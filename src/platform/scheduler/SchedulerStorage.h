@@ -28,13 +28,21 @@ public:
 
 private:
     friend class SchedulerStorage;
-    static constexpr int kBlock = 1024;
     void* slot();
     void dropLastSlot() { --m_used; }
 
-    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    // Blocks grow from a few copies to huge pages, so that a small list stays small and a large
+    // one costs few page faults the first time it is filled.
+    struct BlockFree {
+        void operator()(std::byte* p) const;
+    };
+    struct Block {
+        std::unique_ptr<std::byte[], BlockFree> memory;
+        std::size_t capacity;
+    };
+    std::vector<Block> m_blocks;
     std::size_t m_block = 0; // the block being filled
-    int m_used = 0;          // slots used in it
+    std::size_t m_used = 0;  // slots used in it
     std::vector<SchedulerEvent*> m_items;
 };
 
@@ -93,6 +101,9 @@ public:
     // A view that keeps a few fields of many copies reads them here.
     void visitEvents(double start, double finish, const Filter& filter,
                      const std::function<void(const SchedulerEvent&)>& visit) const;
+    // Builds the time index now unless it is ready, so that a bulk load pays for it instead of
+    // the first query after it.
+    void prepareIndex() const;
 
     // Notifications. Return false from onEventDeleted or onEventModified to refuse the change.
     std::function<bool(SchedulerEvent&)> onEventDeleted;

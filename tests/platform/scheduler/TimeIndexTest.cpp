@@ -195,4 +195,33 @@ TEST_F(TimeIndexTest, DisplayCopiesReadTheirSourceAndKeepTheirOwnChanges) {
     EXPECT_EQ(list.at(1)->caption(), "series");
 }
 
+// A list grows block by block; copies filtered out free their slot for the next one.
+TEST_F(TimeIndexTest, LargeListsKeepEveryCopyAcrossTheirBlocks) {
+    SchedulerEvent* s = series(at(1960, 1, 1, 9), 1, RecurrenceKind::Daily, 30000);
+    s->setCaption("daily");
+    storage.prepareIndex();
+    const double from = at(1960, 1, 1), to = at(2050, 1, 1);
+    const std::vector<Copy> all = scanned(storage, from, to);
+    ASSERT_EQ(all.size(), 30000u);
+    SchedulerEventList list;
+    for (int round = 0; round < 2; ++round) {
+        list.clear();
+        storage.getEvents(list, from, to, [](const SchedulerEvent& e) { return e.recurrenceIndex() % 3 != 1; });
+        std::vector<Copy> kept;
+        for (int i = 0; i < list.count(); ++i) {
+            const SchedulerEvent* e = list.at(i);
+            ASSERT_EQ(e->caption(), "daily");
+            kept.emplace_back(e->id(), e->eventType(), e->start(), e->finish(), e->recurrenceIndex());
+        }
+        std::vector<Copy> expected;
+        for (const Copy& c : all)
+            if (std::get<4>(c) % 3 != 1)
+                expected.push_back(c);
+        EXPECT_EQ(kept, expected);
+        list.clear();
+        storage.getEvents(list, at(1960, 1, 1), at(1960, 1, 3));
+        EXPECT_EQ(list.count(), 2);
+    }
+}
+
 } // namespace
