@@ -6,6 +6,7 @@
 #include "app/Palette.h"
 #include "app/Services.h"
 #include "app/WinMain.h"
+#include "editor/EntryEditors.h"
 #include "editor/RecurrenceSelectionFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/ui/Skins.h"
@@ -408,6 +409,7 @@ void RegisterEditorParts() {
     static TEditorServices services;
     qv::app::setEditor(&services);
     RegisterRecurrenceQuestion();
+    RegisterEntryEditors();
     ProgramParts& parts = qv::app::programParts();
     parts.createRichTextActionsDM = [] { return static_cast<QObject*>(new TRichTextActionsDM); };
     parts.createPopupMenuControlsFrm = [] { return static_cast<QWidget*>(new TPopupMenuControlsFrm); };

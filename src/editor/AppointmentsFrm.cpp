@@ -1,0 +1,590 @@
+#include "editor/AppointmentsFrm.h"
+
+#include "app/ColorScheme.h"
+#include "app/FormRegistry.h"
+#include "app/Localization.h"
+#include "app/Palette.h"
+#include "app/SharedFunctions.h"
+#include "app/WindowSettings.h"
+#include "editor/NoteBars.h"
+#include "editor/RichTextActionsDM.h"
+#include "platform/core/DateSerial.h"
+#include "platform/richtext/RichTextEditor.h"
+#include "platform/scheduler/SchedulerEvent.h"
+#include "platform/ui/MessageBox.h"
+#include "ui_AppointmentsFrm.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kHalfHour = 30.0 / 1440.0;
+
+QString dateFormat() {
+    return QLocale().dateFormat(QLocale::ShortFormat);
+}
+QString dateTimeFormat() {
+    return dateFormat() + QLatin1Char(' ') + QLocale().timeFormat(QLocale::ShortFormat);
+}
+
+bool atMidnight(double v) {
+    return std::fabs(v - std::round(v)) < 0.5 / 86400000.0;
+}
+
+// Keeps a flag set for a scope and puts back the value it found.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag), m_old(flag) { flag = true; }
+    ~FlagScope() { m_flag = m_old; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
+} // namespace
+
+TAppointmentsFrm::TAppointmentsFrm(QWidget* parent)
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::TAppointmentsFrm>()) {
+    m_ui->setupUi(this);
+    setObjectName(QStringLiteral("AppointmentsFrm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    cxPageControl1 = m_ui->cxPageControl1;
+    cxTabSheet1 = m_ui->cxTabSheet1;
+    cxTabSheet2 = m_ui->cxTabSheet2;
+    cxLabel1 = m_ui->cxLabel1;
+    cxLabel2 = m_ui->cxLabel2;
+    cxLabel3 = m_ui->cxLabel3;
+    cxLabel4 = m_ui->cxLabel4;
+    cxTextEdit1 = m_ui->cxTextEdit1;
+    cxDateEdit1 = m_ui->cxDateEdit1;
+    cxDateEdit2 = m_ui->cxDateEdit2;
+    cxCheckBox1 = m_ui->cxCheckBox1;
+    cxCheckBox3 = m_ui->cxCheckBox3;
+    cxComboBox2 = m_ui->cxComboBox2;
+    cxButton5 = m_ui->cxButton5;
+    cxRichViewEdit1 = m_ui->cxRichViewEdit1;
+    cxRichViewEdit2 = m_ui->cxRichViewEdit2;
+    cxButton1 = m_ui->cxButton1;
+    cxButton2 = m_ui->cxButton2;
+    cxButton3 = m_ui->cxButton3;
+    FormCreate();
+}
+
+TAppointmentsFrm::~TAppointmentsFrm() {
+    FormClose();
+}
+
+void TAppointmentsFrm::FormCreate() {
+    FKeyHandled = false;
+    for (qv::RichTextEditor* e : {cxRichViewEdit1, cxRichViewEdit2}) {
+        e->clear();
+        e->document()->setModified(false);
+        // Text wraps at the window edge.
+        e->setLineWrapMode(QTextEdit::WidgetWidth);
+    }
+    // The ruler and the toolbars sit over the Description tab's editor.
+    m_bars = new TNoteBars(this);
+    cxPageControl1->setCurrentIndex(0);
+    m_lastTab = 0;
+
+    cxDateEdit1->setDisplayFormat(dateTimeFormat());
+    cxDateEdit2->setDisplayFormat(dateTimeFormat());
+    for (QDateTimeEdit* d : {cxDateEdit1, cxDateEdit2}) {
+        d->setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0)));
+        d->setTimeSpec(Qt::LocalTime);
+    }
+
+    connect(cxTextEdit1, &QLineEdit::textChanged, this, [this] { cxTextEdit1PropertiesChange(cxTextEdit1); });
+    connect(cxTextEdit1, &QLineEdit::returnPressed, this, &TAppointmentsFrm::cxButton1Click);
+    connect(cxCheckBox3, &QCheckBox::toggled, this, [this] { cxTextEdit1PropertiesChange(cxCheckBox3); });
+    connect(cxCheckBox1, &QCheckBox::toggled, this, &TAppointmentsFrm::cxCheckBox1PropertiesChange);
+    connect(cxDateEdit1, &QDateTimeEdit::editingFinished, this,
+            &TAppointmentsFrm::cxDateEdit1PropertiesEditValueChanged);
+    connect(cxDateEdit2, &QDateTimeEdit::editingFinished, this,
+            &TAppointmentsFrm::cxDateEdit2PropertiesEditValueChanged);
+    // A day picked in the drop-down calendar counts as soon as it is picked.
+    connect(cxDateEdit1->calendarWidget(), &QCalendarWidget::clicked, this,
+            &TAppointmentsFrm::cxDateEdit1PropertiesEditValueChanged, Qt::QueuedConnection);
+    connect(cxDateEdit2->calendarWidget(), &QCalendarWidget::clicked, this,
+            &TAppointmentsFrm::cxDateEdit2PropertiesEditValueChanged, Qt::QueuedConnection);
+    connect(cxComboBox2, &QComboBox::currentIndexChanged, this, &TAppointmentsFrm::cxComboBox2PropertiesChange);
+    connect(cxButton5, &QPushButton::clicked, this, &TAppointmentsFrm::cxButton5Click);
+    connect(cxPageControl1, &QTabWidget::currentChanged, this, &TAppointmentsFrm::cxPageControl1PageChanging);
+    connect(cxButton1, &QPushButton::clicked, this, &TAppointmentsFrm::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, &TAppointmentsFrm::cxButton2Click);
+    connect(cxButton3, &QPushButton::clicked, this, &TAppointmentsFrm::cxButton3Click);
+    for (qv::RichTextEditor* e : {cxRichViewEdit1, cxRichViewEdit2}) {
+        connect(e, &QTextEdit::textChanged, this, [this, e] {
+            if (!FLoading && !m_noteSyncing)
+                cxTextEdit1PropertiesChange(e);
+        });
+        connect(e, &qv::RichTextEditor::checkBoxToggled, this, [this, e] { cxTextEdit1PropertiesChange(e); });
+    }
+    // Until the recurrence dialog is part of the program, only "One time" can be chosen.
+    if (!recurrenceDialogAvailable()) {
+        cxButton5->setEnabled(false);
+        cxButton5->setVisible(true);
+    }
+
+    ApplyColorScheme();
+    RegisterColorSchemeWindow(QStringLiteral("AppointmentsFrm"), this, [this] { ApplyColorScheme(); });
+    qv::app::registerForm(this, qv::app::FormRank::AppointmentsFrm, [this] { ApplyLanguage(); });
+
+    // Keys reach the window before its controls.
+    installEventFilter(this);
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+}
+
+bool TAppointmentsFrm::recurrenceDialogAvailable() {
+    return false;
+}
+
+void TAppointmentsFrm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        FormShow();
+    }
+}
+
+void TAppointmentsFrm::FormShow() {
+    setMinimumSize(size().boundedTo(QSize(549, 399)));
+    LoadEntryFormBounds(this);
+    ApplyLanguage();
+    m_bars->UpdateRuler();
+    if (RichTextActionsDM && !TRichTextActionsDM::HasContent(GetActiveEditor())) {
+        FlagScope syncing(m_noteSyncing);
+        RichTextActionsDM->ApplyEditorDefaults(cxRichViewEdit1, false);
+        RichTextActionsDM->ApplyEditorDefaults(cxRichViewEdit2, false);
+    }
+    m_bars->UpdateDropDownMenus();
+    cxTextEdit1PropertiesChange(cxTextEdit1);
+    cxButton3->setEnabled(false);
+    cxTextEdit1->setFocus();
+}
+
+// ---- Texts and colours --------------------------------------------------------------------------------
+
+void TAppointmentsFrm::ApplyLanguage() {
+    const QString subject = cxTextEdit1->text();
+    const QString untitled = RichTextActionsDM ? RichTextActionsDM->FUntitledText : QStringLiteral("Untitled");
+    setWindowTitle((subject.isEmpty() ? untitled : subject) + QStringLiteral(" - Quorvel"));
+
+    auto text = [](const char* section, const char* key) {
+        return GetLanguageText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(key));
+    };
+    if (LanguageFile()) {
+        cxPageControl1->setTabText(0, text("Toolbars", "General"));
+        cxPageControl1->setTabText(1, text("Common", "Description"));
+        cxButton1->setText(text("Buttons", "OK"));
+        cxButton2->setText(text("Buttons", "Cancel"));
+        cxButton3->setText(text("Buttons", "Apply"));
+        cxButton5->setText(text("Buttons", "Customize"));
+        cxLabel1->setText(AddColon(text("Common", "Subject")));
+        cxLabel2->setText(AddColon(text("Common", "Start")));
+        cxLabel3->setText(AddColon(text("Common", "End")));
+        cxLabel4->setText(AddColon(text("Common", "Recurrence")));
+        cxCheckBox1->setText(text("Common", "All day event"));
+        cxCheckBox3->setText(text("Common", "Completed"));
+        const int index = cxComboBox2->currentIndex();
+        const QSignalBlocker detached(cxComboBox2);
+        const char* items[] = {"One time", "Daily", "Weekly", "Monthly", "Annually"};
+        for (int i = 0; i < 5; ++i)
+            cxComboBox2->setItemText(i, text("Recurrence", items[i]));
+        cxComboBox2->setCurrentIndex(index);
+        m_bars->ApplyLanguage();
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{cxTextEdit1, cxDateEdit1, cxDateEdit2, cxComboBox2})
+        for (QLabel* l : {cxLabel1, cxLabel2, cxLabel3, cxLabel4})
+            if (l->buddy() == w)
+                w->setAccessibleName(QString(l->text()).remove(QLatin1Char(':')).remove(QLatin1Char('&')));
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{cxCheckBox1, cxCheckBox3, cxButton5, cxButton1, cxButton2, cxButton3})
+        b->setAccessibleName(QString(b->text()).remove(QLatin1Char('&')));
+    cxRichViewEdit1->setAccessibleName(cxPageControl1->tabText(0));
+    cxRichViewEdit2->setAccessibleName(cxPageControl1->tabText(1));
+    cxPageControl1->setAccessibleName(QStringLiteral("cxPageControl1"));
+}
+
+void TAppointmentsFrm::ApplyColorScheme() {
+    ApplyContentColor(this);
+    ApplyContentColor(m_ui->Panel1);
+    ApplyContentColor(cxTabSheet2);
+    if (isVisible())
+        m_bars->UpdateDropDownMenus();
+}
+
+// ---- Recurrence values --------------------------------------------------------------------------------
+
+void TAppointmentsFrm::LoadRecurrenceValues(const qv::SchedulerEvent* Event) {
+    EventToRecurrence(Event && Event->isRecurring() ? Event : nullptr, FRecurrence);
+    FIsRecurring = FRecurrence.Repeat != QLatin1String("0");
+}
+
+void TAppointmentsFrm::StoreRecurrenceValues(qv::SchedulerEvent* Event) {
+    RecurrenceToEvent(Event, FRecurrence);
+}
+
+int TAppointmentsFrm::RecurrenceItem(const QString& Repeat) {
+    if (Repeat == QLatin1String("11") || Repeat == QLatin1String("12"))
+        return 1;
+    if (Repeat == QLatin1String("2"))
+        return 2;
+    if (Repeat == QLatin1String("31") || Repeat == QLatin1String("32"))
+        return 3;
+    if (Repeat == QLatin1String("41") || Repeat == QLatin1String("42"))
+        return 4;
+    return 0;
+}
+
+qv::RichTextEditor* TAppointmentsFrm::GetActiveEditor() const {
+    return cxPageControl1->currentIndex() == 0 ? cxRichViewEdit1 : cxRichViewEdit2;
+}
+
+// ---- Modified state and the caption -------------------------------------------------------------------
+
+bool TAppointmentsFrm::isModified() const {
+    return cxButton3->isEnabled();
+}
+
+void TAppointmentsFrm::setModified() {
+    cxButton3->setEnabled(true);
+}
+
+void TAppointmentsFrm::cxTextEdit1PropertiesChange(QObject* Sender) {
+    if (Sender == cxTextEdit1) {
+        const QString subject = cxTextEdit1->text();
+        const QString untitled = RichTextActionsDM ? RichTextActionsDM->FUntitledText : QStringLiteral("Untitled");
+        setWindowTitle((subject.isEmpty() ? untitled : subject) + QStringLiteral(" - Quorvel"));
+    }
+    setModified();
+}
+
+// ---- Dates --------------------------------------------------------------------------------------------
+
+double TAppointmentsFrm::fieldValue(const QDateTimeEdit* Edit) const {
+    return qv::toDateSerial(Edit->dateTime());
+}
+
+void TAppointmentsFrm::setDateFieldsAllDay(bool AllDay) {
+    const int width = fontMetrics().averageCharWidth();
+    for (QDateTimeEdit* d : {cxDateEdit1, cxDateEdit2}) {
+        const QDateTime v = d->dateTime();
+        d->setDisplayFormat(AllDay ? dateFormat() : dateTimeFormat());
+        d->setDateTime(v);
+        d->setMinimumWidth(width * (AllDay ? 16 : 24));
+    }
+}
+
+void TAppointmentsFrm::ShowDates(double Start, double Finish) {
+    FlagScope loading(FLoading);
+    setDateFieldsAllDay(cxCheckBox1->isChecked());
+    cxDateEdit1->setDateTime(qv::fromDateSerial(Start));
+    cxDateEdit2->setDateTime(qv::fromDateSerial(Finish));
+}
+
+void TAppointmentsFrm::cxCheckBox1PropertiesChange() {
+    if (cxCheckBox1->isChecked()) {
+        FlagScope loading(FLoading);
+        setDateFieldsAllDay(true);
+        cxDateEdit1->setDateTime(QDateTime(cxDateEdit1->date(), QTime(0, 0)));
+        cxDateEdit2->setDateTime(QDateTime(cxDateEdit2->date(), QTime(0, 0)));
+        FStart = fieldValue(cxDateEdit1);
+        FFinish = fieldValue(cxDateEdit2);
+    } else {
+        setDateFieldsAllDay(false);
+        const QDateTime start(cxDateEdit1->date(), QTime(12, 0));
+        FStart = qv::toDateSerial(start);
+        FFinish = FStart + kHalfHour;
+        FlagScope loading(FLoading);
+        cxDateEdit1->setDateTime(start);
+        cxDateEdit2->setDateTime(qv::fromDateSerial(FFinish));
+    }
+    setModified();
+}
+
+void TAppointmentsFrm::cxDateEdit1PropertiesEditValueChanged() {
+    if (FLoading)
+        return;
+    const double v = fieldValue(cxDateEdit1);
+    if (v <= 1.0) {
+        FlagScope loading(FLoading);
+        cxDateEdit1->setDateTime(qv::fromDateSerial(FStart));
+        return;
+    }
+    if (std::fabs(v - FStart) < 0.5 / 86400000.0)
+        return;
+    const double duration = FFinish - FStart;
+    FStart = v;
+    FFinish = v + duration;
+    {
+        FlagScope loading(FLoading);
+        cxDateEdit2->setDateTime(qv::fromDateSerial(FFinish));
+    }
+    if (!cxCheckBox1->isChecked() && atMidnight(fieldValue(cxDateEdit1)) && atMidnight(fieldValue(cxDateEdit2)))
+        cxCheckBox1->setChecked(true);
+    setModified();
+}
+
+void TAppointmentsFrm::cxDateEdit2PropertiesEditValueChanged() {
+    if (FLoading)
+        return;
+    const double v = fieldValue(cxDateEdit2);
+    if (v <= 1.0) {
+        FlagScope loading(FLoading);
+        cxDateEdit2->setDateTime(qv::fromDateSerial(FFinish));
+        return;
+    }
+    if (std::fabs(v - FFinish) < 0.5 / 86400000.0)
+        return;
+    FFinish = v;
+    if (!cxCheckBox1->isChecked() && atMidnight(fieldValue(cxDateEdit1)) && atMidnight(fieldValue(cxDateEdit2)))
+        cxCheckBox1->setChecked(true);
+    setModified();
+}
+
+// ---- Recurrence -----------------------------------------------------------------------------------------
+
+void TAppointmentsFrm::setSeriesFieldsEnabled() {
+    if (FIsRecurring && FSeriesID.isEmpty()) {
+        const bool oneTime = cxComboBox2->currentIndex() == 0;
+        cxDateEdit1->setEnabled(oneTime);
+        cxDateEdit2->setEnabled(oneTime);
+        cxCheckBox1->setEnabled(oneTime);
+    }
+}
+
+void TAppointmentsFrm::setComboSilently(int Index) {
+    FlagScope loading(FLoading);
+    if (cxComboBox2->currentIndex() != Index)
+        cxComboBox2->setCurrentIndex(Index);
+}
+
+void TAppointmentsFrm::cxComboBox2PropertiesChange() {
+    if (!CheckDateOrder(fieldValue(cxDateEdit1), fieldValue(cxDateEdit2))) {
+        cxDateEdit2->setFocus();
+        return;
+    }
+    setSeriesFieldsEnabled();
+    if (FLoading)
+        return;
+    if (cxComboBox2->currentIndex() != 0) {
+        cxButton5Click();
+        return;
+    }
+    const double perDate = FRecurrence.Per_Date;
+    FRecurrence = TRecurrenceValues();
+    FRecurrence.Repeat = QStringLiteral("0");
+    FRecurrence.Per_Type = QStringLiteral("0");
+    FRecurrence.Per_Date = perDate;
+    FRecurrenceChanged = true;
+    setModified();
+}
+
+void TAppointmentsFrm::cxButton5Click() {
+    if (!CheckDateOrder(fieldValue(cxDateEdit1), fieldValue(cxDateEdit2))) {
+        cxDateEdit2->setFocus();
+        return;
+    }
+    // Without the recurrence dialog the choice cannot be completed: the combo returns to the
+    // recurrence the editor holds.
+    setComboSilently(RecurrenceItem(FRecurrence.Repeat));
+}
+
+// ---- The note in two editors ----------------------------------------------------------------------------
+
+void TAppointmentsFrm::copyNote(qv::RichTextEditor* From, qv::RichTextEditor* To) {
+    FlagScope syncing(m_noteSyncing);
+    To->clear();
+    To->loadNoteStream(From->noteStream());
+}
+
+void TAppointmentsFrm::cxPageControl1PageChanging(int NewIndex) {
+    const int old = m_lastTab;
+    m_lastTab = NewIndex;
+    if (old == NewIndex || NewIndex > 1 || old > 1)
+        return;
+    qv::RichTextEditor* from = old == 0 ? cxRichViewEdit1 : cxRichViewEdit2;
+    qv::RichTextEditor* to = old == 0 ? cxRichViewEdit2 : cxRichViewEdit1;
+    if (from->document()->isModified())
+        copyNote(from, to);
+    cxRichViewEdit1->document()->setModified(false);
+    cxRichViewEdit2->document()->setModified(false);
+    m_bars->UpdateRuler();
+}
+
+// ---- Buttons and closing --------------------------------------------------------------------------------
+
+void TAppointmentsFrm::cxButton1Click() {
+    SaveFromEditor(cxButton1);
+}
+
+void TAppointmentsFrm::cxButton2Click() {
+    cxButton3->setEnabled(false);
+    m_closing = true;
+    close();
+}
+
+void TAppointmentsFrm::cxButton3Click() {
+    qv::RichTextEditor* editor = GetActiveEditor();
+    const bool hadFocus = editor->hasFocus();
+    const int caret = editor->textCursor().position();
+    if (hadFocus)
+        cxButton3->setFocus();
+    SaveFromEditor(cxButton3);
+    if (hadFocus) {
+        QTextCursor c = editor->textCursor();
+        c.setPosition(std::min(caret, editor->document()->characterCount() - 1));
+        editor->setTextCursor(c);
+        editor->setFocus();
+    }
+}
+
+bool TAppointmentsFrm::AskToClose(bool AssumeYes) {
+    if (!isModified())
+        return true;
+    int answer = IDYES;
+    if (!AssumeYes) {
+        const QString text = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Records message9"),
+                                             QStringLiteral("The record was modified. Save changes?"));
+        answer = qv::messageBox(text, MB_YESNOCANCEL | MB_ICONWARNING, this);
+    }
+    if (answer == IDYES)
+        return SaveFromEditor(nullptr);
+    if (answer == IDNO) {
+        cxButton3->setEnabled(false);
+        return true;
+    }
+    return false;
+}
+
+void TAppointmentsFrm::closeEvent(QCloseEvent* event) {
+    if (!m_closing && !AskToClose()) {
+        event->ignore();
+        return;
+    }
+    m_closing = false;
+    event->accept();
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void TAppointmentsFrm::FormClose() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_bars)
+        m_bars->StoreLastColors();
+    hide();
+    if (m_shownOnce)
+        SaveEntryFormBounds(this);
+    qv::app::unregisterForm(this);
+    UnregisterColorSchemeWindow(this);
+    emit editorClosed(this);
+}
+
+// ---- Keys -----------------------------------------------------------------------------------------------
+
+bool TAppointmentsFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (FormKeyDown(key))
+            return true;
+        if (watched == cxRichViewEdit1 && m_bars->RunShortcut(key))
+            return true;
+    } else if (event->type() == QEvent::ChildAdded) {
+        if (auto* w = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            w->installEventFilter(this);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TAppointmentsFrm::FormKeyDown(QKeyEvent* event) {
+    FKeyHandled = false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    if (event->key() == Qt::Key_Tab && mods == Qt::ControlModifier) {
+        cxButton1->setFocus();
+        return true;
+    }
+    if (event->key() == Qt::Key_S && mods == Qt::ControlModifier) {
+        if (!cxButton3->isEnabled())
+            return false;
+        FKeyHandled = true;
+        cxButton3Click();
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+        // A drop-down of a field closes first.
+        if (QApplication::activePopupWidget())
+            return false;
+        FKeyHandled = true;
+        close();
+        return true;
+    }
+    if (event->key() == Qt::Key_F1 && mods == Qt::NoModifier) {
+        ShowHelpTopic(3);
+        return true;
+    }
+    return false;
+}
+
+// ---- What the main window writes into an open editor ------------------------------------------------------
+
+bool TAppointmentsFrm::startDateEnabled() const {
+    return cxDateEdit1->isEnabled();
+}
+
+void TAppointmentsFrm::restoreAndRaise() {
+    setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)));
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TAppointmentsFrm::setSubject(const QString& text) {
+    const QSignalBlocker quiet(cxTextEdit1);
+    cxTextEdit1->setText(text);
+    const QString untitled = RichTextActionsDM ? RichTextActionsDM->FUntitledText : QStringLiteral("Untitled");
+    setWindowTitle((text.isEmpty() ? untitled : text) + QStringLiteral(" - Quorvel"));
+}
+
+void TAppointmentsFrm::setCompleted(bool completed) {
+    const QSignalBlocker quiet(cxCheckBox3);
+    cxCheckBox3->setChecked(completed);
+}
+
+void TAppointmentsFrm::setDates(bool allDay, double start, double finish) {
+    FlagScope loading(FLoading);
+    {
+        const QSignalBlocker quiet(cxCheckBox1);
+        cxCheckBox1->setChecked(allDay);
+    }
+    FStart = start;
+    FFinish = finish;
+    ShowDates(start, finish);
+}
+
+void TAppointmentsFrm::setOccurrenceRow(const QString& entryID) {
+    FEntryID = entryID;
+    FIsNewRecord = false;
+}

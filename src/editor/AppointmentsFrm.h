@@ -1,0 +1,159 @@
+#pragma once
+
+#include "store/RecurrenceCode.h"
+#include "store/StoreViewHooks.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+class TNoteBars;
+
+namespace qv {
+class RichTextEditor;
+class SchedulerEvent;
+class TabRuler;
+} // namespace qv
+
+namespace Ui {
+class TAppointmentsFrm;
+}
+
+// The editor of one entry, or of one occurrence of a recurring entry: a window of its own, not
+// modal. Its opener (EntryEditors.cpp) fills it with FLoading set and shows it; OK and Apply save it
+// (AppointmentsSave.cpp); the note's toolbars and menus live in NoteBars.cpp.
+class TAppointmentsFrm : public QMainWindow, public EntryEditorView {
+    Q_OBJECT
+public:
+    explicit TAppointmentsFrm(QWidget* parent = nullptr);
+    ~TAppointmentsFrm() override;
+
+    // Controls.
+    QTabWidget* cxPageControl1 = nullptr;
+    QWidget* cxTabSheet1 = nullptr;
+    QWidget* cxTabSheet2 = nullptr;
+    QLabel* cxLabel1 = nullptr;
+    QLabel* cxLabel2 = nullptr;
+    QLabel* cxLabel3 = nullptr;
+    QLabel* cxLabel4 = nullptr;
+    QLineEdit* cxTextEdit1 = nullptr;     // subject
+    QDateTimeEdit* cxDateEdit1 = nullptr; // start
+    QDateTimeEdit* cxDateEdit2 = nullptr; // end
+    QCheckBox* cxCheckBox1 = nullptr;     // all day
+    QCheckBox* cxCheckBox3 = nullptr;     // completed
+    QComboBox* cxComboBox2 = nullptr;     // recurrence
+    QPushButton* cxButton5 = nullptr;     // Customize
+    qv::RichTextEditor* cxRichViewEdit1 = nullptr;
+    qv::RichTextEditor* cxRichViewEdit2 = nullptr;
+    qv::TabRuler* RVRuler1 = nullptr;
+    QMainWindow* dxBarDockControl1 = nullptr; // holds the note's toolbars on the Description tab
+    QPushButton* cxButton1 = nullptr;         // OK
+    QPushButton* cxButton2 = nullptr;         // Cancel
+    QPushButton* cxButton3 = nullptr;         // Apply
+
+    // What the editor edits (see EntryEditors.cpp for each kind of editor).
+    QString FEntryID;
+    QString FSeriesID;
+    int FRecurrenceIndex = 0;
+    bool FIsNewRecord = false;
+    TRecurrenceValues FRecurrence;
+    bool FIsRecurring = false;
+    bool FRecurrenceChanged = false;
+    bool FExceptionsAccepted = false;
+    bool FLoading = false;
+    bool FKeyHandled = false;
+    double FStart = 0;
+    double FFinish = 0;
+    // Carried unchanged from the row to the save.
+    int FAlarmAction = 0;
+    QStringList FAlarmTasks;
+    QString FPlaySound = QStringLiteral("N");
+    QString FSoundFile;
+    QStringList FCategories;
+    int FPriority = 2;      // "Normal"
+    bool FReminder = false; // the entry's reminder flag as loaded
+
+    void LoadRecurrenceValues(const qv::SchedulerEvent* Event);
+    void StoreRecurrenceValues(qv::SchedulerEvent* Event);
+    qv::RichTextEditor* GetActiveEditor() const;
+    void ApplyLanguage();
+    void ApplyColorScheme();
+    // The combo item of a recurrence code.
+    static int RecurrenceItem(const QString& Repeat);
+
+    // Modified state: Apply enabled.
+    bool isModified() const;
+    void setModified();
+
+    // Shows the values in Start and End with the date-only or date-and-time form of All day.
+    void ShowDates(double Start, double Finish);
+
+    // Handlers, as the user triggers them.
+    void cxTextEdit1PropertiesChange(QObject* Sender);
+    void cxCheckBox1PropertiesChange();
+    void cxDateEdit1PropertiesEditValueChanged();
+    void cxDateEdit2PropertiesEditValueChanged();
+    void cxComboBox2PropertiesChange();
+    void cxButton5Click();
+    void cxPageControl1PageChanging(int NewIndex);
+    void cxButton1Click(); // OK
+    void cxButton2Click(); // Cancel
+    void cxButton3Click(); // Apply
+
+    // The save of OK, Apply and the close question; Sender Apply keeps the window. True when written.
+    bool SaveFromEditor(QAbstractButton* Sender);
+    // Asks "Save changes?" when modified and acts on the answer; false when the window stays open.
+    // AssumeYes takes Yes without asking (the session ends and will not wait).
+    bool AskToClose(bool AssumeYes = false);
+
+    // EntryEditorView
+    QString entryID() const override { return FEntryID; }
+    QString patternID() const override { return FSeriesID; }
+    int recurrenceIndex() const override { return FRecurrenceIndex; }
+    bool occurrencePending() const override { return FIsNewRecord && !FSeriesID.isEmpty(); }
+    bool startDateEnabled() const override;
+    void restoreAndRaise() override;
+    void setSubject(const QString& text) override;
+    void setCompleted(bool completed) override;
+    void setDates(bool allDay, double start, double finish) override;
+    void setOccurrenceRow(const QString& entryID) override;
+
+signals:
+    // The window closed and is about to be released.
+    void editorClosed(TAppointmentsFrm* editor);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    bool FormKeyDown(QKeyEvent* event);
+    void copyNote(qv::RichTextEditor* From, qv::RichTextEditor* To);
+    void setDateFieldsAllDay(bool AllDay);
+    void setSeriesFieldsEnabled();
+    void setComboSilently(int Index);
+    double fieldValue(const QDateTimeEdit* Edit) const;
+    static bool recurrenceDialogAvailable();
+
+    std::unique_ptr<Ui::TAppointmentsFrm> m_ui;
+    TNoteBars* m_bars = nullptr;
+    bool m_closing = false; // Cancel or a successful OK closes without the question
+    bool m_closed = false;  // FormClose ran
+    bool m_shownOnce = false;
+    bool m_noteSyncing = false; // a note is loaded into an editor by the window, not typed
+    int m_lastTab = 0;
+};

@@ -1,0 +1,200 @@
+// OK and Apply of the entry editor: the row first, in one transaction, then the storage, the grids
+// and the wallpaper.
+#include "app/Localization.h"
+#include "app/SharedFunctions.h"
+#include "editor/AppointmentsFrm.h"
+#include "editor/EntryEditors.h"
+#include "editor/RichTextActionsDM.h"
+#include "mainwin/MainFrm.h"
+#include "platform/core/DateSerial.h"
+#include "platform/richtext/RichTextEditor.h"
+#include "platform/ui/MessageBox.h"
+#include "store/Entries.h"
+#include "store/EntryStorage.h"
+#include "store/StoreViewHooks.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+
+#include <optional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcEditor)
+
+using qv::EventType;
+using qv::SchedulerEvent;
+
+namespace {
+
+// Deletes the series' changed and deleted occurrences through the storage, whose deletion handler
+// removes their rows; false when one of them stays.
+bool deleteExceptions(SchedulerEvent* series) {
+    const bool was = FStorageUpdating;
+    FStorageUpdating = false;
+    const std::vector<SchedulerEvent*> exceptions = series->exceptions();
+    for (SchedulerEvent* x : exceptions)
+        cxSchedulerStorage1.deleteEvent(x);
+    FStorageUpdating = was;
+    return !series->hasExceptions();
+}
+
+} // namespace
+
+bool TAppointmentsFrm::SaveFromEditor(QAbstractButton* Sender) {
+    // A date being typed counts.
+    if (cxDateEdit1->hasFocus()) {
+        cxDateEdit1->interpretText();
+        cxDateEdit1PropertiesEditValueChanged();
+    } else if (cxDateEdit2->hasFocus()) {
+        cxDateEdit2->interpretText();
+        cxDateEdit2PropertiesEditValueChanged();
+    }
+    if (!isModified() && !FIsNewRecord) {
+        if (Sender == cxButton1)
+            cxButton2Click();
+        return true;
+    }
+    const double shownStart = qv::toDateSerial(cxDateEdit1->dateTime());
+    const double shownEnd = qv::toDateSerial(cxDateEdit2->dateTime());
+    if (!CheckDateOrder(shownStart, shownEnd)) {
+        cxDateEdit2->setFocus();
+        return false;
+    }
+
+    SchedulerEvent* event = nullptr;
+    bool ok = false;
+    const bool insert = FIsNewRecord;
+    {
+        StorageUpdatingGuard updating;
+        bool created = false;
+        if (FEntryID.isEmpty()) {
+            event = cxSchedulerStorage1.createEvent();
+            created = true;
+        } else if (FEntryID == FSeriesID) {
+            if (SchedulerEvent* series = FindEventByID(FEntryID)) {
+                event = CreateOccurrenceException(series, FRecurrenceIndex, int(EventType::Custom));
+                created = event != nullptr;
+            }
+        } else {
+            event = FindEventByID(FEntryID);
+        }
+        if (!event) {
+            qCWarning(lcEditor) << "entry" << FEntryID << "is no longer in the storage; nothing saved";
+            return false;
+        }
+        event->beginEditing();
+        auto giveUp = [&] {
+            event->cancel();
+            if (created)
+                cxSchedulerStorage1.discard(event);
+            event = nullptr;
+        };
+
+        if (!FIsNewRecord && FRecurrenceChanged && !FExceptionsAccepted &&
+            (event->hasExceptions() || EntryEditorForms().IsEntryEditorOpen(event))) {
+            const QString text = GetLanguageText(
+                QStringLiteral("Messages"), QStringLiteral("Records message7"),
+                QStringLiteral("Any exceptions, associated with this recurring appointment will be lost. Is this OK?"));
+            if (qv::messageBox(text, MB_OKCANCEL | MB_ICONWARNING, this) != IDOK) {
+                giveUp();
+                return false;
+            }
+            FExceptionsAccepted = true;
+        }
+        if (FExceptionsAccepted && FSeriesID.isEmpty()) {
+            if (event->hasExceptions() && !deleteExceptions(event)) {
+                // A row that could not be deleted keeps its series as it was.
+                giveUp();
+                return false;
+            }
+            EntryEditorForms().CloseEntryEditors(event);
+        }
+
+        if (FSeriesID.isEmpty()) {
+            if (FIsRecurring && cxComboBox2->currentIndex() != 0)
+                StoreRecurrenceValues(event);
+            else
+                event->setEventType(EventType::None);
+        }
+        QString caption = cxTextEdit1->text();
+        if (caption.isEmpty())
+            caption = RichTextActionsDM ? RichTextActionsDM->FUntitledText : QStringLiteral("Untitled");
+        event->setCaption(caption);
+        const bool allDay = cxCheckBox1->isChecked();
+        event->setAllDay(allDay);
+        if (allDay) {
+            event->setStart(qv::toDateSerial(cxDateEdit1->date()));
+            event->setFinish(qv::toDateSerial(cxDateEdit2->date()) + 1.0);
+        } else {
+            event->setStart(shownStart);
+            event->setFinish(shownEnd);
+        }
+        event->setReminder(false);
+        event->setCustomField(QStringLiteral("Priority"), FPriority);
+        event->setCustomField(QStringLiteral("Completion"), cxCheckBox3->isChecked() ? 100 : 0);
+        event->setCustomField(QStringLiteral("HasAttachment"), QStringLiteral("N"));
+        event->setCustomField(QStringLiteral("Category"), store::joinLines(FCategories));
+
+        TEventFields fields;
+        fields.WriteExtra = true;
+        fields.HasAttachment = QStringLiteral("N");
+        fields.Attachments = QStringList();
+        fields.Priority = FPriority;
+        fields.Completion = cxCheckBox3->isChecked() ? 100 : 0;
+        fields.Alarm_Action = FAlarmAction;
+        fields.Alarm_Tasks = FAlarmTasks;
+        fields.Play_Sound = FPlaySound;
+        fields.Sound_File = FSoundFile;
+        fields.Categories = FCategories;
+        qv::RichTextEditor* note = GetActiveEditor();
+        {
+            const bool was = m_noteSyncing;
+            m_noteSyncing = true;
+            TRichTextActionsDM::ConvertPictureToJpeg(note);
+            m_noteSyncing = was;
+        }
+        if (TRichTextActionsDM::HasContent(note))
+            fields.Description = note->noteStream();
+
+        try {
+            ok = SaveEntry(event, insert, false, fields);
+        } catch (const std::exception& e) {
+            qCWarning(lcEditor) << "entry" << FEntryID << "was not saved:" << e.what();
+            ok = false;
+        }
+        if (!ok) {
+            giveUp();
+            return false;
+        }
+        if (event->isEditing())
+            event->endEditing();
+        event->post();
+        FEntryID = event->resourceId();
+        cxSchedulerStorage1.fullRefresh();
+        if (!FExceptionsAccepted && event->hasExceptions() && event->eventType() == EventType::Pattern) {
+            try {
+                ReloadEntryExceptions(event);
+            } catch (const std::exception& e) {
+                qCWarning(lcEditor) << "cannot read the changed occurrences of" << FEntryID << "again:" << e.what();
+            }
+        }
+        storeViews().UpdateGridRowsForEvent(insert, event, false);
+        storeViews().UpdateGridRowsForEvent(insert, event, true);
+        storeViews().RefreshDesktopIfShown(event);
+    }
+    cxButton3->setEnabled(false);
+    if (Sender == cxButton3) {
+        FIsNewRecord = false;
+        return true;
+    }
+    if (MainFrm)
+        MainFrm->SelectGridRowByID(event);
+    if (Sender == cxButton1) {
+        m_closing = true;
+        close();
+    }
+    return true;
+}

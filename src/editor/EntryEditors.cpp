@@ -1,0 +1,264 @@
+#include "editor/EntryEditors.h"
+
+#include "app/Services.h"
+#include "editor/AppointmentsFrm.h"
+#include "mainwin/EntriesListFrm.h"
+#include "platform/core/DateSerial.h"
+#include "platform/richtext/RichTextEditor.h"
+#include "platform/scheduler/SchedulerEvent.h"
+#include "platform/ui/MessageBox.h"
+#include "store/DatabasesDM.h"
+#include "store/Entries.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QTextDocument>
+
+#include <optional>
+
+Q_LOGGING_CATEGORY(lcEditor, "qv.editor")
+
+using qv::EventType;
+using qv::SchedulerEvent;
+
+namespace {
+
+// What the opener reads of the entry's row before the window exists, so that a row it cannot
+// read opens no editor that would then overwrite it.
+struct RowValues {
+    bool found = false;
+    int alarmAction = 0;
+    QStringList alarmTasks;
+    QString playSound = QStringLiteral("N");
+    QString soundFile;
+    QByteArray note;
+};
+
+std::optional<RowValues> readRow(const QString& databaseID) {
+    RowValues v;
+    if (!DatabasesDM)
+        return v;
+    try {
+        qv::db::Table& t = DatabasesDM->ADOTableCalendar;
+        t.refresh();
+        bool ok = false;
+        const qint64 key = databaseID.toLongLong(&ok);
+        if (!ok || QString::number(key) != databaseID || !t.locate(key))
+            return v;
+        v.found = true;
+        v.alarmAction = t.value(QStringLiteral("Alarm_Action")).toInt();
+        v.alarmTasks = store::splitLines(t.value(QStringLiteral("Alarm_Tasks")).toString());
+        v.playSound = t.value(QStringLiteral("Play_Sound")).toString();
+        v.soundFile = t.value(QStringLiteral("Sound_File")).toString();
+        v.note = t.value(QStringLiteral("Description")).toByteArray();
+        return v;
+    } catch (const std::exception& e) {
+        qCWarning(lcEditor) << "cannot read the row of entry" << databaseID << ":" << e.what();
+        ShowStoreMessage(QStringLiteral("Records message1"),
+                         QStringLiteral("This record has been deleted by another user."), MB_ICONWARNING);
+        return std::nullopt;
+    }
+}
+
+QWidget* questionOwner() {
+    if (EntriesListFrm && EntriesListFrm->isVisible())
+        return EntriesListFrm;
+    return qv::app::mainWindow().mainWidget();
+}
+
+} // namespace
+
+TEntryEditors& EntryEditorForms() {
+    static TEntryEditors editors;
+    return editors;
+}
+
+void RegisterEntryEditors() {
+    setEntryEditors(&EntryEditorForms());
+}
+
+QList<TAppointmentsFrm*> TEntryEditors::FEditorForms() const {
+    QList<TAppointmentsFrm*> out;
+    for (const QPointer<TAppointmentsFrm>& f : m_forms)
+        if (f)
+            out << f.data();
+    return out;
+}
+
+QList<EntryEditorView*> TEntryEditors::openEntryEditors() {
+    QList<EntryEditorView*> out;
+    for (TAppointmentsFrm* f : FEditorForms())
+        out << f;
+    return out;
+}
+
+void TEntryEditors::add(TAppointmentsFrm* editor) {
+    m_forms.removeAll(nullptr);
+    m_forms.append(editor);
+    QObject::connect(editor, &TAppointmentsFrm::editorClosed, editor, [this](TAppointmentsFrm* closed) {
+        const qsizetype i = m_forms.indexOf(closed);
+        if (i >= 0)
+            m_forms.removeAt(i);
+    });
+}
+
+void TEntryEditors::OpenNewEntryEditor(const QDate& day) {
+    auto* f = new TAppointmentsFrm;
+    add(f);
+    f->FLoading = true;
+    f->cxCheckBox1->setChecked(true);
+    f->FStart = f->FFinish = qv::toDateSerial(day);
+    f->ShowDates(f->FStart, f->FFinish);
+    f->cxTextEdit1->clear();
+    f->FEntryID.clear();
+    f->FSeriesID.clear();
+    f->FRecurrenceIndex = 0;
+    f->LoadRecurrenceValues(nullptr);
+    f->FReminder = false;
+    f->FPriority = 2;
+    f->FAlarmAction = 0;
+    f->FPlaySound = QStringLiteral("N");
+    f->FSoundFile.clear();
+    f->FIsNewRecord = true;
+    f->FLoading = false;
+    f->show();
+    f->raise();
+    f->activateWindow();
+}
+
+void TEntryEditors::OpenEntryEditor(SchedulerEvent* event) {
+    if (!event)
+        return;
+    SchedulerEvent* series = event->pattern();
+    const bool recurring = series && event->eventType() != EventType::None && event->eventType() != EventType::Pattern;
+    bool occurrence = false;
+    if (recurring) {
+        const TRecurrenceChoice choice = askRecurrenceQuestion(event, false, questionOwner());
+        if (choice == TRecurrenceChoice::Cancelled)
+            return;
+        occurrence = choice == TRecurrenceChoice::Occurrence;
+    }
+    SchedulerEvent* shown = recurring && !occurrence ? series : event;
+    const QString id = shown->resourceId();
+
+    // One editor per target. An occurrence editor always names its series, so the series' own
+    // editor (index 0 too) never passes for its first occurrence.
+    for (TAppointmentsFrm* f : FEditorForms()) {
+        if (f->FEntryID.isEmpty())
+            continue;
+        bool match = false;
+        if (recurring && !occurrence)
+            match = f->FEntryID == id && f->FSeriesID.isEmpty();
+        else if (occurrence)
+            match = f->FEntryID == id && !f->FSeriesID.isEmpty() && f->FRecurrenceIndex == event->recurrenceIndex();
+        else
+            match = f->FEntryID == id;
+        if (match) {
+            f->restoreAndRaise();
+            return;
+        }
+    }
+
+    const std::optional<RowValues> row = readRow(id);
+    if (!row)
+        return;
+
+    auto* f = new TAppointmentsFrm;
+    f->FLoading = true;
+    f->FEntryID = id;
+    f->FSeriesID = occurrence ? series->resourceId() : QString();
+    f->FRecurrenceIndex = occurrence ? event->recurrenceIndex() : 0;
+    f->FIsNewRecord = occurrence && event->eventType() == EventType::Occurrence;
+    if (occurrence) {
+        f->cxComboBox2->setEnabled(false);
+        f->cxButton5->setEnabled(false);
+    }
+    f->cxTextEdit1->setText(shown->caption());
+    f->cxCheckBox1->setChecked(shown->allDay());
+    f->FStart = shown->start();
+    f->FFinish = shown->allDay() ? shown->finish() - 1.0 : shown->finish();
+    f->ShowDates(f->FStart, f->FFinish);
+    f->LoadRecurrenceValues(shown);
+    if (f->FIsRecurring)
+        f->cxComboBox2->setCurrentIndex(TAppointmentsFrm::RecurrenceItem(f->FRecurrence.Repeat));
+    f->FReminder = shown->reminder();
+    f->FPriority = shown->customField(QStringLiteral("Priority")).toInt();
+    f->cxCheckBox3->setChecked(shown->customField(QStringLiteral("Completion")).toInt() == 100);
+
+    if (row->found) {
+        f->FAlarmAction = row->alarmAction;
+        f->FAlarmTasks = row->alarmTasks;
+        f->FPlaySound = row->playSound;
+        f->FSoundFile = row->soundFile;
+        if (!row->note.isEmpty()) {
+            for (qv::RichTextEditor* e : {f->cxRichViewEdit1, f->cxRichViewEdit2}) {
+                QString error;
+                if (!e->loadNoteStream(row->note, &error))
+                    qCWarning(lcEditor) << "the note of entry" << id << "cannot be read:" << error;
+                e->document()->setModified(false);
+            }
+        }
+    } else {
+        f->FAlarmAction = 0;
+        f->FPlaySound = QStringLiteral("N");
+        f->FCategories.clear();
+    }
+    add(f);
+    f->cxButton3->setEnabled(false);
+    f->FLoading = false;
+    f->show();
+    f->raise();
+    f->activateWindow();
+}
+
+bool TEntryEditors::IsEntryEditorOpen(const SchedulerEvent* event) const {
+    if (!event)
+        return false;
+    const QString id = event->resourceId();
+    for (TAppointmentsFrm* f : FEditorForms())
+        if (!f->FEntryID.isEmpty() && f->FSeriesID == id)
+            return true;
+    return false;
+}
+
+void TEntryEditors::CloseEntryEditors(const SchedulerEvent* event) {
+    if (!event)
+        return;
+    const QString id = event->resourceId();
+    QList<QPointer<TAppointmentsFrm>> doomed;
+    for (TAppointmentsFrm* f : FEditorForms())
+        if (!f->FEntryID.isEmpty() && f->FSeriesID == id)
+            doomed << f;
+    for (const QPointer<TAppointmentsFrm>& f : doomed)
+        if (f)
+            f->cxButton2->click();
+}
+
+void TEntryEditors::CloseEditorsOfEvent(SchedulerEvent* event) {
+    if (!event)
+        return;
+    const QString id = event->resourceId();
+    const bool isSeries = event->eventType() == EventType::Pattern;
+    const bool recurring = event->eventType() != EventType::None;
+    QList<QPointer<TAppointmentsFrm>> doomed;
+    for (TAppointmentsFrm* f : FEditorForms()) {
+        if (f->FEntryID.isEmpty())
+            continue;
+        bool match = false;
+        if (isSeries)
+            match = f->FEntryID == id || f->FSeriesID == id;
+        else if (recurring)
+            // Only an occurrence editor stands for one occurrence; the series' own editor has index 0 too.
+            match = f->FEntryID == id && !f->FSeriesID.isEmpty() && f->FRecurrenceIndex == event->recurrenceIndex();
+        else
+            match = f->FEntryID == id;
+        if (match)
+            doomed << f;
+    }
+    for (const QPointer<TAppointmentsFrm>& f : doomed)
+        if (f)
+            f->cxButton2->click();
+}

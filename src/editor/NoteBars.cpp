@@ -1,0 +1,468 @@
+#include "editor/NoteBars.h"
+
+#include "app/ColorScheme.h"
+#include "app/Localization.h"
+#include "editor/AppointmentsFrm.h"
+#include "editor/PopupMenuControlsFrm.h"
+#include "editor/RichTextActionsDM.h"
+#include "platform/richtext/RichTextEditor.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFontComboBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+namespace {
+
+QMenu* subMenu(QWidget* owner, QMenu* parent, const char* name, const QString& title) {
+    QMenu* m = parent ? parent->addMenu(title) : new QMenu(title, owner);
+    m->setObjectName(QString::fromLatin1(name));
+    return m;
+}
+
+} // namespace
+
+TNoteBars::TNoteBars(TAppointmentsFrm* form) : QObject(form), m_form(form) {
+    // The Description tab: toolbars over the ruler over the editor, in a dock area of its own so
+    // that the bars can only sit there.
+    auto* dock = new QMainWindow(form->cxTabSheet2);
+    dock->setObjectName(QStringLiteral("dxBarDockControl1"));
+    dock->setWindowFlags(Qt::Widget);
+    form->dxBarDockControl1 = dock;
+    auto* central = new QWidget(dock);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    form->RVRuler1 = new qv::TabRuler(form->cxRichViewEdit2, central);
+    form->RVRuler1->setObjectName(QStringLiteral("RVRuler1"));
+    form->cxTabSheet2->layout()->removeWidget(form->cxRichViewEdit2);
+    column->addWidget(form->RVRuler1);
+    column->addWidget(form->cxRichViewEdit2);
+    dock->setCentralWidget(central);
+    form->cxTabSheet2->layout()->addWidget(dock);
+
+    auto makeBar = [&](const char* name, const QString& title) {
+        auto* bar = new QToolBar(title, dock);
+        bar->setObjectName(QString::fromLatin1(name));
+        bar->setAllowedAreas(Qt::TopToolBarArea);
+        bar->setFloatable(false);
+        bar->setIconSize(QSize(16, 16));
+        dock->addToolBar(Qt::TopToolBarArea, bar);
+        return bar;
+    };
+    dxBarManagerRTFStandardBar = makeBar("dxBarManagerRTFStandardBar", QStringLiteral("Standard"));
+    // The Standard bar cannot be closed.
+    dxBarManagerRTFStandardBar->toggleViewAction()->setEnabled(false);
+    dock->addToolBarBreak(Qt::TopToolBarArea);
+    dxBarManagerRTFFormatBar = makeBar("dxBarManagerRTFFormatBar", QStringLiteral("Format"));
+
+    if (!RichTextActionsDM)
+        return;
+    auto add = [&](QToolBar* bar, std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (QAction* a = action(n))
+                bar->addAction(a);
+    };
+    QToolBar* s = dxBarManagerRTFStandardBar;
+    add(s, {"rvActionCut1", "rvActionCopy1", "rvActionPaste1", "rvActionSelectAll1", "rvActionFormatPainter1"});
+    s->addSeparator();
+    add(s, {"rvActionUndo1", "rvActionRedo1"});
+    s->addSeparator();
+    add(s, {"rvActionSpellChecking1"});
+    s->addSeparator();
+    add(s, {"rvActionInsertFile1", "rvActionInsertHyperlink1", "rvActionInsertPicture1", "rvActionSymbol1",
+            "rvActionHorizontalLine1", "rvActionCheckBox1"});
+    dxBarButtonTable = new QToolButton(s);
+    dxBarButtonTable->setObjectName(QStringLiteral("dxBarButtonTable"));
+    dxBarButtonTable->setDefaultAction(action("rvActionInsertTable1"));
+    dxBarButtonTable->setPopupMode(QToolButton::MenuButtonPopup);
+    s->addWidget(dxBarButtonTable);
+    s->addSeparator();
+    add(s, {"rvActionInsertDateTime1", "rvActionInsertDate1", "rvActionInsertTime1"});
+    s->addSeparator();
+    add(s, {"rvActionFind1", "rvActionFindNext1", "rvActionReplace1"});
+    s->addSeparator();
+    add(s, {"rvActionBackground1", "rvActionShowSpecialCharacters1"});
+    s->addSeparator();
+    add(s, {"rvActionPrintDescription1"});
+
+    QToolBar* f = dxBarManagerRTFFormatBar;
+    cxBarEditItemFont = new QFontComboBox(f);
+    cxBarEditItemFont->setObjectName(QStringLiteral("cxBarEditItemFont"));
+    cxBarEditItemFont->setMinimumWidth(116);
+    cxBarEditItemFont->setAccessibleName(QStringLiteral("Font"));
+    f->addWidget(cxBarEditItemFont);
+    dxBarComboSize = new QComboBox(f);
+    dxBarComboSize->setObjectName(QStringLiteral("dxBarComboSize"));
+    dxBarComboSize->setEditable(true);
+    dxBarComboSize->setMinimumWidth(50);
+    dxBarComboSize->setAccessibleName(QStringLiteral("Size"));
+    for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+        dxBarComboSize->addItem(QString::number(size));
+    f->addWidget(dxBarComboSize);
+    add(f, {"rvActionFontBold1", "rvActionFontItalic1", "rvActionFontUnderline1", "rvActionFontStrikeout1"});
+    f->addSeparator();
+    add(f, {"rvActionSuperscript1", "rvActionSubscript1"});
+    f->addSeparator();
+    dxBarButtonFontColor = colorButton(f, "dxBarButtonFontColor", "Font Color", dxBarPopupMenuFontColor,
+                                       RichTextActionsDM->FLastFontColor);
+    dxBarButtonHighlight = colorButton(f, "dxBarButtonHighlight", "Highlight", dxBarPopupMenuHighlightColor,
+                                       RichTextActionsDM->FLastHighlightColor);
+    f->addSeparator();
+    add(f, {"rvActionAlignLeft1", "rvActionAlignCenter1", "rvActionAlignRight1", "rvActionAlignJustify1"});
+    dxBarButtonLineSpacing = new QToolButton(f);
+    dxBarButtonLineSpacing->setObjectName(QStringLiteral("dxBarButtonLineSpacing"));
+    dxBarButtonLineSpacing->setDefaultAction(action("rvActionLineSpacing100Main"));
+    dxBarButtonLineSpacing->setPopupMode(QToolButton::InstantPopup);
+    f->addWidget(dxBarButtonLineSpacing);
+    f->addSeparator();
+    add(f, {"rvActionVAlign1"});
+    f->addSeparator();
+    add(f, {"rvActionParaBullets1", "rvActionParaNumbering1", "rvActionIndentDec1", "rvActionIndentInc1"});
+    // The cell colour has no place on the bars; its menu serves the Table submenu.
+    dxBarButtonCellColor = colorButton(nullptr, "dxBarButtonCellColor", "Cell Color", dxBarPopupMenuCellColor,
+                                       RichTextActionsDM->FLastCellColor);
+
+    buildMenus();
+
+    connect(cxBarEditItemFont, &QFontComboBox::currentFontChanged, this, [this] {
+        if (FFontControlsUpdating || cxBarEditItemFont->currentText().isEmpty())
+            return;
+        RichTextActionsDM->ApplyFontName(m_form->GetActiveEditor(), cxBarEditItemFont->currentText());
+        if (m_form->isVisible())
+            m_form->GetActiveEditor()->setFocus();
+    });
+    connect(dxBarComboSize, &QComboBox::textActivated, this, [this](const QString& text) {
+        if (FFontControlsUpdating || text.isEmpty())
+            return;
+        RichTextActionsDM->ApplyFontSize(m_form->GetActiveEditor(), text);
+        if (m_form->isVisible())
+            m_form->GetActiveEditor()->setFocus();
+    });
+    for (qv::RichTextEditor* e : {form->cxRichViewEdit1, form->cxRichViewEdit2})
+        wireEditor(e);
+    connect(form->RVRuler1, &qv::TabRuler::tabMenuRequested, this, [this](int, const QPoint& at) {
+        // Only a right click on a tab mark opens the tab menu.
+        if (m_form->RVRuler1->clickedTab() >= 0)
+            dxBarPopupMenuRuler->popup(at);
+    });
+}
+
+QAction* TNoteBars::action(const char* Name) const {
+    return RichTextActionsDM ? RichTextActionsDM->Action(QString::fromLatin1(Name)) : nullptr;
+}
+
+QToolButton* TNoteBars::colorButton(QToolBar* Bar, const char* Name, const char* Hint, QMenu*& Menu, TColor Initial) {
+    auto* b = new QToolButton(Bar ? static_cast<QWidget*>(Bar) : m_form);
+    b->setObjectName(QString::fromLatin1(Name));
+    b->setToolTip(QString::fromLatin1(Hint));
+    b->setAccessibleName(QString::fromLatin1(Hint));
+    b->setText(QString::fromLatin1(Hint));
+    b->setIconSize(QSize(16, 16));
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+    Menu = new QMenu(b);
+    Menu->setObjectName(
+        QString::fromLatin1(Name).replace(QStringLiteral("dxBarButton"), QStringLiteral("dxBarPopupMenu")));
+    auto* container = new QWidget(Menu);
+    auto* item = new QWidgetAction(Menu);
+    item->setDefaultWidget(container);
+    Menu->addAction(item);
+    const bool text = QByteArray(Name) == "dxBarButtonFontColor";
+    QAction* automatic = Menu->addAction(text ? QStringLiteral("Automatic") : QStringLiteral("None"));
+    automatic->setObjectName(text ? QStringLiteral("dxBarButtonColorAutomatic")
+                                  : QStringLiteral("dxBarButtonColorNone"));
+    automatic->setCheckable(true);
+    QAction* more = Menu->addAction(QStringLiteral("More Colors..."));
+    more->setObjectName(QStringLiteral("dxBarButtonFontMoreColors"));
+    QMenu* menu = Menu;
+    connect(Menu, &QMenu::aboutToShow, this, [this, menu, container, automatic, b, text] {
+        if (!PopupMenuControlsFrm)
+            return;
+        PopupMenuControlsFrm->LendPanel(PopupMenuControlsFrm->ColorsPopupPanel, container);
+        PopupMenuControlsFrm->AdjustPanels(true, false);
+        PopupMenuControlsFrm->FPopupMenu = menu;
+        PopupMenuControlsFrm->FCurrentColor = buttonColor(b);
+        automatic->setChecked(buttonColor(b) == (text ? qv::rt::clWindowText : clNone));
+        // The shared grids answer the window whose menu is open.
+        auto up = [this, menu](TDrawGrid* grid, QPoint at) {
+            const std::optional<TColor> c = PopupMenuControlsFrm->ColorAt(grid, at);
+            PopupMenuControlsFrm->HidePopupMenu();
+            if (c)
+                colorChosen(menu, *c);
+        };
+        PopupMenuControlsFrm->ColorsDrawGrid->OnMouseUp = up;
+        PopupMenuControlsFrm->StandardColorsDrawGrid->OnMouseUp = up;
+        m_openColorMenu = menu;
+        m_form->cxPageControl1->setFocus();
+    });
+    connect(Menu, &QMenu::aboutToHide, this, [this] {
+        if (PopupMenuControlsFrm)
+            PopupMenuControlsFrm->ReturnPanel(PopupMenuControlsFrm->ColorsPopupPanel);
+        m_form->GetActiveEditor()->setFocus();
+    });
+    connect(automatic, &QAction::triggered, this,
+            [this, menu, text] { colorChosen(menu, text ? qv::rt::clWindowText : clNone); });
+    connect(more, &QAction::triggered, this, [this, menu, b] {
+        TColor c = buttonColor(b);
+        if (RichTextActionsDM->ExecuteColorDialog(c, m_form))
+            colorChosen(menu, c);
+    });
+    connect(b, &QToolButton::clicked, this, [this, b] { applyColor(b, buttonColor(b)); });
+    b->setMenu(Menu);
+    TRichTextActionsDM::PaintColorButtonGlyph(b, Initial);
+    b->setProperty("Tag", int(Initial));
+    if (Bar)
+        Bar->addWidget(b);
+    else
+        b->hide();
+    return b;
+}
+
+TColor TNoteBars::buttonColor(const QToolButton* Button) const {
+    return TColor(Button->property("Tag").toInt());
+}
+
+void TNoteBars::colorChosen(QMenu* Menu, TColor Color) {
+    QToolButton* b = Menu == dxBarPopupMenuFontColor        ? dxBarButtonFontColor
+                     : Menu == dxBarPopupMenuHighlightColor ? dxBarButtonHighlight
+                     : Menu == dxBarPopupMenuCellColor      ? dxBarButtonCellColor
+                                                            : nullptr;
+    if (b)
+        applyColor(b, Color);
+}
+
+void TNoteBars::applyColor(QToolButton* Button, TColor Color) {
+    if (!RichTextActionsDM)
+        return;
+    qv::RichTextEditor* e = m_form->GetActiveEditor();
+    if (Button == dxBarButtonFontColor)
+        RichTextActionsDM->ApplyFontColor(e, Color, Button);
+    else if (Button == dxBarButtonHighlight)
+        RichTextActionsDM->ApplyHighlightColor(e, Color, Button);
+    else
+        RichTextActionsDM->ApplyCellColor(e, Color, Button);
+    Button->setProperty("Tag", int(Color));
+}
+
+void TNoteBars::buildMenus() {
+    // Table drop-down: the palette's table-size panel.
+    dxBarPopupMenuTable = new QMenu(dxBarButtonTable);
+    dxBarPopupMenuTable->setObjectName(QStringLiteral("dxBarPopupMenuTable"));
+    m_tableContainer = new QWidget(dxBarPopupMenuTable);
+    auto* tableItem = new QWidgetAction(dxBarPopupMenuTable);
+    tableItem->setDefaultWidget(m_tableContainer);
+    dxBarPopupMenuTable->addAction(tableItem);
+    connect(dxBarPopupMenuTable, &QMenu::aboutToShow, this, [this] {
+        if (!PopupMenuControlsFrm)
+            return;
+        PopupMenuControlsFrm->LendPanel(PopupMenuControlsFrm->TablePopupPanel, m_tableContainer);
+        PopupMenuControlsFrm->AdjustPanels(false, true);
+        PopupMenuControlsFrm->FPopupMenu = dxBarPopupMenuTable;
+        PopupMenuControlsFrm->FEditor = m_form->GetActiveEditor();
+        m_form->cxPageControl1->setFocus();
+    });
+    connect(dxBarPopupMenuTable, &QMenu::aboutToHide, this, [this] {
+        if (PopupMenuControlsFrm) {
+            PopupMenuControlsFrm->TableHeaderPBMouseEnter();
+            PopupMenuControlsFrm->ReturnPanel(PopupMenuControlsFrm->TablePopupPanel);
+        }
+        m_form->GetActiveEditor()->setFocus();
+    });
+    dxBarButtonTable->setMenu(dxBarPopupMenuTable);
+
+    dxBarPopupMenuLineSpacing = new QMenu(dxBarButtonLineSpacing);
+    dxBarPopupMenuLineSpacing->setObjectName(QStringLiteral("dxBarPopupMenuLineSpacing"));
+    for (const char* n : {"rvActionLineSpacing100", "rvActionLineSpacing150", "rvActionLineSpacing200"})
+        if (QAction* a = action(n))
+            dxBarPopupMenuLineSpacing->addAction(a);
+    dxBarButtonLineSpacing->setMenu(dxBarPopupMenuLineSpacing);
+
+    auto addAll = [this](QMenu* m, std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (!*n)
+                m->addSeparator();
+            else if (QAction* a = action(n))
+                m->addAction(a);
+        }
+    };
+    dxBarSubItemFormat = subMenu(m_form, nullptr, "dxBarSubItemFormat", QStringLiteral("Format"));
+    addAll(dxBarSubItemFormat,
+           {"rvActionParagraph1", "rvActionVAlign1", "", "rvActionFonts1", "rvActionFontGrowOnePoint1",
+            "rvActionFontShrinkOnePoint1", "", "rvActionCharCase1", "", "rvActionParaBullets1",
+            "rvActionParaNumbering1", "", "rvActionIndentDec1", "rvActionIndentInc1"});
+    dxBarSubItemInsert = subMenu(m_form, nullptr, "dxBarSubItemInsert", QStringLiteral("Insert"));
+    addAll(dxBarSubItemInsert, {"rvActionInsertFile1", "rvActionInsertHyperlink1", "rvActionInsertPicture1",
+                                "rvActionSymbol1", "rvActionHorizontalLine1", "rvActionCheckBox1", "",
+                                "rvActionInsertDateTime1", "rvActionInsertDate1", "rvActionInsertTime1"});
+    dxBarSubItemTable = subMenu(m_form, nullptr, "dxBarSubItemTable", QStringLiteral("Table"));
+    addAll(dxBarSubItemTable, {"rvActionInsertTable1", ""});
+    QMenu* insertRC = subMenu(m_form, dxBarSubItemTable, "dxBarSubItemInsertRC", QStringLiteral("Insert"));
+    addAll(insertRC, {"rvActionTableInsertRowsBelow1", "rvActionTableInsertColRight1"});
+    QMenu* deleteRC = subMenu(m_form, dxBarSubItemTable, "dxBarSubItemDeleteRC", QStringLiteral("Delete"));
+    addAll(deleteRC, {"rvActionTableDeleteRows1", "rvActionTableDeleteCols1"});
+    dxBarSubItemTable->addSeparator();
+    addAll(dxBarSubItemTable, {"rvActionTableMergeCells1"});
+    QMenu* split = subMenu(m_form, dxBarSubItemTable, "dxBarSubItemSplit", QStringLiteral("Split Cells"));
+    addAll(split, {"rvActionSplitVertically1", "rvActionSplitHorizontally1"});
+    dxBarSubItemTable->addSeparator();
+    QMenu* valign =
+        subMenu(m_form, dxBarSubItemTable, "dxBarSubItemVerticalAligment", QStringLiteral("Vertical Aligment"));
+    addAll(valign, {"rvActionTableCellVAlignTop1", "rvActionTableCellVAlignMiddle1", "rvActionTableCellVAlignBottom1"});
+    QMenu* borders = subMenu(m_form, dxBarSubItemTable, "dxBarSubItemCellBorders", QStringLiteral("Cell Borders"));
+    addAll(borders, {"rvActionTableCellLeftBorder1", "rvActionTableCellTopBorder1", "rvActionTableCellRightBorder1",
+                     "rvActionTableCellBottomBorder1", "rvActionTableCellAllBorders1", "rvActionTableCellNoBorders1"});
+    dxBarSubItemTable->addMenu(dxBarPopupMenuCellColor)->setText(QStringLiteral("Cell Color"));
+    dxBarSubItemTable->addSeparator();
+    addAll(dxBarSubItemTable, {"rvActionTableGrid1", "", "rvActionTableProperties1"});
+
+    dxBarPopupMenuRVF = new QMenu(m_form);
+    dxBarPopupMenuRVF->setObjectName(QStringLiteral("dxBarPopupMenuRVF"));
+    addAll(dxBarPopupMenuRVF, {"rvActionUndo1", "", "rvActionCut1", "rvActionCopy1", "rvActionPaste1",
+                               "rvActionPasteSpecial1", "rvActionSelectAll1", "rvActionFormatPainter1", ""});
+    dxBarPopupMenuRVF->addMenu(dxBarSubItemFormat);
+    dxBarPopupMenuRVF->addSeparator();
+    dxBarPopupMenuRVF->addMenu(dxBarSubItemInsert);
+    dxBarPopupMenuRVF->addMenu(dxBarSubItemTable);
+    dxBarPopupMenuRVF->addSeparator();
+    addAll(dxBarPopupMenuRVF, {"rvActionSpellChecking1"});
+
+    dxBarPopupMenuRuler = new QMenu(m_form);
+    dxBarPopupMenuRuler->setObjectName(QStringLiteral("dxBarPopupMenuRuler"));
+    addAll(dxBarPopupMenuRuler, {"ActionRulerLeft1", "ActionRulerCenter1", "ActionRulerRight1", "ActionRulerDecimal1",
+                                 "ActionRulerWordBar1", "", "ActionRulerDelete1"});
+}
+
+void TNoteBars::wireEditor(qv::RichTextEditor* Editor) {
+    RichTextActionsDM->AttachEditor(Editor);
+    Editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Editor, &QWidget::customContextMenuRequested, this, [this, Editor](const QPoint& at) {
+        RichTextActionsDM->UpdateActions();
+        dxBarPopupMenuRVF->popup(Editor->viewport()->mapToGlobal(at));
+    });
+    connect(Editor, &QTextEdit::currentCharFormatChanged, this, [this, Editor] {
+        if (Editor == m_form->GetActiveEditor())
+            syncFontControls();
+    });
+    Editor->viewport()->installEventFilter(this);
+}
+
+void TNoteBars::syncFontControls() {
+    if (!cxBarEditItemFont)
+        return;
+    FFontControlsUpdating = true;
+    RichTextActionsDM->SyncFontControls(m_form->GetActiveEditor(), cxBarEditItemFont, dxBarComboSize);
+    FFontControlsUpdating = false;
+}
+
+bool TNoteBars::eventFilter(QObject* Watched, QEvent* Event) {
+    QAction* painter = action("rvActionFormatPainter1");
+    if (!painter || !painter->isChecked())
+        return QObject::eventFilter(Watched, Event);
+    auto* viewport = qobject_cast<QWidget*>(Watched);
+    if (Event->type() == QEvent::MouseMove && viewport) {
+        SetBrushCursor(viewport);
+    } else if (Event->type() == QEvent::MouseButtonRelease && viewport) {
+        // The formatting picked up goes onto the selection just made.
+        QTimer::singleShot(0, painter, [painter] {
+            if (painter->isChecked())
+                painter->trigger();
+        });
+    }
+    return QObject::eventFilter(Watched, Event);
+}
+
+QList<QAction*> TNoteBars::barActions() const {
+    QList<QAction*> out;
+    for (QToolBar* bar : {dxBarManagerRTFStandardBar, dxBarManagerRTFFormatBar}) {
+        for (QAction* a : bar->actions()) {
+            if (auto* w = qobject_cast<QWidgetAction*>(a)) {
+                if (auto* b = qobject_cast<QToolButton*>(w->defaultWidget()); b && b->defaultAction())
+                    out << b->defaultAction();
+                continue;
+            }
+            out << a;
+        }
+    }
+    return out;
+}
+
+bool TNoteBars::RunShortcut(QKeyEvent* Key) {
+    const int k = Key->key();
+    const Qt::KeyboardModifiers m = Key->modifiers();
+    const bool functionKey = k >= Qt::Key_F1 && k <= Qt::Key_F12;
+    if (!functionKey && !(m & (Qt::ControlModifier | Qt::ShiftModifier)))
+        return false;
+    QAction* a = TRichTextActionsDM::FindShortcutButton(barActions(), k, m);
+    if (!a || !a->isEnabled())
+        return false;
+    a->trigger();
+    return true;
+}
+
+void TNoteBars::UpdateDropDownMenus() {
+    for (QToolButton* b : {dxBarButtonFontColor, dxBarButtonHighlight, dxBarButtonCellColor})
+        if (b)
+            TRichTextActionsDM::PaintColorButtonGlyph(b, buttonColor(b));
+}
+
+void TNoteBars::UpdateRuler() {
+    if (m_form->RVRuler1)
+        m_form->RVRuler1->update();
+}
+
+void TNoteBars::ApplyLanguage() {
+    auto text = [](const char* section, const char* key) {
+        return GetLanguageText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(key));
+    };
+    if (dxBarSubItemFormat) {
+        dxBarSubItemFormat->setTitle(text("Text Editor Toolbars", "Format"));
+        dxBarSubItemInsert->setTitle(text("Text Editor Toolbars", "Insert"));
+        dxBarSubItemTable->setTitle(text("Text Editor Toolbars", "Table"));
+        for (QMenu* m : dxBarSubItemTable->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+            const QString n = m->objectName();
+            if (n == QLatin1String("dxBarSubItemInsertRC"))
+                m->setTitle(text("Text Editor Toolbars", "Insert"));
+            else if (n == QLatin1String("dxBarSubItemDeleteRC"))
+                m->setTitle(text("Toolbars", "Delete"));
+            else if (n == QLatin1String("dxBarSubItemSplit"))
+                m->setTitle(text("Text Editor Toolbars", "Split Cells"));
+            else if (n == QLatin1String("dxBarSubItemVerticalAligment"))
+                m->setTitle(text("Text Editor Toolbars", "Vertical Aligment"));
+            else if (n == QLatin1String("dxBarSubItemCellBorders"))
+                m->setTitle(text("Text Editor Toolbars", "Cell Borders"));
+        }
+    }
+    for (QMenu* m : {dxBarPopupMenuFontColor, dxBarPopupMenuHighlightColor, dxBarPopupMenuCellColor}) {
+        if (!m)
+            continue;
+        for (QAction* a : m->actions()) {
+            if (a->objectName() == QLatin1String("dxBarButtonColorAutomatic"))
+                a->setText(text("Text Editor Toolbars", "Automatic"));
+            else if (a->objectName() == QLatin1String("dxBarButtonColorNone"))
+                a->setText(text("Buttons", "None"));
+            else if (a->objectName() == QLatin1String("dxBarButtonFontMoreColors"))
+                a->setText(AddEllipsis(text("Text Editor Toolbars", "More Colors")));
+        }
+    }
+    if (cxBarEditItemFont) {
+        cxBarEditItemFont->setAccessibleName(text("Text Editor Toolbars", "Font"));
+        dxBarComboSize->setAccessibleName(text("Text Editor Toolbars", "Size"));
+    }
+    LocalizeRuler(m_form->RVRuler1);
+}
+
+void TNoteBars::StoreLastColors() {
+    if (!RichTextActionsDM || !dxBarButtonFontColor)
+        return;
+    RichTextActionsDM->FLastFontColor = buttonColor(dxBarButtonFontColor);
+    RichTextActionsDM->FLastHighlightColor = buttonColor(dxBarButtonHighlight);
+    RichTextActionsDM->FLastCellColor = buttonColor(dxBarButtonCellColor);
+}

@@ -1,0 +1,467 @@
+// The entry editor window on a real calendar.qvd, opened from the main window and driven as a user
+// would: typing, ticking, switching tabs, OK, Apply, Cancel, Esc.
+#include "app/OptionsFrm.h"
+#include "app/Services.h"
+#include "editor/AppointmentsFrm.h"
+#include "editor/EntryEditors.h"
+#include "editor/NoteBars.h"
+#include "editor/PopupMenuControlsFrm.h"
+#include "editor/RecurrenceSelectionFrm.h"
+#include "editor/RichTextActionsDM.h"
+#include "mainwin/EntriesModel.h"
+#include "mainwin/GridView.h"
+#include "mainwin/MainFrm.h"
+#include "platform/core/DateSerial.h"
+#include "platform/richtext/NoteStream.h"
+#include "platform/richtext/RichText.h"
+#include "platform/richtext/RichTextEditor.h"
+#include "platform/ui/DateNavigator.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Skins.h"
+#include "store/DatabasesDM.h"
+#include "store/EntryStorage.h"
+#include "CalendarRows.h"
+#include "TestEnvironment.h"
+#include "dialogs/DialogRecorder.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+double at(int y, int m, int d, int h = 0, int min = 0) {
+    return qv::toDateSerial(QDateTime(QDate(y, m, d), QTime(h, min)));
+}
+
+class EntryEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Dates are typed as a British user types them.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        env = std::make_unique<qv::test::TestEnvironment>();
+        qv::SkinLibrary::reload();
+        options = std::make_unique<TOptionsFrm>();
+        db = std::make_unique<TDatabasesDM>();
+        module = std::make_unique<TRichTextActionsDM>();
+        palette = std::make_unique<TPopupMenuControlsFrm>();
+        RegisterRecurrenceQuestion();
+        RegisterEntryEditors();
+        dialogs = std::make_unique<qv::test::DialogRecorder>();
+        main = std::make_unique<TMainFrm>();
+        ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    }
+    void TearDown() override {
+        for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
+            delete f;
+        main.reset();
+        dialogs.reset();
+        setEntryEditors(nullptr);
+        setRecurrenceQuestion({});
+        palette.reset();
+        module.reset();
+        db.reset();
+        options.reset();
+        cxSchedulerStorage1.clear();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    qint64 addRow(const QVariantMap& columns) { return qv::test::insertCalendarRow(db->ADOConnection1, columns); }
+    qint64 addEntry(const QString& title, double start, double end, bool allDay = false) {
+        return addRow({{"Title", title}, {"B_Date", start}, {"End_Date", end}, {"All_Day", allDay ? "Y" : "N"}});
+    }
+    // Weekly on Mondays from Monday 6 May 2024, 09:00-10:00.
+    qint64 addWeeklySeries(const QString& title) {
+        return addRow({{"Title", title},
+                       {"B_Date", at(2024, 5, 6, 9)},
+                       {"End_Date", at(2024, 5, 6, 10)},
+                       {"Repeat", "2"},
+                       {"Per_Type", "0"},
+                       {"Count_Val", 1},
+                       {"Week_Days", "0100000"}});
+    }
+    QVariantMap row(qint64 id) { return qv::test::readCalendarRow(db->ADOConnection1, id); }
+    QList<QVariantMap> rows(const QString& where = QStringLiteral("1")) {
+        qv::db::Query q(db->ADOConnection1, QStringLiteral("SELECT ID FROM Calendar WHERE ") + where);
+        QList<QVariantMap> out;
+        while (q.next())
+            out << row(q.intValue(0));
+        return out;
+    }
+    void show(const QDate& from, const QDate& to) {
+        db->ReloadEntries();
+        main->cxDateNavigator1->selectRange(from, to);
+        QCoreApplication::processEvents();
+    }
+    TEntriesModel* model() const { return main->cxGrid1->model(); }
+    QStringList titles() const {
+        QStringList out;
+        for (int r = 0; r < model()->rowCount(); ++r)
+            out << model()->row(r).title;
+        return out;
+    }
+    void select(const QString& title, int nth = 0) {
+        main->cxGrid1->clearSelection();
+        int seen = 0;
+        for (int r = 0; r < model()->rowCount(); ++r)
+            if (model()->row(r).title == title && seen++ == nth) {
+                main->cxGrid1->selectionModel()->select(model()->index(r, 0), QItemSelectionModel::ClearAndSelect |
+                                                                                  QItemSelectionModel::Rows);
+                return;
+            }
+        ADD_FAILURE() << "no row " << qPrintable(title);
+    }
+    QList<TAppointmentsFrm*> editors() const { return EntryEditorForms().FEditorForms(); }
+    TAppointmentsFrm* editor() {
+        const QList<TAppointmentsFrm*> all = editors();
+        EXPECT_FALSE(all.isEmpty());
+        if (all.isEmpty())
+            return nullptr;
+        TAppointmentsFrm* f = all.last();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(f));
+        QApplication::setActiveWindow(f);
+        return f;
+    }
+    TAppointmentsFrm* openNew(const QDate& day) {
+        main->cxDateNavigator1->setDate(day);
+        main->action("dxBarButtonNew")->trigger();
+        return editor();
+    }
+    TAppointmentsFrm* openSelected() {
+        main->action("dxBarButtonEdit")->trigger();
+        return editor();
+    }
+    // Answers the occurrence-or-series question.
+    void choose(bool occurrence) {
+        dialogs->answerNext([occurrence](const qv::DialogRequest& r) {
+            auto* dlg = qobject_cast<TRecurrenceSelectionFrm*>(r.dialog);
+            EXPECT_TRUE(dlg);
+            (occurrence ? dlg->cxRadioButton1 : dlg->cxRadioButton2)->setChecked(true);
+            dlg->cxButton1->click();
+            return qv::DialogAnswer::fromDialog(dlg);
+        });
+    }
+    // Types a date (and time) into a field as shown, and leaves it.
+    static void typeDate(QDateTimeEdit* edit, const QDateTime& value) {
+        // Digits from the first section on; each full section moves on to the next.
+        edit->setFocus();
+        edit->setSelectedSection(edit->sectionAt(0));
+        QString digits = QLocale().toString(value, edit->displayFormat());
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        QTest::keyClicks(edit, digits);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    }
+    static void typeSubject(TAppointmentsFrm* f, const QString& text) {
+        f->cxTextEdit1->setFocus();
+        f->cxTextEdit1->selectAll();
+        QTest::keyClicks(f->cxTextEdit1, text);
+    }
+
+    std::unique_ptr<qv::test::TestEnvironment> env;
+    std::unique_ptr<TOptionsFrm> options;
+    std::unique_ptr<TDatabasesDM> db;
+    std::unique_ptr<TRichTextActionsDM> module;
+    std::unique_ptr<TPopupMenuControlsFrm> palette;
+    std::unique_ptr<qv::test::DialogRecorder> dialogs;
+    std::unique_ptr<TMainFrm> main;
+};
+
+TEST_F(EntryEditorTest, ANewEntryIsOneAllDayDayAndAllDayTogglesTheTimes) {
+    TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->windowTitle(), "Untitled - Quorvel");
+    EXPECT_TRUE(f->cxCheckBox1->isChecked());
+    EXPECT_FALSE(f->cxButton3->isEnabled());
+    EXPECT_EQ(f->cxComboBox2->currentIndex(), 0);
+    EXPECT_EQ(f->cxDateEdit1->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(0, 0)));
+    EXPECT_EQ(f->cxDateEdit2->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(0, 0)));
+    EXPECT_FALSE(f->cxDateEdit1->displayFormat().contains(QLatin1Char('m')));
+
+    QTest::mouseClick(f->cxCheckBox1, Qt::LeftButton, {}, QPoint(4, f->cxCheckBox1->height() / 2));
+    EXPECT_FALSE(f->cxCheckBox1->isChecked());
+    EXPECT_EQ(f->cxDateEdit1->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(12, 0)));
+    EXPECT_EQ(f->cxDateEdit2->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(12, 30)));
+    EXPECT_TRUE(f->cxButton3->isEnabled());
+
+    // Moving Start moves End with it; moving End moves only End.
+    typeDate(f->cxDateEdit1, QDateTime(QDate(2025, 3, 5), QTime(14, 0)));
+    EXPECT_EQ(f->cxDateEdit2->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(14, 30)));
+    typeDate(f->cxDateEdit2, QDateTime(QDate(2025, 3, 6), QTime(9, 0)));
+    EXPECT_EQ(f->cxDateEdit1->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(14, 0)));
+    // Both at 00:00 makes it all-day again.
+    typeDate(f->cxDateEdit1, QDateTime(QDate(2025, 3, 5), QTime(0, 0)));
+    typeDate(f->cxDateEdit2, QDateTime(QDate(2025, 3, 7), QTime(0, 0)));
+    EXPECT_TRUE(f->cxCheckBox1->isChecked());
+
+    typeSubject(f, "Dentist");
+    EXPECT_EQ(f->windowTitle(), "Dentist - Quorvel");
+}
+
+TEST_F(EntryEditorTest, OkOnAnUntouchedNewEntryInsertsAnUntitledRowAndShowsIt) {
+    show(QDate(2025, 3, 5), QDate(2025, 3, 5));
+    TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
+    QPointer<TAppointmentsFrm> alive(f);
+    QTest::mouseClick(f->cxButton1, Qt::LeftButton);
+    EXPECT_TRUE(qv::test::waitFor([&] { return alive.isNull(); }));
+    const QList<QVariantMap> all = rows();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0]["Title"].toString(), "Untitled");
+    EXPECT_EQ(all[0]["All_Day"].toString(), "Y");
+    EXPECT_DOUBLE_EQ(all[0]["B_Date"].toDouble(), at(2025, 3, 5));
+    EXPECT_DOUBLE_EQ(all[0]["End_Date"].toDouble(), at(2025, 3, 6));
+    EXPECT_TRUE(all[0]["Description"].isNull());
+    EXPECT_EQ(titles(), QStringList{"Untitled"});
+    EXPECT_TRUE(editors().isEmpty());
+}
+
+TEST_F(EntryEditorTest, ApplyTwiceUpdatesTheOneRowItInserted) {
+    show(QDate(2025, 3, 5), QDate(2025, 3, 7));
+    TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
+    typeSubject(f, "Trip");
+    typeDate(f->cxDateEdit2, QDateTime(QDate(2025, 3, 7), QTime(0, 0)));
+    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    EXPECT_FALSE(f->cxButton3->isEnabled());
+    EXPECT_FALSE(f->FIsNewRecord);
+    ASSERT_EQ(rows().size(), 1);
+    const qint64 id = rows()[0]["ID"].toLongLong();
+    EXPECT_EQ(f->FEntryID, QString::number(id));
+    // All-day from 5 to 7 March ends at 8 March 00:00.
+    EXPECT_DOUBLE_EQ(row(id)["End_Date"].toDouble(), at(2025, 3, 8));
+
+    typeSubject(f, "Trip to the sea");
+    // Ctrl+S is Apply.
+    QTest::keyClick(f->cxTextEdit1, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(f->isVisible());
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(row(id)["Title"].toString(), "Trip to the sea");
+    EXPECT_EQ(titles(), QStringList{"Trip to the sea"});
+    // Nothing modified: Ctrl+S does nothing, OK closes without writing.
+    const QVariant modified = row(id)["Modified"];
+    QTest::keyClick(f->cxTextEdit1, Qt::Key_S, Qt::ControlModifier);
+    QPointer<TAppointmentsFrm> alive(f);
+    QTest::mouseClick(f->cxButton1, Qt::LeftButton);
+    EXPECT_TRUE(qv::test::waitFor([&] { return alive.isNull(); }));
+    EXPECT_EQ(row(id)["Modified"], modified);
+}
+
+TEST_F(EntryEditorTest, OneEditorPerEntryAndTheSeriesNeverStandsForItsFirstOccurrence) {
+    addEntry("single", at(2024, 5, 6, 8), at(2024, 5, 6, 9));
+    addWeeklySeries("weekly");
+    show(QDate(2024, 5, 6), QDate(2024, 5, 13));
+
+    select("single");
+    TAppointmentsFrm* single = openSelected();
+    single->showMinimized();
+    select("single");
+    main->action("dxBarButtonEdit")->trigger();
+    EXPECT_EQ(editors().size(), 1);
+    EXPECT_FALSE(single->isMinimized());
+
+    // The series' editor has index 0; the first occurrence (index 0) still gets its own window.
+    select("weekly", 0);
+    choose(false);
+    TAppointmentsFrm* series = openSelected();
+    EXPECT_TRUE(series->FSeriesID.isEmpty());
+    EXPECT_FALSE(series->cxDateEdit1->isEnabled());
+    EXPECT_FALSE(series->cxCheckBox1->isEnabled());
+    EXPECT_EQ(series->cxComboBox2->currentIndex(), 2);
+    select("weekly", 0);
+    choose(true);
+    main->action("dxBarButtonEdit")->trigger();
+    ASSERT_EQ(editors().size(), 3);
+    TAppointmentsFrm* first = editors().last();
+    EXPECT_EQ(first->FRecurrenceIndex, 0);
+    EXPECT_EQ(first->FSeriesID, series->FEntryID);
+    EXPECT_TRUE(first->cxDateEdit1->isEnabled());
+    EXPECT_FALSE(first->cxComboBox2->isEnabled());
+    EXPECT_FALSE(first->cxButton5->isEnabled());
+
+    // The same choices again raise those windows; another occurrence opens another.
+    for (bool occurrence : {false, true}) {
+        select("weekly", 0);
+        choose(occurrence);
+        main->action("dxBarButtonEdit")->trigger();
+        EXPECT_EQ(editors().size(), 3);
+    }
+    select("weekly", 1);
+    choose(true);
+    main->action("dxBarButtonEdit")->trigger();
+    EXPECT_EQ(editors().size(), 4);
+    EXPECT_EQ(editors().last()->FRecurrenceIndex, 1);
+
+    // Cancel in the question opens nothing.
+    select("weekly", 1);
+    dialogs->answerNext(QDialog::Rejected);
+    main->action("dxBarButtonEdit")->trigger();
+    EXPECT_EQ(editors().size(), 4);
+}
+
+TEST_F(EntryEditorTest, AnOccurrenceGetsItsOwnRowOnceAndLaterSavesUpdateIt) {
+    const qint64 series = addWeeklySeries("weekly");
+    show(QDate(2024, 5, 13), QDate(2024, 5, 13));
+    select("weekly");
+    choose(true);
+    TAppointmentsFrm* f = openSelected();
+    EXPECT_TRUE(f->FIsNewRecord);
+    EXPECT_EQ(f->FRecurrenceIndex, 1);
+    typeSubject(f, "moved");
+    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    const QList<QVariantMap> own = rows(QStringLiteral("OwnerID = %1").arg(series));
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_EQ(own[0]["Type"].toString(), "4");
+    EXPECT_EQ(own[0]["RecurrenceIndex"].toInt(), 1);
+    EXPECT_EQ(own[0]["Title"].toString(), "moved");
+    EXPECT_EQ(row(series)["HasException"].toString(), "Y");
+    EXPECT_EQ(f->FEntryID, own[0]["ID"].toString());
+
+    typeDate(f->cxDateEdit1, QDateTime(QDate(2024, 5, 13), QTime(11, 0)));
+    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    const QList<QVariantMap> again = rows(QStringLiteral("OwnerID = %1").arg(series));
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_DOUBLE_EQ(again[0]["B_Date"].toDouble(), at(2024, 5, 13, 11));
+    EXPECT_EQ(titles(), QStringList{"moved"});
+    EXPECT_EQ(row(series)["Title"].toString(), "weekly");
+}
+
+TEST_F(EntryEditorTest, TheNoteFollowsTheTabsAndPicturesOtherThanJpegGifPngAreStoredAsJpeg) {
+    TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
+    f->cxRichViewEdit1->setFocus();
+    QTest::keyClicks(f->cxRichViewEdit1, "first words");
+    EXPECT_TRUE(f->cxButton3->isEnabled());
+    f->cxPageControl1->setCurrentIndex(1);
+    EXPECT_EQ(f->cxRichViewEdit2->toPlainText(), "first words");
+    f->cxRichViewEdit2->moveCursor(QTextCursor::End);
+    f->cxRichViewEdit2->setFocus();
+    QTest::keyClicks(f->cxRichViewEdit2, " and more");
+    QImage bmp(40, 30, QImage::Format_RGB32);
+    bmp.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(bmp.save(&buffer, "BMP"));
+    ASSERT_TRUE(module->InsertPictureData(f->cxRichViewEdit2, bytes));
+    f->cxPageControl1->setCurrentIndex(0);
+    EXPECT_TRUE(f->cxRichViewEdit1->toPlainText().startsWith("first words and more"));
+
+    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    ASSERT_EQ(rows().size(), 1);
+    const QByteArray stored = rows()[0]["Description"].toByteArray();
+    QTextDocument doc;
+    ASSERT_TRUE(qv::rt::readNoteStream(&doc, stored));
+    EXPECT_TRUE(doc.toPlainText().startsWith("first words and more"));
+    const qv::rt::PictureStore* pictures = qv::rt::PictureStore::find(&doc);
+    ASSERT_TRUE(pictures);
+    ASSERT_EQ(pictures->ids().size(), 1);
+    EXPECT_EQ(pictures->get(pictures->ids()[0])->format, "jpeg");
+
+    // A cleared note stores nothing.
+    f->cxRichViewEdit1->selectAll();
+    QTest::keyClick(f->cxRichViewEdit1, Qt::Key_Delete);
+    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    EXPECT_TRUE(rows()[0]["Description"].isNull());
+}
+
+TEST_F(EntryEditorTest, EscAsksOnlyWhenModifiedAndCancelKeepsTheText) {
+    TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
+    typeSubject(f, "keep me");
+    dialogs->answerNext(IDCANCEL);
+    QTest::keyClick(f->cxTextEdit1, Qt::Key_Escape);
+    ASSERT_EQ(dialogs->count(qv::DialogKind::MessageBox), 1);
+    EXPECT_EQ(dialogs->lastMessageText(), "The record was modified. Save changes?");
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->cxTextEdit1->text(), "keep me");
+
+    // No closes without writing.
+    QPointer<TAppointmentsFrm> alive(f);
+    dialogs->answerNext(IDNO);
+    QTest::keyClick(f->cxTextEdit1, Qt::Key_Escape);
+    EXPECT_TRUE(qv::test::waitFor([&] { return alive.isNull(); }));
+    EXPECT_TRUE(rows().isEmpty());
+
+    // An editor of an existing entry that nobody touched closes without a question.
+    addEntry("quiet", at(2025, 3, 5, 8), at(2025, 3, 5, 9));
+    show(QDate(2025, 3, 5), QDate(2025, 3, 5));
+    select("quiet");
+    QPointer<TAppointmentsFrm> quiet(openSelected());
+    QTest::keyClick(quiet->cxTextEdit1, Qt::Key_Escape);
+    EXPECT_TRUE(qv::test::waitFor([&] { return quiet.isNull(); }));
+    EXPECT_EQ(dialogs->count(qv::DialogKind::MessageBox), 2);
+}
+
+TEST_F(EntryEditorTest, ASaveThatFailsKeepsTheWindowOpenAndModified) {
+    const qint64 id = addEntry("gone", at(2025, 3, 5, 8), at(2025, 3, 5, 9));
+    show(QDate(2025, 3, 5), QDate(2025, 3, 5));
+    select("gone");
+    TAppointmentsFrm* f = openSelected();
+    typeSubject(f, "renamed");
+    db->ADOConnection1.exec(QStringLiteral("DELETE FROM Calendar WHERE ID = %1").arg(id));
+    QTest::mouseClick(f->cxButton1, Qt::LeftButton);
+    EXPECT_EQ(dialogs->lastMessageText(), "This record has been deleted by another user.");
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->cxButton3->isEnabled());
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(cxSchedulerStorage1.event(0)->caption(), "gone");
+
+    // End before Start is refused before anything is written.
+    f->cxCheckBox1->setChecked(false);
+    typeDate(f->cxDateEdit2, QDateTime(QDate(2025, 3, 4), QTime(9, 0)));
+    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    EXPECT_EQ(dialogs->lastMessageText(), "The end date you entered occurs before the start date.");
+    EXPECT_TRUE(f->cxButton3->isEnabled());
+}
+
+TEST_F(EntryEditorTest, DeletingAnEntryClosesItsEditorsWithoutAQuestion) {
+    addWeeklySeries("weekly");
+    OptionsFrm->cxCheckBox6->setChecked(false); // no delete confirmation
+    show(QDate(2024, 5, 6), QDate(2024, 5, 13));
+    select("weekly", 0);
+    choose(false);
+    QPointer<TAppointmentsFrm> series(openSelected());
+    select("weekly", 1);
+    choose(true);
+    QPointer<TAppointmentsFrm> occurrence(openSelected());
+    typeSubject(occurrence, "unsaved");
+    // Deleting the first occurrence leaves the series' editor (index 0) open.
+    select("weekly", 0);
+    choose(true);
+    main->action("dxBarButtonDelete")->trigger();
+    EXPECT_FALSE(series.isNull());
+    EXPECT_FALSE(occurrence.isNull());
+    // Deleting the series takes both, unsaved or not.
+    select("weekly", 0);
+    choose(false);
+    main->action("dxBarButtonDelete")->trigger();
+    EXPECT_TRUE(qv::test::waitFor([&] { return series.isNull() && occurrence.isNull(); }));
+    EXPECT_EQ(dialogs->count(qv::DialogKind::MessageBox), 0);
+}
+
+TEST_F(EntryEditorTest, TheGeneralNoteRunsToolbarShortcutsButKeepsItsClipboardKeys) {
+    TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
+    f->cxRichViewEdit1->setFocus();
+    QTest::keyClicks(f->cxRichViewEdit1, "bold");
+    f->cxRichViewEdit1->selectAll();
+    QTest::keyClick(f->cxRichViewEdit1, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(f->cxRichViewEdit1->textCursor().charFormat().fontWeight(), QFont::Bold);
+    QTest::keyClick(f->cxRichViewEdit1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "bold");
+}
+
+} // namespace
