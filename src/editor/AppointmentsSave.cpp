@@ -181,9 +181,11 @@ bool TAppointmentsFrm::SaveFromEditor(QAbstractButton* Sender) {
                 qCWarning(lcEditor) << "cannot read the changed occurrences of" << FEntryID << "again:" << e.what();
             }
         }
-        storeViews().UpdateGridRowsForEvent(insert, event, false);
-        storeViews().UpdateGridRowsForEvent(insert, event, true);
-        storeViews().RefreshDesktopIfShown(event);
+        if (StoreViewHooks* views = storeViews()) {
+            views->UpdateGridRowsForEvent(insert, event, false);
+            views->UpdateGridRowsForEvent(insert, event, true);
+            views->RefreshDesktopIfShown(event);
+        }
     }
     cxButton3->setEnabled(false);
     if (Sender == cxButton3) {

@@ -66,7 +66,8 @@ std::optional<RowValues> readRow(const QString& databaseID) {
 QWidget* questionOwner() {
     if (EntriesListFrm && EntriesListFrm->isVisible())
         return EntriesListFrm;
-    return qv::app::mainWindow().mainWidget();
+    MainWindowServices* main = qv::app::mainWindow();
+    return main ? main->mainWidget() : nullptr;
 }
 
 } // namespace
