@@ -848,13 +848,35 @@ void TMainFrm::closeEvent(QCloseEvent* event) {
     }
     SaveWindowSettings();
     const bool command = action(QStringLiteral("dxBarButtonHide"))->property("tag").toInt() == 1;
-    event->accept(); // the close hides the window; the program lives on in the tray
     if (command || optionChecked(&TOptionsFrm::cxCheckBox4, true)) {
+        if (!trayCanHide()) {
+            event->ignore();
+            showMinimized();
+            return;
+        }
+        event->accept(); // the close hides the window; the program lives on in the tray
         FNormalHeight = height();
         m_hidingToTray = true;
         return;
     }
+    event->accept();
     ApplicationTerminate();
+}
+
+bool TMainFrm::trayCanHide() {
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        return true;
+    if (!m_noTrayTold) {
+        m_noTrayTold = true;
+        // After the window has gone to the taskbar, not inside the close or minimize under way.
+        QTimer::singleShot(0, this, [] {
+            qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Tray message1"),
+                                           QStringLiteral("This desktop has no system tray, so Quorvel is minimized "
+                                                          "to the taskbar instead of hiding in the tray.")),
+                           MB_OK | MB_ICONINFORMATION);
+        });
+    }
+    return false;
 }
 
 void TMainFrm::dxBarButtonExit() {
@@ -905,7 +927,7 @@ void TMainFrm::changeEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::WindowStateChange:
         // Minimizing goes to the tray when the user asked for it.
-        if (isMinimized() && isVisible() && optionChecked(&TOptionsFrm::cxCheckBox29, false)) {
+        if (isMinimized() && isVisible() && optionChecked(&TOptionsFrm::cxCheckBox29, false) && trayCanHide()) {
             QTimer::singleShot(0, this, [this] {
                 setWindowState(windowState() & ~Qt::WindowMinimized);
                 dxBarButtonHideClick();

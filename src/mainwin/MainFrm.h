@@ -293,6 +293,8 @@ private:
     void layoutCaptionButton();
     void updateDateLabels();
     bool optionChecked(QCheckBox* TOptionsFrm::*box, bool fallback) const;
+    // Where no tray exists a hidden window is out of reach: false there, after telling the user once.
+    bool trayCanHide();
     void setMenusForStyle();
     void installStorageHandlers();
     void removeStorageHandlers();
@@ -317,6 +319,7 @@ private:
     bool m_headerHot = false;
     bool m_hidingToTray = false;
     bool m_trayWasAvailable = false;
+    bool m_noTrayTold = false;
     bool m_destroyed = false;
     bool m_settingStyle = false;
     int m_appliedStyle = -1;

@@ -41,7 +41,9 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -335,28 +337,37 @@ TEST_F(MainFrmTest, ANeverShownWindowKeepsTheStoredBounds) {
     EXPECT_EQ(readInt(QStringLiteral("Width")), 700);
 }
 
-TEST_F(MainFrmTest, ClosingHidesToTheTrayUnlessAskedToEnd) {
+// The offscreen platform has no tray: each way to the tray goes to the taskbar, and the user is told
+// once. (With a tray, TrayTest covers the hiding.)
+TEST_F(MainFrmTest, WithoutATrayTheWindowMinimizesToTheTaskbarInstead) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    qv::test::DialogRecorder recorder;
     TMainFrm& m = createShown();
-    m.resize(m.width(), 480);
     setOption("cxCheckBox4", false);
-    m.dxBarButtonHideClick(); // the command goes to the tray whatever the option says
-    EXPECT_FALSE(m.isVisible());
-    EXPECT_FALSE(ApplicationTerminated());
-    m.resize(m.width(), 600); // whatever happens while hidden
-    m.dxBarButtonOpenCalendar();
+    m.dxBarButtonHideClick();
     EXPECT_TRUE(m.isVisible());
-    EXPECT_EQ(m.height(), 480);
+    EXPECT_TRUE(m.isMinimized());
+    ASSERT_TRUE(qv::test::waitFor([&] { return recorder.count() == 1; }, 5000));
+    EXPECT_TRUE(recorder.lastMessageText().contains(QStringLiteral("no system tray")))
+        << qPrintable(recorder.lastMessageText());
 
+    m.showNormal();
     setOption("cxCheckBox4", true);
     m.close();
-    EXPECT_FALSE(m.isVisible());
+    EXPECT_TRUE(m.isVisible());
+    EXPECT_TRUE(m.isMinimized());
     EXPECT_FALSE(ApplicationTerminated());
 
-    m.dxBarButtonOpenCalendar();
-    setOption("cxCheckBox4", false);
-    m.close();
-    EXPECT_FALSE(m.isVisible());
-    EXPECT_TRUE(ApplicationTerminated());
+    m.showNormal();
+    setOption("cxCheckBox29", true);
+    m.showMinimized();
+    // The tray step is queued; the Options dialog that follows it proves it has run.
+    QTimer::singleShot(0, &m, [&m] { m.dxBarButtonOptions(); });
+    ASSERT_TRUE(qv::test::waitFor([&] { return recorder.count() == 2; }, 5000));
+    EXPECT_TRUE(m.isVisible());
+    EXPECT_TRUE(m.isMinimized());
+    // Said once: the second record is the Options dialog.
+    EXPECT_EQ(recorder.count(qv::DialogKind::MessageBox), 1);
 }
 
 TEST_F(MainFrmTest, EmptyGridShowsDottedRulesUntilTheRowsFillIt) {
@@ -458,23 +469,6 @@ TEST_F(MainFrmTest, ANewDayRenewsTheDateAndTheTrayIcon) {
     // Day 31 shows "31", and each day's picture differs.
     EXPECT_NE(TMainFrm::TrayIconImage(31), TMainFrm::TrayIconImage(1));
     EXPECT_EQ(TMainFrm::TrayIconImage(5).size(), QSize(32, 32));
-}
-
-TEST_F(MainFrmTest, TrayClicksWhileADialogIsUpOnlyBringTheProgramForward) {
-    TMainFrm& m = create();
-    ModalDialogActive = true;
-    m.WMTrayIcon(514);
-    EXPECT_FALSE(m.isVisible());
-    m.WMTrayIcon(517);
-    EXPECT_FALSE(m.dxBarPopupMenuTray->isVisible());
-    ModalDialogActive = false;
-    m.WMTrayIcon(514);
-    EXPECT_TRUE(m.isVisible());
-    m.WMTrayIcon(514);
-    EXPECT_FALSE(m.isVisible());
-    m.FTrayBusy = true;
-    m.WMTrayIcon(514);
-    EXPECT_FALSE(m.isVisible());
 }
 
 TEST_F(MainFrmTest, CommandsWithoutTheirWindowAreDisabledEverywhere) {

@@ -4,12 +4,15 @@
 #include "mainwin/MainFrm.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/Skins.h"
+#include "platform/winmsg/ModalDialog.h"
 #include "store/DatabasesDM.h"
 #include "TestEnvironment.h"
+#include "dialogs/DialogRecorder.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QMenu>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -137,6 +140,52 @@ TEST_F(TrayTest, IconComesBackWhenTheTrayHostRestarts) {
         },
         15000));
     EXPECT_TRUE(main->FTrayIcon->isVisible());
+}
+
+TEST_F(TrayTest, TrayClicksWhileADialogIsUpOnlyBringTheProgramForward) {
+    TMainFrm& m = *main;
+    ModalDialogActive = true;
+    m.WMTrayIcon(514);
+    EXPECT_FALSE(m.isVisible());
+    m.WMTrayIcon(517);
+    EXPECT_FALSE(m.dxBarPopupMenuTray->isVisible());
+    ModalDialogActive = false;
+    m.WMTrayIcon(514);
+    EXPECT_TRUE(m.isVisible());
+    m.WMTrayIcon(514);
+    EXPECT_FALSE(m.isVisible());
+    m.FTrayBusy = true;
+    m.WMTrayIcon(514);
+    EXPECT_FALSE(m.isVisible());
+}
+
+// The last of the fixture's tests: its end leaves the program terminated.
+TEST_F(TrayTest, ClosingHidesToTheTrayUnlessAskedToEnd) {
+    qv::test::DialogRecorder recorder;
+    ASSERT_TRUE(qv::test::waitFor([] { return trayWidget() != nullptr; }, 10000));
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    main->resize(main->width(), 480);
+    options->cxCheckBox4->setChecked(false);
+    main->dxBarButtonHideClick(); // the command goes to the tray whatever the option says
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(ApplicationTerminated());
+    main->resize(main->width(), 600); // whatever happens while hidden
+    main->dxBarButtonOpenCalendar();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->height(), 480);
+
+    options->cxCheckBox4->setChecked(true);
+    main->close();
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(ApplicationTerminated());
+
+    main->dxBarButtonOpenCalendar();
+    options->cxCheckBox4->setChecked(false);
+    main->close();
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(ApplicationTerminated());
+    EXPECT_EQ(recorder.count(), 0); // a tray: nothing to say
 }
 
 // The program itself: the tray menu's Exit ends it.
