@@ -9,9 +9,9 @@
 void LoadFolderPictureList(const QString& folder) {
     if (!OptionsFrm || !OptionsFrm->cxPopupEdit1)
         return;
-    // Names only: the list shows no thumbnails.
-    const QStringList masks = {"*.bmp", "*.png", "*.gif",  "*.dib", "*.rle", "*.jpeg",
-                               "*.jpg", "*.jpe", "*.jfif", "*.emf", "*.wmf", "*.ico"};
+    // Names only: the list shows no thumbnails. No metafiles: nothing here can draw them.
+    const QStringList masks = {"*.bmp",  "*.png", "*.gif", "*.dib",  "*.rle",
+                               "*.jpeg", "*.jpg", "*.jpe", "*.jfif", "*.ico"};
     const QStringList names = QDir(folder).entryList(masks, QDir::Files, QDir::Name | QDir::IgnoreCase);
     OptionsFrm->cxPopupEdit1->clear();
     OptionsFrm->cxPopupEdit1->addItems(names);

@@ -69,17 +69,15 @@ private:
     bool m_was;
 };
 
+// No metafiles: nothing on this platform can draw them.
 const QString kPictureFilter = QStringLiteral(
-    "All (*.png;*.gif;*.dib;*.rle;*.jpeg;*.jpe;*.jpg;*.jfif;*.emf;*.wmf;*.ico;*.bmp;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;"
-    "*.wmf) (*.bmp *.png *.gif *.dib *.jpeg *.jpg *.emf *.wmf);;"
-    "Windows bitmaps (*.bmp) (*.bmp);;"
+    "All (*.png;*.gif;*.dib;*.rle;*.jpeg;*.jpe;*.jpg;*.jfif;*.ico;*.bmp) (*.bmp *.png *.gif *.dib *.jpeg *.jpg);;"
+    "Bitmap images (*.bmp) (*.bmp);;"
     "Portable network graphic images (*.png) (*.png);;"
     "CompuServe images (*.gif) (*.gif);;"
-    "Device independant Windows bitmaps (*.dib) (*.dib);;"
+    "Device-independent bitmaps (*.dib) (*.dib);;"
     "JPEG images (*.jpeg) (*.jpeg);;"
-    "JPG images (*.jpg) (*.jpg);;"
-    "Windows enhanced meta files (*.emf) (*.emf);;"
-    "Windows metafiles (*.wmf) (*.wmf)");
+    "JPG images (*.jpg) (*.jpg)");
 
 // The 40 colours of the pop-up grid, 5 rows of 8.
 constexpr TColor kGridColors[40] = {0x000000, 0x003399, 0x003333, 0x003300, 0x663300, 0x800000, 0x993333, 0x333333,

@@ -100,8 +100,9 @@ void DesktopClicks::watchdogStep() {
         FHookWatchdog = false;
         qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Calendar message1"),
                                        QStringLiteral("Unable to monitor mouse activity. The Calendar on your desktop "
-                                                      "won't respond to mouse clicks. Please configure your antivirus "
-                                                      "software.")),
+                                                      "won't respond to mouse clicks. This desktop session does not "
+                                                      "let Quorvel watch mouse clicks (a Wayland session, or an X "
+                                                      "server without the XInput extension).")),
                        MB_OK | MB_ICONWARNING);
     }
 }
