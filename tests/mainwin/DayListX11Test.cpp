@@ -1,0 +1,364 @@
+// The program itself under a real X server: double clicks on the wallpaper's days, the day list
+// and its Delete, driven with xdotool and read back through the accessibility bus, calendar.qvd
+// and the wallpaper bitmap.
+#include "app/OptionSettings.h"
+#include "app/OptionsFrm.h"
+#include "desktop/CalendarDrawing.h"
+#include "desktop/DesktopCalendar.h"
+#include "desktop/ShownMonth.h"
+#include "platform/core/DateSerial.h"
+#include "platform/db/Database.h"
+#include "platform/registry/Registry.h"
+#include "platform/winmsg/SingleInstance.h"
+#include "platform/winmsg/Messages.h"
+#include "CalendarRows.h"
+#include "TestEnvironment.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLocale>
+#include <QProcess>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+bool xdotool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+void clickAt(const QPoint& p, int clicks = 1) {
+    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "--repeat", QString::number(clicks),
+             "--delay", "60", "1"});
+}
+
+// What an outside driver sees of the program: the accessibility bus (AT-SPI over D-Bus).
+class AccessibleNode {
+public:
+    AccessibleNode() = default;
+    AccessibleNode(QDBusConnection bus, QString service, QString path)
+        : m_bus(std::move(bus)), m_service(std::move(service)), m_path(std::move(path)) {}
+    bool isNull() const { return m_service.isEmpty(); }
+
+    QString name() const { return property(QStringLiteral("Name")).toString(); }
+    QString role() const { return call("org.a11y.atspi.Accessible", "GetRoleName").value(0).toString(); }
+    QList<AccessibleNode> children() const {
+        QList<AccessibleNode> out;
+        const QVariantList reply = call("org.a11y.atspi.Accessible", "GetChildren");
+        if (reply.isEmpty())
+            return out;
+        const QDBusArgument arg = reply.at(0).value<QDBusArgument>();
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            QString service;
+            QDBusObjectPath path;
+            arg.beginStructure();
+            arg >> service >> path;
+            arg.endStructure();
+            out.append(AccessibleNode(m_bus, service, path.path()));
+        }
+        arg.endArray();
+        return out;
+    }
+    // On-screen rectangle.
+    QRect extents() const {
+        const QVariantList reply = call("org.a11y.atspi.Component", "GetExtents", {QVariant::fromValue(0u)});
+        if (reply.isEmpty())
+            return {};
+        const QDBusArgument arg = reply.at(0).value<QDBusArgument>();
+        int x = 0, y = 0, w = 0, h = 0;
+        arg.beginStructure();
+        arg >> x >> y >> w >> h;
+        arg.endStructure();
+        return QRect(x, y, w, h);
+    }
+    // Depth-first, this node included.
+    AccessibleNode find(const std::function<bool(const AccessibleNode&)>& pred, int depth = 12) const {
+        if (pred(*this))
+            return *this;
+        if (depth == 0)
+            return {};
+        for (const AccessibleNode& c : children()) {
+            const AccessibleNode hit = c.find(pred, depth - 1);
+            if (!hit.isNull())
+                return hit;
+        }
+        return {};
+    }
+    AccessibleNode findNamed(const QString& role, const QString& name) const {
+        return find([&](const AccessibleNode& n) { return n.name() == name && n.role() == role; });
+    }
+    QStringList namesBelow(const QString& role) const {
+        QStringList out;
+        collect(role, out);
+        return out;
+    }
+
+private:
+    void collect(const QString& role, QStringList& out) const {
+        for (const AccessibleNode& c : children()) {
+            if (c.role() == role)
+                out << c.name();
+            c.collect(role, out);
+        }
+    }
+    QVariantList call(const char* interface, const char* method, const QVariantList& args = {}) const {
+        QDBusMessage m =
+            QDBusMessage::createMethodCall(m_service, m_path, QLatin1String(interface), QLatin1String(method));
+        m.setArguments(args);
+        const QDBusMessage reply = m_bus.call(m, QDBus::Block, 5000);
+        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments() : QVariantList();
+    }
+    QVariant property(const QString& name) const {
+        const QVariantList reply =
+            call("org.freedesktop.DBus.Properties", "Get", {QStringLiteral("org.a11y.atspi.Accessible"), name});
+        return reply.isEmpty() ? QVariant() : reply.at(0).value<QDBusVariant>().variant();
+    }
+
+    QDBusConnection m_bus{QString()};
+    QString m_service, m_path;
+};
+
+// The accessibility bus of the test's private session, started on first use.
+QDBusConnection accessibilityBus() {
+    QDBusMessage m = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 10000);
+    const QString address = reply.arguments().value(0).toString();
+    return QDBusConnection::connectToBus(address, QStringLiteral("a11y"));
+}
+
+// Top-level windows of the running program, by name.
+AccessibleNode programWindow(const QDBusConnection& bus, const QString& name) {
+    const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
+                                 QStringLiteral("/org/a11y/atspi/accessible/root"));
+    for (const AccessibleNode& app : desktop.children()) {
+        if (app.name() != QLatin1String("Quorvel"))
+            continue;
+        for (const AccessibleNode& w : app.children())
+            if (w.name() == name)
+                return w;
+    }
+    return {};
+}
+
+QStringList windowNames(const QDBusConnection& bus) {
+    QStringList out;
+    const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
+                                 QStringLiteral("/org/a11y/atspi/accessible/root"));
+    for (const AccessibleNode& app : desktop.children())
+        for (const AccessibleNode& w : app.children())
+            out << app.name() + QLatin1Char('/') + w.name();
+    return out;
+}
+
+QRect cellRect(const HitGeometry& g, int column, int row) {
+    return QRect(g.gridLeft + column * (g.cellWidth + g.cellSpacing), g.gridTop + row * (g.cellHeight + g.cellSpacing),
+                 g.cellWidth, g.cellHeight);
+}
+
+// The options dialog's preview sets the scale from preview to screen; the test's own dialog is laid
+// out differently, so the scale is found from the first drawn pixels, the title strip's top left.
+HitGeometry dayGrid(const QImage& bmp, CalendarSettings s) {
+    const QRgb bg = bmp.pixel(0, 0);
+    int top = -1, left = -1;
+    for (int y = 0; y < bmp.height() && top < 0; ++y)
+        for (int x = 0; x < bmp.width(); ++x)
+            if (bmp.pixel(x, y) != bg) {
+                top = y;
+                break;
+            }
+    if (top < 0)
+        return {};
+    for (int x = 0; x < bmp.width(); ++x)
+        if (bmp.pixel(x, top + 3) != bg) {
+            left = x;
+            break;
+        }
+    for (int pw = 100; pw <= bmp.width(); ++pw) {
+        int left0, top0, aw, ah;
+        scaleCalendarArea(s.area, pw, bmp.width(), left0, top0, aw, ah);
+        const CalendarLayout L =
+            layoutCalendar(bmp.size(), left0, top0, aw, ah, s.captionFontSize, s.cellSpacing, s.showWeekNumbers, false);
+        if (L.gridLeft == left && L.top0 == top)
+            return HitGeometry{L.gridLeft, L.gridTop, L.cellW, L.cellH, L.t, {}, {}, {}, {}};
+    }
+    return {};
+}
+
+// Two day cells of one row look alike apart from their day numbers (at the left) and their entries.
+bool cellsLookAlike(const QImage& bmp, const QRect& a, const QRect& b) {
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 25; x < a.width(); ++x)
+            if (bmp.pixel(a.left() + x, a.top() + y) != bmp.pixel(b.left() + x, b.top() + y))
+                return false;
+    return true;
+}
+
+QImage wallpaperFile(const qv::test::TestEnvironment& env) {
+    return QImage(env.programFolder() + QStringLiteral("/Quorvel.bmp")).convertToFormat(QImage::Format_RGB32);
+}
+
+// The shown month's day in a cell (column, row) of the wallpaper's grid.
+QDate dayInCell(int column, int row) {
+    const QDate today = QDate::currentDate();
+    return cellToDate(today.year(), today.month(), QLocale().firstDayOfWeek() == Qt::Sunday, column, row);
+}
+
+TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
+    qv::test::TestEnvironment env;
+    // Cells apart, so that a list open at one does not cover the next one clicked; the cell with the
+    // single entry is never today's, whose frame would hide a change.
+    const QPoint busyCell(4, 1), emptyCell(5, 4);
+    const QPoint singleCell(dayInCell(1, 3) == QDate::currentDate() ? 2 : 1, 3);
+    const QDate busy = dayInCell(busyCell.x(), busyCell.y()), empty = dayInCell(emptyCell.x(), emptyCell.y()),
+                single = dayInCell(singleCell.x(), singleCell.y());
+    {
+        qv::Registry reg(env.registryFile());
+        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
+        reg.writeInteger("ToolbarsVersion", 4);
+        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
+        reg.writeBool("Open", false);
+        reg.writeBool("Splash", false);
+        reg.writeBool("ShowTips", false);
+        reg.writeBool("DeleteConfirmation", true);
+    }
+    const auto serial = [](const QDate& d, int h, int m = 0) { return qv::toDateSerial(QDateTime(d, QTime(h, m))); };
+    qint64 dentist = 0, review = 0, lone = 0;
+    {
+        qv::db::Connection db;
+        db.open(env.programFolder() + QStringLiteral("/calendar.qvd"), qv::db::OpenMode::Shared);
+        dentist = qv::test::insertCalendarRow(
+            db, {{"Title", "Dentist"}, {"B_Date", serial(busy, 9)}, {"End_Date", serial(busy, 10)}});
+        review = qv::test::insertCalendarRow(
+            db, {{"Title", "Review"}, {"B_Date", serial(busy, 14)}, {"End_Date", serial(busy, 15, 30)}});
+        lone = qv::test::insertCalendarRow(
+            db, {{"Title", "Lone entry"}, {"B_Date", serial(single, 11)}, {"End_Date", serial(single, 12)}});
+    }
+
+    QProcessEnvironment penv = env.processEnvironment();
+    penv.remove(QStringLiteral("QUORVEL_DIALOG_LOG")); // the confirmation is answered on screen
+    penv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    const QDBusConnection bus = accessibilityBus(); // before the program, so that it registers there
+    ASSERT_TRUE(bus.isConnected()) << "no accessibility bus";
+    QProcess program;
+    program.setProcessEnvironment(penv);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(qv::test::TestEnvironment::executable(), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    struct Ender {
+        QProcess& p;
+        ~Ender() {
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished(5000);
+            }
+        }
+    } ender{program};
+
+    // The program's first wallpaper carries the entries.
+    ASSERT_TRUE(qv::test::waitFor([&] { return !wallpaperFile(env).isNull(); }, 30000));
+
+    // Where the days are: the calendar's layout with the program's settings, at the scale that puts
+    // its title strip where the wallpaper shows it.
+    TOptionsFrm options;
+    LoadAllOptions();
+    const HitGeometry g = dayGrid(wallpaperFile(env), CalendarSettingsFromOptions(false));
+    ASSERT_GT(g.cellWidth, 0) << "no calendar found on the wallpaper";
+    const auto cellOf = [&](const QDate& d) {
+        for (const QPoint c : {busyCell, emptyCell, singleCell})
+            if (dayInCell(c.x(), c.y()) == d)
+                return cellRect(g, c.x(), c.y());
+        return QRect();
+    };
+    const QRect loneCell = cellOf(single);
+    const QPoint plain(singleCell.x() + (dayInCell(singleCell.x() + 1, 3) == QDate::currentDate() ? 2 : 1), 3);
+    const QRect plainCell = cellRect(g, plain.x(), plain.y());
+    ASSERT_FALSE(cellsLookAlike(wallpaperFile(env), loneCell, plainCell)) << "the entry is not on the wallpaper";
+
+    // A day with entries: its list opens at the cell and shows them.
+    const QString busyCaption = QLocale().toString(busy, QLocale::LongFormat);
+    AccessibleNode list;
+    // The first double click may come before the program listens to the desktop; a later one
+    // on the same day opens the same list.
+    ASSERT_TRUE(qv::test::waitFor(
+        [&] {
+            clickAt(cellOf(busy).center(), 2);
+            return qv::test::waitFor([&] { return !(list = programWindow(bus, busyCaption)).isNull(); }, 2000);
+        },
+        20000))
+        << "no day list for " << qPrintable(busyCaption) << " at " << cellOf(busy).center().x() << ","
+        << cellOf(busy).center().y() << "; windows: " << qPrintable(windowNames(bus).join('|'));
+    const QStringList cells = list.namesBelow(QStringLiteral("cell"));
+    EXPECT_TRUE(cells.contains("Dentist")) << qPrintable(cells.join('|'));
+    EXPECT_TRUE(cells.contains("Review")) << qPrintable(cells.join('|'));
+    const QRect listRect = list.extents();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(listRect.left(), std::min(cellOf(busy).left(), screen.right() + 1 - listRect.width()));
+    EXPECT_EQ(listRect.top(), std::min(cellOf(busy).top(), screen.bottom() + 1 - listRect.height()));
+
+    // The day with one entry: Delete in its list, confirmed, empties the list and the wallpaper's cell.
+    const QString singleCaption = QLocale().toString(single, QLocale::LongFormat);
+    clickAt(loneCell.center(), 2);
+    ASSERT_TRUE(qv::test::waitFor([&] { return !(list = programWindow(bus, singleCaption)).isNull(); }, 15000));
+    EXPECT_EQ(list.namesBelow(QStringLiteral("cell")).count("Lone entry"), 1);
+    const AccessibleNode deleteButton = list.findNamed(QStringLiteral("push button"), QStringLiteral("Delete"));
+    ASSERT_FALSE(deleteButton.isNull());
+    clickAt(deleteButton.extents().center());
+    AccessibleNode confirmation;
+    ASSERT_TRUE(qv::test::waitFor(
+        [&] { return !(confirmation = programWindow(bus, QStringLiteral("Confirmation"))).isNull(); }, 10000));
+    const AccessibleNode ok = confirmation.findNamed(QStringLiteral("push button"), QStringLiteral("OK"));
+    ASSERT_FALSE(ok.isNull());
+    clickAt(ok.extents().center());
+    EXPECT_TRUE(qv::test::waitFor([&] { return programWindow(bus, singleCaption).isNull(); }, 10000))
+        << "the emptied list stayed open";
+    EXPECT_TRUE(qv::test::waitFor([&] { return cellsLookAlike(wallpaperFile(env), loneCell, plainCell); }, 15000))
+        << "the deleted entry stayed on the wallpaper";
+
+    // An empty day while a list is open: the list goes, and an editor takes a new entry for that day.
+    clickAt(cellOf(busy).center(), 2);
+    ASSERT_TRUE(qv::test::waitFor([&] { return !programWindow(bus, busyCaption).isNull(); }, 15000));
+    clickAt(cellOf(empty).center(), 2);
+    EXPECT_TRUE(qv::test::waitFor([&] { return programWindow(bus, busyCaption).isNull(); }, 5000));
+    AccessibleNode editor;
+    ASSERT_TRUE(qv::test::waitFor([&] { return !(editor = programWindow(bus, "Untitled - Quorvel")).isNull(); }, 10000))
+        << qPrintable(windowNames(bus).join('|'));
+    const AccessibleNode subject = editor.findNamed(QStringLiteral("text"), QStringLiteral("Subject"));
+    ASSERT_FALSE(subject.isNull());
+    clickAt(subject.extents().center());
+    xdotool({"type", "--delay", "30", "Lunch"});
+    clickAt(editor.findNamed(QStringLiteral("push button"), QStringLiteral("OK")).extents().center());
+    EXPECT_TRUE(qv::test::waitFor(
+        [&] {
+            const QStringList open = windowNames(bus);
+            return !open.contains("Quorvel/Lunch - Quorvel") && !open.contains("Quorvel/Untitled - Quorvel");
+        },
+        10000))
+        << "the editor stayed open";
+
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QStringLiteral("PopupMenuControlsFrm (Quorvel)"), WM_CLOSE_INSTANCE,
+                                                  0, 0, 5000));
+    ASSERT_TRUE(program.waitForFinished(20000));
+
+    qv::db::Connection db;
+    db.open(env.programFolder() + QStringLiteral("/calendar.qvd"), qv::db::OpenMode::Shared);
+    EXPECT_TRUE(qv::test::readCalendarRow(db, lone).isEmpty());
+    EXPECT_EQ(qv::test::readCalendarRow(db, dentist).value("Title"), "Dentist");
+    EXPECT_EQ(qv::test::readCalendarRow(db, review).value("Title"), "Review");
+    qv::db::Query q(db, QStringLiteral("SELECT B_Date FROM Calendar WHERE Title = 'Lunch'"));
+    ASSERT_TRUE(q.next()) << "the new entry was not written";
+    EXPECT_EQ(qv::fromDateSerial(q.value(0).toDouble()).date(), empty);
+}
+
+} // namespace
