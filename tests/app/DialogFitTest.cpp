@@ -6,8 +6,11 @@
 #include "app/OptionsFrm.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
+#include "editor/RecurrenceFrm.h"
+#include "editor/RecurrenceSelectionFrm.h"
 #include "mainwin/DeleteConfirmationFrm.h"
 #include "mainwin/GoToDateFrm.h"
+#include "platform/scheduler/SchedulerStorage.h"
 #include "platform/ui/BarCustomizeDialog.h"
 #include "store/PasswordFrm.h"
 
@@ -62,6 +65,20 @@ const std::vector<DialogRow>& dialogs() {
              d->FShowCheckBox = true;
              return std::unique_ptr<QWidget>(d);
          }},
+        {"Recurring item",
+         [] {
+             static qv::SchedulerStorage storage;
+             static qv::SchedulerEvent* entry = [] {
+                 qv::SchedulerEvent* e = storage.createEvent();
+                 e->setCaption(QStringLiteral("Quarterly review of the department budget with the finance team"));
+                 return e;
+             }();
+             auto* d = new TRecurrenceSelectionFrm;
+             d->FDeleteMode = true;
+             d->FEvent = entry;
+             return std::unique_ptr<QWidget>(d);
+         }},
+        {"Recurrence", [] { return std::unique_ptr<QWidget>(new TRecurrenceFrm); }},
         {"Customize bars",
          [] {
              return std::unique_ptr<QWidget>(new qv::BarCustomizeDialog(barHost()->findChildren<QToolBar*>(),

@@ -1,0 +1,504 @@
+#include "editor/RecurrenceFields.h"
+#include "editor/RecurrenceFrm.h"
+
+#include "dialogs/DialogRecorder.h"
+#include "platform/core/DateSerial.h"
+#include "platform/scheduler/SchedulerStorage.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace rf = recurrence_fields;
+using qv::DayType;
+using qv::RecurrenceInfo;
+using qv::RecurrenceKind;
+
+namespace {
+
+double at(int y, int m, int d, int h = 0, int min = 0) {
+    return qv::toDateSerial(QDateTime(QDate(y, m, d), QTime(h, min)));
+}
+
+QDate dateOf(double serial) {
+    return qv::dateFromSerial(serial);
+}
+
+unsigned bit(int weekday) {
+    return 1u << weekday;
+}
+
+class RecurrenceFieldsTest : public ::testing::Test {
+protected:
+    qv::SchedulerEvent* event(double start, double finish, const RecurrenceInfo& r, bool allDay = false) {
+        qv::SchedulerEvent* e = storage.createEvent();
+        e->setStart(start);
+        e->setFinish(finish);
+        e->setAllDay(allDay);
+        e->recurrenceInfo() = r;
+        e->setEventType(qv::EventType::Pattern);
+        return e;
+    }
+    qv::SchedulerStorage storage;
+};
+
+TEST(RecurrenceWeekOrder, PositionsFollowTheFirstDayOfTheWeek) {
+    // position -> weekday (0 Sunday), Sunday-first and Monday-first
+    const int sundayFirst[] = {0, 1, 2, 3, 4, 5, 6};
+    const int mondayFirst[] = {1, 2, 3, 4, 5, 6, 0};
+    for (int p = 1; p <= 7; ++p) {
+        EXPECT_EQ(rf::weekdayOfPosition(p, true), sundayFirst[p - 1]);
+        EXPECT_EQ(rf::weekdayOfPosition(p, false), mondayFirst[p - 1]);
+        EXPECT_EQ(rf::positionOfWeekday(rf::weekdayOfPosition(p, false), false), p);
+        EXPECT_EQ(rf::positionOfWeekday(rf::weekdayOfPosition(p, true), true), p);
+    }
+    EXPECT_EQ(rf::ordinalOfDay(7), 0);
+    EXPECT_EQ(rf::ordinalOfDay(8), 1);
+    EXPECT_EQ(rf::ordinalOfDay(28), 3);
+    EXPECT_EQ(rf::ordinalOfDay(29), 4);
+    EXPECT_EQ(rf::ordinalOfDay(31), 4);
+    EXPECT_EQ(rf::monthLength(2), 29);
+    EXPECT_EQ(rf::monthLength(4), 30);
+    EXPECT_EQ(rf::monthLength(12), 31);
+}
+
+// Every pattern the dialog can show comes back unchanged through its controls, in both week orders.
+TEST_F(RecurrenceFieldsTest, LoadThenStoreKeepsEveryPattern) {
+    auto info = [](RecurrenceKind k, DayType t, int period, int number, unsigned days, int count, double finish) {
+        RecurrenceInfo r;
+        r.recurrence = k;
+        r.dayType = t;
+        r.periodicity = period;
+        r.dayNumber = number;
+        r.occurDays = days;
+        r.count = count;
+        r.finish = finish;
+        return r;
+    };
+    const RecurrenceInfo cases[] = {
+        info(RecurrenceKind::Daily, DayType::EveryDay, 3, 1, 0, -1, 0),
+        info(RecurrenceKind::Daily, DayType::WeekDay, 1, 1, 0, 7, 0),
+        info(RecurrenceKind::Weekly, DayType::EveryDay, 2, 1, bit(0) | bit(3) | bit(6), 0, at(2025, 1, 31)),
+        info(RecurrenceKind::Monthly, DayType::Day, 4, 17, 0, -1, 0),
+        info(RecurrenceKind::Monthly, DayType::Sunday, 1, 5, 0, 12, 0),
+        info(RecurrenceKind::Monthly, DayType::Saturday, 6, 2, 0, -1, 0),
+        info(RecurrenceKind::Yearly, DayType::Day, 2, 29, 0, -1, 0),
+        info(RecurrenceKind::Yearly, DayType::Monday, 11, 4, 0, 3, 0),
+    };
+    for (bool sundayFirst : {true, false}) {
+        for (const RecurrenceInfo& r : cases) {
+            SCOPED_TRACE(testing::Message() << "kind " << int(r.recurrence) << " type " << int(r.dayType)
+                                            << (sundayFirst ? " Sunday-first" : " Monday-first"));
+            qv::SchedulerEvent* e = event(at(2024, 5, 7, 9), at(2024, 5, 7, 10), r);
+            TRecurrenceFields f;
+            rf::load(*e, f, sundayFirst);
+            qv::SchedulerEvent* back = event(0, 0, RecurrenceInfo{});
+            rf::store(f, *back, sundayFirst);
+            const RecurrenceInfo& got = std::as_const(*back).recurrenceInfo();
+            EXPECT_EQ(got.recurrence, r.recurrence);
+            EXPECT_EQ(got.periodicity, r.periodicity);
+            EXPECT_EQ(got.count, r.count);
+            if (r.recurrence == RecurrenceKind::Weekly) {
+                EXPECT_EQ(got.occurDays, r.occurDays);
+            } else {
+                EXPECT_EQ(got.dayType, r.dayType);
+            }
+            if (r.recurrence == RecurrenceKind::Monthly || r.recurrence == RecurrenceKind::Yearly) {
+                EXPECT_EQ(got.dayNumber, r.dayNumber);
+            }
+            if (r.count == 0) {
+                EXPECT_EQ(got.finish, r.finish);
+            }
+            EXPECT_EQ(back->start(), e->start());
+            EXPECT_EQ(back->finish(), e->finish());
+        }
+    }
+}
+
+TEST_F(RecurrenceFieldsTest, WeekdaysSitWhereTheWeekOrderPutsThem) {
+    RecurrenceInfo r;
+    r.recurrence = RecurrenceKind::Monthly;
+    r.dayType = DayType::Sunday;
+    r.dayNumber = 1;
+    qv::SchedulerEvent* e = event(at(2024, 5, 7), at(2024, 5, 7, 1), r);
+    TRecurrenceFields f;
+    rf::load(*e, f, false);
+    EXPECT_EQ(f.MonthlyWeekday, 6); // the last item when Monday comes first
+    rf::load(*e, f, true);
+    EXPECT_EQ(f.MonthlyWeekday, 0);
+
+    f = {};
+    f.Kind = TRecurrenceFields::Weekly;
+    f.WeeklyDays[6] = true; // the seventh box, Monday-first
+    rf::store(f, *e, false);
+    EXPECT_EQ(std::as_const(*e).recurrenceInfo().occurDays, bit(0));
+}
+
+TEST_F(RecurrenceFieldsTest, PageDefaultsComeFromTheStart) {
+    TRecurrenceFields f;
+    rf::setWeeklyDefaults(f, at(2024, 5, 9, 14), true); // a Thursday
+    EXPECT_EQ(f.WeeklyDays, (std::array<bool, 7>{false, false, false, false, true, false, false}));
+    rf::setWeeklyDefaults(f, at(2024, 5, 9, 14), false);
+    EXPECT_EQ(f.WeeklyDays, (std::array<bool, 7>{false, false, false, true, false, false, false}));
+
+    f.MonthlyEvery = f.MonthlyEveryByWeekday = 5;
+    rf::setMonthlyDefaults(f, at(2024, 5, 30), true); // the fifth Thursday: "last"
+    EXPECT_EQ(f.MonthlyDay, 30);
+    EXPECT_EQ(f.MonthlyEvery, 1);
+    EXPECT_EQ(f.MonthlyEveryByWeekday, 1);
+    EXPECT_EQ(f.MonthlyOrdinal, 4);
+    EXPECT_EQ(f.MonthlyWeekday, 4);
+    rf::setYearlyDefaults(f, at(2024, 5, 30), false);
+    EXPECT_EQ(f.YearlyMonth, 4);
+    EXPECT_EQ(f.YearlyDay, 30);
+    EXPECT_EQ(f.YearlyOrdinal, 4);
+    EXPECT_EQ(f.YearlyWeekday, 3);
+    EXPECT_EQ(f.YearlyWeekdayMonth, 4);
+}
+
+TEST_F(RecurrenceFieldsTest, EndFieldsFollowTheChosenEnd) {
+    RecurrenceInfo daily;
+    const double start = at(2024, 5, 6, 9); // a Monday
+    struct Case {
+        const char* name;
+        RecurrenceInfo r;
+        int count;
+        QDate date;
+    };
+    RecurrenceInfo noEnd = daily;
+    RecurrenceInfo early = daily;
+    early.count = 0;
+    early.finish = at(2024, 5, 1);
+    RecurrenceInfo onDate = daily;
+    onDate.count = 0;
+    onDate.finish = at(2024, 5, 20);
+    RecurrenceInfo weekly;
+    weekly.recurrence = RecurrenceKind::Weekly;
+    weekly.occurDays = bit(1) | bit(3);
+    weekly.count = 3;
+    const Case cases[] = {
+        {"no end shows ten", noEnd, 10, QDate(2024, 5, 15)},
+        {"an end before the first occurrence counts one", early, 1, QDate(2024, 5, 1)},
+        {"an end date counts up to it", onDate, 15, QDate(2024, 5, 20)},
+        {"three Monday/Wednesday occurrences end the next Monday", weekly, 3, QDate(2024, 5, 13)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qv::SchedulerEvent* e = event(start, start + 1.0 / 24, c.r);
+        TRecurrenceFields f;
+        f.EndCount = 99;
+        ASSERT_TRUE(rf::updateEnd(*e, f));
+        EXPECT_EQ(f.EndCount, c.count);
+        EXPECT_EQ(dateOf(f.EndDate), c.date);
+    }
+
+    // No weekday: the pattern is invalid and the fields stay as they were.
+    RecurrenceInfo none = weekly;
+    none.occurDays = 0;
+    TRecurrenceFields f;
+    f.EndCount = 4;
+    f.EndDate = at(2030, 1, 1);
+    EXPECT_FALSE(rf::updateEnd(*event(start, start + 0.1, none), f));
+    EXPECT_EQ(f.EndCount, 4);
+    EXPECT_EQ(f.EndDate, at(2030, 1, 1));
+}
+
+TEST_F(RecurrenceFieldsTest, AllDayEndsTheDayAfterTheLastDay) {
+    qv::SchedulerEvent* e = event(at(2024, 3, 5), at(2024, 3, 8), RecurrenceInfo{}, true);
+    TRecurrenceFields f;
+    rf::load(*e, f, true);
+    EXPECT_EQ(dateOf(f.Finish), QDate(2024, 3, 7)); // the box shows the last day
+    rf::store(f, *e, true);
+    EXPECT_EQ(e->finish(), at(2024, 3, 8));
+    f.DateOnlyLayout = true;
+    f.Start = at(2024, 4, 1);
+    rf::store(f, *e, true);
+    EXPECT_TRUE(e->allDay());
+    EXPECT_EQ(e->finish(), at(2024, 4, 2));
+}
+
+// The dialog as a user drives it.
+class RecurrenceFrmTest : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override {
+        dlg.reset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    // Opens the dialog on an event from start to finish with the given recurrence.
+    void open(double start, double finish, const RecurrenceInfo& r = {}, bool allDay = false) {
+        e = storage.createEvent();
+        e->setStart(start);
+        e->setFinish(finish);
+        e->setAllDay(allDay);
+        e->recurrenceInfo() = r;
+        e->setEventType(qv::EventType::Pattern);
+        dlg = std::make_unique<TRecurrenceFrm>();
+        dlg->SelectLayout(false);
+        dlg->FEvent = e;
+        dlg->LoadEventRecurrence(e);
+        dlg->show();
+        QApplication::setActiveWindow(dlg.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    }
+    void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
+    // Replaces the text of a box as typed, then leaves it with Tab.
+    void type(QAbstractSpinBox* box, const QString& text) {
+        box->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    // A date and time picked in a box (typing over sections is the style's business), then Tab.
+    void pick(QDateTimeEdit* box, const QDateTime& value) {
+        box->setFocus();
+        box->setDateTime(value);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    void pressOk() { click(dlg->cxButton1); }
+    bool accepted() const { return dlg->result() == QDialog::Accepted && !dlg->isVisible(); }
+
+    qv::SchedulerStorage storage;
+    qv::SchedulerEvent* e = nullptr;
+    std::unique_ptr<TRecurrenceFrm> dlg;
+    qv::test::DialogRecorder dialogs;
+};
+
+TEST_F(RecurrenceFrmTest, NoEndShowsTenOccurrencesAndTypingACountMovesTheDate) {
+    open(at(2024, 5, 6, 9), at(2024, 5, 6, 10));
+    EXPECT_TRUE(dlg->cxRadioButton1->isChecked());
+    EXPECT_TRUE(dlg->cxRadioButton11->isChecked());
+    EXPECT_EQ(dlg->cxSpinEdit7->value(), 10);
+    EXPECT_EQ(dlg->cxDateEdit3->date(), QDate(2024, 5, 15));
+
+    type(dlg->cxSpinEdit1, QStringLiteral("2"));
+    EXPECT_EQ(dlg->cxDateEdit3->date(), QDate(2024, 5, 24)); // every other day
+    type(dlg->cxSpinEdit7, QStringLiteral("3"));
+    EXPECT_TRUE(dlg->cxRadioButton12->isChecked());
+    EXPECT_EQ(dlg->cxDateEdit3->date(), QDate(2024, 5, 10));
+    type(dlg->cxDateEdit3, QStringLiteral("5/20/2024"));
+    EXPECT_TRUE(dlg->cxRadioButton13->isChecked());
+    EXPECT_EQ(dlg->cxSpinEdit7->value(), 8);
+
+    pressOk();
+    ASSERT_TRUE(accepted());
+    const RecurrenceInfo& r = std::as_const(*e).recurrenceInfo();
+    EXPECT_EQ(r.periodicity, 2);
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(dateOf(r.finish), QDate(2024, 5, 20));
+    EXPECT_EQ(dialogs.count(), 0);
+}
+
+TEST_F(RecurrenceFrmTest, WeeklyWithoutADayIsRefused) {
+    open(at(2024, 5, 9, 9), at(2024, 5, 9, 10)); // a Thursday
+    click(dlg->cxRadioButton2);
+    ASSERT_EQ(dlg->cxPageControl1->currentIndex(), 1);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(dlg->WeekdayBoxes[std::size_t(i)]->isChecked(), i == 4) << i;
+    const QDate tenth = dlg->cxDateEdit3->date();
+    EXPECT_EQ(tenth, QDate(2024, 7, 11));
+    click(dlg->WeekdayBoxes[4]);
+    type(dlg->cxSpinEdit2, QStringLiteral("3")); // the end fields no longer follow
+    EXPECT_EQ(dlg->cxDateEdit3->date(), tenth);
+
+    pressOk();
+    EXPECT_EQ(dialogs.lastMessageText(), QStringLiteral("The recurrence pattern is not valid."));
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+}
+
+TEST_F(RecurrenceFrmTest, MonthlyDaysPastTheTwentyEighthAsk) {
+    open(at(2024, 5, 9, 9), at(2024, 5, 9, 10));
+    click(dlg->cxRadioButton3);
+    EXPECT_EQ(dlg->cxSpinEdit3->value(), 9);
+    type(dlg->cxSpinEdit3, QStringLiteral("28"));
+    pressOk();
+    EXPECT_EQ(dialogs.count(), 0);
+    ASSERT_TRUE(accepted());
+
+    for (const char* day : {"29", "31"}) {
+        SCOPED_TRACE(day);
+        open(at(2024, 5, 9, 9), at(2024, 5, 9, 10));
+        click(dlg->cxRadioButton3);
+        type(dlg->cxSpinEdit3, QString::fromLatin1(day));
+        dialogs.answerNext(IDCANCEL);
+        pressOk();
+        const auto* asked = dialogs.last(qv::DialogKind::MessageBox);
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(asked->request.text, QStringLiteral("Some months have fewer than %1 days. For these months, the "
+                                                      "occurrence will fall on the last day of the month.")
+                                           .arg(QString::fromLatin1(day)));
+        EXPECT_EQ(asked->request.flags & 0xF, MB_OKCANCEL);
+        EXPECT_TRUE(dlg->isVisible());
+        dialogs.answerNext(IDOK);
+        pressOk();
+        EXPECT_TRUE(accepted());
+    }
+}
+
+TEST_F(RecurrenceFrmTest, SwitchingKindsAppliesThePageDefaults) {
+    open(at(2024, 5, 9, 9), at(2024, 5, 9, 10));
+    click(dlg->cxRadioButton3);
+    type(dlg->cxSpinEdit4, QStringLiteral("4"));
+    type(dlg->cxSpinEdit6, QStringLiteral("5"));
+    EXPECT_TRUE(dlg->cxRadioButton8->isChecked()); // the field chose its option
+    click(dlg->cxRadioButton2);
+    click(dlg->cxRadioButton3);
+    EXPECT_EQ(dlg->cxSpinEdit4->value(), 1);
+    EXPECT_EQ(dlg->cxSpinEdit6->value(), 1);
+    EXPECT_EQ(dlg->cxSpinEdit3->value(), 9);
+    EXPECT_TRUE(dlg->cxRadioButton7->isChecked());
+
+    click(dlg->cxRadioButton4);
+    dlg->cxComboBox3->setCurrentIndex(1); // February
+    EXPECT_EQ(dlg->cxSpinEdit5->maximum(), 29);
+    EXPECT_TRUE(dlg->cxRadioButton9->isChecked());
+}
+
+TEST_F(RecurrenceFrmTest, AllDayAndTheStartBox) {
+    open(at(2024, 5, 5), at(2024, 5, 6), {}, true);
+    EXPECT_EQ(dlg->cxDateEdit2->date(), QDate(2024, 5, 5));
+    click(dlg->cxCheckBox8);
+    EXPECT_EQ(dlg->cxDateEdit1->dateTime(), QDateTime(QDate(2024, 5, 5), QTime(12, 0)));
+    EXPECT_EQ(dlg->cxDateEdit2->dateTime(), QDateTime(QDate(2024, 5, 5), QTime(12, 30)));
+    EXPECT_FALSE(e->allDay());
+
+    // An emptied start box gets the event's start back.
+    dlg->cxDateEdit1->setFocus();
+    QTest::keyClick(dlg->cxDateEdit1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(dlg->cxDateEdit1, Qt::Key_Delete);
+    QTest::keyClick(dlg->cxDateEdit1, Qt::Key_Tab);
+    EXPECT_EQ(dlg->cxDateEdit1->dateTime(), QDateTime(QDate(2024, 5, 5), QTime(12, 0)));
+
+    // Moving the start keeps the duration; both times at midnight make it all-day again.
+    pick(dlg->cxDateEdit1, QDateTime(QDate(2024, 5, 7), QTime(10, 0)));
+    EXPECT_EQ(dlg->cxDateEdit2->dateTime(), QDateTime(QDate(2024, 5, 7), QTime(10, 30)));
+    pick(dlg->cxDateEdit1, QDateTime(QDate(2024, 5, 7), QTime(0, 0)));
+    EXPECT_FALSE(dlg->cxCheckBox8->isChecked());
+    pick(dlg->cxDateEdit2, QDateTime(QDate(2024, 5, 8), QTime(0, 0)));
+    EXPECT_TRUE(dlg->cxCheckBox8->isChecked());
+    EXPECT_TRUE(e->allDay());
+}
+
+TEST_F(RecurrenceFrmTest, AStartAfterTheEndIsRefused) {
+    open(at(2024, 5, 6, 9), at(2024, 5, 6, 10));
+    pick(dlg->cxDateEdit2, QDateTime(QDate(2024, 5, 6), QTime(8, 0)));
+    pressOk();
+    EXPECT_EQ(dialogs.lastMessageText(), QStringLiteral("The end date you entered occurs before the start date."));
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), dlg->cxDateEdit2);
+}
+
+TEST_F(RecurrenceFrmTest, ADayLongerThanItsPeriodIsRefused) {
+    open(at(2024, 5, 6, 9), at(2024, 5, 7, 10)); // 25 hours, every day
+    pressOk();
+    EXPECT_EQ(dialogs.lastMessageText(),
+              QStringLiteral("The duration of the event must be shorter than how frequently it occurs. Shorten the "
+                             "duration, or change the recurrence pattern."));
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+TEST_F(RecurrenceFrmTest, MondayFirstWeekOrder) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    RecurrenceInfo r;
+    r.recurrence = RecurrenceKind::Monthly;
+    r.dayType = DayType::Sunday;
+    r.dayNumber = 2;
+    open(at(2024, 5, 6, 9), at(2024, 5, 6, 10), r);
+    EXPECT_EQ(dlg->WeekdayBoxes[0]->text(), QStringLiteral("Montag"));
+    EXPECT_EQ(dlg->cxComboBox2->itemText(0), QStringLiteral("Montag"));
+    EXPECT_EQ(dlg->cxComboBox2->currentIndex(), 6);
+    EXPECT_TRUE(dlg->cxRadioButton8->isChecked());
+    click(dlg->cxRadioButton2);
+    click(dlg->WeekdayBoxes[6]);
+    EXPECT_EQ(std::as_const(*e).recurrenceInfo().occurDays, bit(1) | bit(0));
+}
+
+// The editor's entry point: OK moves the start to the first occurrence; Cancel leaves the event alone.
+TEST_F(RecurrenceFrmTest, EditRecurrenceMovesToTheFirstOccurrenceOrLeavesTheEventAlone) {
+    auto checkMondayWednesday = [](const qv::DialogRequest& r) {
+        auto* d = qobject_cast<TRecurrenceFrm*>(r.dialog);
+        EXPECT_TRUE(d);
+        if (!d)
+            return qv::DialogAnswer::cancel();
+        d->cxRadioButton2->click();
+        for (int i = 0; i < 7; ++i)
+            d->WeekdayBoxes[std::size_t(i)]->setChecked(i == 1 || i == 3);
+        d->cxRadioButton5Click();
+        return qv::DialogAnswer();
+    };
+    qv::SchedulerEvent* one = storage.createEvent();
+    one->setStart(at(2024, 5, 7, 9)); // a Tuesday
+    one->setFinish(at(2024, 5, 7, 10, 30));
+
+    dialogs.answerNext([&](const qv::DialogRequest& r) {
+        checkMondayWednesday(r);
+        r.dialog->findChild<QPushButton*>(QStringLiteral("cxButton2"))->click();
+        return qv::DialogAnswer::fromDialog(r.dialog);
+    });
+    EXPECT_FALSE(EditRecurrence(*one, nullptr));
+    EXPECT_EQ(one->start(), at(2024, 5, 7, 9));
+    EXPECT_EQ(one->finish(), at(2024, 5, 7, 10, 30));
+    EXPECT_EQ(std::as_const(*one).recurrenceInfo(), RecurrenceInfo{});
+    EXPECT_EQ(one->eventType(), qv::EventType::None);
+
+    dialogs.answerNext([&](const qv::DialogRequest& r) {
+        checkMondayWednesday(r);
+        static_cast<TRecurrenceFrm*>(r.dialog)->cxButton1->click();
+        return qv::DialogAnswer::fromDialog(r.dialog);
+    });
+    ASSERT_TRUE(EditRecurrence(*one, nullptr));
+    EXPECT_EQ(qv::fromDateSerial(one->start()), QDateTime(QDate(2024, 5, 8), QTime(9, 0)));
+    EXPECT_EQ(qv::fromDateSerial(one->finish()), QDateTime(QDate(2024, 5, 8), QTime(10, 30)));
+    EXPECT_EQ(std::as_const(*one).recurrenceInfo().occurDays, bit(1) | bit(3));
+    EXPECT_EQ(one->eventType(), qv::EventType::Pattern);
+    EXPECT_EQ(RecurrenceFrm, nullptr);
+}
+
+TEST_F(RecurrenceFrmTest, ExceptionsAreLostOnlyWhenTheUserAgrees) {
+    qv::SchedulerEvent* series = storage.createEvent();
+    series->setStart(at(2024, 5, 6, 9));
+    series->setFinish(at(2024, 5, 6, 10));
+    series->setEventType(qv::EventType::Pattern);
+    bool confirmed = true;
+    dialogs.answerNext([&](const qv::DialogRequest& r) {
+        auto* d = static_cast<TRecurrenceFrm*>(r.dialog);
+        d->cxButton1->click();
+        EXPECT_EQ(
+            dialogs.lastMessageText(),
+            QStringLiteral("Any exceptions, associated with this recurring appointment will be lost. Is this OK?"));
+        EXPECT_NE(d->result(), QDialog::Accepted);
+        EXPECT_FALSE(d->FExceptionsConfirmed);
+        d->cxButton2->click();
+        return qv::DialogAnswer::fromDialog(d);
+    });
+    dialogs.answerNext(IDCANCEL);
+    EXPECT_FALSE(EditRecurrence(*series, nullptr, true, &confirmed));
+    EXPECT_FALSE(confirmed);
+
+    dialogs.answerNext([&](const qv::DialogRequest& r) {
+        auto* d = static_cast<TRecurrenceFrm*>(r.dialog);
+        d->cxButton1->click();
+        return qv::DialogAnswer::fromDialog(d);
+    });
+    dialogs.answerNext(IDOK);
+    EXPECT_TRUE(EditRecurrence(*series, nullptr, true, &confirmed));
+    EXPECT_TRUE(confirmed);
+}
+
+} // namespace
