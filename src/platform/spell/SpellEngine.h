@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QThread;
+
+namespace qv {
+
+class HunspellDictionary;
+
+// A Hunspell dictionary of the list: its two files, its kind (0, Hunspell, is the only one) and the
+// Windows language identifier of what it checks (1033 English, 1049 Russian, ...).
+struct DictionaryEntry {
+    QString dicPath;
+    QString affPath;
+    int type = 0;
+    int language = 0;
+    bool enabled = true;
+};
+
+// What spelling leaves alone.
+struct SpellOptions {
+    bool ignoreEmails = true;
+    bool ignoreMixedCaseWords = true;
+    bool ignoreRepeatedWords = false;
+    bool ignoreUpperCaseWords = true;
+    bool ignoreUrls = true;
+    bool ignoreWordsWithNumbers = true;
+    bool operator==(const SpellOptions&) const = default;
+};
+
+// A word of a paragraph that spelling reports: not in any dictionary, or the second of a word written
+// twice in a row.
+struct Misspelling {
+    int start = 0;
+    int length = 0;
+    bool repeated = false;
+    bool operator==(const Misspelling&) const = default;
+};
+
+// The spell checker: an ordered list of Hunspell dictionaries, each loaded on a thread of its own so
+// that nobody waits for them; a user dictionary written at once when a word is added; words ignored
+// for the session; and the options. Checks run on the thread that owns the engine. A word counts as
+// right when any enabled, loaded dictionary knows it; with none loaded every word does.
+class SpellEngine : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Loading, Loaded };
+
+    explicit SpellEngine(QObject* parent = nullptr);
+    ~SpellEngine() override;
+
+    // ---- Dictionaries ------------------------------------------------------------------------------
+    void clearDictionaries();
+    // Appends the entry and starts loading it. A confirmed entry counts as good while it loads (it was
+    // loaded before); an unconfirmed one only once Hunspell has loaded it. A pair that fails to load
+    // leaves the list and dictionaryFailed says why.
+    void addDictionary(const DictionaryEntry& entry, bool confirmed = false);
+    int dictionaryCount() const { return int(m_dicts.size()); }
+    DictionaryEntry dictionary(int index) const { return m_dicts.at(index).entry; }
+    State dictionaryState(int index) const { return m_dicts.at(index).state; }
+    bool isConfirmed(int index) const { return m_dicts.at(index).confirmed; }
+    void setDictionaryEnabled(int index, bool enabled);
+    bool isLoading() const;
+    // Whether any enabled dictionary is loaded: without one, spelling has nothing to check with.
+    bool hasUsableDictionary() const;
+
+    // ---- The user dictionary -----------------------------------------------------------------------
+    // Its file; read now when it exists (words one a line). Without a file there is no user
+    // dictionary until the first added word creates it.
+    void setUserDictionary(const QString& path);
+    QString userDictionaryPath() const { return m_userPath; }
+    bool hasUserDictionary() const { return m_userLoaded; }
+    QStringList userWords() const { return m_userList; }
+    // Adds the word and writes the file at once; false (with the reason) when the file cannot be
+    // written, and then the word is not added.
+    bool addWord(const QString& word, QString* error = nullptr);
+
+    // ---- Session state and options -----------------------------------------------------------------
+    void ignoreAll(const QString& word);
+    bool isIgnored(const QString& word) const { return m_ignored.contains(word); }
+    void clearIgnored();
+    SpellOptions options() const { return m_options; }
+    void setOptions(const SpellOptions& options);
+
+    // ---- Checking ----------------------------------------------------------------------------------
+    // One word, with the options that look at the word alone (capitals, digits).
+    bool isCorrect(const QString& word);
+    // The reported words of a paragraph, in order.
+    QList<Misspelling> check(const QString& paragraph);
+    // The enabled, loaded dictionaries' suggestions, without repeats, at most max.
+    QStringList suggestions(const QString& word, int max = 10);
+
+    // Word boundaries as spelling sees them: letters, digits and marks, with apostrophes inside.
+    struct Word {
+        int start;
+        int length;
+    };
+    static QList<Word> words(const QString& text);
+
+signals:
+    void dictionaryLoaded(int index);
+    void dictionaryFailed(const qv::DictionaryEntry& entry, const QString& reason);
+    // Something changed that may change what is marked: a dictionary came or went, a word was added
+    // or ignored, the options changed.
+    void changed();
+
+private:
+    struct Slot {
+        quint64 id = 0;
+        DictionaryEntry entry;
+        State state = State::Loading;
+        bool confirmed = false;
+        std::shared_ptr<HunspellDictionary> dict;
+    };
+    struct LoadResult;
+    void finishLoad(quint64 id, const std::shared_ptr<LoadResult>& result);
+    bool knownWord(const QString& word);
+    void invalidate();
+
+    QList<Slot> m_dicts;
+    quint64 m_nextId = 0;
+    QList<QThread*> m_threads;
+    QString m_userPath;
+    bool m_userLoaded = false;
+    QStringList m_userList;
+    QSet<QString> m_userWords;
+    QSet<QString> m_ignored;
+    SpellOptions m_options;
+    QHash<QString, bool> m_cache;
+};
+
+} // namespace qv
+
+Q_DECLARE_METATYPE(qv::DictionaryEntry)
