@@ -326,6 +326,8 @@ const std::vector<OptionRow>& optionTable() {
         {Key::Options, "ProxyPort", Type::Int, 0, Missing::Default, {}, spin<&F::cxSpinEdit13>()},
         {Key::Options, "UpdateChecked", Type::Int, 0, Missing::Default, updateChecked(), {}},
         {Key::Options, "NotRemindVersion", Type::Int, 0, Missing::Default, applied<&A::FNotRemindVersion>(), {}},
+        {Key::Options, "AutomaticSpellChecking", Type::Bool, true, Missing::Default,
+         applied<&A::FAutomaticSpellChecking>(), {}},
         {Key::Options,
          "TextEditorFont",
          Type::Text,
@@ -877,6 +879,23 @@ void SaveTipSettings(bool ShowTips, int TipNumber) {
     }
     if (OptionsFrm)
         OptionsFrm->FShowTips = ShowTips;
+}
+
+bool LoadAutomaticSpellChecking() {
+    const OptionRow& r = row("AutomaticSpellChecking", Key::Options);
+    qv::Registry reg;
+    if (reg.keyExists(kOptionsKey) && reg.openKeyReadOnly(kOptionsKey))
+        if (const auto v = readValue(reg, r))
+            return as<bool>(*v);
+    return as<bool>(r.firstRun);
+}
+
+void SaveAutomaticSpellChecking(bool On) {
+    if (OptionsFrm)
+        OptionsFrm->FAutomaticSpellChecking = On;
+    qv::Registry reg;
+    if (reg.openKey(kOptionsKey, true))
+        writeValue(reg, row("AutomaticSpellChecking", Key::Options), On);
 }
 
 bool LoadToolbarLayout() {

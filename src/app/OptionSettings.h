@@ -78,6 +78,7 @@ struct TAppliedSettings {
     bool FRecordUnderline = false;
     double FLastUpdateCheck = 0;
     int FNotRemindVersion = 0;
+    bool FAutomaticSpellChecking = true;
 };
 
 // The picture the settings select: the picture file (mode 1), the folder's current picture
@@ -118,6 +119,11 @@ struct TTipSettings {
 TTipSettings LoadTipSettings();
 // Writes both values; ShowTips also becomes the applied setting that the next start reads.
 void SaveTipSettings(bool ShowTips, int TipNumber);
+
+// Check-as-you-type as stored: a missing or wrong-typed value reads as on.
+bool LoadAutomaticSpellChecking();
+// Writes it, and makes it the applied setting that Options OK writes back.
+void SaveAutomaticSpellChecking(bool On);
 
 // The main window's bar layout under MainForm\Toolbars, kept only while ToolbarsVersion is 4.
 // Returns whether the stored layout was current (and so loaded).

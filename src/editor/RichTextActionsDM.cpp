@@ -6,6 +6,8 @@
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
 #include "app/SharedFunctions.h"
+#include "editor/SpellChecker.h"
+#include "editor/SpellSettings.h"
 #include "platform/richtext/HtmlFormat.h"
 #include "platform/richtext/NoteOutput.h"
 #include "platform/richtext/RtfFormat.h"
@@ -323,6 +325,14 @@ void TRichTextActionsDM::DataModuleCreate() {
     ApplyLanguage();
     FPrintHeaderFont = FPrintFooterFont = QApplication::font();
     SetHyperlinkColors();
+    FSpellChecker = new TSpellChecker(this);
+    FSpellChecker->AutoCorrect = &FAutoCorrect;
+    ConnectSpellSettings(FSpellChecker);
+    if (RvDxSpellChecker1 == FSpellChecker) {
+        LoadAutoSpellCheck();
+        LoadSpellDictionaries();
+        LoadSpellCheckOptions();
+    }
 }
 
 void TRichTextActionsDM::DataModuleDestroy() {
@@ -393,6 +403,8 @@ void TRichTextActionsDM::AttachEditor(qv::RichTextEditor* Editor) {
             [this, Editor](int first, int last) { FitPicturesToWidth(Editor, first, last); });
     connect(Editor, &QTextEdit::cursorPositionChanged, this, &TRichTextActionsDM::UpdateActions, Qt::UniqueConnection);
     connect(Editor, &QTextEdit::selectionChanged, this, &TRichTextActionsDM::UpdateActions, Qt::UniqueConnection);
+    if (FSpellChecker)
+        FSpellChecker->AttachEditor(Editor);
 }
 
 void TRichTextActionsDM::UpdateActions() {
@@ -1077,7 +1089,7 @@ void TRichTextActionsDM::EditorKeyPress(qv::RichTextEditor* Editor, QChar Delimi
     const bool enter = Delimiter == QLatin1Char('\r');
     if (!Editor || (!enter && !qv::isWordDelimiter(Delimiter)))
         return;
-    if (FAutoCorrect.Active && FAutoCorrect.ReplaceAsYouType)
+    if (FAutoCorrect.Active)
         AutoCorrectLastWord(Editor);
     SetHyperlinkColors();
     // An address ends at a blank or a line end; "." or "/" inside it are part of it.
@@ -1124,13 +1136,33 @@ void TRichTextActionsDM::AutoCorrectLastWord(qv::RichTextEditor* Editor) {
     if (token.contains(QLatin1String("://")) || token.contains(QLatin1Char('@')) ||
         token.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
         return;
-    QString replacement;
-    if (!FindAutoCorrectReplacement(before.mid(start - block.position()), replacement))
+    const QString word = before.mid(start - block.position());
+    QString replacement = word;
+    if (!FindAutoCorrectReplacement(word, replacement) && !AutoCorrectSuggestion(word, replacement))
+        replacement = word;
+    QString cased;
+    if (FAutoCorrect.CorrectCase(replacement, before.left(start - block.position()), cased))
+        replacement = cased;
+    if (replacement == word)
         return;
     c.setPosition(start);
     c.setPosition(pos, QTextCursor::KeepAnchor);
     c.insertText(replacement, f);
     Editor->setTextCursor(c);
+}
+
+bool TRichTextActionsDM::AutoCorrectSuggestion(const QString& Word, QString& Replacement) const {
+    if (!FAutoCorrect.AutomaticallyUseSuggestions || !FSpellChecker)
+        return false;
+    qv::SpellEngine& engine = FSpellChecker->Engine();
+    if (!engine.hasUsableDictionary() || engine.isCorrect(Word))
+        return false;
+    // Only a suggestion without rival is taken unasked.
+    const QStringList s = engine.suggestions(Word, 2);
+    if (s.size() != 1)
+        return false;
+    Replacement = s.first();
+    return true;
 }
 
 void TRichTextActionsDM::SetHyperlinkColors() {

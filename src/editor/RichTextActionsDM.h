@@ -21,6 +21,7 @@ class QComboBox;
 class QDialog;
 class QTextCursor;
 class QWidget;
+class TSpellChecker;
 
 namespace qv {
 class RichTextViewer;
@@ -87,6 +88,8 @@ public:
     void EditorKeyPress(qv::RichTextEditor* Editor, QChar Delimiter);
     void AutoCorrectLastWord(qv::RichTextEditor* Editor);
     bool FindAutoCorrectReplacement(const QString& Word, QString& Replacement) const;
+    // The spell checker's only suggestion for a misspelt word, when AutoCorrect may use it.
+    bool AutoCorrectSuggestion(const QString& Word, QString& Replacement) const;
     // Makes the web or e-mail address just before the caret a link; true when it did.
     bool DetectUrl(qv::RichTextEditor* Editor);
     void SetHyperlinkColors();
@@ -144,6 +147,8 @@ public:
     double FPrintMarginLeft = 20, FPrintMarginTop = 20, FPrintMarginRight = 20, FPrintMarginBottom = 20;
 
     TAutoCorrect FAutoCorrect;
+    // The program's spell checker (RvDxSpellChecker1), owned here.
+    TSpellChecker* FSpellChecker = nullptr;
     TColor FHyperlinkColor = 0;
     TColor FHyperlinkHoverColor = 0;
     // The picture command's largest side for the last picture it inserted (0 = its own size).

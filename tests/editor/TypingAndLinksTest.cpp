@@ -58,6 +58,10 @@ protected:
     void SetUp() override {
         EditorFixture::SetUp();
         module->FAutoCorrect.Add("teh", "the");
+        // The replacement list alone, whatever the stored switches say.
+        module->FAutoCorrect.Active = true;
+        module->FAutoCorrect.CorrectSentenceCaps = module->FAutoCorrect.CorrectInitialCaps = false;
+        module->FAutoCorrect.CorrectCapsLock = module->FAutoCorrect.AutomaticallyUseSuggestions = false;
     }
 };
 

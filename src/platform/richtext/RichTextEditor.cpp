@@ -80,19 +80,8 @@ protected:
         QTextCharFormat wrong;
         wrong.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
         wrong.setUnderlineColor(Qt::red);
-        int start = -1;
-        for (int i = 0; i <= text.size(); ++i) {
-            const bool delim = i == text.size() || isWordDelimiter(text[i]) ||
-                               text[i] == QChar::ObjectReplacementCharacter || text[i] == QChar::LineSeparator;
-            if (!delim && start < 0)
-                start = i;
-            if (delim && start >= 0) {
-                const QString word = text.mid(start, i - start);
-                if (!checker->isCorrect(word))
-                    setFormat(start, i - start, wrong);
-                start = -1;
-            }
-        }
+        for (const auto& [start, length] : checker->misspellings(text))
+            setFormat(start, length, wrong);
     }
 
 private:
@@ -235,6 +224,18 @@ void RichTextEditor::setSpellChecker(const SpellChecker* checker) {
     attachDocument();
     if (m_highlighter)
         m_highlighter->rehighlight();
+}
+
+QList<QPair<int, int>> RichTextEditor::spellingMarks() const {
+    QList<QPair<int, int>> marks;
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        if (!b.layout())
+            continue;
+        for (const QTextLayout::FormatRange& r : b.layout()->formats())
+            if (r.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
+                marks.append({b.position() + r.start, r.length});
+    }
+    return marks;
 }
 
 int RichTextEditor::positionAt(const QPoint& viewportPos) const {

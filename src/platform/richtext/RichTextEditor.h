@@ -15,15 +15,12 @@ namespace qv {
 // The characters that end a word in a note editor: tab and the usual set of 35 blanks and punctuation.
 bool isWordDelimiter(QChar c);
 
-// Live spelling asks this; until the spelling settings land, AcceptAllSpellChecker stands in.
+// Live spelling asks this for each paragraph it shows; the spelling layer answers.
 class SpellChecker {
 public:
     virtual ~SpellChecker() = default;
-    virtual bool isCorrect(const QString& word) const = 0;
-};
-class AcceptAllSpellChecker : public SpellChecker {
-public:
-    bool isCorrect(const QString&) const override { return true; }
+    // The misspelt ranges (start, length) of one paragraph's text.
+    virtual QList<QPair<int, int>> misspellings(const QString& paragraph) const = 0;
 };
 
 // MIME type of the native note stream on the clipboard (lossless between our editors).
@@ -63,7 +60,11 @@ public:
     void setLinkHint(const QString& hint) { m_linkHint = hint; }
     QString linkHint() const { return m_linkHint; }
 
+    // Live spelling: marks from the checker, kept up to date paragraph by paragraph as the text changes;
+    // nullptr removes every mark at once. Setting it again re-checks the whole document.
     void setSpellChecker(const SpellChecker* checker);
+    // The live-spelling marks (start, length) in document positions.
+    QList<QPair<int, int>> spellingMarks() const;
     const SpellChecker* spellChecker() const { return m_spell; }
 
     // The document position under a viewport point, or -1.

@@ -133,13 +133,14 @@ void SpellEngine::finishLoad(quint64 id, const std::shared_ptr<LoadResult>& resu
         return;
     }
     Slot& s = m_dicts[index];
+    const bool wasNew = !s.confirmed;
     s.dict = result->dict;
     s.state = State::Loaded;
     s.confirmed = true;
     for (const QString& w : std::as_const(m_userList))
         s.dict->add(w);
     invalidate();
-    emit dictionaryLoaded(index);
+    emit dictionaryLoaded(index, wasNew);
 }
 
 void SpellEngine::setDictionaryEnabled(int index, bool enabled) {

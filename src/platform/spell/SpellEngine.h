@@ -106,7 +106,8 @@ public:
     static QList<Word> words(const QString& text);
 
 signals:
-    void dictionaryLoaded(int index);
+    // wasNew: the entry was not confirmed before (a first load of a pair added now).
+    void dictionaryLoaded(int index, bool wasNew);
     void dictionaryFailed(const qv::DictionaryEntry& entry, const QString& reason);
     // Something changed that may change what is marked: a dictionary came or went, a word was added
     // or ignored, the options changed.

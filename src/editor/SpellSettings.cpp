@@ -1,0 +1,329 @@
+#include "editor/SpellSettings.h"
+
+#include "app/Localization.h"
+#include "app/OptionSettings.h"
+#include "editor/AutoCorrect.h"
+#include "editor/SpellChecker.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/registry/Registry.h"
+#include "platform/spell/BlockList.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcSpellSettings, "qv.spell")
+
+namespace {
+
+const QString kSpellCheckKey = QStringLiteral("\\Software\\Velmora\\Quorvel\\SpellCheck");
+const QString kDictionariesKey = QStringLiteral("\\Software\\Velmora\\Quorvel\\SpellCheck\\Dictionaries");
+
+QString dictionaryFile(const char* name) {
+    return qv::programPath(QStringLiteral("Dictionaries/") + QString::fromLatin1(name));
+}
+
+// The thirteen options of the SpellCheck key, in the order they are written.
+struct OptionRow {
+    const char* name;
+    bool TAutoCorrect::*autoCorrect;
+    bool qv::SpellOptions::*spelling;
+};
+const OptionRow kOptionRows[] = {
+    {"AutoCorrectionActive", &TAutoCorrect::Active, nullptr},
+    {"AutomaticallyUseSuggestions", &TAutoCorrect::AutomaticallyUseSuggestions, nullptr},
+    {"CorrectCapsLock", &TAutoCorrect::CorrectCapsLock, nullptr},
+    {"CorrectInitialCaps", &TAutoCorrect::CorrectInitialCaps, nullptr},
+    {"CorrectSentenceCaps", &TAutoCorrect::CorrectSentenceCaps, nullptr},
+    {"DisableCapsLock", &TAutoCorrect::DisableCapsLock, nullptr},
+    {"ReplaceTextAsYouType", &TAutoCorrect::ReplaceAsYouType, nullptr},
+    {"IgnoreEmails", nullptr, &qv::SpellOptions::ignoreEmails},
+    {"IgnoreMixedCaseWords", nullptr, &qv::SpellOptions::ignoreMixedCaseWords},
+    {"IgnoreRepeatedWords", nullptr, &qv::SpellOptions::ignoreRepeatedWords},
+    {"IgnoreUpperCaseWords", nullptr, &qv::SpellOptions::ignoreUpperCaseWords},
+    {"IgnoreUrls", nullptr, &qv::SpellOptions::ignoreUrls},
+    {"IgnoreWordsWithNumbers", nullptr, &qv::SpellOptions::ignoreWordsWithNumbers},
+};
+
+// The three AutoCorrect lists and whether the file of each could not be read at the last load; such
+// a file is never replaced behind the user's back.
+struct ListFile {
+    const char* file;
+    bool withNames;
+    bool damaged = false;
+};
+ListFile g_lists[] = {{"User.lst", true}, {"User.la", false}, {"User.lc", false}};
+
+QList<qv::BlockListItem> exceptionItems(const QStringList& words) {
+    QList<qv::BlockListItem> items;
+    for (const QString& w : words)
+        items.append({w, QString()});
+    return items;
+}
+
+QStringList exceptionWords(const QList<qv::BlockListItem>& items) {
+    QStringList words;
+    for (const qv::BlockListItem& i : items)
+        words.append(i.abbreviated);
+    return words;
+}
+
+// A value of the wrong type is as good as absent: its default holds and the load goes on.
+int readInt(const qv::Registry& reg, const QString& name, int def) {
+    if (!reg.valueExists(name))
+        return def;
+    if (reg.getDataType(name) != qv::RegDataType::Integer) {
+        qCWarning(lcSpellSettings) << "value of the wrong type, default used:" << reg.currentPath() << name;
+        return def;
+    }
+    return reg.readInteger(name);
+}
+
+QString readText(const qv::Registry& reg, const QString& name) {
+    if (!reg.valueExists(name))
+        return {};
+    const qv::RegDataType t = reg.getDataType(name);
+    if (t != qv::RegDataType::String && t != qv::RegDataType::ExpandString) {
+        qCWarning(lcSpellSettings) << "value of the wrong type, default used:" << reg.currentPath() << name;
+        return {};
+    }
+    return reg.readString(name);
+}
+
+TAutoCorrect* autoCorrectOf(TSpellChecker* c) {
+    return c ? c->AutoCorrect : nullptr;
+}
+
+void loadLists(TAutoCorrect& ac) {
+    QStringList broken;
+    for (ListFile& l : g_lists) {
+        l.damaged = false;
+        const QString path = dictionaryFile(l.file);
+        if (!QFile::exists(path))
+            continue;
+        QString error;
+        const auto items = qv::readBlockList(path, &error);
+        if (!items) {
+            l.damaged = true;
+            qCWarning(lcSpellSettings) << "AutoCorrect list not read:" << path << error;
+            broken << QStringLiteral("%1 (%2)").arg(path, error);
+            continue;
+        }
+        if (&l == &g_lists[0])
+            ac.SetReplacements(*items);
+        else if (&l == &g_lists[1])
+            ac.FirstLetterExceptions = exceptionWords(*items);
+        else
+            ac.InitialCapsExceptions = exceptionWords(*items);
+    }
+    if (!broken.isEmpty())
+        qv::messageBox(GetLanguageText(QStringLiteral("Spelling"), QStringLiteral("Spelling message8"),
+                                       QStringLiteral("An AutoCorrect list could not be read and is kept as it "
+                                                      "is:#n#r%1"))
+                           .arg(broken.join(QLatin1Char('\n'))),
+                       MB_OK | MB_ICONWARNING);
+}
+
+void saveLists(const TAutoCorrect& ac) {
+    for (const ListFile& l : g_lists) {
+        if (l.damaged)
+            continue;
+        const QList<qv::BlockListItem> items = &l == &g_lists[0]   ? ac.Replacements()
+                                               : &l == &g_lists[1] ? exceptionItems(ac.FirstLetterExceptions)
+                                                                   : exceptionItems(ac.InitialCapsExceptions);
+        QString error;
+        if (!qv::writeBlockList(dictionaryFile(l.file), items, l.withNames, &error))
+            qCWarning(lcSpellSettings) << "AutoCorrect list not written:" << dictionaryFile(l.file) << error;
+    }
+}
+
+} // namespace
+
+void ConnectSpellSettings(TSpellChecker* Checker) {
+    if (!Checker)
+        return;
+    QObject::connect(&Checker->Engine(), &qv::SpellEngine::dictionaryLoaded, Checker, [Checker](int, bool wasNew) {
+        if (wasNew && Checker == RvDxSpellChecker1)
+            SaveSpellDictionaries();
+    });
+    QObject::connect(&Checker->Engine(), &qv::SpellEngine::dictionaryFailed, Checker,
+                     [](const qv::DictionaryEntry& entry, const QString& reason) {
+                         qv::messageBox(GetLanguageText(QStringLiteral("Spelling"), QStringLiteral("Spelling message7"),
+                                                        QStringLiteral("The dictionary %1 could not be loaded and is "
+                                                                       "not used:#n#r%2"))
+                                            .arg(entry.dicPath, reason),
+                                        MB_OK | MB_ICONWARNING);
+                     });
+}
+
+void LoadSpellDictionaries() {
+    TSpellChecker* checker = RvDxSpellChecker1;
+    if (!checker)
+        return;
+    qv::SpellEngine& engine = checker->Engine();
+    engine.clearDictionaries();
+    bool russianRequested = false, russianLoaded = false;
+    try {
+        qv::Registry reg;
+        if (reg.keyExists(kDictionariesKey) && reg.openKeyReadOnly(kDictionariesKey)) {
+            const int n = readInt(reg, QStringLiteral("DictionaryCount"), 0);
+            if (reg.valueExists(QStringLiteral("AddDictionary"))) {
+                russianRequested = true;
+                qv::Registry writer;
+                if (writer.openKey(kDictionariesKey, true))
+                    writer.deleteValue(QStringLiteral("AddDictionary"));
+            }
+            for (int i = 0; i < n; ++i) {
+                const QString prefix = QStringLiteral("Dictionary_%1_").arg(i);
+                qv::DictionaryEntry e;
+                e.dicPath = readText(reg, prefix + QStringLiteral("Path"));
+                e.affPath = readText(reg, prefix + QStringLiteral("GrammarPath"));
+                e.type = readInt(reg, prefix + QStringLiteral("Type"), 0);
+                e.language = readInt(reg, prefix + QStringLiteral("Language"), 0);
+                e.enabled = readInt(reg, prefix + QStringLiteral("Enabled"), 1) != 0;
+                if (e.dicPath.isEmpty() || e.affPath.isEmpty() || e.type != 0 || !QFileInfo::exists(e.dicPath) ||
+                    !QFileInfo::exists(e.affPath)) {
+                    qCInfo(lcSpellSettings) << "stored dictionary skipped:" << i << e.dicPath;
+                    continue;
+                }
+                engine.addDictionary(e, true);
+                russianLoaded = russianLoaded || e.language == 1049;
+            }
+        }
+    } catch (const qv::RegistryError& e) {
+        qCWarning(lcSpellSettings) << "dictionary list not read:" << e.what();
+    }
+    const auto addShipped = [&engine](const char* dic, const char* aff, int language) {
+        const QString d = dictionaryFile(dic), a = dictionaryFile(aff);
+        if (!QFileInfo::exists(d) || !QFileInfo::exists(a))
+            return;
+        // Saved once Hunspell has loaded it.
+        engine.addDictionary({d, a, 0, language, true}, false);
+    };
+    if (engine.dictionaryCount() == 0)
+        addShipped("en_US.dic", "en_US.aff", 1033);
+    engine.setUserDictionary(dictionaryFile("User.dic"));
+    if (russianRequested && !russianLoaded)
+        addShipped("ru_RU.dic", "ru_RU.aff", 1049);
+    if (TAutoCorrect* ac = autoCorrectOf(checker))
+        loadLists(*ac);
+}
+
+void SaveSpellDictionaries() {
+    TSpellChecker* checker = RvDxSpellChecker1;
+    if (!checker)
+        return;
+    const qv::SpellEngine& engine = checker->Engine();
+    try {
+        qv::RegistryBatch batch;
+        qv::Registry reg;
+        if (reg.openKey(kDictionariesKey, true)) {
+            for (const QString& name : reg.getValueNames())
+                reg.deleteValue(name);
+            int k = 0;
+            for (int i = 0; i < engine.dictionaryCount(); ++i) {
+                // A pair added now counts once Hunspell has loaded it.
+                if (!engine.isConfirmed(i))
+                    continue;
+                const qv::DictionaryEntry e = engine.dictionary(i);
+                const QString prefix = QStringLiteral("Dictionary_%1_").arg(k++);
+                reg.writeString(prefix + QStringLiteral("Path"), e.dicPath);
+                reg.writeString(prefix + QStringLiteral("GrammarPath"), e.affPath);
+                reg.writeInteger(prefix + QStringLiteral("Type"), 0);
+                reg.writeInteger(prefix + QStringLiteral("Language"), e.language);
+                reg.writeBool(prefix + QStringLiteral("Enabled"), e.enabled);
+            }
+            reg.writeInteger(QStringLiteral("DictionaryCount"), k);
+        }
+        batch.commit();
+    } catch (const qv::RegistryError& e) {
+        qCWarning(lcSpellSettings) << "dictionary list not saved:" << e.what();
+    }
+    if (TAutoCorrect* ac = autoCorrectOf(checker))
+        saveLists(*ac);
+}
+
+void LoadSpellCheckOptions() {
+    TSpellChecker* checker = RvDxSpellChecker1;
+    TAutoCorrect* ac = autoCorrectOf(checker);
+    if (!checker || !ac)
+        return;
+    qv::SpellOptions options = checker->Engine().options();
+    try {
+        qv::Registry reg;
+        if (reg.keyExists(kSpellCheckKey) && reg.openKeyReadOnly(kSpellCheckKey)) {
+            for (const OptionRow& r : kOptionRows) {
+                const QString name = QString::fromLatin1(r.name);
+                const bool current = r.autoCorrect ? ac->*r.autoCorrect : options.*r.spelling;
+                const bool v = readInt(reg, name, current) != 0;
+                if (r.autoCorrect)
+                    ac->*r.autoCorrect = v;
+                else
+                    options.*r.spelling = v;
+            }
+        }
+    } catch (const qv::RegistryError& e) {
+        qCWarning(lcSpellSettings) << "spelling options not read:" << e.what();
+    }
+    checker->Engine().setOptions(options);
+    emit checker->autoCorrectChanged(ac->Active);
+}
+
+void SaveSpellCheckOptions() {
+    TSpellChecker* checker = RvDxSpellChecker1;
+    TAutoCorrect* ac = autoCorrectOf(checker);
+    if (!checker || !ac)
+        return;
+    const qv::SpellOptions options = checker->Engine().options();
+    try {
+        qv::RegistryBatch batch;
+        qv::Registry reg;
+        if (reg.openKey(kSpellCheckKey, true))
+            for (const OptionRow& r : kOptionRows)
+                reg.writeBool(QString::fromLatin1(r.name), r.autoCorrect ? ac->*r.autoCorrect : options.*r.spelling);
+        batch.commit();
+    } catch (const qv::RegistryError& e) {
+        qCWarning(lcSpellSettings) << "spelling options not saved:" << e.what();
+    }
+}
+
+void LoadAutoSpellCheck() {
+    if (TSpellChecker* checker = RvDxSpellChecker1)
+        checker->SetCheckAsYouType(LoadAutomaticSpellChecking());
+}
+
+void SaveAutoSpellCheck(bool Apply) {
+    TSpellChecker* checker = RvDxSpellChecker1;
+    if (!checker)
+        return;
+    const bool on = checker->CheckAsYouType();
+    if (Apply) {
+        for (qv::RichTextEditor* e : checker->Editors()) {
+            if (on && e->hasFocus())
+                checker->StartLiveSpelling(e);
+            else if (!on)
+                checker->ClearLiveSpelling(e);
+        }
+    }
+    try {
+        SaveAutomaticSpellChecking(on);
+    } catch (const qv::RegistryError& e) {
+        qCWarning(lcSpellSettings) << "check-as-you-type not saved:" << e.what();
+    }
+}
+
+void SpellListsEdited() {
+    for (ListFile& l : g_lists) {
+        if (!l.damaged)
+            continue;
+        const QString path = dictionaryFile(l.file);
+        const QString aside = path + QStringLiteral(".broken-") +
+                              QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+        if (QFile::rename(path, aside))
+            l.damaged = false;
+        else
+            qCWarning(lcSpellSettings) << "damaged AutoCorrect list not set aside:" << path;
+    }
+}
