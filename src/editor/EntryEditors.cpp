@@ -263,3 +263,19 @@ void TEntryEditors::CloseEditorsOfEvent(SchedulerEvent* event) {
         if (f)
             f->cxButton2->click();
 }
+
+bool TEntryEditors::CloseAllEditors(bool assumeYes) {
+    for (TAppointmentsFrm* f : FEditorForms()) {
+        if (f->AskToClose(assumeYes))
+            continue;
+        // A save that failed at the end of the session cannot keep the session; the message said why.
+        if (!assumeYes) {
+            f->restoreAndRaise();
+            return false;
+        }
+    }
+    for (const QPointer<TAppointmentsFrm>& f : QList<QPointer<TAppointmentsFrm>>(m_forms))
+        if (f)
+            f->cxButton2->click();
+    return true;
+}

@@ -82,8 +82,15 @@ TNoteBars::TNoteBars(TAppointmentsFrm* form) : QObject(form), m_form(form) {
             "rvActionHorizontalLine1", "rvActionCheckBox1"});
     dxBarButtonTable = new QToolButton(s);
     dxBarButtonTable->setObjectName(QStringLiteral("dxBarButtonTable"));
-    dxBarButtonTable->setDefaultAction(action("rvActionInsertTable1"));
-    dxBarButtonTable->setPopupMode(QToolButton::MenuButtonPopup);
+    if (QAction* insertTable = action("rvActionInsertTable1")) {
+        dxBarButtonTable->setDefaultAction(insertTable);
+        dxBarButtonTable->setPopupMode(QToolButton::MenuButtonPopup);
+    } else {
+        dxBarButtonTable->setText(QStringLiteral("Table"));
+        dxBarButtonTable->setToolTip(QStringLiteral("Insert Table"));
+        dxBarButtonTable->setPopupMode(QToolButton::InstantPopup);
+    }
+    dxBarButtonTable->setAccessibleName(QStringLiteral("Table"));
     s->addWidget(dxBarButtonTable);
     s->addSeparator();
     add(s, {"rvActionInsertDateTime1", "rvActionInsertDate1", "rvActionInsertTime1"});
@@ -120,7 +127,9 @@ TNoteBars::TNoteBars(TAppointmentsFrm* form) : QObject(form), m_form(form) {
     add(f, {"rvActionAlignLeft1", "rvActionAlignCenter1", "rvActionAlignRight1", "rvActionAlignJustify1"});
     dxBarButtonLineSpacing = new QToolButton(f);
     dxBarButtonLineSpacing->setObjectName(QStringLiteral("dxBarButtonLineSpacing"));
-    dxBarButtonLineSpacing->setDefaultAction(action("rvActionLineSpacing100Main"));
+    dxBarButtonLineSpacing->setText(QStringLiteral("Line Spacing"));
+    dxBarButtonLineSpacing->setToolTip(QStringLiteral("Line Spacing"));
+    dxBarButtonLineSpacing->setAccessibleName(QStringLiteral("Line Spacing"));
     dxBarButtonLineSpacing->setPopupMode(QToolButton::InstantPopup);
     f->addWidget(dxBarButtonLineSpacing);
     f->addSeparator();
@@ -157,7 +166,9 @@ TNoteBars::TNoteBars(TAppointmentsFrm* form) : QObject(form), m_form(form) {
 }
 
 QAction* TNoteBars::action(const char* Name) const {
-    return RichTextActionsDM ? RichTextActionsDM->Action(QString::fromLatin1(Name)) : nullptr;
+    const QString name = QString::fromLatin1(Name);
+    // Only commands that do their work are offered.
+    return RichTextActionsDM && RichTextActionsDM->CommandWorks(name) ? RichTextActionsDM->Action(name) : nullptr;
 }
 
 QToolButton* TNoteBars::colorButton(QToolBar* Bar, const char* Name, const char* Hint, QMenu*& Menu, TColor Initial) {

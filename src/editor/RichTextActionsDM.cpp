@@ -520,9 +520,9 @@ void TRichTextActionsDM::OpenEditorDialog(QAction* Action, const QString& Dialog
 
 // ---- Commands ------------------------------------------------------------------------------------------
 
-void TRichTextActionsDM::Execute(const QString& Name) {
-    QAction* action = m_byName.value(Name);
-    qv::RichTextEditor* e = TargetEditor();
+namespace {
+// The command's dialog, for the commands that open one.
+const QHash<QString, QString>& commandDialogs() {
     static const QHash<QString, QString> dialogs = {{"rvActionInsertHyperlink1", "THyperlinkFrm"},
                                                     {"rvActionHorizontalLine1", "THorizontalLineFrm"},
                                                     {"rvActionParagraph1", "TParagraphFrm"},
@@ -531,6 +531,28 @@ void TRichTextActionsDM::Execute(const QString& Name) {
                                                     {"rvActionSymbol1", "TSymbolFrm"},
                                                     {"rvActionBackground1", "TBackgroundFrm"},
                                                     {"rvActionPasteSpecial1", "TPasteSpecialFrm"}};
+    return dialogs;
+}
+} // namespace
+
+bool TRichTextActionsDM::CommandWorks(const QString& Name) const {
+    if (!m_byName.contains(Name))
+        return false;
+    if (const auto it = commandDialogs().constFind(Name); it != commandDialogs().constEnd())
+        return dialogFactories().contains(it.value());
+    // Commands whose windows or engines are not part of the program yet.
+    static const QStringList unbuilt = {
+        "rvActionVAlign1",         "rvActionSpellChecking1",    "rvActionFind1",       "rvActionFindNext1",
+        "rvActionReplace1",        "rvActionPrintDescription1", "rvActionPrint1",      "rvActionPPSave1",
+        "rvActionPPSaveAs1",       "ActionPageSetup1",          "ActionPrintPreview1", "rvActionTableGrid1",
+        "rvActionInsertHyperlink2"};
+    return !unbuilt.contains(Name);
+}
+
+void TRichTextActionsDM::Execute(const QString& Name) {
+    QAction* action = m_byName.value(Name);
+    qv::RichTextEditor* e = TargetEditor();
+    const QHash<QString, QString>& dialogs = commandDialogs();
     if (const auto it = dialogs.constFind(Name); it != dialogs.constEnd()) {
         UpdateActions();
         if (action->isEnabled() || Name == QLatin1String("rvActionParagraph1") ||

@@ -44,6 +44,9 @@ public:
     // The action of that object name ("rvActionCut1", "ActionRulerLeft1", ...), or nullptr.
     QAction* Action(const QString& Name) const;
     const QList<QAction*>& Actions() const { return m_actions; }
+    // Whether the command does its work: false while its dialog or its engine is not built. A window
+    // offers only such commands.
+    bool CommandWorks(const QString& Name) const;
     // The note editor the actions work on: the focused one, else the one focused last.
     qv::RichTextEditor* TargetEditor() const;
     // Gives an editor the module's handlers: word ends, links, pasted pictures, the link hint, check boxes.

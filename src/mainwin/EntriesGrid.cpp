@@ -371,9 +371,10 @@ void TMainFrm::GoToEntry(const QString& databaseID, bool isRecurring, int recurr
     SchedulerEventList list;
     SchedulerEvent* e = entries::findEvent({databaseID, isRecurring, recurrenceIndex}, fromDay, toDay, list, false);
     if (e) {
-        if (mode == 1)
-            entryEditors().OpenEntryEditor(e);
-        else if (mode == 2)
+        if (mode == 1) {
+            if (EntryEditors* editors = entryEditors())
+                editors->OpenEntryEditor(e);
+        } else if (mode == 2)
             SelectEventInGrid(e);
     } else if (reportMissing) {
         qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Records message4"),
@@ -388,7 +389,8 @@ void TMainFrm::GetSelectedEntryCount(bool selectionCommands, bool pasteCommand) 
         for (const char* n :
              {"dxBarButtonEdit", "dxBarLargeButtonEdit", "dxBarButtonDelete", "dxBarLargeButtonDelete",
               "dxBarButtonRCut", "dxBarButtonRCopy", "dxBarButtonMarkCompleted", "dxBarLargeButtonMarkCompleted"})
-            action(QString::fromLatin1(n))->setEnabled(any);
+            if (QAction* a = action(QString::fromLatin1(n)); qv::app::commandHandled(a))
+                a->setEnabled(any);
     }
     if (pasteCommand)
         action(QStringLiteral("dxBarButtonRPaste"))->setEnabled(DatabasesDM && !DatabasesDM->FEntriesClipboard.empty());
@@ -417,8 +419,14 @@ public:
         m_main->DeleteGridRowsForEvent(event, false);
         m_main->DeleteGridRowsForEvent(event, true);
     }
-    void CloseEditorsOfEvent(SchedulerEvent* event) override { entryEditors().CloseEditorsOfEvent(event); }
-    QList<EntryEditorView*> openEntryEditors() override { return entryEditors().openEntryEditors(); }
+    void CloseEditorsOfEvent(SchedulerEvent* event) override {
+        if (EntryEditors* editors = entryEditors())
+            editors->CloseEditorsOfEvent(event);
+    }
+    QList<EntryEditorView*> openEntryEditors() override {
+        EntryEditors* editors = entryEditors();
+        return editors ? editors->openEntryEditors() : QList<EntryEditorView*>();
+    }
     bool readNewItemRow(NewItemRowValues* values) override { return m_main->readNewItemRow(values); }
     void writeNewItemRowIds(int eventId, const QString& databaseId, int recurrenceIndex) override {
         m_main->writeNewItemRowIds(eventId, databaseId, recurrenceIndex);

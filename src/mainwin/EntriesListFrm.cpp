@@ -166,7 +166,7 @@ void TEntriesListFrm::Refill() {
 
 void TEntriesListFrm::GetDayListSelectedCount() {
     const bool any = cxGrid1->selectionModel()->hasSelection();
-    dxBarButtonEdit->setEnabled(any);
+    dxBarButtonEdit->setEnabled(any && entryEditors());
     dxBarButtonDelete->setEnabled(any);
     dxBarButtonMarkCompleted->setEnabled(any);
 }
@@ -174,7 +174,8 @@ void TEntriesListFrm::GetDayListSelectedCount() {
 void TEntriesListFrm::dxBarButtonNewClick() {
     const QDate day = qv::dateFromSerial(FDay);
     close();
-    entryEditors().OpenNewEntryEditor(day);
+    if (EntryEditors* editors = entryEditors())
+        editors->OpenNewEntryEditor(day);
 }
 
 void TEntriesListFrm::dxBarButtonEditClick() {
@@ -188,7 +189,8 @@ void TEntriesListFrm::dxBarButtonEditClick() {
     for (const TGridEventInfo& key : keys) {
         qv::SchedulerEventList list;
         if (qv::SchedulerEvent* e = entries::findEvent(key, day, day, list))
-            entryEditors().OpenEntryEditor(e);
+            if (EntryEditors* editors = entryEditors())
+                editors->OpenEntryEditor(e);
     }
 }
 
@@ -378,7 +380,8 @@ void TMainFrm::ShowDayEntriesList(const QDate& date, const QRect& cell) {
     if (EntriesListFrm && EntriesListFrm->isVisible())
         EntriesListFrm->close();
     if (list.count() == 0) {
-        entryEditors().OpenNewEntryEditor(date);
+        if (EntryEditors* editors = entryEditors())
+            editors->OpenNewEntryEditor(date);
         return;
     }
     TEntriesListFrm* frm = EntriesListFrm ? EntriesListFrm : new TEntriesListFrm;

@@ -43,6 +43,10 @@ void TMainFrm::installEntryCommands() {
         {"dxBarButtonGoToDate", &TMainFrm::dxBarButtonGoToDateClick, QKeySequence(Qt::CTRL | Qt::Key_G)},
     };
     for (const Command& c : commands) {
+        // Without the editor part there is nothing to open an entry in.
+        const QByteArray name(c.name);
+        if ((name == "dxBarButtonNew" || name == "dxBarButtonEdit") && !entryEditors())
+            continue;
         QAction* a = action(QString::fromLatin1(c.name));
         a->setShortcut(c.shortcut);
         a->setShortcutContext(Qt::WindowShortcut);
@@ -52,7 +56,8 @@ void TMainFrm::installEntryCommands() {
 }
 
 void TMainFrm::dxBarButtonNewClick() {
-    entryEditors().OpenNewEntryEditor(cxDateNavigator1->date());
+    if (EntryEditors* editors = entryEditors())
+        editors->OpenNewEntryEditor(cxDateNavigator1->date());
 }
 
 void TMainFrm::dxBarButtonEditClick() {
@@ -63,7 +68,8 @@ void TMainFrm::dxBarButtonEditClick() {
     for (const TGridEventInfo& key : entries::selectedKeys(cxGrid1)) {
         SchedulerEventList list;
         if (SchedulerEvent* e = FindEntryEvent(key, list))
-            entryEditors().OpenEntryEditor(e);
+            if (EntryEditors* editors = entryEditors())
+                editors->OpenEntryEditor(e);
     }
 }
 

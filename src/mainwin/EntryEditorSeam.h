@@ -13,8 +13,8 @@ class SchedulerEvent;
 }
 
 // How the main window and the day list reach the entry editor windows. The editor subsystem
-// installs its implementation with setEntryEditors(); until it does, the main window's own
-// in-grid editing serves (see InGridEntryEditors in EntryEditorSeam.cpp).
+// installs its implementation with setEntryEditors(); until it does, the commands that open an
+// editor stay disabled.
 class EntryEditors {
 public:
     virtual ~EntryEditors() = default;
@@ -26,10 +26,15 @@ public:
     virtual QList<EntryEditorView*> openEntryEditors() = 0;
     // Cancels the editors of a deleted entry (a series: also those of its occurrences).
     virtual void CloseEditorsOfEvent(qv::SchedulerEvent* event) = 0;
+    // Before the program ends: each modified editor asks whether to save (Yes saves, No drops the
+    // changes, Cancel keeps it open); with assumeYes (the session ends and will not wait) each is
+    // saved without a question. Then every editor closes. False when an editor stays open.
+    virtual bool CloseAllEditors(bool assumeYes) = 0;
 };
 
-EntryEditors& entryEditors();
-// nullptr puts the main window's in-grid fallback back. Not owned.
+// The installed editors, or nullptr while none are.
+EntryEditors* entryEditors();
+// nullptr removes them. Not owned.
 void setEntryEditors(EntryEditors* editors);
 
 // The answer to "this occurrence or the series?".

@@ -13,6 +13,7 @@
 #include "app/ColorSchemeFrm.h"
 #include "desktop/DesktopPart.h"
 #include "mainwin/EntriesGrid.h"
+#include "mainwin/EntryEditorSeam.h"
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/EntriesModel.h"
 #include "mainwin/GridEditing.h"
@@ -23,6 +24,7 @@
 #include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BarCustomizeDialog.h"
 #include "platform/ui/DateNavigator.h"
 #include "platform/ui/Dialogs.h"
@@ -772,6 +774,12 @@ void TMainFrm::FormCreate() {
     LoadToolbarLayout();
     FLastDate = QDate::currentDate();
     FGridBackground = QImage();
+    // The session will not wait for questions: open editors save what they hold.
+    if (auto* app = qobject_cast<qv::Application*>(QCoreApplication::instance()))
+        connect(app, &qv::Application::sessionEnding, this, [] {
+            if (EntryEditors* editors = entryEditors())
+                editors->CloseAllEditors(true);
+        });
     buildTray();
     ApplyLanguage();
     qv::app::registerForm(this, qv::app::FormRank::MainFrm, [this] { ApplyLanguage(); });
@@ -880,6 +888,9 @@ bool TMainFrm::trayCanHide() {
 }
 
 void TMainFrm::dxBarButtonExit() {
+    // Unsaved entries are never dropped silently; Cancel in an editor's question keeps the program.
+    if (EntryEditors* editors = entryEditors(); editors && !editors->CloseAllEditors(false))
+        return;
     SaveWindowSettings();
     ApplicationTerminate();
 }

@@ -25,7 +25,8 @@ bool hasSeries(const SchedulerEvent& e) {
 // The editor open on the event: the last one that matches counts.
 EntryEditorView* editorOf(const SchedulerEvent& event) {
     EntryEditorView* found = nullptr;
-    for (EntryEditorView* ed : entryEditors().openEntryEditors()) {
+    EntryEditors* editors = entryEditors();
+    for (EntryEditorView* ed : editors ? editors->openEntryEditors() : QList<EntryEditorView*>()) {
         if (ed->entryID().isEmpty() || ed->entryID() != event.resourceId())
             continue;
         const bool whole = ed->patternID().isEmpty() && !hasSeries(event);
@@ -123,7 +124,8 @@ bool TMainFrm::cxSchedulerStorage1EventModified(SchedulerEvent& event) {
     }
     if (ok && editor) {
         if (deletedOccurrence) {
-            entryEditors().CloseEditorsOfEvent(&event);
+            if (EntryEditors* editors = entryEditors())
+                editors->CloseEditorsOfEvent(&event);
         } else {
             editor->setSubject(event.caption());
             if (event.eventType() != EventType::Pattern)
@@ -143,7 +145,8 @@ bool TMainFrm::cxSchedulerStorage1EventDeleted(SchedulerEvent& event) {
         qCWarning(lcMainWin) << "the row of entry" << event.resourceId() << "was not deleted; the entry stays";
         return false;
     }
-    entryEditors().CloseEditorsOfEvent(&event);
+    if (EntryEditors* editors = entryEditors())
+        editors->CloseEditorsOfEvent(&event);
     DeleteGridRowsForEvent(&event, false);
     DeleteGridRowsForEvent(&event, true);
     // The event leaves the storage only after this handler: the wallpaper is drawn once it is gone.

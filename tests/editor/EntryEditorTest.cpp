@@ -2,6 +2,7 @@
 // would: typing, ticking, switching tabs, OK, Apply, Cancel, Esc.
 #include "app/OptionsFrm.h"
 #include "app/Services.h"
+#include "app/WinMain.h"
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
 #include "editor/NoteBars.h"
@@ -217,7 +218,11 @@ TEST_F(EntryEditorTest, ANewEntryIsOneAllDayDayAndAllDayTogglesTheTimes) {
 
 TEST_F(EntryEditorTest, OkOnAnUntouchedNewEntryInsertsAnUntitledRowAndShowsIt) {
     show(QDate(2025, 3, 5), QDate(2025, 3, 5));
-    TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
+    // A double click on an empty day of the desktop calendar opens a new entry on that day.
+    main->ShowDayEntriesList(QDate(2025, 3, 5), QRect(100, 120, 80, 60));
+    TAppointmentsFrm* f = editor();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->cxDateEdit1->date(), QDate(2025, 3, 5));
     QPointer<TAppointmentsFrm> alive(f);
     QTest::mouseClick(f->cxButton1, Qt::LeftButton);
     EXPECT_TRUE(qv::test::waitFor([&] { return alive.isNull(); }));
@@ -462,6 +467,32 @@ TEST_F(EntryEditorTest, TheGeneralNoteRunsToolbarShortcutsButKeepsItsClipboardKe
     EXPECT_EQ(f->cxRichViewEdit1->textCursor().charFormat().fontWeight(), QFont::Bold);
     QTest::keyClick(f->cxRichViewEdit1, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "bold");
+}
+
+TEST_F(EntryEditorTest, ExitNeverDropsAnUnsavedEditorSilently) {
+    TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
+    typeSubject(f, "unsaved");
+    TAppointmentsFrm* quiet = openNew(QDate(2025, 3, 6));
+    QPointer<TAppointmentsFrm> other(quiet);
+    // Cancel in the question keeps the program and both editors.
+    dialogs->answerNext(IDCANCEL);
+    main->action("dxBarButtonExit")->trigger();
+    EXPECT_EQ(dialogs->count(qv::DialogKind::MessageBox), 1);
+    EXPECT_EQ(dialogs->lastMessageText(), "The record was modified. Save changes?");
+    EXPECT_FALSE(ApplicationTerminated());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(other.isNull());
+    EXPECT_TRUE(rows().isEmpty());
+
+    // The end of the session does not wait: what the editors hold is saved without a question.
+    QPointer<TAppointmentsFrm> first(f);
+    ASSERT_TRUE(entryEditors());
+    EXPECT_TRUE(entryEditors()->CloseAllEditors(true));
+    EXPECT_EQ(dialogs->count(qv::DialogKind::MessageBox), 1);
+    EXPECT_TRUE(qv::test::waitFor([&] { return first.isNull() && other.isNull(); }));
+    // The untouched new entry held nothing to save.
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(rows()[0]["Title"].toString(), "unsaved");
 }
 
 } // namespace

@@ -437,11 +437,9 @@ TEST_F(EntriesGridTest, TheDayListListsTheDayAndClosesWithItsLastRow) {
     EXPECT_EQ(count(), 0);
     EXPECT_EQ(model()->rowCount(), 0);
 
-    // An empty day: no list, the new-item row opens on that day.
+    // An empty day opens no list (the entry editor opens there; see the editor's tests).
     main->ShowDayEntriesList(QDate(2024, 5, 20), QRect(100, 120, 80, 60));
     EXPECT_FALSE(EntriesListFrm);
-    EXPECT_TRUE(main->FNewItemRow->isActive());
-    EXPECT_EQ(main->cxDateNavigator1->date(), QDate(2024, 5, 20));
 }
 
 TEST(RecurrencePrompt, TitleGoesIntoTheTemplateVerbatim) {

@@ -5,6 +5,7 @@
 #include "app/OptionsFrm.h"
 #include "app/Palette.h"
 #include "app/WinMain.h"
+#include "editor/EntryEditors.h"
 #include "info/InfoPart.h"
 #include "app/Services.h"
 #include "mainwin/CommandReport.h"
@@ -68,6 +69,7 @@ protected:
     }
     void TearDown() override {
         main.reset();
+        setEntryEditors(nullptr);
         CloseLanguageFile();
         qv::resetPlatformTexts();
         db.reset();
@@ -472,8 +474,9 @@ TEST_F(MainFrmTest, ANewDayRenewsTheDateAndTheTrayIcon) {
 }
 
 TEST_F(MainFrmTest, CommandsWithoutTheirWindowAreDisabledEverywhere) {
-    // The help windows are there only once their part is installed.
+    // The help windows are there only once their part is installed, and so are the entry editors.
     RegisterInfoPart();
+    RegisterEntryEditors();
     TMainFrm& m = create();
     for (const char* suffix : {"Find", "Backup", "Restore", "Import", "Export", "Print", "AutoSpell", "AutoCorrect",
                                "SpellingOptions", "AutoCorrectOptions", "AddDictionary", "CheckUpdates", "Homepage"}) {
@@ -491,9 +494,11 @@ TEST_F(MainFrmTest, CommandsWithoutTheirWindowAreDisabledEverywhere) {
         EXPECT_TRUE(m.action(QString::fromLatin1(name))->isEnabled()) << name;
     main.reset();
     qv::app::setInfo(nullptr);
+    setEntryEditors(nullptr);
     // Without the part its commands stay disabled.
     TMainFrm& bare = create();
-    for (const char* name : {"dxBarButtonAbout", "dxBarLargeButtonAbout", "dxBarButtonTipOfTheDay"})
+    for (const char* name : {"dxBarButtonAbout", "dxBarLargeButtonAbout", "dxBarButtonTipOfTheDay", "dxBarButtonNew",
+                             "dxBarLargeButtonNew"})
         EXPECT_FALSE(bare.action(QString::fromLatin1(name))->isEnabled()) << name;
 }
 
