@@ -257,10 +257,15 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
     if (weekNumbers)
         bounds = bounds.united(L.weekNumberRect(0));
     bounds = bounds.intersected(target.rect());
-    QImage backgroundCopy(target.size(), QImage::Format_RGB32);
-    for (int y = bounds.top(); y <= bounds.bottom(); ++y)
-        memcpy(backgroundCopy.scanLine(y) + bounds.left() * 4, target.constScanLine(y) + bounds.left() * 4,
-               size_t(bounds.width()) * 4);
+    QImage backgroundCopy;
+    if (in.background && in.background->size() == target.size() && in.background->format() == QImage::Format_RGB32) {
+        backgroundCopy = *in.background;
+    } else {
+        backgroundCopy = QImage(target.size(), QImage::Format_RGB32);
+        for (int y = bounds.top(); y <= bounds.bottom(); ++y)
+            memcpy(backgroundCopy.scanLine(y) + bounds.left() * 4, target.constScanLine(y) + bounds.left() * 4,
+                   size_t(bounds.width()) * 4);
+    }
 
     if (s.drawShadows && !skin) {
         const auto shadow = [&](const QRect& r) {

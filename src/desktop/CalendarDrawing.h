@@ -110,6 +110,8 @@ struct CalendarDrawInput {
     CalendarUse use = CalendarUse::Wallpaper;
     int referenceWidth = 0; // width of the monitor that carries the calendar
     CalendarEntrySource* entries = nullptr;
+    // What target holds before the drawing, when the caller keeps it (same size); spares a copy.
+    const QImage* background = nullptr;
 };
 
 // Draws the calendar over what target holds and returns the hit geometry in target pixels.

@@ -22,7 +22,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QScreen>
 
 #include <cerrno>
@@ -232,12 +231,21 @@ QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromCon
             break;
         }
     }
-    if (file.isEmpty())
-        return drawDesktopBackground(target, QImage(), position, colour);
+    if (file.isEmpty()) {
+        // Kept like a picture's, so that a redraw over the same colour finds the same background.
+        for (const auto& [c, plain] : m_plain)
+            if (c == colour && plain.size() == target.size)
+                return plain;
+        m_plain.prepend({colour, drawDesktopBackground(target, QImage(), position, colour)});
+        if (m_plain.size() > 2)
+            m_plain.removeLast();
+        return m_plain.first().second;
+    }
     return m_cache.background(file, target, position, colour);
 }
 
-void TDesktopCalendar::DrawCalendar(QImage& target, bool wholePreview, bool sample, bool fromControls) {
+void TDesktopCalendar::DrawCalendar(QImage& target, bool wholePreview, bool sample, bool fromControls,
+                                    const QImage* background) {
     if (!OptionsFrm || target.isNull())
         return;
     CalendarSettings settings = CalendarSettingsFromOptions(fromControls);
@@ -279,6 +287,7 @@ void TDesktopCalendar::DrawCalendar(QImage& target, bool wholePreview, bool samp
     in.use = sample ? CalendarUse::Sample : (wholePreview ? CalendarUse::WholePreview : CalendarUse::Wallpaper);
     in.referenceWidth = monitor ? monitor->geometry.width() : target.width();
     in.entries = in.use == CalendarUse::Wallpaper ? calendarEntrySource() : nullptr;
+    in.background = background;
     HitGeometry hit = DrawCalendarImage(target, settings, in);
     if (in.use != CalendarUse::Wallpaper)
         return;
@@ -344,15 +353,17 @@ QString TDesktopCalendar::GetCurrentWallpaperFile(qv::CurrentWallpaper::Kind* ki
     return path;
 }
 
-void TDesktopCalendar::applyToDesktop(const QString& file, const QImage& image, bool twoMonitors) {
+void TDesktopCalendar::applyToDesktop(const QString& file, const QImage& image, bool twoMonitors,
+                                      const QRect* changed) {
     TOptionsFrm* o = OptionsFrm;
     qv::WallpaperBackend* backend = qv::wallpaperBackend();
     if (!backend || !o)
         return;
     QString error;
     // The wallpaper and its style first, then the colour.
-    if (!backend->setWallpaper(file, twoMonitors ? qv::WallpaperStyle::Tile : qv::WallpaperStyle::Stretch, &image,
-                               &error))
+    const qv::WallpaperStyle style = twoMonitors ? qv::WallpaperStyle::Tile : qv::WallpaperStyle::Stretch;
+    if (!(changed ? backend->updateWallpaper(file, style, image, *changed, &error)
+                  : backend->setWallpaper(file, style, &image, &error)))
         qWarning("Cannot set the wallpaper: %s", qPrintable(error));
     if (o->FDesktopColor != o->FDesktopBackgroundColor)
         backend->setDesktopColor(o->FDesktopBackgroundColor, &error);
@@ -405,47 +416,74 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
             S = drawBackground(picturePath, false, *secondary, primarySize);
     }
     const bool onSecondary = two && secondary && !o->FShowOnPrimaryMonitor;
-    QImage out;
-    if (two && secondary) {
-        // Compose first and draw the calendar straight into the desktop-wide bitmap, so the kept
-        // backgrounds are neither touched nor copied once more.
-        const QSize desktopSize = qv::app::virtualDesktop(monitors).size();
-        out = composeTwoMonitors(P, S, secondary->geometry.topLeft(), desktopSize);
-        if (drawCalendar) {
-            const std::optional<QPoint> at = onSecondary
-                                                 ? secondaryPlacement(P.size(), S.size(), secondary->geometry.topLeft())
-                                                 : std::optional<QPoint>(QPoint(0, 0));
-            if (at) {
-                const QSize size = onSecondary ? S.size() : P.size();
-                QImage view(out.bits() + at->y() * out.bytesPerLine() + at->x() * 4, size.width(), size.height(),
-                            out.bytesPerLine(), QImage::Format_RGB32);
-                DrawCalendar(view, false, false, false);
-            } else {
-                // Split across the wrap: draw on the monitor's own bitmap and compose again.
-                DrawCalendar(S, false, false, false);
-                out = composeTwoMonitors(P, S, secondary->geometry.topLeft(), desktopSize);
-            }
-        }
+    const QSize desktopSize = two && secondary ? qv::app::virtualDesktop(monitors).size() : P.size();
+    const QPoint secondaryPos = secondary ? secondary->geometry.topLeft() : QPoint();
+    // Where the calendar's monitor lies in the desktop-wide bitmap; nothing when it is split across
+    // the wrap.
+    const std::optional<QPoint> at =
+        onSecondary ? secondaryPlacement(P.size(), S.size(), secondaryPos) : std::optional<QPoint>(QPoint(0, 0));
+    const QImage& under = onSecondary ? S : P;
+    Kept& k = m_kept;
+    const bool same = k.valid && drawCalendar && at && k.primary == P.cacheKey() &&
+                      k.secondary == (S.isNull() ? 0 : S.cacheKey()) && k.desktop == desktopSize &&
+                      k.secondaryPos == secondaryPos && k.at == *at && k.out.size() == desktopSize;
+    QRect changed; // where the new wallpaper differs from the one up now
+    if (same) {
+        // Only the calendar's area differs from the backgrounds: put that back.
+        const QRect r = k.drawn.intersected(k.out.rect());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            memcpy(k.out.scanLine(y) + r.left() * 4, under.constScanLine(y - k.at.y()) + (r.left() - k.at.x()) * 4,
+                   size_t(r.width()) * 4);
+        changed = r;
     } else {
-        if (drawCalendar)
-            DrawCalendar(P, false, false, false);
-        out = P;
+        k = Kept();
+        // Composed once into a bitmap of its own: the kept backgrounds are never drawn on.
+        k.out = two && secondary ? composeTwoMonitors(P, S, secondaryPos, desktopSize) : (drawCalendar ? P.copy() : P);
+    }
+    QImage& out = k.out;
+    if (drawCalendar) {
+        if (at) {
+            QImage view(out.bits() + at->y() * out.bytesPerLine() + at->x() * 4, under.width(), under.height(),
+                        out.bytesPerLine(), QImage::Format_RGB32);
+            DrawCalendar(view, false, false, false, &under);
+            k.drawn = changedArea(view, under).translated(*at);
+            changed = changed.united(k.drawn);
+        } else {
+            // Split across the wrap: draw on the monitor's own bitmap and compose again.
+            DrawCalendar(S, false, false, false);
+            out = composeTwoMonitors(P, S, secondaryPos, desktopSize);
+        }
     }
     const QString file = qv::programPath(kOwnWallpaper);
-    QSaveFile saver(file);
-    if (!saver.open(QIODevice::WriteOnly) || !out.save(&saver, "BMP") || !saver.commit()) {
+    QString error;
+    // The file as we left it takes only the rows that changed; anything else is written whole.
+    const bool patch = same && k.file.valid() && fileStamp(file) == k.file;
+    if (!(patch ? patchWallpaperBmp(file, out, changed, &error) : writeWallpaperBmp(file, out, &error))) {
+        k = Kept();
         // The desktop keeps the wallpaper it has.
         warn(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Desktop message3"),
                              QStringLiteral("Cannot write %1: %2"))
-                 .arg(file, saver.errorString()),
+                 .arg(file, error),
              MB_ICONERROR);
         return;
     }
+    k.file = fileStamp(file);
 
     o->FSettingWallpaper = true;
-    applyToDesktop(file, out, two);
+    applyToDesktop(file, out, two, same ? &changed : nullptr);
     if (picturePath.isEmpty() && reapplyWithoutPicture)
         applyToDesktop(file, out, two);
+    if (drawCalendar && at) {
+        k.primary = P.cacheKey();
+        k.secondary = S.isNull() ? 0 : S.cacheKey();
+        k.desktop = desktopSize;
+        k.secondaryPos = secondaryPos;
+        k.at = *at;
+        k.under = under;
+        k.valid = true;
+    } else {
+        k = Kept();
+    }
     QCoreApplication::processEvents();
     o->FSettingWallpaper = false;
 

@@ -55,7 +55,9 @@ public:
 
     // Draws the calendar onto target (the background already in it). The wallpaper drawing
     // stores the hit geometry; previews and samples do not.
-    void DrawCalendar(QImage& target, bool wholePreview, bool sample, bool fromControls);
+    // background, when given, is what target holds before the drawing (same size).
+    void DrawCalendar(QImage& target, bool wholePreview, bool sample, bool fromControls,
+                      const QImage* background = nullptr);
     // The shell's wallpaper path ("" for none or unknown), with a copy under a ".jpg" name of our
     // own for a file without an extension.
     QString GetCurrentWallpaperFile(qv::CurrentWallpaper::Kind* kind = nullptr);
@@ -72,9 +74,11 @@ private:
                           const QSize& primarySize);
     void composeAndApply(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture);
     void saveMonitorState();
-    void applyToDesktop(const QString& file, const QImage& image, bool twoMonitors);
+    // changed: where image differs from what the last call put up; null sets the whole picture.
+    void applyToDesktop(const QString& file, const QImage& image, bool twoMonitors, const QRect* changed = nullptr);
 
     BackgroundCache m_cache;
+    QList<std::pair<TColor, QImage>> m_plain; // colour-only backgrounds, by monitor size
     std::unique_ptr<DesktopClicks> m_clicks;
     QPointer<qv::DesktopChangeNotifier> m_changes; // a child of the application, which ends it
     bool m_redrawing = false;
@@ -85,6 +89,19 @@ private:
     };
     std::optional<Pending> m_pending;
     int m_redraws = 0;
+    // The last wallpaper, kept so that a redraw over the same backgrounds puts back only the
+    // calendar's area, draws the calendar there, and writes and uploads only what changed.
+    struct Kept {
+        qint64 primary = 0, secondary = 0; // the backgrounds' cache keys
+        QSize desktop;
+        QPoint secondaryPos;
+        QPoint at;      // where the calendar's monitor lies in out
+        QImage under;   // that monitor's background
+        QImage out;     // what the file and the desktop show
+        QRect drawn;    // where out differs from under, in out's pixels
+        FileStamp file; // the wallpaper file as we left it
+        bool valid = false;
+    } m_kept;
 };
 
 extern TDesktopCalendar* DesktopCalendar;

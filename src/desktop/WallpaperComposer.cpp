@@ -1,10 +1,19 @@
 #include "desktop/WallpaperComposer.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -320,4 +329,135 @@ void BackgroundCache::clear() {
     m_picture = QImage();
     m_drawn.clear();
     m_bad = false;
+}
+
+QRect changedArea(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.depth() != 32 || b.depth() != 32)
+        return a.rect().united(b.rect());
+    const int w = a.width();
+    int top = -1, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const quint32*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const quint32*>(b.constScanLine(y));
+        if (std::memcmp(p, q, size_t(w) * 4) == 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        int x = 0;
+        while (x < left && p[x] == q[x])
+            ++x;
+        left = std::min(left, x);
+        x = w - 1;
+        while (x > right && p[x] == q[x])
+            --x;
+        right = std::max(right, x);
+    }
+    if (top < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+namespace {
+
+int bmpStride(int width) {
+    return (width * 3 + 3) & ~3;
+}
+
+constexpr int kBmpHeader = 14 + 40;
+
+// Columns [left, right) of row y as the file stores them.
+void bmpRow(const QImage& image, int y, int left, int right, uchar* out) {
+    const auto* s = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = left; x < right; ++x, out += 3) {
+        out[0] = uchar(qBlue(s[x]));
+        out[1] = uchar(qGreen(s[x]));
+        out[2] = uchar(qRed(s[x]));
+    }
+}
+
+void putLE(QByteArray& b, int at, quint32 v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+FileStamp fileStamp(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return {qint64(st.st_size), qint64(st.st_ino), qint64(st.st_dev),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool writeWallpaperBmp(const QString& path, const QImage& source, QString* error) {
+    const QImage image = source.depth() == 32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    const int w = image.width(), h = image.height();
+    const quint32 dataSize = quint32(bmpStride(w)) * quint32(h);
+    QByteArray header(kBmpHeader, '\0');
+    header[0] = 'B';
+    header[1] = 'M';
+    putLE(header, 2, kBmpHeader + dataSize, 4);
+    putLE(header, 10, kBmpHeader, 4);
+    putLE(header, 14, 40, 4);
+    putLE(header, 18, quint32(w), 4);
+    putLE(header, 22, quint32(h), 4);
+    putLE(header, 26, 1, 2);
+    putLE(header, 28, 24, 2);
+    putLE(header, 34, dataSize, 4);
+    putLE(header, 38, 3780, 4); // 96 dpi
+    putLE(header, 42, 3780, 4);
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly) && file.write(header) == header.size();
+    // Row by row through one small buffer: a large fresh one costs more than the writing.
+    QByteArray row(bmpStride(w), '\0');
+    for (int y = h - 1; ok && y >= 0; --y) {
+        bmpRow(image, y, 0, w, reinterpret_cast<uchar*>(row.data()));
+        ok = file.write(row) == row.size();
+    }
+    ok = ok && file.commit();
+    if (!ok && error)
+        *error = file.errorString();
+    return ok;
+}
+
+bool patchWallpaperBmp(const QString& path, const QImage& source, const QRect& area, QString* error) {
+    int top = area.top(), bottom = area.bottom() + 1, left = area.left(), right = area.right() + 1;
+    const QImage image = source.depth() == 32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    top = std::max(top, 0);
+    bottom = std::min(bottom, image.height());
+    if (top >= bottom)
+        return true;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    // Each row's changed columns where the file keeps them (rows bottom-up).
+    left = std::max(left, 0);
+    right = std::min(right, image.width());
+    std::vector<uchar> buffer(size_t(std::max(right - left, 0)) * 3);
+    const off_t stride = bmpStride(image.width());
+    bool ok = true;
+    for (int y = top; ok && y < bottom && !buffer.empty(); ++y) {
+        bmpRow(image, y, left, right, buffer.data());
+        const off_t at = kBmpHeader + stride * (image.height() - 1 - y) + off_t(left) * 3;
+        size_t done = 0;
+        while (done < buffer.size()) {
+            const ssize_t n = ::pwrite(fd, buffer.data() + done, buffer.size() - done, at + off_t(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        ok = done == buffer.size();
+    }
+    const int saved = errno;
+    ::close(fd);
+    if (!ok && error)
+        *error = QString::fromLocal8Bit(std::strerror(saved));
+    return ok;
 }

@@ -93,3 +93,21 @@ private:
 // valid cover a JPEG is decoded by the JPEG library at the smallest of its reductions (1/2, 1/4,
 // 1/8) that is still at least cover large.
 bool loadPictureFile(const QString& path, QImage& picture, QString* error, const QSize& cover = QSize());
+
+// Where two images of the same size and 32-bit format differ: the bounding box of the pixels that
+// are not equal, empty when none.
+QRect changedArea(const QImage& a, const QImage& b);
+
+// The wallpaper file: a 24-bit bottom-up BMP. What a file held when we last wrote it, so that a
+// later write can tell whether the file is still ours as we left it.
+struct FileStamp {
+    qint64 size = -1, inode = -1, device = -1, mtimeNs = -1;
+    bool operator==(const FileStamp&) const = default;
+    bool valid() const { return size >= 0; }
+};
+FileStamp fileStamp(const QString& path);
+// Writes the whole image, replacing the file only once it is complete.
+bool writeWallpaperBmp(const QString& path, const QImage& image, QString* error);
+// Rewrites the pixels of area in a file writeWallpaperBmp made from an image of the same size, in
+// place.
+bool patchWallpaperBmp(const QString& path, const QImage& image, const QRect& area, QString* error);

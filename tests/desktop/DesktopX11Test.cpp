@@ -546,21 +546,38 @@ TEST_F(DesktopX11, AMonthSwitchDrawsWhatAFreshCompositionDraws) {
 
     StorageEntrySource source(&storage);
     SetCalendarEntrySource(&source);
-    calendar->UpdateDesktopWallpaper(picture, true, false);
-    ++ShownMonth;
-    calendar->UpdateDesktopWallpaper(picture, true, false);
-    const QImage switched = ownWallpaper();
-    ASSERT_EQ(switched.size(), screen);
-    EXPECT_EQ(captureRoot(), switched);
-
-    {
+    const auto freshComposition = [&] {
         TDesktopCalendar fresh;
         qv::app::setDesktop(&fresh);
         fresh.UpdateDesktopWallpaper(picture, true, false);
-        EXPECT_TRUE(ownWallpaper() == switched) << "a fresh composition of April differs";
+        const QImage image = ownWallpaper();
+        DesktopCalendar = calendar.get();
+        qv::app::setDesktop(calendar.get());
+        return image;
+    };
+    calendar->UpdateDesktopWallpaper(picture, true, false);
+    // Each switch puts back only the calendar's area and writes and uploads only what changed;
+    // the file and the root must still hold exactly what a fresh composition draws.
+    QImage switched;
+    for (const int month : {4, 5, 6, 4}) {
+        ShownMonth = month;
+        calendar->UpdateDesktopWallpaper(picture, true, false);
+        const QImage image = ownWallpaper();
+        ASSERT_EQ(image.size(), screen);
+        EXPECT_TRUE(captureRoot() == image) << "month " << month;
+        if (month == 4)
+            switched = image;
     }
-    DesktopCalendar = calendar.get();
-    qv::app::setDesktop(calendar.get());
+    EXPECT_TRUE(freshComposition() == switched) << "a fresh composition of April differs";
+    // After another program wrote the file and the root, the next switch still ends up right.
+    ShownMonth = 5;
+    calendar->UpdateDesktopWallpaper(picture, true, false);
+    const QImage may = ownWallpaper();
+    EXPECT_TRUE(captureRoot() == may);
+    EXPECT_TRUE(freshComposition() == may) << "a fresh composition of May differs";
+    ShownMonth = 4;
+    calendar->UpdateDesktopWallpaper(picture, true, false);
+    EXPECT_TRUE(ownWallpaper() == switched);
 
     ListEntrySource list;
     qv::SchedulerEventList copies;

@@ -1,9 +1,12 @@
 #include "desktop/WallpaperComposer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -176,4 +179,51 @@ TEST(TwoMonitorCanvas, PlacementOfTheOtherMonitor) {
     EXPECT_EQ(secondaryPlacement(P, S, QPoint(5, -10)), std::optional<QPoint>(QPoint(5, 20))); // above
     EXPECT_EQ(secondaryPlacement(P, S, QPoint(-10, -10)), std::nullopt);                       // wrapped
     EXPECT_EQ(secondaryPlacement(P, S, QPoint(40, -5)), std::nullopt);
+}
+
+TEST(ChangedArea, IsTheBoxOfTheDifferingPixels) {
+    const QImage base = coded(23, 17);
+    struct Case {
+        std::vector<QPoint> changed;
+        QRect box;
+    };
+    const Case cases[] = {
+        {{}, QRect()},
+        {{QPoint(0, 0)}, QRect(0, 0, 1, 1)},
+        {{QPoint(22, 16)}, QRect(22, 16, 1, 1)},
+        {{QPoint(3, 9), QPoint(15, 2)}, QRect(QPoint(3, 2), QPoint(15, 9))},
+        {{QPoint(0, 8), QPoint(22, 8)}, QRect(0, 8, 23, 1)},
+    };
+    for (const Case& c : cases) {
+        QImage other = base.copy();
+        for (const QPoint& p : c.changed)
+            other.setPixel(p, other.pixel(p) ^ 0x010101);
+        EXPECT_EQ(changedArea(other, base), c.box) << c.changed.size();
+    }
+}
+
+// A file patched in place reads as the whole new picture, at widths with and without row padding.
+TEST(WallpaperFile, PatchingTheChangedAreaGivesTheNewPicture) {
+    QTemporaryDir dir;
+    for (const int width : {24, 23, 22, 21}) {
+        const QString path = dir.filePath(QStringLiteral("w%1.bmp").arg(width));
+        const QImage before = coded(width, 13);
+        ASSERT_TRUE(writeWallpaperBmp(path, before, nullptr));
+        EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), before);
+        const FileStamp written = fileStamp(path);
+        EXPECT_TRUE(written.valid());
+        QImage after = before.copy();
+        for (int y = 4; y < 9; ++y)
+            for (int x = 2; x < width - 1; ++x)
+                after.setPixel(x, y, qRgb(y * 20, x * 9, 77));
+        ASSERT_TRUE(patchWallpaperBmp(path, after, changedArea(after, before), nullptr));
+        EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), after) << width;
+        EXPECT_EQ(QFileInfo(path).size(), written.size);
+        ASSERT_TRUE(patchWallpaperBmp(path, after, QRect(), nullptr)); // nothing changed: nothing written
+        EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), after);
+    }
+    QString error;
+    EXPECT_FALSE(patchWallpaperBmp(dir.filePath(QStringLiteral("gone.bmp")), coded(4, 4), QRect(0, 0, 2, 2), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(fileStamp(dir.filePath(QStringLiteral("gone.bmp"))).valid());
 }

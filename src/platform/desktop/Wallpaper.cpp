@@ -47,14 +47,31 @@ public:
         }
         const QImage root = layoutForRoot(picture, style, desktopColor()).convertToFormat(QImage::Format_RGB32);
         std::string why;
+        m_published = 0;
         const bool ok = x11::setRootPicture(reinterpret_cast<const uint32_t*>(root.constBits()), root.width(),
-                                            root.height(), path.toStdString(), int(style), &why);
+                                            root.height(), path.toStdString(), int(style), &why, &m_published);
         if (!ok && error)
             *error = QString::fromStdString(why);
         return ok;
     }
 
+    bool updateWallpaper(const QString& path, WallpaperStyle style, const QImage& image, const QRect& changed,
+                         QString* error) override {
+        // The colour matters only where the picture needs laying out, which goes the whole way below.
+        const QImage root = layoutForRoot(image, style, clBlack);
+        if (root.constBits() == image.constBits() && root.format() == QImage::Format_RGB32) {
+            const QRect r = changed.intersected(root.rect());
+            if (x11::updateRootPicture(m_published, reinterpret_cast<const uint32_t*>(root.constBits()), root.width(),
+                                       root.height(), r.x(), r.y(), r.width(), r.height(), path.toStdString(),
+                                       int(style)))
+                return true;
+        }
+        // Laid out anew, or the desktop shows something else by now.
+        return setWallpaper(path, style, &image, error);
+    }
+
     bool setNoPicture(QString* error) override {
+        m_published = 0;
         std::string why;
         const bool ok = x11::clearRootPicture(uint32_t(desktopColor()), &why);
         if (!ok && error)
@@ -74,6 +91,9 @@ public:
             *error = QString::fromStdString(why);
         return ok;
     }
+
+private:
+    unsigned long m_published = 0; // the root pixmap our last setWallpaper made
 };
 
 WallpaperBackend* g_override = nullptr;
@@ -135,6 +155,11 @@ QImage layoutForRoot(const QImage& picture, WallpaperStyle style, TColor colour)
         p.restore();
     }
     return root;
+}
+
+bool WallpaperBackend::updateWallpaper(const QString& path, WallpaperStyle style, const QImage& image, const QRect&,
+                                       QString* error) {
+    return setWallpaper(path, style, &image, error);
 }
 
 void WallpaperBackend::watchChanges(QObject*, std::function<void()>) {}

@@ -3,6 +3,7 @@
 #include "platform/core/Colors.h"
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -33,6 +34,11 @@ public:
     // Sets path as the wallpaper with style and applies it. image, when given, is the decoded
     // file, which spares reading it again. False with error when the desktop refused.
     virtual bool setWallpaper(const QString& path, WallpaperStyle style, const QImage* image, QString* error) = 0;
+    // As setWallpaper, when the desktop shows what the last call put up from image's size and
+    // only the pixels inside changed differ: a backend that can sends only those. The default
+    // sets the whole picture.
+    virtual bool updateWallpaper(const QString& path, WallpaperStyle style, const QImage& image, const QRect& changed,
+                                 QString* error);
     // No picture: the desktop colour alone.
     virtual bool setNoPicture(QString* error) = 0;
     virtual TColor desktopColor() = 0;

@@ -143,7 +143,77 @@ RootState readRootState() {
     return s;
 }
 
-bool setRootPicture(const uint32_t* pixels, int w, int h, const std::string& path, int style, std::string* error) {
+namespace {
+
+// Puts rows [y0, y0 + rows) x columns [x0, x0 + cols) of pixels (w wide) into drawable at the same place,
+// in bands so that a large desktop never needs one huge request. The bands point into the
+// caller's pixels, which already have the server's 32-bit layout.
+void putPixels(Display* dpy, Drawable drawable, Visual* visual, int depth, const uint32_t* pixels, int w, int x0,
+               int y0, int cols, int rows) {
+    const GC gc = XCreateGC(dpy, drawable, 0, nullptr);
+    const int band = std::max(1, (512 * 1024) / std::max(cols * 4, 1));
+    for (int y = y0; y < y0 + rows; y += band) {
+        const int n = std::min(band, y0 + rows - y);
+        char* data = const_cast<char*>(reinterpret_cast<const char*>(pixels + size_t(y) * w + x0));
+        XImage* image =
+            XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, data, unsigned(cols), unsigned(n), 32, w * 4);
+        if (!image)
+            break;
+        image->byte_order = LSBFirst;
+        XPutImage(dpy, drawable, gc, image, 0, 0, x0, y, unsigned(cols), unsigned(n));
+        image->data = nullptr; // not ours to free
+        XDestroyImage(image);
+    }
+    XFreeGC(dpy, gc);
+}
+
+int g_xError = 0;
+
+} // namespace
+
+bool updateRootPicture(unsigned long published, const uint32_t* pixels, int w, int h, int x, int y, int rw, int rh,
+                       const std::string& path, int style) {
+    DisplayPtr d = openDisplay();
+    if (!d)
+        return false;
+    Display* dpy = d.get();
+    const int screen = DefaultScreen(dpy);
+    const Window root = RootWindow(dpy, screen);
+    unsigned long pixmap = 0, ours = 0;
+    if (published == 0 || !readCardinal(dpy, root, "_XROOTPMAP_ID", AnyPropertyType, pixmap) || pixmap != published ||
+        !readCardinal(dpy, root, "_QUORVEL_WALLPAPER_PIXMAP", XA_PIXMAP, ours) || ours != pixmap)
+        return false;
+    // The pixmap may be gone with a client that freed it: ask for its size with errors caught.
+    g_xError = 0;
+    auto* old = XSetErrorHandler([](Display*, XErrorEvent*) {
+        g_xError = 1;
+        return 0;
+    });
+    Window rootOut;
+    int px, py;
+    unsigned pw = 0, ph = 0, border, depth = 0;
+    const bool alive = XGetGeometry(dpy, pixmap, &rootOut, &px, &py, &pw, &ph, &border, &depth) && !g_xError;
+    XSync(dpy, False);
+    XSetErrorHandler(old);
+    if (!alive || int(pw) != w || int(ph) != h || int(depth) != DefaultDepth(dpy, screen))
+        return false;
+    if (rw > 0 && rh > 0)
+        putPixels(dpy, pixmap, DefaultVisual(dpy, screen), int(depth), pixels, w, x, y, rw, rh);
+    writeString(dpy, root, "_QUORVEL_WALLPAPER", path);
+    writeCardinal(dpy, root, "_QUORVEL_WALLPAPER_STYLE", XA_CARDINAL, static_cast<unsigned long>(style));
+    if (rw > 0 && rh > 0) {
+        // Told again, so that clients that copy the root's picture read it anew.
+        writeCardinal(dpy, root, "_XROOTPMAP_ID", XA_PIXMAP, pixmap);
+        writeCardinal(dpy, root, "ESETROOT_PMAP_ID", XA_PIXMAP, pixmap);
+        XSetWindowBackgroundPixmap(dpy, root, pixmap);
+        XClearArea(dpy, root, x, y, unsigned(rw), unsigned(rh), False);
+    }
+    XSync(dpy, False);
+    return true;
+}
+
+bool setRootPicture(const uint32_t* pixels, int w, int h, const std::string& path, int style, std::string* error,
+                    unsigned long* published) {
     if (w <= 0 || h <= 0) {
         if (error)
             *error = "empty picture";
@@ -165,23 +235,7 @@ bool setRootPicture(const uint32_t* pixels, int w, int h, const std::string& pat
     }
     XSetCloseDownMode(dpy, RetainPermanent);
     const Pixmap pixmap = XCreatePixmap(dpy, root, unsigned(w), unsigned(h), unsigned(depth));
-    const GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
-    // Upload in bands so a large desktop never needs one huge request; the bands point into the
-    // caller's pixels, which already have the server's 32-bit layout.
-    const int band = 128;
-    for (int y = 0; y < h; y += band) {
-        const int rows = std::min(band, h - y);
-        char* data = const_cast<char*>(reinterpret_cast<const char*>(pixels + size_t(y) * w));
-        XImage* image =
-            XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, data, unsigned(w), unsigned(rows), 32, w * 4);
-        if (!image)
-            break;
-        image->byte_order = LSBFirst;
-        XPutImage(dpy, pixmap, gc, image, 0, 0, 0, y, unsigned(w), unsigned(rows));
-        image->data = nullptr; // not ours to free
-        XDestroyImage(image);
-    }
-    XFreeGC(dpy, gc);
+    putPixels(dpy, pixmap, visual, depth, pixels, w, 0, 0, w, h);
 
     killPreviousPixmap(dpy, root);
     writeCardinal(dpy, root, "_XROOTPMAP_ID", XA_PIXMAP, pixmap);
@@ -192,6 +246,8 @@ bool setRootPicture(const uint32_t* pixels, int w, int h, const std::string& pat
     XSetWindowBackgroundPixmap(dpy, root, pixmap);
     XClearWindow(dpy, root);
     XSync(dpy, False);
+    if (published)
+        *published = pixmap;
     return true;
 }
 

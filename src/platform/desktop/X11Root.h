@@ -25,7 +25,14 @@ RootState readRootState();
 
 // Publishes pixels (0xffRRGGBB, w x h, row by row) as the root pixmap and records path and style
 // beside it. The pixmap outlives this connection (it is retained and freed by the next setter).
-bool setRootPicture(const uint32_t* pixels, int w, int h, const std::string& path, int style, std::string* error);
+// published, when given, receives the pixmap's id.
+bool setRootPicture(const uint32_t* pixels, int w, int h, const std::string& path, int style, std::string* error,
+                    unsigned long* published = nullptr);
+// Writes the rectangle (x, y, rw x rh) of pixels (w x h) into the root pixmap published, which
+// setRootPicture published, and records path and style. False, changing nothing, when the root
+// shows another pixmap by now or one of another size.
+bool updateRootPicture(unsigned long published, const uint32_t* pixels, int w, int h, int x, int y, int rw, int rh,
+                       const std::string& path, int style);
 // Drops the root pixmap and shows the plain colour.
 bool clearRootPicture(uint32_t colour, std::string* error);
 // Records the desktop colour; with no picture up, the root shows it at once.
