@@ -871,6 +871,22 @@ TTipSettings LoadTipSettings() {
     return s;
 }
 
+QString LoadBackupPath() {
+    qv::Registry reg;
+    if (!reg.openKeyReadOnly(kOptionsKey))
+        return QString();
+    const auto t = reg.getDataType(QStringLiteral("BackupPath"));
+    return t == qv::RegDataType::String || t == qv::RegDataType::ExpandString
+               ? reg.readString(QStringLiteral("BackupPath"))
+               : QString();
+}
+
+void SaveBackupPath(const QString& path) {
+    qv::Registry reg;
+    if (reg.openKey(kOptionsKey, true))
+        reg.writeString(QStringLiteral("BackupPath"), path);
+}
+
 void SaveTipSettings(bool ShowTips, int TipNumber) {
     qv::Registry reg;
     if (reg.openKey(kOptionsKey, true)) {

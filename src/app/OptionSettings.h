@@ -117,6 +117,10 @@ struct TTipSettings {
     int TipNumber = 0;
 };
 TTipSettings LoadTipSettings();
+// The folder last used for a backup ("" when none stored).
+QString LoadBackupPath();
+void SaveBackupPath(const QString& path);
+
 // Writes both values; ShowTips also becomes the applied setting that the next start reads.
 void SaveTipSettings(bool ShowTips, int TipNumber);
 

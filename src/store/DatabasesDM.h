@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,14 @@ public:
     void ReloadEntries();
     bool CompactDatabase(const QString& path);
     bool CanOpenExclusive(const QString& path);
+    // Bytes compressed and bytes in all, on the GUI thread while a backup is written.
+    using BackupProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+    // Writes the backup cabinet of a database into a folder; false (cause in the log) when nothing
+    // was written.
+    bool CreateBackupFile(const QString& path, const QString& folder, const BackupProgress& progress = {});
+    // Puts a checked backup in place of the open database and reopens it; advance is called after
+    // each of the three steps. On any failure the old database is back in place and open.
+    bool RestoreDatabase(const QString& backupPath, const std::function<void()>& advance = {});
     bool OpenPrintTemplates();
     void ClosePrintTemplates();
     // The password prompt; empty when the user cancelled.

@@ -12,7 +12,9 @@
 #include "mainwin/GoToDateFrm.h"
 #include "platform/scheduler/SchedulerStorage.h"
 #include "platform/ui/BarCustomizeDialog.h"
+#include "store/BackupFrm.h"
 #include "store/PasswordFrm.h"
+#include "store/RestoreFrm.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -59,6 +61,8 @@ const std::vector<DialogRow>& dialogs() {
         {"Color Scheme", [] { return std::unique_ptr<QWidget>(new TColorSchemeFrm); }},
         {"Go To Date", [] { return std::unique_ptr<QWidget>(new TGoToDateFrm); }},
         {"Password", [] { return std::unique_ptr<QWidget>(new TPasswordFrm); }},
+        {"Backup", [] { return std::unique_ptr<QWidget>(new TBackupFrm); }},
+        {"Restore", [] { return std::unique_ptr<QWidget>(new TRestoreFrm); }},
         {"Delete confirmation",
          [] {
              auto* d = new TDeleteConfirmationFrm;

@@ -1,0 +1,249 @@
+#include "platform/cab/Cabinet.h"
+
+#include <libgcab.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv::cab {
+namespace {
+
+template <typename T> struct GObjectRef {
+    T* p = nullptr;
+    GObjectRef() = default;
+    explicit GObjectRef(T* object) : p(object) {}
+    GObjectRef(const GObjectRef&) = delete;
+    GObjectRef& operator=(const GObjectRef&) = delete;
+    ~GObjectRef() {
+        if (p)
+            g_object_unref(p);
+    }
+    T* get() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+struct ErrorHolder {
+    GError* e = nullptr;
+    ~ErrorHolder() {
+        if (e)
+            g_error_free(e);
+    }
+    std::string text(const char* what) const {
+        return std::string(what) + (e && e->message ? std::string(": ") + e->message : std::string());
+    }
+};
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string errnoText(const char* what, const std::string& path) {
+    return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+// Moves from to to unless to exists; both in one folder, so the move is atomic.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without the flag: a hard link fails on an existing name just the same.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+bool syncFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+struct ProgressData {
+    const Progress* progress;
+};
+
+void onProgress(goffset current, goffset total, gpointer data) {
+    const auto* p = static_cast<ProgressData*>(data);
+    if (p->progress && *p->progress)
+        (*p->progress)(std::uint64_t(current < 0 ? 0 : current), std::uint64_t(total < 0 ? 0 : total));
+}
+
+// A loaded cabinet; its input stream stays open for the extraction.
+struct Loaded {
+    GObjectRef<GCabCabinet> cabinet;
+    GObjectRef<GFileInputStream> stream;
+};
+
+bool load(const std::string& cabPath, Loaded& loaded, std::string& error) {
+    GObjectRef<GFile> file(g_file_new_for_path(cabPath.c_str()));
+    ErrorHolder err;
+    loaded.stream.p = g_file_read(file.get(), nullptr, &err.e);
+    if (!loaded.stream) {
+        error = err.text("Cannot read the cabinet");
+        return false;
+    }
+    loaded.cabinet.p = gcab_cabinet_new();
+    if (!gcab_cabinet_load(loaded.cabinet.get(), G_INPUT_STREAM(loaded.stream.get()), nullptr, &err.e)) {
+        error = err.text("Not a readable cabinet");
+        return false;
+    }
+    return true;
+}
+
+std::vector<GCabFile*> filesOf(GCabCabinet* cabinet) {
+    std::vector<GCabFile*> files;
+    GPtrArray* folders = gcab_cabinet_get_folders(cabinet);
+    for (guint i = 0; folders && i < folders->len; ++i) {
+        GSList* list = gcab_folder_get_files(GCAB_FOLDER(g_ptr_array_index(folders, i)));
+        for (GSList* l = list; l; l = l->next)
+            files.push_back(GCAB_FILE(l->data));
+        g_slist_free(list);
+    }
+    return files;
+}
+
+gboolean renameMember(GCabFile* file, gpointer name) {
+    gcab_file_set_extract_name(file, static_cast<const char*>(name));
+    return TRUE;
+}
+
+} // namespace
+
+bool writeSingleFileCabinet(const std::string& cabPath, const std::string& memberName, const std::string& sourcePath,
+                            std::string& error, const Progress& progress) {
+    struct stat st {};
+    if (::stat(sourcePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = errnoText("Cannot read", sourcePath);
+        return false;
+    }
+    const std::string folder = folderOf(cabPath);
+    std::string scratch = folder + "/." + baseOf(cabPath) + ".XXXXXX";
+    const int fd = ::mkstemp(scratch.data());
+    if (fd < 0) {
+        error = errnoText("Cannot create a file in", folder);
+        return false;
+    }
+    ::fchmod(fd, 0600);
+    ::close(fd);
+
+    bool ok = false;
+    {
+        GObjectRef<GFile> source(g_file_new_for_path(sourcePath.c_str()));
+        GObjectRef<GCabFile> member(gcab_file_new_with_file(memberName.c_str(), source.get()));
+        GObjectRef<GCabFolder> cabFolder(gcab_folder_new(GCAB_COMPRESSION_MSZIP));
+        GObjectRef<GCabCabinet> cabinet(gcab_cabinet_new());
+        ErrorHolder err;
+        GObjectRef<GFile> target(g_file_new_for_path(scratch.c_str()));
+        if (!gcab_folder_add_file(cabFolder.get(), member.get(), FALSE, nullptr, &err.e)) {
+            error = err.text("Cannot add the file to the cabinet");
+        } else {
+            GDateTime* modified = g_date_time_new_from_unix_local(st.st_mtime);
+            gcab_file_set_date_time(member.get(), modified);
+            g_date_time_unref(modified);
+            if (!gcab_cabinet_add_folder(cabinet.get(), cabFolder.get(), &err.e)) {
+                error = err.text("Cannot build the cabinet");
+            } else {
+                GObjectRef<GFileOutputStream> out(
+                    g_file_replace(target.get(), nullptr, FALSE, G_FILE_CREATE_PRIVATE, nullptr, &err.e));
+                ProgressData data{&progress};
+                if (!out) {
+                    error = err.text("Cannot write the cabinet");
+                } else if (!gcab_cabinet_write(cabinet.get(), G_OUTPUT_STREAM(out.get()), nullptr, onProgress, &data,
+                                               nullptr, &err.e)) {
+                    error = err.text("Cannot write the cabinet");
+                } else if (!g_output_stream_close(G_OUTPUT_STREAM(out.get()), nullptr, &err.e)) {
+                    error = err.text("Cannot finish the cabinet");
+                } else {
+                    ok = true;
+                }
+            }
+        }
+    }
+    if (ok && !syncFile(scratch)) {
+        error = errnoText("Cannot flush", scratch);
+        ok = false;
+    }
+    if (ok && !renameNoReplace(scratch, cabPath)) {
+        error = errnoText("Cannot name the cabinet", cabPath);
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(scratch.c_str());
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
+bool listMembers(const std::string& cabPath, std::vector<std::string>& names, std::string& error) {
+    names.clear();
+    Loaded loaded;
+    if (!load(cabPath, loaded, error))
+        return false;
+    for (GCabFile* f : filesOf(loaded.cabinet.get())) {
+        const char* name = gcab_file_get_name(f);
+        names.emplace_back(name ? name : "");
+    }
+    return true;
+}
+
+bool extractOnlyMember(const std::string& cabPath, const std::string& targetPath, std::string& error) {
+    Loaded loaded;
+    if (!load(cabPath, loaded, error))
+        return false;
+    if (filesOf(loaded.cabinet.get()).size() != 1) {
+        error = "The cabinet does not hold exactly one file";
+        return false;
+    }
+    // A fresh private folder of ours; the member is written there under our own name only.
+    std::string folder = folderOf(targetPath) + "/.extract-XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        error = errnoText("Cannot create a folder in", folderOf(targetPath));
+        return false;
+    }
+    static char kMember[] = "member";
+    const std::string extracted = folder + "/" + kMember;
+    bool ok = false;
+    {
+        GObjectRef<GFile> dir(g_file_new_for_path(folder.c_str()));
+        ErrorHolder err;
+        if (!gcab_cabinet_extract_simple(loaded.cabinet.get(), dir.get(), renameMember, kMember, nullptr, &err.e))
+            error = err.text("Cannot extract the cabinet");
+        else if (::chmod(extracted.c_str(), 0600) != 0 || !syncFile(extracted))
+            error = errnoText("Cannot read back", extracted);
+        else if (::rename(extracted.c_str(), targetPath.c_str()) != 0)
+            error = errnoText("Cannot move the extracted file to", targetPath);
+        else
+            ok = true;
+    }
+    ::unlink(extracted.c_str());
+    ::rmdir(folder.c_str());
+    return ok;
+}
+
+} // namespace qv::cab

@@ -1,0 +1,233 @@
+#include "store/Backup.h"
+
+#include "app/SharedFunctions.h"
+#include "platform/cab/Cabinet.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/ui/MessageBox.h"
+#include "store/DatabasesDM.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QEventLoop>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+Q_LOGGING_CATEGORY(lcBackup, "qv.store")
+
+std::function<void(TRestoreStep)>& restoreHook() {
+    static std::function<void(TRestoreStep)> hook;
+    return hook;
+}
+
+void reached(TRestoreStep step) {
+    if (restoreHook())
+        restoreHook()(step);
+}
+
+std::string native(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+void syncFolderOf(const QString& path) {
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A member name we accept: a plain file name (no folder, nothing that walks up) ending ".qvd".
+bool isPlainDatabaseName(const QString& name) {
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return false;
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return name.size() > 4 && name.endsWith(QLatin1String(".qvd"));
+}
+
+void restoreFailed(const QString& why) {
+    qCWarning(lcBackup).noquote() << "Restore failed:" << why;
+    ShowStoreMessage(QStringLiteral("Backup message5"),
+                     QStringLiteral("The backup could not be restored. The calendar was left as it was."),
+                     MB_ICONWARNING);
+}
+
+} // namespace
+
+QString BackupFileName(const QString& databasePath, const QString& folder, const QDate& day) {
+    QString base = QFileInfo(databasePath).fileName();
+    base.chop(4);
+    const QString stem = folder + QLatin1Char('/') + base + day.toString(QStringLiteral("yyyy-MM-dd"));
+    QString name = stem + QStringLiteral(".qvd.copy");
+    for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = stem + QStringLiteral("(%1).qvd.copy").arg(n);
+    return name;
+}
+
+TRestoreRefusal CheckBackupFile(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return TRestoreRefusal::NotFound;
+    if (!path.endsWith(QLatin1String(".qvd.copy")))
+        return TRestoreRefusal::NotBackup;
+    std::vector<std::string> names;
+    std::string error;
+    if (!qv::cab::listMembers(native(path), names, error)) {
+        qCWarning(lcBackup).noquote() << path << ":" << QString::fromStdString(error);
+        return TRestoreRefusal::NotBackup;
+    }
+    if (names.size() != 1 || !isPlainDatabaseName(QString::fromStdString(names.front()))) {
+        qCWarning(lcBackup).noquote() << path << ": holds" << names.size() << "member(s), first"
+                                      << (names.empty() ? QString() : QString::fromStdString(names.front()));
+        return TRestoreRefusal::NotBackup;
+    }
+    return TRestoreRefusal::None;
+}
+
+void SetRestoreStepHook(std::function<void(TRestoreStep)> hook) {
+    restoreHook() = std::move(hook);
+}
+
+bool TDatabasesDM::CreateBackupFile(const QString& path, const QString& folder, const BackupProgress& progress) {
+    // Nothing written is a failure: the user must never believe a backup exists that does not.
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        qCWarning(lcBackup).noquote() << "No database to back up at" << path;
+        return false;
+    }
+    if (!QFileInfo(folder).isDir()) {
+        qCWarning(lcBackup).noquote() << "No backup folder" << folder;
+        return false;
+    }
+    const bool isMain = ADOConnection1.isConnected() && path == FDatabaseFile;
+    if (isMain) {
+        ADOTableCalendar.close();
+        ADOConnection1.close();
+    }
+    const QString name = BackupFileName(path, folder, QDate::currentDate());
+    std::string error;
+    bool result = false;
+    {
+        // The compression runs beside the event loop so the dialog keeps painting its progress.
+        std::atomic<std::uint64_t> done{0}, total{0};
+        QEventLoop loop;
+        QTimer tick;
+        tick.setInterval(50);
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (progress)
+                progress(done.load(), total.load());
+        });
+        std::thread worker([&] {
+            result = qv::cab::writeSingleFileCabinet(native(name), native(QFileInfo(path).fileName()), native(path),
+                                                     error, [&](std::uint64_t d, std::uint64_t t) {
+                                                         done = d;
+                                                         total = t;
+                                                     });
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        tick.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        worker.join();
+        if (progress)
+            progress(done.load(), total.load());
+    }
+    if (!result)
+        qCWarning(lcBackup).noquote() << "Cannot write" << name << ":" << QString::fromStdString(error);
+    ClearTmpFiles();
+    if (isMain) {
+        try {
+            ADOConnection1.reopen();
+            OpenCalendarTable();
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(e);
+            result = false;
+        }
+    }
+    return result;
+}
+
+bool TDatabasesDM::RestoreDatabase(const QString& backupPath, const std::function<void()>& advance) {
+    const QString tmpFolder = qv::programPath(QStringLiteral("TmpFiles"));
+    QDir().mkpath(tmpFolder);
+    const QString extracted = tmpFolder + QStringLiteral("/restore.qvd");
+    const QString aside = tmpFolder + QStringLiteral("/before-restore.qvd");
+    QFile::remove(extracted);
+    std::string error;
+    if (!qv::cab::extractOnlyMember(native(backupPath), native(extracted), error)) {
+        restoreFailed(backupPath + QStringLiteral(": ") + QString::fromStdString(error));
+        return false;
+    }
+    reached(TRestoreStep::Extracted);
+    // Says why itself when it refuses.
+    if (!CanOpenExclusive(extracted))
+        return false;
+    reached(TRestoreStep::Tested);
+    if (advance)
+        advance();
+
+    const QString live = FDatabaseFile.isEmpty() ? qv::programPath(QStringLiteral("calendar.qvd")) : FDatabaseFile;
+    auto reopenOld = [&] {
+        try {
+            OpenDatabase(live);
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(e);
+        }
+    };
+    ADOTableCalendar.close();
+    ADOConnection1.close();
+    reached(TRestoreStep::Closed);
+
+    // The old file keeps a second name until the new one has opened, so that the live name always
+    // holds one whole database, whenever the program stops.
+    QFile::remove(aside);
+    if (QFileInfo::exists(live) && ::link(native(live).c_str(), native(aside).c_str()) != 0 &&
+        !QFile::copy(live, aside)) {
+        restoreFailed(
+            QStringLiteral("cannot keep %1 aside: %2").arg(live, QString::fromLocal8Bit(std::strerror(errno))));
+        reopenOld();
+        return false;
+    }
+    reached(TRestoreStep::KeptAside);
+    if (::rename(native(extracted).c_str(), native(live).c_str()) != 0) {
+        restoreFailed(QStringLiteral("cannot move the restored file to %1: %2")
+                          .arg(live, QString::fromLocal8Bit(std::strerror(errno))));
+        reopenOld();
+        return false;
+    }
+    syncFolderOf(live);
+    reached(TRestoreStep::Replaced);
+    if (advance)
+        advance();
+
+    try {
+        OpenDatabase(live);
+    } catch (const std::exception& e) {
+        qCWarning(lcBackup).noquote() << "Cannot open the restored" << live << ":" << e.what();
+    }
+    if (!ADOConnection1.isConnected()) {
+        ADOTableCalendar.close();
+        ADOConnection1.close();
+        if (QFileInfo::exists(aside) && ::rename(native(aside).c_str(), native(live).c_str()) == 0)
+            syncFolderOf(live);
+        restoreFailed(QStringLiteral("the restored database did not open; the old one is back"));
+        reopenOld();
+        return false;
+    }
+    qv::keepPrivate(live);
+    reached(TRestoreStep::Reopened);
+    QFile::remove(aside);
+    if (advance)
+        advance();
+    reached(TRestoreStep::Done);
+    return true;
+}

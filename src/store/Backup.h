@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+
+// Backups of the calendar: one cabinet "<name><yyyy-mm-dd>[(n)].qvd.copy" holding the compacted
+// database, and the restore that puts such a file back in place of the open database.
+
+// The first free backup name for the database in the folder on the day: the date, then (1), (2)...
+QString BackupFileName(const QString& databasePath, const QString& folder, const QDate& day);
+
+// Why a file cannot be restored; None when it can.
+enum class TRestoreRefusal { None, NotFound, NotBackup };
+// Checks the file's name and its cabinet: exactly one member, a plain name ending ".qvd".
+TRestoreRefusal CheckBackupFile(const QString& path);
+
+// The steps of a restore after the checks, for the tests that interrupt it.
+enum class TRestoreStep { Extracted, Tested, Closed, KeptAside, Replaced, Reopened, Done };
+void SetRestoreStepHook(std::function<void(TRestoreStep)> hook);

@@ -1,0 +1,230 @@
+#include "StoreFixture.h"
+
+#include "CabinetMaker.h"
+#include "app/OptionSettings.h"
+#include "app/OptionsControls.h"
+#include "platform/cab/Cabinet.h"
+#include "store/Backup.h"
+#include "store/BackupFrm.h"
+#include "store/RestoreFrm.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <csignal>
+
+#include <unistd.h>
+
+using namespace storetest;
+
+namespace {
+
+const QString kDone = QStringLiteral("Operation completed successfully.");
+const QString kNotBackup = QStringLiteral("Selected file is not an Quorvel Backup file.");
+
+std::string n(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QStringList filesIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+int countRows(const QString& path, const QString& title = {}) {
+    qv::db::Connection c;
+    c.open(path, qv::db::OpenMode::Shared);
+    qv::db::Query q(c, title.isEmpty() ? QStringLiteral("SELECT count(*) FROM Calendar")
+                                       : QStringLiteral("SELECT count(*) FROM Calendar WHERE Title = ?"));
+    if (!title.isEmpty())
+        q.bindText(1, title);
+    return q.next() ? int(q.intValue(0)) : -1;
+}
+
+class BackupTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        backups = env->root() + QStringLiteral("/backups");
+        QDir().mkpath(backups);
+    }
+    // Backs the calendar up through the dialog, as a user does; the message shown.
+    QString backUpWithDialog(const QString& folderText) {
+        auto* frm = new TBackupFrm;
+        frm->show();
+        frm->cxButtonEdit1->setValueByUser(folderText);
+        const int before = dialogs->count();
+        frm->cxButton1Click();
+        const QString shown = dialogs->count() > before ? dialogs->lastMessageText() : QString();
+        delete frm;
+        return shown;
+    }
+    QString restoreWithDialog(const QString& file) {
+        auto* frm = new TRestoreFrm;
+        frm->show();
+        frm->cxButtonEdit1->setValueByUser(file);
+        const int before = dialogs->count();
+        frm->cxButton1Click();
+        const QString shown = dialogs->count() > before ? dialogs->lastMessageText() : QString();
+        delete frm;
+        return shown;
+    }
+    QString backups;
+};
+
+TEST_F(BackupTest, NamesCarryTheDateAndACounterWhenTaken) {
+    const QDate day(2021, 4, 2);
+    const QString db = folder("calendar.qvd");
+    struct Case {
+        QStringList existing;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{}, "calendar2021-04-02.qvd.copy"},
+        {{"calendar2021-04-02.qvd.copy"}, "calendar2021-04-02(1).qvd.copy"},
+        {{"calendar2021-04-02.qvd.copy", "calendar2021-04-02(1).qvd.copy"}, "calendar2021-04-02(2).qvd.copy"},
+    };
+    for (const Case& c : cases) {
+        for (const QString& name : filesIn(backups))
+            QFile::remove(backups + "/" + name);
+        for (const QString& name : c.existing)
+            QFile(backups + "/" + name).open(QIODevice::WriteOnly);
+        EXPECT_EQ(BackupFileName(db, backups, day), backups + "/" + c.expected);
+    }
+}
+
+TEST_F(BackupTest, TheDialogWritesOneCabinetPerBackupAndRemembersTheFolder) {
+    addDailySeries(QStringLiteral("kept"));
+    EXPECT_EQ(backUpWithDialog(backups), kDone);
+    EXPECT_EQ(backUpWithDialog(backups), kDone);
+    const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(filesIn(backups), (QStringList{"calendar" + date + "(1).qvd.copy", "calendar" + date + ".qvd.copy"}));
+    EXPECT_EQ(LoadBackupPath(), backups);
+    EXPECT_TRUE(filesIn(folder("TmpFiles")).isEmpty());
+    // The calendar stays open and writable after being closed for the copy.
+    EXPECT_TRUE(db->ADOConnection1.isConnected());
+    EXPECT_EQ(rowCount(), 1);
+
+    // What an outside tool finds inside is the database itself.
+    QProcess cabextract;
+    cabextract.start("cabextract", {"-q", "-d", env->root() + "/out", backups + "/calendar" + date + ".qvd.copy"});
+    ASSERT_TRUE(cabextract.waitForFinished(30000));
+    EXPECT_EQ(countRows(env->root() + "/out/calendar.qvd", "kept"), 1);
+
+    EXPECT_EQ(backUpWithDialog(backups + "/nowhere"), QStringLiteral("Cannot find specified path for Backup."));
+    EXPECT_EQ(filesIn(backups).size(), 2);
+}
+
+TEST_F(BackupTest, ABackupThatWritesNothingFails) {
+    EXPECT_FALSE(db->CreateBackupFile(folder("missing.qvd"), backups));
+    EXPECT_FALSE(db->CreateBackupFile(folder("calendar.qvd"), backups + "/nowhere"));
+    QFile::setPermissions(backups, QFile::ReadOwner | QFile::ExeOwner);
+    if (::geteuid() != 0) { // root writes anyway
+        EXPECT_FALSE(db->CreateBackupFile(folder("calendar.qvd"), backups));
+    }
+    QFile::setPermissions(backups, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(db->ADOConnection1.isConnected());
+}
+
+TEST_F(BackupTest, RestoreRefusesAnythingButOneCabinetOfOnePlainDatabase) {
+    addDailySeries(QStringLiteral("live"));
+    ASSERT_TRUE(db->CreateBackupFile(db->FDatabaseFile, backups));
+    const QString good = backups + "/" + filesIn(backups).first();
+    QFile::copy(good, backups + "/x.QVD.COPY");
+    ASSERT_TRUE(qv::test::makeCabinet(n(backups + "/dots.qvd.copy"), {{"../x.qvd", "SQLite"}}));
+    ASSERT_TRUE(qv::test::makeCabinet(n(backups + "/two.qvd.copy"), {{"a.qvd", "1"}, {"b.qvd", "2"}}));
+    ASSERT_TRUE(qv::test::makeCabinet(n(backups + "/text.qvd.copy"), {{"notes.txt", "1"}}));
+    QFile plain(backups + "/plain.qvd.copy");
+    plain.open(QIODevice::WriteOnly);
+    plain.write("not a cabinet");
+    plain.close();
+
+    struct Case {
+        const char* file;
+        QString message;
+    };
+    const Case cases[] = {
+        {"missing.qvd.copy", QStringLiteral("File not found.")},
+        {"x.QVD.COPY", kNotBackup},
+        {"dots.qvd.copy", kNotBackup},
+        {"two.qvd.copy", kNotBackup},
+        {"text.qvd.copy", kNotBackup},
+        {"plain.qvd.copy", kNotBackup},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(restoreWithDialog(backups + "/" + c.file), c.message);
+        EXPECT_TRUE(db->ADOConnection1.isConnected());
+        EXPECT_EQ(rowCount("Title = 'live'"), 1);
+    }
+    EXPECT_FALSE(QFileInfo::exists(env->root() + "/x.qvd"));
+}
+
+TEST_F(BackupTest, RestorePutsTheBackupInPlaceAndReloadsIt) {
+    addDailySeries(QStringLiteral("in the backup"));
+    ASSERT_TRUE(db->CreateBackupFile(db->FDatabaseFile, backups));
+    addDailySeries(QStringLiteral("after the backup"));
+    db->ReloadEntries();
+    ASSERT_EQ(cxSchedulerStorage1.eventCount(), 2);
+
+    EXPECT_EQ(restoreWithDialog(backups + "/" + filesIn(backups).first()), kDone);
+    EXPECT_TRUE(db->ADOConnection1.isConnected());
+    EXPECT_EQ(db->ADOConnection1.mode(), qv::db::OpenMode::Exclusive);
+    EXPECT_EQ(rowCount(), 1);
+    EXPECT_EQ(rowCount("Title = 'in the backup'"), 1);
+    EXPECT_EQ(cxSchedulerStorage1.eventCount(), 1);
+    EXPECT_TRUE(filesIn(folder("TmpFiles")).isEmpty());
+}
+
+// Run by the test below in a child process: a restore that is killed at the step it is told.
+TEST(RestoreChild, DiesAtTheStepItIsGiven) {
+    const QString backup = qEnvironmentVariable("QV_RESTORE_CHILD_BACKUP");
+    if (backup.isEmpty())
+        GTEST_SKIP() << "started by ARestoreKilledAtAnyStepLeavesOneWholeDatabase";
+    const int killAt = qEnvironmentVariableIntValue("QV_RESTORE_CHILD_KILL_AT");
+    qv::test::DialogRecorder dialogs;
+    TDatabasesDM dm;
+    ASSERT_TRUE(dm.OpenDatabase());
+    SetRestoreStepHook([killAt](TRestoreStep step) {
+        if (int(step) == killAt)
+            std::raise(SIGKILL);
+    });
+    EXPECT_TRUE(dm.RestoreDatabase(backup));
+}
+
+TEST_F(BackupTest, ARestoreKilledAtAnyStepLeavesOneWholeDatabase) {
+    addDailySeries(QStringLiteral("in the backup"));
+    ASSERT_TRUE(db->CreateBackupFile(db->FDatabaseFile, backups));
+    addDailySeries(QStringLiteral("after the backup"));
+    const QString live = db->FDatabaseFile;
+    const QString backup = backups + "/" + filesIn(backups).first();
+    db.reset();
+    QFile liveFile(live);
+    ASSERT_TRUE(liveFile.open(QIODevice::ReadOnly));
+    const QByteArray before = liveFile.readAll();
+    liveFile.close();
+
+    for (int step = int(TRestoreStep::Extracted); step <= int(TRestoreStep::Done); ++step) {
+        SCOPED_TRACE(step);
+        QFile::remove(live);
+        QFile f(live);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+        f.close();
+
+        QProcess child;
+        QProcessEnvironment e = env->processEnvironment();
+        e.insert("QV_RESTORE_CHILD_BACKUP", backup);
+        e.insert("QV_RESTORE_CHILD_KILL_AT", QString::number(step));
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(e);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RestoreChild.*"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
+
+        const bool replaced = step >= int(TRestoreStep::Replaced);
+        EXPECT_EQ(countRows(live), replaced ? 1 : 2);
+        EXPECT_EQ(countRows(live, "in the backup"), 1);
+    }
+}
+
+} // namespace
