@@ -355,6 +355,8 @@ void TMainFrm::buildActions() {
             });
     }
     on("dxBarButtonColorScheme", &TMainFrm::dxBarButtonColorSchemeClick);
+    on("dxBarButtonBackup", &TMainFrm::dxBarButtonBackupClick);
+    on("dxBarButtonRestore", &TMainFrm::dxBarButtonRestoreClick);
     on("dxBarButtonLeftAlign", &TMainFrm::dxBarButtonLeftAlignClick);
     on("dxBarButtonRightAlign", &TMainFrm::dxBarButtonRightAlignClick);
     on("dxBarButtonFloatingPanel", &TMainFrm::dxBarButtonFloatingPanelClick);

@@ -200,6 +200,10 @@ public:
     void dxBarButtonGoToTodayTrayClick();
     void dxBarButtonGoToDateTrayClick();
     void dxBarButtonColorSchemeClick();
+    // Commands that open a window of their own (WindowCommands.cpp).
+    void placeOverMainWindow(QWidget* window);
+    void dxBarButtonBackupClick();
+    void dxBarButtonRestoreClick();
     void ReminderTimerTimer();
     void DayChanged();
     QMenu* currentTrayMenu() const;

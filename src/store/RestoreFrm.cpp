@@ -132,7 +132,8 @@ void TRestoreFrm::cxButton1Click() {
         cxProgressBar1->setValue(0);
         return;
     }
-    qv::app::desktop().UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
+    if (DesktopServices* desktop = qv::app::desktop())
+        desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
     ShowStoreMessage(QStringLiteral("Application message7"), QStringLiteral("Operation completed successfully."),
                      MB_ICONINFORMATION);
     ClearTmpFiles();

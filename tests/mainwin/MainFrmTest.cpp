@@ -478,7 +478,7 @@ TEST_F(MainFrmTest, CommandsWithoutTheirWindowAreDisabledEverywhere) {
     RegisterInfoPart();
     RegisterEntryEditors();
     TMainFrm& m = create();
-    for (const char* suffix : {"Find", "Backup", "Restore", "Import", "Export", "Print", "AutoSpell", "AutoCorrect",
+    for (const char* suffix : {"Find", "Import", "Export", "Print", "AutoSpell", "AutoCorrect",
                                "SpellingOptions", "AutoCorrectOptions", "AddDictionary", "CheckUpdates", "Homepage"}) {
         const QString name = QStringLiteral("dxBarButton") + QString::fromLatin1(suffix);
         QAction* a = m.action(name);
@@ -490,7 +490,8 @@ TEST_F(MainFrmTest, CommandsWithoutTheirWindowAreDisabledEverywhere) {
     }
     // Commands that work are enabled.
     for (const char* name : {"dxBarButtonNew", "dxBarButtonOptions", "dxBarButtonAbout", "dxBarButtonTipOfTheDay",
-                             "dxBarButtonUpdates", "dxBarButtonDrevant", "dxBarButtonExit"})
+                             "dxBarButtonUpdates", "dxBarButtonDrevant", "dxBarButtonExit", "dxBarButtonBackup",
+                             "dxBarButtonRestore"})
         EXPECT_TRUE(m.action(QString::fromLatin1(name))->isEnabled()) << name;
     main.reset();
     qv::app::setInfo(nullptr);

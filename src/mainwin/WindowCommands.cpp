@@ -1,0 +1,42 @@
+// The main window's commands that open a window of their own.
+#include "mainwin/EntriesListFrm.h"
+#include "mainwin/MainFrm.h"
+#include "platform/ui/Dialogs.h"
+#include "store/BackupFrm.h"
+#include "store/RestoreFrm.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+void closeDayEntriesList() {
+    if (EntriesListFrm)
+        EntriesListFrm->close();
+}
+} // namespace
+
+void TMainFrm::placeOverMainWindow(QWidget* window) {
+    const QSize size = window->sizeHint().expandedTo(window->size());
+    if (isVisible()) {
+        const QRect over = geometry();
+        window->move(over.left() + (over.width() - size.width()) / 2, over.top() + (over.height() - size.height()) / 2);
+        return;
+    }
+    // Living in the tray: the middle of the screen.
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
+    window->move(screen.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void TMainFrm::dxBarButtonBackupClick() {
+    closeDayEntriesList();
+    auto* dialog = BackupFrm ? BackupFrm : new TBackupFrm(this);
+    placeOverMainWindow(dialog);
+    qv::execDialog(dialog, QStringLiteral("BackupFrm"));
+}
+
+void TMainFrm::dxBarButtonRestoreClick() {
+    closeDayEntriesList();
+    auto* dialog = RestoreFrm ? RestoreFrm : new TRestoreFrm(this);
+    placeOverMainWindow(dialog);
+    qv::execDialog(dialog, QStringLiteral("RestoreFrm"));
+}
