@@ -32,6 +32,11 @@ namespace {
 // the start" test read that way with times kept to the millisecond.
 constexpr double kWindowStartOffset = 0.5 / 86400000.0;
 
+// The window of the days from firstDay to lastDay: from just after the first midnight to the end.
+std::pair<double, double> dayWindow(double firstDay, double lastDay) {
+    return {std::floor(firstDay) + kWindowStartOffset, std::floor(lastDay) + 1.0};
+}
+
 bool sameOccurrence(const TGridRow& r, const QString& databaseId, int recurrenceIndex) {
     return r.databaseId == databaseId && r.recurrenceIndex == recurrenceIndex;
 }
@@ -73,27 +78,32 @@ namespace entries {
 TGridRow rowFromEvent(const SchedulerEvent& e) {
     static const int completion = cxSchedulerStorage1.customFieldIndex(QStringLiteral("Completion"));
     static const int hasDescription = cxSchedulerStorage1.customFieldIndex(QStringLiteral("HasDescription"));
+    static const QString yes = QStringLiteral("Y"), no = QStringLiteral("N");
+    // Fields by index in the main storage (the grid's thousands of rows); by name in any other.
+    const bool main = e.storage() == &cxSchedulerStorage1;
+    QVariant completionByName, noteByName;
+    const QVariant& done =
+        main ? e.customField(completion) : (completionByName = e.customField(QStringLiteral("Completion")));
+    const QVariant& note =
+        main ? e.customField(hasDescription) : (noteByName = e.customField(QStringLiteral("HasDescription")));
     TGridRow r;
     r.title = e.caption();
     r.start = e.start();
     r.end = e.allDay() ? e.finish() - 1.0 : e.finish();
     r.icon = e.isRecurring() ? 1 : 0;
-    r.completion = e.storage() == &cxSchedulerStorage1 ? e.customField(completion).toInt()
-                                                       : e.customField(QStringLiteral("Completion")).toInt();
+    r.completion = done.toInt();
     r.id = e.id();
     r.databaseId = e.resourceId();
     r.recurrenceIndex = e.isRecurring() ? e.recurrenceIndex() : 0;
-    static const QString yes = QStringLiteral("Y"), no = QStringLiteral("N");
-    const QVariant note = e.storage() == &cxSchedulerStorage1 ? e.customField(hasDescription)
-                                                              : e.customField(QStringLiteral("HasDescription"));
-    r.info = note.toString() == yes ? yes : no;
+    const bool withNote = note.typeId() == QMetaType::QString ? *static_cast<const QString*>(note.constData()) == yes
+                                                              : note.toString() == yes;
+    r.info = withNote ? yes : no;
     r.present = TEntriesModel::kAllPresent;
     return r;
 }
 
 void listEvents(SchedulerEventList& list, double firstDay, double lastDay, bool filtered) {
-    const double from = std::floor(firstDay) + kWindowStartOffset;
-    const double to = std::floor(lastDay) + 1.0;
+    const auto [from, to] = dayWindow(firstDay, lastDay);
     if (filtered)
         cxSchedulerStorage1.getEvents(list, from, to, cxSchedulerStorage1FilterEvent);
     else
@@ -125,12 +135,15 @@ QList<TGridEventInfo> selectedKeys(const TGridView* grid) {
 }
 
 void fill(TGridView* grid, double firstDay, double lastDay) {
-    SchedulerEventList list;
-    listEvents(list, firstDay, lastDay);
-    std::vector<TGridRow> rows(std::size_t(list.count()));
-    for (int i = 0; i < list.count(); ++i)
-        rows[std::size_t(i)] = rowFromEvent(*list.at(i));
-    grid->model()->resetRows(std::move(rows));
+    TEntriesModel* m = grid->model();
+    std::vector<TGridRow> rows = m->takeRowBuffer();
+    rows.clear();
+    // Each row is built while the storage visits its event, when the event's data is still in the
+    // cache; no list of display copies is kept.
+    const auto [from, to] = dayWindow(firstDay, lastDay);
+    cxSchedulerStorage1.visitEvents(from, to, cxSchedulerStorage1FilterEvent,
+                                    [&](const SchedulerEvent& e) { rows.push_back(rowFromEvent(e)); });
+    m->resetRows(std::move(rows));
 }
 
 void updateRowsForEvent(TGridView* grid, double firstDay, double lastDay, bool inserted, SchedulerEvent* event) {

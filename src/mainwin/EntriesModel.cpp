@@ -6,6 +6,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 TEntriesModel::TEntriesModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -152,15 +153,30 @@ QMimeData* TEntriesModel::mimeData(const QModelIndexList& indexes) const {
 }
 
 void TEntriesModel::resetRows(std::vector<TGridRow>&& rows) {
-    // Sorted before the views see them: one reset, no second layout pass.
-    const std::vector<int> order = sortedOrder(rows);
-    std::vector<TGridRow> sorted;
-    sorted.reserve(rows.size());
-    for (int i : order)
-        sorted.push_back(std::move(rows[std::size_t(i)]));
+    // Sorted before the views see them: one reset, no second layout pass. The rows move along the
+    // permutation's cycles in place, so no second buffer is needed.
+    const std::vector<int>& order = sortedOrder(rows);
+    std::vector<char>& placed = m_placed;
+    placed.assign(rows.size(), 0);
+    for (std::size_t first = 0; first < rows.size(); ++first) {
+        if (placed[first] || std::size_t(order[first]) == first)
+            continue;
+        TGridRow held = std::move(rows[first]);
+        std::size_t at = first;
+        while (std::size_t(order[at]) != first) {
+            rows[at] = std::move(rows[std::size_t(order[at])]);
+            placed[at] = 1;
+            at = std::size_t(order[at]);
+        }
+        rows[at] = std::move(held);
+        placed[at] = 1;
+    }
     beginResetModel();
-    m_rows = std::move(sorted);
+    std::swap(m_rows, rows);
     endResetModel();
+    rows.clear();
+    if (rows.capacity() > m_spare.capacity())
+        m_spare = std::move(rows);
 }
 
 void TEntriesModel::setRow(int r, TGridRow row) {
@@ -216,20 +232,81 @@ int compareColumn(const TGridRow& a, const TGridRow& b, int column) {
     }
 }
 
+// The usual sort, by Start or End, of a refill's many rows: each time in whole milliseconds from
+// the earliest, ahead of the row number, in one integer sorted by radix. Ties keep their listed
+// order, and times kept to the millisecond make it exact. False where the numbers do not fit.
+bool radixTimeOrder(const std::vector<TGridRow>& rows, bool byStart, bool descending, std::vector<int>& order,
+                    std::vector<quint64>& keys) {
+    constexpr int kIndexBits = 20;
+    const std::size_t n = rows.size();
+    if (n >= (std::size_t(1) << kIndexBits))
+        return false;
+    const int column = byStart ? TEntriesModel::Begin : TEntriesModel::End;
+    double lo = 0, hi = 0;
+    bool any = false;
+    for (const TGridRow& r : rows) {
+        if (!(r.present & (1u << column)))
+            continue;
+        const double t = byStart ? r.start : r.end;
+        lo = any ? std::min(lo, t) : t;
+        hi = any ? std::max(hi, t) : t;
+        any = true;
+    }
+    const double spanMs = (hi - lo) * 86400000.0;
+    if (!(spanMs < double(quint64(1) << (63 - kIndexBits - 1))))
+        return false;
+    const quint64 top = quint64(std::llround(spanMs)) + 1;
+    keys.resize(2 * n);
+    quint64* a = keys.data();
+    quint64* b = keys.data() + n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TGridRow& r = rows[i];
+        // Empty cells first, or last when descending, as in the general comparison.
+        quint64 k = descending ? top + 1 : 0;
+        if (r.present & (1u << column)) {
+            const quint64 ms = quint64(std::llround(((byStart ? r.start : r.end) - lo) * 86400000.0)) + 1;
+            k = descending ? top + 1 - ms : ms;
+        }
+        a[i] = (k << kIndexBits) | i;
+    }
+    constexpr int kDigit = 11;
+    std::vector<std::size_t> count(std::size_t(1) << kDigit);
+    for (int shift = 0; shift < 64; shift += kDigit) {
+        std::fill(count.begin(), count.end(), 0);
+        for (std::size_t i = 0; i < n; ++i)
+            ++count[(a[i] >> shift) & ((1u << kDigit) - 1)];
+        if (n == 0 || count[(a[0] >> shift) & ((1u << kDigit) - 1)] == n)
+            continue; // every key has this digit alike
+        std::size_t sum = 0;
+        for (std::size_t& c : count) {
+            const std::size_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            b[count[(a[i] >> shift) & ((1u << kDigit) - 1)]++] = a[i];
+        std::swap(a, b);
+    }
+    order.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = int(a[i] & ((quint64(1) << kIndexBits) - 1));
+    return true;
+}
+
 } // namespace
 
-std::vector<int> TEntriesModel::sortedOrder(const std::vector<TGridRow>& rows) const {
-    std::vector<int> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
+const std::vector<int>& TEntriesModel::sortedOrder(const std::vector<TGridRow>& rows) const {
+    std::vector<int>& order = m_order;
+    order.resize(rows.size());
     const int column = m_sortColumn;
     const bool descending = m_sortOrder == Qt::DescendingOrder;
+    if ((column == Begin || column == End) && radixTimeOrder(rows, column == Begin, descending, order, m_keys))
+        return order;
     if (column == Begin || column == End) {
-        // The usual case: plain keys, ties kept in their listed order.
         std::vector<std::pair<double, int>> keys(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const TGridRow& r = rows[i];
-            const bool present = r.present & (1u << column);
-            const double key = !present ? -1e300 : (column == Begin ? r.start : r.end);
+            const double key = !(r.present & (1u << column)) ? -1e300 : (column == Begin ? r.start : r.end);
             keys[i] = {descending ? -key : key, int(i)};
         }
         std::sort(keys.begin(), keys.end());
@@ -237,6 +314,7 @@ std::vector<int> TEntriesModel::sortedOrder(const std::vector<TGridRow>& rows) c
             order[i] = keys[i].second;
         return order;
     }
+    std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
         const int c = compareColumn(rows[std::size_t(x)], rows[std::size_t(y)], column);
         return descending ? c > 0 : c < 0;

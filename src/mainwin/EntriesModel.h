@@ -49,14 +49,22 @@ public:
     const TGridRow& row(int r) const { return m_rows[std::size_t(r)]; }
     // Replaces every row at once (one reset, one repaint).
     void resetRows(std::vector<TGridRow>&& rows);
+    // An empty row vector with the capacity of an earlier fill, so that refills reuse memory.
+    std::vector<TGridRow> takeRowBuffer() { return std::move(m_spare); }
     void setRow(int r, TGridRow row);
     int appendRow(TGridRow row);
     // Sorts again by the last sort() column; rows keep their selection.
     void resort();
 
 private:
-    std::vector<int> sortedOrder(const std::vector<TGridRow>& rows) const;
+    // Valid until the next call.
+    const std::vector<int>& sortedOrder(const std::vector<TGridRow>& rows) const;
     std::vector<TGridRow> m_rows;
+    std::vector<TGridRow> m_spare;
+    // Scratch of the ordering, kept so that refills do not fault in fresh pages.
+    mutable std::vector<quint64> m_keys;
+    mutable std::vector<int> m_order;
+    std::vector<char> m_placed;
     QHash<int, QHash<int, QVariant>> m_headers; // section -> role -> value
     int m_sortColumn = Begin;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

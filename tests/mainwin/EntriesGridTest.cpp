@@ -442,6 +442,46 @@ TEST_F(EntriesGridTest, TheDayListListsTheDayAndClosesWithItsLastRow) {
     EXPECT_FALSE(EntriesListFrm);
 }
 
+// A refill's rows come out in the order a plain comparison sort gives: by the column, ties in the
+// listed order, empty cells first (last when descending), over short and very long spans.
+TEST(EntriesModelOrder, RefillsSortByTimeAsTheComparisonDoes) {
+    struct Case {
+        int column;
+        Qt::SortOrder order;
+        double spanDays;
+    };
+    for (const Case c :
+         {Case{TEntriesModel::Begin, Qt::AscendingOrder, 42}, Case{TEntriesModel::Begin, Qt::DescendingOrder, 42},
+          Case{TEntriesModel::End, Qt::AscendingOrder, 1}, Case{TEntriesModel::Begin, Qt::AscendingOrder, 2e6}}) {
+        std::vector<TGridRow> rows;
+        for (int i = 0; i < 500; ++i) {
+            TGridRow r;
+            // Whole milliseconds, with many ties.
+            r.start = at(2024, 5, 1) + std::floor(double((i * 7919) % 97) / 97 * c.spanDays * 86400000.0) / 86400000.0;
+            r.end = r.start + (i % 3) / 24.0;
+            r.id = i;
+            r.present = TEntriesModel::kAllPresent;
+            if (i % 101 == 5)
+                r.present &= quint16(~(1u << c.column));
+            rows.push_back(r);
+        }
+        std::vector<TGridRow> expected = rows;
+        const auto key = [&](const TGridRow& r) {
+            const bool has = r.present & (1u << c.column);
+            return std::pair(has, !has ? 0.0 : c.column == TEntriesModel::Begin ? r.start : r.end);
+        };
+        std::stable_sort(expected.begin(), expected.end(), [&](const TGridRow& a, const TGridRow& b) {
+            return c.order == Qt::AscendingOrder ? key(a) < key(b) : key(b) < key(a);
+        });
+        TEntriesModel model;
+        model.sort(c.column, c.order);
+        model.resetRows(std::move(rows));
+        ASSERT_EQ(model.rowCount(), 500);
+        for (int r = 0; r < 500; ++r)
+            ASSERT_EQ(model.row(r).id, expected[std::size_t(r)].id) << "row " << r << ", column " << c.column;
+    }
+}
+
 TEST(RecurrencePrompt, TitleGoesIntoTheTemplateVerbatim) {
     struct Case {
         bool deleteMode;
