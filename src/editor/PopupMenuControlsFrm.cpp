@@ -7,6 +7,7 @@
 #include "app/Services.h"
 #include "app/WinMain.h"
 #include "editor/EntryEditors.h"
+#include "editor/RecordPreviewFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/ui/Skins.h"
@@ -409,6 +410,7 @@ void RegisterEditorParts() {
     static TEditorServices services;
     qv::app::setEditor(&services);
     RegisterRecurrenceQuestion();
+    RegisterEntryPreview();
     RegisterEntryEditors();
     ProgramParts& parts = qv::app::programParts();
     parts.createRichTextActionsDM = [] { return static_cast<QObject*>(new TRichTextActionsDM); };

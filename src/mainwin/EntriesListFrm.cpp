@@ -11,6 +11,8 @@
 #include "mainwin/EntriesGrid.h"
 #include "mainwin/EntryDeletion.h"
 #include "mainwin/EntryEditorSeam.h"
+#include "mainwin/EntriesModel.h"
+#include "mainwin/EntryPreviewSeam.h"
 #include "mainwin/GridEditing.h"
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
@@ -89,6 +91,7 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
     cxGrid1->installEventFilter(this);
     connect(cxGrid1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TEntriesListFrm::GetDayListSelectedCount);
+    connect(cxGrid1, &QAbstractItemView::clicked, this, &TEntriesListFrm::tvAppointmentsCellClick);
 
     PaintBox1 = new qv::PaintBox(this);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
@@ -290,6 +293,20 @@ bool TEntriesListFrm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// A click on the note mark of a row opens its note under the row.
+void TEntriesListFrm::tvAppointmentsCellClick(const QModelIndex& cell) {
+    if (QGuiApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
+        return;
+    if (!cxGrid1->selectionModel()->hasSelection() || cell.column() != TEntriesModel::Info ||
+        cell.sibling(cxGrid1->currentIndex().row(), TEntriesModel::Info).data().toString() != QLatin1String("Y"))
+        return;
+    const QPoint below = GetFocusedCellPos(cxGrid1);
+    if (below == QPoint(-1, -1))
+        return;
+    const QPoint at = mapToGlobal(QPoint(cxGrid1->mapTo(this, QPoint(0, 0)).x() + 1, below.y() + 3));
+    ShowEntryPreview(cxGrid1, at.x(), at.y());
 }
 
 Qt::CursorShape TEntriesListFrm::cursorAt(const QPoint& p) const {

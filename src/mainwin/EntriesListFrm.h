@@ -46,6 +46,7 @@ public:
     void dxBarButtonEditClick();
     void dxBarButtonDeleteClick();
     void dxBarButtonMarkCompletedClick();
+    void tvAppointmentsCellClick(const QModelIndex& cell);
 
 protected:
     void showEvent(QShowEvent* event) override;

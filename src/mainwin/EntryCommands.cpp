@@ -5,7 +5,10 @@
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/EntryDeletion.h"
 #include "mainwin/EntryEditorSeam.h"
+#include "mainwin/EntryPreviewSeam.h"
+#include "mainwin/EntriesModel.h"
 #include "mainwin/GoToDateFrm.h"
+#include "mainwin/GridEditing.h"
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
 #include "platform/core/DateSerial.h"
@@ -150,9 +153,27 @@ bool TMainFrm::tvAppointmentsKeyDown(QKeyEvent* event) {
     case Qt::Key_Insert:
         dxBarButtonNewClick();
         return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier)
+            ShowNotesPreview(cxGrid1->currentIndex());
+        return false;
     default:
         return false;
     }
+}
+
+void TMainFrm::ShowNotesPreview(const QModelIndex& cell) {
+    const bool rowChosen = cxGrid1->selectionModel()->hasSelection() || (FNewItemRow && FNewItemRow->isActive());
+    if (!rowChosen || !cell.isValid() || cell.column() != TEntriesModel::Info ||
+        cell.sibling(cell.row(), TEntriesModel::Info).data().toString() != QLatin1String("Y"))
+        return;
+    const QPoint below = GetFocusedCellPos(cxGrid1);
+    if (below == QPoint(-1, -1))
+        return;
+    // Under the row, from the grid's left edge wherever the navigation panel is docked.
+    const QPoint at = mapToGlobal(QPoint(cxGrid1->mapTo(this, QPoint(0, 0)).x() + 1, below.y() + 3));
+    ShowEntryPreview(cxGrid1, at.x(), at.y());
 }
 
 void TMainFrm::cxDateNavigator1DragDrop(const QDate& day, bool copy) {

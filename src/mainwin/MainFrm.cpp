@@ -1969,6 +1969,14 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
         if (t == QEvent::MouseButtonPress && FNewItemRow && FNewItemRow->isActive() &&
             !cxGrid1->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid())
             tvAppointmentsDataControllerBeforePost(); // a click below the rows posts the new-item row
+        if (t == QEvent::MouseButtonPress) {
+            const auto* me = static_cast<QMouseEvent*>(event);
+            // The view focuses the pressed cell first; the preview follows.
+            if (me->button() == Qt::LeftButton && !(me->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) &&
+                cxGrid1->indexAt(me->position().toPoint()).isValid())
+                QMetaObject::invokeMethod(
+                    this, [this] { ShowNotesPreview(cxGrid1->currentIndex()); }, Qt::QueuedConnection);
+        }
     } else if (cxGrid1 && watched == cxGrid1 && t == QEvent::KeyPress) {
         if (tvAppointmentsKeyDown(static_cast<QKeyEvent*>(event)))
             return true;

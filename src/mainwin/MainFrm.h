@@ -125,6 +125,8 @@ public:
     void tvAppointmentsDblClick(const QPoint& viewportPos);
     // True when the key was a command of the grid.
     bool tvAppointmentsKeyDown(QKeyEvent* event);
+    // The notes preview under the focused row, when the cell is its Info cell and the entry has a note.
+    void ShowNotesPreview(const QModelIndex& cell);
     void cxDateNavigator1DragDrop(const QDate& day, bool copy);
 
     // In-grid editing and the new-item row (GridEditing.cpp).

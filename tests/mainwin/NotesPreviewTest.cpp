@@ -1,0 +1,253 @@
+// The notes preview under a grid row, opened from the real main window and driven as a user would.
+#include "app/OptionsFrm.h"
+#include "app/Services.h"
+#include "editor/RecordPreviewFrm.h"
+#include "editor/RichTextActionsDM.h"
+#include "mainwin/EntriesModel.h"
+#include "mainwin/EntryPreviewSeam.h"
+#include "mainwin/GridView.h"
+#include "mainwin/MainFrm.h"
+#include "platform/core/DateSerial.h"
+#include "platform/richtext/NoteStream.h"
+#include "platform/ui/DateNavigator.h"
+#include "platform/ui/Skins.h"
+#include "store/DatabasesDM.h"
+#include "store/EntryStorage.h"
+#include "CalendarRows.h"
+#include "TestEnvironment.h"
+#include "dialogs/DialogRecorder.h"
+
+#include <QClipboard>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+double at(int y, int m, int d, int h = 0, int min = 0) {
+    return qv::toDateSerial(QDateTime(QDate(y, m, d), QTime(h, min)));
+}
+
+QByteArray noteOf(const QString& text) {
+    QTextDocument doc;
+    doc.setPlainText(text);
+    return qv::rt::writeNoteStream(&doc);
+}
+
+QByteArray paragraphs(int n) {
+    QStringList lines;
+    for (int i = 1; i <= n; ++i)
+        lines << QStringLiteral("Paragraph %1 of the note").arg(i);
+    return noteOf(lines.join(QLatin1Char('\n')));
+}
+
+TEST(EntryPreviewPlace, GrowsThenFitsTheScreen) {
+    struct Case {
+        const char* name;
+        int y, overflow;
+        QRect expected;
+    };
+    // A 1000-pixel screen, a form of 102 at x 10 and width 400, minimum height 70.
+    const Case cases[] = {
+        {"a short note keeps its height", 300, -20, QRect(10, 300, 400, 102)},
+        {"a long note grows by its overflow", 300, 150, QRect(10, 300, 400, 252)},
+        {"near the bottom it shrinks to the room below", 900, 150, QRect(10, 900, 400, 100)},
+        {"with too little room it opens above, its bottom at the point", 950, 150, QRect(10, 698, 400, 252)},
+        {"too tall for above too: from the top down to the point", 950, 1000, QRect(10, 0, 400, 950)},
+        {"no overflow never moves, even at the bottom", 990, 0, QRect(10, 990, 400, 102)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceEntryPreview(10, c.y, 400, 102, c.overflow, 1000, 70), c.expected) << c.name;
+}
+
+TEST(EntryPreviewFrame, CursorZonesAndEdges) {
+    const QSize form(300, 120);
+    const QSize minimum(200, 70);
+    const QRect viewer(5, 24, 290, 91);
+    struct Case {
+        QPoint p;
+        Qt::CursorShape cursor;
+        const char* edge;
+    };
+    const Case cases[] = {
+        {{150, 60}, Qt::ArrowCursor, ""},        {{2, 10}, Qt::ArrowCursor, ""}, // above the caption rule
+        {{298, 60}, Qt::SizeHorCursor, "R"},     {{2, 60}, Qt::SizeHorCursor, "L"},
+        {{150, 118}, Qt::SizeVerCursor, "D"},    {{5, 115}, Qt::SizeBDiagCursor, "LD"},
+        {{295, 115}, Qt::SizeFDiagCursor, "RD"},
+    };
+    for (const Case& c : cases) {
+        const Qt::CursorShape shown = PreviewSizeCursor(c.p, form, Qt::NoButton);
+        EXPECT_EQ(shown, c.cursor) << c.p.x() << "," << c.p.y();
+        EXPECT_EQ(PreviewResizeEdge(shown, c.p, viewer, minimum), QString::fromLatin1(c.edge));
+    }
+    EXPECT_EQ(PreviewSizeCursor({298, 60}, form, Qt::LeftButton | Qt::RightButton | Qt::MiddleButton), Qt::ArrowCursor);
+}
+
+class NotesPreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<qv::test::TestEnvironment>();
+        qv::SkinLibrary::reload();
+        options = std::make_unique<TOptionsFrm>();
+        db = std::make_unique<TDatabasesDM>();
+        module = std::make_unique<TRichTextActionsDM>();
+        RegisterEntryPreview();
+        dialogs = std::make_unique<qv::test::DialogRecorder>();
+        main = std::make_unique<TMainFrm>();
+        ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
+        main->resize(900, 700);
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    }
+    void TearDown() override {
+        if (RecordPreviewFrm)
+            delete RecordPreviewFrm;
+        main.reset();
+        dialogs.reset();
+        setEntryPreview({});
+        module.reset();
+        db.reset();
+        options.reset();
+        cxSchedulerStorage1.clear();
+    }
+    // An entry of 7 May; without a note its Description stays NULL.
+    qint64 addEntry(const QString& title, const QByteArray& note) {
+        QVariantMap row{
+            {"Title", title}, {"B_Date", at(2024, 5, 7, 9)}, {"End_Date", at(2024, 5, 7, 10)}, {"All_Day", "N"}};
+        if (!note.isEmpty())
+            row.insert(QStringLiteral("Description"), note);
+        return qv::test::insertCalendarRow(db->ADOConnection1, row);
+    }
+    void showDay() {
+        db->ReloadEntries();
+        main->cxDateNavigator1->selectRange(QDate(2024, 5, 7), QDate(2024, 5, 7));
+        QCoreApplication::processEvents();
+    }
+    int rowOf(const QString& title) const {
+        TEntriesModel* m = main->cxGrid1->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->row(r).title == title)
+                return r;
+        return -1;
+    }
+    // A left click on the row's cell of the column, then the queued preview.
+    void clickCell(const QString& title, int column, Qt::KeyboardModifiers mods = {}) {
+        TGridView* g = main->cxGrid1;
+        const QRect cell = g->visualRect(g->model()->index(rowOf(title), column));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, mods, cell.center());
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<qv::test::TestEnvironment> env;
+    std::unique_ptr<TOptionsFrm> options;
+    std::unique_ptr<TDatabasesDM> db;
+    std::unique_ptr<TRichTextActionsDM> module;
+    std::unique_ptr<qv::test::DialogRecorder> dialogs;
+    std::unique_ptr<TMainFrm> main;
+};
+
+TEST_F(NotesPreviewTest, AClickOnTheNoteMarkOpensTheNoteUnderTheRowAtTheGridsWidth) {
+    addEntry(QStringLiteral("short"), noteOf(QStringLiteral("One line")));
+    addEntry(QStringLiteral("long"), paragraphs(30));
+    addEntry(QStringLiteral("none"), {});
+    showDay();
+    ASSERT_GE(rowOf(QStringLiteral("none")), 0);
+
+    // Not the Info cell, or a row without a note, or with Ctrl: nothing opens.
+    clickCell(QStringLiteral("short"), TEntriesModel::Title);
+    EXPECT_EQ(RecordPreviewFrm, nullptr);
+    clickCell(QStringLiteral("none"), TEntriesModel::Info);
+    EXPECT_EQ(RecordPreviewFrm, nullptr);
+    clickCell(QStringLiteral("short"), TEntriesModel::Info, Qt::ControlModifier);
+    EXPECT_EQ(RecordPreviewFrm, nullptr);
+
+    clickCell(QStringLiteral("short"), TEntriesModel::Info);
+    ASSERT_NE(RecordPreviewFrm, nullptr);
+    TRecordPreviewFrm* preview = RecordPreviewFrm;
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->cxRichView1->toPlainText(), QStringLiteral("One line"));
+    EXPECT_EQ(preview->height(), 102); // a short note keeps the design height
+    TGridView* g = main->cxGrid1;
+    EXPECT_EQ(preview->width(), g->contentsRect().width());
+    const QRect cell = g->visualRect(g->model()->index(rowOf(QStringLiteral("short")), TEntriesModel::Info));
+    EXPECT_EQ(preview->x(), g->mapToGlobal(QPoint(0, 0)).x() + 1);
+    EXPECT_NEAR(preview->y(), g->viewport()->mapToGlobal(cell.bottomLeft()).y() + 4, 1);
+    EXPECT_TRUE(preview->capturesMouse());
+
+    // A press outside while it holds the mouse closes it.
+    QPointer<TRecordPreviewFrm> guard(preview);
+    QTest::mousePress(preview, Qt::LeftButton, {}, QPoint(-5, -5));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(RecordPreviewFrm, nullptr);
+
+    // A long note grows the popup by exactly what did not fit.
+    clickCell(QStringLiteral("long"), TEntriesModel::Info);
+    ASSERT_NE(RecordPreviewFrm, nullptr);
+    preview = RecordPreviewFrm;
+    EXPECT_GT(preview->height(), 102);
+    EXPECT_EQ(preview->cxRichView1->viewport()->height(),
+              int(std::ceil(preview->cxRichView1->document()->size().height())));
+    EXPECT_EQ(preview->cxRichView1->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(NotesPreviewTest, TheViewerSelectsCopiesAndResizesWithinItsLimits) {
+    addEntry(QStringLiteral("note"), noteOf(QStringLiteral("Copy me whole")));
+    showDay();
+    clickCell(QStringLiteral("note"), TEntriesModel::Info);
+    ASSERT_NE(RecordPreviewFrm, nullptr);
+    TRecordPreviewFrm* preview = RecordPreviewFrm;
+
+    // The first press inside ends the capture and reaches the viewer.
+    TPreviewViewer* viewer = preview->cxRichView1;
+    QTest::mouseClick(preview, Qt::LeftButton, {}, viewer->mapTo(preview, QPoint(10, 10)));
+    EXPECT_FALSE(preview->capturesMouse());
+    viewer->setFocus();
+    QTest::keyClick(viewer, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(viewer->textCursor().selectedText(), QStringLiteral("Copy me whole"));
+    QTest::keyClick(viewer, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Copy me whole"));
+
+    // Dragging the left edge far right stops at the minimum width; the bottom edge up at the minimum height.
+    auto drag = [&](const QPoint& from, const QPoint& to) {
+        QWidget* frame = preview->Shape2;
+        QMouseEvent hover(QEvent::MouseMove, from, preview->mapToGlobal(from), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(frame, &hover);
+        QMouseEvent press(QEvent::MouseButtonPress, from, preview->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                          {});
+        QApplication::sendEvent(frame, &press);
+        // The pointer travels pixel by pixel; each step in the frame's coordinates of the moment.
+        const QPoint start = preview->mapToGlobal(from);
+        const int steps = (to - from).manhattanLength();
+        for (int i = 1; i <= steps; ++i) {
+            const QPoint global = start + (to - from) * i / steps;
+            const QPoint step = global - preview->mapToGlobal(QPoint(0, 0));
+            QMouseEvent move(QEvent::MouseMove, step, global, Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(frame, &move);
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, to, preview->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(frame, &release);
+    };
+    const int right = preview->geometry().right();
+    drag(QPoint(2, 60), QPoint(preview->width() - 50, 60));
+    EXPECT_EQ(preview->width(), 200);
+    EXPECT_EQ(preview->geometry().right(), right); // the right edge stayed
+    EXPECT_EQ(preview->FResizeEdge, QStringLiteral("L"));
+    drag(QPoint(100, preview->height() - 2), QPoint(100, 10));
+    EXPECT_EQ(preview->height(), 70);
+    EXPECT_EQ(preview->FResizeEdge, QStringLiteral("D"));
+
+    // Esc closes it.
+    QPointer<TRecordPreviewFrm> guard(preview);
+    QTest::keyClick(viewer, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+} // namespace
