@@ -9,6 +9,7 @@
 #include "mainwin/MainFrm.h"
 #include "platform/core/DateSerial.h"
 #include "platform/richtext/NoteStream.h"
+#include "platform/richtext/RichText.h"
 #include "platform/ui/DateNavigator.h"
 #include "platform/ui/Skins.h"
 #include "store/DatabasesDM.h"
@@ -18,6 +19,7 @@
 #include "dialogs/DialogRecorder.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -39,6 +41,26 @@ QByteArray noteOf(const QString& text) {
     doc.setPlainText(text);
     return qv::rt::writeNoteStream(&doc);
 }
+
+// "Visit the site" with "site" linked to the address.
+QByteArray noteWithLink(const QString& address) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("Visit the "));
+    qv::rt::insertLink(c, QStringLiteral("site"), address);
+    return qv::rt::writeNoteStream(&doc);
+}
+
+// Stands in for the desktop: records what would have been opened.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 QByteArray paragraphs(int n) {
     QStringList lines;
@@ -250,4 +272,22 @@ TEST_F(NotesPreviewTest, TheViewerSelectsCopiesAndResizesWithinItsLimits) {
     EXPECT_TRUE(guard.isNull());
 }
 
+TEST_F(NotesPreviewTest, OnlyACtrlClickFollowsALink) {
+    addEntry(QStringLiteral("link"), noteWithLink(QStringLiteral("https://example.org/")));
+    showDay();
+    clickCell(QStringLiteral("link"), TEntriesModel::Info);
+    ASSERT_NE(RecordPreviewFrm, nullptr);
+    TPreviewViewer* viewer = RecordPreviewFrm->cxRichView1;
+    OpenedUrls opened;
+    QTextCursor onLink(viewer->document());
+    onLink.setPosition(12);
+    const QPoint p = viewer->cursorRect(onLink).center();
+    QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, p);
+    EXPECT_TRUE(opened.urls.isEmpty());
+    QTest::mouseClick(viewer->viewport(), Qt::LeftButton, Qt::ControlModifier, p);
+    EXPECT_EQ(opened.urls, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/"))}));
+}
+
 } // namespace
+
+#include "NotesPreviewTest.moc"
