@@ -1,5 +1,6 @@
 #include "app/OptionsFrm.h"
 
+#include "app/BackgroundPicture.h"
 #include "app/CalendarAreaEditor.h"
 #include "app/CalendarState.h"
 #include "app/ColorScheme.h"
@@ -471,10 +472,7 @@ void TOptionsFrm::FormDestroy() {
         if (!qv::restorePreviousWallpaper(background, FBackgroundPicturePosition))
             desktop->UpdateDesktopWallpaper(background, false, false);
     }
-    if (FFolderThread) {
-        FFolderThread->requestInterruption();
-        FFolderThread = nullptr;
-    }
+    StopFolderThumbnails();
 }
 
 void TOptionsFrm::showEvent(QShowEvent* event) {
@@ -809,7 +807,8 @@ void TOptionsFrm::cxButton1Click(QObject* Sender) {
     }
     ApplyGridColumns(true, true);
     ApplyGridFonts(true, true);
-    // The picture changer restarts from the saved settings once it exists.
+    if (FRestartChanger && cxCheckBox5->isChecked() && desktop)
+        desktop->ScheduleNextWallpaperChange();
     FRestartChanger = false;
     try {
         SaveAllOptions();

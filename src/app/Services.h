@@ -93,6 +93,9 @@ public:
     // and a picture's index in that list (-1 when absent).
     virtual void LoadPicturesFolder(const QString& folder) = 0;
     virtual int IndexOfFolderPicture(const QString& name) = 0;
+    // The pictures-folder changer: one step (the next picture), and the next step's time.
+    virtual void ChangeWallpaperPicture() = 0;
+    virtual void ScheduleNextWallpaperChange() = 0;
     // The global hotkey ("", "F1".."F12", "Ctrl+Alt+<c>") and the start-up entry.
     virtual void RegisterGlobalHotkey(const QString& hotkey) = 0;
     virtual void UnregisterGlobalHotkey() = 0;

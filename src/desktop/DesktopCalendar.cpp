@@ -1,6 +1,7 @@
 #include "desktop/DesktopCalendar.h"
 
 #include "app/BackgroundPicture.h"
+#include "desktop/PictureChanger.h"
 #include "app/CalendarState.h"
 #include "app/ColorScheme.h"
 #include "app/GlobalHotkey.h"
@@ -187,6 +188,14 @@ void TDesktopCalendar::LoadPicturesFolder(const QString& folder) {
 
 int TDesktopCalendar::IndexOfFolderPicture(const QString& name) {
     return FolderPictureListIndex(name);
+}
+
+void TDesktopCalendar::ChangeWallpaperPicture() {
+    ChangeWallpaperPictureStep();
+}
+
+void TDesktopCalendar::ScheduleNextWallpaperChange() {
+    ScheduleNextWallpaperChangeTime();
 }
 
 QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromControls,

@@ -52,6 +52,8 @@ public:
     void SetRunAtStartup(bool run) override;
     void LoadPicturesFolder(const QString& folder) override;
     int IndexOfFolderPicture(const QString& name) override;
+    void ChangeWallpaperPicture() override;
+    void ScheduleNextWallpaperChange() override;
 
     // Draws the calendar onto target (the background already in it). The wallpaper drawing
     // stores the hit geometry; previews and samples do not.

@@ -2111,12 +2111,19 @@ void TMainFrm::ReminderTimerTimer() {
         cxLabel2->setText(FTimeText + QLatin1Char(' ') + shortTime(QTime::currentTime()));
         cxLabel2->adjustSize();
     }
-    // The pictures-folder changer step joins here with the desktop part's changer.
+    DesktopServices* desktop = qv::app::desktop();
+    if (desktop && !FChangingBackground && !OptionsFrm->isVisible() && OptionsFrm->cxRadioButton3->isChecked() &&
+        OptionsFrm->cxCheckBox5->isChecked() &&
+        OptionsFrm->FChangerTime <= qv::toDateSerial(QDateTime::currentDateTime())) {
+        FChangingBackground = true;
+        desktop->ChangeWallpaperPicture();
+        FChangingBackground = false;
+    }
     if (QDate::currentDate() != FLastDate) {
         FLastDate = QDate::currentDate();
         DayChanged();
     }
-    if (DesktopServices* desktop = qv::app::desktop())
+    if (desktop)
         desktop->hookWatchdogStep();
     const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     if (trayAvailable && !m_trayWasAvailable)

@@ -72,6 +72,8 @@ public:
     void hookWatchdogStep() override {}
     void LoadPicturesFolder(const QString& folder) override { LoadFolderPictureList(folder); }
     int IndexOfFolderPicture(const QString& name) override { return FolderPictureListIndex(name); }
+    void ChangeWallpaperPicture() override {}
+    void ScheduleNextWallpaperChange() override {}
     void RegisterGlobalHotkey(const QString& hotkey) override { this->hotkey = hotkey; }
     void UnregisterGlobalHotkey() override { hotkey.clear(); }
     bool IsRunAtStartup() override { return runAtStartup; }

@@ -1,0 +1,138 @@
+// Backup speed beside libgcab alone, and the folder thumbnails beside a bare reduced decode.
+#include "CalendarFill.h"
+#include "app/BackgroundPicture.h"
+#include "store/DatabasesDM.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "../RatioReporter.h"
+
+#include <cstdio>
+
+bool gcabFloor(const std::string& source, const std::string& cabinetPath);
+
+namespace {
+
+using namespace qvbench;
+
+struct BackupData {
+    static BackupData& get() {
+        static BackupData data;
+        return data;
+    }
+    QTemporaryDir dir;
+    QString calendar, plainCopy, out;
+    TDatabasesDM* module = nullptr;
+
+private:
+    BackupData() {
+        calendar = dir.filePath("calendar.qvd");
+        QFile::copy(QStringLiteral(QV_EMPTY_CALENDAR), calendar);
+        QFile(calendar).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        fillCalendar(calendar, 100000);
+        plainCopy = dir.filePath("copy.qvd");
+        QFile::copy(calendar, plainCopy);
+        out = dir.filePath("out");
+        QDir().mkpath(out);
+        module = new TDatabasesDM;
+        module->OpenDatabase(calendar);
+    }
+};
+
+void clearOut() {
+    QDir d(BackupData::get().out);
+    for (const QString& f : d.entryList(QDir::Files | QDir::Hidden))
+        d.remove(f);
+}
+
+void BM_GcabAlone(benchmark::State& state) {
+    BackupData& d = BackupData::get();
+    for (auto _ : state) {
+        clearOut();
+        benchmark::DoNotOptimize(gcabFloor(QFile::encodeName(d.plainCopy).toStdString(),
+                                           QFile::encodeName(d.out + "/floor.cab").toStdString()));
+    }
+}
+
+// The cabinet step of a backup: the open calendar closed, written, synced, reopened.
+void BM_BackupCabinet(benchmark::State& state) {
+    BackupData& d = BackupData::get();
+    for (auto _ : state) {
+        clearOut();
+        benchmark::DoNotOptimize(d.module->CreateBackupFile(d.calendar, d.out));
+    }
+}
+
+void BM_Compaction(benchmark::State& state) {
+    BackupData& d = BackupData::get();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.module->CompactDatabase(d.calendar));
+}
+
+BENCHMARK(BM_GcabAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BackupCabinet)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Compaction)->Unit(benchmark::kMillisecond);
+
+// 200 large photos: the list's thread to its last thumbnail, beside decoding the same files at
+// the thumbnail's size alone.
+void thumbnails() {
+    QTemporaryDir dir;
+    QImage photo(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); x += 8)
+            photo.setPixel(x, y, qRgb(x * 255 / 4000, y * 255 / 3000, (x ^ y) & 255));
+    photo.save(dir.filePath("p000.jpg"), "JPG", 85);
+    QStringList names;
+    for (int i = 0; i < 200; ++i) {
+        const QString name = QString("p%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+        if (i > 0)
+            QFile::copy(dir.filePath("p000.jpg"), dir.filePath(name));
+        names << name;
+    }
+    QElapsedTimer t;
+    t.start();
+    for (const QString& n : names) {
+        QImageReader r(dir.filePath(n));
+        r.setScaledSize(QSize(46, 35));
+        benchmark::DoNotOptimize(r.read());
+    }
+    const double bare = t.elapsed();
+
+    FolderThumbnailThread thread(dir.path(), names);
+    int last = -1;
+    QObject::connect(
+        &thread, &FolderThumbnailThread::thumbnailReady, &thread, [&](int index, const QImage&, bool) { last = index; },
+        Qt::DirectConnection);
+    t.restart();
+    thread.start();
+    const double started = t.nsecsElapsed() / 1e6;
+    thread.wait();
+    const double all = t.elapsed();
+    std::printf("200 thumbnails of 4000x3000 JPEGs: thread started in %.2f ms (the list waits for nothing more), "
+                "last thumbnail after %.0f ms; bare reduced decode of the same files %.0f ms; ratio %.2f (%d done)\n",
+                started, all, bare, all / bare, last + 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double floor = reporter.times["BM_GcabAlone/min_time:2.000"];
+    const double cab = reporter.times["BM_BackupCabinet/min_time:2.000"];
+    if (floor > 0)
+        std::printf("\nRatio (same run)  backup cabinet step / libgcab alone  %.3f  goal <= 1.30  %s\n", cab / floor,
+                    cab / floor <= 1.3 ? "ok" : "MISSED");
+    thumbnails();
+    return 0;
+}
