@@ -267,7 +267,9 @@ protected:
     void pick(QDateTimeEdit* box, const QDateTime& value) {
         box->setFocus();
         box->setDateTime(value);
-        QTest::keyClick(box, Qt::Key_Tab);
+        // Tab walks the box's sections before it leaves the box.
+        for (int i = 0; i < 8 && box->hasFocus(); ++i)
+            QTest::keyClick(box, Qt::Key_Tab);
         QApplication::processEvents();
     }
     void pressOk() { click(dlg->cxButton1); }
@@ -402,6 +404,29 @@ TEST_F(RecurrenceFrmTest, AStartAfterTheEndIsRefused) {
     EXPECT_EQ(dialogs.lastMessageText(), QStringLiteral("The end date you entered occurs before the start date."));
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), dlg->cxDateEdit2);
+}
+
+TEST_F(RecurrenceFrmTest, TheDateOnlyLayoutMakesAnAllDaySeries) {
+    e = storage.createEvent();
+    e->setStart(at(2024, 5, 6, 9));
+    e->setFinish(at(2024, 5, 6, 10));
+    dlg = std::make_unique<TRecurrenceFrm>();
+    dlg->SelectLayout(true);
+    dlg->FEvent = e;
+    dlg->FHasExceptions = true; // only the date-and-time layout asks about them
+    dlg->LoadEventRecurrence(e);
+    dlg->show();
+    QApplication::setActiveWindow(dlg.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    EXPECT_EQ(dlg->cxDateEdit4->date(), QDate(2024, 5, 6));
+    pick(dlg->cxDateEdit4, QDateTime(QDate(2024, 5, 9), QTime(0, 0)));
+    EXPECT_EQ(dlg->cxDateEdit3->date(), QDate(2024, 5, 18)); // ten daily occurrences from the new start
+    pressOk();
+    ASSERT_TRUE(accepted());
+    EXPECT_EQ(dialogs.count(), 0);
+    EXPECT_TRUE(e->allDay());
+    EXPECT_EQ(e->start(), at(2024, 5, 9));
+    EXPECT_EQ(e->finish(), at(2024, 5, 10));
 }
 
 TEST_F(RecurrenceFrmTest, ADayLongerThanItsPeriodIsRefused) {
