@@ -133,8 +133,14 @@ void TAppointmentsFrm::FormCreate() {
     connect(cxButton2, &QPushButton::clicked, this, &TAppointmentsFrm::cxButton2Click);
     connect(cxButton3, &QPushButton::clicked, this, &TAppointmentsFrm::cxButton3Click);
     for (qv::RichTextEditor* e : {cxRichViewEdit1, cxRichViewEdit2}) {
-        connect(e, &QTextEdit::textChanged, this, [this, e] {
-            if (!FLoading && !m_noteSyncing)
+        // A user's edit leaves the document modified; the live spelling marks and the window's palette
+        // and font reach the document too, but leave that flag alone.
+        connect(e->document(), &QTextDocument::contentsChange, this, [this, e] {
+            if (!FLoading && !m_noteSyncing && e->document()->isModified())
+                cxTextEdit1PropertiesChange(e);
+        });
+        connect(e->document(), &QTextDocument::modificationChanged, this, [this, e](bool modified) {
+            if (modified && !FLoading && !m_noteSyncing)
                 cxTextEdit1PropertiesChange(e);
         });
         connect(e, &qv::RichTextEditor::checkBoxToggled, this, [this, e] { cxTextEdit1PropertiesChange(e); });
@@ -268,6 +274,7 @@ bool TAppointmentsFrm::isModified() const {
 }
 
 void TAppointmentsFrm::setModified() {
+    ++m_changes;
     cxButton3->setEnabled(true);
 }
 
@@ -479,6 +486,11 @@ bool TAppointmentsFrm::AskToClose(bool AssumeYes) {
 }
 
 void TAppointmentsFrm::closeEvent(QCloseEvent* event) {
+    if (m_saving) {
+        m_closeAfterSave = true;
+        event->ignore();
+        return;
+    }
     if (!m_closing && !AskToClose()) {
         event->ignore();
         return;
@@ -506,7 +518,17 @@ void TAppointmentsFrm::FormClose() {
 // ---- Keys -----------------------------------------------------------------------------------------------
 
 bool TAppointmentsFrm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The window's own keys come before any shortcut of the same keys.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods =
+            key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        const bool own = (mods == Qt::ControlModifier && (key->key() == Qt::Key_S || key->key() == Qt::Key_Tab)) ||
+                         (mods == Qt::NoModifier && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_F1));
+        if (own && !QApplication::activePopupWidget())
+            event->accept();
+    } else if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
+        // Once, where the key arrives; not again as it travels up to the parents.
         auto* key = static_cast<QKeyEvent*>(event);
         if (FormKeyDown(key))
             return true;

@@ -148,12 +148,17 @@ private:
     void setComboSilently(int Index);
     double fieldValue(const QDateTimeEdit* Edit) const;
     static bool recurrenceDialogAvailable();
+    bool saveNow(QAbstractButton* Sender, int ChangesBefore);
 
     std::unique_ptr<Ui::TAppointmentsFrm> m_ui;
     TNoteBars* m_bars = nullptr;
     bool m_closing = false; // Cancel or a successful OK closes without the question
     bool m_closed = false;  // FormClose ran
     bool m_shownOnce = false;
-    bool m_noteSyncing = false; // a note is loaded into an editor by the window, not typed
+    bool m_noteSyncing = false;
+    bool m_saving = false;
+    bool m_closeAfterSave = false; // a close asked for while a save ran
+    int m_changes = 0; // counts the edits, so a save knows of edits made while it ran // a note is loaded into an
+                       // editor by the window, not typed
     int m_lastTab = 0;
 };

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QTimer>
 
 #include <optional>
 
@@ -44,6 +45,25 @@ bool deleteExceptions(SchedulerEvent* series) {
 } // namespace
 
 bool TAppointmentsFrm::SaveFromEditor(QAbstractButton* Sender) {
+    // Redrawing the wallpaper may run the event loop: a second save or a close waits for this one.
+    if (m_saving)
+        return false;
+    m_saving = true;
+    const int changes = m_changes;
+    const bool ok = saveNow(Sender, changes);
+    m_saving = false;
+    if (ok && Sender == cxButton1) {
+        m_closeAfterSave = false;
+        m_closing = true;
+        close();
+    } else if (m_closeAfterSave) {
+        m_closeAfterSave = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+    return ok;
+}
+
+bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
     // A date being typed counts.
     if (cxDateEdit1->hasFocus()) {
         cxDateEdit1->interpretText();
@@ -54,7 +74,7 @@ bool TAppointmentsFrm::SaveFromEditor(QAbstractButton* Sender) {
     }
     if (!isModified() && !FIsNewRecord) {
         if (Sender == cxButton1)
-            cxButton2Click();
+            m_closing = true; // closes unchanged
         return true;
     }
     const double shownStart = qv::toDateSerial(cxDateEdit1->dateTime());
@@ -187,16 +207,24 @@ bool TAppointmentsFrm::SaveFromEditor(QAbstractButton* Sender) {
             views->RefreshDesktopIfShown(event);
         }
     }
-    cxButton3->setEnabled(false);
+    // Both editors now hold what was saved; the next edit in either marks the window again.
+    {
+        const bool was = m_noteSyncing;
+        m_noteSyncing = true;
+        qv::RichTextEditor* other = GetActiveEditor() == cxRichViewEdit1 ? cxRichViewEdit2 : cxRichViewEdit1;
+        if (GetActiveEditor()->document()->isModified())
+            copyNote(GetActiveEditor(), other);
+        cxRichViewEdit1->document()->setModified(false);
+        cxRichViewEdit2->document()->setModified(false);
+        m_noteSyncing = was;
+    }
+    // What was typed while the row was written still counts as a change.
+    cxButton3->setEnabled(m_changes != ChangesBefore);
     if (Sender == cxButton3) {
         FIsNewRecord = false;
         return true;
     }
     if (MainFrm)
         MainFrm->SelectGridRowByID(event);
-    if (Sender == cxButton1) {
-        m_closing = true;
-        close();
-    }
     return true;
 }
