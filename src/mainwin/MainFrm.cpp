@@ -591,9 +591,7 @@ void TMainFrm::buildDockSite() {
         (isStandardStyle() ? dxBarPopupMenuRecords : dxRibbonPopupMenuRecords)->popup(cxGrid1->mapToGlobal(pos));
     });
     v->addWidget(cxGrid1, 1);
-    connect(cxGrid1, &TGridView::resized, this, &TMainFrm::PaintGridBackground);
-    connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionMoved, this, &TMainFrm::PaintGridBackground);
-    connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, &TMainFrm::PaintGridBackground);
+    installColumnFitting();
     connect(cxGrid1->model(), &QAbstractItemModel::rowsInserted, this, &TMainFrm::UpdateGridBackground);
     connect(cxGrid1->model(), &QAbstractItemModel::rowsRemoved, this, &TMainFrm::UpdateGridBackground);
     connect(cxGrid1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -840,7 +838,7 @@ void TMainFrm::FormShow() {
         FNormalHeight = height();
         LoadGridLayout();
         LoadNavigationBarSettings();
-        PaintGridBackground();
+        cxGrid1Resize();
     }
     if (!isMaximized() && FNormalHeight > 0 && height() != FNormalHeight)
         resize(width(), FNormalHeight);

@@ -210,6 +210,12 @@ public:
     void DayChanged();
     QMenu* currentTrayMenu() const;
 
+    // Column fitting: the free width goes to Title, else Start, else End.
+    void cxGrid1Resize();
+    void GridTimerTimer();
+    void ColumnTimerTimer();
+    void tvAppointmentsColumnSizeChanged(int column, int shrunkBy);
+
     // Grid background.
     void PaintGridBackground();
     void UpdateGridBackground();
@@ -306,6 +312,9 @@ private:
     void removeStorageHandlers();
     void installEntryCommands();
     void installGridEditing();
+    void installColumnFitting();
+    void fitGridColumns();
+    bool m_fittingColumns = false;
     void applyDesktopEntryFilter();
     void selectGridRow(int row);
     std::unique_ptr<StoreViewHooks> m_storeViews;

@@ -43,6 +43,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -417,6 +418,50 @@ TEST_F(MainFrmTest, LoadingTheGridLayoutSelectsAndFocusesTheFirstRow) {
     EXPECT_EQ(rows.first().row(), 0);
 }
 
+// The visible columns' widths add up to the grid's inner width.
+static int usedWidth(const TGridView* g) {
+    int w = 0;
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+        if (!g->isColumnHidden(c))
+            w += g->columnWidth(c);
+    return w;
+}
+
+TEST_F(MainFrmTest, ColumnsFillTheGridAndAMaximizeFitsThemOnceLater) {
+    TMainFrm& m = createShown();
+    TGridView* g = m.cxGrid1;
+    EXPECT_EQ(usedWidth(g), g->viewport()->width());
+    m.resize(m.width() + 120, m.height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(usedWidth(g), g->viewport()->width()) << "a plain resize fits at once";
+
+    // Too narrow for Title: it keeps its minimum and Start takes what is left.
+    g->setColumnWidth(TEntriesModel::End, g->viewport()->width());
+    QSignalSpy columnFit(m.ColumnTimer, &QTimer::timeout);
+    ASSERT_TRUE(columnFit.wait(2000)) << "End is last of the sizable columns: the fitting follows";
+    EXPECT_EQ(g->columnWidth(TEntriesModel::Title), 30);
+    EXPECT_GE(g->columnWidth(TEntriesModel::Begin), 30);
+
+    // Maximized, the grid growing: nothing until the grid timer, then one fitting.
+    m.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.isMaximized() && !m.GridTimer->isActive(); }, 3000));
+    QSignalSpy gridFit(m.GridTimer, &QTimer::timeout);
+    g->resize(g->width() + 50, g->height());
+    ASSERT_TRUE(m.GridTimer->isActive());
+    EXPECT_NE(usedWidth(g), g->viewport()->width());
+    ASSERT_TRUE(gridFit.wait(3000));
+    EXPECT_EQ(usedWidth(g), g->viewport()->width());
+    EXPECT_FALSE(m.GridTimer->isActive());
+    EXPECT_EQ(gridFit.size(), 1);
+
+    // Widening Title narrows Start, the sizable column after it.
+    g->setColumnWidth(TEntriesModel::Begin, 110);
+    const int start = g->columnWidth(TEntriesModel::Begin);
+    g->setColumnWidth(TEntriesModel::Title, g->columnWidth(TEntriesModel::Title) + 10);
+    EXPECT_EQ(g->columnWidth(TEntriesModel::Begin), start - 10);
+    EXPECT_FALSE(m.ColumnTimer->isActive());
+}
+
 TEST_F(MainFrmTest, GoToDateMovesTheNavigatorOrOnlyTheDesktopMonth) {
     TMainFrm& m = createShown();
     qv::test::DialogRecorder recorder;
@@ -478,8 +523,8 @@ TEST_F(MainFrmTest, CommandsWithoutTheirWindowAreDisabledEverywhere) {
     RegisterInfoPart();
     RegisterEntryEditors();
     TMainFrm& m = create();
-    for (const char* suffix : {"Find", "Import", "Export", "Print", "AutoSpell", "AutoCorrect",
-                               "SpellingOptions", "AutoCorrectOptions", "AddDictionary", "CheckUpdates", "Homepage"}) {
+    for (const char* suffix : {"Find", "Import", "Export", "Print", "AutoSpell", "AutoCorrect", "SpellingOptions",
+                               "AutoCorrectOptions", "AddDictionary", "CheckUpdates", "Homepage"}) {
         const QString name = QStringLiteral("dxBarButton") + QString::fromLatin1(suffix);
         QAction* a = m.action(name);
         ASSERT_NE(a, nullptr) << qPrintable(name);
@@ -489,9 +534,9 @@ TEST_F(MainFrmTest, CommandsWithoutTheirWindowAreDisabledEverywhere) {
         }
     }
     // Commands that work are enabled.
-    for (const char* name : {"dxBarButtonNew", "dxBarButtonOptions", "dxBarButtonAbout", "dxBarButtonTipOfTheDay",
-                             "dxBarButtonUpdates", "dxBarButtonDrevant", "dxBarButtonExit", "dxBarButtonBackup",
-                             "dxBarButtonRestore"})
+    for (const char* name :
+         {"dxBarButtonNew", "dxBarButtonOptions", "dxBarButtonAbout", "dxBarButtonTipOfTheDay", "dxBarButtonUpdates",
+          "dxBarButtonDrevant", "dxBarButtonExit", "dxBarButtonBackup", "dxBarButtonRestore"})
         EXPECT_TRUE(m.action(QString::fromLatin1(name))->isEnabled()) << name;
     main.reset();
     qv::app::setInfo(nullptr);
