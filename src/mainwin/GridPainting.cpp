@@ -4,7 +4,9 @@
 
 #include <QAbstractItemView>
 #include <QLocale>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QPainterPath>
 
 QString GridDateText(const QDateTime& Value, int Mode, const QDate& DayInView) {
@@ -62,7 +64,40 @@ QPixmap CommonImage(int Index) {
     return pm;
 }
 
+namespace {
+constexpr int kTextMargin = 3;
+} // namespace
+
 TGridCellDelegate::TGridCellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QString TGridCellDelegate::cellText(const QModelIndex& index) const {
+    const QVariant value = index.data();
+    if (value.isNull())
+        return {};
+    const int column = index.column();
+    if (column == Title)
+        return value.toString();
+    if (column == Begin || column == End)
+        return GridDateText(value.toDateTime(), displayMode ? displayMode(Column(column)) : 0,
+                            dayInView ? dayInView() : QDate());
+    return {};
+}
+
+bool TGridCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = cellText(index);
+    const int room = option.rect.width() - 2 * kTextMargin;
+    if (text.isEmpty() || QFontMetrics(option.font).horizontalAdvance(text) <= room) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), QStringLiteral("<nobr>%1</nobr>").arg(text.toHtmlEscaped()), view,
+                       option.rect);
+    return true;
+}
 
 void TGridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QRect r = option.rect;
@@ -92,13 +127,8 @@ void TGridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         return;
 
     const int column = index.column();
-    QString text;
-    if (column == Title) {
-        text = value.toString();
-    } else if (column == Begin || column == End) {
-        const int mode = displayMode ? displayMode(Column(column)) : 0;
-        text = GridDateText(value.toDateTime(), mode, dayInView ? dayInView() : QDate());
-    } else {
+    const QString text = cellText(index);
+    if (column != Title && column != Begin && column != End) {
         int image = -1;
         if (column == Icon)
             image = value.toInt() == 1 ? 1 : 0;
@@ -115,7 +145,7 @@ void TGridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->save();
     painter->setFont(font);
     painter->setPen(colour);
-    const QRect textRect = r.adjusted(3, 0, -3, 0);
+    const QRect textRect = r.adjusted(kTextMargin, 0, -kTextMargin, 0);
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       FitTextToWidth(text, painter->fontMetrics(), textRect.width()));
     painter->restore();

@@ -30,4 +30,12 @@ public:
     std::function<int(Column)> displayMode;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A Title, Start or End cell whose text is cut shows it whole, on one line, as its hint;
+    // other cells show none.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+private:
+    // The text a Title, Start or End cell shows in full; null for the other cells.
+    QString cellText(const QModelIndex& index) const;
 };

@@ -4,7 +4,10 @@
 
 #include <QHeaderView>
 #include <QLocale>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,35 @@ TEST_F(GridCellTest, LongTitlesEndInDotsOnOneLine) {
     // The cell to the right (Start) is not painted over by the title.
     const QRect start = view.visualRect(view.model()->index(0, 2)).translated(view.viewport()->pos());
     EXPECT_EQ(img.pixelColor(start.left() + 1, start.top() + 1), QColor(Qt::white));
+}
+
+// Hovering: a cut Title shows its whole text on one line; a Title that fits, and the picture
+// columns, show none.
+TEST_F(GridCellTest, OnlyCutTextCellsShowTheirTextAsAHint) {
+    cells.displayMode = [](TGridCellDelegate::Column) { return 1; };
+    const QString longTitle = QStringLiteral("Quarterly review <with> the whole team");
+    addRow(1, longTitle, QDateTime(QDate::currentDate().addDays(2), QTime(8, 0)), 0, QStringLiteral("Y"));
+    addRow(0, QStringLiteral("Gym"), QDateTime(QDate::currentDate().addDays(2), QTime(9, 0)), 0, QStringLiteral("N"));
+    view.setColumnWidth(1, 80);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    struct Case {
+        int row, column;
+        bool hint;
+    };
+    for (const Case c : {Case{0, 1, true}, Case{1, 1, false}, Case{0, 0, false}, Case{0, 5, false}}) {
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        const QPoint at = view.visualRect(view.model()->index(c.row, c.column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view.viewport(), &help);
+        EXPECT_EQ(QToolTip::isVisible(), c.hint) << c.row << "," << c.column;
+        if (c.hint) {
+            EXPECT_TRUE(QToolTip::text().contains(longTitle.toHtmlEscaped()));
+            EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("<nobr>")));
+        }
+    }
+    QToolTip::hideText();
 }
 
 } // namespace
