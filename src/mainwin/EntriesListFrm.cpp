@@ -39,6 +39,7 @@ TEntriesListFrm* EntriesListFrm = nullptr;
 namespace {
 constexpr int kCaptionHeight = 21;
 constexpr int kCloseBox = 15;
+constexpr int kCloseGlyph = 14;
 } // namespace
 
 TEntriesListFrm::TEntriesListFrm(QWidget* parent)
@@ -93,26 +94,29 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
             &TEntriesListFrm::GetDayListSelectedCount);
     connect(cxGrid1, &QAbstractItemView::clicked, this, &TEntriesListFrm::tvAppointmentsCellClick);
 
+    // The skin's close button is drawn with the frame (paintEvent); PaintBox1 takes its clicks.
     PaintBox1 = new qv::PaintBox(this);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     PaintBox1->setAccessibleName(QStringLiteral("Close"));
     PaintBox1->setFixedSize(kCloseBox, kCloseBox);
-    PaintBox1->onPaint = [this](QPainter& p) {
-        const QRect r = PaintBox1->rect();
-        p.fillRect(r, m_closePressed ? QColor(200, 80, 70) : (m_closeHot ? QColor(232, 110, 100) : QColor(0, 0, 0, 0)));
-        p.setPen(QPen(m_closeHot || m_closePressed ? Qt::white : palette().color(QPalette::WindowText), 1.6));
-        p.drawLine(r.topLeft() + QPoint(4, 4), r.bottomRight() - QPoint(4, 4));
-        p.drawLine(QPoint(r.right() - 4, r.top() + 4), QPoint(r.left() + 4, r.bottom() - 4));
+    PaintBox1->installEventFilter(this);
+    auto closeState = [this](bool hot, bool pressed) {
+        m_closeHot = hot;
+        m_closePressed = pressed;
+        update(PaintBox1->geometry());
     };
-    connect(PaintBox1, &qv::PaintBox::mouseEntered, this, [this] {
-        m_closeHot = true;
-        PaintBox1->update();
-    });
-    connect(PaintBox1, &qv::PaintBox::mouseLeft, this, [this] {
-        m_closeHot = m_closePressed = false;
-        PaintBox1->update();
-    });
+    connect(PaintBox1, &qv::PaintBox::mouseEntered, this, [closeState] { closeState(true, false); });
+    connect(PaintBox1, &qv::PaintBox::mouseLeft, this, [closeState] { closeState(false, false); });
     connect(PaintBox1, &qv::PaintBox::clicked, this, &QWidget::close);
+    // Under native colours the system's own close glyph.
+    Image7 = new qv::PaintBox(this);
+    Image7->setObjectName(QStringLiteral("Image7"));
+    Image7->setAccessibleName(QStringLiteral("Close"));
+    Image7->setFixedSize(kCloseGlyph, kCloseGlyph);
+    Image7->onPaint = [this](QPainter& p) {
+        p.drawPixmap(0, 0, style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this).pixmap(Image7->size()));
+    };
+    connect(Image7, &qv::PaintBox::clicked, this, &QWidget::close);
 
     RegisterColorSchemeWindow(QStringLiteral("EntriesListFrm"), this, [this] { ApplyColorScheme(); });
     ApplyColorScheme();
@@ -127,6 +131,9 @@ TEntriesListFrm::~TEntriesListFrm() {
 
 void TEntriesListFrm::ApplyColorScheme() {
     ApplyContentColor(this);
+    const bool native = cxLookAndFeelController1.NativeStyle;
+    Image7->setVisible(native);
+    PaintBox1->setVisible(!native);
     update();
 }
 
@@ -252,8 +259,14 @@ void TEntriesListFrm::paintEvent(QPaintEvent*) {
     if (m.left() != frameMargins().left() || m.right() != frameMargins().right() ||
         m.bottom() != frameMargins().bottom())
         ui->frameLayout->setContentsMargins(m.left(), kCaptionHeight, m.right(), m.bottom());
-    PaintBox1->move(width() - frameMargins().right() - kCloseBox, (kCaptionHeight - kCloseBox) / 2 + 1);
+    const QRect close = DrawCloseButton(p, size(), kCaptionHeight, frameMargins().right(), m_closeHot, m_closePressed);
+    if (!close.isEmpty() && PaintBox1->geometry() != close) {
+        PaintBox1->setFixedSize(close.size());
+        PaintBox1->move(close.topLeft());
+    }
     PaintBox1->raise();
+    Image7->move(width() - frameMargins().right() - kCloseGlyph, (kCaptionHeight - kCloseGlyph) / 2 + 1);
+    Image7->raise();
 }
 
 void TEntriesListFrm::keyPressEvent(QKeyEvent* event) {
@@ -267,6 +280,14 @@ void TEntriesListFrm::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TEntriesListFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PaintBox1 &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        // Pressed while the button is down, hot again once it is released.
+        m_closePressed = event->type() == QEvent::MouseButtonPress;
+        m_closeHot = !m_closePressed;
+        update(PaintBox1->geometry());
+        return false;
+    }
     if (watched == cxGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto* me = static_cast<QMouseEvent*>(event);
         if (cxGrid1->indexAt(me->position().toPoint()).isValid())

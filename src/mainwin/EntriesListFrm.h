@@ -30,7 +30,8 @@ public:
 
     TGridView* cxGrid1 = nullptr;
     QToolBar* dxBarManager1Bar1 = nullptr;
-    qv::PaintBox* PaintBox1 = nullptr; // close button
+    qv::PaintBox* PaintBox1 = nullptr; // close button, drawn from the skin
+    qv::PaintBox* Image7 = nullptr;    // close glyph under native colours
     QAction* dxBarButtonNew = nullptr;
     QAction* dxBarButtonEdit = nullptr;
     QAction* dxBarButtonDelete = nullptr;

@@ -1,5 +1,6 @@
 // The entries grid, its commands, the day list and the delete questions, driven as a user would,
 // on a real calendar.qvd.
+#include "app/ColorScheme.h"
 #include "app/GridEditValues.h"
 #include "app/OptionsFrm.h"
 #include "app/Palette.h"
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -440,6 +442,30 @@ TEST_F(EntriesGridTest, TheDayListListsTheDayAndClosesWithItsLastRow) {
     // An empty day opens no list (the entry editor opens there; see the editor's tests).
     main->ShowDayEntriesList(QDate(2024, 5, 20), QRect(100, 120, 80, 60));
     EXPECT_FALSE(EntriesListFrm);
+}
+
+// The list's close button: the skin's under a skin, the system's glyph under native colours; a
+// click on either closes the list.
+TEST_F(EntriesGridTest, TheDayListClosesByTheCloseButtonOfItsStyle) {
+    addEntry("one", at(2024, 5, 7, 8), at(2024, 5, 7, 9));
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    for (const bool native : {false, true}) {
+        cxLookAndFeelController1.NativeStyle = native;
+        main->ShowDayEntriesList(QDate(2024, 5, 7), QRect(100, 120, 80, 60));
+        ASSERT_TRUE(EntriesListFrm);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(EntriesListFrm));
+        QWidget* shown = native ? EntriesListFrm->Image7 : EntriesListFrm->PaintBox1;
+        QWidget* hidden = native ? EntriesListFrm->PaintBox1 : EntriesListFrm->Image7;
+        EXPECT_TRUE(shown->isVisible()) << native;
+        EXPECT_FALSE(hidden->isVisible()) << native;
+        // At the caption strip's right end.
+        EXPECT_GE(shown->geometry().right(), EntriesListFrm->width() - 12) << native;
+        EXPECT_LE(shown->geometry().bottom(), 21) << native;
+        QPointer<TEntriesListFrm> list = EntriesListFrm;
+        QTest::mouseClick(shown, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list.isNull(); })) << native;
+    }
+    cxLookAndFeelController1 = TcxLookAndFeelController();
 }
 
 // A refill's rows come out in the order a plain comparison sort gives: by the column, ties in the
