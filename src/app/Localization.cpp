@@ -22,6 +22,7 @@ namespace {
 
 std::unique_ptr<qv::IniFile> g_languageFile;
 QString g_languageName;
+LanguageLookupRecorder g_recorder;
 
 const QString kOptionsKey = QStringLiteral("\\Software\\Velmora\\Quorvel\\Options");
 const QString kLineBreak = QStringLiteral("#n#r");
@@ -54,7 +55,13 @@ void SetLanguageName(const QString& Name) {
     g_languageName = Name;
 }
 
+void SetLanguageLookupRecorder(LanguageLookupRecorder Recorder) {
+    g_recorder = std::move(Recorder);
+}
+
 QString ReadLanguageText(const QString& Section, const QString& Key, const QString& Default) {
+    if (g_recorder)
+        g_recorder(Section, Key, Default);
     return g_languageFile ? g_languageFile->readString(Section, Key, Default) : Default;
 }
 

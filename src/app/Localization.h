@@ -31,6 +31,10 @@ QString GetLanguageText(const QString& Section, const QString& Key, const QStrin
 void ShowDamagedFileMessage(const QString& Path);
 // A text straight from the file, markers kept: what most window texts use.
 QString ReadLanguageText(const QString& Section, const QString& Key, const QString& Default);
+// While set, every lookup is reported (section, key, English default), file open or not: how a
+// test learns every text the windows ask for. An empty function stops the reports.
+using LanguageLookupRecorder = std::function<void(const QString& Section, const QString& Key, const QString& Default)>;
+void SetLanguageLookupRecorder(LanguageLookupRecorder Recorder);
 // "#n#r" -> CR LF; a marker that ends the text adds no line break.
 QString ExpandLineBreaks(const QString& Text);
 // "Name" -> "Name:", "Open" -> "Open..." (nothing added when already there).
