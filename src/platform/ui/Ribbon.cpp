@@ -4,18 +4,22 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qv {
 
 namespace {
+
+constexpr int kSmallButtonsPerColumn = 3;
 
 QHash<QString, QString>& texts() {
     static QHash<QString, QString> map;
@@ -67,8 +71,19 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent) {
 
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("dxRibbon1Pages"));
+    // The groups collapse to fit whatever width the window gives; they never widen the window.
+    m_pages->setMinimumWidth(1);
 
-    connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) {
+        m_pages->setCurrentIndex(tab);
+        fitGroups();
+    });
+    // With the groups hidden, a click on a tab shows them below it. Shown after the press is
+    // over, so that its release does not land on the popup.
+    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int tab) {
+        if (!m_showGroups && tab >= 0)
+            QTimer::singleShot(0, this, [this, tab] { showGroupsPopup(tab); });
+    });
     connect(m_helpButton, &QToolButton::clicked, this, &Ribbon::helpButtonClicked);
     relayout();
 }
@@ -105,21 +120,53 @@ QWidget* Ribbon::addGroup(int tab, const QString& objectName, const QString& cap
     auto* label = new QLabel(caption, group);
     label->setAlignment(Qt::AlignCenter);
     v->addWidget(label);
+    auto* collapsed = new QToolButton(page);
+    collapsed->setObjectName(objectName + QStringLiteral("Collapsed"));
+    collapsed->setText(caption);
+    collapsed->setAccessibleName(caption);
+    collapsed->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    collapsed->setPopupMode(QToolButton::InstantPopup);
+    collapsed->setAutoRaise(true);
+    collapsed->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto* menu = new QMenu(collapsed);
+    menu->setObjectName(objectName + QStringLiteral("Menu"));
+    collapsed->setMenu(menu);
+    collapsed->hide();
     auto* pageLayout = static_cast<QHBoxLayout*>(page->layout());
     pageLayout->insertWidget(pageLayout->count() - 1, group);
+    pageLayout->insertWidget(pageLayout->count() - 1, collapsed);
     m_groups[tab].append(group);
     m_groupCaptions.insert(group, label);
+    m_collapsed.insert(group, collapsed);
+    scheduleFit();
     return group;
 }
 
 QToolButton* Ribbon::addAction(QWidget* group, QAction* action, bool large) {
     QWidget* buttons = group->layout()->itemAt(0)->widget();
-    auto* b = new QToolButton(buttons);
+    // Small buttons stack in columns of three; a large one takes the whole height.
+    QWidget* parent = buttons;
+    if (large) {
+        m_openColumn.remove(group);
+    } else {
+        QWidget* column = m_openColumn.value(group);
+        if (!column || column->layout()->count() >= kSmallButtonsPerColumn) {
+            column = new QWidget(buttons);
+            auto* c = new QVBoxLayout(column);
+            c->setContentsMargins(0, 0, 0, 0);
+            c->setSpacing(0);
+            c->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            buttons->layout()->addWidget(column);
+            m_openColumn.insert(group, column);
+        }
+        parent = column;
+    }
+    auto* b = new QToolButton(parent);
     b->setDefaultAction(action);
     b->setAutoRaise(true);
     b->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
     b->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
-    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    b->setSizePolicy(large ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (action->menu())
         b->setPopupMode(QToolButton::InstantPopup);
     b->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -128,7 +175,18 @@ QToolButton* Ribbon::addAction(QWidget* group, QAction* action, bool large) {
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(b->mapToGlobal(pos));
     });
-    buttons->layout()->addWidget(b);
+    parent->layout()->addWidget(b);
+    // The same command in the group's drop-down, for when the group is collapsed.
+    QMenu* menu = m_collapsed.value(group)->menu();
+    if (action->menu())
+        menu->addMenu(action->menu());
+    else
+        menu->addAction(action);
+    // A command run from the popup of hidden groups closes it, as a menu closes.
+    connect(action, &QAction::triggered, this, [this] { hideGroupsPopup(); });
+    // A new text (another language) changes the room the group needs.
+    connect(action, &QAction::changed, this, [this] { scheduleFit(); });
+    scheduleFit();
     return b;
 }
 
@@ -153,6 +211,87 @@ QString Ribbon::groupCaption(QWidget* group) const {
 void Ribbon::setGroupCaption(QWidget* group, const QString& caption) {
     if (QLabel* l = m_groupCaptions.value(group))
         l->setText(caption);
+    if (QToolButton* b = m_collapsed.value(group)) {
+        b->setText(caption);
+        b->setAccessibleName(caption);
+    }
+    scheduleFit();
+}
+
+bool Ribbon::isCollapsed(QWidget* group) const {
+    QToolButton* b = m_collapsed.value(group);
+    return b && !b->isHidden();
+}
+
+void Ribbon::scheduleFit() {
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] { fitGroups(); });
+}
+
+void Ribbon::fitGroups() {
+    m_fitPending = false;
+    const int tab = m_pages->currentIndex();
+    if (tab < 0 || tab >= m_groups.size())
+        return;
+    const QLayout* pageLayout = m_pages->widget(tab)->layout();
+    const QMargins margins = pageLayout->contentsMargins();
+    const int available = width() - margins.left() - margins.right();
+    const QList<QWidget*>& groups = m_groups[tab];
+    auto need = [&](int collapse) {
+        int total = 0;
+        for (int i = 0; i < groups.size(); ++i) {
+            const bool folded = i >= groups.size() - collapse;
+            total += (folded ? m_collapsed.value(groups[i])->sizeHint().width() : groups[i]->sizeHint().width()) +
+                     (i ? pageLayout->spacing() : 0);
+        }
+        return total;
+    };
+    // Collapse from the last group until the rest fits; groups that fit again come back.
+    int collapse = 0;
+    while (collapse < groups.size() && need(collapse) > available)
+        ++collapse;
+    for (int i = 0; i < groups.size(); ++i) {
+        const bool folded = i >= groups.size() - collapse;
+        groups[i]->setVisible(!folded);
+        m_collapsed.value(groups[i])->setVisible(folded);
+    }
+}
+
+void Ribbon::showGroupsPopup(int tab) {
+    if (m_showGroups || !isVisible())
+        return;
+    if (!m_popup) {
+        auto* frame = new QFrame(this, Qt::Popup);
+        frame->setObjectName(QStringLiteral("dxRibbon1GroupsPopup"));
+        frame->setFrameShape(QFrame::StyledPanel);
+        auto* l = new QVBoxLayout(frame);
+        l->setContentsMargins(1, 1, 1, 1);
+        frame->installEventFilter(this);
+        m_popup = frame;
+    }
+    m_tabs->setCurrentIndex(tab);
+    m_layout->removeWidget(m_pages);
+    m_pages->setParent(m_popup);
+    m_popup->layout()->addWidget(m_pages);
+    m_pages->show();
+    fitGroups();
+    const QPoint below = m_tabRow->mapToGlobal(QPoint(0, m_tabRow->height()));
+    m_popup->setGeometry(QRect(below, QSize(width(), m_popup->sizeHint().height())));
+    m_popup->show();
+}
+
+void Ribbon::hideGroupsPopup() {
+    if (m_popup && m_popup->isVisible())
+        m_popup->hide(); // the hide puts the groups back
+}
+
+void Ribbon::restorePages() {
+    if (m_pages->parent() == this)
+        return;
+    m_popup->layout()->removeWidget(m_pages);
+    m_pages->setParent(this);
 }
 int Ribbon::currentTab() const {
     return m_tabs->currentIndex();
@@ -216,6 +355,8 @@ void Ribbon::rebuildQAT() {
 }
 
 void Ribbon::relayout() {
+    hideGroupsPopup();
+    restorePages();
     // The items only wrap our rows; the rows themselves are re-added below.
     while (m_layout->count())
         delete m_layout->takeAt(0);
@@ -227,6 +368,7 @@ void Ribbon::relayout() {
         m_layout->addWidget(m_qatRow);
     m_qatRow->setVisible(m_qatVisible);
     m_pages->setVisible(m_showGroups);
+    fitGroups();
     emit layoutChanged();
 }
 
@@ -261,7 +403,14 @@ QMenu* Ribbon::createPopupMenu(QAction* forAction, QWidget* parent) {
 
 void Ribbon::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    fitGroups();
     emit resized();
+}
+
+void Ribbon::hideEvent(QHideEvent* event) {
+    // The popup is a window of its own: it would stay up over a ribbon that is gone.
+    hideGroupsPopup();
+    QWidget::hideEvent(event);
 }
 
 void Ribbon::paintEvent(QPaintEvent*) {
@@ -279,6 +428,10 @@ void Ribbon::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool Ribbon::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_popup && event->type() == QEvent::Hide) {
+        relayout();
+        return false;
+    }
     // A double click on a tab minimizes or restores, as the minimize command does.
     if (watched == m_tabs && event->type() == QEvent::MouseButtonDblClick && (m_popupItems & MinimizeRibbon)) {
         setShowTabGroups(!m_showGroups);

@@ -17,7 +17,9 @@ class QVBoxLayout;
 namespace qv {
 
 // A ribbon: an application button with its menu, tabs of captioned groups of commands, a quick
-// access toolbar above or below, and a minimized state in which only the tab headers show.
+// access toolbar above or below, and a minimized state in which only the tab headers show (a
+// click on a tab then shows its groups in a popup). Groups that do not fit beside the others
+// collapse, last first, into one drop-down button each.
 class Ribbon : public QWidget {
     Q_OBJECT
 public:
@@ -70,6 +72,14 @@ public:
     // The ribbon's own context menu, built for the given command (or none).
     QMenu* createPopupMenu(QAction* forAction, QWidget* parent);
 
+    // The drop-down button that stands in for a group while it does not fit (hidden otherwise).
+    QToolButton* collapsedButton(QWidget* group) const { return m_collapsed.value(group); }
+    bool isCollapsed(QWidget* group) const;
+    // The popup that shows a tab's groups while they are hidden; null until first shown.
+    QWidget* groupsPopup() const { return m_popup; }
+    void showGroupsPopup(int tab);
+    void hideGroupsPopup();
+
 signals:
     void helpButtonClicked();
     void resized();
@@ -79,11 +89,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildQAT();
     void relayout();
+    void restorePages();
+    void fitGroups();
+    void scheduleFit();
 
     QVBoxLayout* m_layout;
     QWidget* m_qatRow;
@@ -95,6 +109,11 @@ private:
     QStackedWidget* m_pages;
     QList<QList<QWidget*>> m_groups;
     QHash<QWidget*, QLabel*> m_groupCaptions;
+    QHash<QWidget*, QToolButton*> m_collapsed;
+    // The column that takes a group's next small button (up to three stack in one).
+    QHash<QWidget*, QWidget*> m_openColumn;
+    QWidget* m_popup = nullptr;
+    bool m_fitPending = false;
     QList<QAction*> m_qatActions;
     bool m_showGroups = true;
     bool m_qatVisible = true;
