@@ -5,6 +5,8 @@
 #include "app/ColorSchemeFrm.h"
 #include "app/Localization.h"
 #include "app/OptionsFrm.h"
+#include "editor/AppointmentsFrm.h"
+#include "editor/EntryEditors.h"
 #include "editor/PopupMenuControlsFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
 #include "editor/RichTextActionsDM.h"
@@ -81,6 +83,9 @@ protected:
         });
     }
     void TearDown() override {
+        for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
+            delete f;
+        setEntryEditors(nullptr);
         SetLanguageLookupRecorder({});
         CloseLanguageFile();
         qv::resetPlatformTexts();
@@ -91,12 +96,17 @@ protected:
         const QString german = env->programFolder() + QStringLiteral("/Language/German.qvlg");
         auto options = std::make_unique<TOptionsFrm>();
         auto db = std::make_unique<TDatabasesDM>();
+        TRichTextActionsDM actions;
+        TPopupMenuControlsFrm palette;
+        RegisterEntryEditors();
         auto main = std::make_unique<TMainFrm>();
-        ASSERT_TRUE(main->created());
+        ASSERT_TRUE(main->created()) << qPrintable(recorder.lastMessageText());
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
         for (const char* style : {"dxBarButtonRibbon", "dxBarButtonMixed", "dxBarButtonStandard"})
             main->action(QLatin1String(style))->trigger();
+        main->action(QStringLiteral("dxBarButtonNew"))->trigger();
+        ASSERT_EQ(EntryEditorForms().FEditorForms().size(), 1);
 
         std::vector<std::unique_ptr<QWidget>> windows;
         windows.emplace_back(new TColorSchemeFrm);
@@ -112,13 +122,11 @@ protected:
         program->FProgramName = QStringLiteral("Drevant");
         windows.emplace_back(program);
         windows.emplace_back(new TTipOfTheDayFrm);
-        windows.emplace_back(new TPopupMenuControlsFrm);
         for (bool deleteMode : {false, true}) {
             auto* recurrence = new TRecurrenceSelectionFrm;
             recurrence->FDeleteMode = deleteMode;
             windows.emplace_back(recurrence);
         }
-        TRichTextActionsDM actions;
 
         LoadLanguageFile(german);
         for (auto& w : windows) {
@@ -130,6 +138,8 @@ protected:
         actions.ApplyLanguage();
         options->ApplyLanguage();
         windows.clear();
+        for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
+            delete f;
         main.reset();
     }
 
@@ -141,8 +151,9 @@ protected:
 TEST_F(LanguageCoverage, EveryShippedLanguageHasEveryTextTheProgramLooksUp) {
     openEveryWindow();
     // The windows reached the places this test relies on: main window, ribbon, dialogs, editor.
-    for (const Key& k : {Key{"Toolbars", "Mixed Style"}, Key{"Toolbars", "General"}, Key{"Buttons", "Cancel"},
-                         Key{"Recurring Item", "Delete the series"}, Key{"Common", "Ready"}})
+    for (const Key& k :
+         {Key{"Toolbars", "Mixed Style"}, Key{"Toolbars", "General"}, Key{"Buttons", "Cancel"},
+          Key{"Recurring Item", "Delete the series"}, Key{"Common", "Ready"}, Key{"Recurrence", "Weekly"}})
         EXPECT_TRUE(looked.contains(k)) << k.first.toStdString() << " / " << k.second.toStdString();
     const QSet<Key> scanned = keysInSources();
     EXPECT_GT(scanned.size(), 40);
@@ -174,10 +185,11 @@ TEST_F(LanguageCoverage, EveryShippedLanguageHasEveryTextTheProgramLooksUp) {
 // both languages.
 TEST_F(LanguageCoverage, GermanTranslatesWhatItCarries) {
     static const QSet<QString> sameInGerman = {
-        QStringLiteral("OK"),        QStringLiteral("E-Mail"),      QStringLiteral("Web"),   QStringLiteral("Desktop"),
-        QStringLiteral("Name"),      QStringLiteral("Status"),      QStringLiteral("Text"),  QStringLiteral("Symbol"),
-        QStringLiteral("Normal"),    QStringLiteral("Port"),        QStringLiteral("Proxy"), QStringLiteral("Standard"),
-        QStringLiteral("Hyperlink"), QStringLiteral("Information"),
+        QStringLiteral("OK"),        QStringLiteral("E-Mail"),      QStringLiteral("Web"),
+        QStringLiteral("Desktop"),   QStringLiteral("Name"),        QStringLiteral("Status"),
+        QStringLiteral("Text"),      QStringLiteral("Symbol"),      QStringLiteral("Normal"),
+        QStringLiteral("Port"),      QStringLiteral("Proxy"),       QStringLiteral("Standard"),
+        QStringLiteral("Hyperlink"), QStringLiteral("Information"), QStringLiteral("Format"),
     };
     QFile f(QStringLiteral(QUORVEL_SHARE_DIR "/Language/German.qvlg"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
