@@ -8,6 +8,7 @@
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
 #include "editor/PopupMenuControlsFrm.h"
+#include "editor/RecurrenceFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "info/AboutFrm.h"
@@ -122,6 +123,7 @@ protected:
         program->FProgramName = QStringLiteral("Drevant");
         windows.emplace_back(program);
         windows.emplace_back(new TTipOfTheDayFrm);
+        windows.emplace_back(new TRecurrenceFrm);
         for (bool deleteMode : {false, true}) {
             auto* recurrence = new TRecurrenceSelectionFrm;
             recurrence->FDeleteMode = deleteMode;
@@ -151,9 +153,9 @@ protected:
 TEST_F(LanguageCoverage, EveryShippedLanguageHasEveryTextTheProgramLooksUp) {
     openEveryWindow();
     // The windows reached the places this test relies on: main window, ribbon, dialogs, editor.
-    for (const Key& k :
-         {Key{"Toolbars", "Mixed Style"}, Key{"Toolbars", "General"}, Key{"Buttons", "Cancel"},
-          Key{"Recurring Item", "Delete the series"}, Key{"Common", "Ready"}, Key{"Recurrence", "Weekly"}})
+    for (const Key& k : {Key{"Toolbars", "Mixed Style"}, Key{"Toolbars", "General"}, Key{"Buttons", "Cancel"},
+                         Key{"Recurring Item", "Delete the series"}, Key{"Common", "Ready"},
+                         Key{"Recurrence", "Weekly"}, Key{"Recurrence", "Ends after"}})
         EXPECT_TRUE(looked.contains(k)) << k.first.toStdString() << " / " << k.second.toStdString();
     const QSet<Key> scanned = keysInSources();
     EXPECT_GT(scanned.size(), 40);
@@ -182,8 +184,8 @@ TEST_F(LanguageCoverage, EveryShippedLanguageHasEveryTextTheProgramLooksUp) {
 }
 
 // A German value equal to its English text is an untranslated line, unless the word is the same in
-// both languages.
-TEST_F(LanguageCoverage, GermanTranslatesWhatItCarries) {
+// both languages; a key given twice in a section leaves one of its two texts unused.
+TEST_F(LanguageCoverage, GermanTranslatesEachTextOnce) {
     static const QSet<QString> sameInGerman = {
         QStringLiteral("OK"),        QStringLiteral("E-Mail"),      QStringLiteral("Web"),
         QStringLiteral("Desktop"),   QStringLiteral("Name"),        QStringLiteral("Status"),
@@ -195,6 +197,8 @@ TEST_F(LanguageCoverage, GermanTranslatesWhatItCarries) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QString section;
     QStringList same;
+    QSet<Key> seen;
+    QStringList twice;
     for (const QString& raw : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
         if (line.startsWith(QLatin1Char('[')))
@@ -204,10 +208,14 @@ TEST_F(LanguageCoverage, GermanTranslatesWhatItCarries) {
             continue;
         const QString key = line.left(eq);
         const QString value = line.mid(eq + 1);
+        if (seen.contains({section, key}))
+            twice << QStringLiteral("[%1] %2").arg(section, key);
+        seen.insert({section, key});
         if (key == value && !sameInGerman.contains(key) && key.contains(QRegularExpression(QStringLiteral("[a-z]"))))
             same << QStringLiteral("[%1] %2").arg(section, key);
     }
     EXPECT_TRUE(same.isEmpty()) << same.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(twice.isEmpty()) << twice.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
