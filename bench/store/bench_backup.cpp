@@ -29,17 +29,18 @@ struct BackupData {
         return data;
     }
     QTemporaryDir dir;
-    QString calendar, plainCopy, out;
+    QString calendar, out;
     TDatabasesDM* module = nullptr;
 
 private:
     BackupData() {
+        // The compaction's scratch file goes to TmpFiles of the program folder.
+        qputenv("QUORVEL_HOME", QFile::encodeName(dir.path()));
+        QDir(dir.path()).mkpath("TmpFiles");
         calendar = dir.filePath("calendar.qvd");
         QFile::copy(QStringLiteral(QV_EMPTY_CALENDAR), calendar);
         QFile(calendar).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         fillCalendar(calendar, 100000);
-        plainCopy = dir.filePath("copy.qvd");
-        QFile::copy(calendar, plainCopy);
         out = dir.filePath("out");
         QDir().mkpath(out);
         module = new TDatabasesDM;
@@ -57,7 +58,8 @@ void BM_GcabAlone(benchmark::State& state) {
     BackupData& d = BackupData::get();
     for (auto _ : state) {
         clearOut();
-        benchmark::DoNotOptimize(gcabFloor(QFile::encodeName(d.plainCopy).toStdString(),
+        // The very file the backup writes (read only).
+        benchmark::DoNotOptimize(gcabFloor(QFile::encodeName(d.calendar).toStdString(),
                                            QFile::encodeName(d.out + "/floor.cab").toStdString()));
     }
 }
@@ -67,7 +69,8 @@ void BM_BackupCabinet(benchmark::State& state) {
     BackupData& d = BackupData::get();
     for (auto _ : state) {
         clearOut();
-        benchmark::DoNotOptimize(d.module->CreateBackupFile(d.calendar, d.out));
+        if (!d.module->CreateBackupFile(d.calendar, d.out))
+            state.SkipWithError("backup failed");
     }
 }
 
