@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -232,6 +233,10 @@ void Ribbon::scheduleFit() {
 
 void Ribbon::fitGroups() {
     m_fitPending = false;
+    // New texts reach the groups' size hints one layout level per posted request: settle them
+    // all first, or a group is measured with the room its old texts needed.
+    for (int level = 0; level < 4; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const int tab = m_pages->currentIndex();
     if (tab < 0 || tab >= m_groups.size())
         return;
