@@ -6,11 +6,15 @@
 #include "app/Palette.h"
 #include "app/SharedFunctions.h"
 #include "app/WindowSettings.h"
+#include "editor/EntryEditors.h"
 #include "editor/NoteBars.h"
+#include "editor/RecurrenceFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/core/DateSerial.h"
 #include "platform/richtext/RichTextEditor.h"
 #include "platform/scheduler/SchedulerEvent.h"
+#include "store/Entries.h"
+#include "store/EntryStorage.h"
 #include "platform/ui/MessageBox.h"
 #include "ui_AppointmentsFrm.h"
 
@@ -145,11 +149,6 @@ void TAppointmentsFrm::FormCreate() {
         });
         connect(e, &qv::RichTextEditor::checkBoxToggled, this, [this, e] { cxTextEdit1PropertiesChange(e); });
     }
-    // Until the recurrence dialog is part of the program, only "One time" can be chosen.
-    if (!recurrenceDialogAvailable()) {
-        cxButton5->setEnabled(false);
-        cxButton5->setVisible(true);
-    }
 
     ApplyColorScheme();
     RegisterColorSchemeWindow(QStringLiteral("AppointmentsFrm"), this, [this] { ApplyColorScheme(); });
@@ -159,10 +158,6 @@ void TAppointmentsFrm::FormCreate() {
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
-}
-
-bool TAppointmentsFrm::recurrenceDialogAvailable() {
-    return false;
 }
 
 void TAppointmentsFrm::showEvent(QShowEvent* event) {
@@ -413,9 +408,80 @@ void TAppointmentsFrm::cxButton5Click() {
         cxDateEdit2->setFocus();
         return;
     }
-    // Without the recurrence dialog the choice cannot be completed: the combo returns to the
-    // recurrence the editor holds.
-    setComboSilently(RecurrenceItem(FRecurrence.Repeat));
+    // The dialog works on a scratch copy; the entry changes only when the window is saved.
+    qv::SchedulerEvent* source = FEntryID.isEmpty() ? nullptr : FindEventByID(FEntryID);
+    qv::SchedulerEvent* scratch = cxSchedulerStorage1.createEvent();
+    if (source) {
+        scratch->setCaption(source->caption());
+        scratch->setEventType(source->eventType());
+        scratch->recurrenceInfo() = std::as_const(*source).recurrenceInfo();
+    }
+    const bool allDay = cxCheckBox1->isChecked();
+    scratch->setAllDay(allDay);
+    scratch->setStart(allDay ? qv::toDateSerial(cxDateEdit1->date()) : fieldValue(cxDateEdit1));
+    scratch->setFinish(allDay ? qv::toDateSerial(cxDateEdit2->date()) + 1.0 : fieldValue(cxDateEdit2));
+
+    const int item = cxComboBox2->currentIndex();
+    if (item != 0) {
+        StoreRecurrenceValues(scratch);
+        scratch->setEventType(qv::EventType::Pattern);
+    } else {
+        scratch->setEventType(qv::EventType::Pattern);
+    }
+    qv::RecurrenceInfo& r = scratch->recurrenceInfo();
+    const QDate start = cxDateEdit1->date();
+    auto preset = [&](qv::RecurrenceKind kind) {
+        r = qv::RecurrenceInfo();
+        r.recurrence = kind;
+        r.periodicity = 1;
+        r.count = -1;
+    };
+    using K = qv::RecurrenceKind;
+    if (item == 0 || (item == 1 && r.recurrence != K::Daily)) {
+        preset(K::Daily);
+        r.dayType = qv::DayType::EveryDay;
+    } else if (item == 2 && (r.recurrence != K::Weekly || FRecurrence.Repeat != QLatin1String("2"))) {
+        preset(K::Weekly);
+        r.occurDays = 1u << (start.dayOfWeek() % 7);
+    } else if (item == 3 && r.recurrence != K::Monthly) {
+        preset(K::Monthly);
+        r.dayType = qv::DayType::Day;
+        r.dayNumber = start.day();
+    } else if (item == 4 && r.recurrence != K::Yearly) {
+        preset(K::Yearly);
+        r.dayType = qv::DayType::Day;
+        r.dayNumber = start.day();
+        r.periodicity = start.month();
+    }
+
+    const bool hasExceptions =
+        !FExceptionsAccepted && source && (source->hasExceptions() || EntryEditorForms().IsEntryEditorOpen(source));
+    bool confirmed = false;
+    if (EditRecurrence(*scratch, this, hasExceptions, &confirmed)) {
+        LoadRecurrenceValues(scratch);
+        {
+            FlagScope loading(FLoading);
+            {
+                const QSignalBlocker quiet(cxCheckBox1);
+                cxCheckBox1->setChecked(scratch->allDay());
+            }
+            ShowDates(scratch->start(), scratch->allDay() ? scratch->finish() - 1.0 : scratch->finish());
+            FStart = fieldValue(cxDateEdit1);
+            FFinish = fieldValue(cxDateEdit2);
+            const int kind = RecurrenceItem(FRecurrence.Repeat);
+            if (cxComboBox2->currentIndex() != kind)
+                cxComboBox2->setCurrentIndex(kind);
+            else
+                cxComboBox2PropertiesChange();
+        }
+        if (confirmed)
+            FExceptionsAccepted = true;
+        FRecurrenceChanged = true;
+        setModified();
+    } else {
+        setComboSilently(RecurrenceItem(FRecurrence.Repeat));
+    }
+    cxSchedulerStorage1.discard(scratch);
 }
 
 // ---- The note in two editors ----------------------------------------------------------------------------

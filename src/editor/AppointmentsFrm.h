@@ -147,7 +147,6 @@ private:
     void setSeriesFieldsEnabled();
     void setComboSilently(int Index);
     double fieldValue(const QDateTimeEdit* Edit) const;
-    static bool recurrenceDialogAvailable();
     bool saveNow(QAbstractButton* Sender, int ChangesBefore);
 
     std::unique_ptr<Ui::TAppointmentsFrm> m_ui;

@@ -7,6 +7,7 @@
 #include "editor/EntryEditors.h"
 #include "editor/NoteBars.h"
 #include "editor/PopupMenuControlsFrm.h"
+#include "editor/RecurrenceFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "mainwin/EntriesModel.h"
@@ -467,6 +468,39 @@ TEST_F(EntryEditorTest, TheGeneralNoteRunsToolbarShortcutsButKeepsItsClipboardKe
     EXPECT_EQ(f->cxRichViewEdit1->textCursor().charFormat().fontWeight(), QFont::Bold);
     QTest::keyClick(f->cxRichViewEdit1, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "bold");
+}
+
+TEST_F(EntryEditorTest, WeeklyPresetsTheStartsWeekdayAndCancelPutsOneTimeBack) {
+    TAppointmentsFrm* f = openNew(QDate(2025, 3, 6)); // a Thursday
+    auto expectWeeklyOnThursday = [](const qv::DialogRequest& r) {
+        auto* dlg = qobject_cast<TRecurrenceFrm*>(r.dialog);
+        EXPECT_TRUE(dlg && dlg->FEvent);
+        if (dlg && dlg->FEvent) {
+            const qv::RecurrenceInfo& info = std::as_const(*dlg->FEvent).recurrenceInfo();
+            EXPECT_EQ(info.recurrence, qv::RecurrenceKind::Weekly);
+            EXPECT_EQ(info.occurDays, 1u << 4);
+            EXPECT_EQ(info.count, -1);
+        }
+    };
+    dialogs->answerNext([&](const qv::DialogRequest& r) {
+        expectWeeklyOnThursday(r);
+        return qv::DialogAnswer::cancel();
+    });
+    f->cxComboBox2->setCurrentIndex(2);
+    EXPECT_EQ(dialogs->count(), 1);
+    EXPECT_EQ(f->cxComboBox2->currentIndex(), 0);
+
+    dialogs->answerNext([&](const qv::DialogRequest& r) {
+        expectWeeklyOnThursday(r);
+        return qv::DialogAnswer::accept();
+    });
+    f->cxComboBox2->setCurrentIndex(2);
+    EXPECT_EQ(f->cxComboBox2->currentIndex(), 2);
+    EXPECT_TRUE(f->cxButton3->isEnabled());
+    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(rows()[0]["Repeat"].toString(), "2");
+    EXPECT_EQ(rows()[0]["Week_Days"].toString(), "0000100");
 }
 
 TEST_F(EntryEditorTest, ExitNeverDropsAnUnsavedEditorSilently) {
