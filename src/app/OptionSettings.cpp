@@ -328,6 +328,7 @@ const std::vector<OptionRow>& optionTable() {
         {Key::Options, "NotRemindVersion", Type::Int, 0, Missing::Default, applied<&A::FNotRemindVersion>(), {}},
         {Key::Options, "AutomaticSpellChecking", Type::Bool, true, Missing::Default,
          applied<&A::FAutomaticSpellChecking>(), {}},
+        {Key::Options, "UpdateListUrl", Type::Text, kEmpty, Missing::Default, applied<&A::FUpdateListUrl>(), {}},
         {Key::Options,
          "TextEditorFont",
          Type::Text,

@@ -79,6 +79,8 @@ struct TAppliedSettings {
     double FLastUpdateCheck = 0;
     int FNotRemindVersion = 0;
     bool FAutomaticSpellChecking = true;
+    // Where the update check reads the version list; empty for the project's own address.
+    QString FUpdateListUrl;
 };
 
 // The picture the settings select: the picture file (mode 1), the folder's current picture

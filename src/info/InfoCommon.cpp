@@ -81,8 +81,12 @@ void SetFrameColor(QFrame* Frame) {
     Frame->setPalette(pal);
 }
 
+QWidget* MainWidget() {
+    return qv::app::mainWindow() ? qv::app::mainWindow()->mainWidget() : nullptr;
+}
+
 void CenterOverMainWindow(QWidget* Window) {
-    QWidget* main = qv::app::mainWindow() ? qv::app::mainWindow()->mainWidget() : nullptr;
+    QWidget* main = MainWidget();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect over = main && main->isVisible() ? main->geometry() : (screen ? screen->availableGeometry() : QRect());
     const QSize s = Window->sizeHint().expandedTo(Window->size());

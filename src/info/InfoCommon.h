@@ -22,6 +22,9 @@ void MakeLinkLabel(QLabel* Label, std::function<void()> OnClick, bool AlwaysUnde
 // The frame lines of a window in the colour scheme's frame colour.
 void SetFrameColor(QFrame* Frame);
 
+// The main window, when there is one.
+QWidget* MainWidget();
+
 // Centres the window over the main window when that is visible, otherwise on the screen.
 void CenterOverMainWindow(QWidget* Window);
 
