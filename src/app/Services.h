@@ -127,6 +127,12 @@ public:
     virtual void ShowNewsletter() = 0;
     // Starts a sibling program ("Drevant", "Ferrolin"), or offers its download page.
     virtual void RunSiblingProgram(const QString& name) = 0;
+    // The program's home page in the browser.
+    virtual void ShowHomePage() = 0;
+    // The update check: whether one runs or its window is open (a start would do nothing), and
+    // the start, which returns at once. A silent check shows only a newer version.
+    virtual bool UpdateCheckBusy() const = 0;
+    virtual void StartUpdateCheck(bool silent) = 0;
 };
 
 // The five long-lived objects, created by WinMain in this order.

@@ -16,7 +16,7 @@ QPointer<TAboutFrm> AboutFrm;
 namespace {
 
 const QString kSupportAddress = QStringLiteral("support@velmora.example");
-const QString kWebSite = QStringLiteral("https://www.velmora.example/");
+const QString kWebSite = qv::info::kHomePage;
 
 QPixmap banner() {
     QPixmap pm(364, 170);

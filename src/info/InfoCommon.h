@@ -14,6 +14,8 @@ namespace qv::info {
 
 // The product name that every "%s" of these windows stands for.
 inline const QString kProductName = QStringLiteral("Quorvel");
+// The project's web site, the home page of the Help menu and About.
+inline const QString kHomePage = QStringLiteral("https://www.velmora.example/");
 
 // A label that acts as a link: bold, in the link colour, the hover colour (underlined) while the
 // mouse is over it, a hand cursor, OnClick on a left click.

@@ -1,10 +1,13 @@
 #include "info/InfoPart.h"
 
 #include "app/Services.h"
+#include "app/SharedFunctions.h"
 #include "info/AboutFrm.h"
+#include "info/InfoCommon.h"
 #include "info/NewsletterFrm.h"
 #include "info/ProgramFrm.h"
 #include "info/TipOfTheDayFrm.h"
+#include "info/UpdateCheck.h"
 
 namespace {
 
@@ -19,6 +22,9 @@ public:
         else if (name == QLatin1String("Ferrolin"))
             TProgramFrm::RunFerrolin();
     }
+    void ShowHomePage() override { ShellOpen(qv::info::kHomePage); }
+    bool UpdateCheckBusy() const override { return qv::info::UpdateCheckBusy(); }
+    void StartUpdateCheck(bool silent) override { qv::info::StartUpdateCheck(silent); }
 };
 
 } // namespace

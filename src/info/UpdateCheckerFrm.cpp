@@ -63,15 +63,28 @@ bool autoCheckOn() {
 } // namespace
 
 namespace qv::info {
+namespace {
+
+bool isMailAddress(const QString& Text) {
+    return Text.contains(QLatin1Char('@')) && !Text.contains(QLatin1Char(':')) && !Text.contains(QLatin1Char('/'));
+}
+
+} // namespace
+
+bool IsWebLink(const QString& Target) {
+    const QUrl url(Target.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
 
 bool OpenListLink(const QString& Target, bool AllowMail) {
     const QUrl url(Target.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     QUrl open;
-    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-        !url.host().isEmpty()) {
+    if (IsWebLink(Target)) {
         open = url;
-    } else if (url.isValid() && AllowMail && scheme == QLatin1String("mailto") && !url.path().isEmpty()) {
+    } else if (url.isValid() && AllowMail && scheme == QLatin1String("mailto") && isMailAddress(url.path())) {
         // Only the address: a list must not be able to fill in attachments or other fields.
         open.setScheme(QStringLiteral("mailto"));
         open.setPath(url.path());
@@ -185,8 +198,14 @@ void TUpdateCheckerFrm::ShowResult(const TMyUpdater& Updater) {
         ui->cxCheckBox1->setVisible(autoCheckOn());
         ui->cxCheckBox1->setChecked(!Updater.Silent && OptionsFrm &&
                                     info.VersionNumber == OptionsFrm->FNotRemindVersion);
+        // A button is offered only for a link it may open.
         FDownloadLink = EnglishValue(info.Download);
         FChangesLink = EnglishValue(info.Changes);
+        for (QString* link : {&FDownloadLink, &FChangesLink})
+            if (!link->isEmpty() && !qv::info::IsWebLink(*link)) {
+                qCWarning(lcUpdate) << "Link from the version list ignored:" << *link;
+                link->clear();
+            }
         // In the row, History moves into Download's place when Download is hidden; without either
         // the row goes and the message takes its room.
         ui->cxButton4->setVisible(!FDownloadLink.isEmpty());
@@ -228,7 +247,12 @@ void TUpdateCheckerFrm::FitToText() {
     // Lay the window out at its normal size, then grow it by what the message lacks, up to the screen.
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    const QSize base = sizeHint().expandedTo(QSize(440, 0));
+    // The window keeps its size whatever rows are hidden: the message takes their room.
+    QSize base = sizeHint().expandedTo(QSize(440, 0));
+    const int spacing = ui->Panel1->layout()->spacing();
+    for (QWidget* row : {static_cast<QWidget*>(ui->LinkButtons), static_cast<QWidget*>(ui->cxCheckBox1)})
+        if (row->isHidden())
+            base.rheight() += row->sizeHint().height() + spacing;
     resize(base);
     for (QLayout* l : {layout(), ui->Panel1->layout(), ui->Shape5->layout()})
         l->activate();

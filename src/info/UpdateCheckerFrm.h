@@ -58,6 +58,8 @@ extern QPointer<TUpdateCheckerFrm> UpdateCheckerFrm;
 
 namespace qv::info {
 
+// An http or https address with a host.
+bool IsWebLink(const QString& Target);
 // Opens a link taken from the version list: http and https only, mailto as well when allowMail;
 // anything else is ignored. True when something was opened.
 bool OpenListLink(const QString& Target, bool AllowMail);

@@ -203,7 +203,7 @@ void TMyUpdater::DownloadFinished() {
     if (!reply)
         return;
     reply->deleteLater();
-    if (!m_tooLarge)
+    if (!m_tooLarge && reply->isOpen())
         m_body += reply->readAll();
     ResponseCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (m_timedOut) {

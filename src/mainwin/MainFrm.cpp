@@ -119,6 +119,7 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent) {
     CheckUpdateTimer = new QTimer(this);
     CheckUpdateTimer->setObjectName(QStringLiteral("CheckUpdateTimer"));
     CheckUpdateTimer->setInterval(600000);
+    connect(CheckUpdateTimer, &QTimer::timeout, this, &TMainFrm::CheckUpdateTimerTimer);
     GridTimer = new QTimer(this);
     GridTimer->setObjectName(QStringLiteral("GridTimer"));
     GridTimer->setInterval(500);
@@ -353,6 +354,11 @@ void TMainFrm::buildActions() {
                 if (InfoServices* info = qv::app::info())
                     info->RunSiblingProgram(QString::fromLatin1(name));
             });
+        onCommand("dxBarButtonHomepage", [] {
+            if (InfoServices* info = qv::app::info())
+                info->ShowHomePage();
+        });
+        onCommand("dxBarButtonCheckUpdates", [this] { dxBarButtonCheckUpdatesClick(false); });
     }
     on("dxBarButtonColorScheme", &TMainFrm::dxBarButtonColorSchemeClick);
     on("dxBarButtonBackup", &TMainFrm::dxBarButtonBackupClick);
@@ -987,6 +993,23 @@ void TMainFrm::dxBarButtonOptions() {
     }
     OptionsFrm->move(r.topLeft());
     qv::execDialog(OptionsFrm, QStringLiteral("OptionsFrm"));
+}
+
+void TMainFrm::dxBarButtonCheckUpdatesClick(bool fromTimer) {
+    InfoServices* info = qv::app::info();
+    // One check at a time: while one runs or its window is open, a start does nothing.
+    if (!info || info->UpdateCheckBusy())
+        return;
+    CheckUpdateTimer->stop();
+    info->StartUpdateCheck(fromTimer);
+}
+
+void TMainFrm::CheckUpdateTimerTimer() {
+    // Never while a dialog is up: the timer stays armed and tries again at its next tick.
+    if (ModalDialogActive)
+        return;
+    CheckUpdateTimer->stop();
+    dxBarButtonCheckUpdatesClick(true);
 }
 
 void TMainFrm::dxBarButtonTipOfTheDay() {

@@ -206,6 +206,9 @@ public:
     void placeOverMainWindow(QWidget* window);
     void dxBarButtonBackupClick();
     void dxBarButtonRestoreClick();
+    // "Check for updates..." (and the timer's silent check); the daily timer's tick.
+    void dxBarButtonCheckUpdatesClick(bool fromTimer);
+    void CheckUpdateTimerTimer();
     void ReminderTimerTimer();
     void DayChanged();
     QMenu* currentTrayMenu() const;

@@ -83,10 +83,11 @@ TEST(CommandsEndToEnd, RealPartsAndNoEnabledCommandWithoutHandler) {
     EXPECT_TRUE(find("popup:dxBarPopupMenuTray", "dxBarButtonExit").value("enabled").toBool());
     EXPECT_TRUE(find("menu:dxBarSubItemFile", "dxBarButtonExit").value("enabled").toBool());
     EXPECT_TRUE(find("ribbon:dxBarManagerMainBarFile", "dxBarButtonExit").value("enabled").toBool());
-    for (const char* help : {"dxBarButtonAbout", "dxBarButtonTipOfTheDay", "dxBarButtonUpdates"})
+    for (const char* help : {"dxBarButtonAbout", "dxBarButtonTipOfTheDay", "dxBarButtonUpdates",
+                             "dxBarButtonCheckUpdates", "dxBarButtonHomepage"})
         EXPECT_TRUE(find("menu:dxBarSubItemHelp", help).value("enabled").toBool()) << help;
     // A command whose work has not been built is there, and disabled.
-    EXPECT_FALSE(find("menu:dxBarSubItemHelp", "dxBarButtonCheckUpdates").value("enabled").toBool(true));
+    EXPECT_FALSE(find("menu:dxBarSubItemTools", "dxBarButtonAddDictionary").value("enabled").toBool(true));
 
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
                                                   0, 10000));

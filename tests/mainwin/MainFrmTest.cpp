@@ -524,7 +524,7 @@ TEST_F(MainFrmTest, CommandsWithoutTheirWindowAreDisabledEverywhere) {
     RegisterEntryEditors();
     TMainFrm& m = create();
     for (const char* suffix : {"Find", "Import", "Export", "Print", "AutoSpell", "AutoCorrect", "SpellingOptions",
-                               "AutoCorrectOptions", "AddDictionary", "CheckUpdates", "Homepage"}) {
+                               "AutoCorrectOptions", "AddDictionary"}) {
         const QString name = QStringLiteral("dxBarButton") + QString::fromLatin1(suffix);
         QAction* a = m.action(name);
         ASSERT_NE(a, nullptr) << qPrintable(name);
@@ -534,9 +534,9 @@ TEST_F(MainFrmTest, CommandsWithoutTheirWindowAreDisabledEverywhere) {
         }
     }
     // Commands that work are enabled.
-    for (const char* name :
-         {"dxBarButtonNew", "dxBarButtonOptions", "dxBarButtonAbout", "dxBarButtonTipOfTheDay", "dxBarButtonUpdates",
-          "dxBarButtonDrevant", "dxBarButtonExit", "dxBarButtonBackup", "dxBarButtonRestore"})
+    for (const char* name : {"dxBarButtonNew", "dxBarButtonOptions", "dxBarButtonAbout", "dxBarButtonTipOfTheDay",
+                             "dxBarButtonUpdates", "dxBarButtonDrevant", "dxBarButtonExit", "dxBarButtonBackup",
+                             "dxBarButtonRestore", "dxBarButtonCheckUpdates", "dxBarButtonHomepage"})
         EXPECT_TRUE(m.action(QString::fromLatin1(name))->isEnabled()) << name;
     main.reset();
     qv::app::setInfo(nullptr);
@@ -544,7 +544,7 @@ TEST_F(MainFrmTest, CommandsWithoutTheirWindowAreDisabledEverywhere) {
     // Without the part its commands stay disabled.
     TMainFrm& bare = create();
     for (const char* name : {"dxBarButtonAbout", "dxBarLargeButtonAbout", "dxBarButtonTipOfTheDay", "dxBarButtonNew",
-                             "dxBarLargeButtonNew"})
+                             "dxBarLargeButtonNew", "dxBarButtonCheckUpdates", "dxBarButtonHomepage"})
         EXPECT_FALSE(bare.action(QString::fromLatin1(name))->isEnabled()) << name;
 }
 

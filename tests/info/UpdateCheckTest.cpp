@@ -1,0 +1,425 @@
+#include "info/UpdateCheck.h"
+#include "info/UpdateCheckerFrm.h"
+#include "info/Updater.h"
+#include "ui_UpdateCheckerFrm.h"
+
+#include "app/Localization.h"
+#include "app/OptionsFrm.h"
+#include "app/SharedFunctions.h"
+#include "platform/core/DateSerial.h"
+#include "platform/registry/Registry.h"
+#include "dialogs/DialogRecorder.h"
+#include "HttpServer.h"
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using qv::test::HttpServer;
+using qv::test::waitFor;
+
+namespace {
+
+const QString kOptions = QStringLiteral("\\Software\\Velmora\\Quorvel\\Options");
+const QByteArray kPath = "/versions/quorvel.xml";
+
+struct ListSpec {
+    int number = 2202;
+    QByteArray versionText = "v2.3";
+    QByteArray download = "https://www.velmora.example/download/";
+    QByteArray changes = "https://www.velmora.example/history/";
+    QByteArray note;
+    QByteArray noteUrl;
+    bool showNote = true;
+};
+
+QByteArray entry(const QByteArray& value, const char* language = "English") {
+    return "<e language=\"" + QByteArray(language) + "\" value=\"" + value + "\"/>";
+}
+
+QByteArray makeList(const ListSpec& s) {
+    QByteArray doc = "<VersionInfo><Title>Quorvel</Title><VersionText>" + s.versionText +
+                     "</VersionText><VersionNumber>" + QByteArray::number(s.number) + "</VersionNumber><ShowNote>" +
+                     (s.showNote ? "True" : "False") + "</ShowNote>";
+    // A German entry first: the window takes the first English one.
+    doc += "<Download>" + entry("https://de.example/", "German") + (s.download.isEmpty() ? "" : entry(s.download)) +
+           "</Download>";
+    doc += "<Changes>" + (s.changes.isEmpty() ? QByteArray() : entry(s.changes)) + "</Changes>";
+    doc += "<Note>" + (s.note.isEmpty() ? QByteArray() : entry(s.note)) + "</Note>";
+    doc += "<NoteURL>" + (s.noteUrl.isEmpty() ? QByteArray() : entry(s.noteUrl)) + "</NoteURL>";
+    return doc + "</VersionInfo>";
+}
+
+class UpdateCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<qv::test::TestEnvironment>(false);
+        recorder = std::make_unique<qv::test::DialogRecorder>();
+        options = std::make_unique<TOptionsFrm>();
+        OptionsFrm->cxCheckBox31->setChecked(true);
+        OptionsFrm->FUpdateListUrl = server.url(QString::fromLatin1(kPath));
+        OptionsFrm->FLastUpdateCheck = 0;
+        OptionsFrm->FNotRemindVersion = 0;
+        qv::app::setUrlOpener([this](const QUrl& url) {
+            opened << url.toString();
+            return true;
+        });
+        qv::info::SetUpdateCheckTimeout(TMyUpdater::DefaultTimeoutMs);
+    }
+    void TearDown() override {
+        if (UpdateCheckerFrm)
+            delete UpdateCheckerFrm.data();
+        qv::app::setUrlOpener({});
+        CloseLanguageFile();
+        options.reset();
+        recorder.reset();
+    }
+
+    // Runs a check to its end; what it showed is then in place.
+    void check(bool silent) {
+        const int before = server.requestCount();
+        qv::info::StartUpdateCheck(silent);
+        ASSERT_TRUE(waitFor([] { return qv::info::RunningUpdateCheck() == nullptr; }, 20000));
+        EXPECT_EQ(server.requestCount(), before + 1);
+    }
+    Ui::TUpdateCheckerFrm* ui() { return UpdateCheckerFrm ? UpdateCheckerFrm->ui.get() : nullptr; }
+    QString viewerText() { return ui()->cxRichView1->toPlainText(); }
+    static int stored(const char* name) {
+        qv::Registry reg;
+        if (!reg.openKeyReadOnly(kOptions) || !reg.valueExists(QString::fromLatin1(name)))
+            return -1;
+        return reg.readInteger(QString::fromLatin1(name));
+    }
+    static int today() { return int(qv::toDateSerial(QDate::currentDate())); }
+    void closeWindow() {
+        QTest::mouseClick(ui()->cxButton1, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([] { return UpdateCheckerFrm.isNull(); }));
+    }
+
+    HttpServer server;
+    std::unique_ptr<qv::test::TestEnvironment> env;
+    std::unique_ptr<qv::test::DialogRecorder> recorder;
+    std::unique_ptr<TOptionsFrm> options;
+    QStringList opened;
+};
+
+TEST_F(UpdateCheckTest, ManualCheckOfTheSameVersionSaysUpToDate) {
+    ListSpec s;
+    s.number = 2201;
+    s.versionText = "v2.2";
+    server.serve(kPath, makeList(s));
+    {
+        qv::Registry reg;
+        reg.openKey(kOptions, true);
+        reg.writeInteger(QStringLiteral("NotRemindVersion"), 77);
+    }
+    check(false);
+    ASSERT_TRUE(UpdateCheckerFrm);
+    EXPECT_TRUE(UpdateCheckerFrm->isVisible());
+    EXPECT_FALSE(UpdateCheckerFrm->isModal());
+    EXPECT_EQ(UpdateCheckerFrm->windowTitle(), QStringLiteral("Quorvel - Update Checker"));
+    EXPECT_EQ(ui()->Label2->text(), QStringLiteral("Quorvel v2.2"));
+    EXPECT_EQ(ui()->Label3->text(), QStringLiteral("Quorvel v2.2"));
+    EXPECT_FALSE(ui()->Label3->font().bold());
+    EXPECT_EQ(viewerText(), QStringLiteral("Your version of Quorvel is up to date."));
+    EXPECT_TRUE(ui()->cxCheckBox1->isHidden());
+    EXPECT_FALSE(ui()->cxButton4->isVisible());
+    EXPECT_FALSE(ui()->cxButton3->isVisible());
+    EXPECT_EQ(stored("UpdateChecked"), today());
+    EXPECT_EQ(recorder->count(), 0);
+    // Nothing shown: closing stores no reminder choice.
+    closeWindow();
+    EXPECT_EQ(stored("NotRemindVersion"), 77);
+}
+
+TEST_F(UpdateCheckTest, NewerVersionOffersDownloadAndHistory) {
+    ListSpec s;
+    s.note = "Please read this.";
+    s.noteUrl = "news@velmora.example";
+    server.serve(kPath, makeList(s));
+    check(false);
+    ASSERT_TRUE(UpdateCheckerFrm);
+    EXPECT_TRUE(ui()->Label3->font().bold());
+    EXPECT_EQ(ui()->Label3->text(), QStringLiteral("Quorvel v2.3"));
+    EXPECT_EQ(viewerText(), QStringLiteral("New version is available:\nQuorvel v2.3\nIt is recommended that you "
+                                           "download and install this update.\n\nPlease read this.\n"
+                                           "news@velmora.example"));
+    EXPECT_TRUE(ui()->cxButton4->isVisible());
+    EXPECT_TRUE(ui()->cxButton3->isVisible());
+    EXPECT_TRUE(ui()->cxButton4->font().bold());
+    QTest::mouseClick(ui()->cxButton4, Qt::LeftButton);
+    QTest::mouseClick(ui()->cxButton3, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList({"https://www.velmora.example/download/", "https://www.velmora.example/history/"}));
+    // The window stays open after a link.
+    EXPECT_TRUE(UpdateCheckerFrm && UpdateCheckerFrm->isVisible());
+
+    // The note's address is a mail link; a click on it opens the mail program.
+    QTextEdit* viewer = ui()->cxRichView1;
+    const QTextBlock last = viewer->document()->lastBlock();
+    QTextCursor at(last);
+    at.setPosition(last.position() + 2);
+    QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, viewer->cursorRect(at).center());
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened.last(), QStringLiteral("mailto:news@velmora.example"));
+}
+
+TEST_F(UpdateCheckTest, LinkButtonsFollowTheLinksTheyMayOpen) {
+    const struct {
+        const char* name;
+        QByteArray download;
+        QByteArray changes;
+        bool downloadShown;
+        bool historyShown;
+    } cases[] = {
+        {"both", "https://d.example/", "http://h.example/", true, true},
+        {"history only", "", "https://h.example/", false, true},
+        {"download only", "https://d.example/", "", true, false},
+        {"none", "", "", false, false},
+        {"script and file", "javascript:alert(1)", "file:///etc/passwd", false, false},
+        {"no host", "https:///x", "http:relative", false, false},
+    };
+    int bothX = -1;
+    int bothFrameHeight = -1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListSpec s;
+        s.download = c.download;
+        s.changes = c.changes;
+        server.serve(kPath, makeList(s));
+        check(false);
+        ASSERT_TRUE(UpdateCheckerFrm);
+        EXPECT_EQ(ui()->cxButton4->isVisible(), c.downloadShown);
+        EXPECT_EQ(ui()->cxButton3->isVisible(), c.historyShown);
+        if (c.downloadShown && c.historyShown) {
+            bothX = ui()->cxButton4->x();
+            bothFrameHeight = ui()->Shape5->height();
+        }
+        // History takes Download's place; without either, the message takes the row's room.
+        if (c.historyShown && !c.downloadShown) {
+            EXPECT_EQ(ui()->cxButton3->x(), bothX);
+        }
+        if (!c.downloadShown && !c.historyShown) {
+            EXPECT_GT(ui()->Shape5->height(), bothFrameHeight);
+        }
+        opened.clear();
+        for (QPushButton* b : {ui()->cxButton4, ui()->cxButton3})
+            if (b->isVisible())
+                QTest::mouseClick(b, Qt::LeftButton);
+        for (const QString& url : opened)
+            EXPECT_TRUE(url.startsWith(QLatin1String("http"))) << url.toStdString();
+        EXPECT_EQ(opened.size(), int(c.downloadShown) + int(c.historyShown));
+        closeWindow();
+    }
+}
+
+TEST_F(UpdateCheckTest, SilentCheckShowsOnlyANewVersionNotSkipped) {
+    const struct {
+        const char* name;
+        int number;
+        int notRemind;
+        bool shown;
+    } cases[] = {
+        {"newer", 2202, 0, true},
+        {"newer but skipped", 2202, 2202, false},
+        {"newer than the skipped one", 2203, 2202, true},
+        {"same", 2201, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptionsFrm->FNotRemindVersion = c.notRemind;
+        OptionsFrm->FLastUpdateCheck = 0;
+        ListSpec s;
+        s.number = c.number;
+        server.serve(kPath, makeList(s));
+        check(true);
+        EXPECT_EQ(!UpdateCheckerFrm.isNull(), c.shown);
+        // Every successful check records the day.
+        EXPECT_EQ(int(OptionsFrm->FLastUpdateCheck), today());
+        if (UpdateCheckerFrm) {
+            // After a silent check the box starts unchecked.
+            EXPECT_TRUE(ui()->cxCheckBox1->isVisible());
+            EXPECT_FALSE(ui()->cxCheckBox1->isChecked());
+            closeWindow();
+        }
+    }
+    EXPECT_EQ(recorder->count(), 0);
+}
+
+TEST_F(UpdateCheckTest, FailedChecksWarnOnlyWhenAskedFor) {
+    HttpServer::Response hang;
+    hang.hang = true;
+    server.serve("/hang.xml", hang);
+    server.serve("/empty.xml", QByteArray());
+    const struct {
+        const char* name;
+        const char* path;
+        const char* message; // part of the warning
+    } cases[] = {
+        {"404", "/missing.xml", "Not Found"},
+        {"empty", "/empty.xml", "Cannot load versions information."},
+        {"never answers", "/hang.xml", "Cannot load versions information."},
+    };
+    qv::info::SetUpdateCheckTimeout(300);
+    for (bool silent : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (silent ? " silent" : " manual"));
+            OptionsFrm->FUpdateListUrl = server.url(QString::fromLatin1(c.path));
+            const int boxes = recorder->count();
+            qv::info::StartUpdateCheck(silent);
+            // The start returns at once; the check ends later, from the event loop.
+            EXPECT_NE(qv::info::RunningUpdateCheck(), nullptr);
+            EXPECT_EQ(recorder->count(), boxes);
+            ASSERT_TRUE(waitFor([] { return qv::info::RunningUpdateCheck() == nullptr; }, 20000));
+            EXPECT_TRUE(UpdateCheckerFrm.isNull());
+            EXPECT_NE(stored("UpdateChecked"), today());
+            EXPECT_EQ(OptionsFrm->FLastUpdateCheck, 0);
+            if (silent) {
+                EXPECT_EQ(recorder->count(), boxes);
+            } else {
+                ASSERT_EQ(recorder->count(), boxes + 1);
+                EXPECT_TRUE(recorder->lastMessageText().contains(QString::fromLatin1(c.message)))
+                    << recorder->lastMessageText().toStdString();
+            }
+        }
+}
+
+TEST_F(UpdateCheckTest, DoNotRemindIsStoredWhenTheWindowCloses) {
+    server.serve(kPath, makeList({}));
+    const struct {
+        const char* name;
+        bool autoCheck;
+        int notRemindBefore;
+        bool checkedAtStart;
+        bool check; // the user's choice
+        int stored; // -1: nothing written
+    } cases[] = {
+        {"tick", true, 0, false, true, 2202},
+        {"shown ticked, untick", true, 2202, true, false, 0},
+        {"leave it", true, 2202, true, true, 2202},
+        {"automatic checks off", false, 5, false, true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            qv::Registry reg;
+            reg.openKey(kOptions, true);
+            reg.deleteValue(QStringLiteral("NotRemindVersion"));
+        }
+        OptionsFrm->cxCheckBox31->setChecked(c.autoCheck);
+        OptionsFrm->FNotRemindVersion = c.notRemindBefore;
+        check(false);
+        ASSERT_TRUE(UpdateCheckerFrm);
+        EXPECT_EQ(ui()->cxCheckBox1->isVisible(), c.autoCheck);
+        EXPECT_EQ(ui()->cxCheckBox1->isChecked(), c.checkedAtStart);
+        if (c.autoCheck && ui()->cxCheckBox1->isChecked() != c.check)
+            QTest::mouseClick(ui()->cxCheckBox1, Qt::LeftButton, {}, QPoint(4, ui()->cxCheckBox1->height() / 2));
+        // Escape closes like OK.
+        QTest::keyClick(UpdateCheckerFrm.data(), Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([] { return UpdateCheckerFrm.isNull(); }));
+        EXPECT_EQ(stored("NotRemindVersion"), c.stored);
+    }
+}
+
+TEST_F(UpdateCheckTest, OneCheckAtATime) {
+    server.serve(kPath, makeList({}));
+    check(false);
+    ASSERT_TRUE(UpdateCheckerFrm);
+    EXPECT_TRUE(qv::info::UpdateCheckBusy());
+    // With the window open a start does nothing at all.
+    qv::info::StartUpdateCheck(false);
+    EXPECT_EQ(qv::info::RunningUpdateCheck(), nullptr);
+    closeWindow();
+    EXPECT_FALSE(qv::info::UpdateCheckBusy());
+    const int before = server.requestCount();
+    qv::info::StartUpdateCheck(false);
+    TMyUpdater* running = qv::info::RunningUpdateCheck();
+    ASSERT_NE(running, nullptr);
+    qv::info::StartUpdateCheck(false);
+    EXPECT_EQ(qv::info::RunningUpdateCheck(), running);
+    ASSERT_TRUE(waitFor([] { return qv::info::RunningUpdateCheck() == nullptr; }, 20000));
+    EXPECT_EQ(server.requestCount(), before + 1);
+}
+
+TEST_F(UpdateCheckTest, TextsOfTheCheck) {
+    const struct {
+        const char* name;
+        QByteArray versionText;
+        bool recommended;
+    } betas[] = {{"release", "v2.3", true}, {"beta", "v2.3 beta", false}, {"capital BETA", "v2.3 BETA 2", false}};
+    for (const auto& b : betas) {
+        SCOPED_TRACE(b.name);
+        ListSpec s;
+        s.versionText = b.versionText;
+        s.showNote = false;
+        s.note = "hidden note";
+        server.serve(kPath, makeList(s));
+        check(false);
+        ASSERT_TRUE(UpdateCheckerFrm);
+        EXPECT_EQ(viewerText().contains(QLatin1String("It is recommended")), b.recommended);
+        EXPECT_FALSE(viewerText().contains(QLatin1String("hidden note")));
+        closeWindow();
+    }
+
+    // A translation that lost its "%s" falls back to English; one that keeps it names the program.
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray line;
+        QString shown;
+    } translations[] = {
+        {"without placeholder", "Update Checker text1=Ihre Version ist aktuell.",
+         QStringLiteral("Your version of Quorvel is up to date.")},
+        {"with placeholder", "Update Checker text1=Ihre Version von %s ist aktuell.",
+         QStringLiteral("Ihre Version von Quorvel ist aktuell.")},
+    };
+    ListSpec same;
+    same.number = 2201;
+    server.serve(kPath, makeList(same));
+    for (const auto& t : translations) {
+        SCOPED_TRACE(t.name);
+        const QString path = dir.filePath(QStringLiteral("Test.qvlg"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Update Checker]\nUpdate Checker=Aktualisierung\nYour version=Ihre Version\n" + t.line + "\n");
+        f.close();
+        LoadLanguageFile(path);
+        check(false);
+        ASSERT_TRUE(UpdateCheckerFrm);
+        EXPECT_EQ(viewerText(), t.shown);
+        EXPECT_EQ(UpdateCheckerFrm->windowTitle(), QStringLiteral("Quorvel - Aktualisierung"));
+        EXPECT_EQ(ui()->Label8->text(), QStringLiteral("Ihre Version:"));
+        closeWindow();
+        CloseLanguageFile();
+    }
+}
+
+TEST_F(UpdateCheckTest, LongNoteGrowsTheWindowToShowIt) {
+    ListSpec shortList;
+    server.serve(kPath, makeList(shortList));
+    check(false);
+    ASSERT_TRUE(UpdateCheckerFrm);
+    const int normal = UpdateCheckerFrm->height();
+    closeWindow();
+
+    ListSpec longList;
+    QByteArray note;
+    for (int i = 0; i < 12; ++i)
+        note += "This line of the note is long enough to wrap at least once in the window. ";
+    longList.note = note;
+    server.serve(kPath, makeList(longList));
+    check(false);
+    ASSERT_TRUE(UpdateCheckerFrm);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(UpdateCheckerFrm.data()));
+    EXPECT_GT(UpdateCheckerFrm->height(), normal);
+    EXPECT_EQ(ui()->cxRichView1->verticalScrollBar()->maximum(), 0);
+}
+
+} // namespace
