@@ -116,6 +116,8 @@ public:
     virtual ~EditorServices() = default;
     // "Untitled" in the interface language: the title of an entry saved without one.
     virtual QString untitledText() const = 0;
+    // The spell checker's dictionary list, options and AutoCorrect lists, with the window settings.
+    virtual void SaveSpellSettings() = 0;
 };
 
 // The information windows: tip of the day, About, newsletter and the sibling-program page.

@@ -272,5 +272,6 @@ void SaveWindowSettings() {
     qv::RegistryBatch batch; // one write of the file for the whole save
     if (MainWindowServices* main = qv::app::mainWindow())
         main->SaveWindowSettings();
-    // The spelling dictionaries and options are saved by the spelling settings when they exist.
+    if (EditorServices* editor = qv::app::editor())
+        editor->SaveSpellSettings();
 }

@@ -9,6 +9,7 @@
 #include "editor/EntryEditors.h"
 #include "editor/RecordPreviewFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
+#include "editor/SpellSettings.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/ui/Skins.h"
 
@@ -402,6 +403,10 @@ class TEditorServices : public EditorServices {
 public:
     QString untitledText() const override {
         return RichTextActionsDM ? RichTextActionsDM->FUntitledText : QStringLiteral("Untitled");
+    }
+    void SaveSpellSettings() override {
+        SaveSpellDictionaries();
+        SaveSpellCheckOptions();
     }
 };
 } // namespace

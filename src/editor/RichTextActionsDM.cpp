@@ -7,7 +7,10 @@
 #include "app/OptionsFrm.h"
 #include "app/SharedFunctions.h"
 #include "editor/SpellChecker.h"
+#include "editor/SpellCommands.h"
 #include "editor/SpellSettings.h"
+#include "editor/SpellingDialog.h"
+#include "mainwin/MainFrm.h"
 #include "platform/richtext/HtmlFormat.h"
 #include "platform/richtext/NoteOutput.h"
 #include "platform/richtext/RtfFormat.h"
@@ -332,6 +335,7 @@ void TRichTextActionsDM::DataModuleCreate() {
         LoadAutoSpellCheck();
         LoadSpellDictionaries();
         LoadSpellCheckOptions();
+        ConnectSpellingCommands(MainFrm, FSpellChecker);
     }
 }
 
@@ -574,6 +578,12 @@ void TRichTextActionsDM::Execute(const QString& Name) {
             else
                 ruler->removeTab(ruler->clickedTab());
         }
+        return;
+    }
+    if (Name == QLatin1String("rvActionSpellChecking1")) {
+        // From the caret, with the spell checker's own dialog.
+        if (e)
+            RunSpellingDialog(FSpellChecker, e, GetActionOwnerForm(action));
         return;
     }
     if (Name == QLatin1String("rvActionFormatPainter1")) {

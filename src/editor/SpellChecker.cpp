@@ -4,17 +4,62 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PlatformTexts.h"
 
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QMenu>
 #include <QTextBlock>
 #include <QTimer>
 
+#include <functional>
+
 TSpellChecker* RvDxSpellChecker1 = nullptr;
 
 QString SpellText(const char* BuiltIn) {
     return qv::platformText(qv::TextOwner::SpellChecker, QString::fromUtf8(BuiltIn));
+}
+
+void ApplySpellTexts(QWidget* Window) {
+    const auto translate = [](QObject* o, const QString& current, const std::function<void(const QString&)>& set) {
+        QVariant builtIn = o->property("builtInText");
+        if (!builtIn.isValid()) {
+            builtIn = current;
+            o->setProperty("builtInText", current);
+        }
+        const QString text = builtIn.toString();
+        if (!text.isEmpty())
+            set(qv::platformText(qv::TextOwner::SpellChecker, text));
+    };
+    translate(Window, Window->windowTitle(), [Window](const QString& t) {
+        Window->setWindowTitle(t);
+        Window->setAccessibleName(t);
+    });
+    for (QWidget* w : Window->findChildren<QWidget*>()) {
+        const auto name = [w](const QString& t) {
+            QString plain = t;
+            w->setAccessibleName(plain.remove(QLatin1Char('&')));
+        };
+        if (auto* l = qobject_cast<QLabel*>(w))
+            translate(l, l->text(), [l, name](const QString& t) {
+                l->setText(t);
+                name(t);
+            });
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            translate(b, b->text(), [b, name](const QString& t) {
+                b->setText(t);
+                name(t);
+            });
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            translate(g, g->title(), [g, name](const QString& t) {
+                g->setTitle(t);
+                name(t);
+            });
+        else if (w->accessibleName().isEmpty())
+            w->setAccessibleName(w->objectName());
+    }
 }
 
 TSpellChecker::TSpellChecker(QObject* parent) : QObject(parent) {

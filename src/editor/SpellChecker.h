@@ -64,3 +64,6 @@ extern TSpellChecker* RvDxSpellChecker1;
 
 // The built-in English text of the spell checker's own windows in the interface language.
 QString SpellText(const char* BuiltIn);
+// Gives a spell checker window's title, labels, buttons and group boxes their texts in the interface
+// language (their design texts are the built-in ones) and their accessible names.
+void ApplySpellTexts(QWidget* Window);

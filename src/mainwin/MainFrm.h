@@ -140,6 +140,9 @@ public:
 
     // A command of the window by its object name ("dxBarButtonFind", "dxBarLargeButtonRibbon"...).
     QAction* action(const QString& name) const { return m_actions.value(name); }
+    // Gives a command its handler and enables it with its large ribbon twin (also for the commands
+    // that other parts carry out, such as the spelling ones).
+    void onCommand(const char* name, const std::function<void()>& handler);
 
     // Interface style and colours.
     Style style() const;
@@ -300,8 +303,6 @@ private:
     void buildNavigationPanel();
     void buildTray();
     QAction* makeAction(const QString& name, const QString& caption, bool checkable = false);
-    // Gives a command its handler and enables it with its large ribbon twin.
-    void onCommand(const char* name, const std::function<void()>& handler);
     void onStyleCommand(QAction* styleButton);
     void dockNavigationPanel(bool atRight);
     void showAutoHiddenPanel(bool show);

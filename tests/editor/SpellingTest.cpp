@@ -1,6 +1,13 @@
+#include "editor/AddDictionaryFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "editor/SpellChecker.h"
+#include "editor/SpellOptionsDialogs.h"
 #include "editor/SpellSettings.h"
+#include "editor/SpellingDialog.h"
+#include "ui_AddDictionaryFrm.h"
+#include "ui_AutoCorrectExceptionsDialog.h"
+#include "ui_AutoCorrectOptionsDialog.h"
+#include "ui_SpellingOptionsDialog.h"
 #include "platform/registry/Registry.h"
 #include "platform/spell/BlockList.h"
 
@@ -405,4 +412,247 @@ TEST_F(SpellingTest, AutoCorrectRepairsCapitalsAndUsesASingleSuggestion) {
     editors[0]->clear();
     QTest::keyClicks(editors[0], "hello THere ");
     EXPECT_EQ(editors[0]->toPlainText(), "hello THere ");
+}
+
+namespace {
+
+QPushButton* button(QDialog* d, const char* name) {
+    auto* b = d->findChild<QPushButton*>(QString::fromLatin1(name));
+    EXPECT_NE(b, nullptr) << name;
+    return b;
+}
+
+} // namespace
+
+TEST_F(SpellingTest, TheSpellingDialogGoesThroughTheWholeNoteAndSaysWhenDone) {
+    start();
+    ASSERT_TRUE(waitLoaded());
+    openEditors();
+    editors[0]->setPlainText("A wrod. teh cat and teh dog. Blorp the the end.");
+    // From the caret in the middle: to the end, then from the start back to the caret.
+    QTextCursor c(editors[0]->document());
+    c.setPosition(8);
+    editors[0]->setTextCursor(c);
+    qv::test::DialogRecorder dialogs;
+    QStringList seen;
+    dialogs.answerNext([&](const qv::DialogRequest& r) {
+        auto* d = qobject_cast<TSpellingDialog*>(r.dialog);
+        EXPECT_NE(d, nullptr);
+        EXPECT_TRUE(ModalDialogActive);
+        auto* changeTo = d->findChild<QLineEdit*>("edtChangeTo");
+        // teh: Change All takes the first suggestion for both.
+        seen << d->CurrentWord();
+        EXPECT_EQ(changeTo->text(), "the");
+        button(d, "btnChangeAll")->click();
+        // Blorp: Add, written to the user dictionary.
+        seen << d->CurrentWord();
+        button(d, "btnAdd")->click();
+        // the the: a repeated word, which Change deletes.
+        seen << d->CurrentWord() + (d->IsRepeated() ? "=" : "");
+        button(d, "btnChange")->click();
+        // wrod, after wrapping: typed replacement.
+        seen << d->CurrentWord();
+        changeTo->setText("word");
+        button(d, "btnChange")->click();
+        return qv::DialogAnswer::fromDialog(d);
+    });
+    module->Action("rvActionSpellChecking1")->trigger();
+    EXPECT_EQ(seen, (QStringList{"teh", "Blorp", "the=", "wrod"}));
+    EXPECT_EQ(editors[0]->toPlainText(), "A word. the cat and the dog. Blorp the end.");
+    EXPECT_EQ(dialogs.count(qv::DialogKind::MessageBox), 1);
+    EXPECT_EQ(dialogs.lastMessageText(), "The spelling check is complete.");
+    EXPECT_EQ(qv::test::readTextFile(dicts + "User.dic"), "Blorp\n");
+    EXPECT_FALSE(ModalDialogActive);
+}
+
+TEST_F(SpellingTest, IgnoreIgnoreAllAndUndoLastInTheSpellingDialog) {
+    start();
+    ASSERT_TRUE(waitLoaded());
+    openEditors();
+    editors[0]->setPlainText("zork blorp zork blorp");
+    editors[0]->moveCursor(QTextCursor::Start);
+    qv::test::DialogRecorder dialogs;
+    QStringList seen;
+    dialogs.answerNext([&](const qv::DialogRequest& r) {
+        auto* d = qobject_cast<TSpellingDialog*>(r.dialog);
+        seen << d->CurrentWord();
+        button(d, "btnIgnore")->click(); // the first zork only
+        seen << d->CurrentWord();
+        button(d, "btnIgnoreAll")->click(); // every blorp
+        seen << d->CurrentWord();
+        button(d, "btnAdd")->click(); // zork into the user dictionary: nothing left but the message
+        return qv::DialogAnswer::fromDialog(d);
+    });
+    module->Action("rvActionSpellChecking1")->trigger();
+    EXPECT_EQ(seen, (QStringList{"zork", "blorp", "zork"}));
+    EXPECT_TRUE(engine().isIgnored("blorp"));
+    EXPECT_EQ(qv::test::readTextFile(dicts + "User.dic"), "zork\n");
+
+    // Undo Last takes back the last step: the added word leaves the user dictionary.
+    editors[0]->setPlainText("qwzx and vbnm");
+    editors[0]->moveCursor(QTextCursor::Start);
+    seen.clear();
+    dialogs.answerNext([&](const qv::DialogRequest& r) {
+        auto* d = qobject_cast<TSpellingDialog*>(r.dialog);
+        EXPECT_FALSE(button(d, "btnUndoLast")->isEnabled());
+        seen << d->CurrentWord();
+        button(d, "btnAdd")->click();
+        seen << d->CurrentWord();
+        button(d, "btnUndoLast")->click();
+        seen << d->CurrentWord();
+        d->findChild<QLineEdit*>("edtChangeTo")->setText("quiz");
+        button(d, "btnChange")->click();
+        seen << d->CurrentWord();
+        button(d, "btnUndoLast")->click(); // the change comes back out of the note
+        seen << d->CurrentWord();
+        button(d, "btnCancel")->click();
+        return qv::DialogAnswer::fromDialog(d);
+    });
+    module->Action("rvActionSpellChecking1")->trigger();
+    EXPECT_EQ(seen, (QStringList{"qwzx", "vbnm", "qwzx", "vbnm", "qwzx"}));
+    EXPECT_EQ(editors[0]->toPlainText(), "qwzx and vbnm");
+    EXPECT_EQ(qv::test::readTextFile(dicts + "User.dic"), "zork\n");
+}
+
+TEST_F(SpellingTest, TheSpellingCommandSaysWhenThereIsNothingToDo) {
+    const struct {
+        bool dictionary;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {true, "all good words here", "The spelling check is complete."},
+        {false, "teh", "Dictionaries are not available"},
+    };
+    for (const auto& c : cases) {
+        if (!c.dictionary)
+            QFile::remove(en("dic"));
+        start();
+        ASSERT_TRUE(waitLoaded());
+        openEditors();
+        editors[0]->setPlainText(c.text);
+        qv::test::DialogRecorder dialogs;
+        module->Action("rvActionSpellChecking1")->trigger();
+        EXPECT_EQ(dialogs.count(qv::DialogKind::Dialog), 0);
+        EXPECT_EQ(dialogs.lastMessageText(), c.message);
+        stop();
+    }
+}
+
+TEST_F(SpellingTest, AddDictionaryNeedsBothFilesAndALanguageAndSavesOnceLoaded) {
+    QFile::remove(en("dic")); // start with an empty list
+    start();
+    const QString aff = ru("aff"), dic = ru("dic");
+    for (bool flagBefore : {false, true}) {
+        ModalDialogActive = flagBefore;
+        qv::test::DialogRecorder dialogs;
+        dialogs.answerNext([&](const qv::DialogRequest& r) {
+            auto* f = qobject_cast<TAddDictionaryFrm*>(r.dialog);
+            EXPECT_NE(f, nullptr);
+            EXPECT_TRUE(ModalDialogActive);
+            QPushButton* ok = f->ui->btnAdd;
+            EXPECT_FALSE(ok->isEnabled());
+            f->ui->beAffFile->setText(aff);
+            EXPECT_FALSE(ok->isEnabled());
+            f->ui->beDicFile->setText(dic.chopped(1));
+            EXPECT_FALSE(ok->isEnabled());
+            f->ui->beDicFile->setText(dic);
+            f->ui->cbLang->setEditText("no such language");
+            EXPECT_FALSE(ok->isEnabled());
+            f->ui->cbLang->setCurrentIndex(f->ui->cbLang->findData(1049));
+            EXPECT_TRUE(ok->isEnabled());
+            ok->click();
+            return qv::DialogAnswer::fromDialog(f);
+        });
+        RunAddDictionary(module->FSpellChecker, nullptr);
+        EXPECT_EQ(ModalDialogActive, flagBefore) << "the flag is left as it was";
+    }
+    ModalDialogActive = false;
+    // Added twice, listed twice; saved once Hunspell has loaded them.
+    ASSERT_EQ(engine().dictionaryCount(), 2);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(qv::test::waitFor([this] { return stored().size() == 2; }));
+    EXPECT_EQ(stored()[1].dic, dic);
+    EXPECT_EQ(stored()[1].language, 1049);
+
+    // A pair Hunspell cannot load is reported and never saved.
+    QFile bad(dicts + "bad.dic");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("words without a count\n");
+    bad.close();
+    qv::test::DialogRecorder dialogs;
+    dialogs.answerNext([&](const qv::DialogRequest& r) {
+        auto* f = qobject_cast<TAddDictionaryFrm*>(r.dialog);
+        f->ui->beAffFile->setText(aff);
+        f->ui->beDicFile->setText(dicts + "bad.dic");
+        f->ui->cbLang->setCurrentIndex(f->ui->cbLang->findData(1049));
+        f->ui->btnAdd->click();
+        return qv::DialogAnswer::fromDialog(f);
+    });
+    RunAddDictionary(module->FSpellChecker, nullptr);
+    ASSERT_TRUE(qv::test::waitFor([&] { return dialogs.count(qv::DialogKind::MessageBox) == 1; }));
+    EXPECT_TRUE(dialogs.lastMessageText().contains("bad.dic"));
+    SaveSpellDictionaries();
+    EXPECT_EQ(stored().size(), 2);
+    // Cancel adds nothing.
+    dialogs.answerNext(QDialog::Rejected);
+    RunAddDictionary(module->FSpellChecker, nullptr);
+    EXPECT_EQ(engine().dictionaryCount(), 2);
+}
+
+TEST_F(SpellingTest, TheOptionsDialogsApplyAndStoreWhatTheUserSet) {
+    store({{en("dic"), en("aff"), 1033}, {ru("dic"), ru("aff"), 1049}});
+    start();
+    ASSERT_TRUE(waitLoaded());
+    qv::test::DialogRecorder dialogs;
+    dialogs.answerNext([&](const qv::DialogRequest& r) {
+        auto* d = qobject_cast<TSpellingOptionsDialog*>(r.dialog);
+        EXPECT_TRUE(d->ui->cbIgnoreUpperCase->isChecked());
+        d->ui->cbIgnoreUpperCase->setChecked(false);
+        d->ui->cbIgnoreRepeatedWords->setChecked(true);
+        EXPECT_EQ(d->ui->lbDictionaries->count(), 2);
+        d->ui->lbDictionaries->item(1)->setCheckState(Qt::Unchecked);
+        d->ui->btnOK->click();
+        return qv::DialogAnswer::fromDialog(d);
+    });
+    RunSpellingOptionsDialog(module->FSpellChecker, nullptr);
+    EXPECT_FALSE(engine().options().ignoreUpperCaseWords);
+    EXPECT_FALSE(engine().isCorrect("ZZQX"));
+    EXPECT_FALSE(engine().dictionary(1).enabled);
+    EXPECT_FALSE(engine().isCorrect(QString::fromUtf8("молоко")));
+    {
+        qv::Registry reg;
+        ASSERT_TRUE(reg.openKeyReadOnly(kSpellCheck));
+        EXPECT_EQ(reg.readInteger("IgnoreUpperCaseWords"), 0);
+        EXPECT_EQ(reg.readInteger("IgnoreRepeatedWords"), 1);
+        ASSERT_TRUE(reg.openKeyReadOnly(kDictionaries));
+        EXPECT_EQ(reg.readInteger("Dictionary_1_Enabled"), 0);
+    }
+
+    dialogs.answerNext([&](const qv::DialogRequest& r) {
+        auto* d = qobject_cast<TAutoCorrectOptionsDialog*>(r.dialog);
+        d->ui->cbCorrectSentenceCaps->setChecked(false);
+        d->ui->edtReplace->setText("adn");
+        d->ui->edtWith->setText("and");
+        d->ui->btnAdd->click();
+        dialogs.answerNext([](const qv::DialogRequest& r) {
+            auto* e = qobject_cast<TAutoCorrectExceptionsDialog*>(r.dialog);
+            e->ui->pcExceptions->setCurrentIndex(1);
+            e->ui->edtInitialCaps->setText("IDs");
+            e->ui->btnInitialCapsAdd->click();
+            e->ui->btnOK->click();
+            return qv::DialogAnswer::fromDialog(e);
+        });
+        d->ui->btnExceptions->click();
+        d->ui->btnOK->click();
+        return qv::DialogAnswer::fromDialog(d);
+    });
+    RunAutoCorrectOptionsDialog(module->FSpellChecker, nullptr);
+    EXPECT_FALSE(module->FAutoCorrect.CorrectSentenceCaps);
+    EXPECT_EQ(module->FAutoCorrect.InitialCapsExceptions, QStringList{"IDs"});
+    EXPECT_EQ(*qv::readBlockList(dicts + "User.lst"), (QList<qv::BlockListItem>{{"adn", "and"}}));
+    EXPECT_EQ(*qv::readBlockList(dicts + "User.lc"), (QList<qv::BlockListItem>{{"IDs", ""}}));
+    // Cancel changes nothing.
+    dialogs.answerNext(QDialog::Rejected);
+    RunAutoCorrectOptionsDialog(module->FSpellChecker, nullptr);
+    EXPECT_EQ(module->FAutoCorrect.Count(), 1);
 }

@@ -9,7 +9,7 @@ namespace qv {
 
 namespace {
 
-const QString kNamespace = QStringLiteral("http://openoffice.org/2001/block-list");
+const QString kNamespace = QStringLiteral("https://www.velmora.example/quorvel/block-list");
 
 } // namespace
 

@@ -115,4 +115,8 @@ void HunspellDictionary::add(const QString& word) {
     m_hunspell->add(toDictionary(word));
 }
 
+void HunspellDictionary::remove(const QString& word) {
+    m_hunspell->remove(toDictionary(word));
+}
+
 } // namespace qv

@@ -27,6 +27,7 @@ public:
     QStringList suggest(const QString& word);
     // Accepts the word for the rest of this dictionary's life.
     void add(const QString& word);
+    void remove(const QString& word);
     // The encoding named by the affix file's SET line.
     QString encoding() const;
 

@@ -199,15 +199,8 @@ bool SpellEngine::addWord(const QString& word, QString* error) {
         return true;
     QStringList list = m_userList;
     list.append(w);
-    QSaveFile f(m_userPath);
-    QByteArray data = list.join(QLatin1Char('\n')).toUtf8();
-    data.append('\n');
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        qCWarning(lcSpell) << "user dictionary not written:" << m_userPath << f.errorString();
-        if (error)
-            *error = f.errorString();
+    if (!writeUserWords(list, error))
         return false;
-    }
     m_userList = list;
     m_userWords.insert(w);
     m_userLoaded = true;
@@ -216,6 +209,41 @@ bool SpellEngine::addWord(const QString& word, QString* error) {
             s.dict->add(w);
     invalidate();
     return true;
+}
+
+bool SpellEngine::writeUserWords(const QStringList& words, QString* error) {
+    QSaveFile f(m_userPath);
+    QByteArray data = words.join(QLatin1Char('\n')).toUtf8();
+    if (!words.isEmpty())
+        data.append('\n');
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+        qCWarning(lcSpell) << "user dictionary not written:" << m_userPath << f.errorString();
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool SpellEngine::removeWord(const QString& word, QString* error) {
+    if (!m_userWords.contains(word))
+        return true;
+    QStringList list = m_userList;
+    list.removeAll(word);
+    if (!writeUserWords(list, error))
+        return false;
+    m_userList = list;
+    m_userWords.remove(word);
+    for (Slot& s : m_dicts)
+        if (s.dict)
+            s.dict->remove(word);
+    invalidate();
+    return true;
+}
+
+void SpellEngine::unignore(const QString& word) {
+    if (m_ignored.remove(word))
+        invalidate();
 }
 
 void SpellEngine::ignoreAll(const QString& word) {

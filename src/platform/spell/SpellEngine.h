@@ -82,9 +82,12 @@ public:
     // Adds the word and writes the file at once; false (with the reason) when the file cannot be
     // written, and then the word is not added.
     bool addWord(const QString& word, QString* error = nullptr);
+    // Takes an added word out again (the file is written at once); false when it cannot be written.
+    bool removeWord(const QString& word, QString* error = nullptr);
 
     // ---- Session state and options -----------------------------------------------------------------
     void ignoreAll(const QString& word);
+    void unignore(const QString& word);
     bool isIgnored(const QString& word) const { return m_ignored.contains(word); }
     void clearIgnored();
     SpellOptions options() const { return m_options; }
@@ -124,6 +127,7 @@ private:
     struct LoadResult;
     void finishLoad(quint64 id, const std::shared_ptr<LoadResult>& result);
     bool knownWord(const QString& word);
+    bool writeUserWords(const QStringList& words, QString* error);
     void invalidate();
 
     QList<Slot> m_dicts;
