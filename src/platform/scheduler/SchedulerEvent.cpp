@@ -2,6 +2,8 @@
 
 #include "platform/scheduler/SchedulerStorage.h"
 
+#include <algorithm>
+
 namespace qv {
 
 SchedulerEvent::SchedulerEvent(SchedulerStorage* storage, Body* body)
@@ -30,14 +32,14 @@ QVariant SchedulerEvent::customField(const QString& name) const {
     const int i = m_storage->customFieldIndex(name);
     if (i < 0)
         return {};
-    return m_body->custom[std::size_t(i)];
+    return m_body->custom.get(i);
 }
 
 void SchedulerEvent::setCustomField(const QString& name, const QVariant& value) {
     const int i = m_storage->customFieldIndex(name);
     if (i < 0)
         return;
-    body().custom[std::size_t(i)] = value;
+    body().custom.set(i, value);
 }
 
 SchedulerEvent* SchedulerEvent::pattern() const {
@@ -92,6 +94,81 @@ void SchedulerEvent::cancel() {
     }
     m_saved.reset();
     m_editing = 0;
+}
+
+CustomValues& CustomValues::operator=(const CustomValues& other) {
+    if (this == &other)
+        return *this;
+    clear();
+    m_kind = other.m_kind;
+    m_length = other.m_length;
+    m_value = other.m_value;
+    for (int i = 0; i < kMaxCustomFields; ++i)
+        if (m_kind[std::size_t(i)] == Other)
+            m_value[std::size_t(i)].other = new QVariant(*other.m_value[std::size_t(i)].other);
+    return *this;
+}
+
+void CustomValues::drop(int index) {
+    const std::size_t i = std::size_t(index);
+    if (m_kind[i] == Other)
+        delete m_value[i].other;
+    m_kind[i] = Invalid;
+}
+
+void CustomValues::clear() {
+    for (int i = 0; i < kMaxCustomFields; ++i)
+        drop(i);
+}
+
+QVariant CustomValues::get(int index) const {
+    const std::size_t i = std::size_t(index);
+    const Value& v = m_value[i];
+    switch (m_kind[i]) {
+    case Int:
+        return QVariant(int(v.number));
+    case Bool:
+        return QVariant(v.number != 0);
+    case Text:
+        return QVariant(QString(reinterpret_cast<const QChar*>(v.text), m_length[i]));
+    case Other:
+        return *v.other;
+    case Invalid:
+        break;
+    }
+    return {};
+}
+
+void CustomValues::set(int index, const QVariant& value) {
+    drop(index);
+    const std::size_t i = std::size_t(index);
+    Value& v = m_value[i];
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return;
+    case QMetaType::Int:
+        m_kind[i] = Int;
+        v.number = value.toInt();
+        return;
+    case QMetaType::Bool:
+        m_kind[i] = Bool;
+        v.number = value.toBool() ? 1 : 0;
+        return;
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        if (!text.isEmpty() && text.size() <= kInlineText) {
+            m_kind[i] = Text;
+            m_length[i] = quint8(text.size());
+            std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), v.text);
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    m_kind[i] = Other;
+    v.other = new QVariant(value);
 }
 
 } // namespace qv

@@ -16,6 +16,32 @@ class SchedulerStorage;
 // Custom fields a storage can declare.
 inline constexpr int kMaxCustomFields = 6;
 
+// The custom field values of one event, kept small: integers, flags and short texts (the usual
+// "Y"/"N" and priorities) sit inline, anything else in a QVariant of its own.
+class CustomValues {
+public:
+    CustomValues() = default;
+    CustomValues(const CustomValues& other) { *this = other; }
+    CustomValues& operator=(const CustomValues& other);
+    ~CustomValues() { clear(); }
+    QVariant get(int index) const;
+    void set(int index, const QVariant& value);
+
+private:
+    enum Kind : quint8 { Invalid, Int, Bool, Text, Other };
+    static constexpr int kInlineText = 4;
+    union Value {
+        qint64 number;
+        char16_t text[kInlineText];
+        QVariant* other;
+    };
+    void clear();
+    void drop(int index);
+    std::array<Kind, kMaxCustomFields> m_kind{};
+    std::array<quint8, kMaxCustomFields> m_length{}; // of an inline text
+    std::array<Value, kMaxCustomFields> m_value{};
+};
+
 // One entry of the storage, or a display copy of one (see SchedulerStorage::getEvents).
 // Dates are date serials. Changes are made between beginEditing() and endEditing() and reach the
 // storage with post(); cancel() takes back what was changed since beginEditing().
@@ -69,8 +95,8 @@ public:
     QVariant customField(const QString& name) const;
     void setCustomField(const QString& name, const QVariant& value);
     // By the index SchedulerStorage::customFieldIndex gives, for loops over many events.
-    const QVariant& customField(int index) const { return m_body->custom[std::size_t(index)]; }
-    void setCustomField(int index, const QVariant& value) { body().custom[std::size_t(index)] = value; }
+    QVariant customField(int index) const { return m_body->custom.get(index); }
+    void setCustomField(int index, const QVariant& value) { body().custom.set(index, value); }
 
     // Display copies: the stored event behind the copy (the series for an occurrence) and the series.
     SchedulerEvent* source() const { return m_source ? m_source : const_cast<SchedulerEvent*>(this); }
@@ -112,7 +138,7 @@ private:
         bool reminder = false;
         double reminderDate = 0;
         int reminderMinutes = 15;
-        std::array<QVariant, kMaxCustomFields> custom;
+        CustomValues custom;
     };
     struct Saved {
         Times times;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace qv;
 
 namespace {
@@ -125,6 +127,55 @@ TEST_F(StorageTest, UpdatesReportOneChangeAtTheEnd) {
     EXPECT_EQ(changes, 0);
     storage.endUpdate();
     EXPECT_EQ(changes, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Custom values come back exactly as they went in, whatever way they are kept; copies (an
+// occurrence taking its series' values, an edit being cancelled) own theirs.
+TEST(CustomValues, ComeBackAsTheyWentIn) {
+    const QList<QVariant> values = {QVariant(),
+                                    QVariant(0),
+                                    QVariant(-7),
+                                    QVariant(100),
+                                    QVariant(std::numeric_limits<int>::min()),
+                                    QVariant(true),
+                                    QVariant(false),
+                                    QVariant(QStringLiteral("N")),
+                                    QVariant(QStringLiteral("Y")),
+                                    QVariant(QStringLiteral("abcd")),
+                                    QVariant(QStringLiteral("abcde")),
+                                    QVariant(QStringLiteral("äöü")),
+                                    QVariant(QString()),
+                                    QVariant(QStringLiteral("")),
+                                    QVariant(qint64(1) << 40),
+                                    QVariant(2.5),
+                                    QVariant(QDate(2024, 5, 6))};
+    SchedulerStorage storage{QStringList{"A", "B", "C", "D", "E", "F"}};
+    SchedulerEvent* e = storage.createEvent();
+    for (const QVariant& v : values) {
+        for (int i = 0; i < kMaxCustomFields; ++i)
+            e->setCustomField(i, i % 2 ? v : QVariant(QStringLiteral("long text %1").arg(i)));
+        for (int i = 0; i < kMaxCustomFields; ++i) {
+            const QVariant got = e->customField(i);
+            const QVariant want = i % 2 ? v : QVariant(QStringLiteral("long text %1").arg(i));
+            EXPECT_EQ(got.typeId(), want.typeId()) << qPrintable(want.toString());
+            EXPECT_EQ(got, want) << qPrintable(want.toString());
+        }
+    }
+    e->setStart(at(2024, 5, 6, 9));
+    e->setFinish(at(2024, 5, 6, 10));
+    e->setCustomField(1, QVariant(2.5));
+    e->setCustomField(2, QStringLiteral("Y"));
+    e->post();
+    e->beginEditing();
+    e->setCustomField(1, QVariant(QDate(2020, 1, 1)));
+    e->setCustomField(2, 3);
+    e->cancel();
+    EXPECT_EQ(e->customField(1), QVariant(2.5));
+    EXPECT_EQ(e->customField(2), QVariant(QStringLiteral("Y")));
 }
 
 } // namespace
