@@ -10,6 +10,7 @@
 #include "desktop/DesktopClicks.h"
 #include "desktop/StorageEntrySource.h"
 #include "desktop/WallpaperComposer.h"
+#include "platform/desktop/DesktopChanges.h"
 #include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/desktop/Wallpaper.h"
@@ -338,8 +339,15 @@ TEST_F(DesktopX11, NestedRedrawsAreQueuedOnce) {
 
 TEST_F(DesktopX11, ForeignWallpaperChangesComposeAgainOwnOnesDoNot) {
     calendar->InitDesktopCalendar(); // starts watching the desktop
+    // Each change notice, counted after the calendar has handled it.
+    auto* changes = QCoreApplication::instance()->findChild<qv::DesktopChangeNotifier*>();
+    ASSERT_TRUE(changes);
+    int notices = 0;
+    QObject::connect(changes, &qv::DesktopChangeNotifier::changed, changes, [&notices] { ++notices; });
+    // The start-up's own wallpaper comes back as a notice, and no redraw follows it.
     const int first = calendar->redrawCount();
-    EXPECT_FALSE(qv::test::waitFor([&] { return calendar->redrawCount() != first; }, 1200));
+    ASSERT_TRUE(qv::test::waitFor([&] { return notices > 0; }, 5000));
+    EXPECT_EQ(calendar->redrawCount(), first);
     ASSERT_TRUE(
         run(QStringLiteral("xprop"),
             {QStringLiteral("-root"), QStringLiteral("-format"), QStringLiteral("_XROOTPMAP_ID"), QStringLiteral("32x"),
@@ -348,9 +356,11 @@ TEST_F(DesktopX11, ForeignWallpaperChangesComposeAgainOwnOnesDoNot) {
     const qv::CurrentWallpaper now = qv::wallpaperBackend()->current();
     EXPECT_EQ(now.kind, qv::CurrentWallpaper::Kind::File);
     EXPECT_EQ(now.path, qv::programPath(QStringLiteral("Quorvel.bmp")));
-    // Its own redraw does not come back as a change.
+    // Its own redraw does not come back as a change: its notice arrives, and nothing is redrawn.
     const int settled = calendar->redrawCount();
-    EXPECT_FALSE(qv::test::waitFor([&] { return calendar->redrawCount() != settled; }, 1200));
+    const int handled = notices;
+    ASSERT_TRUE(qv::test::waitFor([&] { return notices > handled; }, 5000));
+    EXPECT_EQ(calendar->redrawCount(), settled);
 }
 
 TEST_F(DesktopX11, BackgroundPicturesThatFail) {
