@@ -777,9 +777,15 @@ bool TOptionsFrm::ValidateOptions() {
 }
 
 void TOptionsFrm::ApplyGridColumns(bool mainGrid, bool dayList) {
-    // The grids show their fixed columns until they read the "Display fields:" boxes.
-    Q_UNUSED(mainGrid);
-    Q_UNUSED(dayList);
+    EntryViewServices* views = qv::app::entryViews();
+    if (!views)
+        return;
+    EntryViewServices::Columns columns;
+    columns.title = cxCheckBox26->isChecked();
+    columns.start = cxCheckBox27->isChecked();
+    columns.end = cxCheckBox28->isChecked();
+    columns.completion = cxCheckBox33->isChecked();
+    views->ShowGridColumns(mainGrid, dayList, columns);
 }
 
 void TOptionsFrm::cxButton1Click(QObject* Sender) {

@@ -66,6 +66,11 @@ public:
     // The grid's in-place editor: hidden (accepting its value or not) when one is open.
     virtual void hideGridInplaceEditor(bool accept) = 0;
     virtual void postGridCurrentRow() = 0;
+    // The optional columns ("Display fields:") of the main grid and/or the day list.
+    struct Columns {
+        bool title = true, start = true, end = true, completion = true;
+    };
+    virtual void ShowGridColumns(bool mainGrid, bool dayList, const Columns& columns) = 0;
 };
 
 // The desktop calendar: wallpaper composition, preview and display state.

@@ -4,11 +4,13 @@
 
 #include "app/ColorScheme.h"
 #include "app/Localization.h"
+#include "app/OptionsFrm.h"
 #include "app/PaintHelpers.h"
 #include "app/SharedFunctions.h"
 #include "app/WindowSettings.h"
 #include "mainwin/DeleteConfirmationFrm.h"
 #include "mainwin/EntriesGrid.h"
+#include "mainwin/EntriesModel.h"
 #include "mainwin/EntryDeletion.h"
 #include "mainwin/EntryEditorSeam.h"
 #include "mainwin/EntriesModel.h"
@@ -121,6 +123,8 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
     RegisterColorSchemeWindow(QStringLiteral("EntriesListFrm"), this, [this] { ApplyColorScheme(); });
     ApplyColorScheme();
     LoadEntriesListSize(this);
+    if (OptionsFrm)
+        OptionsFrm->ApplyGridColumns(false, true);
     LoadGridLayout();
 }
 
@@ -410,6 +414,25 @@ void TEntriesListFrm::mouseReleaseEvent(QMouseEvent*) {
 
 // ---------------------------------------------------------------------------------------------
 // Opening the list from the wallpaper
+
+void TMainFrm::ShowGridColumns(bool mainGrid, bool dayList, const Columns& columns) {
+    auto apply = [&columns](TGridView* grid) {
+        grid->setColumnHidden(TEntriesModel::Title, !columns.title);
+        grid->setColumnHidden(TEntriesModel::Begin, !columns.start);
+        grid->setColumnHidden(TEntriesModel::End, !columns.end);
+        grid->setColumnHidden(TEntriesModel::Completion, !columns.completion);
+        if (grid->isVisible())
+            grid->viewport()->update();
+    };
+    if (mainGrid) {
+        apply(cxGrid1);
+        // The dotted rules of an empty grid follow the columns.
+        if (!FGridBackground.isNull())
+            PaintGridBackground();
+    }
+    if (dayList && EntriesListFrm)
+        apply(EntriesListFrm->cxGrid1);
+}
 
 void TMainFrm::ShowDayEntriesList(const QDate& date, const QRect& cell) {
     const double day = qv::toDateSerial(date);

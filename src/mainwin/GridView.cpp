@@ -156,7 +156,8 @@ void TGridView::applyLayout(const TGridLayout& l) {
         if (h->sectionResizeMode(logical) != QHeaderView::Fixed && i < l.Sizes.size()) {
             bool ok = false;
             const int w = l.Sizes.at(i).toInt(&ok);
-            if (ok)
+            // A column hidden by "Display fields:" was saved with no width; it keeps its own.
+            if (ok && w > 0)
                 setColumnWidth(logical, w);
         }
         if (l.Columns.at(i) == QLatin1String("tvAppointmentsCompletion") && columnWidth(logical) < 40)

@@ -80,6 +80,7 @@ public:
 
     // EntryViewServices
     void ShowDayEntriesList(const QDate& date, const QRect& cell) override;
+    void ShowGridColumns(bool mainGrid, bool dayList, const Columns& columns) override;
     void hideGridInplaceEditor(bool accept) override;
     void postGridCurrentRow() override;
 

@@ -9,6 +9,7 @@
 #include "info/InfoPart.h"
 #include "app/Services.h"
 #include "mainwin/CommandReport.h"
+#include "mainwin/EntriesListFrm.h"
 #include "mainwin/EntriesModel.h"
 #include "mainwin/GoToDateFrm.h"
 #include "mainwin/GridView.h"
@@ -516,6 +517,42 @@ TEST_F(MainFrmTest, ANewDayRenewsTheDateAndTheTrayIcon) {
     // Day 31 shows "31", and each day's picture differs.
     EXPECT_NE(TMainFrm::TrayIconImage(31), TMainFrm::TrayIconImage(1));
     EXPECT_EQ(TMainFrm::TrayIconImage(5).size(), QSize(32, 32));
+}
+
+// "Display fields:" in Options: Apply shows and hides the columns of the main grid and of the day list.
+TEST_F(MainFrmTest, DisplayFieldsShowAndHideTheGridColumns) {
+    qv::test::DialogRecorder recorder;
+    TMainFrm& m = createShown();
+    auto* list = new TEntriesListFrm;          // the day list deletes itself on close
+    options->cxRadioButton1->setChecked(true); // no background picture to validate
+    options->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(options.get()));
+    auto apply = [&](bool start, bool completion) {
+        options->cxCheckBox27->setChecked(start);
+        options->cxCheckBox33->setChecked(completion);
+        ASSERT_TRUE(options->cxButton3->isEnabled());
+        QTest::mouseClick(options->cxButton3, Qt::LeftButton);
+        ASSERT_FALSE(options->cxButton3->isEnabled()) << qPrintable(recorder.lastMessageText());
+    };
+    for (const auto& [start, completion] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+        apply(start, completion);
+        for (TGridView* grid : {m.cxGrid1, list->cxGrid1}) {
+            EXPECT_EQ(grid->isColumnHidden(TEntriesModel::Begin), !start);
+            EXPECT_EQ(grid->isColumnHidden(TEntriesModel::Completion), !completion);
+            EXPECT_FALSE(grid->isColumnHidden(TEntriesModel::Title));
+            EXPECT_FALSE(grid->isColumnHidden(TEntriesModel::End));
+        }
+    }
+    // A day list opened later starts with the chosen columns; a column shown again has its width.
+    apply(false, true);
+    delete list;
+    std::unique_ptr<TEntriesListFrm> later(new TEntriesListFrm);
+    EXPECT_TRUE(later->cxGrid1->isColumnHidden(TEntriesModel::Begin));
+    apply(true, true);
+    EXPECT_GT(m.cxGrid1->columnWidth(TEntriesModel::Begin), 0);
+    QTest::mouseClick(options->cxButton2, Qt::LeftButton);
+    EXPECT_FALSE(options->isVisible());
+    EXPECT_FALSE(ModalDialogActive);
 }
 
 TEST_F(MainFrmTest, CommandsWithoutTheirWindowAreDisabledEverywhere) {

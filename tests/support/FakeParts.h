@@ -50,6 +50,7 @@ public:
     void ShowDayEntriesList(const QDate& date, const QRect& cell) override { dayLists.push_back({date, cell}); }
     void hideGridInplaceEditor(bool) override {}
     void postGridCurrentRow() override {}
+    void ShowGridColumns(bool, bool, const Columns&) override {}
 
     std::vector<DayList> dayLists;
 };
