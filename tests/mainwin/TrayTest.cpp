@@ -143,6 +143,8 @@ TEST_F(TrayTest, IconComesBackWhenTheTrayHostRestarts) {
 }
 
 TEST_F(TrayTest, TrayClicksWhileADialogIsUpOnlyBringTheProgramForward) {
+    qv::test::DialogRecorder recorder;
+    ASSERT_TRUE(qv::test::waitFor([] { return trayWidget() != nullptr; }, 10000));
     TMainFrm& m = *main;
     ModalDialogActive = true;
     m.WMTrayIcon(514);
