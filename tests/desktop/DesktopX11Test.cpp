@@ -603,6 +603,14 @@ TEST_F(DesktopX11, AMonthSwitchDrawsWhatAFreshCompositionDraws) {
 
 TEST(DesktopProgram, WallpaperAtStartAndUninstall) {
     qv::test::TestEnvironment env;
+    {
+        // No window of the program may cover the root that is compared.
+        qv::Registry reg;
+        ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options"), true));
+        reg.writeBool(QStringLiteral("Open"), false);
+        reg.writeBool(QStringLiteral("Splash"), false);
+        reg.writeBool(QStringLiteral("ShowTips"), false);
+    }
     const QString bmp = env.programFolder() + QStringLiteral("/Quorvel.bmp");
     QProcess program;
     program.setProcessEnvironment(env.processEnvironment());

@@ -74,6 +74,12 @@ QWidget* trayWidget() {
 
 class TrayTest : public ::testing::Test {
 protected:
+    // This test's tray host has docked the icon, and Qt knows the tray is there: the previous host's
+    // end may reach Qt after the next one started.
+    static bool iconDocked() {
+        QWidget* icon = trayWidget();
+        return icon && QSystemTrayIcon::isSystemTrayAvailable() && viewable(icon->winId());
+    }
     void SetUp() override {
         env = std::make_unique<qv::test::TestEnvironment>();
         qv::SkinLibrary::reload();
@@ -144,7 +150,7 @@ TEST_F(TrayTest, IconComesBackWhenTheTrayHostRestarts) {
 
 TEST_F(TrayTest, TrayClicksWhileADialogIsUpOnlyBringTheProgramForward) {
     qv::test::DialogRecorder recorder;
-    ASSERT_TRUE(qv::test::waitFor([] { return trayWidget() != nullptr; }, 10000));
+    ASSERT_TRUE(qv::test::waitFor(iconDocked, 10000));
     TMainFrm& m = *main;
     ModalDialogActive = true;
     m.WMTrayIcon(514);
@@ -164,7 +170,7 @@ TEST_F(TrayTest, TrayClicksWhileADialogIsUpOnlyBringTheProgramForward) {
 // The last of the fixture's tests: its end leaves the program terminated.
 TEST_F(TrayTest, ClosingHidesToTheTrayUnlessAskedToEnd) {
     qv::test::DialogRecorder recorder;
-    ASSERT_TRUE(qv::test::waitFor([] { return trayWidget() != nullptr; }, 10000));
+    ASSERT_TRUE(qv::test::waitFor(iconDocked, 10000));
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
     main->resize(main->width(), 480);
@@ -220,15 +226,19 @@ TEST(TrayProgramTest, TheMenusExitEndsTheProgram) {
             return code == 0 && !id.isEmpty();
         },
         15000));
-    run(QStringLiteral("xdotool"), {"mousemove", "--window", id, "4", "4", "click", "3"});
-    // The menu is the program's second mapped window.
-    ASSERT_TRUE(qv::test::waitFor(
-        [&] {
-            return run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "quorvel"})
-                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                       .size() >= 2;
-        },
-        10000));
+    // The menu is the program's second mapped window. A click that reaches the icon before the tray
+    // host has embedded it is lost: click again until the menu is up.
+    const auto menuUp = [] {
+        return run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "quorvel"})
+                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                   .size() >= 2;
+    };
+    bool up = false;
+    for (int attempt = 0; attempt < 5 && !up; ++attempt) {
+        run(QStringLiteral("xdotool"), {"mousemove", "--window", id, "4", "4", "click", "3"});
+        up = qv::test::waitFor(menuUp, 3000);
+    }
+    ASSERT_TRUE(up);
     // The menu takes the keyboard: Up from the top wraps to the last item, Exit.
     run(QStringLiteral("xdotool"), {"key", "Up", "Return"});
     EXPECT_TRUE(program.waitForFinished(15000));
