@@ -86,8 +86,10 @@ TEST(CommandsEndToEnd, RealPartsAndNoEnabledCommandWithoutHandler) {
     for (const char* help : {"dxBarButtonAbout", "dxBarButtonTipOfTheDay", "dxBarButtonUpdates",
                              "dxBarButtonCheckUpdates", "dxBarButtonHomepage"})
         EXPECT_TRUE(find("menu:dxBarSubItemHelp", help).value("enabled").toBool()) << help;
-    // A command whose work has not been built is there, and disabled.
-    EXPECT_FALSE(find("menu:dxBarSubItemTools", "dxBarButtonAddDictionary").value("enabled").toBool(true));
+    // The spelling commands are carried out by the real spell checker.
+    for (const char* spelling : {"dxBarButtonAutoSpell", "dxBarButtonAutoCorrect", "dxBarButtonSpellingOptions",
+                                 "dxBarButtonAutoCorrectOptions", "dxBarButtonAddDictionary"})
+        EXPECT_TRUE(find("menu:dxBarSubItemTools", spelling).value("enabled").toBool()) << spelling;
 
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
                                                   0, 10000));
