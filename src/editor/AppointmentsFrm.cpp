@@ -95,6 +95,10 @@ TAppointmentsFrm::TAppointmentsFrm(QWidget* parent)
 
 TAppointmentsFrm::~TAppointmentsFrm() {
     FormClose();
+    // The children outlive this part of the object while QObject tears them down (the spelling
+    // highlighter still edits its document then); none of their signals may reach it any more.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
 }
 
 void TAppointmentsFrm::FormCreate() {

@@ -151,6 +151,10 @@ TRecurrenceFrm::TRecurrenceFrm(QWidget* parent) : QDialog(parent), ui(std::make_
 }
 
 TRecurrenceFrm::~TRecurrenceFrm() {
+    // Hiding the children while QObject tears them down moves the focus and finishes their edits;
+    // none of that may reach this part of the object any more.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     if (RecurrenceFrm == this)
         RecurrenceFrm = nullptr;
 }
