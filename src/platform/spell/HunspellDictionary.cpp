@@ -1,6 +1,8 @@
 #include "platform/spell/HunspellDictionary.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -12,6 +14,13 @@
 namespace qv {
 
 namespace {
+
+// Hunspell counts users of one process-wide UTF-8 table without a lock: two dictionaries built or
+// freed at once (load threads, the GUI thread) can both allocate it and lose one. Serialize both.
+QMutex& hunspellLifetimeLock() {
+    static QMutex lock;
+    return lock;
+}
 
 bool checkWordFile(const QString& path, QString* error) {
     QFile f(path);
@@ -50,7 +59,10 @@ bool checkAffixFile(const QString& path, QString* error) {
 } // namespace
 
 HunspellDictionary::HunspellDictionary() = default;
-HunspellDictionary::~HunspellDictionary() = default;
+HunspellDictionary::~HunspellDictionary() {
+    QMutexLocker locker(&hunspellLifetimeLock());
+    m_hunspell.reset();
+}
 
 std::unique_ptr<HunspellDictionary> HunspellDictionary::load(const QString& affPath, const QString& dicPath,
                                                              QString* error) {
@@ -62,6 +74,7 @@ std::unique_ptr<HunspellDictionary> HunspellDictionary::load(const QString& affP
     }
     std::unique_ptr<HunspellDictionary> d(new HunspellDictionary);
     try {
+        QMutexLocker locker(&hunspellLifetimeLock());
         d->m_hunspell =
             std::make_unique<Hunspell>(QFile::encodeName(affPath).constData(), QFile::encodeName(dicPath).constData());
     } catch (const std::exception& e) {
