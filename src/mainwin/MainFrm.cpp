@@ -806,7 +806,8 @@ void TMainFrm::FormCreate() {
         return;
     }
     installEntryCommands();
-    FillEntriesGrid(true);
+    // Opening the database has filled the grid already; fill only if that did not happen.
+    FillEntriesGrid(false);
     FStarting = false;
     if (optionChecked(&TOptionsFrm::cxCheckBox31, false) && OptionsFrm &&
         qv::dateFromSerial(OptionsFrm->FLastUpdateCheck) != QDate::currentDate())
