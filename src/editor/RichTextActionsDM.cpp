@@ -6,6 +6,7 @@
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
 #include "app/SharedFunctions.h"
+#include "editor/SearchSettings.h"
 #include "editor/SpellChecker.h"
 #include "editor/SpellCommands.h"
 #include "editor/SpellSettings.h"
@@ -328,6 +329,7 @@ void TRichTextActionsDM::DataModuleCreate() {
     ApplyLanguage();
     FPrintHeaderFont = FPrintFooterFont = QApplication::font();
     SetHyperlinkColors();
+    LoadSearchSettings();
     FSpellChecker = new TSpellChecker(this);
     FSpellChecker->AutoCorrect = &FAutoCorrect;
     ConnectSpellSettings(FSpellChecker);

@@ -132,7 +132,7 @@ public:
     QString FLastReplaceText;
     bool FMatchCase = false;
     bool FWholeWords = false;
-    bool FSearchDescription = false;
+    bool FSearchDescription = true;
     QString FUntitledText = QStringLiteral("Untitled");
     QString FReadyText = QStringLiteral("Ready");
     QString FModifiedText = QStringLiteral("Modified");

@@ -1,0 +1,124 @@
+#include "editor/SearchSettings.h"
+
+#include "editor/RichTextActionsDM.h"
+#include "platform/registry/Registry.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcSearchSettings, "qv.editor")
+
+namespace {
+
+const QString kSearchKey = QStringLiteral("\\Software\\Velmora\\Quorvel\\Search");
+const QString kSearchStrings = QStringLiteral("\\Software\\Velmora\\Quorvel\\Search\\SearchStrings");
+const QString kReplaceStrings = QStringLiteral("\\Software\\Velmora\\Quorvel\\Search\\ReplaceStrings");
+
+// The three options, in the order they are written.
+struct OptionRow {
+    const char* name;
+    bool TRichTextActionsDM::*member;
+    bool defaultValue;
+};
+const OptionRow kOptions[] = {
+    {"CaseSensitive", &TRichTextActionsDM::FMatchCase, false},
+    {"WholeWords", &TRichTextActionsDM::FWholeWords, false},
+    {"SearchDescription", &TRichTextActionsDM::FSearchDescription, true},
+};
+
+// A value of another type is as good as absent.
+bool readBool(const qv::Registry& reg, const QString& name, bool def) {
+    if (!reg.valueExists(name))
+        return def;
+    if (reg.getDataType(name) != qv::RegDataType::Integer) {
+        qCWarning(lcSearchSettings) << "value of the wrong type, default used:" << reg.currentPath() << name;
+        return def;
+    }
+    return reg.readInteger(name) != 0;
+}
+
+// Every text value of the key, in the order the registry keeps them; the names mean nothing.
+void readHistory(const QString& key, QStringList& list) {
+    qv::Registry reg;
+    if (!reg.keyExists(key) || !reg.openKeyReadOnly(key))
+        return;
+    for (const QString& name : reg.getValueNames()) {
+        const qv::RegDataType t = reg.getDataType(name);
+        if (t == qv::RegDataType::String || t == qv::RegDataType::ExpandString)
+            list.append(reg.readString(name));
+    }
+}
+
+void writeHistory(const QString& key, const QStringList& list) {
+    qv::Registry reg;
+    if (!reg.openKey(key, true))
+        return;
+    for (const QString& name : reg.getValueNames())
+        reg.deleteValue(name);
+    for (int i = 0; i < list.size(); ++i)
+        reg.writeString(QStringLiteral("String%1").arg(i), list[i]);
+}
+
+} // namespace
+
+void LoadSearchSettings() {
+    TRichTextActionsDM* dm = RichTextActionsDM;
+    if (!dm)
+        return;
+    dm->FSearchHistory.clear();
+    dm->FReplaceHistory.clear();
+    bool values[std::size(kOptions)];
+    for (std::size_t i = 0; i < std::size(kOptions); ++i)
+        values[i] = kOptions[i].defaultValue;
+    try {
+        qv::Registry reg;
+        if (reg.keyExists(kSearchKey) && reg.openKeyReadOnly(kSearchKey))
+            for (std::size_t i = 0; i < std::size(kOptions); ++i)
+                values[i] = readBool(reg, QString::fromLatin1(kOptions[i].name), kOptions[i].defaultValue);
+        readHistory(kSearchStrings, dm->FSearchHistory);
+        readHistory(kReplaceStrings, dm->FReplaceHistory);
+    } catch (const qv::RegistryError& e) {
+        qCWarning(lcSearchSettings) << "search settings not read:" << e.what();
+    }
+    dm->FLastSearchText.clear();
+    dm->FLastReplaceText.clear();
+    for (std::size_t i = 0; i < std::size(kOptions); ++i)
+        dm->*kOptions[i].member = values[i];
+}
+
+void SaveSearchSettings() {
+    TRichTextActionsDM* dm = RichTextActionsDM;
+    if (!dm)
+        return;
+    try {
+        qv::RegistryBatch batch;
+        qv::Registry reg;
+        if (reg.openKey(kSearchKey, true))
+            for (const OptionRow& o : kOptions)
+                reg.writeBool(QString::fromLatin1(o.name), dm->*o.member);
+        writeHistory(kSearchStrings, dm->FSearchHistory);
+        writeHistory(kReplaceStrings, dm->FReplaceHistory);
+        batch.commit();
+    } catch (const qv::RegistryError& e) {
+        // Settings that cannot be written are not worth a message.
+        qCWarning(lcSearchSettings) << "search settings not written:" << e.what();
+    }
+}
+
+bool AddToHistory(QStringList& List, const QString& Text) {
+    int found = -1;
+    for (int i = 0; i < List.size() && found < 0; ++i)
+        if (List[i].compare(Text, Qt::CaseInsensitive) == 0)
+            found = i;
+    if (found < 0) {
+        List.prepend(Text);
+        while (List.size() > kSearchHistorySize)
+            List.removeLast();
+        return true;
+    }
+    if (found == 0)
+        return false;
+    // Trades places with the first entry; the ones between stay where they are.
+    List[found] = List[0];
+    List[0] = Text;
+    return true;
+}
