@@ -1,6 +1,7 @@
 #include "app/WinMain.h"
 #include "desktop/DesktopPart.h"
 #include "editor/PopupMenuControlsFrm.h"
+#include "exchange/ImportFrm.h"
 #include "info/InfoPart.h"
 #include "mainwin/MainFrm.h"
 #include "store/DatabasesDM.h"
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
     RegisterMainWindowPart();
     RegisterEditorParts();
     RegisterInfoPart();
+    RegisterImportPart();
     return WinMain(argc, argv);
 }

@@ -21,6 +21,7 @@
 #include "mainwin/GoToDateFrm.h"
 #include "mainwin/GridPainting.h"
 #include "mainwin/GridView.h"
+#include "mainwin/ImportWizardSeam.h"
 #include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/registry/Registry.h"
@@ -363,6 +364,8 @@ void TMainFrm::buildActions() {
     on("dxBarButtonColorScheme", &TMainFrm::dxBarButtonColorSchemeClick);
     on("dxBarButtonBackup", &TMainFrm::dxBarButtonBackupClick);
     on("dxBarButtonRestore", &TMainFrm::dxBarButtonRestoreClick);
+    if (importWizardFactory())
+        on("dxBarButtonImport", &TMainFrm::dxBarButtonImportClick);
     on("dxBarButtonLeftAlign", &TMainFrm::dxBarButtonLeftAlignClick);
     on("dxBarButtonRightAlign", &TMainFrm::dxBarButtonRightAlignClick);
     on("dxBarButtonFloatingPanel", &TMainFrm::dxBarButtonFloatingPanelClick);

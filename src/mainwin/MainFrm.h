@@ -210,6 +210,7 @@ public:
     void placeOverMainWindow(QWidget* window);
     void dxBarButtonBackupClick();
     void dxBarButtonRestoreClick();
+    void dxBarButtonImportClick();
     // "Check for updates..." (and the timer's silent check); the daily timer's tick.
     void dxBarButtonCheckUpdatesClick(bool fromTimer);
     void CheckUpdateTimerTimer();
@@ -281,6 +282,8 @@ public:
     QString FTimeText = QStringLiteral("Time:");
     QString FLanguageName;
     QString FLastBackgroundFolder;
+    // The folder last used by export and import; empty until one was chosen.
+    QString FLastDataFolder;
 
 signals:
     // The selection of the date navigator changed (the grid refills from it).

@@ -1,12 +1,18 @@
 // The main window's commands that open a window of their own.
 #include "mainwin/EntriesListFrm.h"
+#include "mainwin/ImportWizardSeam.h"
 #include "mainwin/MainFrm.h"
 #include "platform/ui/Dialogs.h"
 #include "store/BackupFrm.h"
+#include "store/DatabasesExp.h"
 #include "store/RestoreFrm.h"
 
+#include <QDialog>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+
+#include <memory>
 
 namespace {
 void closeDayEntriesList() {
@@ -39,4 +45,19 @@ void TMainFrm::dxBarButtonRestoreClick() {
     auto* dialog = RestoreFrm ? RestoreFrm : new TRestoreFrm(this);
     placeOverMainWindow(dialog);
     qv::execDialog(dialog, QStringLiteral("RestoreFrm"));
+}
+
+void TMainFrm::dxBarButtonImportClick() {
+    const ImportWizardFactory factory = importWizardFactory();
+    if (!factory)
+        return;
+    closeDayEntriesList();
+    // The foreign-database module lives only as long as the wizard.
+    std::unique_ptr<TDatabasesEx> module;
+    if (!DatabasesEx)
+        module = std::make_unique<TDatabasesEx>();
+    QPointer<QDialog> wizard = factory(this);
+    placeOverMainWindow(wizard);
+    qv::execDialog(wizard, QStringLiteral("ImportFrm"));
+    delete wizard.data();
 }

@@ -91,6 +91,8 @@ TEST(CommandsEndToEnd, RealPartsAndNoEnabledCommandWithoutHandler) {
                                  "dxBarButtonAutoCorrectOptions", "dxBarButtonAddDictionary"})
         EXPECT_TRUE(find("menu:dxBarSubItemTools", spelling).value("enabled").toBool()) << spelling;
 
+    // Import is carried out by the real wizard.
+    EXPECT_TRUE(find("menu:dxBarSubItemFile", "dxBarButtonImport").value("enabled").toBool());
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
                                                   0, 10000));
     EXPECT_TRUE(program.waitForFinished(20000));

@@ -1,0 +1,696 @@
+#include "exchange/ImportFrm.h"
+
+#include "app/ColorScheme.h"
+#include "app/DialogPanel.h"
+#include "app/Localization.h"
+#include "app/OptionSettings.h"
+#include "app/OptionsControls.h"
+#include "app/Palette.h"
+#include "app/Services.h"
+#include "app/SharedFunctions.h"
+#include "exchange/ImportModels.h"
+#include "exchange/ImportRun.h"
+#include "mainwin/ImportWizardSeam.h"
+#include "mainwin/MainFrm.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/MessageBox.h"
+#include "store/DatabasesDM.h"
+#include "store/DatabasesExp.h"
+#include "store/Entries.h"
+#include "ui_ImportFrm.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+
+Q_LOGGING_CATEGORY(lcImport, "qv.exchange")
+
+using qv::exchange::ImportResultsModel;
+
+TImportFrm* ImportFrm = nullptr;
+
+namespace {
+
+constexpr int kPumpMs = 40;
+
+QString folderPart(const QString& path) {
+    const qsizetype at = path.lastIndexOf(QLatin1Char('/'));
+    return at < 0 ? QString() : path.left(at + 1);
+}
+
+void styleGrid(QTableView* grid) {
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->horizontalHeader()->setFixedHeight(23);
+    grid->horizontalHeader()->setMinimumSectionSize(30);
+    grid->horizontalHeader()->setSectionsMovable(false);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter | Qt::AlignVCenter);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setStyleSheet(QStringLiteral("QTableView { gridline-color: #A0A0A0; }"));
+}
+
+} // namespace
+
+TImportFrm::TImportFrm(QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::TImportFrm>()), m_preview(new qv::exchange::CsvPreviewModel(this)),
+      m_results(new ImportResultsModel(this)) {
+    ImportFrm = this;
+    SetUpDialog(this, QStringLiteral("ImportFrm"));
+    m_ui->setupUi(this);
+    cxPageControl1 = m_ui->cxPageControl1;
+    cxTabSheet1 = m_ui->cxTabSheet1;
+    cxTabSheet2 = m_ui->cxTabSheet2;
+    cxTabSheet3 = m_ui->cxTabSheet3;
+    cxTabSheet4 = m_ui->cxTabSheet4;
+    cxButton1 = m_ui->cxButton1;
+    cxButton2 = m_ui->cxButton2;
+    cxButton3 = m_ui->cxButton3;
+    cxComboBox1 = m_ui->cxComboBox1;
+    cxButtonEdit1 = m_ui->cxButtonEdit1;
+    cxComboBox3 = m_ui->cxComboBox3;
+    cxGrid1 = m_ui->cxGrid1;
+    cxListBox1 = m_ui->cxListBox1;
+    cxListBox2 = m_ui->cxListBox2;
+    cxListBox3 = m_ui->cxListBox3;
+    cxButton7 = m_ui->cxButton7;
+    cxButton4 = m_ui->cxButton4;
+    cxButton5 = m_ui->cxButton5;
+    cxGrid2 = m_ui->cxGrid2;
+    cxProgressBar1 = m_ui->cxProgressBar1;
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    cxComboBox1->addItems({QString(), QString(), QString()});
+    cxComboBox3->addItems({QStringLiteral("  ,  "), QStringLiteral("  ;  "), QStringLiteral("Tab")});
+    cxGrid1->setModel(m_preview);
+    cxGrid1->horizontalHeader()->setDefaultSectionSize(100);
+    styleGrid(cxGrid1);
+    cxGrid2->setModel(m_results);
+    styleGrid(cxGrid2);
+    cxGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cxGrid2->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    cxGrid2->horizontalHeader()->resizeSection(1, 80);
+    ButtonFieldsMenu = new QMenu(this);
+    ButtonFieldsMenu->setObjectName(QStringLiteral("ButtonFieldsMenu"));
+    cxButton4->setMenu(ButtonFieldsMenu);
+    cxButton3->hide();
+    showPage(1);
+
+    connect(cxButton1, &QPushButton::clicked, this, &TImportFrm::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, &TImportFrm::close);
+    connect(cxButton3, &QPushButton::clicked, this, &TImportFrm::cxButton3Click);
+    connect(cxComboBox1, &QComboBox::currentIndexChanged, this, &TImportFrm::cxComboBox1PropertiesChange);
+    connect(cxComboBox3, &QComboBox::currentIndexChanged, this, &TImportFrm::cxComboBox3PropertiesChange);
+    connect(cxButtonEdit1, &TButtonEdit::buttonClicked, this, &TImportFrm::cxButtonEdit1PropertiesButtonClick);
+    connect(cxButtonEdit1, &TButtonEdit::editValueChanged, this, &TImportFrm::cxButtonEdit1PropertiesEditValueChanged);
+    connect(cxListBox1, &QListWidget::itemSelectionChanged, this, &TImportFrm::cxListBox1Click);
+    connect(cxListBox2, &QListWidget::itemSelectionChanged, this, &TImportFrm::cxListBox1Click);
+    connect(cxListBox3, &QListWidget::itemSelectionChanged, this, &TImportFrm::cxListBox3Click);
+    connect(cxButton7, &QPushButton::clicked, this, &TImportFrm::cxButton7Click);
+    connect(cxButton4, &QToolButton::clicked, this, &TImportFrm::cxButton4Click);
+    connect(ButtonFieldsMenu, &QMenu::aboutToShow, this, &TImportFrm::cxButton4DropDownMenuPopup);
+    connect(cxButton5, &QPushButton::clicked, this, &TImportFrm::cxButton5Click);
+
+    RegisterColorSchemeWindow(QStringLiteral("ImportFrm"), this, [this] { ApplyColorScheme(); });
+    ApplyColorScheme();
+    ApplyLanguage();
+    updateMappingButtons();
+}
+
+TImportFrm::~TImportFrm() {
+    if (ImportFrm == this)
+        ImportFrm = nullptr;
+}
+
+void TImportFrm::ApplyColorScheme() {
+    ApplyContentColor(this);
+    const QColor info =
+        cxLookAndFeelController1.NativeStyle ? palette().color(QPalette::ToolTipBase) : paletteColor(PaletteInfoColor);
+    for (QFrame* shape : {m_ui->Shape1, m_ui->Shape2, m_ui->Shape4, m_ui->Shape5}) {
+        QPalette pal = shape->palette();
+        pal.setColor(QPalette::WindowText, paletteColor(PaletteShadowColor));
+        if (shape != m_ui->Shape4)
+            pal.setColor(QPalette::Window, info);
+        shape->setPalette(pal);
+    }
+    // The lists in the list colours, once a palette has been loaded.
+    if (PaletteListColor != PaletteListTextColor) {
+        for (QListWidget* list : {cxListBox1, cxListBox2, cxListBox3}) {
+            QPalette pal = list->palette();
+            pal.setColor(QPalette::Base, paletteColor(PaletteListColor));
+            pal.setColor(QPalette::Text, paletteColor(PaletteListTextColor));
+            pal.setColor(QPalette::Highlight, paletteColor(PaletteSelectionColor));
+            pal.setColor(QPalette::HighlightedText, paletteColor(PaletteSelectionTextColor));
+            list->setPalette(pal);
+        }
+    }
+}
+
+void TImportFrm::ApplyLanguage() {
+    FNextText = QStringLiteral("Next");
+    FImportText = QStringLiteral("Import");
+    FCloseText = QStringLiteral("Close");
+    FDoneText = QStringLiteral("Done");
+    FFailedText = QStringLiteral("Failed");
+    FTitleName = QStringLiteral("Title");
+    FStartName = QStringLiteral("Start");
+    FEndName = QStringLiteral("End");
+    FCompletionName = QStringLiteral("Completion");
+    FDescriptionName = QStringLiteral("Description");
+    setWindowTitle(ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Import"), QStringLiteral("Import")));
+    cxButton3->setText(QStringLiteral("<<  ") +
+                       ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Back"), QStringLiteral("Back")));
+    cxButton2->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
+    FNextText = ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Next"), FNextText);
+    FImportText = ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Import"), FImportText);
+    FCloseText = ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Close"), FCloseText);
+    m_ui->Label4->setText(AddColon(
+        ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Source options"), "Source options")));
+    m_ui->Label1->setText(AddColon(
+        ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Source format"), "Source format")));
+    m_ui->Label2->setText(
+        AddColon(ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Source file"), "Source file")));
+    cxComboBox1->setItemText(0, ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format1"),
+                                                 QStringLiteral("Text files")) +
+                                    QStringLiteral(" (*.CSV, *.TXT)"));
+    cxComboBox1->setItemText(1, ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format4"),
+                                                 QStringLiteral("Quorvel databases")) +
+                                    QStringLiteral(" (*.QVD)"));
+    cxComboBox1->setItemText(2, ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format3"),
+                                                 QStringLiteral("Drevant databases")) +
+                                    QStringLiteral(" (*.DVT)"));
+    m_ui->Label6->setText(
+        ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Import - Step 1"), "Import - Step 1"));
+    m_ui->Label7->setText(GetLanguageText(QStringLiteral("Import and Export"),
+                                          QStringLiteral("Import - Step 1 text (Calendar)"),
+                                          QStringLiteral("Please select source format and source file.")));
+    m_ui->Label10->setText(AddColon(ReadLanguageText(QStringLiteral("Import and Export"),
+                                                     QStringLiteral("Source file preview"), "Source file preview")));
+    m_ui->Label11->setText(AddColon(ReadLanguageText(QStringLiteral("Contacts Fields Tools"),
+                                                     QStringLiteral("Fields separator"), "Fields separator")));
+    m_ui->Label8->setText(
+        ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Import - Step 2"), "Import - Step 2"));
+    m_ui->Label9->setText(
+        GetLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Import - Step 2 text"),
+                        QStringLiteral("If the information is loaded incorrectly, try to change the separator.")));
+    FDoneText = ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Done"), FDoneText);
+    FFailedText = ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Failed"), FFailedText);
+    FTitleName = ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Title"), FTitleName);
+    FStartName = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Start"), FStartName);
+    FEndName = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("End"), FEndName);
+    FCompletionName = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Completion"), FCompletionName);
+    FDescriptionName = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Description"), FDescriptionName);
+    m_ui->Label14->setText(AddColon(
+        ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Source fields"), "Source fields")));
+    m_ui->Label15->setText(AddColon(ReadLanguageText(QStringLiteral("Import and Export"),
+                                                     QStringLiteral("Destination fields"), "Destination fields")));
+    cxButton7->setText(QStringLiteral("< ") +
+                       ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Map"), QStringLiteral("Map")) +
+                       QStringLiteral(" >"));
+    cxButton4->setText(
+        ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Delete"), QStringLiteral("Delete")));
+    cxButton5->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Clear"), QStringLiteral("Clear")));
+    m_ui->Label12->setText(
+        ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Import - Step 3"), "Import - Step 3"));
+    m_ui->Label13->setText(GetLanguageText(
+        QStringLiteral("Import and Export"), QStringLiteral("Import - Step 3 text"),
+        QStringLiteral("In order to import, you have to map fields in the \"Source fields\" list to fields in the "
+                       "\"Destination fields\" list. Please select the source field and the destination field you "
+                       "want to map, and then press the \"Map\" button.")));
+    m_ui->Label17->setText(
+        AddColon(ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Results"), "Results")));
+    m_results->setHeaders(
+        ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Title"), QStringLiteral("Title")),
+        ReadLanguageText(QStringLiteral("Databases"), QStringLiteral("State"), QStringLiteral("State")));
+    m_results->setStateTexts(FDoneText, FFailedText);
+    m_ui->Label18->setText(AddColon(FImportText));
+    // Accessible names follow the captions a user reads.
+    cxButton1->setAccessibleName(FNextText);
+    cxButton2->setAccessibleName(cxButton2->text());
+    cxButton3->setAccessibleName(cxButton3->text());
+    cxButton4->setAccessibleName(cxButton4->text());
+    cxButton5->setAccessibleName(cxButton5->text());
+    cxButton7->setAccessibleName(cxButton7->text());
+}
+
+void TImportFrm::showPage(int page) {
+    cxPageControl1->setCurrentIndex(page - 1);
+}
+
+void TImportFrm::setMainButton(bool importing) {
+    if (importing) {
+        cxButton1->setText(FImportText);
+        cxButton1->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    } else {
+        cxButton1->setText(FNextText + QStringLiteral("  >>"));
+        cxButton1->setIcon(QIcon());
+    }
+    cxButton1->setAccessibleName(importing ? FImportText : FNextText);
+}
+
+QString TImportFrm::filter() const {
+    // The item text names the filter; the patterns follow in brackets, as the file dialog wants.
+    static const char* const patterns[] = {" (*.txt *.csv *.TXT *.CSV)", " (*.qvd *.QVD)", " (*.dvt *.DVT)"};
+    const int index = qBound(0, cxComboBox1->currentIndex(), 2);
+    return cxComboBox1->itemText(index) + QLatin1String(patterns[index]);
+}
+
+QChar TImportFrm::separator() const {
+    switch (cxComboBox3->currentIndex()) {
+    case 1:
+        return QLatin1Char(';');
+    case 2:
+        return QLatin1Char('\t');
+    default:
+        return QLatin1Char(',');
+    }
+}
+
+void TImportFrm::showEvent(QShowEvent* event) {
+    if (!event->spontaneous())
+        cxComboBox1PropertiesChange();
+    QDialog::showEvent(event);
+}
+
+void TImportFrm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        ShowHelpTopic(18);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TImportFrm::closeEvent(QCloseEvent* event) {
+    // A run in progress finishes first; its transaction must not be cut off.
+    if (m_running) {
+        event->ignore();
+        return;
+    }
+    ClearMapping();
+    QDialog::closeEvent(event);
+}
+
+void TImportFrm::reject() {
+    if (!m_running)
+        QDialog::reject();
+}
+
+void TImportFrm::cxComboBox1PropertiesChange() {
+    setMainButton(cxComboBox1->currentIndex() != 0);
+    cxButtonEdit1->setText(QString());
+}
+
+void TImportFrm::cxButtonEdit1PropertiesButtonClick() {
+    const QString dir = MainFrm ? MainFrm->FLastDataFolder : QString();
+    const QString chosen = qv::getOpenFileName(this, {}, dir, filter());
+    if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
+        return;
+    cxButtonEdit1->setValueByUser(chosen);
+}
+
+void TImportFrm::cxButtonEdit1PropertiesEditValueChanged() {
+    if (MainFrm)
+        MainFrm->FLastDataFolder = folderPart(cxButtonEdit1->text());
+}
+
+void TImportFrm::cxComboBox3PropertiesChange() {
+    if (cxPageControl1->currentWidget() == cxTabSheet2)
+        LoadPreview();
+}
+
+void TImportFrm::LoadPreview() {
+    try {
+        m_preview->load(cxButtonEdit1->text(), separator());
+    } catch (const std::exception& e) {
+        qCWarning(lcImport) << "cannot read the file to import:" << e.what();
+        ShowExceptionMessage(e);
+    }
+}
+
+void TImportFrm::ClearMapping() {
+    cxListBox1->clear();
+    cxListBox3->clear();
+    cxListBox2->clear();
+    for (QStringList& names : m_mapped)
+        names.clear();
+}
+
+void TImportFrm::cxButton3Click() {
+    if (cxPageControl1->currentWidget() == cxTabSheet2) {
+        showPage(1);
+        cxButton3->hide();
+    } else if (cxPageControl1->currentWidget() == cxTabSheet3) {
+        showPage(2);
+        setMainButton(false);
+    }
+}
+
+void TImportFrm::runStarted() {
+    showPage(4);
+    cxButton1->hide();
+    cxButton3->hide();
+    cxButton2->setText(FCloseText);
+    cxButton2->setAccessibleName(FCloseText);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TImportFrm::cxButton1Click() {
+    const QString path = cxButtonEdit1->text();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        cxButtonEdit1PropertiesButtonClick();
+        return;
+    }
+    const int format = cxComboBox1->currentIndex();
+    if (format != 0) {
+        // The open calendar by any spelling of its path: reading it into itself would double it.
+        if (DatabasesDM && qv::exchange::isSameFile(path, DatabasesDM->FDatabaseFile)) {
+            ShowStoreMessage(QStringLiteral("Database message13"),
+                             QStringLiteral("Database is already opened by another user."), MB_ICONWARNING);
+            return;
+        }
+        if (!DatabasesEx)
+            return;
+        const bool opened =
+            format == 1 ? DatabasesEx->OpenForeignDatabase(path) : DatabasesEx->OpenForeignDatabaseWithPassword(path);
+        if (!opened)
+            return;
+        runStarted();
+        ImportDatabaseRecords();
+        DatabasesEx->CloseForeignDatabase();
+        return;
+    }
+    if (cxPageControl1->currentWidget() == cxTabSheet1) {
+        showPage(2);
+        cxButton3->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        LoadPreview();
+        return;
+    }
+    if (cxPageControl1->currentWidget() == cxTabSheet2) {
+        ClearMapping();
+        showPage(3);
+        cxListBox1->addItems(m_preview->columns());
+        for (const QString& name : {FTitleName, FStartName, FEndName, FCompletionName, FDescriptionName})
+            cxListBox2->addItem(name);
+        if (cxListBox1->count())
+            cxListBox1->setCurrentRow(0);
+        cxListBox2->setCurrentRow(0);
+        updateMappingButtons();
+        repaintDestinations();
+        setMainButton(true);
+        return;
+    }
+    if (cxPageControl1->currentWidget() == cxTabSheet3) {
+        if (m_mapped[qv::exchange::DestStart].isEmpty() && m_mapped[qv::exchange::DestEnd].isEmpty()) {
+            ShowStoreMessage(QStringLiteral("Import message1"),
+                             QStringLiteral("\"Start\" and \"End\" fields are required and cannot be empty. Please "
+                                            "map these fields."),
+                             MB_ICONWARNING);
+            return;
+        }
+        runStarted();
+        ImportTextRecords();
+    }
+}
+
+qv::exchange::ImportMapping TImportFrm::mapping() const {
+    qv::exchange::ImportMapping m;
+    const QStringList& columns = m_preview->columns();
+    for (int d = 0; d < qv::exchange::DestCount; ++d)
+        for (const QString& name : m_mapped[std::size_t(d)])
+            for (int c = 0; c < columns.size(); ++c)
+                if (columns.at(c).compare(name, Qt::CaseInsensitive) == 0) {
+                    m[std::size_t(d)] << c;
+                    break;
+                }
+    return m;
+}
+
+void TImportFrm::pump(bool force) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!force && now - m_lastPump < kPumpMs)
+        return;
+    m_lastPump = now;
+    if (!m_pendingStates.empty()) {
+        std::vector<ImportResultsModel::State> states;
+        states.reserve(m_pendingStates.size());
+        for (std::uint8_t s : m_pendingStates)
+            states.push_back(ImportResultsModel::State(s));
+        m_pendingStates.clear();
+        m_results->appendMany(states);
+        const int last = m_results->rowCount() - 1;
+        cxGrid2->selectRow(last);
+        cxGrid2->scrollToBottom();
+    }
+    cxProgressBar1->setValue(m_progress);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TImportFrm::refreshEntries() {
+    try {
+        LoadEntries();
+    } catch (const std::exception& e) {
+        qCWarning(lcImport) << "reloading the entries after an import failed:" << e.what();
+        ShowExceptionMessage(e);
+    }
+    if (MainFrm)
+        MainFrm->FillEntriesGrid(true);
+    if (DesktopServices* desktop = qv::app::desktop())
+        desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
+}
+
+namespace {
+
+void reportRun(const qv::exchange::ImportCounts& counts, bool failed) {
+    if (failed) {
+        ShowStoreMessage(QStringLiteral("Import message3"),
+                         QStringLiteral("The import was stopped by an error. No entries were imported."),
+                         MB_ICONWARNING);
+        return;
+    }
+    if (counts.failed == 0) {
+        ShowStoreMessage(QStringLiteral("Application message7"), QStringLiteral("Operation completed successfully."),
+                         MB_ICONINFORMATION);
+        return;
+    }
+    const QString english = QStringLiteral("Entries imported: %1. Rows that could not be imported: %2.");
+    QString text = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Import message2"), english);
+    if (!text.contains(QLatin1String("%1")) || !text.contains(QLatin1String("%2")))
+        text = english;
+    qv::messageBox(text.arg(counts.done).arg(counts.failed), MB_OK | MB_ICONWARNING);
+}
+
+} // namespace
+
+void TImportFrm::ImportTextRecords() {
+    if (!DatabasesDM)
+        return;
+    const int n = m_preview->rowCount();
+    cxProgressBar1->setRange(0, qMax(n, 1));
+    cxProgressBar1->setValue(0);
+    const qv::exchange::ImportMapping map = mapping();
+    const QString untitled = qv::app::untitledText();
+    m_results->setTitleSource([this, map, untitled](int row, ImportResultsModel::State state) {
+        QString title = qv::exchange::buildImportedEntry(m_preview->record(row), map, m_dates).title;
+        if (title.isEmpty() && state == ImportResultsModel::Done)
+            title = untitled;
+        return title;
+    });
+    m_results->clear();
+    m_running = true;
+    cxButton2->setEnabled(false);
+    m_progress = 0;
+    qv::exchange::ImportCounts counts;
+    bool failed = false;
+    try {
+        counts = qv::exchange::importTextFile(
+            DatabasesDM->ADOConnection1, cxButtonEdit1->text(), separator(), map, untitled, [this](int, bool bad) {
+                m_pendingStates.push_back(bad ? ImportResultsModel::Failed : ImportResultsModel::Done);
+                ++m_progress;
+                pump(false);
+            });
+    } catch (const std::exception& e) {
+        qCWarning(lcImport) << "the text import was rolled back:" << e.what();
+        failed = true;
+    }
+    pump(true);
+    if (failed)
+        m_results->setAllStates(ImportResultsModel::Failed);
+    m_running = false;
+    cxButton2->setEnabled(true);
+    // Storage and grids follow the file, whichever way the run ended.
+    refreshEntries();
+    cxProgressBar1->setValue(cxProgressBar1->maximum());
+    cxProgressBar1->repaint();
+    reportRun(counts, failed);
+    cxProgressBar1->setValue(0);
+    cxProgressBar1->repaint();
+}
+
+void TImportFrm::ImportDatabaseRecords() {
+    if (!DatabasesDM || !DatabasesEx)
+        return;
+    const QString name = QFileInfo(cxButtonEdit1->text()).fileName();
+    m_results->setTitleSource([name](int, ImportResultsModel::State) { return name; });
+    m_results->clear();
+    m_results->append(ImportResultsModel::Pending);
+    cxGrid2->selectRow(0);
+    m_running = true;
+    cxButton2->setEnabled(false);
+    qv::exchange::ImportCounts counts;
+    bool failed = false;
+    int total = 0;
+    try {
+        qv::db::Query count(DatabasesEx->ADOConnectionDVT, QStringLiteral("SELECT count(*) FROM Calendar"));
+        total = count.next() ? int(count.intValue(0)) : 0;
+        cxProgressBar1->setRange(0, qMax(total, 1));
+        cxProgressBar1->setValue(0);
+        m_progress = 0;
+        counts = qv::exchange::importDatabase(DatabasesDM->ADOConnection1, DatabasesEx->ADOConnectionDVT,
+                                              qv::app::untitledText(), [this](int, bool) {
+                                                  ++m_progress;
+                                                  pump(false);
+                                              });
+    } catch (const std::exception& e) {
+        qCWarning(lcImport) << "the database import was rolled back:" << e.what();
+        failed = true;
+    }
+    pump(true);
+    m_results->setState(0, failed ? ImportResultsModel::Failed : ImportResultsModel::Done);
+    m_running = false;
+    cxButton2->setEnabled(true);
+    if (total > 0)
+        refreshEntries();
+    cxProgressBar1->setValue(cxProgressBar1->maximum());
+    cxProgressBar1->repaint();
+    reportRun(counts, failed);
+    cxProgressBar1->setValue(0);
+    cxProgressBar1->repaint();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mapping
+
+void TImportFrm::updateMappingButtons() {
+    auto selected = [](QListWidget* list) { return list->currentItem() && list->currentItem()->isSelected(); };
+    cxButton7->setEnabled(selected(cxListBox1) && selected(cxListBox2));
+    cxButton4->setEnabled(selected(cxListBox3));
+    cxButton5->setEnabled(cxListBox3->count() > 0);
+}
+
+void TImportFrm::cxListBox1Click() {
+    updateMappingButtons();
+}
+
+void TImportFrm::cxListBox3Click() {
+    updateMappingButtons();
+}
+
+void TImportFrm::repaintDestinations() {
+    for (int i = 0; i < cxListBox2->count(); ++i) {
+        QFont f = cxListBox2->font();
+        f.setBold(i < qv::exchange::DestCount && !m_mapped[std::size_t(i)].isEmpty());
+        cxListBox2->item(i)->setFont(f);
+    }
+}
+
+void TImportFrm::setMappingRow(int destination) {
+    QListWidgetItem* row = nullptr;
+    for (int i = 0; i < cxListBox3->count(); ++i)
+        if (cxListBox3->item(i)->data(Qt::UserRole).toInt() == destination)
+            row = cxListBox3->item(i);
+    const QStringList& names = m_mapped[std::size_t(destination)];
+    if (names.isEmpty()) {
+        delete row;
+        return;
+    }
+    const QString text =
+        cxListBox2->item(destination)->text() + QStringLiteral(" = ") + names.join(QStringLiteral(", "));
+    if (!row) {
+        row = new QListWidgetItem(cxListBox3);
+        row->setData(Qt::UserRole, destination);
+    }
+    row->setText(text);
+}
+
+void TImportFrm::cxButton7Click() {
+    QListWidgetItem* source = cxListBox1->currentItem();
+    const int destination = cxListBox2->currentRow();
+    if (!source || !source->isSelected() || destination < 0 || destination >= qv::exchange::DestCount)
+        return;
+    m_mapped[std::size_t(destination)] << source->text();
+    setMappingRow(destination);
+    delete source;
+    if (cxListBox1->count())
+        cxListBox1->setCurrentRow(0);
+    updateMappingButtons();
+    repaintDestinations();
+}
+
+void TImportFrm::unmapAll(int destination) {
+    QStringList& names = m_mapped[std::size_t(destination)];
+    cxListBox1->addItems(names);
+    names.clear();
+    setMappingRow(destination);
+}
+
+void TImportFrm::cxButton4Click() {
+    QListWidgetItem* row = cxListBox3->currentItem();
+    if (!row || !row->isSelected())
+        return;
+    unmapAll(row->data(Qt::UserRole).toInt());
+    if (cxListBox3->count())
+        cxListBox3->setCurrentRow(0);
+    updateMappingButtons();
+    repaintDestinations();
+}
+
+void TImportFrm::cxButton4DropDownMenuPopup() {
+    QListWidgetItem* row = cxListBox3->currentItem();
+    if (!row || !row->isSelected())
+        return;
+    ButtonFieldsMenu->clear();
+    for (const QString& name : m_mapped[std::size_t(row->data(Qt::UserRole).toInt())]) {
+        // Field names are shown as they are: no accelerator from an "&" in them.
+        QAction* a = ButtonFieldsMenu->addAction(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
+        a->setData(name);
+        connect(a, &QAction::triggered, this, [this, name] { FieldsMenuItemClick(name); });
+    }
+}
+
+void TImportFrm::FieldsMenuItemClick(const QString& name) {
+    QListWidgetItem* row = cxListBox3->currentItem();
+    if (!row)
+        return;
+    const int destination = row->data(Qt::UserRole).toInt();
+    m_mapped[std::size_t(destination)].removeOne(name);
+    cxListBox1->addItem(name);
+    setMappingRow(destination);
+    updateMappingButtons();
+    repaintDestinations();
+}
+
+void TImportFrm::cxButton5Click() {
+    while (cxListBox3->count())
+        unmapAll(cxListBox3->item(0)->data(Qt::UserRole).toInt());
+    updateMappingButtons();
+    repaintDestinations();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void RegisterImportPart() {
+    setImportWizardFactory([](QWidget* parent) -> QDialog* { return new TImportFrm(parent); });
+}

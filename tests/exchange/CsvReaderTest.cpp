@@ -1,0 +1,161 @@
+// Reading delimited text files: fields, header names, records, line breaks and encodings.
+#include "exchange/CsvReader.h"
+
+#include <QBuffer>
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+using qv::exchange::CsvReader;
+using qv::exchange::ReadCsvField;
+
+namespace {
+
+// Every field of the first line (and the lines a quoted field takes), as the reader sees them.
+QStringList fieldsOf(const QStringList& lines, QChar separator = QLatin1Char(','), int* lastLine = nullptr) {
+    QStringList out;
+    int index = 0;
+    QString line = lines.value(0);
+    while (!line.isEmpty())
+        out << ReadCsvField(line, separator, lines, index);
+    if (lastLine)
+        *lastLine = index;
+    return out;
+}
+
+struct Records {
+    QStringList columns;
+    QList<QStringList> rows;
+};
+
+Records readAll(const QByteArray& bytes, QChar separator = QLatin1Char(',')) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    CsvReader reader(&buffer, separator);
+    Records r;
+    if (!reader.readHeader())
+        return r;
+    r.columns = reader.columns();
+    QStringList fields;
+    while (reader.readRecord(fields))
+        r.rows << fields;
+    return r;
+}
+
+TEST(CsvField, QuotingFollowsTheFileRules) {
+    struct Case {
+        const char* what;
+        QStringList lines;
+        QStringList fields;
+        int lastLine;
+    };
+    const Case cases[] = {
+        {"separator inside quotes", {R"("a,b",c)"}, {"a,b", "c"}, 0},
+        {"doubled quotes", {R"("He said ""hi""",x)"}, {R"(He said "hi")", "x"}, 0},
+        {"empty quoted field", {R"("",x)"}, {"", "x"}, 0},
+        {"quotes inside an unquoted field stay", {R"(ab"c,d)"}, {"ab\"c", "d"}, 0},
+        {"a field over two lines", {R"("first)", R"(second",x)"}, {"first\r\nsecond", "x"}, 1},
+        {"empty lines inside a field", {R"("a)", "", R"(b",x)"}, {"a\r\n\r\nb", "x"}, 2},
+        {"the opening mark ends the line", {"\"", R"(a",b)"}, {"\r\na", "b"}, 1},
+        {"never closed", {R"("abc)"}, {"abc\r\n"}, 0},
+        // The mark after ab is followed by a blank: it is dropped and the field goes on until an even
+        // count of marks meets a separator.
+        {"a mark before a blank does not close", {R"("ab" ,c)", R"(x"y",z)"}, {"ab ,c\r\nxy", "z"}, 1},
+    };
+    for (const Case& c : cases) {
+        int last = -1;
+        EXPECT_EQ(fieldsOf(c.lines, QLatin1Char(','), &last), c.fields) << c.what;
+        EXPECT_EQ(last, c.lastLine) << c.what;
+    }
+    EXPECT_EQ(fieldsOf({"a;\"b;c\";d"}, QLatin1Char(';')), (QStringList{"a", "b;c", "d"}));
+    EXPECT_EQ(fieldsOf({"a\tb c\t\"d\""}, QLatin1Char('\t')), (QStringList{"a", "b c", "d"}));
+}
+
+TEST(CsvHeader, NamesAreUniqueAndNeverBlank) {
+    struct Case {
+        const char* header;
+        QStringList columns;
+    };
+    const Case cases[] = {
+        {"Date,Date,,", {"Date", "Date1", "Field"}}, {",", {"Field"}},
+        {" Title ,\t", {" Title ", "Field"}},        {"Name,NAME,name1", {"Name", "NAME1", "name11"}},
+        {"\"two\nlines\",x", {"two", "x"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readAll(QByteArray(c.header) + "\n").columns, c.columns) << c.header;
+}
+
+TEST(CsvRecords, ShortLongAndEmptyLines) {
+    const Records r = readAll("A,B,C\n1,2\n1,2,3,4,5\n\n\"x\ny\",z\nlast,,\n");
+    ASSERT_EQ(r.rows.size(), 5);
+    EXPECT_EQ(r.rows[0], (QStringList{"1", "2"})); // C has no value
+    EXPECT_EQ(r.rows[1], (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(r.rows[2], QStringList());
+    EXPECT_EQ(r.rows[3], (QStringList{"x\r\ny", "z"}));
+    EXPECT_EQ(r.rows[4], (QStringList{"last", ""})); // the last separator reaches no field
+    EXPECT_TRUE(readAll("").columns.isEmpty());
+    EXPECT_TRUE(readAll("A,B").rows.isEmpty());
+}
+
+TEST(CsvRecords, EveryLineBreakEndsALine) {
+    for (const char* text : {"T\r\na\r\nb\r\n", "T\ra\rb\r", "T\na\nb\n", "T\na\r\nb", "T\ra\nb"}) {
+        const Records r = readAll(text);
+        EXPECT_EQ(r.rows, (QList<QStringList>{{"a"}, {"b"}})) << QByteArray(text).toPercentEncoding().constData();
+    }
+    // Blank lines in between stay rows of their own.
+    EXPECT_EQ(readAll("T\r\n\r\nb\r\n").rows, (QList<QStringList>{{}, {"b"}}));
+}
+
+TEST(CsvRecords, TheByteOrderMarkChoosesTheEncoding) {
+    const QString text = QStringLiteral("Titel,Notiz\r\nGrüße,日本\r\n");
+    const QByteArray utf8 = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QStringEncoder le(QStringEncoder::Utf16LE), be(QStringEncoder::Utf16BE);
+    const QByteArray utf16le = QByteArray("\xFF\xFE") + QByteArray(le(text));
+    const QByteArray utf16be = QByteArray("\xFE\xFF") + QByteArray(be(text));
+    for (const QByteArray& bytes : {utf8, utf16le, utf16be}) {
+        const Records r = readAll(bytes);
+        EXPECT_EQ(r.columns, (QStringList{"Titel", "Notiz"}));
+        EXPECT_EQ(r.rows, (QList<QStringList>{{QStringLiteral("Grüße"), QStringLiteral("日本")}}));
+    }
+}
+
+TEST(CsvRecords, LinesAcrossTheReadChunksAndComingBackByOffset) {
+    // A CR LF split between two reads must stay one break, in both code-unit widths.
+    for (int unit : {1, 2}) {
+        // The CR is the last code unit of the first chunk (64 KiB after the mark).
+        const QString longField(64 * 1024 / unit - 4, QLatin1Char('x'));
+        const QString text = QStringLiteral("T\r\n") + longField + QStringLiteral("\r\nsecond\r\nthird");
+        QByteArray bytes;
+        if (unit == 1) {
+            bytes = text.toUtf8();
+        } else {
+            QStringEncoder le(QStringEncoder::Utf16LE);
+            bytes = QByteArray("\xFF\xFE") + QByteArray(le(text));
+        }
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        CsvReader reader(&buffer, QLatin1Char(','));
+        ASSERT_TRUE(reader.readHeader());
+        QStringList fields;
+        QList<qint64> offsets;
+        QList<QStringList> rows;
+        qint64 offset = 0;
+        while (reader.readRecord(fields, &offset)) {
+            offsets << offset;
+            rows << fields;
+        }
+        ASSERT_EQ(rows.size(), 3) << unit;
+        EXPECT_EQ(rows[0].value(0).size(), longField.size());
+        EXPECT_EQ(rows[1], QStringList{"second"});
+        // Any record read again from its offset.
+        for (int i : {2, 0, 1}) {
+            ASSERT_TRUE(reader.seek(offsets[i]));
+            ASSERT_TRUE(reader.readRecord(fields));
+            EXPECT_EQ(fields, rows[i]) << unit << " " << i;
+        }
+    }
+}
+
+} // namespace

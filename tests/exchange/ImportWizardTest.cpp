@@ -1,0 +1,233 @@
+// The import wizard driven as a user drives it: typing the path, clicking through the pages,
+// mapping fields, importing into a real calendar.qvd.
+#include "app/OptionsControls.h"
+#include "exchange/ImportFrm.h"
+#include "exchange/ImportModels.h"
+#include "platform/ui/MessageBox.h"
+#include "store/DatabasesExp.h"
+#include "StoreFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using storetest::folder;
+
+namespace {
+
+class ImportWizardTest : public storetest::StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        module = std::make_unique<TDatabasesEx>();
+        wizard = new TImportFrm;
+        wizard->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    }
+    void TearDown() override {
+        delete wizard.data();
+        module.reset();
+        StoreTest::TearDown();
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = env->root() + QLatin1Char('/') + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    void typePath(const QString& path) {
+        QLineEdit* edit = wizard->cxButtonEdit1->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, path);
+    }
+
+    int page() const { return wizard->cxPageControl1->currentIndex() + 1; }
+
+    void click(QAbstractButton* button) {
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // Selects a source and a destination by their texts and presses Map.
+    void map(const QString& source, const QString& destination) {
+        auto pick = [](QListWidget* list, const QString& text) {
+            const auto found = list->findItems(text, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << text.toStdString();
+            const QRect r = list->visualItemRect(found.first());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        };
+        pick(wizard->cxListBox1, source);
+        pick(wizard->cxListBox2, destination);
+        click(wizard->cxButton7);
+    }
+
+    QStringList texts(QListWidget* list) const {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    }
+
+    QString cell(QTableView* grid, int row, int column) const {
+        return grid->model()->index(row, column).data().toString();
+    }
+
+    std::unique_ptr<TDatabasesEx> module;
+    QPointer<TImportFrm> wizard;
+};
+
+TEST_F(ImportWizardTest, ATextFileThroughAllFourPages) {
+    const QString path = writeFile("in.csv", "Subject;Location;Begins;Ends;Notes\r\n"
+                                             "Dentist;Room 5;2026-03-04 09:00;2026-03-04 10:00;bring card\r\n"
+                                             "Lost;;someday;;\r\n"
+                                             "Trip;;2026-03-05;;\r\n");
+    EXPECT_EQ(wizard->cxButton1->text(), "Next  >>");
+    EXPECT_FALSE(wizard->cxButton3->isVisible());
+    typePath(path);
+    click(wizard->cxButton1);
+    ASSERT_EQ(page(), 2);
+    EXPECT_TRUE(wizard->cxButton3->isVisible());
+    // Read with commas the file is one column; the semicolon splits it.
+    EXPECT_EQ(wizard->cxGrid1->model()->columnCount(), 1);
+    wizard->cxComboBox3->setCurrentIndex(1);
+    ASSERT_EQ(wizard->cxGrid1->model()->columnCount(), 5);
+    EXPECT_EQ(wizard->cxGrid1->model()->rowCount(), 3);
+    EXPECT_EQ(cell(wizard->cxGrid1, 0, 1), "Room 5");
+    EXPECT_FALSE(wizard->cxGrid1->model()->index(2, 4).data().isValid()); // reached by no field
+
+    click(wizard->cxButton1);
+    ASSERT_EQ(page(), 3);
+    EXPECT_EQ(wizard->cxButton1->text(), "Import");
+    EXPECT_EQ(texts(wizard->cxListBox2), (QStringList{"Title", "Start", "End", "Completion", "Description"}));
+    EXPECT_FALSE(wizard->cxButton5->isEnabled());
+
+    // Nothing for Start or End: the warning, and the page stays.
+    click(wizard->cxButton1);
+    EXPECT_EQ(page(), 3);
+    EXPECT_TRUE(dialogs->lastMessageText().contains("\"Start\" and \"End\" fields are required"));
+
+    map("Subject", "Title");
+    map("Location", "Title");
+    EXPECT_EQ(texts(wizard->cxListBox3), QStringList{"Title = Subject, Location"});
+    EXPECT_TRUE(wizard->cxListBox2->item(0)->font().bold());
+    EXPECT_FALSE(wizard->cxListBox2->item(1)->font().bold());
+    // Location off again through the arrow's menu: it goes back to the end of the sources.
+    wizard->cxListBox3->setCurrentRow(0);
+    wizard->ButtonFieldsMenu->popup(QPoint());
+    wizard->ButtonFieldsMenu->hide();
+    ASSERT_EQ(wizard->ButtonFieldsMenu->actions().size(), 2);
+    wizard->ButtonFieldsMenu->actions().at(1)->trigger();
+    EXPECT_EQ(texts(wizard->cxListBox3), QStringList{"Title = Subject"});
+    EXPECT_EQ(texts(wizard->cxListBox1).last(), "Location");
+    map("Begins", "Start");
+    map("Ends", "End");
+    map("Notes", "Description");
+    EXPECT_EQ(wizard->destinationFields()[qv::exchange::DestStart], QStringList{"Begins"});
+
+    click(wizard->cxButton1);
+    ASSERT_EQ(page(), 4);
+    EXPECT_FALSE(wizard->cxButton1->isVisible());
+    EXPECT_FALSE(wizard->cxButton3->isVisible());
+    EXPECT_EQ(wizard->cxButton2->text(), "Close");
+    ASSERT_EQ(wizard->cxGrid2->model()->rowCount(), 3);
+    EXPECT_EQ(cell(wizard->cxGrid2, 0, 0), "Dentist");
+    EXPECT_EQ(cell(wizard->cxGrid2, 0, 1), "Done");
+    EXPECT_EQ(cell(wizard->cxGrid2, 1, 0), "Lost");
+    EXPECT_EQ(cell(wizard->cxGrid2, 1, 1), "Failed");
+    EXPECT_EQ(cell(wizard->cxGrid2, 2, 1), "Done");
+    EXPECT_EQ(wizard->cxProgressBar1->value(), 0);
+    // A run with a failed row says so, never just "completed successfully".
+    const auto* box = dialogs->last(qv::DialogKind::MessageBox);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->request.text, "Entries imported: 2. Rows that could not be imported: 1.");
+    EXPECT_TRUE(box->request.flags & MB_ICONWARNING);
+    EXPECT_EQ(rowCount(), 2);
+    EXPECT_EQ(rowCount("Title = 'Dentist' AND Description IS NOT NULL"), 1);
+    EXPECT_EQ(cxSchedulerStorage1.eventCount(), 2); // the entries were loaded again
+
+    click(wizard->cxButton2);
+    EXPECT_TRUE(wizard.isNull() || !wizard->isVisible());
+}
+
+TEST_F(ImportWizardTest, BackDropsTheMappingAndAnAllGoodRunSucceeds) {
+    const QString path = writeFile("in.csv", "Title,When\nA,2026-03-04 09:00\nB,2026-03-05 09:00\n");
+    typePath(path);
+    click(wizard->cxButton1);
+    click(wizard->cxButton1);
+    map("When", "Start");
+    click(wizard->cxButton3);
+    EXPECT_EQ(page(), 2);
+    EXPECT_EQ(wizard->cxButton1->text(), "Next  >>");
+    click(wizard->cxButton1);
+    EXPECT_TRUE(wizard->cxListBox3->count() == 0);
+    EXPECT_EQ(texts(wizard->cxListBox1), (QStringList{"Title", "When"}));
+    map("When", "End");
+    map("Title", "Title");
+    click(wizard->cxButton1);
+    ASSERT_EQ(page(), 4);
+    EXPECT_EQ(dialogs->lastMessageText(), "Operation completed successfully.");
+    EXPECT_EQ(rowCount(), 2);
+}
+
+TEST_F(ImportWizardTest, ADatabaseGoesStraightToTheResults) {
+    const QString path = env->root() + "/other.qvd";
+    ASSERT_TRUE(QFile::copy(folder("Templates/bases.tdb"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        qv::db::Connection c;
+        c.open(path, qv::db::OpenMode::Shared);
+        const qint64 master = qv::test::insertCalendarRow(c, {{"Title", "series"},
+                                                              {"B_Date", storetest::at(2026, 3, 2, 9)},
+                                                              {"End_Date", storetest::at(2026, 3, 2, 10)},
+                                                              {"Repeat", "11"},
+                                                              {"HasException", "Y"}});
+        for (int i : {1, 2})
+            qv::test::insertCalendarRow(c, {{"Title", "changed"}, {"OwnerID", master}, {"RecurrenceIndex", i}});
+    }
+    wizard->cxComboBox1->setCurrentIndex(1);
+    EXPECT_EQ(wizard->cxButton1->text(), "Import");
+    typePath(path);
+    click(wizard->cxButton1);
+    ASSERT_EQ(page(), 4);
+    ASSERT_EQ(wizard->cxGrid2->model()->rowCount(), 1);
+    EXPECT_EQ(cell(wizard->cxGrid2, 0, 0), "other.qvd");
+    EXPECT_EQ(cell(wizard->cxGrid2, 0, 1), "Done");
+    EXPECT_EQ(dialogs->lastMessageText(), "Operation completed successfully.");
+    EXPECT_EQ(rowCount(), 3);
+    EXPECT_FALSE(module->ADOConnectionDVT.isConnected());
+}
+
+TEST_F(ImportWizardTest, TheOpenCalendarIsRefusedByAnySpelling) {
+    ASSERT_TRUE(QFile::link(folder("calendar.qvd"), env->root() + "/alias.qvd"));
+    addRow({{"Title", "mine"}, {"B_Date", storetest::at(2026, 1, 1, 9)}});
+    for (const QString& path : {env->root() + "/alias.qvd", env->programFolder() + "/Templates/../calendar.qvd"}) {
+        wizard->cxComboBox1->setCurrentIndex(1);
+        typePath(path);
+        click(wizard->cxButton1);
+        EXPECT_EQ(page(), 1);
+        EXPECT_EQ(dialogs->lastMessageText(), "Database is already opened by another user.");
+    }
+    EXPECT_EQ(rowCount(), 1);
+}
+
+TEST_F(ImportWizardTest, AMissingFileOpensTheFileDialogInstead) {
+    typePath(env->root() + "/nothing.csv");
+    click(wizard->cxButton1);
+    EXPECT_EQ(page(), 1);
+    const auto* open = dialogs->last(qv::DialogKind::OpenFile);
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(open->request.filter.startsWith("Text files (*.CSV, *.TXT)"));
+}
+
+} // namespace
