@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -180,8 +181,11 @@ void TImportFrm::ApplyLanguage() {
         ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Source options"), "Source options")));
     m_ui->Label1->setText(AddColon(
         ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Source format"), "Source format")));
-    m_ui->Label2->setText(
-        AddColon(ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Source file"), "Source file")));
+    const QString sourceFile =
+        ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Source file"), "Source file");
+    m_ui->Label2->setText(AddColon(sourceFile));
+    cxButtonEdit1->setAccessibleName(sourceFile);
+    cxButtonEdit1->lineEdit()->setAccessibleName(sourceFile);
     cxComboBox1->setItemText(0, ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format1"),
                                                  QStringLiteral("Text files")) +
                                     QStringLiteral(" (*.CSV, *.TXT)"));
@@ -216,9 +220,8 @@ void TImportFrm::ApplyLanguage() {
         ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Source fields"), "Source fields")));
     m_ui->Label15->setText(AddColon(ReadLanguageText(QStringLiteral("Import and Export"),
                                                      QStringLiteral("Destination fields"), "Destination fields")));
-    cxButton7->setText(QStringLiteral("< ") +
-                       ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Map"), QStringLiteral("Map")) +
-                       QStringLiteral(" >"));
+    const QString mapText = ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Map"), QStringLiteral("Map"));
+    cxButton7->setText(QStringLiteral("< ") + mapText + QStringLiteral(" >"));
     cxButton4->setText(
         ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Delete"), QStringLiteral("Delete")));
     cxButton5->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Clear"), QStringLiteral("Clear")));
@@ -239,10 +242,10 @@ void TImportFrm::ApplyLanguage() {
     // Accessible names follow the captions a user reads.
     cxButton1->setAccessibleName(FNextText);
     cxButton2->setAccessibleName(cxButton2->text());
-    cxButton3->setAccessibleName(cxButton3->text());
+    cxButton3->setAccessibleName(cxButton3->text().mid(4));
     cxButton4->setAccessibleName(cxButton4->text());
     cxButton5->setAccessibleName(cxButton5->text());
-    cxButton7->setAccessibleName(cxButton7->text());
+    cxButton7->setAccessibleName(mapText);
 }
 
 void TImportFrm::showPage(int page) {

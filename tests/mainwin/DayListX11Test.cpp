@@ -11,14 +11,11 @@
 #include "platform/registry/Registry.h"
 #include "platform/winmsg/SingleInstance.h"
 #include "platform/winmsg/Messages.h"
+#include "Accessibility.h"
 #include "CalendarRows.h"
 #include "TestEnvironment.h"
 
-#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
@@ -32,6 +29,11 @@
 
 namespace {
 
+using qv::test::accessibilityBus;
+using qv::test::AccessibleNode;
+using qv::test::programWindow;
+using qv::test::windowNames;
+
 bool xdotool(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
@@ -41,125 +43,6 @@ bool xdotool(const QStringList& args) {
 void clickAt(const QPoint& p, int clicks = 1) {
     xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "--repeat", QString::number(clicks),
              "--delay", "60", "1"});
-}
-
-// What an outside driver sees of the program: the accessibility bus (AT-SPI over D-Bus).
-class AccessibleNode {
-public:
-    AccessibleNode() = default;
-    AccessibleNode(QDBusConnection bus, QString service, QString path)
-        : m_bus(std::move(bus)), m_service(std::move(service)), m_path(std::move(path)) {}
-    bool isNull() const { return m_service.isEmpty(); }
-
-    QString name() const { return property(QStringLiteral("Name")).toString(); }
-    QString role() const { return call("org.a11y.atspi.Accessible", "GetRoleName").value(0).toString(); }
-    QList<AccessibleNode> children() const {
-        QList<AccessibleNode> out;
-        const QVariantList reply = call("org.a11y.atspi.Accessible", "GetChildren");
-        if (reply.isEmpty())
-            return out;
-        const QDBusArgument arg = reply.at(0).value<QDBusArgument>();
-        arg.beginArray();
-        while (!arg.atEnd()) {
-            QString service;
-            QDBusObjectPath path;
-            arg.beginStructure();
-            arg >> service >> path;
-            arg.endStructure();
-            out.append(AccessibleNode(m_bus, service, path.path()));
-        }
-        arg.endArray();
-        return out;
-    }
-    // On-screen rectangle.
-    QRect extents() const {
-        const QVariantList reply = call("org.a11y.atspi.Component", "GetExtents", {QVariant::fromValue(0u)});
-        if (reply.isEmpty())
-            return {};
-        const QDBusArgument arg = reply.at(0).value<QDBusArgument>();
-        int x = 0, y = 0, w = 0, h = 0;
-        arg.beginStructure();
-        arg >> x >> y >> w >> h;
-        arg.endStructure();
-        return QRect(x, y, w, h);
-    }
-    // Depth-first, this node included.
-    AccessibleNode find(const std::function<bool(const AccessibleNode&)>& pred, int depth = 12) const {
-        if (pred(*this))
-            return *this;
-        if (depth == 0)
-            return {};
-        for (const AccessibleNode& c : children()) {
-            const AccessibleNode hit = c.find(pred, depth - 1);
-            if (!hit.isNull())
-                return hit;
-        }
-        return {};
-    }
-    AccessibleNode findNamed(const QString& role, const QString& name) const {
-        return find([&](const AccessibleNode& n) { return n.name() == name && n.role() == role; });
-    }
-    QStringList namesBelow(const QString& role) const {
-        QStringList out;
-        collect(role, out);
-        return out;
-    }
-
-private:
-    void collect(const QString& role, QStringList& out) const {
-        for (const AccessibleNode& c : children()) {
-            if (c.role() == role)
-                out << c.name();
-            c.collect(role, out);
-        }
-    }
-    QVariantList call(const char* interface, const char* method, const QVariantList& args = {}) const {
-        QDBusMessage m =
-            QDBusMessage::createMethodCall(m_service, m_path, QLatin1String(interface), QLatin1String(method));
-        m.setArguments(args);
-        const QDBusMessage reply = m_bus.call(m, QDBus::Block, 5000);
-        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments() : QVariantList();
-    }
-    QVariant property(const QString& name) const {
-        const QVariantList reply =
-            call("org.freedesktop.DBus.Properties", "Get", {QStringLiteral("org.a11y.atspi.Accessible"), name});
-        return reply.isEmpty() ? QVariant() : reply.at(0).value<QDBusVariant>().variant();
-    }
-
-    QDBusConnection m_bus{QString()};
-    QString m_service, m_path;
-};
-
-// The accessibility bus of the test's private session, started on first use.
-QDBusConnection accessibilityBus() {
-    QDBusMessage m = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 10000);
-    const QString address = reply.arguments().value(0).toString();
-    return QDBusConnection::connectToBus(address, QStringLiteral("a11y"));
-}
-
-// Top-level windows of the running program, by name.
-AccessibleNode programWindow(const QDBusConnection& bus, const QString& name) {
-    const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
-                                 QStringLiteral("/org/a11y/atspi/accessible/root"));
-    for (const AccessibleNode& app : desktop.children()) {
-        if (app.name() != QLatin1String("Quorvel"))
-            continue;
-        for (const AccessibleNode& w : app.children())
-            if (w.name() == name)
-                return w;
-    }
-    return {};
-}
-
-QStringList windowNames(const QDBusConnection& bus) {
-    QStringList out;
-    const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
-                                 QStringLiteral("/org/a11y/atspi/accessible/root"));
-    for (const AccessibleNode& app : desktop.children())
-        for (const AccessibleNode& w : app.children())
-            out << app.name() + QLatin1Char('/') + w.name();
-    return out;
 }
 
 QRect cellRect(const HitGeometry& g, int column, int row) {
