@@ -604,8 +604,10 @@ TEST_F(DesktopX11, AMonthSwitchDrawsWhatAFreshCompositionDraws) {
 TEST(DesktopProgram, WallpaperAtStartAndUninstall) {
     qv::test::TestEnvironment env;
     {
-        // No window of the program may cover the root that is compared.
+        // No window of the program may cover the root that is compared. The window settings'
+        // key says this is not a first run, which would put every option to its default.
         qv::Registry reg;
+        ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\MainForm"), true));
         ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options"), true));
         reg.writeBool(QStringLiteral("Open"), false);
         reg.writeBool(QStringLiteral("Splash"), false);
@@ -649,6 +651,70 @@ TEST(DesktopProgram, WallpaperAtStartAndUninstall) {
     EXPECT_EQ(now.path, picture);
     EXPECT_EQ(now.style, qv::WallpaperStyle::Tile);
     EXPECT_EQ(captureRoot().pixel(500, 500), qRgb(40, 160, 90));
+}
+
+// The pictures-folder changer in the real program: the housekeeping tick takes the next picture
+// of the folder, shows it and saves it, and comes round to the first again.
+TEST(DesktopProgram, PictureChangerTurnsThroughTheFolder) {
+    qv::test::TestEnvironment env;
+    const QString folder = env.root() + QStringLiteral("/pictures");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QRgb red = qRgb(210, 20, 20), blue = qRgb(20, 20, 210);
+    for (const auto& [name, colour] : {std::pair{QStringLiteral("a.png"), red}, {QStringLiteral("b.png"), blue}}) {
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(colour);
+        ASSERT_TRUE(img.save(folder + QLatin1Char('/') + name));
+    }
+    const QString calendarKey = QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar");
+    {
+        qv::Registry reg; // not a first run: that would put every option to its default
+        ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\MainForm"), true));
+        ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options"), true));
+        reg.writeBool(QStringLiteral("Open"), false);
+        reg.writeBool(QStringLiteral("Splash"), false);
+        reg.writeBool(QStringLiteral("ShowTips"), false);
+        reg.closeKey();
+        ASSERT_TRUE(reg.openKey(calendarKey, true));
+        reg.writeInteger(QStringLiteral("BackgroundMode"), 2);
+        reg.writeString(QStringLiteral("BackgroundFolderPath"), folder);
+        reg.writeString(QStringLiteral("FolderPictureName"), QStringLiteral("a.png"));
+        reg.writeInteger(QStringLiteral("BackgroundPicturePosition"), 0); // Stretch
+        reg.writeBool(QStringLiteral("EnableRotation"), true);
+        reg.writeInteger(QStringLiteral("RotationValue"), 2);
+        reg.writeInteger(QStringLiteral("RotationValueType"), 0); // seconds
+    }
+    {
+        // The desktop shows our own picture already, as after an earlier run: a picture of
+        // anyone else would be taken over as the background.
+        const QString own = qv::programPath(QStringLiteral("Quorvel.bmp"));
+        QImage img(64, 48, QImage::Format_RGB32);
+        img.fill(qRgb(90, 90, 90));
+        ASSERT_TRUE(img.save(own, "BMP"));
+        QString error;
+        ASSERT_TRUE(qv::wallpaperBackend()->setWallpaper(own, qv::WallpaperStyle::Stretch, &img, &error))
+            << qPrintable(error);
+    }
+    const auto savedPicture = [&] {
+        qv::Registry reg;
+        return reg.openKey(calendarKey, false) ? reg.readString(QStringLiteral("FolderPictureName")) : QString();
+    };
+    // A corner of the screen, away from the calendar.
+    const auto corner = [] {
+        const QImage root = captureRoot();
+        return root.isNull() ? QRgb(0) : root.pixel(root.width() - 3, root.height() - 3);
+    };
+    QProcess program;
+    program.setProcessEnvironment(env.processEnvironment());
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(qv::test::TestEnvironment::executable(), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    EXPECT_TRUE(qv::test::waitFor([&] { return corner() == blue && savedPicture() == QStringLiteral("b.png"); }, 30000))
+        << "picture saved: " << qPrintable(savedPicture());
+    EXPECT_TRUE(qv::test::waitFor([&] { return corner() == red && savedPicture() == QStringLiteral("a.png"); }, 30000))
+        << "picture saved: " << qPrintable(savedPicture());
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QStringLiteral("PopupMenuControlsFrm (Quorvel)"), WM_CLOSE_INSTANCE,
+                                                  0, 0, 5000));
+    ASSERT_TRUE(program.waitForFinished(20000));
 }
 
 // Two monitors: the parent sets them up with xrandr and runs the checks in a child process,
