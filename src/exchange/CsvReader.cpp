@@ -171,7 +171,17 @@ QString readCsvField(QString& line, qsizetype& pos, QChar separator, const std::
         const QChar c = line.at(p);
         const bool last = p + 1 >= line.size();
         if (c != quote) {
-            content += c;
+            // The text up to the next mark in one piece.
+            qsizetype q = line.indexOf(quote, p);
+            if (q < 0)
+                q = line.size();
+            content += QStringView(line).mid(p, q - p);
+            p = q;
+            if (p >= line.size() && !continueOnNextLine()) {
+                pos = 0;
+                return result;
+            }
+            continue;
         } else if (!last && line.at(p + 1) == quote) {
             quotes += 2;
             content += quote;

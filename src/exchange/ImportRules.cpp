@@ -5,13 +5,17 @@
 #include <QDate>
 #include <QTime>
 
+#include <cmath>
+
 namespace qv::exchange {
 
 namespace {
 
+using Tokens = DateTextReader::Tokens;
+
 // Numbers and words of a text; everything else only separates them.
-QStringList tokens(const QString& text) {
-    QStringList out;
+Tokens tokens(const QString& text) {
+    Tokens out;
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n) {
@@ -21,7 +25,7 @@ QStringList tokens(const QString& text) {
             qsizetype j = i + 1;
             while (j < n && (digits ? text.at(j).isDigit() : text.at(j).isLetter()))
                 ++j;
-            out << text.mid(i, j - i);
+            out.append(QStringView(text).mid(i, j - i));
             i = j;
         } else {
             ++i;
@@ -30,8 +34,20 @@ QStringList tokens(const QString& text) {
     return out;
 }
 
-bool isNumber(const QString& token) {
+bool isNumber(QStringView token) {
     return !token.isEmpty() && token.at(0).isDigit();
+}
+
+// A date and a time as a serial, without going through the local time zone (slow, and a wall
+// clock time is what the file means).
+double serialOf(const QDate& date, const QTime& time) {
+    const double days = qv::toDateSerial(date);
+    const double fraction = time.msecsSinceStartOfDay() / 86400000.0;
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+bool isMidnight(double serial) {
+    return std::fabs(serial - std::round(serial)) < 0.5 / 86400000.0;
 }
 
 int twoDigitYear(int yy) {
@@ -85,23 +101,23 @@ DateTextReader::DateTextReader(const QLocale& locale) : m_locale(locale) {
     m_pm = m_locale.pmText().toLower();
 }
 
-int DateTextReader::monthFromName(const QString& word) const {
-    const qsizetype at = m_monthNames.indexOf(word.toLower());
+int DateTextReader::monthFromName(QStringView word) const {
+    const qsizetype at = m_monthNames.indexOf(word.toString().toLower());
     return at < 0 ? 0 : int(at % 12) + 1;
 }
 
-std::optional<double> DateTextReader::readWith(const Order& order, const QStringList& t) const {
+std::optional<double> DateTextReader::readWith(const Order& order, const Tokens& t) const {
     qsizetype i = 0;
     int day = 0, month = 0, year = 0;
     for (Field f : order.fields) {
         if (f == Field::Weekday) {
-            if (i < t.size() && m_dayNames.contains(t.at(i).toLower()))
+            if (i < t.size() && !isNumber(t.at(i)) && m_dayNames.contains(t.at(i).toString().toLower()))
                 ++i;
             continue;
         }
         if (i >= t.size())
             return std::nullopt;
-        const QString& token = t.at(i++);
+        const QStringView token = t.at(i++);
         if (f == Field::MonthName && !isNumber(token)) {
             month = monthFromName(token);
             if (!month)
@@ -128,21 +144,21 @@ std::optional<double> DateTextReader::readWith(const Order& order, const QString
     if (i < t.size() && t.at(i).compare(QLatin1String("T"), Qt::CaseInsensitive) == 0)
         ++i;
     for (; i < t.size(); ++i) {
-        const QString& token = t.at(i);
+        const QStringView token = t.at(i);
         if (isNumber(token)) {
             if (numbers == 4 || half)
                 return std::nullopt;
             parts[numbers++] = token.toInt();
             continue;
         }
-        const QString word = token.toLower();
+        const QString word = token.toString().toLower();
         if (!half && numbers > 0 &&
             (word == m_am || word == m_pm || word == QLatin1String("am") || word == QLatin1String("pm"))) {
             half = (word == m_pm || word == QLatin1String("pm")) ? 2 : 1;
             continue;
         }
         // A trailing zone abbreviation ("CET", "UTC", "Z") is not ours to apply.
-        if (i == t.size() - 1 && numbers >= 2 && token.size() <= 5 && token == token.toUpper())
+        if (i == t.size() - 1 && numbers >= 2 && token.size() <= 5 && word.toUpper() == token)
             continue;
         return std::nullopt;
     }
@@ -157,11 +173,11 @@ std::optional<double> DateTextReader::readWith(const Order& order, const QString
     const QTime time(hour, parts[1], parts[2], parts[3] < 1000 ? parts[3] : 0);
     if (!time.isValid())
         return std::nullopt;
-    return qv::toDateSerial(QDateTime(date, time));
+    return serialOf(date, time);
 }
 
 std::optional<double> DateTextReader::read(const QString& text) const {
-    const QStringList t = tokens(text);
+    const Tokens t = tokens(text);
     // A day, a month and a year at least.
     if (t.size() < 3)
         return std::nullopt;
@@ -241,10 +257,9 @@ ImportedEntry buildImportedEntry(const QStringList& fields, const ImportMapping&
     e.finish = *finish;
     if (e.start > e.finish)
         e.finish = e.start;
-    const auto midnight = [](double v) { return qv::fromDateSerial(v).time() == QTime(0, 0); };
-    const bool bothMidnight = midnight(e.start) && midnight(e.finish);
+    const bool bothMidnight = isMidnight(e.start) && isMidnight(e.finish);
     if (bothMidnight && e.start == e.finish)
-        e.finish = qv::toDateSerial(qv::fromDateSerial(e.start).addDays(1));
+        e.finish = std::round(e.start) + 1;
     e.allDay = bothMidnight;
     return e;
 }

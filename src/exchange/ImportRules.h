@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <array>
 #include <optional>
@@ -16,6 +17,7 @@ namespace qv::exchange {
 // AM/PM; ISO dates too. A text it cannot read is missing.
 class DateTextReader {
 public:
+    using Tokens = QVarLengthArray<QStringView, 16>;
     explicit DateTextReader(const QLocale& locale = QLocale::system());
     // The date serial, or nothing.
     std::optional<double> read(const QString& text) const;
@@ -25,8 +27,8 @@ private:
     struct Order {
         std::vector<Field> fields;
     };
-    std::optional<double> readWith(const Order& order, const QStringList& tokens) const;
-    int monthFromName(const QString& word) const;
+    std::optional<double> readWith(const Order& order, const Tokens& tokens) const;
+    int monthFromName(QStringView word) const;
 
     QLocale m_locale;
     std::vector<Order> m_orders;

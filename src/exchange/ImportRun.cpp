@@ -146,9 +146,88 @@ QByteArray noteFromLines(QTextDocument& document, const QStringList& lines) {
     return qv::rt::writeNoteStream(&document);
 }
 
+namespace {
+
+void appendU32(QByteArray& out, quint32 v) {
+    for (int i = 0; i < 4; ++i)
+        out.append(char((v >> (8 * i)) & 0xFF));
+}
+
+// Characters the document treats as structure rather than text.
+bool plainLine(const QString& line) {
+    for (QChar c : line) {
+        const char16_t u = c.unicode();
+        if (u == 0 || u == 0x2028 || u == 0x2029 || u == 0xFFFC || u == 0xFDD0 || u == 0xFDD1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A note of plain paragraphs is the same bytes around each line's text every time: the pieces are
+// learnt once from the document path, checked against it, and then joined per row, which is many
+// times faster than building a document for each imported row.
+PlainNoteWriter::PlainNoteWriter() : m_document(std::make_unique<QTextDocument>()) {
+    const QByteArray one = noteFromLines(*m_document, {QStringLiteral("a")});
+    const QByteArray two = noteFromLines(*m_document, {QStringLiteral("a"), QStringLiteral("a")});
+    const QByteArray withEmpty = noteFromLines(*m_document, {QStringLiteral("a"), QString()});
+    QByteArray textA;
+    appendU32(textA, 1);
+    textA.append('a');
+    const qsizetype blockLength = two.size() - one.size();
+    const qsizetype textEnd = one.lastIndexOf(textA) + textA.size();
+    if (blockLength <= 0 || textEnd < blockLength)
+        return;
+    m_tail = one.mid(textEnd);
+    m_head = one.left(textEnd - blockLength);
+    const QByteArray block = one.mid(textEnd - blockLength, blockLength);
+    const qsizetype emptyStart = m_head.size() + blockLength;
+    const qsizetype emptyLength = withEmpty.size() - emptyStart - m_tail.size() - 4;
+    if (emptyLength <= 0)
+        return;
+    m_blockStart = withEmpty.mid(emptyStart, emptyLength);
+    const qsizetype formatStart = m_blockStart.size() + 4;
+    m_textFormat = block.mid(formatStart, block.size() - formatStart - textA.size());
+    // Trusted only when it gives exactly what the document path gives.
+    const QList<QStringList> samples{{QStringLiteral("a")},
+                                     {QString(), QStringLiteral("z")},
+                                     {QStringLiteral("x"), QString(), QStringLiteral("Grüße 日本 😀")},
+                                     {QStringLiteral("  tab\there ")}};
+    m_ready = true;
+    for (const QStringList& lines : samples)
+        if (note(lines) != noteFromLines(*m_document, lines))
+            m_ready = false;
+}
+
+PlainNoteWriter::~PlainNoteWriter() = default;
+
+QByteArray PlainNoteWriter::note(const QStringList& lines) {
+    bool fast = m_ready;
+    for (const QString& line : lines)
+        fast = fast && plainLine(line);
+    if (!fast)
+        return noteFromLines(*m_document, lines);
+    QByteArray out = m_head;
+    for (const QString& line : lines) {
+        out += m_blockStart;
+        if (line.isEmpty()) {
+            appendU32(out, 0);
+            continue;
+        }
+        appendU32(out, 1);
+        out += m_textFormat;
+        const QByteArray utf8 = line.toUtf8();
+        appendU32(out, quint32(utf8.size()));
+        out += utf8;
+    }
+    out += m_tail;
+    return out;
+}
+
 TextEntryWriter::TextEntryWriter(qv::db::Connection& connection, const QString& untitled)
     : m_connection(connection), m_insert(connection, kInsertText), m_untitled(untitled),
-      m_note(std::make_unique<QTextDocument>()) {}
+      m_now(qv::toDateSerial(QDateTime::currentDateTime())) {}
 
 TextEntryWriter::~TextEntryWriter() = default;
 
@@ -162,9 +241,9 @@ qint64 TextEntryWriter::write(const ImportedEntry& entry) {
     if (entry.descriptionLines.isEmpty())
         m_insert.bindNull(6);
     else
-        m_insert.bindBlob(6, noteFromLines(*m_note, entry.descriptionLines));
+        m_insert.bindBlob(6, m_notes.note(entry.descriptionLines));
     m_insert.bindDouble(7, entry.start);
-    m_insert.bindDouble(8, qv::toDateSerial(QDateTime::currentDateTime()));
+    m_insert.bindDouble(8, m_now);
     m_insert.exec();
     return m_connection.lastInsertId();
 }

@@ -17,6 +17,22 @@ struct ImportCounts {
     int failed = 0;
 };
 
+// The note stream of a description: one plain paragraph per line.
+QByteArray noteFromLines(QTextDocument& document, const QStringList& lines);
+
+// The same notes, made fast for many rows.
+class PlainNoteWriter {
+public:
+    PlainNoteWriter();
+    ~PlainNoteWriter();
+    QByteArray note(const QStringList& lines);
+
+private:
+    std::unique_ptr<QTextDocument> m_document;
+    QByteArray m_head, m_blockStart, m_textFormat, m_tail;
+    bool m_ready = false;
+};
+
 // Appends entries made from text rows to the Calendar table through one prepared statement.
 class TextEntryWriter {
 public:
@@ -29,11 +45,9 @@ private:
     qv::db::Connection& m_connection;
     qv::db::Query m_insert;
     QString m_untitled;
-    std::unique_ptr<QTextDocument> m_note;
+    PlainNoteWriter m_notes;
+    double m_now; // Modified of every row of one run
 };
-
-// The note stream of a description: one plain paragraph per line.
-QByteArray noteFromLines(QTextDocument& document, const QStringList& lines);
 
 // Called after each row with its index and whether it failed; the database run passes -1.
 using ImportProgress = std::function<void(int row, bool failed)>;

@@ -175,6 +175,27 @@ TEST_F(ImportRunTest, AForeignTableWithoutAColumnImportsNothing) {
     EXPECT_EQ(rowCount(), 0);
 }
 
+TEST(ImportNotes, TheFastNotesAreTheDocumentsOwnBytes) {
+    PlainNoteWriter fast;
+    QTextDocument doc;
+    const QList<QStringList> cases{{"one line"},
+                                   {"", "", ""},
+                                   {"first", "", "third with \"quotes\" and, commas"},
+                                   {QString::fromUtf8("Grüße"), QString::fromUtf8("日本語 😀 ✓")},
+                                   {QString(2000, QLatin1Char('x'))},
+                                   // Structure characters go the document's way.
+                                   {QString("a") + QChar(0x2029) + "b", QString("c") + QChar(0xFFFC)}};
+    for (const QStringList& lines : cases) {
+        const QByteArray got = fast.note(lines);
+        EXPECT_EQ(got, noteFromLines(doc, lines)) << lines.join('|').toStdString();
+        QTextDocument back;
+        ASSERT_TRUE(qv::rt::readNoteStream(&back, got));
+        if (&lines != &cases.last()) {
+            EXPECT_EQ(back.toPlainText(), lines.join('\n'));
+        }
+    }
+}
+
 TEST_F(ImportRunTest, TheSameFileByAnotherSpellingOrALink) {
     const QString calendar = folder("calendar.qvd");
     EXPECT_TRUE(isSameFile(calendar, env->programFolder() + "/./Templates/../calendar.qvd"));
