@@ -4,6 +4,7 @@
 #include "exchange/ImportFrm.h"
 #include "info/InfoPart.h"
 #include "mainwin/MainFrm.h"
+#include "print/ReportCommands.h"
 #include "store/DatabasesDM.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     RegisterDesktopPart();
     RegisterMainWindowPart();
     RegisterEditorParts();
+    RegisterReportPart();
     RegisterInfoPart();
     RegisterImportPart();
     return WinMain(argc, argv);

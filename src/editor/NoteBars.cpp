@@ -30,7 +30,7 @@ QMenu* subMenu(QWidget* owner, QMenu* parent, const char* name, const QString& t
 
 } // namespace
 
-TNoteBars::TNoteBars(TAppointmentsFrm* form) : QObject(form), m_form(form) {
+TNoteBars::TNoteBars(TAppointmentsFrm* form) : QObject(form) {
     // The Description tab: toolbars over the ruler over the editor, in a dock area of its own so
     // that the bars can only sit there.
     auto* dock = new QMainWindow(form->cxTabSheet2);
@@ -48,6 +48,21 @@ TNoteBars::TNoteBars(TAppointmentsFrm* form) : QObject(form), m_form(form) {
     column->addWidget(form->cxRichViewEdit2);
     dock->setCentralWidget(central);
     form->cxTabSheet2->layout()->addWidget(dock);
+    m_host.Form = form;
+    m_host.Dock = dock;
+    m_host.Ruler = form->RVRuler1;
+    m_host.FocusAway = form->cxPageControl1;
+    m_host.ActiveEditor = [form] { return form->GetActiveEditor(); };
+    m_host.Editors = {form->cxRichViewEdit1, form->cxRichViewEdit2};
+    build();
+}
+
+TNoteBars::TNoteBars(QObject* parent, const TNoteBarsHost& host) : QObject(parent), m_host(host) {
+    build();
+}
+
+void TNoteBars::build() {
+    QMainWindow* dock = m_host.Dock;
 
     auto makeBar = [&](const char* name, const QString& title) {
         auto* bar = new QToolBar(title, dock);
@@ -72,6 +87,12 @@ TNoteBars::TNoteBars(TAppointmentsFrm* form) : QObject(form), m_form(form) {
                 bar->addAction(a);
     };
     QToolBar* s = dxBarManagerRTFStandardBar;
+    if (m_host.Report) {
+        add(s, {"rvActionPPSave1"});
+        s->addSeparator();
+        add(s, {"ActionPageSetup1", "ActionPrintPreview1", "rvActionPrint1"});
+        s->addSeparator();
+    }
     add(s, {"rvActionCut1", "rvActionCopy1", "rvActionPaste1", "rvActionSelectAll1", "rvActionFormatPainter1"});
     s->addSeparator();
     add(s, {"rvActionUndo1", "rvActionRedo1"});
@@ -98,8 +119,10 @@ TNoteBars::TNoteBars(TAppointmentsFrm* form) : QObject(form), m_form(form) {
     add(s, {"rvActionFind1", "rvActionFindNext1", "rvActionReplace1"});
     s->addSeparator();
     add(s, {"rvActionBackground1", "rvActionShowSpecialCharacters1"});
-    s->addSeparator();
-    add(s, {"rvActionPrintDescription1"});
+    if (!m_host.Report) {
+        s->addSeparator();
+        add(s, {"rvActionPrintDescription1"});
+    }
 
     QToolBar* f = dxBarManagerRTFFormatBar;
     cxBarEditItemFont = new QFontComboBox(f);
@@ -145,24 +168,25 @@ TNoteBars::TNoteBars(TAppointmentsFrm* form) : QObject(form), m_form(form) {
     connect(cxBarEditItemFont, &QFontComboBox::currentFontChanged, this, [this] {
         if (FFontControlsUpdating || cxBarEditItemFont->currentText().isEmpty())
             return;
-        RichTextActionsDM->ApplyFontName(m_form->GetActiveEditor(), cxBarEditItemFont->currentText());
-        if (m_form->isVisible())
-            m_form->GetActiveEditor()->setFocus();
+        RichTextActionsDM->ApplyFontName(activeEditor(), cxBarEditItemFont->currentText());
+        if (m_host.Form->isVisible())
+            activeEditor()->setFocus();
     });
     connect(dxBarComboSize, &QComboBox::textActivated, this, [this](const QString& text) {
         if (FFontControlsUpdating || text.isEmpty())
             return;
-        RichTextActionsDM->ApplyFontSize(m_form->GetActiveEditor(), text);
-        if (m_form->isVisible())
-            m_form->GetActiveEditor()->setFocus();
+        RichTextActionsDM->ApplyFontSize(activeEditor(), text);
+        if (m_host.Form->isVisible())
+            activeEditor()->setFocus();
     });
-    for (qv::RichTextEditor* e : {form->cxRichViewEdit1, form->cxRichViewEdit2})
+    for (qv::RichTextEditor* e : m_host.Editors)
         wireEditor(e);
-    connect(form->RVRuler1, &qv::TabRuler::tabMenuRequested, this, [this](int, const QPoint& at) {
-        // Only a right click on a tab mark opens the tab menu.
-        if (m_form->RVRuler1->clickedTab() >= 0)
-            dxBarPopupMenuRuler->popup(at);
-    });
+    if (m_host.Ruler)
+        connect(m_host.Ruler, &qv::TabRuler::tabMenuRequested, this, [this](int, const QPoint& at) {
+            // Only a right click on a tab mark opens the tab menu.
+            if (m_host.Ruler->clickedTab() >= 0)
+                dxBarPopupMenuRuler->popup(at);
+        });
 }
 
 QAction* TNoteBars::action(const char* Name) const {
@@ -172,7 +196,7 @@ QAction* TNoteBars::action(const char* Name) const {
 }
 
 QToolButton* TNoteBars::colorButton(QToolBar* Bar, const char* Name, const char* Hint, QMenu*& Menu, TColor Initial) {
-    auto* b = new QToolButton(Bar ? static_cast<QWidget*>(Bar) : m_form);
+    auto* b = new QToolButton(Bar ? static_cast<QWidget*>(Bar) : m_host.Form);
     b->setObjectName(QString::fromLatin1(Name));
     b->setToolTip(QString::fromLatin1(Hint));
     b->setAccessibleName(QString::fromLatin1(Hint));
@@ -212,18 +236,18 @@ QToolButton* TNoteBars::colorButton(QToolBar* Bar, const char* Name, const char*
         PopupMenuControlsFrm->ColorsDrawGrid->OnMouseUp = up;
         PopupMenuControlsFrm->StandardColorsDrawGrid->OnMouseUp = up;
         m_openColorMenu = menu;
-        m_form->cxPageControl1->setFocus();
+        m_host.FocusAway->setFocus();
     });
     connect(Menu, &QMenu::aboutToHide, this, [this] {
         if (PopupMenuControlsFrm)
             PopupMenuControlsFrm->ReturnPanel(PopupMenuControlsFrm->ColorsPopupPanel);
-        m_form->GetActiveEditor()->setFocus();
+        activeEditor()->setFocus();
     });
     connect(automatic, &QAction::triggered, this,
             [this, menu, text] { colorChosen(menu, text ? qv::rt::clWindowText : clNone); });
     connect(more, &QAction::triggered, this, [this, menu, b] {
         TColor c = buttonColor(b);
-        if (RichTextActionsDM->ExecuteColorDialog(c, m_form))
+        if (RichTextActionsDM->ExecuteColorDialog(c, m_host.Form))
             colorChosen(menu, c);
     });
     connect(b, &QToolButton::clicked, this, [this, b] { applyColor(b, buttonColor(b)); });
@@ -253,7 +277,7 @@ void TNoteBars::colorChosen(QMenu* Menu, TColor Color) {
 void TNoteBars::applyColor(QToolButton* Button, TColor Color) {
     if (!RichTextActionsDM)
         return;
-    qv::RichTextEditor* e = m_form->GetActiveEditor();
+    qv::RichTextEditor* e = activeEditor();
     if (Button == dxBarButtonFontColor)
         RichTextActionsDM->ApplyFontColor(e, Color, Button);
     else if (Button == dxBarButtonHighlight)
@@ -277,15 +301,15 @@ void TNoteBars::buildMenus() {
         PopupMenuControlsFrm->LendPanel(PopupMenuControlsFrm->TablePopupPanel, m_tableContainer);
         PopupMenuControlsFrm->AdjustPanels(false, true);
         PopupMenuControlsFrm->FPopupMenu = dxBarPopupMenuTable;
-        PopupMenuControlsFrm->FEditor = m_form->GetActiveEditor();
-        m_form->cxPageControl1->setFocus();
+        PopupMenuControlsFrm->FEditor = activeEditor();
+        m_host.FocusAway->setFocus();
     });
     connect(dxBarPopupMenuTable, &QMenu::aboutToHide, this, [this] {
         if (PopupMenuControlsFrm) {
             PopupMenuControlsFrm->TableHeaderPBMouseEnter();
             PopupMenuControlsFrm->ReturnPanel(PopupMenuControlsFrm->TablePopupPanel);
         }
-        m_form->GetActiveEditor()->setFocus();
+        activeEditor()->setFocus();
     });
     dxBarButtonTable->setMenu(dxBarPopupMenuTable);
 
@@ -304,37 +328,37 @@ void TNoteBars::buildMenus() {
                 m->addAction(a);
         }
     };
-    dxBarSubItemFormat = subMenu(m_form, nullptr, "dxBarSubItemFormat", QStringLiteral("Format"));
+    dxBarSubItemFormat = subMenu(m_host.Form, nullptr, "dxBarSubItemFormat", QStringLiteral("Format"));
     addAll(dxBarSubItemFormat,
            {"rvActionParagraph1", "rvActionVAlign1", "", "rvActionFonts1", "rvActionFontGrowOnePoint1",
             "rvActionFontShrinkOnePoint1", "", "rvActionCharCase1", "", "rvActionParaBullets1",
             "rvActionParaNumbering1", "", "rvActionIndentDec1", "rvActionIndentInc1"});
-    dxBarSubItemInsert = subMenu(m_form, nullptr, "dxBarSubItemInsert", QStringLiteral("Insert"));
+    dxBarSubItemInsert = subMenu(m_host.Form, nullptr, "dxBarSubItemInsert", QStringLiteral("Insert"));
     addAll(dxBarSubItemInsert, {"rvActionInsertFile1", "rvActionInsertHyperlink1", "rvActionInsertPicture1",
                                 "rvActionSymbol1", "rvActionHorizontalLine1", "rvActionCheckBox1", "",
                                 "rvActionInsertDateTime1", "rvActionInsertDate1", "rvActionInsertTime1"});
-    dxBarSubItemTable = subMenu(m_form, nullptr, "dxBarSubItemTable", QStringLiteral("Table"));
+    dxBarSubItemTable = subMenu(m_host.Form, nullptr, "dxBarSubItemTable", QStringLiteral("Table"));
     addAll(dxBarSubItemTable, {"rvActionInsertTable1", ""});
-    QMenu* insertRC = subMenu(m_form, dxBarSubItemTable, "dxBarSubItemInsertRC", QStringLiteral("Insert"));
+    QMenu* insertRC = subMenu(m_host.Form, dxBarSubItemTable, "dxBarSubItemInsertRC", QStringLiteral("Insert"));
     addAll(insertRC, {"rvActionTableInsertRowsBelow1", "rvActionTableInsertColRight1"});
-    QMenu* deleteRC = subMenu(m_form, dxBarSubItemTable, "dxBarSubItemDeleteRC", QStringLiteral("Delete"));
+    QMenu* deleteRC = subMenu(m_host.Form, dxBarSubItemTable, "dxBarSubItemDeleteRC", QStringLiteral("Delete"));
     addAll(deleteRC, {"rvActionTableDeleteRows1", "rvActionTableDeleteCols1"});
     dxBarSubItemTable->addSeparator();
     addAll(dxBarSubItemTable, {"rvActionTableMergeCells1"});
-    QMenu* split = subMenu(m_form, dxBarSubItemTable, "dxBarSubItemSplit", QStringLiteral("Split Cells"));
+    QMenu* split = subMenu(m_host.Form, dxBarSubItemTable, "dxBarSubItemSplit", QStringLiteral("Split Cells"));
     addAll(split, {"rvActionSplitVertically1", "rvActionSplitHorizontally1"});
     dxBarSubItemTable->addSeparator();
     QMenu* valign =
-        subMenu(m_form, dxBarSubItemTable, "dxBarSubItemVerticalAligment", QStringLiteral("Vertical Aligment"));
+        subMenu(m_host.Form, dxBarSubItemTable, "dxBarSubItemVerticalAligment", QStringLiteral("Vertical Aligment"));
     addAll(valign, {"rvActionTableCellVAlignTop1", "rvActionTableCellVAlignMiddle1", "rvActionTableCellVAlignBottom1"});
-    QMenu* borders = subMenu(m_form, dxBarSubItemTable, "dxBarSubItemCellBorders", QStringLiteral("Cell Borders"));
+    QMenu* borders = subMenu(m_host.Form, dxBarSubItemTable, "dxBarSubItemCellBorders", QStringLiteral("Cell Borders"));
     addAll(borders, {"rvActionTableCellLeftBorder1", "rvActionTableCellTopBorder1", "rvActionTableCellRightBorder1",
                      "rvActionTableCellBottomBorder1", "rvActionTableCellAllBorders1", "rvActionTableCellNoBorders1"});
     dxBarSubItemTable->addMenu(dxBarPopupMenuCellColor)->setText(QStringLiteral("Cell Color"));
     dxBarSubItemTable->addSeparator();
     addAll(dxBarSubItemTable, {"rvActionTableGrid1", "", "rvActionTableProperties1"});
 
-    dxBarPopupMenuRVF = new QMenu(m_form);
+    dxBarPopupMenuRVF = new QMenu(m_host.Form);
     dxBarPopupMenuRVF->setObjectName(QStringLiteral("dxBarPopupMenuRVF"));
     addAll(dxBarPopupMenuRVF, {"rvActionUndo1", "", "rvActionCut1", "rvActionCopy1", "rvActionPaste1",
                                "rvActionPasteSpecial1", "rvActionSelectAll1", "rvActionFormatPainter1", ""});
@@ -345,7 +369,7 @@ void TNoteBars::buildMenus() {
     dxBarPopupMenuRVF->addSeparator();
     addAll(dxBarPopupMenuRVF, {"rvActionSpellChecking1"});
 
-    dxBarPopupMenuRuler = new QMenu(m_form);
+    dxBarPopupMenuRuler = new QMenu(m_host.Form);
     dxBarPopupMenuRuler->setObjectName(QStringLiteral("dxBarPopupMenuRuler"));
     addAll(dxBarPopupMenuRuler, {"ActionRulerLeft1", "ActionRulerCenter1", "ActionRulerRight1", "ActionRulerDecimal1",
                                  "ActionRulerWordBar1", "", "ActionRulerDelete1"});
@@ -359,7 +383,7 @@ void TNoteBars::wireEditor(qv::RichTextEditor* Editor) {
         dxBarPopupMenuRVF->popup(Editor->viewport()->mapToGlobal(at));
     });
     connect(Editor, &QTextEdit::currentCharFormatChanged, this, [this, Editor] {
-        if (Editor == m_form->GetActiveEditor())
+        if (Editor == activeEditor())
             syncFontControls();
     });
     Editor->viewport()->installEventFilter(this);
@@ -369,7 +393,7 @@ void TNoteBars::syncFontControls() {
     if (!cxBarEditItemFont)
         return;
     FFontControlsUpdating = true;
-    RichTextActionsDM->SyncFontControls(m_form->GetActiveEditor(), cxBarEditItemFont, dxBarComboSize);
+    RichTextActionsDM->SyncFontControls(activeEditor(), cxBarEditItemFont, dxBarComboSize);
     FFontControlsUpdating = false;
 }
 
@@ -425,8 +449,8 @@ void TNoteBars::UpdateDropDownMenus() {
 }
 
 void TNoteBars::UpdateRuler() {
-    if (m_form->RVRuler1)
-        m_form->RVRuler1->update();
+    if (m_host.Ruler)
+        m_host.Ruler->update();
 }
 
 void TNoteBars::ApplyLanguage() {
@@ -467,7 +491,7 @@ void TNoteBars::ApplyLanguage() {
         cxBarEditItemFont->setAccessibleName(text("Text Editor Toolbars", "Font"));
         dxBarComboSize->setAccessibleName(text("Text Editor Toolbars", "Size"));
     }
-    LocalizeRuler(m_form->RVRuler1);
+    LocalizeRuler(m_host.Ruler);
 }
 
 void TNoteBars::StoreLastColors() {

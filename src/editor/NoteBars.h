@@ -2,13 +2,17 @@
 
 #include "platform/core/Colors.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
+
+#include <functional>
 
 class QAction;
 class QComboBox;
 class QFontComboBox;
 class QKeyEvent;
+class QMainWindow;
 class QMenu;
 class QToolBar;
 class QToolButton;
@@ -17,7 +21,21 @@ class TAppointmentsFrm;
 
 namespace qv {
 class RichTextEditor;
-}
+class TabRuler;
+} // namespace qv
+
+// The window whose note editors the bars serve.
+struct TNoteBarsHost {
+    QWidget* Form = nullptr;
+    QMainWindow* Dock = nullptr;   // takes the toolbars
+    qv::TabRuler* Ruler = nullptr; // may be null
+    QWidget* FocusAway = nullptr;  // holds the focus while a drop-down is open
+    std::function<qv::RichTextEditor*()> ActiveEditor;
+    QList<qv::RichTextEditor*> Editors;
+    // The report window's bars: its file commands lead the Standard bar, and there is no Print
+    // Description.
+    bool Report = false;
+};
 
 // The entry editor's side of note editing: the toolbars over the Description tab's editor, the
 // ruler, the colour, table and line-spacing drop-downs, the font boxes, the right-click and ruler
@@ -27,6 +45,7 @@ class TNoteBars : public QObject {
     Q_OBJECT
 public:
     explicit TNoteBars(TAppointmentsFrm* form);
+    TNoteBars(QObject* parent, const TNoteBarsHost& host);
 
     QToolBar* dxBarManagerRTFStandardBar = nullptr;
     QToolBar* dxBarManagerRTFFormatBar = nullptr;
@@ -76,8 +95,10 @@ private:
     void wireEditor(qv::RichTextEditor* Editor);
     void syncFontControls();
     QAction* action(const char* Name) const;
+    void build();
+    qv::RichTextEditor* activeEditor() const { return m_host.ActiveEditor(); }
 
-    TAppointmentsFrm* m_form;
+    TNoteBarsHost m_host;
     QWidget* m_colorsContainer = nullptr;
     QWidget* m_tableContainer = nullptr;
     QAction* m_automatic = nullptr;

@@ -127,7 +127,19 @@ bool isBlank(QChar c) {
     return c.isSpace() || c == QChar(0x200B);
 }
 
+QHash<QString, TModuleCommand>& moduleCommands() {
+    static QHash<QString, TModuleCommand> commands;
+    return commands;
+}
+
 } // namespace
+
+void RegisterModuleCommand(const QString& Name, TModuleCommand Handler) {
+    if (Handler)
+        moduleCommands().insert(Name, std::move(Handler));
+    else
+        moduleCommands().remove(Name);
+}
 
 void RegisterEditorDialog(const QString& Name, TEditorDialogFactory Factory) {
     if (Factory)
@@ -546,6 +558,8 @@ bool TRichTextActionsDM::CommandWorks(const QString& Name) const {
         return false;
     if (const auto it = commandDialogs().constFind(Name); it != commandDialogs().constEnd())
         return dialogFactories().contains(it.value());
+    if (moduleCommands().contains(Name))
+        return true;
     // Commands whose windows or engines are not part of the program yet.
     static const QStringList unbuilt = {
         "rvActionVAlign1",         "rvActionSpellChecking1",    "rvActionFind1",       "rvActionFindNext1",
@@ -557,6 +571,12 @@ bool TRichTextActionsDM::CommandWorks(const QString& Name) const {
 
 void TRichTextActionsDM::Execute(const QString& Name) {
     QAction* action = m_byName.value(Name);
+    if (const auto it = moduleCommands().constFind(Name); it != moduleCommands().constEnd()) {
+        // A copy: the handler may replace its own registration.
+        const TModuleCommand handler = it.value();
+        handler(action);
+        return;
+    }
     qv::RichTextEditor* e = TargetEditor();
     const QHash<QString, QString>& dialogs = commandDialogs();
     if (const auto it = dialogs.constFind(Name); it != dialogs.constEnd()) {

@@ -33,6 +33,12 @@ class RichTextViewer;
 using TEditorDialogFactory = std::function<QDialog*(qv::RichTextEditor* Editor)>;
 void RegisterEditorDialog(const QString& Name, TEditorDialogFactory Factory);
 
+// Commands carried out by windows built above the editor library (Print Description, the report
+// window's Save, Page Setup, Print, ...). A command whose handler is not registered stays disabled;
+// an empty handler removes it.
+using TModuleCommand = std::function<void(QAction* Action)>;
+void RegisterModuleCommand(const QString& Name, TModuleCommand Handler);
+
 // The command module behind every notes editor: its actions aim at the focused note editor.
 class TRichTextActionsDM : public QObject {
     Q_OBJECT

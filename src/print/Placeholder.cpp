@@ -1,2 +1,0 @@
-// This subsystem's sources replace this file as they arrive.
-namespace qv::print { void placeholder() {} }

@@ -1,0 +1,258 @@
+#include "print/ReportCommands.h"
+
+#include "app/FormRegistry.h"
+#include "app/Localization.h"
+#include "app/Services.h"
+#include "editor/RichTextActionsDM.h"
+#include "mainwin/EntryEditorSeam.h"
+#include "platform/richtext/NoteOutput.h"
+#include "platform/richtext/Paginator.h"
+#include "platform/richtext/RichTextEditor.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/winmsg/ModalDialog.h"
+#include "print/PageSetupFrm.h"
+#include "print/PrintPreviewFrm1.h"
+#include "print/PrintPreviewFrm2.h"
+#include "print/PrintSettings.h"
+#include "ui_PageSetupFrm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPrintPreviewWidget>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QStringList>
+#include <QTextDocument>
+
+#include <memory>
+
+namespace qv::print {
+
+namespace {
+
+// The save dialog's filters; the chosen one's position is the file format (1 RTF ... 4 Unicode text).
+const QStringList& saveFilters() {
+    static const QStringList filters = {QStringLiteral("RTF Files (*.rtf)"), QStringLiteral("HTML Files (*.htm)"),
+                                        QStringLiteral("Text Files (*.txt)"),
+                                        QStringLiteral("Text Files - Unicode (*.txt)")};
+    return filters;
+}
+
+const char* const kExtensions[] = {".rtf", ".htm", ".txt", ".txt"};
+
+struct PrintEngine {
+    std::unique_ptr<QPrinter> printer;
+    qv::rt::Paginator paginator;
+};
+
+PrintEngine& engine() {
+    static PrintEngine e;
+    if (!e.printer) {
+        e.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        e.printer->setDocName(QStringLiteral("Quorvel"));
+    }
+    return e;
+}
+
+// The header and footer bands of the print settings, drawn on every page printed or previewed.
+void drawBands(const qv::rt::PageContext& page) {
+    if (!RichTextActionsDM)
+        return;
+    const TRichTextActionsDM& m = *RichTextActionsDM;
+    qv::rt::drawHeaderFooter(
+        page, {m.FPrintHeaderText, m.FPrintHeaderAlignment, m.FPrintHeaderFont, m.FPrintHeaderOnFirstPage}, true);
+    qv::rt::drawHeaderFooter(
+        page, {m.FPrintFooterText, m.FPrintFooterAlignment, m.FPrintFooterFont, m.FPrintFooterOnFirstPage}, false);
+}
+
+} // namespace
+
+QPrinter* ReportPrinter() {
+    return engine().printer.get();
+}
+
+qv::rt::Paginator* ReportPaginator() {
+    return &engine().paginator;
+}
+
+int FormatReport() {
+    PrintEngine& e = engine();
+    if (RichTextActionsDM)
+        e.paginator.setMarginsMm(QMarginsF(RichTextActionsDM->FPrintMarginLeft, RichTextActionsDM->FPrintMarginTop,
+                                           RichTextActionsDM->FPrintMarginRight,
+                                           RichTextActionsDM->FPrintMarginBottom));
+    e.paginator.setPageHook(drawBands);
+    e.paginator.setDocument(PrintPreviewFrm1 ? PrintPreviewFrm1->cxRichViewEdit1->document() : nullptr);
+    const int pages = e.paginator.format(e.printer.get());
+    if (PrintPreviewFrm1)
+        PrintPreviewFrm1->cxRichViewEdit1->setSoftPageBreaks(e.paginator.pageStarts());
+    return pages;
+}
+
+bool SaveReport(TPrintPreviewFrm1* Window) {
+    if (!Window)
+        return false;
+    if (Window->FFileName.isEmpty())
+        return SaveReportAs(Window);
+    const auto format = qv::rt::SaveFormat(std::clamp(Window->FFileFormat, 1, 4));
+    // The writer's result decides: a file that could not be written keeps the document modified.
+    const bool saved =
+        qv::rt::saveDocumentReporting(Window->cxRichViewEdit1->document(), Window->FFileName, format, Window);
+    Window->RichViewEdit1Change();
+    return saved;
+}
+
+bool SaveReportAs(TPrintPreviewFrm1* Window) {
+    if (!Window || !RichTextActionsDM)
+        return false;
+    QString chosen;
+    QString path;
+    {
+        qv::ModalDialogGuard modal;
+        path =
+            qv::getSaveFileName(Window, QString(), RichTextActionsDM->FUntitledText, saveFilters().join(";;"), &chosen);
+    }
+    if (path.isEmpty())
+        return false;
+    const int index = std::max<int>(0, saveFilters().indexOf(chosen));
+    path = qv::rt::forceExtension(path, QString::fromLatin1(kExtensions[index]));
+    Window->FFileName = path;
+    Window->FFileFormat = index + 1;
+    Window->setWindowTitle(QFileInfo(path).fileName() + QStringLiteral(" - ") + RichTextActionsDM->FPrintPreviewText);
+    return SaveReport(Window);
+}
+
+bool PrintReport(TPrintPreviewFrm1* Window) {
+    if (!Window)
+        return false;
+    PrintEngine& e = engine();
+    qv::ModalDialogGuard modal;
+    e.printer->setDocName(QStringLiteral("Quorvel"));
+    if (FormatReport() <= 0)
+        return false;
+    e.printer->setFromTo(0, 0);
+    if (!qv::execPrintDialog(e.printer.get(), Window))
+        return false;
+    // The dialog may have changed the paper or the printer.
+    if (FormatReport() <= 0)
+        return false;
+    return e.paginator.print(e.printer.get());
+}
+
+namespace {
+// Centred over the report window, as far as it is known.
+void centreOverReport(QWidget* w) {
+    if (!PrintPreviewFrm1)
+        return;
+    const QRect r = PrintPreviewFrm1->frameGeometry();
+    w->move(r.left() + (r.width() - w->width()) / 2, r.top() + (r.height() - w->height()) / 2);
+}
+} // namespace
+
+bool PageSetup() {
+    if (!PageSetupFrm)
+        new TPageSetupFrm(PrintPreviewFrm1);
+    // Released however it closes, so the next opening reads the settings afresh.
+    std::unique_ptr<TPageSetupFrm> dialog(PageSetupFrm);
+    centreOverReport(dialog.get());
+    dialog->ui()->cxCheckBox1->setVisible(true);
+    dialog->ui()->cxCheckBox2->setVisible(true);
+    const bool ok = qv::execDialog(dialog.get(), QStringLiteral("TPageSetupFrm")) == QDialog::Accepted;
+    dialog.reset();
+    if (PrintPreviewFrm2) {
+        PrintPreviewFrm2->RVPrintPreview1->updatePreview();
+        PrintPreviewFrm2->ApplyZoomText();
+        PrintPreviewFrm2->UpdatePageNavigation();
+    }
+    return ok;
+}
+
+bool PrintPreview() {
+    if (!PrintPreviewFrm1)
+        return false;
+    if (!PrintPreviewFrm2)
+        new TPrintPreviewFrm2(PrintPreviewFrm1);
+    TPrintPreviewFrm2* preview = PrintPreviewFrm2;
+    centreOverReport(preview);
+    // No page (no printer, nothing to lay out): the window stays hidden for the next time.
+    if (FormatReport() <= 0)
+        return false;
+    preview->Connect();
+    qv::execDialog(preview, QStringLiteral("TPrintPreviewFrm2"));
+    const bool print = preview->FPrintRequested;
+    delete preview;
+    if (print && PrintPreviewFrm1)
+        PrintReport(PrintPreviewFrm1);
+    return true;
+}
+
+void PrintDescription() {
+    if (!RichTextActionsDM)
+        return;
+    qv::RichTextEditor* note = RichTextActionsDM->TargetEditor();
+    if (!note || ReportWindowBusy())
+        return;
+    ShowReportDocument(*note->document());
+}
+
+} // namespace qv::print
+
+namespace {
+
+// Before the program ends, a changed report is asked about like a changed entry: it is never
+// dropped without a question.
+class ReportAwareEditors : public EntryEditors {
+public:
+    explicit ReportAwareEditors(EntryEditors* inner) : m_inner(inner) {}
+    void OpenNewEntryEditor(const QDate& day) override { m_inner->OpenNewEntryEditor(day); }
+    void OpenEntryEditor(qv::SchedulerEvent* event) override { m_inner->OpenEntryEditor(event); }
+    QList<EntryEditorView*> openEntryEditors() override { return m_inner->openEntryEditors(); }
+    void CloseEditorsOfEvent(qv::SchedulerEvent* event) override { m_inner->CloseEditorsOfEvent(event); }
+    bool CloseAllEditors(bool assumeYes) override {
+        if (!m_inner->CloseAllEditors(assumeYes))
+            return false;
+        return !PrintPreviewFrm1 || PrintPreviewFrm1->CloseForExit(assumeYes);
+    }
+
+private:
+    EntryEditors* m_inner;
+};
+
+} // namespace
+
+void RegisterReportPart() {
+    using namespace qv::print;
+    auto onWindow = [](bool (*command)(TPrintPreviewFrm1*)) {
+        return [command](QAction*) {
+            if (PrintPreviewFrm1)
+                command(PrintPreviewFrm1);
+        };
+    };
+    RegisterModuleCommand(QStringLiteral("rvActionPrintDescription1"), [](QAction*) { PrintDescription(); });
+    RegisterModuleCommand(QStringLiteral("rvActionPPSave1"), onWindow(&SaveReport));
+    RegisterModuleCommand(QStringLiteral("rvActionPPSaveAs1"), onWindow(&SaveReportAs));
+    RegisterModuleCommand(QStringLiteral("rvActionPrint1"), onWindow(&PrintReport));
+    RegisterModuleCommand(QStringLiteral("ActionPageSetup1"), [](QAction*) {
+        if (PrintPreviewFrm1)
+            PageSetup();
+    });
+    RegisterModuleCommand(QStringLiteral("ActionPrintPreview1"), [](QAction*) { PrintPreview(); });
+
+    // The print settings come with the command module.
+    ProgramParts& parts = qv::app::programParts();
+    static QObject* (*createModule)() = nullptr;
+    if (parts.createRichTextActionsDM && !createModule) {
+        createModule = parts.createRichTextActionsDM;
+        parts.createRichTextActionsDM = [] {
+            QObject* module = createModule();
+            if (RichTextActionsDM)
+                LoadPrintSettings(*RichTextActionsDM);
+            return module;
+        };
+    }
+    static std::unique_ptr<ReportAwareEditors> wrapped;
+    if (EntryEditors* editors = entryEditors(); editors && editors != wrapped.get()) {
+        wrapped = std::make_unique<ReportAwareEditors>(editors);
+        setEntryEditors(wrapped.get());
+    }
+}

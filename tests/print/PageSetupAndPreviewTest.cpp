@@ -1,0 +1,244 @@
+#include "ReportFixture.h"
+
+#include "platform/registry/Registry.h"
+#include "platform/richtext/Paginator.h"
+#include "platform/ui/MessageBox.h"
+#include "print/PageSetupFrm.h"
+#include "print/PrintPreviewFrm2.h"
+#include "ui_PageSetupFrm.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QToolButton>
+
+using qv::DialogAnswer;
+using qv::DialogKind;
+using qv::DialogRequest;
+
+namespace {
+
+QByteArray registryBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Height in points of the first word on page 1 of the PDF (pdftotext's word boxes).
+double firstWordHeight(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    p.waitForFinished(30000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpression word(R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">)re");
+    const auto m = word.match(html);
+    return m.hasMatch() ? m.captured(2).toDouble() - m.captured(1).toDouble() : -1;
+}
+
+} // namespace
+
+// ---- Page setup ---------------------------------------------------------------------------------------------
+
+TEST_F(ReportFixture, ALargeHeaderFontShowsAtTenPointsButPrintsAtItsSize) {
+    QFont big("DejaVu Sans");
+    big.setPointSize(14);
+    module->FPrintHeaderFont = big;
+    module->FPrintHeaderText = "HEAD";
+    module->FPrintHeaderAlignment = "Right";
+    module->FPrintFooterText = "";
+    TPrintPreviewFrm1* w = showReport({"Body"});
+
+    dialogs->answerNext([](const DialogRequest& r) {
+        auto* d = static_cast<TPageSetupFrm*>(r.dialog);
+        EXPECT_EQ(d->ui()->cxTextEdit1->font().pointSize(), 10);
+        EXPECT_EQ(d->FHeaderFont.pointSize(), 14);
+        EXPECT_TRUE(d->ui()->BtnRight->isChecked());
+        EXPECT_FALSE(d->ui()->BtnLeft->isChecked());
+        QTest::mouseClick(d->ui()->cxButton3, Qt::LeftButton);
+        return DialogAnswer::fromDialog(d);
+    });
+    trigger("ActionPageSetup1");
+    EXPECT_EQ(PageSetupFrm, nullptr);
+    EXPECT_EQ(module->FPrintHeaderFont.pointSize(), 14);
+    // OK without changes writes the alignment back as it was.
+    qv::Registry reg(env->registryFile());
+    ASSERT_TRUE(reg.openKeyReadOnly("\\Software\\Velmora\\Quorvel\\Print"));
+    EXPECT_EQ(reg.readString("HeaderAlignment"), "Right");
+    EXPECT_TRUE(reg.readString("HeaderFont").startsWith("DejaVu Sans,14,"));
+
+    const QString pdf = env->root() + "/header.pdf";
+    qv::print::ReportPrinter()->setOutputFormat(QPrinter::PdfFormat);
+    qv::print::ReportPrinter()->setOutputFileName(pdf);
+    dialogs->answerNext(DialogAnswer::accept());
+    trigger("rvActionPrint1");
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    // A 14-point line is about 16 points high; a 10-point one would be about 12.
+    const double h = firstWordHeight(pdf);
+    EXPECT_GT(h, 14.5) << h;
+    EXPECT_LT(h, 19) << h;
+    Q_UNUSED(w);
+}
+
+TEST_F(ReportFixture, CancelInPageSetupLeavesSettingsAndRegistryAsTheyWere) {
+    showReport({"Body"});
+    SavePrintSettings(*module);
+    const QByteArray before = registryBytes(env->registryFile());
+    ASSERT_FALSE(before.isEmpty());
+    dialogs->answerNext([](const DialogRequest& r) {
+        auto* d = static_cast<TPageSetupFrm*>(r.dialog);
+        d->ui()->cxSpinEdit8->setValue(55);
+        d->ui()->cxTextEdit1->setText("changed");
+        d->ui()->BtnLeft->click();
+        QTest::mouseClick(d->ui()->cxButton4, Qt::LeftButton);
+        return DialogAnswer::fromDialog(d);
+    });
+    trigger("ActionPageSetup1");
+    EXPECT_EQ(module->FPrintMarginTop, 20);
+    EXPECT_EQ(module->FPrintHeaderText, "- &p -");
+    EXPECT_EQ(module->FPrintHeaderAlignment, "Center");
+    EXPECT_EQ(registryBytes(env->registryFile()), before);
+}
+
+TEST_F(ReportFixture, OkStoresTheTypedSettingsAndTheNextLoadReadsThem) {
+    showReport({"Body"});
+    dialogs->answerNext([](const DialogRequest& r) {
+        auto* d = static_cast<TPageSetupFrm*>(r.dialog);
+        d->ui()->cxSpinEdit8->setValue(30);
+        d->ui()->cxSpinEdit11->setValue(5);
+        d->ui()->cxTextEdit2->setText("Page &p of &P");
+        d->ui()->cxCheckBox2->setChecked(false);
+        d->ui()->BtnCenter1->click();
+        QTest::mouseClick(d->ui()->cxButton3, Qt::LeftButton);
+        return DialogAnswer::fromDialog(d);
+    });
+    trigger("ActionPageSetup1");
+    TRichTextActionsDM fresh;
+    LoadPrintSettings(fresh);
+    EXPECT_EQ(fresh.FPrintMarginTop, 30);
+    EXPECT_EQ(fresh.FPrintMarginRight, 5);
+    EXPECT_EQ(fresh.FPrintMarginLeft, 20);
+    EXPECT_EQ(fresh.FPrintFooterText, "Page &p of &P");
+    EXPECT_FALSE(fresh.FPrintFooterOnFirstPage);
+    EXPECT_EQ(fresh.FPrintFooterAlignment, "Center");
+    EXPECT_EQ(fresh.FPrintHeaderText, "- &p -");
+}
+
+TEST_F(ReportFixture, WithNoPrintKeyTheDefaultsHold) {
+    EXPECT_EQ(module->FPrintMarginTop, 20);
+    EXPECT_EQ(module->FPrintMarginLeft, 20);
+    EXPECT_EQ(module->FPrintHeaderText, "- &p -");
+    EXPECT_EQ(module->FPrintHeaderAlignment, "Center");
+    EXPECT_EQ(module->FPrintFooterText, "&d");
+    EXPECT_EQ(module->FPrintFooterAlignment, "Right");
+    EXPECT_TRUE(module->FPrintHeaderOnFirstPage);
+    EXPECT_TRUE(module->FPrintFooterOnFirstPage);
+    EXPECT_EQ(module->FPrintHeaderFont.family(), "Tahoma");
+    EXPECT_EQ(module->FPrintHeaderFont.pointSize(), 8);
+}
+
+// ---- Page preview ---------------------------------------------------------------------------------------------
+
+namespace {
+QStringList manyLines(int n) {
+    QStringList lines;
+    for (int i = 0; i < n; ++i)
+        lines << QStringLiteral("Line %1").arg(i);
+    return lines;
+}
+} // namespace
+
+TEST_F(ReportFixture, TypedZoomIsTakenOnlyBetweenTenAndFiveHundredPercent) {
+    showReport({"One page"});
+    qv::print::ReportPrinter()->setOutputFormat(QPrinter::PdfFormat);
+    dialogs->answerNext([this](const DialogRequest& r) {
+        auto* p = static_cast<TPrintPreviewFrm2*>(r.dialog);
+        p->show();
+        // One page: "1 of 1", nowhere to go.
+        EXPECT_EQ(p->dxBarStaticPageNumber->text(), "1 of 1");
+        for (QAction* a : {p->dxBarButtonFirst, p->dxBarButtonPrevious, p->dxBarButtonNext, p->dxBarButtonLast})
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_TRUE(p->dxBarComboZoom->currentText().endsWith('%')) << p->dxBarComboZoom->currentText().toStdString();
+
+        struct Case {
+            const char* typed;
+            double factor; // 0: refused
+        };
+        const Case cases[] = {{"75", 0.75}, {"150%", 1.5}, {"75%", 0.75}, {"5%", 0},     {"501", 0},
+                              {"abc", 0},   {"", 0},       {"75 %", 0},   {" 10% ", 0.1}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            const double before = p->RVPrintPreview1->zoomFactor();
+            const int messages = dialogs->count(DialogKind::MessageBox);
+            p->dxBarComboZoom->lineEdit()->selectAll();
+            QTest::keyClick(p->dxBarComboZoom->lineEdit(), Qt::Key_Backspace);
+            QTest::keyClicks(p->dxBarComboZoom->lineEdit(), QString::fromLatin1(c.typed));
+            QTest::keyClick(p->dxBarComboZoom->lineEdit(), Qt::Key_Return);
+            if (c.factor > 0) {
+                EXPECT_NEAR(p->RVPrintPreview1->zoomFactor(), c.factor, 1e-9);
+                EXPECT_EQ(dialogs->count(DialogKind::MessageBox), messages);
+            } else {
+                EXPECT_EQ(dialogs->count(DialogKind::MessageBox), messages + 1);
+                EXPECT_EQ(dialogs->lastMessageText(), "Invalid input value. Please enter a value between 10 and 500.");
+                EXPECT_DOUBLE_EQ(p->RVPrintPreview1->zoomFactor(), before);
+                EXPECT_EQ(p->dxBarComboZoom->currentText(), QString::fromLatin1(c.typed));
+            }
+        }
+        // Page width shows the percentage it gives.
+        p->dxBarComboZoom->setCurrentText(p->FPageWidthText);
+        p->ApplyZoomText();
+        EXPECT_EQ(p->dxBarComboZoom->currentText(),
+                  QString::number(qRound(p->RVPrintPreview1->zoomFactor() * 100)) + "%");
+        return DialogAnswer::code(QDialog::Rejected);
+    });
+    trigger("ActionPrintPreview1");
+    EXPECT_EQ(PrintPreviewFrm2, nullptr);
+}
+
+TEST_F(ReportFixture, ThePreviewWalksThePagesAndFollowsPageSetup) {
+    showReport(manyLines(150));
+    qv::print::ReportPrinter()->setOutputFormat(QPrinter::PdfFormat);
+    qv::print::ReportPrinter()->setPageSize(QPageSize(QPageSize::A4));
+    dialogs->answerNext([this](const DialogRequest& r) {
+        auto* p = static_cast<TPrintPreviewFrm2*>(r.dialog);
+        p->show();
+        const int pages = qv::print::ReportPaginator()->pageCount();
+        EXPECT_GE(pages, 3);
+        const QString of = QStringLiteral(" of %1").arg(pages);
+        EXPECT_EQ(p->dxBarStaticPageNumber->text(), "1" + of);
+        EXPECT_FALSE(p->dxBarButtonPrevious->isEnabled());
+        EXPECT_TRUE(p->dxBarButtonNext->isEnabled());
+        p->dxBarButtonNext->trigger();
+        EXPECT_EQ(p->dxBarStaticPageNumber->text(), "2" + of);
+        EXPECT_TRUE(p->dxBarButtonFirst->isEnabled());
+        p->dxBarButtonLast->trigger();
+        EXPECT_EQ(p->dxBarStaticPageNumber->text(), QString::number(pages) + of);
+        EXPECT_FALSE(p->dxBarButtonNext->isEnabled());
+        EXPECT_FALSE(p->dxBarButtonLast->isEnabled());
+
+        // Page Setup from the preview with a much larger top margin: more pages.
+        dialogs->answerNext([](const DialogRequest& r2) {
+            auto* d = static_cast<TPageSetupFrm*>(r2.dialog);
+            d->ui()->cxSpinEdit8->setValue(100);
+            QTest::mouseClick(d->ui()->cxButton3, Qt::LeftButton);
+            return DialogAnswer::fromDialog(d);
+        });
+        p->dxBarButtonPageSetup->trigger();
+        const int more = qv::print::ReportPaginator()->pageCount();
+        EXPECT_GT(more, pages);
+        EXPECT_TRUE(p->dxBarStaticPageNumber->text().endsWith(QStringLiteral(" of %1").arg(more)))
+            << p->dxBarStaticPageNumber->text().toStdString();
+
+        // Print closes the preview; the print dialog follows.
+        p->dxBarButtonPrint->trigger();
+        return DialogAnswer::code(QDialog::Rejected);
+    });
+    trigger("ActionPrintPreview1");
+    EXPECT_EQ(PrintPreviewFrm2, nullptr);
+    EXPECT_EQ(dialogs->count(DialogKind::Print), 1);
+}

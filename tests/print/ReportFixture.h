@@ -1,0 +1,87 @@
+#pragma once
+
+#include "TestEnvironment.h"
+#include "dialogs/DialogRecorder.h"
+#include "editor/PopupMenuControlsFrm.h"
+#include "editor/RichTextActionsDM.h"
+#include "print/PrintPreviewFrm1.h"
+#include "print/PrintSettings.h"
+#include "print/ReportCommands.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The report window as the program has it: the command module with the report commands installed,
+// the palette, a private registry, and every dialog answered by a recorder.
+class ReportFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<qv::test::TestEnvironment>(false);
+        RegisterReportPart();
+        module = std::make_unique<TRichTextActionsDM>();
+        LoadPrintSettings(*module);
+        palette = std::make_unique<TPopupMenuControlsFrm>();
+        dialogs = std::make_unique<qv::test::DialogRecorder>();
+    }
+    void TearDown() override {
+        if (PrintPreviewFrm1) {
+            // Leave without questions.
+            PrintPreviewFrm1->cxRichViewEdit1->document()->setModified(false);
+            delete PrintPreviewFrm1;
+        }
+        dialogs.reset();
+        palette.reset();
+        module.reset();
+        env.reset();
+    }
+
+    // A report of the given paragraphs, shown as a filler shows it.
+    TPrintPreviewFrm1* showReport(const QStringList& paragraphs) {
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        for (int i = 0; i < paragraphs.size(); ++i) {
+            if (i)
+                c.insertBlock();
+            c.insertText(paragraphs[i]);
+        }
+        TPrintPreviewFrm1* w = qv::print::ShowReportDocument(doc);
+        QApplication::setActiveWindow(w);
+        w->cxRichViewEdit1->setFocus();
+        QApplication::processEvents();
+        return w;
+    }
+    // The user types at the end of the report.
+    static void type(TPrintPreviewFrm1* w, const QString& text) {
+        w->cxRichViewEdit1->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w->cxRichViewEdit1, text);
+    }
+    void trigger(const char* name) {
+        QAction* a = module->Action(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        ASSERT_TRUE(a->isEnabled()) << name;
+        a->trigger();
+    }
+    // Text of the PDF's pages first..last, read back with pdftotext.
+    static QString pdfText(const QString& pdf, int first = 0, int last = 0) {
+        QStringList args = {QStringLiteral("-layout")};
+        if (first > 0)
+            args << QStringLiteral("-f") << QString::number(first) << QStringLiteral("-l") << QString::number(last);
+        args << pdf << QStringLiteral("-");
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), args);
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    std::unique_ptr<qv::test::TestEnvironment> env;
+    std::unique_ptr<TRichTextActionsDM> module;
+    std::unique_ptr<TPopupMenuControlsFrm> palette;
+    std::unique_ptr<qv::test::DialogRecorder> dialogs;
+};

@@ -1,0 +1,267 @@
+#include "ReportFixture.h"
+
+#include "platform/richtext/RichTextEditor.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Ribbon.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QTextBlock>
+
+using qv::DialogAnswer;
+using qv::DialogKind;
+
+namespace {
+bool gone(const QPointer<TPrintPreviewFrm1>& w) {
+    return qv::test::waitFor([&] { return w.isNull(); }, 5000);
+}
+} // namespace
+
+// ---- Life cycle and the close question ------------------------------------------------------------------
+
+TEST_F(ReportFixture, AFreshReportClosesWithoutAQuestion) {
+    QPointer<TPrintPreviewFrm1> w = showReport({"Monday", "Tuesday"});
+    EXPECT_EQ(w->cxRichViewEdit1->toPlainText(), "Monday\nTuesday");
+    EXPECT_EQ(w->StateText(), "Ready");
+    EXPECT_EQ(w->windowTitle(), "Print Preview");
+    w->close();
+    ASSERT_TRUE(gone(w));
+    EXPECT_EQ(PrintPreviewFrm1, nullptr);
+    EXPECT_EQ(dialogs->count(), 0);
+}
+
+TEST_F(ReportFixture, AModifiedReportAsksAndEachAnswerDoesItsPart) {
+    // Never saved: the question still comes, and Yes goes through Save As.
+    QPointer<TPrintPreviewFrm1> w = showReport({"Monday"});
+    type(w, " edited");
+    EXPECT_EQ(w->StateText(), "Modified");
+
+    dialogs->answerNext(IDCANCEL);
+    w->close();
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(dialogs->lastMessageText(), "The document was modified. Save changes?");
+    EXPECT_TRUE(w->isVisible());
+
+    // Yes, then Save As cancelled: nothing written, the window stays.
+    dialogs->answerNext(IDYES);
+    dialogs->answerNext(DialogAnswer::cancel());
+    w->close();
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(dialogs->count(DialogKind::SaveFile), 1);
+
+    // Yes, then a file: written as RTF, and the window goes.
+    const QString path = env->root() + "/week.rtf";
+    dialogs->answerNext(IDYES);
+    dialogs->answerNext(DialogAnswer::file(path, "RTF Files (*.rtf)"));
+    w->close();
+    ASSERT_TRUE(gone(w));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray rtf = f.readAll();
+    EXPECT_TRUE(rtf.startsWith("{\\rtf")) << rtf.left(40).constData();
+    EXPECT_TRUE(rtf.contains("Monday edited"));
+
+    // No drops the changes.
+    w = showReport({"Tuesday"});
+    type(w, "!");
+    dialogs->answerNext(IDNO);
+    w->close();
+    EXPECT_TRUE(gone(w));
+}
+
+TEST_F(ReportFixture, SaveWithoutAFileGoesToSaveAsAndThenWritesThere) {
+    QPointer<TPrintPreviewFrm1> w = showReport({"Report line"});
+    QAction* save = module->Action("rvActionPPSave1");
+    EXPECT_TRUE(save->isEnabled()); // no file yet
+
+    // Save As under the HTML filter with a typed name of another case: the filter's extension wins.
+    const QString typed = env->root() + "/Report.HTM";
+    dialogs->answerNext(DialogAnswer::file(typed, "HTML Files (*.htm)"));
+    trigger("rvActionPPSave1");
+    const QString html = env->root() + "/Report.htm";
+    EXPECT_TRUE(QFileInfo::exists(html));
+    EXPECT_TRUE(QFileInfo(env->root() + "/Report.images").isDir());
+    EXPECT_EQ(w->FFileName, html);
+    EXPECT_EQ(w->FFileFormat, 2);
+    EXPECT_EQ(w->windowTitle(), "Report.htm - Print Preview");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(w->StateText(), "Ready");
+
+    // Saved, then edited: Save writes to the same file without asking.
+    type(w, " more");
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(w->StateText(), "Modified");
+    trigger("rvActionPPSave1");
+    EXPECT_EQ(dialogs->count(DialogKind::SaveFile), 1);
+    QFile f(html);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("Report line more"));
+    EXPECT_FALSE(w->cxRichViewEdit1->document()->isModified());
+
+    // Saved and edited again: closing asks, Yes writes again and closes.
+    type(w, " last");
+    dialogs->answerNext(IDYES);
+    w->close();
+    ASSERT_TRUE(gone(w));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("Report line more last"));
+}
+
+TEST_F(ReportFixture, AFailedWriteIsReportedAndKeepsTheReportOpenAndModified) {
+    QPointer<TPrintPreviewFrm1> w = showReport({"Keep me"});
+    type(w, "!");
+    const QString blocked = env->root() + "/missing-folder/out.txt";
+    dialogs->answerNext(IDYES);
+    dialogs->answerNext(DialogAnswer::file(blocked, "Text Files - Unicode (*.txt)"));
+    w->close();
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(w->cxRichViewEdit1->document()->isModified());
+    EXPECT_EQ(w->StateText(), "Modified");
+    EXPECT_EQ(dialogs->count(DialogKind::MessageBox), 2); // the question, then the failure
+    EXPECT_FALSE(QFileInfo::exists(blocked));
+}
+
+TEST_F(ReportFixture, TheExitAsksAboutAChangedReportAndCancelKeepsTheProgram) {
+    QPointer<TPrintPreviewFrm1> w = showReport({"Exit"});
+    type(w, "!");
+    dialogs->answerNext(IDCANCEL);
+    EXPECT_FALSE(w->CloseForExit(false));
+    EXPECT_FALSE(w.isNull());
+    dialogs->answerNext(IDNO);
+    EXPECT_TRUE(w->CloseForExit(false));
+    EXPECT_TRUE(gone(w));
+    EXPECT_EQ(dialogs->count(DialogKind::MessageBox), 2); // no second question from the close itself
+}
+
+// ---- Printing ----------------------------------------------------------------------------------------------
+
+namespace {
+// Seven pages, "Page one" ... "Page seven", each after a page break.
+QTextDocument* sevenPages(QObject* parent) {
+    auto* doc = new QTextDocument(parent);
+    QTextCursor c(doc);
+    const char* names[] = {"one", "two", "three", "four", "five", "six", "seven"};
+    for (int i = 0; i < 7; ++i) {
+        if (i) {
+            c.insertBlock();
+            QTextBlockFormat f;
+            f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            c.setBlockFormat(f);
+        }
+        c.insertText(QStringLiteral("Page ") + QLatin1String(names[i]));
+    }
+    return doc;
+}
+} // namespace
+
+TEST_F(ReportFixture, PrintingWritesEveryPageWithItsHeaderAndFooter) {
+    struct Case {
+        QString header;
+        bool headerOnFirst;
+        QString footer;
+        QString page1Header; // "" = none
+        QString page3Header;
+        QString page3Footer;
+    };
+    const Case cases[] = {
+        {"&p/&P", true, "Footer &P", "1/7", "3/7", "Footer 7"},
+        {"&&p", false, "", "", "&3", ""},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.header.toStdString());
+        module->FPrintHeaderText = t.header;
+        module->FPrintHeaderOnFirstPage = t.headerOnFirst;
+        module->FPrintFooterText = t.footer;
+        module->FPrintFooterAlignment = "Left";
+        std::unique_ptr<QTextDocument> doc(sevenPages(nullptr));
+        QPointer<TPrintPreviewFrm1> w = qv::print::ShowReportDocument(*doc);
+        const QString pdf = env->root() + "/report.pdf";
+        QFile::remove(pdf);
+        QPrinter* printer = qv::print::ReportPrinter();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        dialogs->answerNext(DialogAnswer::accept());
+        trigger("rvActionPrint1");
+        EXPECT_EQ(dialogs->count(DialogKind::Print), 1);
+        ASSERT_TRUE(QFileInfo::exists(pdf));
+        const QString page1 = pdfText(pdf, 1, 1), page3 = pdfText(pdf, 3, 3);
+        EXPECT_TRUE(page3.contains("Page three")) << page3.toStdString();
+        EXPECT_TRUE(page3.contains(t.page3Header)) << page3.toStdString();
+        EXPECT_TRUE(page3.contains(t.page3Footer)) << page3.toStdString();
+        // The first line of page 1 is its header, or the text when there is none.
+        const QString firstLine = page1.trimmed().section('\n', 0, 0).trimmed();
+        EXPECT_EQ(firstLine, t.page1Header.isEmpty() ? QString("Page one") : t.page1Header);
+        EXPECT_EQ(pdfText(pdf).count(QChar('\f')), 7);
+        w->close();
+        ASSERT_TRUE(gone(w));
+        dialogs.reset();
+        dialogs = std::make_unique<qv::test::DialogRecorder>();
+    }
+}
+
+TEST_F(ReportFixture, ACancelledPrintDialogPrintsNothing) {
+    QPointer<TPrintPreviewFrm1> w = showReport({"Nothing"});
+    const QString pdf = env->root() + "/none.pdf";
+    qv::print::ReportPrinter()->setOutputFormat(QPrinter::PdfFormat);
+    qv::print::ReportPrinter()->setOutputFileName(pdf);
+    trigger("rvActionPrint1");
+    EXPECT_EQ(dialogs->count(DialogKind::Print), 1);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
+// ---- Print Description ------------------------------------------------------------------------------------
+
+TEST_F(ReportFixture, PrintDescriptionCopiesTheNoteAndRefusesASecondWindow) {
+    QWidget notes;
+    auto* note = new qv::RichTextEditor(&notes);
+    module->AttachEditor(note);
+    note->setHtml("<p><b>Bold</b> note</p>");
+    notes.show();
+    QApplication::setActiveWindow(&notes);
+    note->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(module->CommandWorks("rvActionPrintDescription1"));
+
+    module->Action("rvActionPrintDescription1")->trigger();
+    ASSERT_NE(PrintPreviewFrm1, nullptr);
+    QPointer<TPrintPreviewFrm1> w = PrintPreviewFrm1;
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->cxRichViewEdit1->toPlainText(), "Bold note");
+    EXPECT_TRUE(w->cxRichViewEdit1->document()->begin().begin().fragment().charFormat().fontWeight() > QFont::Normal);
+    EXPECT_FALSE(w->cxRichViewEdit1->document()->isModified());
+    EXPECT_EQ(w->StateText(), "Ready");
+
+    // The report is edited; the note editor asks again: the open report is kept as it is.
+    type(w, " changed");
+    w->showMinimized();
+    QApplication::setActiveWindow(&notes);
+    note->setFocus();
+    module->Action("rvActionPrintDescription1")->trigger();
+    EXPECT_EQ(dialogs->lastMessageText(), "Please close the print preview window.");
+    EXPECT_EQ(PrintPreviewFrm1, w.data());
+    EXPECT_EQ(w->cxRichViewEdit1->toPlainText(), "Bold note changed");
+    EXPECT_FALSE(w->isMinimized());
+}
+
+// ---- Interface styles -------------------------------------------------------------------------------------
+
+TEST_F(ReportFixture, TheStandardStyleShowsMenusToolbarsAndThePlainStatusBar) {
+    // Without a main window the report takes the Standard style.
+    TPrintPreviewFrm1* w = showReport({"x"});
+    EXPECT_TRUE(w->dxBarManagerMainMenu->isVisible());
+    EXPECT_FALSE(w->dxRibbon1->isVisible());
+    EXPECT_TRUE(w->dxStatusBar1->isVisible());
+    EXPECT_FALSE(w->dxRibbonStatusBar1->isVisible());
+    QStringList file;
+    for (QAction* a : w->dxBarManagerMainMenu->actions().first()->menu()->actions())
+        if (!a->isSeparator())
+            file << a->objectName();
+    EXPECT_EQ(file, (QStringList{"rvActionPPSave1", "rvActionPPSaveAs1", "ActionPageSetup1", "ActionPrintPreview1",
+                                 "rvActionPrint1", "dxBarButtonClose"}));
+}
