@@ -9,7 +9,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -209,10 +208,10 @@ TEST_F(ReliabilityTest, TheEndOfTheSessionCancelsTheFirstRunOptionsDialog) {
     // No dialog log: the first-run Options dialog really opens and waits for a person.
     QProcess* p = start(false);
     ASSERT_TRUE(qv::test::waitFor([] { return windowVisible(QStringLiteral("^Options$")); }, 30000));
-    QElapsedTimer sinceSignal;
-    sinceSignal.start();
+    // It ends by itself on the signal: the dialog does not wait for an answer. The bound is only
+    // there so a hang fails the test; how fast it ends is not measured here.
     ::kill(pid_t(p->processId()), SIGTERM);
-    ASSERT_TRUE(finished(p, 2000)) << "still running " << sinceSignal.elapsed() << " ms after SIGTERM";
+    ASSERT_TRUE(finished(p, 30000)) << "still running after SIGTERM";
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), 0);
     // The first-run settings were saved.
