@@ -85,7 +85,7 @@ TPrintPreviewFrm2::TPrintPreviewFrm2(QWidget* parent)
     dxBarButtonPrevious = button("dxBarButtonPrevious", QStringLiteral("Previous"), QStringLiteral("Previous"));
     dxBarStaticPageNumber = new QLabel(QStringLiteral("Page Number"), bar);
     dxBarStaticPageNumber->setObjectName(QStringLiteral("dxBarStaticPageNumber"));
-    dxBarStaticPageNumber->setAccessibleName(QStringLiteral("Page Number"));
+    // Read out as its text: the page number text.
     dxBarStaticPageNumber->setContentsMargins(6, 0, 6, 0);
     bar->addWidget(dxBarStaticPageNumber);
     dxBarButtonNext = button("dxBarButtonNext", QStringLiteral("Next"), QStringLiteral("Next"));

@@ -1,0 +1,181 @@
+// The real program under Xvfb: a note typed in a new entry goes to the report window with Print
+// Description, is saved as RTF, previewed and printed to a PDF file through the system's dialogs.
+// The entry stays open and unsaved; the test ends the program itself.
+#include "app/WinMain.h"
+#include "platform/registry/Registry.h"
+#include "platform/winmsg/Messages.h"
+#include "platform/winmsg/SingleInstance.h"
+#include "Accessibility.h"
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qv::test::AccessibleNode;
+using qv::test::programWindow;
+
+QString xdotool(const QStringList& args) {
+    QProcess x;
+    x.start(QStringLiteral("xdotool"), args);
+    x.waitForFinished(30000);
+    return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
+}
+
+void clickAt(const QPoint& p) {
+    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "--delay", "60", "1"});
+}
+
+// The X window of the program with exactly this title, made the focused one.
+bool focusWindow(const QString& title) {
+    QString id;
+    const bool found = qv::test::waitFor(
+        [&] {
+            for (const QString& w : xdotool({"search", "--onlyvisible", "--name", "."}).split('\n'))
+                if (!w.isEmpty() && xdotool({"getwindowname", w}) == title) {
+                    id = w;
+                    return true;
+                }
+            return false;
+        },
+        20000);
+    if (found) {
+        xdotool({"windowactivate", "--sync", id});
+        xdotool({"windowfocus", "--sync", id});
+    }
+    return found;
+}
+
+bool clickNode(const std::function<AccessibleNode()>& window, const QString& role, const QString& name) {
+    AccessibleNode node;
+    if (!qv::test::waitFor(
+            [&] {
+                const AccessibleNode w = window();
+                return !w.isNull() && !(node = w.findNamed(role, name)).isNull() && node.extents().width() > 0;
+            },
+            15000))
+        return false;
+    clickAt(node.extents().center());
+    return true;
+}
+
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {"-layout", pdf, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST(ReportProgram, ANoteIsPrintedPreviewedAndSavedFromTheEntryEditor) {
+    qv::test::TestEnvironment env;
+    {
+        qv::Registry reg(env.registryFile());
+        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
+        reg.writeInteger("ToolbarsVersion", 4);
+        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
+        reg.writeBool("Open", true);
+        reg.writeBool("Splash", false);
+        reg.writeBool("ShowTips", false);
+        reg.openKey("\\Software\\Velmora\\Quorvel\\Print", true);
+        reg.writeString("HeaderText", "Page &p of &P");
+    }
+    QProcessEnvironment penv = env.processEnvironment();
+    penv.remove(QStringLiteral("QUORVEL_DIALOG_LOG")); // the file and print dialogs on screen
+    penv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    // The print dialog offers a PDF file in the home folder.
+    penv.insert(QStringLiteral("HOME"), env.root());
+    const QDBusConnection bus = qv::test::accessibilityBus();
+    ASSERT_TRUE(bus.isConnected()) << "no accessibility bus";
+    QProcess program;
+    program.setProcessEnvironment(penv);
+    program.setWorkingDirectory(env.root());
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(qv::test::TestEnvironment::executable(), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    struct Ender {
+        QProcess& p;
+        ~Ender() {
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished(5000);
+            }
+        }
+    } ender{program};
+
+    // A new entry; its note on the Description tab.
+    ASSERT_TRUE(focusWindow(QStringLiteral("Quorvel")));
+    xdotool({"key", "--clearmodifiers", "ctrl+n"});
+    const auto editor = [&] { return programWindow(bus, QStringLiteral("Untitled - Quorvel")); };
+    ASSERT_TRUE(clickNode(editor, QStringLiteral("page tab"), QStringLiteral("Description")))
+        << qPrintable(qv::test::windowNames(bus).join('|'));
+    ASSERT_TRUE(clickNode(editor, QStringLiteral("text"), QStringLiteral("Description")));
+    xdotool({"type", "--delay", "10", "Bring the X-rays"});
+    xdotool({"key", "--clearmodifiers", "ctrl+p"});
+
+    // The report window holds the note; Save asks for a file first.
+    const auto report = [&] { return programWindow(bus, QStringLiteral("Print Preview")); };
+    ASSERT_TRUE(qv::test::waitFor([&] { return !report().isNull(); }, 20000))
+        << qPrintable(qv::test::windowNames(bus).join('|'));
+    ASSERT_TRUE(clickNode(report, QStringLiteral("text"), QStringLiteral("Document")));
+    xdotool({"key", "--clearmodifiers", "ctrl+s"});
+    ASSERT_TRUE(focusWindow(QStringLiteral("Save As")));
+    const QString rtf = env.root() + "/note.rtf";
+    xdotool({"type", "--delay", "5", rtf});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(qv::test::waitFor([&] { return QFileInfo(rtf).size() > 0; }, 20000));
+    {
+        QFile f(rtf);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().contains("Bring the X-rays"));
+    }
+    const auto saved = [&] { return programWindow(bus, QStringLiteral("note.rtf - Print Preview")); };
+    ASSERT_TRUE(qv::test::waitFor([&] { return !saved().isNull(); }, 10000));
+
+    // The page preview: one page; its Print closes it and opens the system's print dialog.
+    ASSERT_TRUE(clickNode(saved, QStringLiteral("menu item"), QStringLiteral("File")));
+    AccessibleNode item;
+    ASSERT_TRUE(qv::test::waitFor(
+        [&] {
+            const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
+                                         QStringLiteral("/org/a11y/atspi/accessible/root"));
+            item = desktop.findNamed(QStringLiteral("menu item"), QStringLiteral("Print Preview..."));
+            return !item.isNull() && item.extents().width() > 0;
+        },
+        15000));
+    clickAt(item.extents().center());
+    const auto preview = [&] { return programWindow(bus, QStringLiteral("Print Preview")); };
+    ASSERT_TRUE(qv::test::waitFor(
+        [&] {
+            const AccessibleNode p = preview();
+            return !p.isNull() && !p.findNamed(QStringLiteral("label"), QStringLiteral("1 of 1")).isNull();
+        },
+        20000))
+        << qPrintable(qv::test::windowNames(bus).join('|'));
+    ASSERT_TRUE(clickNode(preview, QStringLiteral("push button"), QStringLiteral("Print")));
+    ASSERT_TRUE(focusWindow(QStringLiteral("Print")));
+    xdotool({"key", "Return"});
+    const QString pdf = env.root() + "/Quorvel.pdf";
+    ASSERT_TRUE(qv::test::waitFor([&] { return QFileInfo(pdf).size() > 0; }, 20000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return pdfText(pdf).contains("Bring the X-rays"); }, 10000));
+    EXPECT_TRUE(pdfText(pdf).contains("Page 1 of 1")) << qPrintable(pdfText(pdf));
+
+    // Saved and unchanged: Close shuts the report window without a question.
+    ASSERT_TRUE(clickNode(saved, QStringLiteral("menu item"), QStringLiteral("File")));
+    ASSERT_TRUE(qv::test::waitFor(
+        [&] {
+            const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
+                                         QStringLiteral("/org/a11y/atspi/accessible/root"));
+            item = desktop.findNamed(QStringLiteral("menu item"), QStringLiteral("Close"));
+            return !item.isNull() && item.extents().width() > 0;
+        },
+        15000));
+    clickAt(item.extents().center());
+    EXPECT_TRUE(qv::test::waitFor([&] { return saved().isNull(); }, 10000));
+    EXPECT_FALSE(qv::test::windowNames(bus).join('|').contains("Save changes?"));
+}
+
+} // namespace
