@@ -10,6 +10,9 @@
 #include "editor/RecordPreviewFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
 #include "editor/SpellSettings.h"
+#include "editor/SymbolFrm.h"
+#include "editor/TablePropertiesFrm.h"
+#include "editor/TextWrappingFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/ui/Skins.h"
 
@@ -417,6 +420,9 @@ void RegisterEditorParts() {
     RegisterRecurrenceQuestion();
     RegisterEntryPreview();
     RegisterEntryEditors();
+    RegisterTextWrappingDialog();
+    RegisterSymbolDialog();
+    RegisterTablePropertiesDialog();
     ProgramParts& parts = qv::app::programParts();
     parts.createRichTextActionsDM = [] { return static_cast<QObject*>(new TRichTextActionsDM); };
     parts.createPopupMenuControlsFrm = [] { return static_cast<QWidget*>(new TPopupMenuControlsFrm); };

@@ -6,6 +6,8 @@
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
 #include "app/SharedFunctions.h"
+#include "editor/ColorDialogColors.h"
+#include "editor/NoteSearch.h"
 #include "editor/SearchSettings.h"
 #include "editor/SpellChecker.h"
 #include "editor/SpellCommands.h"
@@ -349,12 +351,15 @@ void TRichTextActionsDM::DataModuleCreate() {
         LoadAutoSpellCheck();
         LoadSpellDictionaries();
         LoadSpellCheckOptions();
+        LoadColorDialogColors(FCustomColors);
         ConnectSpellingCommands(MainFrm, FSpellChecker);
     }
 }
 
 void TRichTextActionsDM::DataModuleDestroy() {
     FPainter.clear();
+    if (FSpellChecker && RvDxSpellChecker1 == FSpellChecker)
+        SaveColorDialogColors(FCustomColors);
 }
 
 // ---- Texts ---------------------------------------------------------------------------------------------
@@ -548,7 +553,8 @@ const QHash<QString, QString>& commandDialogs() {
                                                     {"rvActionTableProperties1", "TTablePropertiesFrm"},
                                                     {"rvActionSymbol1", "TSymbolFrm"},
                                                     {"rvActionBackground1", "TBackgroundFrm"},
-                                                    {"rvActionPasteSpecial1", "TPasteSpecialFrm"}};
+                                                    {"rvActionPasteSpecial1", "TPasteSpecialFrm"},
+                                                    {"rvActionVAlign1", "TTextWrappingFrm"}};
     return dialogs;
 }
 } // namespace
@@ -562,10 +568,9 @@ bool TRichTextActionsDM::CommandWorks(const QString& Name) const {
         return true;
     // Commands whose windows or engines are not part of the program yet.
     static const QStringList unbuilt = {
-        "rvActionVAlign1",         "rvActionSpellChecking1",    "rvActionFind1",       "rvActionFindNext1",
-        "rvActionReplace1",        "rvActionPrintDescription1", "rvActionPrint1",      "rvActionPPSave1",
-        "rvActionPPSaveAs1",       "ActionPageSetup1",          "ActionPrintPreview1", "rvActionTableGrid1",
-        "rvActionInsertHyperlink2"};
+        "rvActionSpellChecking1", "rvActionPrintDescription1", "rvActionPrint1",
+        "rvActionPPSave1",        "rvActionPPSaveAs1",         "ActionPageSetup1",
+        "ActionPrintPreview1",    "rvActionTableGrid1",        "rvActionInsertHyperlink2"};
     return !unbuilt.contains(Name);
 }
 
@@ -600,6 +605,14 @@ void TRichTextActionsDM::Execute(const QString& Name) {
             else
                 ruler->removeTab(ruler->clickedTab());
         }
+        return;
+    }
+    if (Name == QLatin1String("rvActionFind1") || Name == QLatin1String("rvActionReplace1")) {
+        RunFindDialog(this, action, e, Name == QLatin1String("rvActionReplace1"));
+        return;
+    }
+    if (Name == QLatin1String("rvActionFindNext1")) {
+        RunFindNext(this, action, e);
         return;
     }
     if (Name == QLatin1String("rvActionSpellChecking1")) {

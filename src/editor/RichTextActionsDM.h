@@ -168,6 +168,10 @@ public:
     // Runs "More Colors..." on a colour; false when cancelled.
     bool ExecuteColorDialog(TColor& Color, QWidget* Parent);
 
+    // ---- Find and replace --------------------------------------------------------------------------
+    // One forward search from the caret with the stored options; a miss is reported to the user.
+    bool FindNextInEditor(qv::RichTextEditor* Editor, const QString& Text);
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 

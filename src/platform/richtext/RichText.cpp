@@ -425,6 +425,22 @@ bool setPictureDisplaySize(QTextDocument* doc, int position, QSize size) {
     return true;
 }
 
+bool setPictureAlign(QTextDocument* doc, int position, PictureAlign align) {
+    if (!doc || position < 0)
+        return false;
+    QTextCursor c(doc);
+    c.setPosition(position);
+    c.setPosition(position + 1, QTextCursor::KeepAnchor);
+    const QTextCharFormat f = c.charFormat();
+    if (!f.isImageFormat() || c.selectedText() != QString(QChar::ObjectReplacementCharacter))
+        return false;
+    QTextImageFormat img = f.toImageFormat();
+    img.setVerticalAlignment(qtAlign(align));
+    img.setProperty(PictureVAlign, static_cast<int>(align));
+    c.setCharFormat(img);
+    return true;
+}
+
 QList<int> picturePositions(const QTextDocument* doc) {
     QList<int> out;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
@@ -553,6 +569,43 @@ QTextTable* insertTable(QTextCursor& cursor, int rows, int columns, const TableS
     if (rows <= 0 || columns <= 0)
         return nullptr;
     return cursor.insertTable(rows, columns, tableFormat(style));
+}
+
+TableStyle tableStyle(const QTextTable* table) {
+    TableStyle s;
+    const QTextTableFormat f = table->format();
+    s.color = tableColor(table);
+    s.borderWidth = f.border();
+    if (f.hasProperty(TableBorderColor))
+        s.borderColor = static_cast<TColor>(f.intProperty(TableBorderColor));
+    else if (f.hasProperty(QTextFormat::FrameBorderBrush))
+        s.borderColor = fromQColor(f.borderBrush().color());
+    if (f.hasProperty(CellBorderColor))
+        s.cellBorderColor = static_cast<TColor>(f.intProperty(CellBorderColor));
+    s.cellBorderWidth = f.hasProperty(CellBorderWidth) ? f.doubleProperty(CellBorderWidth) : s.borderWidth;
+    const QTextLength w = f.width();
+    s.widthPercent = w.type() == QTextLength::PercentageLength ? w.rawValue() : 0;
+    s.widthPixels = w.type() == QTextLength::FixedLength ? w.rawValue() : 0;
+    s.hSpacing = f.hasProperty(TableHSpacing) ? f.doubleProperty(TableHSpacing) : f.cellSpacing();
+    s.vSpacing = f.hasProperty(TableVSpacing) ? f.doubleProperty(TableVSpacing) : f.cellSpacing();
+    s.borderHSpacing = f.hasProperty(TableBorderHSpacing) ? f.doubleProperty(TableBorderHSpacing) : f.padding();
+    s.borderVSpacing = f.hasProperty(TableBorderVSpacing) ? f.doubleProperty(TableBorderVSpacing) : f.padding();
+    s.cellPadding = f.cellPadding();
+    return s;
+}
+
+void setTableStyle(QTextTable* table, const TableStyle& style) {
+    QTextTableFormat f = table->format();
+    const QTextTableFormat n = tableFormat(style);
+    // Whatever the new style leaves out is removed, not kept from before.
+    f.clearBackground();
+    f.clearProperty(QTextFormat::FrameBorderBrush);
+    f.clearProperty(QTextFormat::FrameWidth);
+    f.merge(n);
+    QTextCursor edit(table->document());
+    edit.beginEditBlock();
+    table->setFormat(f);
+    edit.endEditBlock();
 }
 
 TColor tableColor(const QTextTable* table) {

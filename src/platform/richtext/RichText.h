@@ -206,6 +206,8 @@ bool insertPicture(QTextCursor& cursor, const QByteArray& data, QSize displaySiz
 QTextImageFormat pictureFormatFor(const QString& id, QSize displaySize, PictureAlign align, const QString& name = {});
 // Sets the displayed size of the picture at a position (the picture data stays as it is).
 bool setPictureDisplaySize(QTextDocument* doc, int position, QSize size);
+// Sets how the picture at a position sits in its line; an undoable edit.
+bool setPictureAlign(QTextDocument* doc, int position, PictureAlign align);
 // Positions of all picture characters, tables and nested tables included.
 QList<int> picturePositions(const QTextDocument* doc);
 
@@ -242,6 +244,10 @@ struct TableStyle {
 };
 QTextTableFormat tableFormat(const TableStyle& style);
 QTextTable* insertTable(QTextCursor& cursor, int rows, int columns, const TableStyle& style = {});
+// A table's style as tableFormat wrote it; per-axis spacings fall back to Qt's one cell spacing.
+TableStyle tableStyle(const QTextTable* table);
+// Gives the table the style (column widths and alignment stay) in one undo step.
+void setTableStyle(QTextTable* table, const TableStyle& style);
 // Table background colour (clNone when transparent) and a cell's own colour.
 TColor tableColor(const QTextTable* table);
 TColor cellColor(const QTextTable* table, int row, int column);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+#include <memory>
+
+class QLabel;
+namespace Ui {
+class TTextWrappingFrm;
+}
+
+// "Text Wrapping": picks one of the seven ways a picture sits in its line. It only chooses; the
+// command reads the picture's alignment into it and writes the choice back.
+class TTextWrappingFrm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TTextWrappingFrm(QWidget* parent = nullptr);
+    ~TTextWrappingFrm() override;
+
+    std::unique_ptr<Ui::TTextWrappingFrm> ui;
+
+    // Frames the picture of the value; a value outside 0..6 frames the first one.
+    void SetSelectedAlign(int Value);
+    int GetSelectedAlign() const;
+    // The picture (1..7) framed now, 0 when none.
+    int FramedImage() const;
+
+    void ApplyColorScheme();
+    void ApplyLanguage();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void ImageAlignmentClick(int Index);
+    void RedrawFrames();
+
+    std::array<QLabel*, 7> m_images{};
+    std::array<int, 7> m_tags{}; // 1 for the chosen picture
+};
+
+extern TTextWrappingFrm* TextWrappingFrm;
+
+// Makes the Text Wrapping command open the dialog on the picture at the caret.
+void RegisterTextWrappingDialog();
