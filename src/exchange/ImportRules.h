@@ -18,7 +18,7 @@ namespace qv::exchange {
 class DateTextReader {
 public:
     using Tokens = QVarLengthArray<QStringView, 16>;
-    explicit DateTextReader(const QLocale& locale = QLocale::system());
+    explicit DateTextReader(const QLocale& locale = QLocale());
     // The date serial, or nothing.
     std::optional<double> read(const QString& text) const;
 

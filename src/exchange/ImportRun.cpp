@@ -249,7 +249,8 @@ qint64 TextEntryWriter::write(const ImportedEntry& entry) {
 }
 
 ImportCounts importTextFile(qv::db::Connection& target, const QString& path, QChar separator,
-                            const ImportMapping& mapping, const QString& untitled, const ImportProgress& progress) {
+                            const ImportMapping& mapping, const QString& untitled, const ImportProgress& progress,
+                            const QLocale& locale) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw qv::db::DbError(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") + file.errorString());
@@ -257,7 +258,7 @@ ImportCounts importTextFile(qv::db::Connection& target, const QString& path, QCh
     ImportCounts counts;
     qv::db::Transaction transaction(target);
     TextEntryWriter writer(target, untitled);
-    const DateTextReader dates;
+    const DateTextReader dates(locale);
     if (reader.readHeader()) {
         QStringList fields;
         int row = 0;

@@ -3,6 +3,7 @@
 #include "exchange/ImportRules.h"
 #include "platform/db/Database.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -55,8 +56,10 @@ using ImportProgress = std::function<void(int row, bool failed)>;
 // Imports every record of a delimited text file into the Calendar table in one transaction.
 // Errors (a file that cannot be read, a refused write) roll everything back and are thrown as
 // DbError; nothing of the run stays then.
+// Dates are read as the locale writes them.
 ImportCounts importTextFile(qv::db::Connection& target, const QString& path, QChar separator,
-                            const ImportMapping& mapping, const QString& untitled, const ImportProgress& progress);
+                            const ImportMapping& mapping, const QString& untitled, const ImportProgress& progress,
+                            const QLocale& locale = QLocale());
 
 // Copies the entries of another database's Calendar table: each master row, and the exception
 // rows of a series, which then point at the series' new ID. One transaction, as above.

@@ -5,6 +5,7 @@
 #include "exchange/ImportModels.h"
 #include "platform/ui/MessageBox.h"
 #include "store/DatabasesExp.h"
+#include "store/PasswordFrm.h"
 #include "StoreFixture.h"
 
 #include <QComboBox>
@@ -178,6 +179,69 @@ TEST_F(ImportWizardTest, BackDropsTheMappingAndAnAllGoodRunSucceeds) {
     ASSERT_EQ(page(), 4);
     EXPECT_EQ(dialogs->lastMessageText(), "Operation completed successfully.");
     EXPECT_EQ(rowCount(), 2);
+}
+
+TEST_F(ImportWizardTest, AnErrorRollsTheWholeRunBack) {
+    addRow({{"Title", "kept"}, {"B_Date", storetest::at(2026, 1, 1, 9)}});
+    LoadEntries();
+    // A real refusal of the database for the second row.
+    db->ADOConnection1.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.Calendar WHEN NEW.Title = 'boom' "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    typePath(writeFile("in.csv", "Title,When\nfirst,2026-03-04 09:00\nboom,2026-03-04 10:00\nthird,2026-03-04 "
+                                 "11:00\n"));
+    click(wizard->cxButton1);
+    click(wizard->cxButton1);
+    map("When", "Start");
+    map("Title", "Title");
+    click(wizard->cxButton1);
+    ASSERT_EQ(page(), 4);
+    const auto* box = dialogs->last(qv::DialogKind::MessageBox);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->request.text, "The import was stopped by an error. No entries were imported.");
+    EXPECT_TRUE(box->request.flags & MB_ICONWARNING);
+    EXPECT_EQ(rowCount(), 1);
+    // Nothing shows as imported, and the storage agrees with the file.
+    for (int r = 0; r < wizard->cxGrid2->model()->rowCount(); ++r)
+        EXPECT_EQ(cell(wizard->cxGrid2, r, 1), "Failed");
+    EXPECT_EQ(cxSchedulerStorage1.eventCount(), 1);
+    EXPECT_TRUE(wizard->cxButton2->isEnabled());
+}
+
+TEST_F(ImportWizardTest, ADrevantDatabaseWithAPasswordAsksForIt) {
+    const QString path = env->root() + "/locked.dvt";
+    {
+        qv::db::Connection c;
+        c.open(folder("Templates/dv_bases.tdb"), qv::db::OpenMode::Shared);
+        QFile(path).open(QIODevice::WriteOnly);
+        qv::db::Query attach(c, "ATTACH DATABASE ? AS enc KEY ?");
+        attach.bindText(1, path);
+        attach.bindText(2, "secret");
+        attach.exec();
+        qv::db::Query(c, "SELECT sqlcipher_export('enc')").exec();
+        qv::db::Query add(c, "INSERT INTO enc.Calendar (Title, B_Date, End_Date) VALUES (?, ?, ?)");
+        add.bindText(1, "from Drevant");
+        add.bindDouble(2, storetest::at(2026, 3, 4, 9));
+        add.bindDouble(3, storetest::at(2026, 3, 4, 10));
+        add.exec();
+        c.exec("DETACH DATABASE enc");
+    }
+    int prompts = 0;
+    dialogs->answerNext([&](const qv::DialogRequest& request) {
+        auto* frm = qobject_cast<TPasswordFrm*>(request.dialog);
+        if (!frm)
+            return qv::DialogAnswer::cancel();
+        ++prompts;
+        frm->cxTextEdit1->setText("secret");
+        frm->cxButton1Click();
+        return qv::DialogAnswer::fromDialog(frm);
+    });
+    wizard->cxComboBox1->setCurrentIndex(2);
+    typePath(path);
+    click(wizard->cxButton1);
+    EXPECT_EQ(prompts, 1);
+    ASSERT_EQ(page(), 4);
+    EXPECT_EQ(cell(wizard->cxGrid2, 0, 0), "locked.dvt");
+    EXPECT_EQ(rowCount("Title = 'from Drevant'"), 1);
 }
 
 TEST_F(ImportWizardTest, ADatabaseGoesStraightToTheResults) {
