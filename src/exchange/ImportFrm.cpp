@@ -531,15 +531,8 @@ void TImportFrm::ImportTextRecords() {
     pump(true);
     if (failed)
         m_results->setAllStates(ImportResultsModel::Failed);
-    m_running = false;
-    cxButton2->setEnabled(true);
     // Storage and grids follow the file, whichever way the run ended.
-    refreshEntries();
-    cxProgressBar1->setValue(cxProgressBar1->maximum());
-    cxProgressBar1->repaint();
-    reportRun(counts, failed);
-    cxProgressBar1->setValue(0);
-    cxProgressBar1->repaint();
+    runFinished(counts, failed, true);
 }
 
 void TImportFrm::ImportDatabaseRecords() {
@@ -572,9 +565,13 @@ void TImportFrm::ImportDatabaseRecords() {
     }
     pump(true);
     m_results->setState(0, failed ? ImportResultsModel::Failed : ImportResultsModel::Done);
+    runFinished(counts, failed, total > 0);
+}
+
+void TImportFrm::runFinished(const qv::exchange::ImportCounts& counts, bool failed, bool refresh) {
     m_running = false;
     cxButton2->setEnabled(true);
-    if (total > 0)
+    if (refresh)
         refreshEntries();
     cxProgressBar1->setValue(cxProgressBar1->maximum());
     cxProgressBar1->repaint();

@@ -24,6 +24,7 @@ class TImportFrm;
 namespace qv::exchange {
 class CsvPreviewModel;
 class ImportResultsModel;
+struct ImportCounts;
 } // namespace qv::exchange
 
 // The import wizard: a text file through preview and field mapping, or a database of this program
@@ -101,6 +102,7 @@ private:
     void repaintDestinations();
     void refreshEntries();
     void runStarted();
+    void runFinished(const qv::exchange::ImportCounts& counts, bool failed, bool refresh);
     // Shows the rows done so far and lets the window paint, at most every few dozen milliseconds.
     void pump(bool force);
     QChar separator() const;
