@@ -1,5 +1,7 @@
 #include "ReportFixture.h"
 
+#include "app/SharedFunctions.h"
+#include "editor/NoteBars.h"
 #include "platform/richtext/RichTextEditor.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Ribbon.h"
@@ -12,6 +14,8 @@
 #include <QPrinter>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QToolButton>
+#include <QUrl>
 
 using qv::DialogAnswer;
 using qv::DialogKind;
@@ -264,4 +268,36 @@ TEST_F(ReportFixture, TheStandardStyleShowsMenusToolbarsAndThePlainStatusBar) {
             file << a->objectName();
     EXPECT_EQ(file, (QStringList{"rvActionPPSave1", "rvActionPPSaveAs1", "ActionPageSetup1", "ActionPrintPreview1",
                                  "rvActionPrint1", "dxBarButtonClose"}));
+}
+
+// ---- Help and colours -----------------------------------------------------------------------------------
+
+TEST_F(ReportFixture, F1InTheReportWindowOpensItsHelpPage) {
+    qv::test::TestEnvironment withHelp; // a program folder with its help pages
+    QStringList opened;
+    qv::app::setUrlOpener([&](const QUrl& url) {
+        opened << url.fileName();
+        return true;
+    });
+    TPrintPreviewFrm1* w = showReport({"Help"});
+    QTest::keyClick(w->cxRichViewEdit1, Qt::Key_F1);
+    qv::app::setUrlOpener({});
+    EXPECT_EQ(opened, QStringList{"page-setup.html"});
+    EXPECT_EQ(w->cxRichViewEdit1->toPlainText(), "Help");
+}
+
+TEST_F(ReportFixture, AColourChosenInTheReportIsTheNextWindowsPreset) {
+    module->FLastFontColor = 0x000000FF;
+    QPointer<TPrintPreviewFrm1> w = showReport({"Colour"});
+    QToolButton* button = w->Bars->dxBarButtonFontColor;
+    EXPECT_EQ(w->Bars->buttonColor(button), 0x000000FF);
+    // "More Colors..." with a green answer.
+    dialogs->answerNext(DialogAnswer::colour(QColor(0, 128, 0)));
+    for (QAction* a : w->Bars->dxBarPopupMenuFontColor->actions())
+        if (a->objectName() == "dxBarButtonFontMoreColors")
+            a->trigger();
+    EXPECT_EQ(w->Bars->buttonColor(button), 0x00008000);
+    w->close();
+    ASSERT_TRUE(gone(w));
+    EXPECT_EQ(module->FLastFontColor, 0x00008000);
 }
