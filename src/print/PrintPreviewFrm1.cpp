@@ -13,6 +13,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MyDrawPanel.h"
 #include "platform/ui/Ribbon.h"
+#include "print/KeyboardLocks.h"
 #include "print/ReportCommands.h"
 
 #include <QAction>
@@ -114,10 +115,9 @@ void TPrintPreviewFrm1::FormCreate() {
         QStatusBar* bar = i == 0 ? dxStatusBar1 : dxRibbonStatusBar1;
         m_state[i] = new QLabel(bar);
         m_state[i]->setObjectName(QStringLiteral("StatePanel"));
-        m_state[i]->setAccessibleName(QStringLiteral("Document state"));
         m_keys[i] = new QLabel(bar);
         m_keys[i]->setObjectName(QStringLiteral("KeyboardPanel"));
-        m_keys[i]->setAccessibleName(QStringLiteral("Keyboard state"));
+        // Read out as its text.
         bar->addWidget(m_state[i], 1);
         bar->addPermanentWidget(m_keys[i]);
     }
@@ -467,6 +467,9 @@ void TPrintPreviewFrm1::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TPrintPreviewFrm1::eventFilter(QObject* watched, QEvent* event) {
+    // The lock lights change with keys typed anywhere; the window looks again when it is used.
+    if (watched == cxRichViewEdit1 && (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusIn))
+        updateKeyboardState();
     if (watched == cxRichViewEdit1 && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F1) {
@@ -483,10 +486,18 @@ bool TPrintPreviewFrm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TPrintPreviewFrm1::updateKeyboardState() {
-    // X11 tells no client the lock keys' state through Qt, so the panel shows the typing mode.
-    const QString mode = cxRichViewEdit1->overwriteMode() ? QStringLiteral("OVR") : QStringLiteral("INS");
+    const KeyboardLocks locks = readKeyboardLocks();
+    QStringList parts;
+    if (locks.caps)
+        parts << QStringLiteral("CAPS");
+    if (locks.num)
+        parts << QStringLiteral("NUM");
+    if (locks.scroll)
+        parts << QStringLiteral("SCRL");
+    parts << (cxRichViewEdit1->overwriteMode() ? QStringLiteral("OVR") : QStringLiteral("INS"));
+    const QString text = parts.join(QLatin1Char(' '));
     for (QLabel* l : m_keys)
-        l->setText(mode);
+        l->setText(text);
 }
 
 // ---- Fillers -------------------------------------------------------------------------------------------

@@ -134,6 +134,15 @@ TEST(ReportProgram, ANoteIsPrintedPreviewedAndSavedFromTheEntryEditor) {
     }
     const auto saved = [&] { return programWindow(bus, QStringLiteral("note.rtf - Print Preview")); };
     ASSERT_TRUE(qv::test::waitFor([&] { return !saved().isNull(); }, 10000));
+    // The status bar: saved, and the lock keys as the keyboard has them.
+    EXPECT_FALSE(saved().findNamed(QStringLiteral("label"), QStringLiteral("Ready")).isNull());
+    ASSERT_TRUE(clickNode(saved, QStringLiteral("text"), QStringLiteral("Document")));
+    xdotool({"key", "Caps_Lock"});
+    EXPECT_TRUE(qv::test::waitFor(
+        [&] { return !saved().findNamed(QStringLiteral("label"), QStringLiteral("CAPS INS")).isNull(); }, 10000));
+    xdotool({"key", "Caps_Lock"});
+    EXPECT_TRUE(qv::test::waitFor(
+        [&] { return !saved().findNamed(QStringLiteral("label"), QStringLiteral("INS")).isNull(); }, 10000));
 
     // The page preview: one page; its Print closes it and opens the system's print dialog.
     ASSERT_TRUE(clickNode(saved, QStringLiteral("menu item"), QStringLiteral("File")));
