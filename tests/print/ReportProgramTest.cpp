@@ -17,6 +17,7 @@
 namespace {
 
 using qv::test::AccessibleNode;
+using qv::test::clickNode;
 using qv::test::programWindow;
 
 QString xdotool(const QStringList& args) {
@@ -24,10 +25,6 @@ QString xdotool(const QStringList& args) {
     x.start(QStringLiteral("xdotool"), args);
     x.waitForFinished(30000);
     return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
-}
-
-void clickAt(const QPoint& p) {
-    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "--delay", "60", "1"});
 }
 
 // The X window of the program with exactly this title, made the focused one.
@@ -50,17 +47,14 @@ bool focusWindow(const QString& title) {
     return found;
 }
 
-bool clickNode(const std::function<AccessibleNode()>& window, const QString& role, const QString& name) {
-    AccessibleNode node;
-    if (!qv::test::waitFor(
-            [&] {
-                const AccessibleNode w = window();
-                return !w.isNull() && !(node = w.findNamed(role, name)).isNull() && node.extents().width() > 0;
-            },
-            15000))
+// Opens a menu of the window's menu bar and chooses an item of it (the open menu is a window of its own).
+bool chooseMenuItem(const QDBusConnection& bus, const std::function<AccessibleNode()>& window, const QString& menu,
+                    const QString& item) {
+    if (!clickNode(window, QStringLiteral("menu item"), menu))
         return false;
-    clickAt(node.extents().center());
-    return true;
+    const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
+                                 QStringLiteral("/org/a11y/atspi/accessible/root"));
+    return clickNode([&] { return desktop; }, QStringLiteral("menu item"), item);
 }
 
 QString pdfText(const QString& pdf) {
@@ -145,17 +139,7 @@ TEST(ReportProgram, ANoteIsPrintedPreviewedAndSavedFromTheEntryEditor) {
         [&] { return !saved().findNamed(QStringLiteral("label"), QStringLiteral("INS")).isNull(); }, 10000));
 
     // The page preview: one page; its Print closes it and opens the system's print dialog.
-    ASSERT_TRUE(clickNode(saved, QStringLiteral("menu item"), QStringLiteral("File")));
-    AccessibleNode item;
-    ASSERT_TRUE(qv::test::waitFor(
-        [&] {
-            const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
-                                         QStringLiteral("/org/a11y/atspi/accessible/root"));
-            item = desktop.findNamed(QStringLiteral("menu item"), QStringLiteral("Print Preview..."));
-            return !item.isNull() && item.extents().width() > 0;
-        },
-        15000));
-    clickAt(item.extents().center());
+    ASSERT_TRUE(chooseMenuItem(bus, saved, QStringLiteral("File"), QStringLiteral("Print Preview...")));
     const auto preview = [&] { return programWindow(bus, QStringLiteral("Print Preview")); };
     ASSERT_TRUE(qv::test::waitFor(
         [&] {
@@ -173,16 +157,7 @@ TEST(ReportProgram, ANoteIsPrintedPreviewedAndSavedFromTheEntryEditor) {
     EXPECT_TRUE(pdfText(pdf).contains("Page 1 of 1")) << qPrintable(pdfText(pdf));
 
     // Saved and unchanged: Close shuts the report window without a question.
-    ASSERT_TRUE(clickNode(saved, QStringLiteral("menu item"), QStringLiteral("File")));
-    ASSERT_TRUE(qv::test::waitFor(
-        [&] {
-            const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
-                                         QStringLiteral("/org/a11y/atspi/accessible/root"));
-            item = desktop.findNamed(QStringLiteral("menu item"), QStringLiteral("Close"));
-            return !item.isNull() && item.extents().width() > 0;
-        },
-        15000));
-    clickAt(item.extents().center());
+    ASSERT_TRUE(chooseMenuItem(bus, saved, QStringLiteral("File"), QStringLiteral("Close")));
     EXPECT_TRUE(qv::test::waitFor([&] { return saved().isNull(); }, 10000));
     EXPECT_FALSE(qv::test::windowNames(bus).join('|').contains("Save changes?"));
 }

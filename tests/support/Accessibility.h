@@ -8,8 +8,11 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QProcess>
 #include <QRect>
 #include <QStringList>
+
+#include "TestEnvironment.h"
 
 #include <functional>
 
@@ -131,6 +134,28 @@ inline QStringList windowNames(const QDBusConnection& bus) {
         for (const AccessibleNode& w : app.children())
             out << app.name() + QLatin1Char('/') + w.name();
     return out;
+}
+
+// The mouse, as xdotool moves and clicks it.
+inline void clickAt(const QPoint& p) {
+    QProcess x;
+    x.start(QStringLiteral("xdotool"),
+            {"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "--delay", "60", "1"});
+    x.waitForFinished(10000);
+}
+
+// Waits for a node under the window and clicks it.
+inline bool clickNode(const std::function<AccessibleNode()>& window, const QString& role, const QString& name) {
+    AccessibleNode node;
+    if (!waitFor(
+            [&] {
+                const AccessibleNode w = window();
+                return !w.isNull() && !(node = w.findNamed(role, name)).isNull() && node.extents().width() > 0;
+            },
+            15000))
+        return false;
+    clickAt(node.extents().center());
+    return true;
 }
 
 } // namespace qv::test
