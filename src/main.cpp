@@ -5,6 +5,7 @@
 #include "info/InfoPart.h"
 #include "mainwin/MainFrm.h"
 #include "print/ReportCommands.h"
+#include "print/PrintPart.h"
 #include "store/DatabasesDM.h"
 
 int main(int argc, char** argv) {
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
     RegisterReportPart();
     RegisterInfoPart();
     RegisterImportPart();
+    RegisterPrintPart();
     return WinMain(argc, argv);
 }

@@ -16,6 +16,7 @@ DesktopServices* g_desktop = nullptr;
 StoreServices* g_store = nullptr;
 EditorServices* g_editor = nullptr;
 InfoServices* g_info = nullptr;
+PrintServices* g_print = nullptr;
 
 } // namespace
 
@@ -39,6 +40,9 @@ EditorServices* editor() {
 InfoServices* info() {
     return g_info;
 }
+PrintServices* print() {
+    return g_print;
+}
 ProgramParts& programParts() {
     return g_parts;
 }
@@ -60,6 +64,9 @@ void setEditor(EditorServices* services) {
 }
 void setInfo(InfoServices* services) {
     g_info = services;
+}
+void setPrint(PrintServices* services) {
+    g_print = services;
 }
 
 QString untitledText() {
@@ -86,8 +93,13 @@ QStringList installedParts() {
     auto row = [](const char* seam, const auto* part) {
         return QString::fromLatin1(seam) + QLatin1Char('=') + (part ? className(typeid(*part)) : QString());
     };
-    return {row("mainWindow", g_mainWindow), row("entryViews", g_entryViews), row("desktop", g_desktop),
-            row("store", g_store),           row("editor", g_editor),         row("info", g_info)};
+    return {row("mainWindow", g_mainWindow),
+            row("entryViews", g_entryViews),
+            row("desktop", g_desktop),
+            row("store", g_store),
+            row("editor", g_editor),
+            row("info", g_info),
+            row("print", g_print)};
 }
 
 } // namespace qv::app

@@ -142,6 +142,14 @@ public:
     virtual void StartUpdateCheck(bool silent) = 0;
 };
 
+// Printing: the Print dialog behind the main window's Print command.
+class PrintServices {
+public:
+    virtual ~PrintServices() = default;
+    // The Print dialog over the main window, with the report templates open while it is up.
+    virtual void ShowPrintDialog() = 0;
+};
+
 // The five long-lived objects, created by WinMain in this order.
 struct ProgramParts {
     QObject* (*createDatabasesDM)() = nullptr;
@@ -159,6 +167,7 @@ DesktopServices* desktop();
 StoreServices* store();
 EditorServices* editor();
 InfoServices* info();
+PrintServices* print();
 ProgramParts& programParts();
 
 // Installed by the subsystems; nullptr removes the part. Not owned.
@@ -168,6 +177,7 @@ void setDesktop(DesktopServices* services);
 void setStore(StoreServices* services);
 void setEditor(EditorServices* services);
 void setInfo(InfoServices* services);
+void setPrint(PrintServices* services);
 
 // "Untitled" from the editor part, or the English text before one is installed.
 QString untitledText();

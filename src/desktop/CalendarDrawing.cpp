@@ -235,9 +235,17 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
     const bool sample = in.use == CalendarUse::Sample;
     const bool whole = in.use == CalendarUse::WholePreview;
     const bool wallpaper = in.use == CalendarUse::Wallpaper;
+    const bool print = in.use == CalendarUse::Print;
 
     int left0, top0, aw, ah;
-    scaleCalendarArea(s.area, s.previewWidth, in.referenceWidth, left0, top0, aw, ah);
+    if (print) {
+        left0 = in.area.x();
+        top0 = in.area.y();
+        aw = in.area.width();
+        ah = in.area.height();
+    } else {
+        scaleCalendarArea(s.area, s.previewWidth, in.referenceWidth, left0, top0, aw, ah);
+    }
     const bool weekNumbers = s.showWeekNumbers && !sample;
     // The sample keeps the full geometry (with the week column) and only leaves the column out.
     const CalendarLayout L =
@@ -366,7 +374,7 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
     }
 
     // Day grid, column by column. The entries of all 42 days come in one go.
-    const bool withEntries = wallpaper && in.entries && !sample;
+    const bool withEntries = (wallpaper || (print && !in.blank)) && in.entries;
     if (withEntries) {
         // A cell never shows more lines than fit its height; one more decides the "more" mark.
         const int perDay = L.cellH / std::max(recordMetrics.height(), 1) + 2;
@@ -383,7 +391,7 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
             if (!sample) {
                 date = cellToDate(in.year, in.month, s.weekStartsSunday, c, r);
                 dimmed = date.month() != in.month;
-                if (date == in.today)
+                if (date == in.today && !print)
                     todayCell = cell;
             } else if (outside(cell, target)) {
                 continue;
@@ -412,15 +420,25 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
                 }
                 continue;
             }
-            if (!wallpaper || !in.entries)
+            const auto advance = [&] {
+                if (in.progress)
+                    in.progress(c * 6 + r + 1);
+            };
+            if (!withEntries) {
+                p.end();
+                advance();
                 continue;
+            }
 
             QList<CalendarEntry> entries;
             for (const CalendarEntry& entry : in.entries->entriesOfDay(date))
                 if (entryTouchesDay(entry, date))
                     entries.append(entry);
-            if (entries.isEmpty())
+            if (entries.isEmpty()) {
+                p.end();
+                advance();
                 continue;
+            }
             std::stable_sort(entries.begin(), entries.end(), [](const CalendarEntry& a, const CalendarEntry& b) {
                 return CompareEventStarts(a, b) < 0;
             });
@@ -445,6 +463,7 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
             if (more)
                 DrawMoreEntriesMark(target, box.left(), boxBottom - kMoreMarkHeight, kTextShadow, s.captionShadowed,
                                     s.recordColor, kMoreMarkHeight, boxWidth);
+            advance();
         }
     }
 

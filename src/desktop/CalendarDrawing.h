@@ -46,11 +46,13 @@ struct CalendarSettings {
     std::array<QString, 7> dayNames; // Monday ... Sunday
     QRect area;                      // the calendar-area box, in preview pixels
     int previewWidth = 0;            // width of the preview the box lies over
+    int previewHeight = 0;
     QString sampleTitle = QStringLiteral("Sample Cells");
     QString sampleCellText = QStringLiteral("Cell text");
 };
 
-enum class CalendarUse { Wallpaper, WholePreview, Sample };
+// Print: the wall calendar page, without arrows and today's glow, at an area given in target pixels.
+enum class CalendarUse { Wallpaper, WholePreview, Sample, Print };
 
 // Geometry of one drawing, in the target's pixels.
 struct CalendarLayout {
@@ -112,6 +114,11 @@ struct CalendarDrawInput {
     CalendarEntrySource* entries = nullptr;
     // What target holds before the drawing, when the caller keeps it (same size); spares a copy.
     const QImage* background = nullptr;
+    // Print only: the calendar area in target pixels, day cells without entries when blank, and
+    // progress called after each of the 42 day cells with the number done.
+    QRect area;
+    bool blank = false;
+    std::function<void(int done)> progress;
 };
 
 // Draws the calendar over what target holds and returns the hit geometry in target pixels.

@@ -155,6 +155,7 @@ CalendarSettings CalendarSettingsFromOptions(bool fromControls) {
 
     s.previewWidth = o->PreviewImage ? o->PreviewImage->width() : 0;
     const int previewHeight = o->PreviewImage ? o->PreviewImage->height() : 0;
+    s.previewHeight = previewHeight;
     if (fromControls && o->CalendarAreaPB && o->CalendarAreaPB->width() > 0 && o->CalendarAreaPB->height() > 0 &&
         o->CalendarAreaPB->isVisible())
         s.area = o->CalendarAreaPB->geometry();
@@ -253,39 +254,52 @@ QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromCon
     return m_cache.background(file, target, position, colour);
 }
 
+void LoadCellPicture(CalendarSettings& settings, const QString& path, bool badAsMissing) {
+    const QFileInfo info(path);
+    const auto missing = [&](const QString& text) {
+        warn(text, MB_ICONWARNING);
+        if (!OptionsFrm)
+            return;
+        OptionsFrm->SetDialogCellMode(2);
+        if (!OptionsFrm->isVisible()) {
+            OptionsFrm->FCellMode = 2;
+            SaveAllOptions();
+        }
+    };
+    if (path.isEmpty() || !info.isFile()) {
+        missing(fileNotFoundText(path));
+        settings.cellMode = 2;
+        return;
+    }
+    CellPictureCache& c = g_cellPicture;
+    if (c.path != info.absoluteFilePath() || c.mtime != info.lastModified().toMSecsSinceEpoch() ||
+        c.size != info.size()) {
+        c.path = info.absoluteFilePath();
+        c.mtime = info.lastModified().toMSecsSinceEpoch();
+        c.size = info.size();
+        c.bad = !loadPictureFile(path, c.picture, &c.error);
+    }
+    if (!c.bad) {
+        settings.cellPicture = c.picture;
+        return;
+    }
+    qWarning("cell picture %s: %s", qPrintable(path), qPrintable(c.error));
+    const QString text = c.error.isEmpty() ? cannotLoadText(path) : c.error;
+    if (badAsMissing)
+        missing(text);
+    else
+        warn(text, MB_ICONERROR);
+    settings.cellMode = 2;
+}
+
 void TDesktopCalendar::DrawCalendar(QImage& target, bool wholePreview, bool sample, bool fromControls,
                                     const QImage* background) {
     if (!OptionsFrm || target.isNull())
         return;
     CalendarSettings settings = CalendarSettingsFromOptions(fromControls);
-    if (settings.cellMode == 1) {
-        const QString path = fromControls ? DialogSettings().FCellPicturePath : OptionsFrm->FCellPicturePath;
-        const QFileInfo info(path);
-        if (path.isEmpty() || !info.isFile()) {
-            warn(fileNotFoundText(path), MB_ICONWARNING);
-            OptionsFrm->SetDialogCellMode(2);
-            if (!OptionsFrm->isVisible()) {
-                OptionsFrm->FCellMode = 2;
-                SaveAllOptions();
-            }
-            settings.cellMode = 2;
-        } else {
-            CellPictureCache& c = g_cellPicture;
-            if (c.path != info.absoluteFilePath() || c.mtime != info.lastModified().toMSecsSinceEpoch() ||
-                c.size != info.size()) {
-                c.path = info.absoluteFilePath();
-                c.mtime = info.lastModified().toMSecsSinceEpoch();
-                c.size = info.size();
-                c.bad = !loadPictureFile(path, c.picture, &c.error);
-            }
-            if (c.bad) {
-                warn(c.error.isEmpty() ? cannotLoadText(path) : c.error, MB_ICONERROR);
-                settings.cellMode = 2;
-            } else {
-                settings.cellPicture = c.picture;
-            }
-        }
-    }
+    if (settings.cellMode == 1)
+        LoadCellPicture(settings, fromControls ? DialogSettings().FCellPicturePath : OptionsFrm->FCellPicturePath,
+                        false);
 
     const auto monitor = CalendarMonitor(OptionsFrm->FShowOnPrimaryMonitor);
     CalendarDrawInput in;

@@ -27,6 +27,10 @@ std::optional<qv::app::MonitorInfo> CalendarMonitor(bool showOnPrimary);
 // The calendar's settings from the applied block of the Options form, or from its controls
 // (each control that does not exist gives the applied value).
 CalendarSettings CalendarSettingsFromOptions(bool fromControls);
+// Puts the cell picture of image cells into settings. A missing file warns, gives colour cells and
+// switches the setting to them; a file that does not load does the same with badAsMissing, else it
+// reports the error and gives colour cells for this drawing.
+void LoadCellPicture(CalendarSettings& settings, const QString& path, bool badAsMissing);
 
 // The desktop calendar: composes the wallpaper, applies it, feeds the Options preview.
 class TDesktopCalendar : public DesktopServices {

@@ -41,6 +41,7 @@
 #include "store/StoreViewHooks.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
@@ -360,6 +361,14 @@ void TMainFrm::buildActions() {
                 info->ShowHomePage();
         });
         onCommand("dxBarButtonCheckUpdates", [this] { dxBarButtonCheckUpdatesClick(false); });
+    }
+    if (qv::app::print()) {
+        onCommand("dxBarButtonPrint", [] {
+            if (PrintServices* print = qv::app::print())
+                print->ShowPrintDialog();
+        });
+        action(QStringLiteral("dxBarButtonPrint"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+        action(QStringLiteral("dxBarButtonPrint"))->setShortcutContext(Qt::WindowShortcut);
     }
     on("dxBarButtonColorScheme", &TMainFrm::dxBarButtonColorSchemeClick);
     on("dxBarButtonBackup", &TMainFrm::dxBarButtonBackupClick);

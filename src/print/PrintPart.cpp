@@ -1,0 +1,41 @@
+#include "print/PrintPart.h"
+
+#include "app/Services.h"
+#include "mainwin/MainFrm.h"
+#include "platform/ui/Dialogs.h"
+#include "print/CalendarPrintFrm2.h"
+#include "store/DatabasesDM.h"
+
+#include <QPointer>
+
+namespace {
+
+class TPrintServices : public PrintServices {
+public:
+    void ShowPrintDialog() override {
+        if (!DatabasesDM || CalendarPrintFrm2 || !DatabasesDM->OpenPrintTemplates())
+            return;
+        QPointer<TCalendarPrintFrm2> dialog = new TCalendarPrintFrm2(MainFrm);
+        if (MainFrm)
+            MainFrm->placeOverMainWindow(dialog);
+        try {
+            DatabasesDM->ADOTableCalendarPrint.open();
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(e);
+            delete dialog.data();
+            DatabasesDM->ClosePrintTemplates();
+            return;
+        }
+        qv::execDialog(dialog, QStringLiteral("CalendarPrintFrm2"));
+        // Closing releases the dialog; one that was only answered through the seam goes here.
+        delete dialog.data();
+        DatabasesDM->ClosePrintTemplates();
+    }
+};
+
+} // namespace
+
+void RegisterPrintPart() {
+    static TPrintServices services;
+    qv::app::setPrint(&services);
+}

@@ -1,0 +1,98 @@
+// The Print dialog as a user meets it: modes, defaults, the printer dialog, the printed page.
+#include "print/CalendarPrintFrm2.h"
+
+#include "app/CalendarState.h"
+#include "dialogs/DialogRecorder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Opens the dialog as the Print command does (modal) and runs body inside it.
+void withDialog(const std::function<void(TCalendarPrintFrm2*)>& body) {
+    QPointer<TCalendarPrintFrm2> dialog = new TCalendarPrintFrm2;
+    bool ran = false;
+    QTimer::singleShot(0, dialog, [&] {
+        body(dialog);
+        ran = true;
+        if (dialog && dialog->isVisible())
+            QTimer::singleShot(0, dialog, [&] { dialog->reject(); });
+    });
+    // A modal loop of its own, as the command's.
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->exec();
+    EXPECT_TRUE(ran);
+    delete dialog.data();
+}
+
+} // namespace
+
+TEST(PrintDialog, OpensOnTheWallCalendarWithTheShownMonthAndTheLocaleMonthNames) {
+    ShownYear = 2031;
+    ShownMonth = 7;
+    withDialog([](TCalendarPrintFrm2* d) {
+        EXPECT_EQ(d->windowTitle(), "Print"); // no language file: the design caption
+        EXPECT_TRUE(d->cxRadioButton1->isChecked());
+        EXPECT_EQ(d->cxPageControl1->currentWidget(), d->cxTabSheet1);
+        ASSERT_EQ(d->cxComboBox6->count(), 12);
+        EXPECT_EQ(d->cxComboBox6->itemText(0), QLocale().standaloneMonthName(1));
+        EXPECT_EQ(d->cxComboBox6->currentIndex(), 6);
+        EXPECT_EQ(d->cxSpinEdit5->value(), 2031);
+        EXPECT_TRUE(d->cxCheckBox2->isChecked());
+        EXPECT_TRUE(d->cxCheckBox3->isChecked());
+        EXPECT_FALSE(d->cxCheckBox4->isChecked());
+        EXPECT_FALSE(d->cxCheckBox5->isChecked());
+        EXPECT_TRUE(d->cxButton1->isEnabled());
+    });
+}
+
+TEST(PrintDialog, CancelledPrinterKeepsTheDialogOpenAndConfirmedPrinterPrintsOnePage) {
+    QTemporaryDir dir;
+    const QString pdf = dir.path() + "/calendar.pdf";
+    qv::test::DialogRecorder recorder;
+    recorder.answerNext(qv::DialogAnswer::cancel());
+    recorder.answerNext([&](const qv::DialogRequest& r) {
+        EXPECT_EQ(r.printer->pageLayout().orientation(), QPageLayout::Landscape);
+        // The user picks "Print to file".
+        r.printer->setOutputFormat(QPrinter::PdfFormat);
+        r.printer->setOutputFileName(pdf);
+        return qv::DialogAnswer::accept();
+    });
+    ShownYear = 2015;
+    ShownMonth = 6;
+    bool stillOpenAfterCancel = false;
+    bool closedAfterPrint = false;
+    withDialog([&](TCalendarPrintFrm2* d) {
+        d->cxSpinEdit8->setValue(30);
+        QTest::mouseClick(d->cxButton1, Qt::LeftButton);
+        stillOpenAfterCancel = d->isVisible();
+        EXPECT_FALSE(QFile::exists(pdf));
+        QTest::mouseClick(d->cxButton1, Qt::LeftButton);
+        closedAfterPrint = !d->isVisible();
+        EXPECT_EQ(d->cxProgressBar1->value(), d->cxProgressBar1->maximum());
+    });
+    EXPECT_TRUE(stillOpenAfterCancel);
+    EXPECT_TRUE(closedAfterPrint);
+    ASSERT_EQ(recorder.count(qv::DialogKind::Print), 2);
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray data = f.readAll();
+    EXPECT_TRUE(data.startsWith("%PDF"));
+    EXPECT_EQ(data.count("/Type /Page\n") + data.count("/Type /Page\r") + data.count("/Type /Page "), 1);
+}

@@ -1,0 +1,128 @@
+// Printing from the real program, as a user does: File > Print, the system's printer dialog, a PDF.
+#include "app/WinMain.h"
+#include "platform/registry/Registry.h"
+#include "platform/winmsg/Messages.h"
+#include "platform/winmsg/SingleInstance.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString run(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QStringList windows(const QString& title) {
+    const QString out = run({"search", "--onlyvisible", "--name", "^" + title + "$"});
+    return out.isEmpty() ? QStringList() : out.split('\n');
+}
+
+QString waitForWindow(const QString& title, int timeoutMs = 20000) {
+    QString found;
+    qv::test::waitFor([&] { return !(found = windows(title).value(0)).isEmpty(); }, timeoutMs);
+    return found;
+}
+
+void keys(const QString& window, const QStringList& sequence) {
+    run({"windowfocus", "--sync", window});
+    for (const QString& k : sequence) {
+        run({"key", k});
+        QTest::qWait(300);
+    }
+}
+
+QStringList pdfsUnder(const QString& folder) {
+    QStringList found;
+    QDirIterator it(folder, {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+} // namespace
+
+TEST(PrintEndToEnd, AUserPrintsTheMonthWallCalendarToAPdfFile) {
+    qv::test::TestEnvironment env;
+    {
+        qv::Registry reg;
+        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
+        reg.writeInteger("ToolbarsVersion", 4);
+        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
+        reg.writeBool("Open", true);
+        reg.writeBool("Splash", false);
+        reg.writeBool("ShowTips", false);
+    }
+    const QString home = env.root() + "/home";
+    QDir().mkpath(home);
+    QProcess program;
+    QProcessEnvironment pe = env.processEnvironment();
+    pe.remove(QStringLiteral("QUORVEL_DIALOG_LOG"));
+    pe.insert("HOME", home);
+    program.setProcessEnvironment(pe);
+    program.setWorkingDirectory(home);
+    program.start(qv::test::TestEnvironment::executable(), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QString main;
+    qv::test::waitFor(
+        [&] {
+            for (const QString& w : windows("Quorvel"))
+                if (run({"getwindowgeometry", w}).contains(QRegularExpression("Geometry: [0-9]{3,}x[0-9]{3,}")))
+                    main = w;
+            return !main.isEmpty();
+        },
+        20000);
+    ASSERT_FALSE(main.isEmpty()) << "the main window did not show";
+
+    // File > Print...: the Print dialog opens on the wall calendar; OK brings the printer dialog.
+    QString print;
+    for (int attempt = 0; attempt < 4 && print.isEmpty(); ++attempt) {
+        run({"mousemove", "--window", main, "14", "8"});
+        run({"click", "1"});
+        QTest::qWait(500);
+        run({"key", "p"});
+        print = waitForWindow("Calendar - Print", 4000);
+        if (print.isEmpty())
+            keys(main, {"Escape", "Escape"});
+    }
+    ASSERT_FALSE(print.isEmpty()) << "no Print dialog";
+    keys(print, {"Return"});
+    const QString printer = waitForWindow("Print");
+    if (printer.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QV_TEST_OUTPUT "/print-e2e.png"));
+    ASSERT_FALSE(printer.isEmpty()) << "no printer dialog";
+    // Without a printer the system dialog prints to a PDF file in the home folder.
+    keys(printer, {"Return"});
+    QStringList pdfs;
+    EXPECT_TRUE(qv::test::waitFor([&] { return !(pdfs = pdfsUnder(home)).isEmpty(); }, 20000));
+    EXPECT_TRUE(qv::test::waitFor([&] { return windows("Calendar - Print").isEmpty(); }, 10000));
+
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
+                                                  0, 10000));
+    EXPECT_TRUE(program.waitForFinished(20000));
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    ASSERT_EQ(pdfs.size(), 1);
+    QProcess info;
+    info.start("pdfinfo", {pdfs.first()});
+    info.waitForFinished();
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+1\\b"))) << qPrintable(text);
+    // Landscape: wider than high.
+    const auto size = QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+)").match(text);
+    ASSERT_TRUE(size.hasMatch());
+    EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble());
+}
