@@ -16,6 +16,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/winmsg/ModalDialog.h"
+#include "print/PrintSettings.h"
 #include "print/RecordsReport.h"
 #include "print/WallCalendar.h"
 #include "store/DatabasesDM.h"
@@ -284,6 +285,7 @@ void TCalendarPrintFrm2::printWallCalendar() {
         RichTextActionsDM->FPrintMarginBottom = cxSpinEdit9->value();
         RichTextActionsDM->FPrintMarginLeft = cxSpinEdit10->value();
         RichTextActionsDM->FPrintMarginRight = cxSpinEdit11->value();
+        SavePrintSettings(*RichTextActionsDM);
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);

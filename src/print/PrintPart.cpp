@@ -4,6 +4,7 @@
 #include "mainwin/MainFrm.h"
 #include "platform/ui/Dialogs.h"
 #include "print/CalendarPrintFrm2.h"
+#include "print/PrintPreviewFrm1.h"
 #include "store/DatabasesDM.h"
 
 #include <QPointer>
@@ -13,6 +14,9 @@ namespace {
 class TPrintServices : public PrintServices {
 public:
     void ShowPrintDialog() override {
+        // One report at a time: the user closes the open one first.
+        if (qv::print::ReportWindowBusy())
+            return;
         if (!DatabasesDM || CalendarPrintFrm2 || !DatabasesDM->OpenPrintTemplates())
             return;
         QPointer<TCalendarPrintFrm2> dialog = new TCalendarPrintFrm2(MainFrm);
