@@ -229,6 +229,12 @@ const QString kEntryFormKey = QStringLiteral("CalendarForm");
 const QString kEntryFormToolbars = QStringLiteral("CalendarForm\\Toolbars");
 const QString kToolbarsLayout = QStringLiteral("Layout");
 
+// The editor keeps its toolbars in a dock window of their own on the note's tab.
+template <typename Window> Window* toolbarHolder(Window* Editor) {
+    Window* dock = Editor->template findChild<QMainWindow*>(QStringLiteral("dxBarDockControl1"));
+    return dock ? dock : Editor;
+}
+
 } // namespace
 
 void LoadEntryFormBounds(QMainWindow* Editor) {
@@ -236,7 +242,7 @@ void LoadEntryFormBounds(QMainWindow* Editor) {
         return;
     withKey(kEntryFormToolbars, [&](qv::Registry& reg) {
         if (reg.getDataType(kToolbarsLayout) == qv::RegDataType::Binary)
-            Editor->restoreState(reg.readBinaryData(kToolbarsLayout));
+            toolbarHolder(Editor)->restoreState(reg.readBinaryData(kToolbarsLayout));
     });
     const TFormBounds b = ReadFormBounds(kEntryFormKey);
     auto* standard = Editor->findChild<QToolBar*>(QStringLiteral("dxBarManagerRTFStandardBar"));
@@ -264,7 +270,8 @@ void SaveEntryFormBounds(const QMainWindow* Editor) {
     if (!Editor)
         return;
     const TFormBounds b = FormPlacement(Editor);
-    withKey(kEntryFormToolbars, [&](qv::Registry& reg) { reg.writeBinaryData(kToolbarsLayout, Editor->saveState()); });
+    const QByteArray layout = toolbarHolder(Editor)->saveState();
+    withKey(kEntryFormToolbars, [&](qv::Registry& reg) { reg.writeBinaryData(kToolbarsLayout, layout); });
     WriteFormBounds(kEntryFormKey, b);
 }
 

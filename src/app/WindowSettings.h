@@ -81,9 +81,10 @@ void SaveEntriesListSize(const QWidget* List);
 // A window's restored bounds (whatever its state) and whether it is maximized.
 TFormBounds FormPlacement(const QWidget* Window);
 
-// CalendarForm: the entry editor's bounds and, under CalendarForm\Toolbars, its toolbars. Loading
-// shows every toolbar again when the "Standard" one (dxBarManagerRTFStandardBar) came back empty,
-// and centres the editor over the main window (or the screen) when the stored bounds are unusable.
+// CalendarForm: the entry editor's bounds and, under CalendarForm\Toolbars, its toolbars (those of
+// its dock window dxBarDockControl1 when it has one). Loading shows every toolbar again when the
+// "Standard" one (dxBarManagerRTFStandardBar) came back empty, and centres the editor over the main
+// window (or the screen) when the stored bounds are unusable.
 void LoadEntryFormBounds(QMainWindow* Editor);
 void SaveEntryFormBounds(const QMainWindow* Editor);
 

@@ -15,6 +15,7 @@
 #include "platform/scheduler/SchedulerEvent.h"
 #include "store/Entries.h"
 #include "store/EntryStorage.h"
+#include "platform/ui/DateEditButtons.h"
 #include "platform/ui/MessageBox.h"
 #include "ui_AppointmentsFrm.h"
 
@@ -134,6 +135,8 @@ void TAppointmentsFrm::FormCreate() {
             &TAppointmentsFrm::cxDateEdit1PropertiesEditValueChanged, Qt::QueuedConnection);
     connect(cxDateEdit2->calendarWidget(), &QCalendarWidget::clicked, this,
             &TAppointmentsFrm::cxDateEdit2PropertiesEditValueChanged, Qt::QueuedConnection);
+    qv::addNowTodayButtons(cxDateEdit1, [this] { cxDateEdit1PropertiesEditValueChanged(); });
+    qv::addNowTodayButtons(cxDateEdit2, [this] { cxDateEdit2PropertiesEditValueChanged(); });
     connect(cxComboBox2, &QComboBox::currentIndexChanged, this, &TAppointmentsFrm::cxComboBox2PropertiesChange);
     connect(cxButton5, &QPushButton::clicked, this, &TAppointmentsFrm::cxButton5Click);
     connect(cxPageControl1, &QTabWidget::currentChanged, this, &TAppointmentsFrm::cxPageControl1PageChanging);
@@ -490,10 +493,27 @@ void TAppointmentsFrm::cxButton5Click() {
 
 // ---- The note in two editors ----------------------------------------------------------------------------
 
+bool TAppointmentsFrm::LoadNote(const QByteArray& Stream, QString* Error) {
+    FlagScope syncing(m_noteSyncing);
+    QTextDocument* doc = cxRichViewEdit1->document();
+    // A window not shown yet has no width for the note: it is laid out once, when the window shows.
+    if (!isVisible())
+        doc->setPageSize(QSizeF(0, 0));
+    if (!cxRichViewEdit1->loadNoteStream(Stream, Error)) {
+        FUnreadableNote = Stream;
+        return false;
+    }
+    // The Description tab's editor reads it only when the tab is first shown.
+    m_pendingNote = Stream;
+    return true;
+}
+
 void TAppointmentsFrm::copyNote(qv::RichTextEditor* From, qv::RichTextEditor* To) {
     FlagScope syncing(m_noteSyncing);
     To->clear();
     To->loadNoteStream(From->noteStream());
+    if (To == cxRichViewEdit2)
+        m_pendingNote.clear();
 }
 
 void TAppointmentsFrm::cxPageControl1PageChanging(int NewIndex) {
@@ -503,8 +523,13 @@ void TAppointmentsFrm::cxPageControl1PageChanging(int NewIndex) {
         return;
     qv::RichTextEditor* from = old == 0 ? cxRichViewEdit1 : cxRichViewEdit2;
     qv::RichTextEditor* to = old == 0 ? cxRichViewEdit2 : cxRichViewEdit1;
-    if (from->document()->isModified())
+    if (from->document()->isModified()) {
         copyNote(from, to);
+    } else if (to == cxRichViewEdit2 && !m_pendingNote.isEmpty()) {
+        FlagScope syncing(m_noteSyncing);
+        cxRichViewEdit2->loadNoteStream(m_pendingNote);
+        m_pendingNote.clear();
+    }
     cxRichViewEdit1->document()->setModified(false);
     cxRichViewEdit2->document()->setModified(false);
     m_bars->UpdateRuler();

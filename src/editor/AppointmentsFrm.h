@@ -82,7 +82,12 @@ public:
     QStringList FCategories;
     int FPriority = 2;      // "Normal"
     bool FReminder = false; // the entry's reminder flag as loaded
+    // The stored note when it could not be read: saved back as it is until the user writes a new note.
+    QByteArray FUnreadableNote;
 
+    // Puts the stored note into the window; false when the stream cannot be read (the window then
+    // keeps it in FUnreadableNote).
+    bool LoadNote(const QByteArray& Stream, QString* Error = nullptr);
     void LoadRecurrenceValues(const qv::SchedulerEvent* Event);
     void StoreRecurrenceValues(qv::SchedulerEvent* Event);
     qv::RichTextEditor* GetActiveEditor() const;
@@ -160,4 +165,5 @@ private:
     int m_changes = 0; // counts the edits, so a save knows of edits made while it ran // a note is loaded into an
                        // editor by the window, not typed
     int m_lastTab = 0;
+    QByteArray m_pendingNote; // the Description editor's note, read when its tab is first shown
 };

@@ -176,8 +176,11 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
             TRichTextActionsDM::ConvertPictureToJpeg(note);
             m_noteSyncing = was;
         }
-        if (TRichTextActionsDM::HasContent(note))
+        const bool wroteNote = TRichTextActionsDM::HasContent(note);
+        if (wroteNote)
             fields.Description = note->noteStream();
+        else if (!FUnreadableNote.isEmpty())
+            fields.Description = FUnreadableNote;
 
         try {
             ok = SaveEntry(event, insert, false, fields);
@@ -193,6 +196,8 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
             event->endEditing();
         event->post();
         FEntryID = event->resourceId();
+        if (wroteNote)
+            FUnreadableNote.clear();
         cxSchedulerStorage1.fullRefresh();
         if (!FExceptionsAccepted && event->hasExceptions() && event->eventType() == EventType::Pattern) {
             try {

@@ -19,6 +19,7 @@
 #include "platform/richtext/RichTextEditor.h"
 #include "platform/ui/DateNavigator.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Skins.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
@@ -28,12 +29,14 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -41,6 +44,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +221,82 @@ TEST_F(EntryEditorTest, ANewEntryIsOneAllDayDayAndAllDayTogglesTheTimes) {
     EXPECT_EQ(f->windowTitle(), "Dentist - Quorvel");
 }
 
+// Opens the field's drop-down calendar by its arrow and clicks one of its buttons.
+void clickDropDownButton(QDateTimeEdit* edit, const char* name) {
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 6, edit->height() / 2));
+    QCalendarWidget* calendar = edit->calendarWidget();
+    ASSERT_TRUE(qv::test::waitFor([&] { return calendar->isVisible(); }));
+    auto* button = calendar->findChild<QPushButton*>(QString::fromLatin1(name));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(calendar->window()->isVisible());
+}
+
+TEST_F(EntryEditorTest, NowAndTodayUnderTheDateFieldsFollowTheFieldRules) {
+    TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
+    ASSERT_TRUE(f);
+    const QDate today = QDate::currentDate();
+    // All day shows dates only: Now is today at 00:00 and the entry stays all-day.
+    clickDropDownButton(f->cxDateEdit1, "NowButton");
+    EXPECT_EQ(f->cxDateEdit1->dateTime(), QDateTime(today, QTime(0, 0)));
+    EXPECT_EQ(f->cxDateEdit2->dateTime(), QDateTime(today, QTime(0, 0)));
+    EXPECT_TRUE(f->cxCheckBox1->isChecked());
+    EXPECT_TRUE(f->cxButton3->isEnabled());
+
+    // Today keeps the time; Start moves End by the same span.
+    f->cxCheckBox1->setChecked(false);
+    typeDate(f->cxDateEdit1, QDateTime(QDate(2025, 3, 5), QTime(14, 0)));
+    clickDropDownButton(f->cxDateEdit1, "TodayButton");
+    EXPECT_EQ(f->cxDateEdit1->dateTime(), QDateTime(today, QTime(14, 0)));
+    EXPECT_EQ(f->cxDateEdit2->dateTime(), QDateTime(today, QTime(14, 30)));
+
+    // Now on End takes the time to the minute and leaves Start.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+    clickDropDownButton(f->cxDateEdit2, "NowButton");
+    const QDateTime after = QDateTime::currentDateTime();
+    const QDateTime end = f->cxDateEdit2->dateTime();
+    EXPECT_EQ(end.time().second(), 0);
+    EXPECT_GE(end, before);
+    EXPECT_LE(end, after);
+    EXPECT_EQ(f->cxDateEdit1->dateTime(), QDateTime(today, QTime(14, 0)));
+
+    // The button texts follow the interface language.
+    qv::setPlatformText(qv::TextOwner::DateEditor, "Now", "Jetzt");
+    QTest::mouseClick(f->cxDateEdit1, Qt::LeftButton, {}, QPoint(f->cxDateEdit1->width() - 6, 5));
+    QCalendarWidget* calendar = f->cxDateEdit1->calendarWidget();
+    ASSERT_TRUE(qv::test::waitFor([&] { return calendar->isVisible(); }));
+    EXPECT_EQ(calendar->findChild<QPushButton*>("NowButton")->text(), "Jetzt");
+    calendar->window()->hide();
+    qv::resetPlatformTexts();
+}
+
+TEST_F(EntryEditorTest, TheNoteToolbarsComeBackAsTheUserLeftThem) {
+    TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
+    ASSERT_TRUE(f);
+    f->cxPageControl1->setCurrentIndex(1);
+    // The toolbar area's right-click menu hides the Format bar.
+    std::unique_ptr<QMenu> menu(f->dxBarDockControl1->createPopupMenu());
+    ASSERT_TRUE(menu);
+    QAction* format = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "Format")
+            format = a;
+    ASSERT_TRUE(format);
+    format->trigger();
+    menu.reset();
+    auto* formatBar = f->findChild<QToolBar*>("dxBarManagerRTFFormatBar");
+    ASSERT_TRUE(formatBar);
+    EXPECT_TRUE(formatBar->isHidden());
+    QPointer<TAppointmentsFrm> alive(f);
+    QTest::mouseClick(f->cxButton2, Qt::LeftButton);
+    ASSERT_TRUE(qv::test::waitFor([&] { return alive.isNull(); }));
+
+    TAppointmentsFrm* again = openNew(QDate(2025, 3, 6));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->findChild<QToolBar*>("dxBarManagerRTFFormatBar")->isHidden());
+    EXPECT_FALSE(again->findChild<QToolBar*>("dxBarManagerRTFStandardBar")->isHidden());
+}
+
 TEST_F(EntryEditorTest, OkOnAnUntouchedNewEntryInsertsAnUntitledRowAndShowsIt) {
     show(QDate(2025, 3, 5), QDate(2025, 3, 5));
     // A double click on an empty day of the desktop calendar opens a new entry on that day.
@@ -383,6 +463,70 @@ TEST_F(EntryEditorTest, TheNoteFollowsTheTabsAndPicturesOtherThanJpegGifPngAreSt
     QTest::keyClick(f->cxRichViewEdit1, Qt::Key_Delete);
     QTest::mouseClick(f->cxButton3, Qt::LeftButton);
     EXPECT_TRUE(rows()[0]["Description"].isNull());
+}
+
+TEST_F(EntryEditorTest, AStoredNoteShowsOnBothTabsAndEditsFollowThem) {
+    QTextDocument doc;
+    doc.setPlainText("stored words");
+    const qint64 id = addRow({{"Title", "noted"},
+                              {"B_Date", at(2025, 3, 5, 8)},
+                              {"End_Date", at(2025, 3, 5, 9)},
+                              {"Description", qv::rt::writeNoteStream(&doc)}});
+    show(QDate(2025, 3, 5), QDate(2025, 3, 5));
+    select("noted");
+    TAppointmentsFrm* f = openSelected();
+    EXPECT_EQ(f->cxRichViewEdit1->toPlainText(), "stored words");
+    EXPECT_FALSE(f->cxButton3->isEnabled());
+    f->cxPageControl1->setCurrentIndex(1);
+    EXPECT_EQ(f->cxRichViewEdit2->toPlainText(), "stored words");
+    EXPECT_FALSE(f->cxButton3->isEnabled());
+    f->cxRichViewEdit2->moveCursor(QTextCursor::End);
+    f->cxRichViewEdit2->setFocus();
+    QTest::keyClicks(f->cxRichViewEdit2, " and more");
+    f->cxPageControl1->setCurrentIndex(0);
+    EXPECT_EQ(f->cxRichViewEdit1->toPlainText(), "stored words and more");
+    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    QTextDocument stored;
+    ASSERT_TRUE(qv::rt::readNoteStream(&stored, row(id)["Description"].toByteArray()));
+    EXPECT_EQ(stored.toPlainText(), "stored words and more");
+}
+
+TEST_F(EntryEditorTest, ADamagedNoteIsReportedAndKeptUntilANewNoteIsSaved) {
+    QTextDocument doc;
+    doc.setPlainText(QString("a note that was written once ").repeated(20));
+    const QByteArray damaged = qv::rt::writeNoteStream(&doc).left(60);
+    const qint64 id = addRow({{"Title", "damaged"},
+                              {"B_Date", at(2025, 3, 5, 8)},
+                              {"End_Date", at(2025, 3, 5, 9)},
+                              {"Description", damaged}});
+    show(QDate(2025, 3, 5), QDate(2025, 3, 5));
+    select("damaged");
+    TAppointmentsFrm* f = openSelected();
+    ASSERT_EQ(dialogs->count(qv::DialogKind::MessageBox), 1);
+    EXPECT_TRUE(dialogs->lastMessageText().startsWith("The note of this entry is damaged"));
+    EXPECT_TRUE(f->cxRichViewEdit1->toPlainText().isEmpty());
+    EXPECT_FALSE(f->cxButton3->isEnabled());
+
+    // Saving other fields keeps the stored bytes.
+    typeSubject(f, "renamed");
+    f->cxPageControl1->setCurrentIndex(1);
+    f->cxPageControl1->setCurrentIndex(0);
+    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    EXPECT_EQ(row(id)["Title"].toString(), "renamed");
+    EXPECT_EQ(row(id)["Description"].toByteArray(), damaged);
+
+    // A note the user writes replaces it; from then on the editor saves as usual.
+    f->cxRichViewEdit1->setFocus();
+    QTest::keyClicks(f->cxRichViewEdit1, "new words");
+    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    QTextDocument stored;
+    ASSERT_TRUE(qv::rt::readNoteStream(&stored, row(id)["Description"].toByteArray()));
+    EXPECT_EQ(stored.toPlainText(), "new words");
+    f->cxRichViewEdit1->selectAll();
+    QTest::keyClick(f->cxRichViewEdit1, Qt::Key_Delete);
+    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    EXPECT_TRUE(row(id)["Description"].isNull());
+    EXPECT_EQ(dialogs->count(qv::DialogKind::MessageBox), 1);
 }
 
 TEST_F(EntryEditorTest, EscAsksOnlyWhenModifiedAndCancelKeepsTheText) {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+class QDateTimeEdit;
+
+namespace qv {
+
+// Puts "Now" and "Today" under the drop-down calendar of a date edit. Now takes the current date
+// and, where the edit shows a time, the current time to the minute; Today takes today's date and
+// keeps the time shown. Either closes the drop-down and then runs picked, as a day clicked would.
+void addNowTodayButtons(QDateTimeEdit* edit, std::function<void()> picked);
+
+} // namespace qv
