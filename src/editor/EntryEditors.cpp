@@ -1,7 +1,11 @@
 #include "editor/EntryEditors.h"
 
+#include "app/Localization.h"
 #include "app/Services.h"
 #include "editor/AppointmentsFrm.h"
+#include "editor/NoteBars.h"
+#include "editor/RichTextActionsDM.h"
+#include "mainwin/CommandReport.h"
 #include "mainwin/EntriesListFrm.h"
 #include "platform/core/DateSerial.h"
 #include "platform/richtext/RichTextEditor.h"
@@ -13,10 +17,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcEditor, "qv.editor")
@@ -77,8 +87,66 @@ TEntryEditors& EntryEditorForms() {
     return editors;
 }
 
+namespace {
+
+// The editor's toolbars, drop-downs and menus, from an editor made for the report and never shown.
+std::shared_ptr<void> editorCommandPlaces(QList<CommandPlace>& places) {
+    if (!RichTextActionsDM)
+        return {};
+    auto* f = new TAppointmentsFrm;
+    std::shared_ptr<void> keep(f, [](void* p) { delete static_cast<TAppointmentsFrm*>(p); });
+    auto add = [&](const QString& container, QAction* a) {
+        // The command module runs every one of its actions; it says which of them do their work.
+        const QString name = a->objectName();
+        if (RichTextActionsDM->Action(name) == a && RichTextActionsDM->CommandWorks(name))
+            qv::app::markCommandHandled(a);
+        places.append({container, a});
+    };
+    std::function<void(const QMenu*)> addMenu = [&](const QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || qobject_cast<QWidgetAction*>(a))
+                continue;
+            if (a->menu())
+                addMenu(a->menu());
+            else
+                add(QStringLiteral("editor:") + menu->objectName(), a);
+        }
+    };
+    for (const QToolBar* bar : f->findChildren<QToolBar*>()) {
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator())
+                continue;
+            if (qobject_cast<QWidgetAction*>(a)) {
+                // A drop-down button: its command and its menu.
+                if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a))) {
+                    if (b->defaultAction())
+                        add(QStringLiteral("editor:") + bar->objectName(), b->defaultAction());
+                    if (b->menu())
+                        addMenu(b->menu());
+                }
+                continue;
+            }
+            add(QStringLiteral("editor:") + bar->objectName(), a);
+            if (a->menu())
+                addMenu(a->menu());
+        }
+    }
+    if (const auto* bars = f->findChild<TNoteBars*>()) {
+        addMenu(bars->dxBarPopupMenuRVF);
+        addMenu(bars->dxBarPopupMenuRuler);
+    }
+    return keep;
+}
+
+} // namespace
+
 void RegisterEntryEditors() {
     setEntryEditors(&EntryEditorForms());
+    static const bool reported = [] {
+        addCommandPlaceSource(editorCommandPlaces);
+        return true;
+    }();
+    Q_UNUSED(reported);
 }
 
 QList<TAppointmentsFrm*> TEntryEditors::FEditorForms() const {
@@ -194,14 +262,9 @@ void TEntryEditors::OpenEntryEditor(SchedulerEvent* event) {
         f->FAlarmTasks = row->alarmTasks;
         f->FPlaySound = row->playSound;
         f->FSoundFile = row->soundFile;
-        if (!row->note.isEmpty()) {
-            for (qv::RichTextEditor* e : {f->cxRichViewEdit1, f->cxRichViewEdit2}) {
-                QString error;
-                if (!e->loadNoteStream(row->note, &error))
-                    qCWarning(lcEditor) << "the note of entry" << id << "cannot be read:" << error;
-                e->document()->setModified(false);
-            }
-        }
+        QString error;
+        if (!row->note.isEmpty() && !f->LoadNote(row->note, &error))
+            qCWarning(lcEditor) << "the note of entry" << id << "cannot be read:" << error;
     } else {
         f->FAlarmAction = 0;
         f->FPlaySound = QStringLiteral("N");
@@ -213,6 +276,14 @@ void TEntryEditors::OpenEntryEditor(SchedulerEvent* event) {
     f->show();
     f->raise();
     f->activateWindow();
+    if (!f->FUnreadableNote.isEmpty()) {
+        // An empty note in its place would look like a note that was never written.
+        const QString text = GetLanguageText(
+            QStringLiteral("Messages"), QStringLiteral("Notes message2"),
+            QStringLiteral("The note of this entry is damaged and cannot be shown. It stays stored as it is "
+                           "unless you write a new note here and save the entry."));
+        qv::messageBox(text, MB_OK | MB_ICONWARNING, f);
+    }
 }
 
 bool TEntryEditors::IsEntryEditorOpen(const SchedulerEvent* event) const {

@@ -2,6 +2,7 @@
 
 #include "app/ColorScheme.h"
 #include "app/Localization.h"
+#include "app/Services.h"
 #include "editor/AppointmentsFrm.h"
 #include "editor/PopupMenuControlsFrm.h"
 #include "editor/RichTextActionsDM.h"
@@ -250,6 +251,8 @@ QToolButton* TNoteBars::colorButton(QToolBar* Bar, const char* Name, const char*
         if (RichTextActionsDM->ExecuteColorDialog(c, m_host.Form))
             colorChosen(menu, c);
     });
+    qv::app::markCommandHandled(automatic);
+    qv::app::markCommandHandled(more);
     connect(b, &QToolButton::clicked, this, [this, b] { applyColor(b, buttonColor(b)); });
     b->setMenu(Menu);
     TRichTextActionsDM::PaintColorButtonGlyph(b, Initial);

@@ -1,6 +1,7 @@
 #include "mainwin/CommandReport.h"
 
 #include "app/Services.h"
+#include "mainwin/EntriesListFrm.h"
 #include "mainwin/MainFrm.h"
 #include "platform/ui/Ribbon.h"
 #include "store/StoreViewHooks.h"
@@ -16,6 +17,7 @@
 #include <QToolButton>
 
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -42,7 +44,30 @@ void addButtons(QList<CommandPlace>& out, const QString& container, const QWidge
     }
 }
 
+std::vector<CommandPlaceSource>& sources() {
+    static std::vector<CommandPlaceSource> all;
+    return all;
+}
+
 } // namespace
+
+void addCommandPlaceSource(CommandPlaceSource source) {
+    sources().push_back(std::move(source));
+}
+
+std::shared_ptr<void> addDayListCommands(QList<CommandPlace>& places) {
+    std::shared_ptr<void> keep;
+    TEntriesListFrm* list = EntriesListFrm;
+    if (!list) {
+        list = new TEntriesListFrm;
+        list->GetDayListSelectedCount(); // the state it opens with
+        keep = std::shared_ptr<void>(list, [](void* p) { delete static_cast<TEntriesListFrm*>(p); });
+    }
+    for (QAction* a : list->dxBarManager1Bar1->actions())
+        if (!a->isSeparator())
+            places.append({QStringLiteral("daylist:") + list->dxBarManager1Bar1->objectName(), a});
+    return keep;
+}
 
 QList<CommandPlace> reachableCommands(const TMainFrm& f) {
     QList<CommandPlace> out;
@@ -74,8 +99,12 @@ QJsonObject commandReport(const TMainFrm& frame) {
     StoreViewHooks* views = storeViews();
     parts.insert(QStringLiteral("storeViews"), views ? qv::app::className(typeid(*views)) : QString());
 
+    QList<CommandPlace> places = reachableCommands(frame);
+    std::vector<std::shared_ptr<void>> windows{addDayListCommands(places)};
+    for (const CommandPlaceSource& source : sources())
+        windows.push_back(source(places));
     QJsonArray commands;
-    for (const CommandPlace& place : reachableCommands(frame)) {
+    for (const CommandPlace& place : places) {
         QJsonObject c;
         c.insert(QStringLiteral("container"), place.container);
         c.insert(QStringLiteral("name"), place.action->objectName());

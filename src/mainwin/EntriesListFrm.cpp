@@ -6,6 +6,7 @@
 #include "app/Localization.h"
 #include "app/OptionsFrm.h"
 #include "app/PaintHelpers.h"
+#include "app/Services.h"
 #include "app/SharedFunctions.h"
 #include "app/WindowSettings.h"
 #include "mainwin/DeleteConfirmationFrm.h"
@@ -61,6 +62,7 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(caption);
         connect(a, &QAction::triggered, this, [this, h] { (this->*h)(); });
+        qv::app::markCommandHandled(a);
         dxBarManager1Bar1->addAction(a);
         return a;
     };
@@ -180,6 +182,7 @@ void TEntriesListFrm::Refill() {
 
 void TEntriesListFrm::GetDayListSelectedCount() {
     const bool any = cxGrid1->selectionModel()->hasSelection();
+    dxBarButtonNew->setEnabled(entryEditors() != nullptr);
     dxBarButtonEdit->setEnabled(any && entryEditors());
     dxBarButtonDelete->setEnabled(any);
     dxBarButtonMarkCompleted->setEnabled(any);

@@ -72,7 +72,7 @@ TEST(CommandsEndToEnd, RealPartsAndNoEnabledCommandWithoutHandler) {
             << c.value("name").toString().toStdString() << " \"" << c.value("text").toString().toStdString() << "\"";
     }
     // Every kind of place was looked at, and the commands that work are there.
-    EXPECT_EQ(containers, (QSet<QString>{"menu", "toolbar", "ribbon", "qat", "popup"}));
+    EXPECT_EQ(containers, (QSet<QString>{"menu", "toolbar", "ribbon", "qat", "popup", "daylist", "editor"}));
     EXPECT_GT(enabled, 10);
     auto find = [&](const QString& container, const QString& name) {
         for (const QJsonValue& v : commands)
@@ -83,6 +83,11 @@ TEST(CommandsEndToEnd, RealPartsAndNoEnabledCommandWithoutHandler) {
     EXPECT_TRUE(find("popup:dxBarPopupMenuTray", "dxBarButtonExit").value("enabled").toBool());
     EXPECT_TRUE(find("menu:dxBarSubItemFile", "dxBarButtonExit").value("enabled").toBool());
     EXPECT_TRUE(find("ribbon:dxBarManagerMainBarFile", "dxBarButtonExit").value("enabled").toBool());
+    // The day list and the entry editor's bars and menus are looked at too.
+    EXPECT_TRUE(find("daylist:dxBarManager1Bar1", "dxBarButtonNew").value("enabled").toBool());
+    EXPECT_FALSE(find("editor:dxBarManagerRTFStandardBar", "rvActionCut1").isEmpty());
+    EXPECT_FALSE(find("editor:dxBarPopupMenuRVF", "rvActionUndo1").isEmpty());
+    EXPECT_TRUE(find("editor:dxBarPopupMenuFontColor", "dxBarButtonFontMoreColors").value("handled").toBool());
     for (const char* help : {"dxBarButtonAbout", "dxBarButtonTipOfTheDay", "dxBarButtonUpdates",
                              "dxBarButtonCheckUpdates", "dxBarButtonHomepage"})
         EXPECT_TRUE(find("menu:dxBarSubItemHelp", help).value("enabled").toBool()) << help;
