@@ -101,10 +101,9 @@ TEST_P(RibbonFitTest, EveryTabIsWholeAtTheDefaultSizeAndWider) {
     qv::Ribbon* ribbon = m.dxRibbon1;
 
     m.action(QStringLiteral("dxBarButtonRibbon"))->trigger();
-    // Wider windows after the default one: English only for now; German groups shown again after
-    // being folded can keep their narrower English room.
-    const bool english = QLatin1String(GetParam()) == QLatin1String("English");
-    for (int width : english ? std::vector<int>{763, 1000, 1600} : std::vector<int>{763}) {
+    // Wider windows after the default one: groups folded at the default size come back whole, in the
+    // room their translated texts need.
+    for (int width : {763, 1000, 1600}) {
         m.resize(width, m.height());
         for (int tab = 0; tab < ribbon->tabCount(); ++tab) {
             SCOPED_TRACE(
@@ -117,7 +116,7 @@ TEST_P(RibbonFitTest, EveryTabIsWholeAtTheDefaultSizeAndWider) {
         }
     }
     // Wide enough, nothing is folded away.
-    for (int tab = english ? 0 : ribbon->tabCount(); tab < ribbon->tabCount(); ++tab)
+    for (int tab = 0; tab < ribbon->tabCount(); ++tab)
         for (int i = 0; QWidget* g = ribbon->group(tab, i); ++i)
             EXPECT_FALSE(ribbon->isCollapsed(g)) << g->objectName().toStdString();
 

@@ -231,6 +231,22 @@ void Ribbon::scheduleFit() {
     QTimer::singleShot(0, this, [this] { fitGroups(); });
 }
 
+namespace {
+
+// Layouts inside a hidden group are not activated when its texts change, and the layout items keep
+// the size hints of the old texts: clear them from the innermost widget out, so that the group is
+// measured, and shown again, with the room its present texts need.
+void refreshSizeHints(QWidget* widget) {
+    for (QObject* child : widget->children())
+        if (child->isWidgetType())
+            refreshSizeHints(static_cast<QWidget*>(child));
+    if (QLayout* layout = widget->layout())
+        layout->invalidate();
+    widget->updateGeometry();
+}
+
+} // namespace
+
 void Ribbon::fitGroups() {
     m_fitPending = false;
     // New texts reach the groups' size hints one layout level per posted request: settle them
@@ -244,6 +260,9 @@ void Ribbon::fitGroups() {
     const QMargins margins = pageLayout->contentsMargins();
     const int available = width() - margins.left() - margins.right();
     const QList<QWidget*>& groups = m_groups[tab];
+    for (QWidget* group : groups)
+        if (group->isHidden())
+            refreshSizeHints(group);
     auto need = [&](int collapse) {
         int total = 0;
         for (int i = 0; i < groups.size(); ++i) {
