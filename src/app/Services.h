@@ -32,6 +32,9 @@ public:
     virtual void dxBarButtonOptions() = 0;
     // The tip of the day at start-up, when that command exists.
     virtual void dxBarButtonTipOfTheDay() = 0;
+    // A start without "Open at run": the window stays in the tray, or, where there is no tray, goes to
+    // the taskbar minimized and the user is told why.
+    virtual void StartHidden() = 0;
     virtual bool hasHookThread() const = 0;
     virtual void startHookThread() = 0;
     virtual void enableHousekeepingTimer() = 0;

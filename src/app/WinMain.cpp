@@ -184,6 +184,9 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
         }
         if (options->FShowTips)
             main->dxBarButtonTipOfTheDay();
+        // After the first-run check: a start without the window opens no Options dialog.
+        if (!options->cxCheckBox3->isChecked())
+            main->StartHidden();
     }
 
     if (!g_terminated)

@@ -29,6 +29,7 @@
 #include "platform/ui/BarCustomizeDialog.h"
 #include "platform/ui/DateNavigator.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/desktop/Notifications.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MyDrawPanel.h"
 #include "platform/ui/PaintBox.h"
@@ -888,6 +889,19 @@ void TMainFrm::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     ApplicationTerminate();
+}
+
+void TMainFrm::StartHidden() {
+    // The window stays hidden as asked. Without a tray icon to open it from, the user learns how to
+    // reach it, in a way that neither waits nor covers the desktop calendar for long.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    const QString text = GetLanguageText(
+        QStringLiteral("Messages"), QStringLiteral("Tray message2"),
+        QStringLiteral("This desktop has no system tray, so Quorvel has no icon to open it from. The calendar is "
+                       "on your desktop; start Quorvel again to open its window."));
+    if (!qv::desktop::showNotification(QStringLiteral("Quorvel"), text))
+        qv::noticeBox(text, MB_OK | MB_ICONINFORMATION);
 }
 
 bool TMainFrm::trayCanHide() {

@@ -64,6 +64,7 @@ public:
     void dxBarButtonExit() override;
     void dxBarButtonOptions() override;
     void dxBarButtonTipOfTheDay() override;
+    void StartHidden() override;
     bool hasHookThread() const override;
     void startHookThread() override;
     void enableHousekeepingTimer() override;

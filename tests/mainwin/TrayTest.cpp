@@ -4,7 +4,9 @@
 #include "mainwin/MainFrm.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/Skins.h"
+#include "platform/winmsg/Messages.h"
 #include "platform/winmsg/ModalDialog.h"
+#include "platform/winmsg/SingleInstance.h"
 #include "store/DatabasesDM.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
@@ -194,6 +196,39 @@ TEST_F(TrayTest, ClosingHidesToTheTrayUnlessAskedToEnd) {
     EXPECT_FALSE(main->isVisible());
     EXPECT_TRUE(ApplicationTerminated());
     EXPECT_EQ(recorder.count(), 0); // a tray: nothing to say
+}
+
+// Without a tray a start that keeps the window hidden says how to reach the program.
+TEST(TrayProgramTest, WithoutATrayAHiddenStartSaysHowToOpenTheWindow) {
+    qv::test::TestEnvironment env;
+    {
+        qv::Registry reg(env.registryFile());
+        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
+        reg.writeInteger("ToolbarsVersion", 4);
+        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
+        reg.writeBool("Open", false);
+        reg.writeBool("Splash", false);
+        reg.writeBool("ShowTips", false);
+    }
+    // No tray host (an earlier test's is gone once X says so).
+    ASSERT_TRUE(qv::test::waitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 15000));
+    QProcessEnvironment pe = env.processEnvironment();
+    // No session bus, so no notification service: the program's own notice.
+    pe.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + env.root() + "/no-bus");
+    QProcess program;
+    program.setProcessEnvironment(pe);
+    program.start(qv::test::TestEnvironment::executable(), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    EXPECT_TRUE(qv::test::waitFor(
+        [&] { return qv::test::readTextFile(env.dialogLog()).contains(QStringLiteral("start Quorvel again")); }, 30000))
+        << qPrintable(qv::test::readTextFile(env.dialogLog()));
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
+                                                  0, 10000));
+    EXPECT_TRUE(program.waitForFinished(20000));
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
 }
 
 // The program itself: the tray menu's Exit ends it.

@@ -23,6 +23,7 @@ public:
     void dxBarButtonExit() override { ++exits; }
     void dxBarButtonOptions() override {}
     void dxBarButtonTipOfTheDay() override {}
+    void StartHidden() override {}
     bool hasHookThread() const override { return false; }
     void startHookThread() override {}
     void enableHousekeepingTimer() override {}

@@ -85,4 +85,20 @@ int messageBox(const QString& text, unsigned flags, QWidget* owner, const QStrin
     return DialogSeam::run(request, [&] { return DialogAnswer::code(showBox(text, flags, owner, caption)); }).result;
 }
 
+void noticeBox(const QString& text, unsigned flags, const QString& caption) {
+    DialogRequest request;
+    request.kind = DialogKind::MessageBox;
+    request.caption = caption;
+    request.text = text;
+    request.flags = flags;
+    request.raisesModalFlag = false;
+    DialogSeam::run(request, [&] {
+        auto* box = new QMessageBox(iconOf(flags), caption, text, QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+        return DialogAnswer::code(IDOK);
+    });
+}
+
 } // namespace qv

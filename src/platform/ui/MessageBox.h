@@ -32,6 +32,9 @@ namespace qv {
 int messageBox(const QString& text, unsigned flags, QWidget* owner = nullptr,
                const QString& caption = QStringLiteral("Quorvel"));
 
+// A message box that neither waits nor blocks the other windows: shown and left to the user.
+void noticeBox(const QString& text, unsigned flags, const QString& caption = QStringLiteral("Quorvel"));
+
 // The result the box gives when the user just presses Enter: its default button.
 int messageBoxDefaultResult(unsigned flags);
 
