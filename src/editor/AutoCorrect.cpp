@@ -66,13 +66,18 @@ bool TAutoCorrect::Find(const QString& Word, QString& Replacement) const {
     return true;
 }
 
-bool TAutoCorrect::CorrectCase(const QString& Word, const QString& TextBefore, QString& Result) const {
+bool TAutoCorrect::CorrectCase(const QString& Word, const QString& TextBefore, QString& Result,
+                               bool* CapsLockWord) const {
+    if (CapsLockWord)
+        *CapsLockWord = false;
     if (Word.size() < 1 || !Word[0].isLetter())
         return false;
     QString w = Word;
     // "tHIS": typed with Caps Lock on by mistake.
     if (CorrectCapsLock && w.size() >= 3 && w[0].isLower() && allUpperAfter(w, 1)) {
         w = w.left(1).toUpper() + w.mid(1).toLower();
+        if (CapsLockWord)
+            *CapsLockWord = true;
     } else if (CorrectInitialCaps && w.size() >= 3 && w[0].isUpper() && w[1].isUpper() && allLowerAfter(w, 2) &&
                !InitialCapsExceptions.contains(w)) {
         w[1] = w[1].toLower();

@@ -35,8 +35,9 @@ public:
     // The replacement of a word typed; false when replacing as you type is off or the word is not listed.
     bool Find(const QString& Word, QString& Replacement) const;
     // What the word just ended becomes by the capital-letter rules, given the paragraph's text before
-    // it; false when it stays as typed.
-    bool CorrectCase(const QString& Word, const QString& TextBefore, QString& Result) const;
+    // it; false when it stays as typed. CapsLockWord tells whether it was typed with Caps Lock on.
+    bool CorrectCase(const QString& Word, const QString& TextBefore, QString& Result,
+                     bool* CapsLockWord = nullptr) const;
 
 private:
     QList<qv::BlockListItem> m_list;

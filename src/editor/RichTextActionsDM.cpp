@@ -14,6 +14,7 @@
 #include "editor/SpellSettings.h"
 #include "editor/SpellingDialog.h"
 #include "mainwin/MainFrm.h"
+#include "platform/desktop/X11Keyboard.h"
 #include "platform/richtext/HtmlFormat.h"
 #include "platform/richtext/NoteOutput.h"
 #include "platform/richtext/RtfFormat.h"
@@ -567,10 +568,9 @@ bool TRichTextActionsDM::CommandWorks(const QString& Name) const {
     if (moduleCommands().contains(Name))
         return true;
     // Commands whose windows or engines are not part of the program yet.
-    static const QStringList unbuilt = {
-        "rvActionSpellChecking1", "rvActionPrintDescription1", "rvActionPrint1",
-        "rvActionPPSave1",        "rvActionPPSaveAs1",         "ActionPageSetup1",
-        "ActionPrintPreview1",    "rvActionTableGrid1",        "rvActionInsertHyperlink2"};
+    static const QStringList unbuilt = {"rvActionPrintDescription1", "rvActionPrint1",          "rvActionPPSave1",
+                                        "rvActionPPSaveAs1",         "ActionPageSetup1",        "ActionPrintPreview1",
+                                        "rvActionTableGrid1",        "rvActionInsertHyperlink2"};
     return !unbuilt.contains(Name);
 }
 
@@ -1208,8 +1208,11 @@ void TRichTextActionsDM::AutoCorrectLastWord(qv::RichTextEditor* Editor) {
     if (!FindAutoCorrectReplacement(word, replacement) && !AutoCorrectSuggestion(word, replacement))
         replacement = word;
     QString cased;
-    if (FAutoCorrect.CorrectCase(replacement, before.left(start - block.position()), cased))
+    bool capsLock = false;
+    if (FAutoCorrect.CorrectCase(replacement, before.left(start - block.position()), cased, &capsLock))
         replacement = cased;
+    if (capsLock && FAutoCorrect.DisableCapsLock)
+        qv::x11::switchCapsLockOff();
     if (replacement == word)
         return;
     c.setPosition(start);

@@ -3,6 +3,8 @@
 #include "editor/AutoCorrect.h"
 #include "editor/SpellChecker.h"
 #include "editor/SpellSettings.h"
+#include "app/Localization.h"
+#include "platform/desktop/X11Keyboard.h"
 #include "platform/spell/Languages.h"
 #include "platform/ui/Dialogs.h"
 #include "ui_AutoCorrectExceptionsDialog.h"
@@ -112,6 +114,18 @@ TAutoCorrectOptionsDialog::TAutoCorrectOptionsDialog(TSpellChecker* Checker, QWi
     ui->cbCorrectInitialCaps->setChecked(ac.CorrectInitialCaps);
     ui->cbCorrectSentenceCaps->setChecked(ac.CorrectSentenceCaps);
     ui->cbCorrectCapsLock->setChecked(ac.CorrectCapsLock);
+    ui->cbDisableCapsLock->setChecked(ac.DisableCapsLock);
+    // Caps Lock is switched through the X server; a Wayland session keeps its own keyboard.
+    const bool canSwitch = qv::x11::keyboardLocksAvailable();
+    if (!canSwitch)
+        ui->cbDisableCapsLock->setToolTip(
+            GetLanguageText(QStringLiteral("Spelling"), QStringLiteral("Disable Caps Lock unavailable"),
+                            QStringLiteral("Quorvel can switch Caps Lock off only in an X11 session.")));
+    auto capsLockRow = [this, canSwitch] {
+        ui->cbDisableCapsLock->setEnabled(canSwitch && ui->cbCorrectCapsLock->isChecked());
+    };
+    capsLockRow();
+    connect(ui->cbCorrectCapsLock, &QCheckBox::toggled, this, capsLockRow);
     ui->cbReplaceTextAsYouType->setChecked(ac.ReplaceAsYouType);
     ui->cbAutomaticallyUseSuggestions->setChecked(ac.AutomaticallyUseSuggestions);
     for (const qv::BlockListItem& i : ac.Replacements())
@@ -167,6 +181,7 @@ void TAutoCorrectOptionsDialog::OKClick() {
     ac.CorrectInitialCaps = ui->cbCorrectInitialCaps->isChecked();
     ac.CorrectSentenceCaps = ui->cbCorrectSentenceCaps->isChecked();
     ac.CorrectCapsLock = ui->cbCorrectCapsLock->isChecked();
+    ac.DisableCapsLock = ui->cbDisableCapsLock->isChecked();
     ac.ReplaceAsYouType = ui->cbReplaceTextAsYouType->isChecked();
     ac.AutomaticallyUseSuggestions = ui->cbAutomaticallyUseSuggestions->isChecked();
     QList<qv::BlockListItem> items;

@@ -2,6 +2,7 @@
 // is selected in the grid, opens again with Edit, changes and is applied with Ctrl+S.
 #include "app/WinMain.h"
 #include "platform/db/Database.h"
+#include "platform/desktop/X11Keyboard.h"
 #include "platform/registry/Registry.h"
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/SingleInstance.h"
@@ -118,6 +119,73 @@ TEST(EditorProgram, NewTitleEnterThenEditAndApply) {
     EXPECT_EQ(q.textValue(1), "Y");
     EXPECT_DOUBLE_EQ(q.doubleValue(3) - q.doubleValue(2), 1.0);
     EXPECT_FALSE(q.next()) << "Apply wrote a second row";
+}
+
+// Spelling in the real program, with its shipped dictionaries: F7 in a note with a misspelling opens
+// the Spelling dialog, in a note without one it says the check is complete; AutoCorrect mends a word
+// typed with Caps Lock on and switches Caps Lock off.
+TEST(EditorProgram, F7ChecksTheNoteAndAutoCorrectSwitchesCapsLockOff) {
+    qv::test::TestEnvironment env;
+    {
+        qv::Registry reg(env.registryFile());
+        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
+        reg.writeInteger("ToolbarsVersion", 4);
+        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
+        reg.writeBool("Open", true);
+        reg.writeBool("Splash", false);
+        reg.writeBool("ShowTips", false);
+        reg.openKey("\\Software\\Velmora\\Quorvel\\SpellCheck", true);
+        reg.writeBool("AutoCorrectionActive", true);
+        reg.writeBool("AutomaticallyUseSuggestions", false);
+        reg.writeBool("DisableCapsLock", true);
+    }
+    QProcess program;
+    program.setProcessEnvironment(env.processEnvironment()); // dialogs logged and answered
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(qv::test::TestEnvironment::executable(), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const QString main = waitForWindow(QStringLiteral("Quorvel"));
+    ASSERT_FALSE(main.isEmpty()) << "the main window never showed";
+    activate(main);
+    run({"key", "--clearmodifiers", "ctrl+n"});
+    const QString editor = waitForWindow(QStringLiteral("Untitled - Quorvel"));
+    ASSERT_FALSE(editor.isEmpty()) << "New opened no editor";
+    activate(editor);
+    // From the subject, Tab passes the dates, the boxes and Customize to the note.
+    for (int i = 0; i < 7; ++i)
+        run({"key", "Tab"});
+    run({"type", "--delay", "20", "A note wiht a mistake"});
+    const auto log = [&] { return qv::test::readTextFile(env.dialogLog()); };
+    // The dictionaries load in the background: until then F7 says they are not available.
+    EXPECT_TRUE(qv::test::waitFor(
+        [&] {
+            run({"key", "F7"});
+            return qv::test::waitFor([&] { return log().contains(QStringLiteral("TSpellingDialog")); }, 2000);
+        },
+        30000))
+        << qPrintable(log());
+
+    run({"key", "--clearmodifiers", "ctrl+a"});
+    run({"type", "--delay", "20", "A note without a mistake"});
+    run({"key", "F7"});
+    EXPECT_TRUE(qv::test::waitFor([&] { return log().contains(QStringLiteral("The spelling check is complete.")); }))
+        << qPrintable(log());
+
+    // A word typed with Caps Lock on by mistake is mended, and Caps Lock goes off.
+    run({"key", "Caps_Lock"});
+    ASSERT_TRUE(qv::x11::capsLockOn());
+    run({"key", "space", "shift+t", "h", "i", "s", "space"});
+    EXPECT_TRUE(qv::test::waitFor([] { return !qv::x11::capsLockOn(); }));
+    if (qv::x11::capsLockOn())
+        run({"key", "Caps_Lock"});
+
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
+                                                  0, 10000));
+    EXPECT_TRUE(program.waitForFinished(20000));
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "ui_AddDictionaryFrm.h"
 #include "ui_AutoCorrectExceptionsDialog.h"
 #include "ui_AutoCorrectOptionsDialog.h"
+#include "platform/desktop/X11Keyboard.h"
 #include "ui_SpellingOptionsDialog.h"
 #include "platform/registry/Registry.h"
 #include "platform/spell/BlockList.h"
@@ -630,6 +631,14 @@ TEST_F(SpellingTest, TheOptionsDialogsApplyAndStoreWhatTheUserSet) {
 
     dialogs.answerNext([&](const qv::DialogRequest& r) {
         auto* d = qobject_cast<TAutoCorrectOptionsDialog*>(r.dialog);
+        // Disable Caps Lock belongs to the Caps Lock repair, and needs an X11 session.
+        const bool x11 = qv::x11::keyboardLocksAvailable();
+        EXPECT_EQ(d->ui->cbDisableCapsLock->isEnabled(), x11);
+        EXPECT_EQ(d->ui->cbDisableCapsLock->toolTip().isEmpty(), x11);
+        d->ui->cbDisableCapsLock->setChecked(true);
+        d->ui->cbCorrectCapsLock->setChecked(false);
+        EXPECT_FALSE(d->ui->cbDisableCapsLock->isEnabled());
+        d->ui->cbCorrectCapsLock->setChecked(true);
         d->ui->cbCorrectSentenceCaps->setChecked(false);
         d->ui->edtReplace->setText("adn");
         d->ui->edtWith->setText("and");
@@ -648,6 +657,7 @@ TEST_F(SpellingTest, TheOptionsDialogsApplyAndStoreWhatTheUserSet) {
     });
     RunAutoCorrectOptionsDialog(module->FSpellChecker, nullptr);
     EXPECT_FALSE(module->FAutoCorrect.CorrectSentenceCaps);
+    EXPECT_TRUE(module->FAutoCorrect.DisableCapsLock);
     EXPECT_EQ(module->FAutoCorrect.InitialCapsExceptions, QStringList{"IDs"});
     EXPECT_EQ(*qv::readBlockList(dicts + "User.lst"), (QList<qv::BlockListItem>{{"adn", "and"}}));
     EXPECT_EQ(*qv::readBlockList(dicts + "User.lc"), (QList<qv::BlockListItem>{{"IDs", ""}}));

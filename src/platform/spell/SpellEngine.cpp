@@ -58,12 +58,12 @@ bool mixedCase(const QString& w) {
     return upperLater && lower;
 }
 
-bool looksLikeUrl(const QString& token) {
+bool looksLikeUrl(QStringView token) {
     return token.contains(QLatin1String("://")) || token.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ||
            token.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
 }
 
-bool looksLikeEmail(const QString& token) {
+bool looksLikeEmail(QStringView token) {
     const qsizetype at = token.indexOf(QLatin1Char('@'));
     return at > 0 && token.indexOf(QLatin1Char('.'), at + 2) > at + 1;
 }
@@ -342,7 +342,7 @@ QList<Misspelling> SpellEngine::check(const QString& paragraph) {
                 ++i;
             if (i == start)
                 continue;
-            const QString token = paragraph.mid(start, i - start);
+            const QStringView token = QStringView(paragraph).mid(start, i - start);
             if ((m_options.ignoreUrls && looksLikeUrl(token)) || (m_options.ignoreEmails && looksLikeEmail(token)))
                 skip.append({int(start), int(i)});
         }
