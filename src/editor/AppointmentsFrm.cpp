@@ -503,6 +503,9 @@ bool TAppointmentsFrm::LoadNote(const QByteArray& Stream, QString* Error) {
         FUnreadableNote = Stream;
         return false;
     }
+    // The note opens at its start; the caret left at its end would also have the whole note laid
+    // out to show it.
+    cxRichViewEdit1->setTextCursor(QTextCursor(doc));
     // The Description tab's editor reads it only when the tab is first shown.
     m_pendingNote = Stream;
     return true;
@@ -528,6 +531,7 @@ void TAppointmentsFrm::cxPageControl1PageChanging(int NewIndex) {
     } else if (to == cxRichViewEdit2 && !m_pendingNote.isEmpty()) {
         FlagScope syncing(m_noteSyncing);
         cxRichViewEdit2->loadNoteStream(m_pendingNote);
+        cxRichViewEdit2->setTextCursor(QTextCursor(cxRichViewEdit2->document()));
         m_pendingNote.clear();
     }
     cxRichViewEdit1->document()->setModified(false);

@@ -329,8 +329,9 @@ TEST_F(ReliabilityTest, AnUnreadablePictureKeepsItsSettingAndNothingShowsAtExit)
     // The exit's plain wallpaper met the picture again and said so in the log, not in a box.
     const QString log = QString::fromLocal8Bit(p->readAllStandardError());
     EXPECT_TRUE(log.contains("Not shown while the program ends: Quorvel The file cannot be read")) << qPrintable(log);
+    // Besides the word on how to reach a program started without its window where there is no tray.
     for (const QString& line : dialogs().split(u'\n', Qt::SkipEmptyParts))
-        EXPECT_TRUE(line.contains("no permission to read")) << qPrintable(line);
+        EXPECT_TRUE(line.contains("no permission to read") || line.contains("no system tray")) << qPrintable(line);
     qv::Registry reg(env->registryFile());
     ASSERT_TRUE(reg.openKey(kOptions + "\\Calendar", false));
     EXPECT_EQ(reg.readInteger("BackgroundMode"), 1);

@@ -151,9 +151,14 @@ TEST(EditorProgram, F7ChecksTheNoteAndAutoCorrectSwitchesCapsLockOff) {
     const QString editor = waitForWindow(QStringLiteral("Untitled - Quorvel"));
     ASSERT_FALSE(editor.isEmpty()) << "New opened no editor";
     activate(editor);
-    // From the subject, Tab passes the dates, the boxes and Customize to the note.
-    for (int i = 0; i < 7; ++i)
-        run({"key", "Tab"});
+    // The note fills the lower part of the General tab, above the buttons.
+    const QStringList size = run({"getwindowgeometry", editor})
+                                 .section(QStringLiteral("Geometry: "), 1)
+                                 .section(QLatin1Char('\n'), 0, 0)
+                                 .split(QLatin1Char('x'));
+    ASSERT_EQ(size.size(), 2);
+    run({"mousemove", "--window", editor, QString::number(size[0].toInt() / 2),
+         QString::number(size[1].toInt() * 2 / 3), "click", "1"});
     run({"type", "--delay", "20", "A note wiht a mistake"});
     const auto log = [&] { return qv::test::readTextFile(env.dialogLog()); };
     // The dictionaries load in the background: until then F7 says they are not available.
