@@ -20,7 +20,6 @@
 #include "ui_AppointmentsFrm.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -130,11 +129,7 @@ void TAppointmentsFrm::FormCreate() {
             &TAppointmentsFrm::cxDateEdit1PropertiesEditValueChanged);
     connect(cxDateEdit2, &QDateTimeEdit::editingFinished, this,
             &TAppointmentsFrm::cxDateEdit2PropertiesEditValueChanged);
-    // A day picked in the drop-down calendar counts as soon as it is picked.
-    connect(cxDateEdit1->calendarWidget(), &QCalendarWidget::clicked, this,
-            &TAppointmentsFrm::cxDateEdit1PropertiesEditValueChanged, Qt::QueuedConnection);
-    connect(cxDateEdit2->calendarWidget(), &QCalendarWidget::clicked, this,
-            &TAppointmentsFrm::cxDateEdit2PropertiesEditValueChanged, Qt::QueuedConnection);
+    // A day picked in the drop-down calendar, Now or Today counts as soon as it is picked.
     qv::addNowTodayButtons(cxDateEdit1, [this] { cxDateEdit1PropertiesEditValueChanged(); });
     qv::addNowTodayButtons(cxDateEdit2, [this] { cxDateEdit2PropertiesEditValueChanged(); });
     connect(cxComboBox2, &QComboBox::currentIndexChanged, this, &TAppointmentsFrm::cxComboBox2PropertiesChange);

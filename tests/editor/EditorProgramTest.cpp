@@ -45,17 +45,31 @@ void activate(const QString& id) {
     run({"windowfocus", "--sync", id});
 }
 
+// A returning user's settings: the main window at start, no splash, no tip of the day.
+void storeStartSettings(const qv::test::TestEnvironment& env) {
+    qv::Registry reg(env.registryFile());
+    reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
+    reg.writeInteger("ToolbarsVersion", 4);
+    reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
+    reg.writeBool("Open", true);
+    reg.writeBool("Splash", false);
+    reg.writeBool("ShowTips", false);
+}
+
+// Asks the running program to end, as the session does, and waits for it.
+void endProgram(QProcess& program) {
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
+                                                  0, 10000));
+    EXPECT_TRUE(program.waitForFinished(20000));
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+}
+
 TEST(EditorProgram, NewTitleEnterThenEditAndApply) {
     qv::test::TestEnvironment env;
-    {
-        qv::Registry reg(env.registryFile());
-        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
-        reg.writeInteger("ToolbarsVersion", 4);
-        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
-        reg.writeBool("Open", true);
-        reg.writeBool("Splash", false);
-        reg.writeBool("ShowTips", false);
-    }
+    storeStartSettings(env);
     QProcess program;
     program.setProcessEnvironment(env.processEnvironment());
     program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -101,13 +115,7 @@ TEST(EditorProgram, NewTitleEnterThenEditAndApply) {
     run({"key", "Escape"});
     ASSERT_TRUE(qv::test::waitFor([] { return windowNamed(QStringLiteral("Dentist at nine - Quorvel")).isEmpty(); }));
 
-    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
-                                                  0, 10000));
-    EXPECT_TRUE(program.waitForFinished(20000));
-    if (program.state() != QProcess::NotRunning) {
-        program.kill();
-        program.waitForFinished(5000);
-    }
+    endProgram(program);
     EXPECT_FALSE(qv::test::readTextFile(env.dialogLog()).contains(QStringLiteral("Save changes?")))
         << qPrintable(qv::test::readTextFile(env.dialogLog()));
 
@@ -126,14 +134,9 @@ TEST(EditorProgram, NewTitleEnterThenEditAndApply) {
 // typed with Caps Lock on and switches Caps Lock off.
 TEST(EditorProgram, F7ChecksTheNoteAndAutoCorrectSwitchesCapsLockOff) {
     qv::test::TestEnvironment env;
+    storeStartSettings(env);
     {
         qv::Registry reg(env.registryFile());
-        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
-        reg.writeInteger("ToolbarsVersion", 4);
-        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
-        reg.writeBool("Open", true);
-        reg.writeBool("Splash", false);
-        reg.writeBool("ShowTips", false);
         reg.openKey("\\Software\\Velmora\\Quorvel\\SpellCheck", true);
         reg.writeBool("AutoCorrectionActive", true);
         reg.writeBool("AutomaticallyUseSuggestions", false);
@@ -184,13 +187,7 @@ TEST(EditorProgram, F7ChecksTheNoteAndAutoCorrectSwitchesCapsLockOff) {
     if (qv::x11::capsLockOn())
         run({"key", "Caps_Lock"});
 
-    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
-                                                  0, 10000));
-    EXPECT_TRUE(program.waitForFinished(20000));
-    if (program.state() != QProcess::NotRunning) {
-        program.kill();
-        program.waitForFinished(5000);
-    }
+    endProgram(program);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -50,31 +51,61 @@ private:
     }
 };
 
+// Makes the drop-down the first time it may open (a press or a key on the field): making it with
+// every window would cost more than the rest of the field.
+class CalendarExtras : public QObject {
+public:
+    CalendarExtras(QDateTimeEdit* edit, std::function<void()> picked)
+        : QObject(edit), m_edit(edit), m_picked(std::move(picked)) {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
+            m_edit->removeEventFilter(this);
+            install();
+        }
+        return false;
+    }
+
+private:
+    void install() {
+        QCalendarWidget* calendar = m_edit->calendarWidget();
+        QObject::connect(
+            calendar, &QCalendarWidget::clicked, m_edit, [picked = m_picked] { picked(); }, Qt::QueuedConnection);
+        auto* box = qobject_cast<QBoxLayout*>(calendar->layout());
+        if (!box)
+            return;
+        auto* bar = new NowTodayBar(calendar);
+        box->addWidget(bar);
+        QDateTimeEdit* edit = m_edit;
+        auto take = [edit, calendar, picked = m_picked](const QDateTime& value) {
+            // The drop-down puts back the day it opened with when it closes without a day clicked, so
+            // it closes before the new value goes in.
+            if (calendar->window() != edit->window())
+                calendar->window()->hide();
+            edit->setDateTime(value);
+            picked();
+        };
+        QObject::connect(bar->now, &QPushButton::clicked, edit, [edit, take] {
+            const QDateTime now = QDateTime::currentDateTime();
+            const bool timeShown = edit->displayedSections() & QDateTimeEdit::TimeSections_Mask;
+            take(QDateTime(now.date(), timeShown ? QTime(now.time().hour(), now.time().minute()) : QTime(0, 0)));
+        });
+        QObject::connect(bar->today, &QPushButton::clicked, edit,
+                         [edit, take] { take(QDateTime(QDate::currentDate(), edit->time())); });
+    }
+
+    QDateTimeEdit* m_edit;
+    std::function<void()> m_picked;
+};
+
 } // namespace
 
 void addNowTodayButtons(QDateTimeEdit* edit, std::function<void()> picked) {
-    QCalendarWidget* calendar = edit->calendarWidget();
-    auto* box = calendar ? qobject_cast<QBoxLayout*>(calendar->layout()) : nullptr;
-    if (!box)
-        return;
-    auto* bar = new NowTodayBar(calendar);
-    box->addWidget(bar);
-    auto take = [edit, calendar, picked](const QDateTime& value) {
-        // The drop-down puts back the day it opened with when it closes without a day clicked, so it
-        // closes before the new value goes in.
-        if (calendar->window() != edit->window())
-            calendar->window()->hide();
-        edit->setDateTime(value);
-        if (picked)
-            picked();
-    };
-    QObject::connect(bar->now, &QPushButton::clicked, edit, [edit, take] {
-        const QDateTime now = QDateTime::currentDateTime();
-        const bool timeShown = edit->displayedSections() & QDateTimeEdit::TimeSections_Mask;
-        take(QDateTime(now.date(), timeShown ? QTime(now.time().hour(), now.time().minute()) : QTime(0, 0)));
-    });
-    QObject::connect(bar->today, &QPushButton::clicked, edit,
-                     [edit, take] { take(QDateTime(QDate::currentDate(), edit->time())); });
+    new CalendarExtras(
+        edit, picked ? std::move(picked) : [] {});
 }
 
 } // namespace qv
