@@ -900,8 +900,8 @@ void TMainFrm::StartHidden() {
         QStringLiteral("Messages"), QStringLiteral("Tray message2"),
         QStringLiteral("This desktop has no system tray, so Quorvel has no icon to open it from. The calendar is "
                        "on your desktop; start Quorvel again to open its window."));
-    if (!qv::desktop::showNotification(QStringLiteral("Quorvel"), text))
-        qv::noticeBox(text, MB_OK | MB_ICONINFORMATION);
+    qv::desktop::showNotification(QStringLiteral("Quorvel"), text,
+                                  [text] { qv::noticeBox(text, MB_OK | MB_ICONINFORMATION); });
 }
 
 bool TMainFrm::trayCanHide() {

@@ -2,9 +2,12 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace qv::desktop {
 
-// Shows a message through the desktop's notification service; false where the session has none.
-bool showNotification(const QString& summary, const QString& body);
+// Sends a message to the desktop's notification service without waiting for it; unavailable runs
+// later, from the event loop, where the session has no such service or it refuses the message.
+void showNotification(const QString& summary, const QString& body, std::function<void()> unavailable);
 
 } // namespace qv::desktop
