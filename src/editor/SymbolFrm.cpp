@@ -245,6 +245,8 @@ TSymbolFrm::TSymbolFrm(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     for (const TUnicodeBlock& b : UnicodeBlocks)
         ui->cxComboBox3->addItem(QString::fromLatin1(b.name));
     ui->cxComboBox3->setCurrentIndex(0);
+    // Room for the longest block name.
+    ui->cxComboBox3->setMinimumWidth(std::max(ui->cxComboBox3->minimumWidth(), ui->cxComboBox3->sizeHint().width()));
     ui->cxComboBox1->addItems(QFontDatabase::families());
     LoadSettings();
 }

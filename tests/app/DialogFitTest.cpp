@@ -8,6 +8,10 @@
 #include "dialogs/DialogRecorder.h"
 #include "editor/RecurrenceFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
+#include "editor/RVFindFrm.h"
+#include "editor/SymbolFrm.h"
+#include "editor/TablePropertiesFrm.h"
+#include "editor/TextWrappingFrm.h"
 #include "mainwin/DeleteConfirmationFrm.h"
 #include "mainwin/GoToDateFrm.h"
 #include "platform/scheduler/SchedulerStorage.h"
@@ -83,6 +87,10 @@ const std::vector<DialogRow>& dialogs() {
              return std::unique_ptr<QWidget>(d);
          }},
         {"Recurrence", [] { return std::unique_ptr<QWidget>(new TRecurrenceFrm); }},
+        {"Find and Replace", [] { return std::unique_ptr<QWidget>(new TRVFindFrm); }},
+        {"Symbol", [] { return std::unique_ptr<QWidget>(new TSymbolFrm); }},
+        {"Table Properties", [] { return std::unique_ptr<QWidget>(new TTablePropertiesFrm); }},
+        {"Text Wrapping", [] { return std::unique_ptr<QWidget>(new TTextWrappingFrm); }},
         {"Customize bars",
          [] {
              return std::unique_ptr<QWidget>(new qv::BarCustomizeDialog(barHost()->findChildren<QToolBar*>(),

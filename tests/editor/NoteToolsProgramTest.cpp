@@ -17,6 +17,7 @@
 namespace {
 
 using qv::test::AccessibleNode;
+using qv::test::clickNode;
 using qv::test::programWindow;
 
 QString xdotool(const QStringList& args) {
@@ -24,10 +25,6 @@ QString xdotool(const QStringList& args) {
     x.start(QStringLiteral("xdotool"), args);
     x.waitForFinished(30000);
     return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
-}
-
-void clickAt(const QPoint& p) {
-    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "--delay", "60", "1"});
 }
 
 bool focusWindow(const QString& title) {
@@ -49,18 +46,6 @@ bool focusWindow(const QString& title) {
     return found;
 }
 
-// The first node of that role and name in any window of the program.
-AccessibleNode anywhere(const QDBusConnection& bus, const QString& role, const QString& name) {
-    const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
-                                 QStringLiteral("/org/a11y/atspi/accessible/root"));
-    for (const AccessibleNode& app : desktop.children())
-        if (app.name() == QLatin1String("Quorvel"))
-            for (const AccessibleNode& w : app.children())
-                if (const AccessibleNode hit = w.findNamed(role, name); !hit.isNull())
-                    return hit;
-    return {};
-}
-
 // The window of the program that shows this label.
 AccessibleNode windowWithLabel(const QDBusConnection& bus, const QString& text) {
     const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
@@ -71,14 +56,6 @@ AccessibleNode windowWithLabel(const QDBusConnection& bus, const QString& text) 
                 if (!w.findNamed(QStringLiteral("label"), text).isNull())
                     return w;
     return {};
-}
-
-bool clickNode(const std::function<AccessibleNode()>& find) {
-    AccessibleNode node;
-    if (!qv::test::waitFor([&] { return !(node = find()).isNull() && node.extents().width() > 0; }, 15000))
-        return false;
-    clickAt(node.extents().center());
-    return true;
 }
 
 TEST(NoteToolsProgram, ReplaceAllReachesTheStoredNote) {
@@ -117,32 +94,26 @@ TEST(NoteToolsProgram, ReplaceAllReachesTheStoredNote) {
     ASSERT_TRUE(focusWindow(QStringLiteral("Untitled - Quorvel")));
     xdotool({"type", "--delay", "20", "Errands"});
     const auto editor = [&] { return programWindow(bus, QStringLiteral("Errands - Quorvel")); };
-    ASSERT_TRUE(clickNode([&] {
-        const AccessibleNode w = editor();
-        return w.isNull() ? w : w.findNamed(QStringLiteral("page tab"), QStringLiteral("Description"));
-    }));
-    ASSERT_TRUE(clickNode([&] {
-        const AccessibleNode w = editor();
-        return w.isNull() ? w : w.findNamed(QStringLiteral("text"), QStringLiteral("Description"));
-    }));
+    ASSERT_TRUE(clickNode(editor, QStringLiteral("page tab"), QStringLiteral("Description")));
+    ASSERT_TRUE(clickNode(editor, QStringLiteral("text"), QStringLiteral("Description")));
     xdotool({"type", "--delay", "10", "tax and Tax"});
 
     // Replace All, from the note's Ctrl+H.
     xdotool({"key", "--clearmodifiers", "ctrl+h"});
     ASSERT_TRUE(focusWindow(QStringLiteral("Find and Replace"))) << qPrintable(qv::test::windowNames(bus).join('|'));
     xdotool({"type", "--delay", "10", "tax"});
-    ASSERT_TRUE(clickNode([&] { return anywhere(bus, QStringLiteral("combo box"), QStringLiteral("cxComboBox2")); }));
+    const auto find = [&] { return programWindow(bus, QStringLiteral("Find and Replace")); };
+    ASSERT_TRUE(clickNode(find, QStringLiteral("combo box"), QStringLiteral("cxComboBox2")));
     xdotool({"type", "--delay", "10", "fee"});
-    ASSERT_TRUE(clickNode([&] { return anywhere(bus, QStringLiteral("push button"), QStringLiteral("cxButton3")); }));
+    ASSERT_TRUE(clickNode(find, QStringLiteral("push button"), QStringLiteral("cxButton3")));
     const QString done = QStringLiteral("Search completed. 2 strings replaced.");
-    ASSERT_TRUE(clickNode([&] {
-        const AccessibleNode box = windowWithLabel(bus, done);
-        return box.isNull() ? box : box.findNamed(QStringLiteral("push button"), QStringLiteral("OK"));
-    })) << qPrintable(qv::test::windowNames(bus).join('|'));
+    ASSERT_TRUE(
+        clickNode([&] { return windowWithLabel(bus, done); }, QStringLiteral("push button"), QStringLiteral("OK")))
+        << qPrintable(qv::test::windowNames(bus).join('|'));
     ASSERT_TRUE(qv::test::waitFor([&] { return windowWithLabel(bus, done).isNull(); }));
     ASSERT_TRUE(focusWindow(QStringLiteral("Find and Replace")));
     xdotool({"key", "Escape"});
-    ASSERT_TRUE(qv::test::waitFor([&] { return programWindow(bus, QStringLiteral("Find and Replace")).isNull(); }));
+    ASSERT_TRUE(qv::test::waitFor([&] { return find().isNull(); }));
 
     // Applied with Ctrl+S, the window closes with Esc without a question.
     ASSERT_TRUE(focusWindow(QStringLiteral("Errands - Quorvel")));

@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 #include "app/Services.h"
 #include "dialogs/DialogRecorder.h"
+#include "editor/ColorDialogColors.h"
 #include "editor/RVFindFrm.h"
 #include "editor/SymbolFrm.h"
 #include "editor/TablePropertiesFrm.h"
@@ -583,4 +584,33 @@ TEST_F(NoteTools, TableAndSymbolCommandsOpenTheirDialogsOnTheEditor) {
     for (const char* dialog : {"TSymbolFrm", "TTablePropertiesFrm", "TTextWrappingFrm"})
         RegisterEditorDialog(dialog, {});
     qv::app::setEditor(nullptr);
+}
+
+// ---- Custom colours ------------------------------------------------------------------------------------
+
+TEST_F(NoteTools, CustomColoursKeepTheirStoredLinesAndWriteBlueGreenRed) {
+    const QString key = "\\Software\\Velmora\\Quorvel\\Options\\CustomColors";
+    {
+        qv::Registry reg;
+        ASSERT_TRUE(reg.openKey(key, true));
+        reg.writeString("ColorB", "0000ff"); // red, blue and green from the left
+        reg.writeString("ColorC", "");       // no text: not loaded
+        reg.writeString("Extra", "x=y");     // not a colour: kept as it was
+    }
+    QList<QColor> colors;
+    LoadColorDialogColors(colors);
+    ASSERT_EQ(colors.size(), 2);
+    EXPECT_EQ(colors[1], QColor(Qt::red));
+    EXPECT_EQ(ColorDialogLines(colors), QStringList({"ColorA=ffffff", "ColorB=0000ff", "Extra=x=y"}));
+
+    colors[0] = QColor(0x12, 0x34, 0x56);
+    SaveColorDialogColors(colors);
+    qv::Registry reg;
+    ASSERT_TRUE(reg.openKeyReadOnly(key));
+    EXPECT_EQ(reg.getValueNames(), QStringList({"ColorA", "ColorB", "Extra"}));
+    EXPECT_EQ(reg.readString("ColorA"), "563412");
+    EXPECT_EQ(reg.readString("Extra"), "x=y");
+    QList<QColor> back;
+    LoadColorDialogColors(back);
+    EXPECT_EQ(back, colors);
 }
