@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHeaderView>
 #include <QTableView>
 #include <QWidget>
@@ -203,4 +205,23 @@ QPoint GetFocusedCellPos(const QTableView* View, int Column) {
     if (!cell.intersects(View->viewport()->rect()))
         return none;
     return View->viewport()->mapTo(View->window(), QPoint(cell.left(), cell.top() + cell.height()));
+}
+
+QPoint CentredOverMainWindow(const QWidget* Main, const QSize& Size) {
+    QRect over;
+    if (Main && Main->isVisible())
+        over = Main->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        over = screen->geometry();
+    return {over.left() + (over.width() - Size.width()) / 2, over.top() + (over.height() - Size.height()) / 2};
+}
+
+QSize PlacedSize(QWidget* Window) {
+    if (!Window->testAttribute(Qt::WA_Resized) && !Window->isVisible())
+        Window->adjustSize();
+    return Window->isVisible() ? Window->frameGeometry().size() : Window->size();
+}
+
+void PlaceOverMainWindow(const QWidget* Main, QWidget* Window) {
+    Window->move(CentredOverMainWindow(Main, PlacedSize(Window)));
 }

@@ -19,6 +19,14 @@ void ShowHelpTopic(int Context);
 // The page of a context inside the program folder's Help folder; empty for an unknown context.
 QString HelpTopicFile(int Context);
 
+// Where a window of that size goes when a command opens it: centred over the main window (Main),
+// or on the screen while Main is hidden or absent (the program lives in the tray).
+QPoint CentredOverMainWindow(const QWidget* Main, const QSize& Size);
+// Moves the window there. A window never sized yet takes its size hint first, as its show would.
+void PlaceOverMainWindow(const QWidget* Main, QWidget* Window);
+// The size a placement goes by: the frame's once shown.
+QSize PlacedSize(QWidget* Window);
+
 // True when Start is not later than Finish; otherwise tells the user and gives false.
 bool CheckDateOrder(const QDateTime& Start, const QDateTime& Finish);
 bool CheckDateOrder(double Start, double Finish); // date serials

@@ -6,6 +6,7 @@
 #include "editor/SpellChecker.h"
 #include "platform/spell/Languages.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/winmsg/ModalDialog.h"
 #include "ui_AddDictionaryFrm.h"
 
 #include <QCompleter>
@@ -153,24 +154,17 @@ void TAddDictionaryFrm::btnAddClick() {
 }
 
 void RunAddDictionary(TSpellChecker* Checker, QWidget* MainWindow) {
-    // The flag goes back to what it was, so an outer dialog keeps it.
-    const bool wasActive = ModalDialogActive;
-    ModalDialogActive = true;
+    // The flag goes back to what it was on every way out, so an outer dialog keeps it.
+    qv::ModalDialogGuard modal;
     if (!AddDictionaryFrm)
         new TAddDictionaryFrm(MainWindow);
     TAddDictionaryFrm* f = AddDictionaryFrm;
     f->adjustSize();
-    if (MainWindow && MainWindow->isVisible()) {
-        const QRect m = MainWindow->frameGeometry();
-        f->move(m.left() + (m.width() - f->width()) / 2, m.top() + (m.height() - f->height()) / 2);
-    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
-        f->move(s->geometry().center() - QPoint(f->width() / 2, f->height() / 2));
-    }
+    PlaceOverMainWindow(MainWindow, f);
     f->FSpellChecker = Checker;
     QPointer<TAddDictionaryFrm> guard = f;
     qv::execDialog(f, QStringLiteral("TAddDictionaryFrm"));
     // Answered without being shown (tests): it goes now, as a closed one would.
     if (guard && !guard->isVisible())
         delete guard.data();
-    ModalDialogActive = wasActive;
 }

@@ -7,6 +7,7 @@
 #include "app/Services.h"
 #include "app/WinMain.h"
 #include "editor/EntryEditors.h"
+#include "editor/FindFrm.h"
 #include "editor/RecordPreviewFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
 #include "editor/SpellSettings.h"
@@ -423,6 +424,7 @@ void RegisterEditorParts() {
     RegisterTextWrappingDialog();
     RegisterSymbolDialog();
     RegisterTablePropertiesDialog();
+    RegisterFindWindow();
     ProgramParts& parts = qv::app::programParts();
     parts.createRichTextActionsDM = [] { return static_cast<QObject*>(new TRichTextActionsDM); };
     parts.createPopupMenuControlsFrm = [] { return static_cast<QWidget*>(new TPopupMenuControlsFrm); };

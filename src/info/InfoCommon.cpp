@@ -1,5 +1,6 @@
 #include "info/InfoCommon.h"
 
+#include "app/SharedFunctions.h"
 #include "app/ColorScheme.h"
 #include "app/Palette.h"
 #include "app/Services.h"
@@ -86,11 +87,7 @@ QWidget* MainWidget() {
 }
 
 void CenterOverMainWindow(QWidget* Window) {
-    QWidget* main = MainWidget();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect over = main && main->isVisible() ? main->geometry() : (screen ? screen->availableGeometry() : QRect());
-    const QSize s = Window->sizeHint().expandedTo(Window->size());
-    Window->move(over.left() + (over.width() - s.width()) / 2, over.top() + (over.height() - s.height()) / 2);
+    PlaceOverMainWindow(MainWidget(), Window);
 }
 
 void ExecAndRelease(QDialog* Dialog, const QString& Name) {

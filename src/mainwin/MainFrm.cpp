@@ -819,6 +819,7 @@ void TMainFrm::FormCreate() {
         return;
     }
     installEntryCommands();
+    installWindowCommands();
     // Opening the database has filled the grid already; fill only if that did not happen.
     FillEntriesGrid(false);
     FStarting = false;
@@ -1008,17 +1009,14 @@ void TMainFrm::dxBarButtonOpenCalendar() {
 void TMainFrm::dxBarButtonOptions() {
     if (!OptionsFrm)
         return;
-    const QRect screen =
-        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
-    QRect r(QPoint(), OptionsFrm->sizeHint());
-    if (isVisible()) {
-        r.moveCenter(geometry().center());
-        if (r.top() < screen.top() || r.bottom() > screen.bottom())
-            r.moveCenter(screen.center());
-    } else {
-        r.moveCenter(screen.center());
-    }
-    OptionsFrm->move(r.topLeft());
+    const QSize size = PlacedSize(OptionsFrm);
+    QPoint at = CentredOverMainWindow(this, size);
+    // Options alone never opens reaching past the top or the bottom of the screen.
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
+    if (isVisible() && (at.y() < screen.top() || at.y() + size.height() > screen.bottom() + 1))
+        at = QPoint(screen.left() + (screen.width() - size.width()) / 2,
+                    screen.top() + (screen.height() - size.height()) / 2);
+    OptionsFrm->move(at);
     qv::execDialog(OptionsFrm, QStringLiteral("OptionsFrm"));
 }
 
@@ -1046,10 +1044,7 @@ void TMainFrm::dxBarButtonTipOfTheDay() {
 
 void TMainFrm::dxBarButtonColorSchemeClick() {
     auto* dlg = ColorSchemeFrm ? ColorSchemeFrm : new TColorSchemeFrm(this);
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
-    const QSize s = dlg->sizeHint().expandedTo(dlg->size());
-    const QRect over = isVisible() ? geometry() : screen;
-    dlg->move(over.left() + (over.width() - s.width()) / 2, over.top() + (over.height() - s.height()) / 2);
+    placeOverMainWindow(dlg);
     qv::execDialog(dlg, QStringLiteral("ColorSchemeFrm"));
 }
 

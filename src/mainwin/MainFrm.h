@@ -208,7 +208,9 @@ public:
     void dxBarButtonGoToDateTrayClick();
     void dxBarButtonColorSchemeClick();
     // Commands that open a window of their own (WindowCommands.cpp).
+    // Centred over the main window, or on the screen while the main window is hidden.
     void placeOverMainWindow(QWidget* window);
+    void dxBarButtonFindClick();
     void dxBarButtonBackupClick();
     void dxBarButtonRestoreClick();
     void dxBarButtonImportClick();
@@ -320,6 +322,7 @@ private:
     void installStorageHandlers();
     void removeStorageHandlers();
     void installEntryCommands();
+    void installWindowCommands();
     void installGridEditing();
     void installColumnFitting();
     void fitGridColumns();

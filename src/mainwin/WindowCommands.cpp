@@ -1,5 +1,7 @@
 // The main window's commands that open a window of their own.
+#include "app/SharedFunctions.h"
 #include "mainwin/EntriesListFrm.h"
+#include "mainwin/FindWindowSeam.h"
 #include "mainwin/ImportWizardSeam.h"
 #include "mainwin/MainFrm.h"
 #include "platform/ui/Dialogs.h"
@@ -7,10 +9,9 @@
 #include "store/DatabasesExp.h"
 #include "store/RestoreFrm.h"
 
+#include <QAction>
 #include <QDialog>
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 
 #include <memory>
 
@@ -21,16 +22,50 @@ void closeDayEntriesList() {
 }
 } // namespace
 
-void TMainFrm::placeOverMainWindow(QWidget* window) {
-    const QSize size = window->sizeHint().expandedTo(window->size());
-    if (isVisible()) {
-        const QRect over = geometry();
-        window->move(over.left() + (over.width() - size.width()) / 2, over.top() + (over.height() - size.height()) / 2);
-        return;
+void TMainFrm::installWindowCommands() {
+    // The shortcuts work in every interface style: the window itself carries the commands too,
+    // so a hidden menu bar does not take them away.
+    const std::pair<const char*, QKeySequence> shortcuts[] = {
+        {"dxBarButtonOptions", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {"dxBarButtonFind", QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {"dxBarButtonPrint", QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {"dxBarButtonDrevant", QKeySequence(Qt::CTRL | Qt::Key_1)},
+        {"dxBarButtonFerrolin", QKeySequence(Qt::CTRL | Qt::Key_2)},
+    };
+    for (const auto& [name, keys] : shortcuts) {
+        QAction* a = action(QString::fromLatin1(name));
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
     }
-    // Living in the tray: the middle of the screen.
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
-    window->move(screen.center() - QPoint(size.width() / 2, size.height() / 2));
+    if (findWindowInstalled())
+        onCommand("dxBarButtonFind", [this] { dxBarButtonFindClick(); });
+}
+
+void TMainFrm::placeOverMainWindow(QWidget* window) {
+    PlaceOverMainWindow(this, window);
+}
+
+void TMainFrm::dxBarButtonFindClick() {
+    QWidget* find = openFindWindow();
+    if (find && find->isVisible()) {
+        if (find->isMinimized())
+            find->showNormal();
+        find->raise();
+        find->activateWindow();
+    }
+    find = createFindWindow();
+    if (!find)
+        return;
+    placeOverMainWindow(find);
+    if (find->isMinimized())
+        find->showNormal();
+    else
+        find->show();
+    // Shown, its frame is known: centred by its outer size.
+    placeOverMainWindow(find);
+    find->raise();
+    find->activateWindow();
 }
 
 void TMainFrm::dxBarButtonBackupClick() {

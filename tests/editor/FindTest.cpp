@@ -1,0 +1,409 @@
+// The Find window on a real calendar.qvd, opened with the main window's Find command and driven as a
+// user would: typing a text, ticking options, clicking Find, double-clicking a result.
+#include "app/ColorSchemeFrm.h"
+#include "app/Localization.h"
+#include "app/OptionsFrm.h"
+#include "app/WinMain.h"
+#include "editor/AddDictionaryFrm.h"
+#include "editor/AppointmentsFrm.h"
+#include "editor/EntryEditors.h"
+#include "editor/EntrySearch.h"
+#include "editor/FindFrm.h"
+#include "editor/PopupMenuControlsFrm.h"
+#include "editor/RecurrenceSelectionFrm.h"
+#include "editor/RichTextActionsDM.h"
+#include "editor/SpellCommands.h"
+#include "mainwin/EntriesModel.h"
+#include "mainwin/FindWindowSeam.h"
+#include "mainwin/GridView.h"
+#include "mainwin/MainFrm.h"
+#include "platform/core/DateSerial.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/DateNavigator.h"
+#include "platform/richtext/NoteStream.h"
+#include "platform/ui/Skins.h"
+#include "platform/winmsg/ModalDialog.h"
+#include "store/BackupFrm.h"
+#include "store/DatabasesDM.h"
+#include "store/EntryStorage.h"
+#include "ui_FindFrm.h"
+#include "CalendarRows.h"
+#include "TestEnvironment.h"
+#include "dialogs/DialogRecorder.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTextDocument>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+double at(int y, int m, int d, int h = 0) {
+    return qv::toDateSerial(QDateTime(QDate(y, m, d), QTime(h, 0)));
+}
+
+// What a real double click sends: press, release, double click, release.
+void doubleClick(QWidget* w, const QPoint& p) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, p);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, p);
+}
+
+QByteArray note(const QString& text) {
+    QTextDocument doc;
+    doc.setPlainText(text);
+    return qv::rt::writeNoteStream(&doc);
+}
+
+class FindTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<qv::test::TestEnvironment>();
+        qv::SkinLibrary::reload();
+        options = std::make_unique<TOptionsFrm>();
+        db = std::make_unique<TDatabasesDM>();
+        module = std::make_unique<TRichTextActionsDM>();
+        palette = std::make_unique<TPopupMenuControlsFrm>();
+        RegisterRecurrenceQuestion();
+        RegisterEntryEditors();
+        RegisterFindWindow();
+        dialogs = std::make_unique<qv::test::DialogRecorder>();
+        main = std::make_unique<TMainFrm>();
+        ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
+        ConnectSpellingCommands(main.get(), module->FSpellChecker);
+        main->setGeometry(200, 150, 900, 640);
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    }
+    void TearDown() override {
+        delete FindFrm;
+        for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
+            delete f;
+        main.reset();
+        dialogs.reset();
+        setEntryEditors(nullptr);
+        setRecurrenceQuestion({});
+        setFindWindowFactory({});
+        palette.reset();
+        module.reset();
+        db.reset();
+        options.reset();
+        cxSchedulerStorage1.clear();
+        CloseLanguageFile();
+    }
+
+    qint64 addRow(const QVariantMap& columns) { return qv::test::insertCalendarRow(db->ADOConnection1, columns); }
+    qint64 addEntry(const QString& title, const QVariantMap& more = {}) {
+        QVariantMap row{{"Title", title}, {"B_Date", at(2024, 5, 6, 9)}, {"End_Date", at(2024, 5, 6, 10)}};
+        for (auto it = more.begin(); it != more.end(); ++it)
+            row.insert(it.key(), it.value());
+        return addRow(row);
+    }
+    // Daily from 6 May 2024 at nine, ending after count occurrences (0: no end); the listed
+    // occurrences are deleted.
+    qint64 addSeries(const QString& title, int count, const QList<int>& deleted) {
+        const qint64 id = addEntry(title, {{"Repeat", "1"},
+                                           {"Per_Type", count ? "1" : "0"},
+                                           {"Repeat_Count", count},
+                                           {"Count_Val", 1},
+                                           {"HasException", deleted.isEmpty() ? "N" : "Y"}});
+        for (int i : deleted)
+            addRow({{"OwnerID", id},
+                    {"Type", "3"},
+                    {"Title", title},
+                    {"Repeat", "1"},
+                    {"RecurrenceIndex", i},
+                    {"B_Date", at(2024, 5, 6 + i, 9)},
+                    {"End_Date", at(2024, 5, 6 + i, 10)}});
+        return id;
+    }
+
+    TFindFrm* openFind() {
+        main->action(QStringLiteral("dxBarButtonFind"))->trigger();
+        EXPECT_TRUE(FindFrm && FindFrm->isVisible());
+        return FindFrm;
+    }
+    // Types the text and clicks Find; waits for the count.
+    QStringList search(const QString& text) {
+        TFindFrm* f = FindFrm;
+        f->ui->cxComboBox3->lineEdit()->selectAll();
+        QTest::keyClicks(f->ui->cxComboBox3->lineEdit(), text);
+        QTest::mouseClick(f->ui->cxButton1, Qt::LeftButton);
+        EXPECT_TRUE(qv::test::waitFor([f] { return !f->Searching(); }, 20000));
+        return results();
+    }
+    QStringList results() const {
+        QStringList out;
+        for (int i = 0; i < FindFrm->ui->cxListView1->topLevelItemCount(); ++i)
+            out << FindFrm->ui->cxListView1->topLevelItem(i)->text(0);
+        return out;
+    }
+    void tick(QCheckBox* box, bool on) {
+        if (box->isChecked() != on)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        ASSERT_EQ(box->isChecked(), on);
+    }
+
+    std::unique_ptr<qv::test::TestEnvironment> env;
+    std::unique_ptr<TOptionsFrm> options;
+    std::unique_ptr<TDatabasesDM> db;
+    std::unique_ptr<TRichTextActionsDM> module;
+    std::unique_ptr<TPopupMenuControlsFrm> palette;
+    std::unique_ptr<qv::test::DialogRecorder> dialogs;
+    std::unique_ptr<TMainFrm> main;
+};
+
+TEST(TextMatching, CaseAndWholeWords) {
+    struct Case {
+        const char* text;
+        const char* needle;
+        bool matchCase, wholeWords, found;
+    };
+    const Case cases[] = {
+        {"Dentist at nine", "dentist", false, false, true},
+        {"Dentist at nine", "dentist", true, false, false},
+        {"Dentists", "Dentist", false, true, false},
+        {"the Dentist, then", "dentist", false, true, true},
+        // A whole word found later counts although an earlier hit is inside a word.
+        {"Dentists and Dentist", "Dentist", true, true, true},
+        {"x_y", "x", false, true, true},
+        {"anything", "", false, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextContains(c.text, c.needle, c.matchCase, c.wholeWords), c.found) << c.text << " / " << c.needle;
+}
+
+TEST_F(FindTest, WhatIsFoundAndWhatIsNot) {
+    addEntry("Dentist");
+    addEntry("Call the dentist", {{"Completion", 100}});
+    addEntry("Appointment", {{"Description", note("bring the dentist's card")}});
+    addSeries("Dentist every day, all deleted", 2, {0, 1});
+    addSeries("Dentist every day, one left", 3, {0, 1});
+    const qint64 open = addSeries("Dentist forever", 0, {0, 1});
+    // A changed occurrence is an entry of its own; a deleted one is never listed.
+    addRow({{"OwnerID", open},
+            {"Type", "4"},
+            {"Title", "Dentist moved"},
+            {"Repeat", "1"},
+            {"RecurrenceIndex", 3},
+            {"B_Date", at(2024, 5, 9, 11)},
+            {"End_Date", at(2024, 5, 9, 12)}});
+    db->ReloadEntries();
+    main->action(QStringLiteral("dxBarButtonShowCompleted"))->trigger(); // off
+    ASSERT_FALSE(main->FShowCompleted);
+
+    TFindFrm* f = openFind();
+    EXPECT_FALSE(f->ui->cxCheckBox5->isChecked()) << "follows the main window";
+    tick(f->ui->cxCheckBox1, false);
+    EXPECT_EQ(search("dentist"),
+              (QStringList{"Dentist", "Dentist every day, one left", "Dentist forever", "Dentist moved"}));
+    EXPECT_EQ(f->ui->Label1->text(), "Found 4 record(s)");
+
+    tick(f->ui->cxCheckBox1, true);
+    tick(f->ui->cxCheckBox5, true);
+    EXPECT_EQ(search("dentist"), (QStringList{"Dentist", "Call the dentist", "Appointment",
+                                              "Dentist every day, one left", "Dentist forever", "Dentist moved"}));
+    EXPECT_TRUE(main->FShowCompleted == false) << "the window's box is never written back";
+
+    tick(f->ui->cxCheckBox4, true);
+    tick(f->ui->cxCheckBox3, true);
+    EXPECT_EQ(search("Dentist"),
+              (QStringList{"Dentist", "Dentist every day, one left", "Dentist forever", "Dentist moved"}));
+    EXPECT_TRUE(search("nothing like it").isEmpty());
+    EXPECT_EQ(f->ui->Label1->text(), "Found 0 record(s)");
+    EXPECT_FALSE(f->ui->cxButton3->isEnabled());
+
+    // The main window's Show Completed reaches the open window.
+    main->action(QStringLiteral("dxBarButtonShowCompleted"))->trigger();
+    EXPECT_TRUE(f->ui->cxCheckBox5->isChecked());
+}
+
+TEST_F(FindTest, ANoteThatCannotBeReadIsSkippedAndCounted) {
+    addEntry("Plain", {{"Description", QByteArray("QVNOTE\x01\x00garbage", 15)}});
+    addEntry("Other", {{"Description", note("plain words")}});
+    db->ReloadEntries();
+    TFindFrm* f = openFind();
+    tick(f->ui->cxCheckBox1, true);
+    EXPECT_EQ(search("words"), QStringList{"Other"});
+    EXPECT_EQ(f->ui->Label1->text(), "Found 1 record(s) 1 note(s) could not be read.");
+}
+
+TEST_F(FindTest, ASearchCanBeStoppedAndTheWindowAnswersMeanwhile) {
+    {
+        qv::db::Transaction t(db->ADOConnection1);
+        for (int i = 0; i < 20000; ++i)
+            addEntry(QStringLiteral("Entry %1").arg(i), {{"Description", note(QStringLiteral("note %1").arg(i))}});
+        t.commit();
+    }
+    TFindFrm* f = openFind();
+    tick(f->ui->cxCheckBox1, true);
+    QTest::keyClicks(f->ui->cxComboBox3->lineEdit(), "note 39");
+    QTest::mouseClick(f->ui->cxButton1, Qt::LeftButton);
+    ASSERT_TRUE(f->Searching());
+    EXPECT_EQ(f->ui->Label1->text(), "Search...");
+    // The Find button has become Stop.
+    EXPECT_EQ(f->ui->cxButton1->text(), "Stop");
+    ASSERT_TRUE(qv::test::waitFor([f] { return f->ui->cxProgressBar1->value() > 0; }));
+    QTest::mouseClick(f->ui->cxButton1, Qt::LeftButton);
+    EXPECT_FALSE(f->Searching());
+    EXPECT_EQ(f->ui->cxButton1->text(), "Find");
+    EXPECT_TRUE(f->ui->Label1->text().startsWith("Found "));
+    EXPECT_LT(results().size(), 1111) << "stopped before the end";
+}
+
+TEST_F(FindTest, HistoryKeepsTenAndATextWithoutItsNumberStillCounts) {
+    addEntry("Dentist");
+    db->ReloadEntries();
+    TFindFrm* f = openFind();
+    for (int i = 0; i < 11; ++i)
+        search(QStringLiteral("text %1").arg(i));
+    EXPECT_EQ(f->ui->cxComboBox3->count(), 10);
+    EXPECT_EQ(f->ui->cxComboBox3->itemText(0), "text 10");
+    EXPECT_EQ(module->FSearchHistory.size(), 10);
+    {
+        qv::Registry reg;
+        ASSERT_TRUE(reg.openKeyReadOnly("\\Software\\Velmora\\Quorvel\\Search\\SearchStrings"));
+        EXPECT_EQ(reg.getValueNames().size(), 10);
+        EXPECT_EQ(reg.readString("String0"), "text 10");
+    }
+    // A known text further down trades places with the first.
+    search("text 5");
+    EXPECT_EQ(f->ui->cxComboBox3->itemText(0), "text 5");
+    EXPECT_EQ(f->ui->cxComboBox3->itemText(5), "text 10");
+
+    // A language whose count text lost its "%s" still shows the number.
+    const QString path = env->root() + QStringLiteral("/Lost.qvlg");
+    QFile lang(path);
+    ASSERT_TRUE(lang.open(QIODevice::WriteOnly));
+    lang.write("[Messages]\nApplication message6=Gefunden\n[Toolbars]\nFind=Suchen\n");
+    lang.close();
+    LoadLanguageFile(path);
+    EXPECT_EQ(f->ui->cxButton1->text(), "Suchen") << "the open window takes the new language";
+    EXPECT_EQ(search("Dentist"), QStringList{"Dentist"});
+    EXPECT_EQ(f->ui->Label1->text(), "Found 1 record(s)");
+}
+
+TEST_F(FindTest, ResultsOpenTheEditorOrSelectTheGridRow) {
+    addEntry("Dentist");
+    addEntry("Dentist again", {{"B_Date", at(2024, 5, 7, 9)}, {"End_Date", at(2024, 5, 7, 10)}});
+    const qint64 gone = addEntry("Dentist gone");
+    db->ReloadEntries();
+    main->cxDateNavigator1->selectRange(QDate(2024, 5, 6), QDate(2024, 5, 8));
+    TFindFrm* f = openFind();
+    ASSERT_EQ(search("dentist").size(), 3);
+    QTreeWidget* list = f->ui->cxListView1;
+    EXPECT_TRUE(list->hasFocus()) << "the list takes the focus after a search";
+
+    // A click on a row's right-hand icon selects it in the grid.
+    const QRect second = list->visualItemRect(list->topLevelItem(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(list->header()->sectionViewportPosition(1) + 8, second.center().y()));
+    const QModelIndexList selected = main->cxGrid1->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(main->cxGrid1->model()->row(selected[0].row()).title, "Dentist again");
+    EXPECT_TRUE(EntryEditorForms().FEditorForms().isEmpty());
+
+    // A double click on empty space does nothing; on a title it opens the editor.
+    doubleClick(list->viewport(), QPoint(10, list->viewport()->height() - 3));
+    EXPECT_TRUE(EntryEditorForms().FEditorForms().isEmpty());
+    const QRect first = list->visualItemRect(list->topLevelItem(0));
+    doubleClick(list->viewport(), QPoint(10, first.center().y()));
+    ASSERT_EQ(EntryEditorForms().FEditorForms().size(), 1) << dialogs->lastMessageText().toStdString();
+    EXPECT_EQ(EntryEditorForms().FEditorForms()[0]->windowTitle(), "Dentist - Quorvel");
+
+    // A row deleted after the search: "Record not found." and nothing opens.
+    qv::db::Query del(db->ADOConnection1, QStringLiteral("DELETE FROM Calendar WHERE ID = ?"));
+    del.bindInt(1, gone);
+    del.exec();
+    list->setCurrentItem(list->topLevelItem(2));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(dialogs->lastMessageText(), "Record not found.");
+    EXPECT_EQ(EntryEditorForms().FEditorForms().size(), 1);
+}
+
+TEST_F(FindTest, CommandsOpenTheirWindowsCentredOverTheMainWindowOrTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    auto centredOn = [](const QRect& over, const QSize& s) {
+        return QPoint(over.left() + (over.width() - s.width()) / 2, over.top() + (over.height() - s.height()) / 2);
+    };
+    // What each modal dialog's placement was when it came up.
+    std::vector<std::pair<QString, QRect>> shown;
+    dialogs->setDefault([&](const qv::DialogRequest& r) {
+        if (r.dialog)
+            shown.emplace_back(r.name, QRect(r.dialog->pos(), r.dialog->size()));
+        return qv::DialogAnswer::cancel();
+    });
+    const char* commands[] = {"dxBarButtonFind",   "dxBarButtonOptions", "dxBarButtonColorScheme",
+                              "dxBarButtonBackup", "dxBarButtonRestore", "dxBarButtonAddDictionary"};
+    for (bool hidden : {false, true}) {
+        if (hidden) {
+            main->hide();
+            delete FindFrm;
+        }
+        const QRect over = hidden ? screen : main->frameGeometry();
+        shown.clear();
+        for (const char* name : commands) {
+            QAction* a = main->action(QString::fromLatin1(name));
+            ASSERT_TRUE(a && a->isEnabled()) << name;
+            a->trigger();
+        }
+        ASSERT_TRUE(FindFrm);
+        EXPECT_EQ(FindFrm->pos(), centredOn(over, FindFrm->frameGeometry().size())) << "hidden " << hidden;
+        ASSERT_EQ(shown.size(), std::size(commands) - 1);
+        for (const auto& [name, rect] : shown)
+            EXPECT_EQ(rect.topLeft(), centredOn(over, rect.size())) << name.toStdString() << " hidden " << hidden;
+    }
+    main->show();
+    // Find again while the window is minimized: back, in front, centred again.
+    FindFrm->move(0, 0);
+    FindFrm->showMinimized();
+    main->action(QStringLiteral("dxBarButtonFind"))->trigger();
+    EXPECT_FALSE(FindFrm->isMinimized());
+    EXPECT_EQ(FindFrm->pos(), centredOn(main->frameGeometry(), FindFrm->frameGeometry().size()));
+}
+
+TEST_F(FindTest, OptionsNeverStartsPastTheScreenEdge) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QPoint where;
+    dialogs->setDefault([&](const qv::DialogRequest& r) {
+        if (r.dialog)
+            where = r.dialog->pos();
+        return qv::DialogAnswer::cancel();
+    });
+    main->move(screen.left() + 10, screen.bottom() - 120);
+    QTest::qWait(0);
+    main->action(QStringLiteral("dxBarButtonOptions"))->trigger();
+    const QSize s = OptionsFrm->size();
+    EXPECT_EQ(where, QPoint(screen.left() + (screen.width() - s.width()) / 2,
+                            screen.top() + (screen.height() - s.height()) / 2));
+}
+
+TEST_F(FindTest, AddDictionaryLeavesTheModalFlagAsItFoundIt) {
+    for (bool before : {false, true}) {
+        ModalDialogActive = before;
+        bool during = false;
+        dialogs->answerNext([&](const qv::DialogRequest&) {
+            during = ModalDialogActive;
+            return qv::DialogAnswer::cancel();
+        });
+        main->action(QStringLiteral("dxBarButtonAddDictionary"))->trigger();
+        EXPECT_TRUE(during);
+        EXPECT_EQ(ModalDialogActive, before);
+    }
+    ModalDialogActive = false;
+}
+
+} // namespace
