@@ -1,0 +1,156 @@
+// The Find window's search over 100,000 entries whose notes average 2 KB, by titles alone and with
+// the notes parsed, beside the floor: a bare SQLCipher read of the same columns in the same order.
+#include "editor/EntrySearch.h"
+#include "platform/core/DateSerial.h"
+#include "platform/db/Database.h"
+#include "platform/richtext/NoteStream.h"
+#include "platform/scheduler/SchedulerStorage.h"
+#include "../RatioReporter.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kEntries = 100000;
+
+// About 2 KB of stream: a dozen paragraphs, some words bold.
+QByteArray buildNote(int i) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (int p = 0; p < 12; ++p) {
+        if (p)
+            c.insertBlock();
+        c.insertText(QStringLiteral("Paragraph %1 of note %2, about the ").arg(p).arg(i), QTextCharFormat());
+        c.insertText(QStringLiteral("meeting"), bold);
+        c.insertText(QStringLiteral(" and what to bring along."), QTextCharFormat());
+    }
+    return qv::rt::writeNoteStream(&doc);
+}
+
+struct Data {
+    QTemporaryDir dir;
+    QString path;
+    qv::db::Connection connection;
+    qv::SchedulerStorage storage;
+    qint64 noteBytes = 0;
+
+    Data() {
+        path = dir.filePath(QStringLiteral("calendar.qvd"));
+        QFile::copy(QStringLiteral(QV_EMPTY_CALENDAR), path);
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        connection.open(path, qv::db::OpenMode::Exclusive);
+        qv::db::Transaction tx(connection);
+        qv::db::Query q(connection, QStringLiteral("INSERT INTO Calendar (Title, B_Date, End_Date, Completion, "
+                                                   "Description) VALUES (?, ?, ?, ?, ?)"));
+        const double start = qv::toDateSerial(QDateTime(QDate(2025, 3, 5), QTime(9, 0)));
+        for (int i = 0; i < kEntries; ++i) {
+            // A few distinct notes, so that building them does not dominate the set-up.
+            static QByteArray notes[16];
+            QByteArray& note = notes[i % 16];
+            if (note.isEmpty())
+                note = buildNote(i);
+            noteBytes += note.size();
+            q.reset();
+            q.bindText(1, QStringLiteral("Entry %1").arg(i));
+            q.bindDouble(2, start + i % 900);
+            q.bindDouble(3, start + i % 900 + 1.0 / 24);
+            q.bindInt(4, i % 7 == 0 ? 100 : 0);
+            q.bindBlob(5, note);
+            q.exec();
+        }
+        tx.commit();
+    }
+    static Data& get() {
+        static Data d;
+        return d;
+    }
+};
+
+// The floor: every row, the columns the search reads, straight through SQLite's API.
+void bareRead(bool notes) {
+    sqlite3* db = Data::get().connection.handle();
+    sqlite3_stmt* st = nullptr;
+    const char* sql = notes ? "SELECT ID, Type, Completion, Title, Repeat, OwnerID, Per_Type, Repeat_Count, "
+                              "Description FROM Calendar ORDER BY ID"
+                            : "SELECT ID, Type, Completion, Title, Repeat, OwnerID, Per_Type, Repeat_Count "
+                              "FROM Calendar ORDER BY ID";
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    qint64 sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        sum += sqlite3_column_int64(st, 0) + sqlite3_column_bytes(st, 3) + sqlite3_column_int(st, 2);
+        benchmark::DoNotOptimize(sqlite3_column_text(st, 3));
+        benchmark::DoNotOptimize(sqlite3_column_text(st, 1));
+        if (notes)
+            benchmark::DoNotOptimize(sqlite3_column_blob(st, 8)), sum += sqlite3_column_bytes(st, 8);
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum);
+}
+
+void search(benchmark::State& state, bool notes) {
+    Data& d = Data::get();
+    TEntrySearchOptions options;
+    options.text = QStringLiteral("zebra"); // in no title and no note: every row and note is read
+    options.searchDescription = notes;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        TEntrySearch s(d.connection, d.storage, options);
+        while (s.Step(256)) {
+        }
+        hits = s.Hits().size();
+    }
+    state.counters["hits"] = double(hits);
+}
+
+void BM_BareReadTitles(benchmark::State& state) {
+    for (auto _ : state)
+        bareRead(false);
+}
+void BM_SearchTitles(benchmark::State& state) {
+    search(state, false);
+}
+void BM_BareReadWithNotes(benchmark::State& state) {
+    for (auto _ : state)
+        bareRead(true);
+    state.counters["note KB"] = double(Data::get().noteBytes) / kEntries / 1024;
+}
+void BM_SearchWithNotes(benchmark::State& state) {
+    search(state, true);
+}
+
+BENCHMARK(BM_BareReadTitles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchTitles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareReadWithNotes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWithNotes)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Data::get();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* a, const char* b) {
+        const double x = reporter.times[a], y = reporter.times[b];
+        return y > 0 ? x / y : 0.0;
+    };
+    std::printf("search titles / bare read: %.2f (goal <= 2)\n", ratio("BM_SearchTitles", "BM_BareReadTitles"));
+    std::printf("search with notes / bare read with notes: %.2f (goal <= 5)\n",
+                ratio("BM_SearchWithNotes", "BM_BareReadWithNotes"));
+    benchmark::Shutdown();
+    return 0;
+}
