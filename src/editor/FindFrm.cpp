@@ -6,16 +6,19 @@
 #include "app/Palette.h"
 #include "app/SharedFunctions.h"
 #include "editor/EntrySearch.h"
+#include "editor/ReportSeam.h"
 #include "editor/RichTextActionsDM.h"
 #include "editor/SearchSettings.h"
 #include "mainwin/FindWindowSeam.h"
 #include "mainwin/MainFrm.h"
+#include "platform/richtext/RichText.h"
 #include "platform/ui/MessageBox.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
 #include "ui_FindFrm.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -23,6 +26,9 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QStyle>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
 #include <QTimer>
 
 #include <cmath>
@@ -77,6 +83,7 @@ TFindFrm::TFindFrm(QWidget* parent) : QWidget(parent, Qt::Window), ui(std::make_
             cxButton1Click();
     });
     connect(ui->cxButton2, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->cxButton3, &QPushButton::clicked, this, &TFindFrm::cxButton3Click);
     connect(ui->cxComboBox3, &QComboBox::editTextChanged, this, &TFindFrm::cxComboBox3PropertiesChange);
     connect(ui->cxListView1, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { OpenItem(item, 1); });
@@ -323,8 +330,7 @@ void TFindFrm::FinishSearch(bool Stopped) {
                        : QStringLiteral("Find"));
     ui->cxButton1->setAccessibleName(ui->cxButton1->text());
     cxComboBox3PropertiesChange();
-    // Printing the list needs the report window, which this program does not have yet.
-    ui->cxButton3->setEnabled(false);
+    UpdatePrintButton();
     if (ui->cxListView1->topLevelItemCount() > 0) {
         ui->cxListView1->setCurrentItem(ui->cxListView1->topLevelItem(0));
         ui->cxListView1->setFocus();
@@ -377,8 +383,67 @@ void TFindFrm::OpenFoundRecord(const QString& Id, int Mode) {
 
 void TFindFrm::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (!Searching())
-        ui->cxButton3->setEnabled(false);
+    UpdatePrintButton();
+}
+
+void TFindFrm::UpdatePrintButton() {
+    // Without the report window there is nowhere to print the list to.
+    ui->cxButton3->setEnabled(!Searching() && ui->cxListView1->topLevelItemCount() > 0 && bool(ReportOutput().Show));
+}
+
+void TFindFrm::cxButton3Click() {
+    const TReportOutput& report = ReportOutput();
+    if (!report.Show || (report.Busy && report.Busy()))
+        return;
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat keywords;
+    keywords.setFontFamilies({QStringLiteral("Arial")});
+    keywords.setFontPointSize(10);
+    keywords.setFontWeight(QFont::Bold);
+    keywords.setFontItalic(true);
+    keywords.setForeground(QColor(0x03, 0x7E, 0xE2));
+    c.setBlockCharFormat(keywords);
+    c.insertText(FResultsHeading, keywords);
+    c.insertBlock(QTextBlockFormat(), keywords);
+    c.insertBlock(QTextBlockFormat(), keywords);
+    const int rows = ui->cxListView1->topLevelItemCount();
+    qv::rt::TableStyle style;
+    style.color = clWhite;
+    style.borderColor = style.cellBorderColor = qv::rgbColor(0xF4, 0xF4, 0xF4);
+    style.borderWidth = style.cellBorderWidth = 1;
+    style.widthPercent = 100;
+    style.cellPadding = 2;
+    QTextTable* table = qv::rt::insertTable(c, rows + 1, 2, style);
+    QTextTableFormat tf = table->format();
+    tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 20), QTextLength()});
+    table->setFormat(tf);
+    QTextCharFormat subheading = keywords;
+    subheading.setForeground(Qt::black);
+    for (int col = 0; col < 2; ++col) {
+        QTextTableCell cell = table->cellAt(0, col);
+        QTextCharFormat f = cell.format();
+        f.setBackground(QColor(0xF4, 0xF4, 0xF4));
+        cell.setFormat(f);
+    }
+    QTextCursor title = table->cellAt(0, 1).firstCursorPosition();
+    title.insertText(QStringLiteral("Title"), subheading);
+    qv::rt::setCellVerticalAlignment(table, 0, 1, Qt::AlignVCenter);
+    QByteArray icon;
+    {
+        QBuffer buffer(&icon);
+        buffer.open(QIODevice::WriteOnly);
+        listImage(this, 0).pixmap(16, 16).toImage().save(&buffer, "PNG");
+    }
+    for (int i = 0; i < rows; ++i) {
+        QTextCursor picture = table->cellAt(i + 1, 0).firstCursorPosition();
+        qv::rt::insertPicture(picture, icon);
+        QTextCursor text = table->cellAt(i + 1, 1).firstCursorPosition();
+        text.insertText(ui->cxListView1->topLevelItem(i)->text(0), QTextCharFormat());
+        qv::rt::setCellVerticalAlignment(table, i + 1, 1, Qt::AlignVCenter);
+    }
+    doc.setModified(false);
+    report.Show(doc);
 }
 
 void TFindFrm::keyPressEvent(QKeyEvent* e) {

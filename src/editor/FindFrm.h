@@ -39,6 +39,8 @@ public:
     void AddResultItem(int ImageIndex, const QString& Title, qint64 Id);
     // Mode 1 opens the entry's editor, mode 2 selects it in the main window's grid.
     void OpenFoundRecord(const QString& Id, int Mode);
+    // Print: the results as a table in the report window.
+    void cxButton3Click();
     // The count text with its first "%s" replaced.
     static QString FoundCountText(const QString& Pattern, int Count);
 
@@ -54,7 +56,7 @@ private:
     void SearchSlice();
     void FinishSearch(bool Stopped);
     void OpenItem(QTreeWidgetItem* Item, int Mode);
-    void FitColumns();
+    void UpdatePrintButton();
 
     std::unique_ptr<TEntrySearch> m_search;
     QTimer* m_sliceTimer = nullptr;

@@ -3,6 +3,7 @@
 #include "app/FormRegistry.h"
 #include "app/Localization.h"
 #include "app/Services.h"
+#include "editor/ReportSeam.h"
 #include "editor/RichTextActionsDM.h"
 #include "mainwin/EntryEditorSeam.h"
 #include "platform/richtext/NoteOutput.h"
@@ -237,6 +238,7 @@ void RegisterReportPart() {
             PageSetup();
     });
     RegisterModuleCommand(QStringLiteral("ActionPrintPreview1"), [](QAction*) { PrintPreview(); });
+    SetReportOutput({&ReportWindowBusy, [](const QTextDocument& doc) { ShowReportDocument(doc); }});
 
     // The print settings come with the command module.
     ProgramParts& parts = qv::app::programParts();

@@ -11,6 +11,7 @@
 #include "editor/FindFrm.h"
 #include "editor/PopupMenuControlsFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
+#include "editor/ReportSeam.h"
 #include "editor/RichTextActionsDM.h"
 #include "editor/SpellCommands.h"
 #include "mainwin/EntriesModel.h"
@@ -23,6 +24,9 @@
 #include "platform/richtext/NoteStream.h"
 #include "platform/ui/Skins.h"
 #include "platform/winmsg/ModalDialog.h"
+#include "platform/richtext/RichTextEditor.h"
+#include "print/PrintPreviewFrm1.h"
+#include "print/ReportCommands.h"
 #include "store/BackupFrm.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
@@ -43,6 +47,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -79,6 +85,7 @@ protected:
         RegisterRecurrenceQuestion();
         RegisterEntryEditors();
         RegisterFindWindow();
+        RegisterReportPart();
         dialogs = std::make_unique<qv::test::DialogRecorder>();
         main = std::make_unique<TMainFrm>();
         ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
@@ -89,6 +96,8 @@ protected:
     }
     void TearDown() override {
         delete FindFrm;
+        delete PrintPreviewFrm1;
+        SetReportOutput({});
         for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
             delete f;
         main.reset();
@@ -332,6 +341,38 @@ TEST_F(FindTest, ResultsOpenTheEditorOrSelectTheGridRow) {
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(dialogs->lastMessageText(), "Record not found.");
     EXPECT_EQ(EntryEditorForms().FEditorForms().size(), 1);
+}
+
+TEST_F(FindTest, PrintPutsTheResultsIntoTheReportWindowOnce) {
+    addEntry("Dentist");
+    addEntry("Dentist again");
+    db->ReloadEntries();
+    TFindFrm* f = openFind();
+    EXPECT_FALSE(f->ui->cxButton3->isEnabled()) << "nothing to print yet";
+    ASSERT_EQ(search("dentist").size(), 2);
+    ASSERT_TRUE(f->ui->cxButton3->isEnabled());
+    QTest::mouseClick(f->ui->cxButton3, Qt::LeftButton);
+    ASSERT_TRUE(PrintPreviewFrm1 && PrintPreviewFrm1->isVisible());
+    QTextDocument* doc = PrintPreviewFrm1->cxRichViewEdit1->document();
+    EXPECT_TRUE(doc->toPlainText().startsWith("Search results:"));
+    EXPECT_FALSE(doc->isModified());
+    QTextTable* table = nullptr;
+    for (QTextFrame* frame : doc->rootFrame()->childFrames())
+        if ((table = qobject_cast<QTextTable*>(frame)))
+            break;
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rows(), 3);
+    EXPECT_EQ(table->columns(), 2);
+    EXPECT_EQ(table->cellAt(0, 1).firstCursorPosition().block().text(), "Title");
+    EXPECT_EQ(table->cellAt(2, 1).firstCursorPosition().block().text(), "Dentist again");
+
+    // A second Print while the report window is open: the notice, and the window comes back as it was.
+    PrintPreviewFrm1->showMinimized();
+    const QString before = doc->toPlainText();
+    QTest::mouseClick(f->ui->cxButton3, Qt::LeftButton);
+    EXPECT_EQ(dialogs->lastMessageText(), "Please close the print preview window.");
+    EXPECT_FALSE(PrintPreviewFrm1->isMinimized());
+    EXPECT_EQ(PrintPreviewFrm1->cxRichViewEdit1->document()->toPlainText(), before);
 }
 
 TEST_F(FindTest, CommandsOpenTheirWindowsCentredOverTheMainWindowOrTheScreen) {
