@@ -368,8 +368,6 @@ void TMainFrm::buildActions() {
             if (PrintServices* print = qv::app::print())
                 print->ShowPrintDialog();
         });
-        action(QStringLiteral("dxBarButtonPrint"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-        action(QStringLiteral("dxBarButtonPrint"))->setShortcutContext(Qt::WindowShortcut);
     }
     on("dxBarButtonColorScheme", &TMainFrm::dxBarButtonColorSchemeClick);
     on("dxBarButtonBackup", &TMainFrm::dxBarButtonBackupClick);

@@ -26,6 +26,7 @@
 #include "platform/winmsg/ModalDialog.h"
 #include "platform/richtext/RichTextEditor.h"
 #include "print/PrintPreviewFrm1.h"
+#include "print/PrintPart.h"
 #include "print/ReportCommands.h"
 #include "store/BackupFrm.h"
 #include "store/DatabasesDM.h"
@@ -86,6 +87,7 @@ protected:
         RegisterEntryEditors();
         RegisterFindWindow();
         RegisterReportPart();
+        RegisterPrintPart();
         dialogs = std::make_unique<qv::test::DialogRecorder>();
         main = std::make_unique<TMainFrm>();
         ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());

@@ -1,6 +1,6 @@
 // The real program under Xvfb: each window command's shortcut, typed on the main window, reaches
 // its command (Find shows its window; Options and the sibling programs' windows come up and are
-// answered from the dialog log).
+// answered from the dialog log, the Print dialog too).
 #include "app/WinMain.h"
 #include "platform/registry/Registry.h"
 #include "platform/winmsg/Messages.h"
@@ -69,6 +69,8 @@ TEST(WindowShortcuts, EachShortcutReachesItsCommand) {
     EXPECT_TRUE(logged("ProgramFrm", 1));
     press("ctrl+2");
     EXPECT_TRUE(logged("ProgramFrm", 2));
+    press("ctrl+p");
+    EXPECT_TRUE(logged("CalendarPrintFrm2", 1));
     press("ctrl+f");
     EXPECT_FALSE(waitForWindow(QStringLiteral("Find")).isEmpty()) << "Ctrl+F showed no Find window";
 
