@@ -197,9 +197,11 @@ void TImportFrm::ApplyLanguage() {
                                     QStringLiteral(" (*.DVT)"));
     m_ui->Label6->setText(
         ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Import - Step 1"), "Import - Step 1"));
-    m_ui->Label7->setText(GetLanguageText(QStringLiteral("Import and Export"),
-                                          QStringLiteral("Import - Step 1 text (Calendar)"),
-                                          QStringLiteral("Please select source format and source file.")));
+    // Without a language file the page keeps its own, longer text.
+    if (LanguageFile())
+        m_ui->Label7->setText(GetLanguageText(QStringLiteral("Import and Export"),
+                                              QStringLiteral("Import - Step 1 text (Calendar)"),
+                                              QStringLiteral("Please select source format and source file.")));
     m_ui->Label10->setText(AddColon(ReadLanguageText(QStringLiteral("Import and Export"),
                                                      QStringLiteral("Source file preview"), "Source file preview")));
     m_ui->Label11->setText(AddColon(ReadLanguageText(QStringLiteral("Contacts Fields Tools"),
