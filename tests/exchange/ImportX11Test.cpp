@@ -18,33 +18,14 @@
 namespace {
 
 using qv::test::AccessibleNode;
+using qv::test::clickAt;
+using qv::test::clickNode;
 using qv::test::programWindow;
-
-void clickAt(const QPoint& p) {
-    QProcess x;
-    x.start(QStringLiteral("xdotool"),
-            {"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "--delay", "60", "1"});
-    x.waitForFinished(10000);
-}
 
 void typeText(const QString& text) {
     QProcess x;
     x.start(QStringLiteral("xdotool"), {"type", "--delay", "5", text});
     x.waitForFinished(30000);
-}
-
-// Waits for a node under the window and clicks it.
-bool clickNode(const std::function<AccessibleNode()>& window, const QString& role, const QString& name) {
-    AccessibleNode node;
-    if (!qv::test::waitFor(
-            [&] {
-                const AccessibleNode w = window();
-                return !w.isNull() && !(node = w.findNamed(role, name)).isNull() && node.extents().width() > 0;
-            },
-            15000))
-        return false;
-    clickAt(node.extents().center());
-    return true;
 }
 
 QByteArray fileHash(const QString& path) {
