@@ -219,6 +219,25 @@ TEST_F(ReportFixture, ACancelledPrintDialogPrintsNothing) {
     EXPECT_FALSE(QFileInfo::exists(pdf));
 }
 
+TEST_F(ReportFixture, AtTheSessionsEndAReportWithAFileIsSavedWithoutAQuestion) {
+    QPointer<TPrintPreviewFrm1> w = showReport({"Session"});
+    const QString path = env->root() + "/session.txt";
+    dialogs->answerNext(DialogAnswer::file(path, "Text Files - Unicode (*.txt)"));
+    trigger("rvActionPPSaveAs1");
+    type(w, " end");
+    const int before = dialogs->count();
+    EXPECT_TRUE(w->CloseForExit(true));
+    EXPECT_TRUE(gone(w));
+    EXPECT_EQ(dialogs->count(), before);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xff\xfe")); // UTF-16LE with its mark
+    EXPECT_EQ(
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2).trimmed(),
+        "Session end");
+}
+
 // ---- Print Description ------------------------------------------------------------------------------------
 
 TEST_F(ReportFixture, PrintDescriptionCopiesTheNoteAndRefusesASecondWindow) {
