@@ -66,8 +66,15 @@ TPrintPreviewFrm1::TPrintPreviewFrm1(QWidget* parent) : QMainWindow(parent, Qt::
 }
 
 TPrintPreviewFrm1::~TPrintPreviewFrm1() {
-    if (Bars)
+    // The children outlive this part of the object while QObject tears them down (the spelling
+    // highlighter still edits its document then); none of their signals may reach it or the bars.
+    if (Bars) {
         Bars->StoreLastColors();
+        delete Bars;
+        Bars = nullptr;
+    }
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     if (PrintPreviewFrm1 == this)
         PrintPreviewFrm1 = nullptr;
 }

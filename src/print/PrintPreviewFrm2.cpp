@@ -127,6 +127,9 @@ TPrintPreviewFrm2::TPrintPreviewFrm2(QWidget* parent)
 }
 
 TPrintPreviewFrm2::~TPrintPreviewFrm2() {
+    // No signal of a child being torn down may reach this part of the object any more.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     if (PrintPreviewFrm2 == this)
         PrintPreviewFrm2 = nullptr;
 }
