@@ -1,6 +1,7 @@
 #include "app/WinMain.h"
 #include "desktop/DesktopPart.h"
 #include "editor/PopupMenuControlsFrm.h"
+#include "exchange/ExportPart.h"
 #include "exchange/ImportFrm.h"
 #include "info/InfoPart.h"
 #include "mainwin/MainFrm.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     RegisterMainWindowPart();
     RegisterEditorParts();
     RegisterReportPart();
+    RegisterExportPart();
     RegisterInfoPart();
     RegisterImportPart();
     RegisterPrintPart();

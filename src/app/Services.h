@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 class QDate;
+class QDialog;
 class QFont;
 class QObject;
 class QRect;
@@ -159,6 +160,8 @@ struct ProgramParts {
     QWidget* (*createMainFrm)() = nullptr;
     QObject* (*createRichTextActionsDM)() = nullptr;
     QWidget* (*createPopupMenuControlsFrm)() = nullptr;
+    // The dialogs the main window's commands open (created when their global is empty).
+    QDialog* (*createExportFrm)(QWidget* parent) = nullptr;
 };
 
 namespace qv::app {

@@ -374,6 +374,8 @@ void TMainFrm::buildActions() {
     on("dxBarButtonRestore", &TMainFrm::dxBarButtonRestoreClick);
     if (importWizardFactory())
         on("dxBarButtonImport", &TMainFrm::dxBarButtonImportClick);
+    if (qv::app::programParts().createExportFrm)
+        on("dxBarButtonExport", &TMainFrm::dxBarButtonExportClick);
     on("dxBarButtonLeftAlign", &TMainFrm::dxBarButtonLeftAlignClick);
     on("dxBarButtonRightAlign", &TMainFrm::dxBarButtonRightAlignClick);
     on("dxBarButtonFloatingPanel", &TMainFrm::dxBarButtonFloatingPanelClick);

@@ -212,6 +212,7 @@ public:
     void placeOverMainWindow(QWidget* window);
     void dxBarButtonFindClick();
     void dxBarButtonBackupClick();
+    void dxBarButtonExportClick();
     void dxBarButtonRestoreClick();
     void dxBarButtonImportClick();
     // "Check for updates..." (and the timer's silent check); the daily timer's tick.

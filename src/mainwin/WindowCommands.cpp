@@ -5,6 +5,7 @@
 #include "mainwin/ImportWizardSeam.h"
 #include "mainwin/MainFrm.h"
 #include "platform/ui/Dialogs.h"
+#include "app/Services.h"
 #include "store/BackupFrm.h"
 #include "store/DatabasesExp.h"
 #include "store/RestoreFrm.h"
@@ -95,4 +96,16 @@ void TMainFrm::dxBarButtonImportClick() {
     placeOverMainWindow(wizard);
     qv::execDialog(wizard, QStringLiteral("ImportFrm"));
     delete wizard.data();
+}
+
+void TMainFrm::dxBarButtonExportClick() {
+    const ProgramParts& parts = qv::app::programParts();
+    if (!parts.createExportFrm)
+        return;
+    closeDayEntriesList();
+    // The export's connections live exactly as long as the dialog is up.
+    std::unique_ptr<TDatabasesEx> module(DatabasesEx ? nullptr : new TDatabasesEx);
+    QDialog* dialog = parts.createExportFrm(this);
+    placeOverMainWindow(dialog);
+    qv::execDialog(dialog, QStringLiteral("ExportFrm"));
 }

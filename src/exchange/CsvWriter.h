@@ -1,0 +1,44 @@
+#pragma once
+
+#include "exchange/ExportRows.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QString>
+
+namespace qv::db {
+class Connection;
+}
+
+namespace qv::exchange {
+
+// Dates and times as a text export writes them: the locale's short date with a four-digit year, a
+// blank and the locale's long time without a zone; the blank and the time are left out at midnight.
+class DateTimeText {
+public:
+    explicit DateTimeText(const QLocale& locale = QLocale());
+    QString text(double serial);
+    const QString& dateFormat() const { return m_dateFormat; }
+    const QString& timeFormat() const { return m_timeFormat; }
+
+private:
+    QLocale m_locale;
+    QString m_dateFormat;
+    QString m_timeFormat;
+    // Entries share few days and fewer times; the locale's formatter is the slow part.
+    QHash<qint64, QString> m_dates;
+    QHash<int, QString> m_times;
+};
+
+// The short date format with its year widened to four digits ("M/d/yy" -> "M/d/yyyy").
+QString fourDigitYearFormat(const QString& format);
+// The long time format without its time-zone part.
+QString timeFormatWithoutZone(const QString& format);
+
+// Writes the rows of the scratch table CalendarExp, in key order, as CSV to path: a header of the
+// column names, one line a row, CR LF line ends, UTF-8. The file is replaced only once it is
+// whole. progress counts the rows written. Throws std::runtime_error.
+void writeCsvFile(qv::db::Connection& scratch, const QString& path, const Progress& progress = {},
+                  const QLocale& locale = QLocale());
+
+} // namespace qv::exchange

@@ -1,0 +1,432 @@
+#include "exchange/ExportFrm.h"
+
+#include "app/ColorScheme.h"
+#include "app/DialogPanel.h"
+#include "app/Localization.h"
+#include "app/OptionsControls.h"
+#include "app/Palette.h"
+#include "app/SharedFunctions.h"
+#include "exchange/CsvWriter.h"
+#include "exchange/DatabaseExport.h"
+#include "exchange/XmlWriter.h"
+#include "mainwin/MainFrm.h"
+#include "platform/core/DateSerial.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/ui/DateNavigator.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/MessageBox.h"
+#include "store/DatabasesDM.h"
+#include "store/DatabasesExp.h"
+#include "store/EntryStorage.h"
+#include "ui_ExportFrm.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QStyle>
+
+Q_DECLARE_LOGGING_CATEGORY(lcExport)
+
+TExportFrm* ExportFrm = nullptr;
+
+namespace {
+
+constexpr int kCsv = 0, kXml = 1, kQvd = 2, kDvt = 3;
+const char* const kExtensions[] = {".csv", ".xml", ".qvd", ".dvt"};
+const char* const kPatterns[] = {" (*.CSV)", " (*.XML)", " (*.QVD)", " (*.DVT)"};
+// The day before which a date field holds no date.
+const QDate kNoDate(1899, 12, 31);
+
+// Without a main window (the dialog on its own) the folder lives here.
+QString g_lastDataFolder;
+
+// Everything up to and including the last separator; empty for a bare name.
+QString folderPart(const QString& path) {
+    const qsizetype at = path.lastIndexOf(QLatin1Char('/'));
+    return at < 0 ? QString() : path.left(at + 1);
+}
+
+QString filePart(const QString& path) {
+    return path.mid(folderPart(path).size());
+}
+
+void showMessage(const QString& key, const QString& english, unsigned icon = MB_ICONWARNING) {
+    ShowStoreMessage(key, english, icon);
+}
+
+} // namespace
+
+TExportFrm::TExportFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TExportFrm>()) {
+    ExportFrm = this;
+    SetUpDialog(this, QStringLiteral("ExportFrm"));
+    m_ui->setupUi(this);
+    Panel1 = m_ui->Panel1;
+    cxComboBox1 = m_ui->cxComboBox1;
+    cxButtonEdit1 = m_ui->cxButtonEdit1;
+    cxDateEdit1 = m_ui->cxDateEdit1;
+    cxDateEdit2 = m_ui->cxDateEdit2;
+    cxProgressBar1 = m_ui->cxProgressBar1;
+    cxButton1 = m_ui->cxButton1;
+    cxButton2 = m_ui->cxButton2;
+    Label1 = m_ui->Label1;
+    Label2 = m_ui->Label2;
+    Label3 = m_ui->Label3;
+    Label4 = m_ui->Label4;
+    Label5 = m_ui->Label5;
+    Label6 = m_ui->Label6;
+    Shape1 = m_ui->Shape1;
+    Shape2 = m_ui->Shape2;
+    Shape3 = m_ui->Shape3;
+    m_ui->Image7->setPixmap(style()->standardIcon(QStyle::SP_DialogSaveButton).pixmap(32, 32));
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    cxComboBox1->addItems({QStringLiteral("Text files (*.CSV)"), QStringLiteral("XML documents (*.XML)"),
+                           QStringLiteral("Quorvel databases (*.QVD)"), QStringLiteral("Drevant databases (*.DVT)")});
+    for (QDateEdit* field : {cxDateEdit1, cxDateEdit2}) {
+        field->setDisplayFormat(qv::exchange::fourDigitYearFormat(QLocale().dateFormat(QLocale::ShortFormat)));
+        // The least date shows as a blank field: what the database formats leave in it.
+        field->setMinimumDate(kNoDate);
+        field->setSpecialValueText(QStringLiteral(" "));
+        field->setDate(QDate::currentDate());
+        connect(field->findChild<QLineEdit*>(), &QLineEdit::textEdited, this, [field](const QString& text) {
+            if (text.trimmed().isEmpty())
+                field->setDate(QDate::currentDate());
+        });
+        connect(field, &QDateEdit::editingFinished, this, [field] {
+            if (field->isEnabled() && field->date() <= kNoDate)
+                field->setDate(QDate::currentDate());
+        });
+    }
+
+    connect(cxComboBox1, &QComboBox::currentIndexChanged, this, &TExportFrm::cxComboBox1PropertiesChange);
+    connect(cxButtonEdit1, &TButtonEdit::buttonClicked, this, &TExportFrm::cxButtonEdit1PropertiesButtonClick);
+    connect(cxButtonEdit1, &TButtonEdit::editValueChanged, this,
+            [this] { setLastDataFolder(folderPart(cxButtonEdit1->text())); });
+    connect(cxButton1, &QPushButton::clicked, this, &TExportFrm::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, &TExportFrm::reject);
+    RegisterColorSchemeWindow(QStringLiteral("ExportFrm"), this, [this] { ApplyColorScheme(); });
+    ApplyColorScheme();
+    ApplyLanguage();
+}
+
+TExportFrm::~TExportFrm() {
+    if (ExportFrm == this)
+        ExportFrm = nullptr;
+}
+
+QString TExportFrm::lastDataFolder() {
+    return MainFrm ? MainFrm->FLastDataFolder : g_lastDataFolder;
+}
+
+void TExportFrm::setLastDataFolder(const QString& folder) {
+    (MainFrm ? MainFrm->FLastDataFolder : g_lastDataFolder) = folder;
+}
+
+void TExportFrm::ApplyColorScheme() {
+    ApplyContentColor(this);
+    ApplyContentColor(Panel1);
+    for (QFrame* shape : {Shape1, Shape2, Shape3}) {
+        QPalette pal = shape->palette();
+        pal.setColor(QPalette::Window, paletteColor(PaletteShadowColor));
+        shape->setPalette(pal);
+    }
+}
+
+void TExportFrm::ApplyLanguage() {
+    FDailyText = QStringLiteral("Daily");
+    FWeeklyText = QStringLiteral("Weekly");
+    FMonthlyText = QStringLiteral("Monthly");
+    FAnnuallyText = QStringLiteral("Annually");
+    FOneTimeText = QStringLiteral("One time");
+    const QString section = QStringLiteral("Import and Export");
+    auto text = [](const QString& s, const QString& key, const QString& english = {}) {
+        return ReadLanguageText(s, key, english.isEmpty() ? key : english);
+    };
+    const QString exportText = text(QStringLiteral("Toolbars"), QStringLiteral("Export"));
+    setWindowTitle(exportText + QStringLiteral(" - ") + text(QStringLiteral("Toolbars"), QStringLiteral("Calendar")));
+    cxButton1->setText(exportText);
+    cxButton2->setText(text(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
+    Label4->setText(AddColon(text(section, QStringLiteral("Data format"))));
+    Label1->setText(AddColon(text(section, QStringLiteral("Data file"))));
+    const QString formats[] = {text(section, QStringLiteral("Format1"), QStringLiteral("Text files")),
+                               text(section, QStringLiteral("Format2"), QStringLiteral("XML documents")),
+                               text(section, QStringLiteral("Format4"), QStringLiteral("Quorvel databases")),
+                               text(section, QStringLiteral("Format3"), QStringLiteral("Drevant databases"))};
+    for (int i = 0; i < 4; ++i)
+        cxComboBox1->setItemText(i, formats[i] + QLatin1String(kPatterns[i]));
+    Label2->setText(AddColon(text(section, QStringLiteral("Export range"))));
+    Label6->setText(AddColon(text(QStringLiteral("Common"), QStringLiteral("Start"))));
+    Label3->setText(AddColon(text(QStringLiteral("Common"), QStringLiteral("End"))));
+    Label5->setText(AddColon(exportText));
+    cxComboBox1->setAccessibleName(text(section, QStringLiteral("Data format")));
+    cxButtonEdit1->setAccessibleName(text(section, QStringLiteral("Data file")));
+    cxDateEdit1->setAccessibleName(text(QStringLiteral("Common"), QStringLiteral("Start")));
+    cxDateEdit2->setAccessibleName(text(QStringLiteral("Common"), QStringLiteral("End")));
+    cxProgressBar1->setAccessibleName(exportText);
+    FOneTimeText = text(QStringLiteral("Recurrence"), QStringLiteral("One time"));
+    FDailyText = text(QStringLiteral("Recurrence"), QStringLiteral("Daily"));
+    FWeeklyText = text(QStringLiteral("Recurrence"), QStringLiteral("Weekly"));
+    FMonthlyText = text(QStringLiteral("Recurrence"), QStringLiteral("Monthly"));
+    FAnnuallyText = text(QStringLiteral("Recurrence"), QStringLiteral("Annually"));
+}
+
+qv::exchange::RecurrenceNames TExportFrm::names() const {
+    return {FOneTimeText, FDailyText, FWeeklyText, FMonthlyText, FAnnuallyText};
+}
+
+void TExportFrm::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        ApplyLanguage();
+        SetRangeFromNavigator();
+    }
+    QDialog::showEvent(event);
+}
+
+void TExportFrm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        ShowHelpTopic(19);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TExportFrm::reject() {
+    // Rows are being written: the dialog stays until they are.
+    if (!m_busy)
+        QDialog::reject();
+}
+
+void TExportFrm::closeEvent(QCloseEvent* event) {
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TExportFrm::SetRangeFromNavigator() {
+    QList<QDate> days;
+    if (MainFrm && MainFrm->cxDateNavigator1)
+        days = MainFrm->cxDateNavigator1->selectedDays();
+    if (days.isEmpty())
+        days << QDate::currentDate();
+    cxDateEdit1->setDate(days.first());
+    cxDateEdit2->setDate(days.last());
+    cxComboBox1PropertiesChange();
+}
+
+QString TExportFrm::extension() const {
+    return QLatin1String(kExtensions[qBound(0, cxComboBox1->currentIndex(), 3)]);
+}
+
+QString TExportFrm::filter() const {
+    const int index = qBound(0, cxComboBox1->currentIndex(), 3);
+    QString name = cxComboBox1->itemText(index);
+    name.chop(int(qstrlen(kPatterns[index])));
+    return name + QStringLiteral(" (*") + extension() + QLatin1Char(')');
+}
+
+void TExportFrm::blankRange(bool blank) {
+    for (QDateEdit* field : {cxDateEdit1, cxDateEdit2}) {
+        const QSignalBlocker quiet(field);
+        field->setEnabled(!blank);
+        if (blank)
+            field->setDate(kNoDate);
+    }
+}
+
+void TExportFrm::cxComboBox1PropertiesChange() {
+    QString folder = lastDataFolder();
+    if (folder.isEmpty())
+        folder = qv::programPath(QStringLiteral("Export/"));
+    cxButtonEdit1->setText(folder + QStringLiteral("Calendar") + extension());
+    const int index = cxComboBox1->currentIndex();
+    const bool wasEnabled = cxDateEdit1->isEnabled();
+    if (index == kCsv || index == kXml) {
+        blankRange(false);
+        if (!wasEnabled)
+            SetRangeFromNavigator();
+    } else {
+        blankRange(true);
+    }
+}
+
+void TExportFrm::cxButtonEdit1PropertiesButtonClick() {
+    const QString current = cxButtonEdit1->text();
+    const QString preset = filePart(current).isEmpty() ? folderPart(current) : current;
+    QString chosen = qv::getSaveFileName(this, {}, preset, filter());
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo info(chosen);
+    const QString wanted = extension();
+    const QString suffix = info.suffix();
+    if (suffix.isEmpty())
+        chosen += wanted;
+    else if (QLatin1Char('.') + suffix != wanted)
+        chosen = chosen.left(chosen.size() - suffix.size() - 1) + wanted;
+    cxButtonEdit1->setText(chosen);
+    setLastDataFolder(folderPart(chosen));
+}
+
+void TExportFrm::step(int done) {
+    cxProgressBar1->setValue(done);
+    // A long export keeps the window painted and answering, without letting input in.
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    if (clock.elapsed() - m_lastPump >= 40) {
+        m_lastPump = clock.elapsed();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+void TExportFrm::cxButton1Click() {
+    if (m_busy)
+        return;
+    cxDateEdit1->interpretText();
+    cxDateEdit2->interpretText();
+    const QString path = cxButtonEdit1->text();
+    if (path.isEmpty()) {
+        cxButtonEdit1PropertiesButtonClick();
+        return;
+    }
+    const QString folder = folderPart(path);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        showMessage(QStringLiteral("Export message1"), QStringLiteral("Cannot find specified path."));
+        cxButtonEdit1->lineEdit()->setFocus();
+        return;
+    }
+    if (filePart(path).isEmpty()) {
+        cxButtonEdit1PropertiesButtonClick();
+        return;
+    }
+    const int index = cxComboBox1->currentIndex();
+    // The target must be none of the files the program itself keeps open or copies from, however
+    // its path is spelled; writing over one of them would destroy it.
+    const QString target = qv::exchange::canonicalTarget(path);
+    if (DatabasesDM && !DatabasesDM->FDatabaseFile.isEmpty() &&
+        target == qv::exchange::canonicalTarget(DatabasesDM->FDatabaseFile)) {
+        showMessage(QStringLiteral("Export message2"), QStringLiteral("Cannot export database to itself."));
+        cxButtonEdit1->lineEdit()->setFocus();
+        return;
+    }
+    for (const char* own : {"Templates/bases.tdb", "Templates/dv_bases.tdb", "Templates/export.tdb"}) {
+        if (target == qv::exchange::canonicalTarget(qv::programPath(QString::fromLatin1(own)))) {
+            showMessage(QStringLiteral("Database message6"), QStringLiteral("Cannot create a new database."));
+            cxButtonEdit1->lineEdit()->setFocus();
+            return;
+        }
+    }
+    if (index != kQvd && index != kDvt &&
+        !CheckDateOrder(qv::toDateSerial(cxDateEdit1->date()), qv::toDateSerial(cxDateEdit2->date())))
+        return;
+
+    m_busy = true;
+    cxButton1->setEnabled(false);
+    cxButton2->setEnabled(false);
+    struct Idle {
+        TExportFrm* f;
+        ~Idle() {
+            f->m_busy = false;
+            f->cxButton1->setEnabled(true);
+            f->cxButton2->setEnabled(true);
+        }
+    } idle{this};
+    // The module lives around one export when nobody made it for us.
+    std::unique_ptr<TDatabasesEx> ownModule;
+    if (!DatabasesEx)
+        ownModule = std::make_unique<TDatabasesEx>();
+    try {
+        if (index == kQvd || index == kDvt) {
+            const QString templ =
+                qv::programPath(index == kQvd ? QStringLiteral("Templates/bases.tdb") : QStringLiteral("Templates/dv_bases.tdb"));
+            if (!QFileInfo::exists(templ)) {
+                showMessage(QStringLiteral("Database message6"), QStringLiteral("Cannot create a new database."));
+                return;
+            }
+            if (!ExportToDatabase())
+                return;
+        } else {
+            if (!DatabasesEx->OpenExportTable())
+                return;
+            struct Close {
+                ~Close() {
+                    if (DatabasesEx)
+                        DatabasesEx->CloseExportTable();
+                }
+            } close;
+            ExportToTextFile();
+        }
+    } catch (const std::exception& e) {
+        qCWarning(lcExport) << "export to" << path << "failed:" << e.what();
+        ShowExceptionMessage(e);
+        return;
+    }
+    showMessage(QStringLiteral("Application message7"), QStringLiteral("Operation completed successfully."),
+                MB_ICONINFORMATION);
+    m_busy = false;
+    accept();
+}
+
+void TExportFrm::ExportToTextFile() {
+    if (!DatabasesDM || !DatabasesEx)
+        return;
+    const bool csv = cxComboBox1->currentIndex() == kCsv;
+    const QDate first = cxDateEdit1->date(), last = cxDateEdit2->date();
+    int events = 0;
+    constexpr double kOneMs = 1.0 / 86400000.0;
+    cxSchedulerStorage1.visitEvents(qv::toDateSerial(first) + kOneMs, qv::toDateSerial(last) + 1.0 - kOneMs, {},
+                                    [&events](const qv::SchedulerEvent&) { ++events; });
+    cxProgressBar1->setRange(0, qMax(1, csv ? 2 * events : events));
+    cxProgressBar1->setValue(0);
+
+    qv::db::Connection& scratch = DatabasesEx->ADOConnectionExport;
+    qv::exchange::clearScratchTable(scratch);
+    struct Empty {
+        qv::db::Connection& scratch;
+        ~Empty() {
+            try {
+                qv::exchange::clearScratchTable(scratch);
+            } catch (const std::exception& e) {
+                qCWarning(lcExport) << "cannot empty the export table:" << e.what();
+            }
+        }
+    } empty{scratch};
+    const auto rows = qv::exchange::collectExportRows(cxSchedulerStorage1, DatabasesDM->ADOConnection1, first, last,
+                                                      names(), [this](int done) { step(done); });
+    qv::exchange::fillScratchTable(scratch, rows);
+    const QString path = cxButtonEdit1->text();
+    if (csv)
+        qv::exchange::writeCsvFile(scratch, path, [this, events](int done) { step(events + done); });
+    else
+        qv::exchange::writeXmlFile(scratch, path);
+    cxProgressBar1->setValue(cxProgressBar1->maximum());
+    cxProgressBar1->repaint();
+}
+
+bool TExportFrm::ExportToDatabase() {
+    if (!DatabasesDM || !DatabasesEx)
+        return false;
+    const bool drevant = cxComboBox1->currentIndex() == kDvt;
+    const QString templ =
+        qv::programPath(drevant ? QStringLiteral("Templates/dv_bases.tdb") : QStringLiteral("Templates/bases.tdb"));
+    cxProgressBar1->setValue(0);
+    const bool made = qv::exchange::exportToDatabase(
+        DatabasesDM->ADOConnection1, *DatabasesEx, templ, cxButtonEdit1->text(), drevant,
+        [this](int rows) { cxProgressBar1->setRange(0, qMax(1, rows)); }, [this](int done) { step(done); });
+    if (made)
+        cxProgressBar1->setValue(cxProgressBar1->maximum());
+    return made;
+}

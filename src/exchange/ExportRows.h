@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qv {
+class SchedulerStorage;
+}
+namespace qv::db {
+class Connection;
+}
+
+namespace qv::exchange {
+
+// The names written for a Repeat code; the export dialog localizes them.
+struct RecurrenceNames {
+    QString oneTime = QStringLiteral("One time");
+    QString daily = QStringLiteral("Daily");
+    QString weekly = QStringLiteral("Weekly");
+    QString monthly = QStringLiteral("Monthly");
+    QString annually = QStringLiteral("Annually");
+    // By the code's first character: 1 daily, 2 weekly, 3 monthly, 4 annually, else one time.
+    QString forCode(const QString& code) const;
+};
+
+// One row of a text export: an entry, or one occurrence of a series, with the series' note.
+struct ExportRow {
+    QString title;
+    std::optional<double> begin; // date serials
+    std::optional<double> end;
+    int completion = 0;
+    QString repeat;
+    // Plain text of the note, each line ended by CR LF; empty without a note.
+    QString description;
+};
+
+// Called after each step with the steps done; returning false is never asked of it.
+using Progress = std::function<void(int done)>;
+
+// Every entry and occurrence of the days first..last (from first + 1 ms to the end of last), in
+// the storage's order, with its Calendar row's Repeat and note. Events whose row is gone are left
+// out. progress is called once per event.
+std::vector<ExportRow> collectExportRows(const qv::SchedulerStorage& storage, qv::db::Connection& calendar,
+                                         const QDate& first, const QDate& last, const RecurrenceNames& names,
+                                         const Progress& progress = {});
+
+// The note stream of a Description column as plain text, one paragraph a line, each ended by CR LF.
+QString noteToLines(const QByteArray& stream);
+
+// The scratch table CalendarExp: emptied, filled in one transaction, read back in key order.
+void clearScratchTable(qv::db::Connection& scratch);
+void fillScratchTable(qv::db::Connection& scratch, const std::vector<ExportRow>& rows);
+
+// Every double quote doubled: the text as it stands inside a quoted CSV field.
+QString QuoteCsvValue(const QString& text);
+
+} // namespace qv::exchange

@@ -1,0 +1,240 @@
+// The text writers and the database copy, on a real calendar file and the real scratch file.
+#include "ExportFixture.h"
+
+#include "exchange/DatabaseExport.h"
+#include "platform/core/ProgramFolder.h"
+#include "store/PasswordFrm.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+using namespace exporttest;
+
+namespace {
+
+// Golden files are written again, for review, when QUORVEL_UPDATE_GOLDEN is set.
+void expectGolden(const QString& produced, const QString& golden) {
+    const QByteArray bytes = readBytes(produced);
+    if (qEnvironmentVariableIsSet("QUORVEL_UPDATE_GOLDEN")) {
+        QFile f(dataFile(golden));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    EXPECT_EQ(bytes.toStdString(), readBytes(dataFile(golden)).toStdString()) << golden.toStdString();
+}
+
+QStringList csvRecords(const QString& path) {
+    QString text = QString::fromUtf8(readBytes(path));
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (lines.value(lines.size() - 1).isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+TEST_F(ExportTest, TheSmallCalendarGivesTheGoldenCsvAndXml) {
+    addSmallCalendar();
+    const QString csv = env->root() + "/Calendar.csv", xml = env->root() + "/Calendar.xml";
+    exportText(QDate(2026, 3, 1), QDate(2026, 3, 16), csv, true);
+    exportText(QDate(2026, 3, 1), QDate(2026, 3, 16), xml, false);
+    expectGolden(csv, "small.csv");
+    expectGolden(xml, "small.xml");
+    // The scratch table is left empty after each export.
+    qv::db::Connection scratch;
+    scratch.open(qv::programPath("Templates/export.tdb"), qv::db::OpenMode::Shared);
+    qv::db::Query count(scratch, "SELECT count(*) FROM CalendarExp");
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.intValue(0), 0);
+    EXPECT_FALSE(QFile::exists(qv::programPath("Templates/export.tmp")));
+}
+
+TEST_F(ExportTest, AWeeklyEntryGivesARowPerOccurrenceInTheRange) {
+    addSmallCalendar();
+    const QString csv = env->root() + "/weekly.csv";
+    exportText(QDate(2026, 3, 1), QDate(2026, 3, 16), csv, true);
+    QStringList weekly;
+    for (const QString& line : csvRecords(csv))
+        if (line.startsWith("\"Team meeting\""))
+            weekly << line;
+    ASSERT_EQ(weekly.size(), 3);
+    EXPECT_TRUE(weekly[0].contains("\"3/2/2026 2:00:00"));
+    EXPECT_TRUE(weekly[1].contains("\"3/9/2026 2:00:00"));
+    EXPECT_TRUE(weekly[2].contains("\"3/16/2026 2:00:00"));
+    for (const QString& line : weekly)
+        EXPECT_TRUE(line.endsWith(",\"Weekly\",")) << line.toStdString();
+}
+
+TEST_F(ExportTest, AnEmptyRangeGivesOnlyTheHeaderAndNoRows) {
+    addSmallCalendar();
+    const QString csv = env->root() + "/empty.csv", xml = env->root() + "/empty.xml";
+    exportText(QDate(2020, 1, 1), QDate(2020, 12, 31), csv, true);
+    exportText(QDate(2020, 1, 1), QDate(2020, 12, 31), xml, false);
+    EXPECT_EQ(readBytes(csv), QByteArray("\"Title\",\"BeginDate\",\"EndDate\",\"Completion\",\"Repeat\",\"Description\"\r\n"));
+    const QByteArray x = readBytes(xml);
+    EXPECT_TRUE(x.contains("<s:Schema id=\"RowsetSchema\">"));
+    EXPECT_FALSE(x.contains("<z:row"));
+}
+
+TEST_F(ExportTest, RepeatCodesGiveTheirNamesAndQuotesInNamesAreEscaped) {
+    const qv::exchange::RecurrenceNames english;
+    const std::pair<const char*, const char*> codes[] = {{"0", "One time"}, {"", "One time"},  {"11", "Daily"},
+                                                         {"12", "Daily"},   {"2", "Weekly"},   {"31", "Monthly"},
+                                                         {"32", "Monthly"}, {"41", "Annually"}, {"42", "Annually"},
+                                                         {"9", "One time"}};
+    for (const auto& [code, name] : codes)
+        EXPECT_EQ(english.forCode(code), name) << code;
+
+    // A translated name may hold a quote; the field stays one field.
+    addSmallCalendar();
+    qv::exchange::RecurrenceNames quoted;
+    quoted.weekly = "Wo\"che";
+    quoted.oneTime = "Ein,mal";
+    const QString csv = env->root() + "/quoted.csv";
+    exportText(QDate(2026, 3, 2), QDate(2026, 3, 2), csv, true, quoted);
+    const QString text = QString::fromUtf8(readBytes(csv));
+    EXPECT_TRUE(text.contains(",\"Wo\"\"che\","));
+    EXPECT_TRUE(text.contains(",\"Ein,mal\","));
+    EXPECT_EQ(qv::exchange::QuoteCsvValue("say \"hi\" \"\""), "say \"\"hi\"\" \"\"\"\"");
+}
+
+TEST(ExportFormats, YearsAreWidenedToFourDigitsAndZonesDropped) {
+    const std::pair<const char*, const char*> dates[] = {
+        {"M/d/yy", "M/d/yyyy"}, {"dd.MM.yy", "dd.MM.yyyy"}, {"yyyy-MM-dd", "yyyy-MM-dd"}, {"d 'yy' y", "d 'yy' yyyy"}};
+    for (const auto& [in, out] : dates)
+        EXPECT_EQ(qv::exchange::fourDigitYearFormat(in), out) << in;
+    const std::pair<const char*, const char*> times[] = {
+        {"h:mm:ss AP t", "h:mm:ss AP"}, {"HH:mm:ss t", "HH:mm:ss"}, {"HH:mm:ss", "HH:mm:ss"}, {"'at' HH:mm tttt", "'at' HH:mm"}};
+    for (const auto& [in, out] : times)
+        EXPECT_EQ(qv::exchange::timeFormatWithoutZone(in), out) << in;
+    qv::exchange::DateTimeText text(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(text.text(at(2026, 3, 2)), "02.03.2026");
+    EXPECT_EQ(text.text(at(2026, 3, 2, 9, 5)), "02.03.2026 09:05:00");
+}
+
+// Rows of a database file, by title, with the columns the copy rules speak of.
+QMap<QString, QVariantMap> rowsByTitle(const QString& path) {
+    qv::db::Connection c;
+    c.open(path, qv::db::OpenMode::Shared);
+    qv::db::Query q(c, "SELECT * FROM Calendar ORDER BY ID");
+    QMap<QString, QVariantMap> out;
+    while (q.next()) {
+        QVariantMap row;
+        for (int i = 0; i < q.columnCount(); ++i)
+            row.insert(q.columnName(i), q.value(i));
+        out.insert(row.value("Title").toString() + (row.value("OwnerID").toInt() ? "#" + row.value("RecurrenceIndex").toString() : ""), row);
+    }
+    return out;
+}
+
+TEST_F(ExportTest, ADatabaseCopyTakesEveryEntryByTheCopyRules) {
+    addRow({{"Title", "one time"}, {"B_Date", at(2020, 1, 1, 9)}, {"Priority", 5}, {"HasAttachment", "Y"},
+            {"Description", note("kept")}, {"Category", "Work"}});
+    const qint64 series = addRow({{"Title", "series"}, {"B_Date", at(2024, 5, 6, 9)}, {"End_Date", at(2024, 5, 6, 10)},
+                                  {"Repeat", "11"}, {"Count_Val", 1}, {"HasException", "Y"}, {"Priority", 5}});
+    addRow({{"OwnerID", series}, {"Type", "3"}, {"RecurrenceIndex", 2}, {"Title", "series"}, {"Priority", 5},
+            {"B_Date", at(2024, 5, 8, 9)}, {"End_Date", at(2024, 5, 8, 10)}});
+    addRow({{"OwnerID", series}, {"Type", "4"}, {"RecurrenceIndex", 4}, {"Title", "series"}, {"Priority", 1},
+            {"B_Date", at(2024, 5, 10, 11)}, {"End_Date", at(2024, 5, 10, 12)}});
+    const qint64 unmarked = addRow({{"Title", "unmarked"}, {"B_Date", at(2024, 5, 6, 9)}, {"Repeat", "11"},
+                                    {"Count_Val", 1}, {"HasException", "N"}});
+    addRow({{"OwnerID", unmarked}, {"Type", "3"}, {"RecurrenceIndex", 1}, {"Title", "unmarked"}});
+
+    const QString target = env->root() + "/copy.qvd";
+    int maximum = -1, steps = 0;
+    ASSERT_TRUE(qv::exchange::exportToDatabase(db->ADOConnection1, *module, qv::programPath("Templates/bases.tdb"),
+                                               target, false, [&](int m) { maximum = m; }, [&](int) { ++steps; }));
+    EXPECT_EQ(maximum, 6);
+    EXPECT_EQ(steps, 5);
+    const auto rows = rowsByTitle(target);
+    ASSERT_EQ(rows.size(), 5) << rows.keys().join(", ").toStdString();
+    const QVariantMap one = rows["one time"];
+    EXPECT_EQ(one["Priority"].toInt(), 2);
+    EXPECT_EQ(one["HasAttachment"].toString(), "N");
+    EXPECT_EQ(one["Category"].toString(), "");
+    EXPECT_TRUE(one["End_Date"].isNull());
+    EXPECT_EQ(one["Description"].toByteArray(), note("kept"));
+    const QVariantMap master = rows["series"];
+    EXPECT_EQ(master["Priority"].toInt(), 2);
+    for (const char* key : {"series#2", "series#4"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(rows[key]["OwnerID"].toLongLong(), master["ID"].toLongLong());
+    }
+    EXPECT_EQ(rows["series#2"]["Priority"].toInt(), 5);
+    EXPECT_EQ(rows["series#4"]["Priority"].toInt(), 1);
+    EXPECT_EQ(rows["series#4"]["Type"].toString(), "4");
+    EXPECT_DOUBLE_EQ(rows["series#4"]["B_Date"].toDouble(), at(2024, 5, 10, 11));
+    EXPECT_TRUE(rows.contains("unmarked"));
+    EXPECT_TRUE(QDir(env->root()).entryList({".export-*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(ExportTest, AFailedDatabaseCopyLeavesTheTargetAsItWas) {
+    addRow({{"Title", "entry"}, {"B_Date", at(2024, 5, 6, 9)}});
+    const QString target = env->root() + "/existing.qvd";
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's old file");
+    }
+    // A template whose Calendar table lacks most columns: the copy fails half way.
+    const QString broken = env->root() + "/broken.tdb";
+    {
+        QFile::copy(qv::programPath("Templates/export.tdb"), broken);
+        qv::db::Connection c;
+        c.open(broken, qv::db::OpenMode::Exclusive);
+        c.exec("CREATE TABLE Calendar (ID INTEGER PRIMARY KEY AUTOINCREMENT, Title TEXT)");
+    }
+    EXPECT_THROW(qv::exchange::exportToDatabase(db->ADOConnection1, *module, broken, target, false),
+                 std::exception);
+    EXPECT_EQ(readBytes(target), QByteArray("the user's old file"));
+    EXPECT_TRUE(QDir(env->root()).entryList({".export-*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(module->ADOConnectionDVT.isConnected());
+}
+
+TEST_F(ExportTest, ATargetHeldByAnotherConnectionIsNotReplaced) {
+    const QString target = env->root() + "/held.qvd";
+    ASSERT_TRUE(QFile::copy(qv::programPath("Templates/bases.tdb"), target));
+    const QByteArray before = readBytes(target);
+    qv::db::Connection holder;
+    holder.open(target, qv::db::OpenMode::Exclusive);
+    EXPECT_FALSE(qv::exchange::exportToDatabase(db->ADOConnection1, *module, qv::programPath("Templates/bases.tdb"),
+                                                target, false));
+    EXPECT_EQ(messages(), QStringList{"Database is already opened by another user."});
+    holder.close();
+    EXPECT_EQ(readBytes(target), before);
+}
+
+TEST_F(ExportTest, CancellingTheDrevantPasswordEndsTheCopyWithoutAFile) {
+    addRow({{"Title", "entry"}, {"B_Date", at(2024, 5, 6, 9)}});
+    // A Drevant template with a password: the prompt comes, and the recorder cancels it.
+    const QString templ = env->root() + "/dv_locked.tdb";
+    {
+        QFile(templ).open(QIODevice::WriteOnly);
+        qv::db::Connection plain;
+        plain.open(qv::programPath("Templates/dv_bases.tdb"), qv::db::OpenMode::Shared);
+        qv::db::Query attach(plain, "ATTACH DATABASE ? AS locked KEY ?");
+        attach.bindText(1, templ);
+        attach.bindText(2, "secret");
+        attach.exec();
+        qv::db::Query(plain, "SELECT sqlcipher_export('locked')").exec();
+        plain.exec("DETACH DATABASE locked");
+    }
+    const QString target = env->root() + "/copy.dvt";
+    EXPECT_FALSE(qv::exchange::exportToDatabase(db->ADOConnection1, *module, templ, target, true));
+    EXPECT_EQ(dialogs->count(qv::DialogKind::Dialog), 1);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(QDir(env->root()).entryList({".export-*"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // With the password typed, the copy is made and keeps the template's password.
+    dialogs->answerNext([](const qv::DialogRequest& r) {
+        static_cast<TPasswordFrm*>(r.dialog)->cxTextEdit1->setText("secret");
+        return qv::DialogAnswer::code(QDialog::Accepted);
+    });
+    ASSERT_TRUE(qv::exchange::exportToDatabase(db->ADOConnection1, *module, templ, target, true));
+    qv::db::Connection c;
+    c.open(target, qv::db::OpenMode::Shared, "secret");
+    qv::db::Query q(c, "SELECT Title FROM Calendar");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.textValue(0), "entry");
+}
+
+} // namespace
