@@ -76,13 +76,11 @@ public:
     }
     void write(const QByteArray& bytes) {
         if (m_file.write(bytes) != bytes.size())
-            throw std::runtime_error(
-                ("Cannot write " + m_file.fileName() + ": " + m_file.errorString()).toStdString());
+            throw std::runtime_error(("Cannot write " + m_file.fileName() + ": " + m_file.errorString()).toStdString());
     }
     void commit() {
         if (!m_file.commit())
-            throw std::runtime_error(
-                ("Cannot save " + m_file.fileName() + ": " + m_file.errorString()).toStdString());
+            throw std::runtime_error(("Cannot save " + m_file.fileName() + ": " + m_file.errorString()).toStdString());
     }
 
 private:

@@ -30,16 +30,22 @@ namespace {
 
 // The columns a copy writes, in statement order.
 const QStringList kTextColumns{
-    QStringLiteral("Type"),         QStringLiteral("HasException"), QStringLiteral("Title"),
-    QStringLiteral("All_Day"),      QStringLiteral("Remind_Check"), QStringLiteral("Play_Sound"),
-    QStringLiteral("Sound_File"),   QStringLiteral("Repeat"),       QStringLiteral("Per_Type"),
-    QStringLiteral("Week_Days"),    QStringLiteral("Alarm_Tasks")};
-const QStringList kIntegerColumns{
-    QStringLiteral("Completion"),     QStringLiteral("Remind_Before"), QStringLiteral("Remind_Before_Val"),
-    QStringLiteral("Alarm_Action"),   QStringLiteral("RecurrenceIndex"), QStringLiteral("Repeat_Count"),
-    QStringLiteral("Count_Val"),      QStringLiteral("Day_M"),         QStringLiteral("Month_Y"),
-    QStringLiteral("W_NUM"),          QStringLiteral("DOW")};
-const QStringList kDateColumns{QStringLiteral("B_Date"), QStringLiteral("End_Date"),    QStringLiteral("Remind"),
+    QStringLiteral("Type"),       QStringLiteral("HasException"), QStringLiteral("Title"),
+    QStringLiteral("All_Day"),    QStringLiteral("Remind_Check"), QStringLiteral("Play_Sound"),
+    QStringLiteral("Sound_File"), QStringLiteral("Repeat"),       QStringLiteral("Per_Type"),
+    QStringLiteral("Week_Days"),  QStringLiteral("Alarm_Tasks")};
+const QStringList kIntegerColumns{QStringLiteral("Completion"),
+                                  QStringLiteral("Remind_Before"),
+                                  QStringLiteral("Remind_Before_Val"),
+                                  QStringLiteral("Alarm_Action"),
+                                  QStringLiteral("RecurrenceIndex"),
+                                  QStringLiteral("Repeat_Count"),
+                                  QStringLiteral("Count_Val"),
+                                  QStringLiteral("Day_M"),
+                                  QStringLiteral("Month_Y"),
+                                  QStringLiteral("W_NUM"),
+                                  QStringLiteral("DOW")};
+const QStringList kDateColumns{QStringLiteral("B_Date"),   QStringLiteral("End_Date"),    QStringLiteral("Remind"),
                                QStringLiteral("Per_Date"), QStringLiteral("DismissDate"), QStringLiteral("Modified")};
 
 QString insertStatement() {
@@ -95,8 +101,8 @@ bool exportToDatabase(qv::db::Connection& source, TDatabasesEx& module, const QS
                       const QString& target, bool drevant, const std::function<void(int)>& setMaximum,
                       const Progress& progress) {
     if (heldElsewhere(target)) {
-        ShowStoreMessage(QStringLiteral("Database message13"), QStringLiteral("Database is already opened by another user."),
-                         MB_ICONWARNING);
+        ShowStoreMessage(QStringLiteral("Database message13"),
+                         QStringLiteral("Database is already opened by another user."), MB_ICONWARNING);
         return false;
     }
     // The new file is made beside the target, so the final rename stays on one file system.
@@ -125,8 +131,7 @@ bool exportToDatabase(qv::db::Connection& source, TDatabasesEx& module, const QS
         }
     } cleanup{module, scratch};
 
-    const bool opened =
-        drevant ? module.OpenForeignDatabaseWithPassword(scratch) : module.OpenForeignDatabase(scratch);
+    const bool opened = drevant ? module.OpenForeignDatabaseWithPassword(scratch) : module.OpenForeignDatabase(scratch);
     if (!opened)
         return false;
 

@@ -62,10 +62,6 @@ QString filePart(const QString& path) {
     return path.mid(folderPart(path).size());
 }
 
-void showMessage(const QString& key, const QString& english, unsigned icon = MB_ICONWARNING) {
-    ShowStoreMessage(key, english, icon);
-}
-
 } // namespace
 
 TExportFrm::TExportFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TExportFrm>()) {
@@ -150,36 +146,46 @@ void TExportFrm::ApplyLanguage() {
     FMonthlyText = QStringLiteral("Monthly");
     FAnnuallyText = QStringLiteral("Annually");
     FOneTimeText = QStringLiteral("One time");
-    const QString section = QStringLiteral("Import and Export");
-    auto text = [](const QString& s, const QString& key, const QString& english = {}) {
-        return ReadLanguageText(s, key, english.isEmpty() ? key : english);
-    };
-    const QString exportText = text(QStringLiteral("Toolbars"), QStringLiteral("Export"));
-    setWindowTitle(exportText + QStringLiteral(" - ") + text(QStringLiteral("Toolbars"), QStringLiteral("Calendar")));
+    const QString exportText =
+        ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Export"), QStringLiteral("Export"));
+    setWindowTitle(
+        exportText + QStringLiteral(" - ") +
+        ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Calendar"), QStringLiteral("Calendar")));
     cxButton1->setText(exportText);
-    cxButton2->setText(text(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
-    Label4->setText(AddColon(text(section, QStringLiteral("Data format"))));
-    Label1->setText(AddColon(text(section, QStringLiteral("Data file"))));
-    const QString formats[] = {text(section, QStringLiteral("Format1"), QStringLiteral("Text files")),
-                               text(section, QStringLiteral("Format2"), QStringLiteral("XML documents")),
-                               text(section, QStringLiteral("Format4"), QStringLiteral("Quorvel databases")),
-                               text(section, QStringLiteral("Format3"), QStringLiteral("Drevant databases"))};
+    cxButton2->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
+    const QString format = ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Data format"),
+                                            QStringLiteral("Data format"));
+    const QString file =
+        ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Data file"), QStringLiteral("Data file"));
+    Label4->setText(AddColon(format));
+    Label1->setText(AddColon(file));
+    const QString formats[] = {
+        ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format1"), QStringLiteral("Text files")),
+        ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format2"),
+                         QStringLiteral("XML documents")),
+        ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format4"),
+                         QStringLiteral("Quorvel databases")),
+        ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format3"),
+                         QStringLiteral("Drevant databases"))};
     for (int i = 0; i < 4; ++i)
         cxComboBox1->setItemText(i, formats[i] + QLatin1String(kPatterns[i]));
-    Label2->setText(AddColon(text(section, QStringLiteral("Export range"))));
-    Label6->setText(AddColon(text(QStringLiteral("Common"), QStringLiteral("Start"))));
-    Label3->setText(AddColon(text(QStringLiteral("Common"), QStringLiteral("End"))));
+    Label2->setText(AddColon(ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Export range"),
+                                              QStringLiteral("Export range"))));
+    const QString start = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Start"), QStringLiteral("Start"));
+    const QString end = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("End"), QStringLiteral("End"));
+    Label6->setText(AddColon(start));
+    Label3->setText(AddColon(end));
     Label5->setText(AddColon(exportText));
-    cxComboBox1->setAccessibleName(text(section, QStringLiteral("Data format")));
-    cxButtonEdit1->setAccessibleName(text(section, QStringLiteral("Data file")));
-    cxDateEdit1->setAccessibleName(text(QStringLiteral("Common"), QStringLiteral("Start")));
-    cxDateEdit2->setAccessibleName(text(QStringLiteral("Common"), QStringLiteral("End")));
+    cxComboBox1->setAccessibleName(format);
+    cxButtonEdit1->setAccessibleName(file);
+    cxDateEdit1->setAccessibleName(start);
+    cxDateEdit2->setAccessibleName(end);
     cxProgressBar1->setAccessibleName(exportText);
-    FOneTimeText = text(QStringLiteral("Recurrence"), QStringLiteral("One time"));
-    FDailyText = text(QStringLiteral("Recurrence"), QStringLiteral("Daily"));
-    FWeeklyText = text(QStringLiteral("Recurrence"), QStringLiteral("Weekly"));
-    FMonthlyText = text(QStringLiteral("Recurrence"), QStringLiteral("Monthly"));
-    FAnnuallyText = text(QStringLiteral("Recurrence"), QStringLiteral("Annually"));
+    FOneTimeText = ReadLanguageText(QStringLiteral("Recurrence"), QStringLiteral("One time"), FOneTimeText);
+    FDailyText = ReadLanguageText(QStringLiteral("Recurrence"), QStringLiteral("Daily"), FDailyText);
+    FWeeklyText = ReadLanguageText(QStringLiteral("Recurrence"), QStringLiteral("Weekly"), FWeeklyText);
+    FMonthlyText = ReadLanguageText(QStringLiteral("Recurrence"), QStringLiteral("Monthly"), FMonthlyText);
+    FAnnuallyText = ReadLanguageText(QStringLiteral("Recurrence"), QStringLiteral("Annually"), FAnnuallyText);
 }
 
 qv::exchange::RecurrenceNames TExportFrm::names() const {
@@ -304,7 +310,8 @@ void TExportFrm::cxButton1Click() {
     }
     const QString folder = folderPart(path);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        showMessage(QStringLiteral("Export message1"), QStringLiteral("Cannot find specified path."));
+        ShowStoreMessage(QStringLiteral("Export message1"), QStringLiteral("Cannot find specified path."),
+                         MB_ICONWARNING);
         cxButtonEdit1->lineEdit()->setFocus();
         return;
     }
@@ -318,13 +325,15 @@ void TExportFrm::cxButton1Click() {
     const QString target = qv::exchange::canonicalTarget(path);
     if (DatabasesDM && !DatabasesDM->FDatabaseFile.isEmpty() &&
         target == qv::exchange::canonicalTarget(DatabasesDM->FDatabaseFile)) {
-        showMessage(QStringLiteral("Export message2"), QStringLiteral("Cannot export database to itself."));
+        ShowStoreMessage(QStringLiteral("Export message2"), QStringLiteral("Cannot export database to itself."),
+                         MB_ICONWARNING);
         cxButtonEdit1->lineEdit()->setFocus();
         return;
     }
     for (const char* own : {"Templates/bases.tdb", "Templates/dv_bases.tdb", "Templates/export.tdb"}) {
         if (target == qv::exchange::canonicalTarget(qv::programPath(QString::fromLatin1(own)))) {
-            showMessage(QStringLiteral("Database message6"), QStringLiteral("Cannot create a new database."));
+            ShowStoreMessage(QStringLiteral("Database message6"), QStringLiteral("Cannot create a new database."),
+                             MB_ICONWARNING);
             cxButtonEdit1->lineEdit()->setFocus();
             return;
         }
@@ -350,10 +359,11 @@ void TExportFrm::cxButton1Click() {
         ownModule = std::make_unique<TDatabasesEx>();
     try {
         if (index == kQvd || index == kDvt) {
-            const QString templ =
-                qv::programPath(index == kQvd ? QStringLiteral("Templates/bases.tdb") : QStringLiteral("Templates/dv_bases.tdb"));
+            const QString templ = qv::programPath(index == kQvd ? QStringLiteral("Templates/bases.tdb")
+                                                                : QStringLiteral("Templates/dv_bases.tdb"));
             if (!QFileInfo::exists(templ)) {
-                showMessage(QStringLiteral("Database message6"), QStringLiteral("Cannot create a new database."));
+                ShowStoreMessage(QStringLiteral("Database message6"), QStringLiteral("Cannot create a new database."),
+                                 MB_ICONWARNING);
                 return;
             }
             if (!ExportToDatabase())
@@ -374,8 +384,8 @@ void TExportFrm::cxButton1Click() {
         ShowExceptionMessage(e);
         return;
     }
-    showMessage(QStringLiteral("Application message7"), QStringLiteral("Operation completed successfully."),
-                MB_ICONINFORMATION);
+    ShowStoreMessage(QStringLiteral("Application message7"), QStringLiteral("Operation completed successfully."),
+                     MB_ICONINFORMATION);
     m_busy = false;
     accept();
 }

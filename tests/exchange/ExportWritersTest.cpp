@@ -69,7 +69,8 @@ TEST_F(ExportTest, AnEmptyRangeGivesOnlyTheHeaderAndNoRows) {
     const QString csv = env->root() + "/empty.csv", xml = env->root() + "/empty.xml";
     exportText(QDate(2020, 1, 1), QDate(2020, 12, 31), csv, true);
     exportText(QDate(2020, 1, 1), QDate(2020, 12, 31), xml, false);
-    EXPECT_EQ(readBytes(csv), QByteArray("\"Title\",\"BeginDate\",\"EndDate\",\"Completion\",\"Repeat\",\"Description\"\r\n"));
+    EXPECT_EQ(readBytes(csv),
+              QByteArray("\"Title\",\"BeginDate\",\"EndDate\",\"Completion\",\"Repeat\",\"Description\"\r\n"));
     const QByteArray x = readBytes(xml);
     EXPECT_TRUE(x.contains("<s:Schema id=\"RowsetSchema\">"));
     EXPECT_FALSE(x.contains("<z:row"));
@@ -77,10 +78,9 @@ TEST_F(ExportTest, AnEmptyRangeGivesOnlyTheHeaderAndNoRows) {
 
 TEST_F(ExportTest, RepeatCodesGiveTheirNamesAndQuotesInNamesAreEscaped) {
     const qv::exchange::RecurrenceNames english;
-    const std::pair<const char*, const char*> codes[] = {{"0", "One time"}, {"", "One time"},  {"11", "Daily"},
-                                                         {"12", "Daily"},   {"2", "Weekly"},   {"31", "Monthly"},
-                                                         {"32", "Monthly"}, {"41", "Annually"}, {"42", "Annually"},
-                                                         {"9", "One time"}};
+    const std::pair<const char*, const char*> codes[] = {
+        {"0", "One time"}, {"", "One time"},  {"11", "Daily"},    {"12", "Daily"},    {"2", "Weekly"},
+        {"31", "Monthly"}, {"32", "Monthly"}, {"41", "Annually"}, {"42", "Annually"}, {"9", "One time"}};
     for (const auto& [code, name] : codes)
         EXPECT_EQ(english.forCode(code), name) << code;
 
@@ -102,8 +102,10 @@ TEST(ExportFormats, YearsAreWidenedToFourDigitsAndZonesDropped) {
         {"M/d/yy", "M/d/yyyy"}, {"dd.MM.yy", "dd.MM.yyyy"}, {"yyyy-MM-dd", "yyyy-MM-dd"}, {"d 'yy' y", "d 'yy' yyyy"}};
     for (const auto& [in, out] : dates)
         EXPECT_EQ(qv::exchange::fourDigitYearFormat(in), out) << in;
-    const std::pair<const char*, const char*> times[] = {
-        {"h:mm:ss AP t", "h:mm:ss AP"}, {"HH:mm:ss t", "HH:mm:ss"}, {"HH:mm:ss", "HH:mm:ss"}, {"'at' HH:mm tttt", "'at' HH:mm"}};
+    const std::pair<const char*, const char*> times[] = {{"h:mm:ss AP t", "h:mm:ss AP"},
+                                                         {"HH:mm:ss t", "HH:mm:ss"},
+                                                         {"HH:mm:ss", "HH:mm:ss"},
+                                                         {"'at' HH:mm tttt", "'at' HH:mm"}};
     for (const auto& [in, out] : times)
         EXPECT_EQ(qv::exchange::timeFormatWithoutZone(in), out) << in;
     qv::exchange::DateTimeText text(QLocale(QLocale::German, QLocale::Germany));
@@ -121,28 +123,53 @@ QMap<QString, QVariantMap> rowsByTitle(const QString& path) {
         QVariantMap row;
         for (int i = 0; i < q.columnCount(); ++i)
             row.insert(q.columnName(i), q.value(i));
-        out.insert(row.value("Title").toString() + (row.value("OwnerID").toInt() ? "#" + row.value("RecurrenceIndex").toString() : ""), row);
+        out.insert(row.value("Title").toString() +
+                       (row.value("OwnerID").toInt() ? "#" + row.value("RecurrenceIndex").toString() : ""),
+                   row);
     }
     return out;
 }
 
 TEST_F(ExportTest, ADatabaseCopyTakesEveryEntryByTheCopyRules) {
-    addRow({{"Title", "one time"}, {"B_Date", at(2020, 1, 1, 9)}, {"Priority", 5}, {"HasAttachment", "Y"},
-            {"Description", note("kept")}, {"Category", "Work"}});
-    const qint64 series = addRow({{"Title", "series"}, {"B_Date", at(2024, 5, 6, 9)}, {"End_Date", at(2024, 5, 6, 10)},
-                                  {"Repeat", "11"}, {"Count_Val", 1}, {"HasException", "Y"}, {"Priority", 5}});
-    addRow({{"OwnerID", series}, {"Type", "3"}, {"RecurrenceIndex", 2}, {"Title", "series"}, {"Priority", 5},
-            {"B_Date", at(2024, 5, 8, 9)}, {"End_Date", at(2024, 5, 8, 10)}});
-    addRow({{"OwnerID", series}, {"Type", "4"}, {"RecurrenceIndex", 4}, {"Title", "series"}, {"Priority", 1},
-            {"B_Date", at(2024, 5, 10, 11)}, {"End_Date", at(2024, 5, 10, 12)}});
-    const qint64 unmarked = addRow({{"Title", "unmarked"}, {"B_Date", at(2024, 5, 6, 9)}, {"Repeat", "11"},
-                                    {"Count_Val", 1}, {"HasException", "N"}});
+    addRow({{"Title", "one time"},
+            {"B_Date", at(2020, 1, 1, 9)},
+            {"Priority", 5},
+            {"HasAttachment", "Y"},
+            {"Description", note("kept")},
+            {"Category", "Work"}});
+    const qint64 series = addRow({{"Title", "series"},
+                                  {"B_Date", at(2024, 5, 6, 9)},
+                                  {"End_Date", at(2024, 5, 6, 10)},
+                                  {"Repeat", "11"},
+                                  {"Count_Val", 1},
+                                  {"HasException", "Y"},
+                                  {"Priority", 5}});
+    addRow({{"OwnerID", series},
+            {"Type", "3"},
+            {"RecurrenceIndex", 2},
+            {"Title", "series"},
+            {"Priority", 5},
+            {"B_Date", at(2024, 5, 8, 9)},
+            {"End_Date", at(2024, 5, 8, 10)}});
+    addRow({{"OwnerID", series},
+            {"Type", "4"},
+            {"RecurrenceIndex", 4},
+            {"Title", "series"},
+            {"Priority", 1},
+            {"B_Date", at(2024, 5, 10, 11)},
+            {"End_Date", at(2024, 5, 10, 12)}});
+    const qint64 unmarked = addRow({{"Title", "unmarked"},
+                                    {"B_Date", at(2024, 5, 6, 9)},
+                                    {"Repeat", "11"},
+                                    {"Count_Val", 1},
+                                    {"HasException", "N"}});
     addRow({{"OwnerID", unmarked}, {"Type", "3"}, {"RecurrenceIndex", 1}, {"Title", "unmarked"}});
 
     const QString target = env->root() + "/copy.qvd";
     int maximum = -1, steps = 0;
-    ASSERT_TRUE(qv::exchange::exportToDatabase(db->ADOConnection1, *module, qv::programPath("Templates/bases.tdb"),
-                                               target, false, [&](int m) { maximum = m; }, [&](int) { ++steps; }));
+    ASSERT_TRUE(qv::exchange::exportToDatabase(
+        db->ADOConnection1, *module, qv::programPath("Templates/bases.tdb"), target, false, [&](int m) { maximum = m; },
+        [&](int) { ++steps; }));
     EXPECT_EQ(maximum, 6);
     EXPECT_EQ(steps, 5);
     const auto rows = rowsByTitle(target);
@@ -183,8 +210,7 @@ TEST_F(ExportTest, AFailedDatabaseCopyLeavesTheTargetAsItWas) {
         c.open(broken, qv::db::OpenMode::Exclusive);
         c.exec("CREATE TABLE Calendar (ID INTEGER PRIMARY KEY AUTOINCREMENT, Title TEXT)");
     }
-    EXPECT_THROW(qv::exchange::exportToDatabase(db->ADOConnection1, *module, broken, target, false),
-                 std::exception);
+    EXPECT_THROW(qv::exchange::exportToDatabase(db->ADOConnection1, *module, broken, target, false), std::exception);
     EXPECT_EQ(readBytes(target), QByteArray("the user's old file"));
     EXPECT_TRUE(QDir(env->root()).entryList({".export-*"}, QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_FALSE(module->ADOConnectionDVT.isConnected());
