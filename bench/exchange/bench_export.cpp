@@ -1,0 +1,153 @@
+// Exporting 100,000 entries to CSV, beside the floor: reading the same rows straight from the
+// calendar file and writing the same bytes.
+#include "exchange/CsvWriter.h"
+#include "exchange/ExportRows.h"
+#include "platform/core/DateSerial.h"
+#include "platform/db/Database.h"
+#include "platform/richtext/NoteStream.h"
+#include "store/DatabasesDM.h"
+#include "store/DatabasesExp.h"
+#include "store/Entries.h"
+#include "store/EntryStorage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <benchmark/benchmark.h>
+
+#include "../RatioReporter.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kEntries = 100000;
+const QDate kFirst(2026, 1, 1), kLast(2026, 12, 31);
+
+struct ExportData {
+    static ExportData& get() {
+        static ExportData data;
+        return data;
+    }
+    QTemporaryDir dir;
+    QString csv, floorCsv;
+    QByteArray bytes; // what the export writes, for the floor to write again
+    TDatabasesDM* module = nullptr;
+    TDatabasesEx* exchange = nullptr;
+
+private:
+    ExportData() {
+        qputenv("QUORVEL_HOME", QFile::encodeName(dir.path()));
+        QDir(dir.path()).mkpath("Templates");
+        QDir(dir.path()).mkpath("TmpFiles");
+        for (const char* f : {"calendar.qvd", "Templates/export.tdb"}) {
+            QFile::copy(QStringLiteral(QV_PROGRAM_DIR "/") + f, dir.filePath(f));
+            QFile(dir.filePath(f)).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+        fill(dir.filePath("calendar.qvd"));
+        csv = dir.filePath("Calendar.csv");
+        floorCsv = dir.filePath("floor.csv");
+        module = new TDatabasesDM;
+        module->OpenDatabase(dir.filePath("calendar.qvd"));
+        exchange = new TDatabasesEx;
+    }
+
+    // A year of single entries, a quarter of them with a two-paragraph note.
+    static void fill(const QString& path) {
+        QTextDocument doc;
+        doc.setPlainText(QStringLiteral("Bring the papers, \"all of them\".\nCall back before noon."));
+        const QByteArray note = qv::rt::writeNoteStream(&doc);
+        qv::db::Connection c;
+        c.open(path, qv::db::OpenMode::Exclusive);
+        qv::db::Transaction tx(c);
+        qv::db::Query insert(
+            c, QStringLiteral(
+                   "INSERT INTO Calendar (Title, B_Date, End_Date, Completion, Description) VALUES (?,?,?,?,?)"));
+        const double first = qv::toDateSerial(kFirst);
+        for (int i = 0; i < kEntries; ++i) {
+            const double start = first + (i % 365) + (8 + i % 10) / 24.0 + (i % 4) * 0.25 / 24;
+            insert.reset();
+            insert.bindText(1, QStringLiteral("Entry number %1, with a \"title\"").arg(i));
+            insert.bindDouble(2, start);
+            insert.bindDouble(3, start + 1.0 / 24);
+            insert.bindInt(4, i % 7 == 0 ? 100 : 0);
+            if (i % 4 == 0)
+                insert.bindBlob(5, note);
+            else
+                insert.bindNull(5);
+            insert.exec();
+        }
+        tx.commit();
+    }
+};
+
+// The dialog's text export without the window: scratch table, rows, file, scratch file compacted.
+void BM_ExportCsv(benchmark::State& state) {
+    ExportData& d = ExportData::get();
+    for (auto _ : state) {
+        if (!d.exchange->OpenExportTable()) {
+            state.SkipWithError("no scratch file");
+            return;
+        }
+        qv::db::Connection& scratch = d.exchange->ADOConnectionExport;
+        qv::exchange::clearScratchTable(scratch);
+        const auto rows =
+            qv::exchange::collectExportRows(cxSchedulerStorage1, d.module->ADOConnection1, kFirst, kLast, {});
+        qv::exchange::fillScratchTable(scratch, rows);
+        qv::exchange::writeCsvFile(scratch, d.csv);
+        qv::exchange::clearScratchTable(scratch);
+        d.exchange->CloseExportTable();
+        state.counters["rows"] = double(rows.size());
+    }
+}
+
+// The floor: the same rows' columns read from the calendar file, and the same bytes written.
+void BM_BareReadAndWrite(benchmark::State& state) {
+    ExportData& d = ExportData::get();
+    if (d.bytes.isEmpty()) {
+        QFile f(d.csv);
+        if (f.open(QIODevice::ReadOnly))
+            d.bytes = f.readAll();
+    }
+    for (auto _ : state) {
+        qint64 sum = 0;
+        qv::db::Query q(
+            d.module->ADOConnection1,
+            QStringLiteral("SELECT Title, B_Date, End_Date, Completion, Repeat, Description FROM Calendar"));
+        while (q.next()) {
+            sum += q.textValue(0).size() + qint64(q.doubleValue(1) + q.doubleValue(2)) + q.intValue(3) +
+                   q.textValue(4).size() + q.blobValue(5).size();
+        }
+        benchmark::DoNotOptimize(sum);
+        QSaveFile out(d.floorCsv);
+        out.open(QIODevice::WriteOnly);
+        out.write(d.bytes);
+        out.commit();
+    }
+}
+
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BareReadAndWrite)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    benchmark::Initialize(&argc, argv);
+    ExportData::get();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.times["BM_ExportCsv/min_time:3.000"];
+    const double floor = reporter.times["BM_BareReadAndWrite/min_time:3.000"];
+    if (floor > 0)
+        std::printf("\nRatio (same run)  CSV export of %d entries / bare read plus write  %.2f  goal <= 3  %s\n",
+                    kEntries, ours / floor, ours / floor <= 3 ? "ok" : "MISSED");
+    return 0;
+}
