@@ -55,6 +55,8 @@ public:
     int appendRow(TGridRow row);
     // Sorts again by the last sort() column; rows keep their selection.
     void resort();
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
 private:
     // Valid until the next call.

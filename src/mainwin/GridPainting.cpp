@@ -38,7 +38,8 @@ QPixmap CommonImage(int Index) {
         p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 5.5));
         p.drawLine(QPointF(5.5, 8.5), QPointF(10.5, 8.5));
         break;
-    case 1: { // recurring: two circling arrows
+    case 1:    // recurring: two circling arrows
+    case 16: { // the same arrows where the list calls them the recurrence symbol
         p.setPen(QPen(QColor(40, 90, 200), 1.6));
         p.drawArc(QRectF(2.5, 2.5, 11, 11), 30 * 16, 150 * 16);
         p.drawArc(QRectF(2.5, 2.5, 11, 11), 210 * 16, 150 * 16);

@@ -11,11 +11,14 @@
 #include "desktop/CalendarEntries.h"
 #include "desktop/DesktopCalendar.h"
 #include "editor/RichTextActionsDM.h"
+#include "mainwin/EntriesModel.h"
+#include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
 #include "platform/core/DateSerial.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/winmsg/ModalDialog.h"
+#include "print/PrintPreviewFrm1.h"
 #include "print/PrintSettings.h"
 #include "print/RecordsReport.h"
 #include "print/WallCalendar.h"
@@ -37,6 +40,7 @@
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -90,7 +94,6 @@ TCalendarPrintFrm2::TCalendarPrintFrm2(QWidget* parent)
     cxButton1->setAutoDefault(false);
     cxButton2->setAutoDefault(false);
     cxProgressBar1->setRange(0, 42);
-    cxRadioButton2->setEnabled(false);
 
     for (QDateEdit* edit : {cxDateEdit1, cxDateEdit2}) {
         edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
@@ -348,9 +351,43 @@ void TCalendarPrintFrm2::printRecordsList() {
     const QDate from = cxDateEdit1->date(), to = cxDateEdit2->date();
     if (!CheckDateOrder(QDateTime(from, QTime()), QDateTime(to, QTime())))
         return;
-    Q_UNUSED(from);
-    Q_UNUSED(to);
+    if (!DatabasesDM || !DatabasesDM->ADOConnectionTemplates.isConnected())
+        return;
+    qv::print::ReportParts parts;
+    if (!qv::print::readTemplate(DatabasesDM->ADOConnectionTemplates, cxComboBox1->currentData().toInt(), &parts))
+        return;
+    if (!BuildRecordsReport(parts, from, to))
+        return;
     accept();
+}
+
+bool TCalendarPrintFrm2::BuildRecordsReport(const qv::print::ReportParts& parts, const QDate& from, const QDate& to) {
+    qv::print::RecordsReportBuilder builder(DatabasesDM->ADOConnectionTemplates, DatabasesDM->ADOConnection1);
+    builder.captions = {FReportTitle,    FTitleCaption,      FStartDateCaption,  FStartTimeCaption,  FEndDateCaption,
+                        FEndTimeCaption, FRecurrenceCaption, FCompletionCaption, FDescriptionCaption};
+    if (MainFrm && MainFrm->cxGrid1)
+        builder.sort = {
+            {MainFrm->cxGrid1->model()->sortColumn(), MainFrm->cxGrid1->model()->sortOrder() == Qt::DescendingOrder}};
+    builder.groupByDate = cxCheckBox1->isChecked();
+    builder.progressRange = [this](int maximum) {
+        cxProgressBar1->setRange(0, maximum);
+        cxProgressBar1->setValue(0);
+    };
+    builder.progress = [this](int value) {
+        cxProgressBar1->setValue(value);
+        cxProgressBar1->repaint();
+    };
+    QTextDocument report;
+    try {
+        builder.build(parts, from, to, &report);
+    } catch (const std::exception& e) {
+        // Nothing was shown yet: the dialog stays, and the next build starts from an empty scratch table.
+        qWarning("qv.print: the records report failed: %s", e.what());
+        ShowExceptionMessage(e);
+        return false;
+    }
+    qv::print::ShowReportDocument(report);
+    return true;
 }
 
 void TCalendarPrintFrm2::cxButton2Click() {

@@ -18,6 +18,9 @@ class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
 class QWidget;
+namespace qv::print {
+struct ReportParts;
+}
 namespace Ui {
 class TCalendarPrintFrm2;
 }
@@ -89,6 +92,9 @@ public:
     QDate CellDate(int column, int row, const QDate& first) const;
     // Prints the page on printer (already chosen); false when the printer did not start.
     bool PrintWallCalendar(QPrinter* printer);
+    // Builds the records report of the range from the template's parts and shows it in the report
+    // window; false (after telling the user) when the build failed.
+    bool BuildRecordsReport(const qv::print::ReportParts& parts, const QDate& from, const QDate& to);
 
 protected:
     void showEvent(QShowEvent* event) override;

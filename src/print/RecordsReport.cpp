@@ -1,8 +1,250 @@
 #include "print/RecordsReport.h"
 
+#include "mainwin/EntriesGrid.h"
+#include "mainwin/EntriesModel.h"
+#include "mainwin/GridPainting.h"
+#include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
+#include "platform/richtext/NoteOutput.h"
+#include "platform/richtext/NoteStream.h"
+#include "platform/richtext/RichText.h"
+#include "platform/scheduler/SchedulerEvent.h"
+#include "platform/scheduler/SchedulerStorage.h"
+
+#include <QBuffer>
+#include <QLocale>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+#include <cmath>
 
 namespace qv::print {
+
+namespace {
+
+const QString kReportTitle = QStringLiteral("Report Title");
+const QString kFieldName = QStringLiteral("Field Name");
+const QString kFieldValue = QStringLiteral("Field Value");
+
+// A placeholder found in the report: where it is and what it says.
+struct Placeholder {
+    int position = 0;
+    int length = 0;
+    QString tag;
+    QString text;
+    QTextCharFormat format;
+};
+
+bool isPlaceholderTag(const QString& tag) {
+    return tag == kReportTitle || tag == kFieldName || tag == kFieldValue;
+}
+
+// The placeholders of [from, to) in document order, tables at any depth included.
+QList<Placeholder> placeholdersIn(QTextDocument* doc, int from, int to) {
+    QList<Placeholder> found;
+    for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() < to; b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.isValid() || f.position() < from || f.position() >= to)
+                continue;
+            const QTextCharFormat fmt = f.charFormat();
+            const QString tag = qv::rt::tag(fmt);
+            if (!isPlaceholderTag(tag) || f.text().isEmpty() || qv::rt::isPicture(fmt))
+                continue;
+            found.append({f.position(), f.length(), tag, f.text(), fmt});
+        }
+    }
+    return found;
+}
+
+QByteArray pngOf(const QPixmap& pixmap) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    pixmap.toImage().save(&buffer, "PNG");
+    return bytes;
+}
+
+QString columnOfGrid(int column) {
+    switch (column) {
+    case TEntriesModel::Icon:
+        return QStringLiteral("Recurrence");
+    case TEntriesModel::Title:
+        return QStringLiteral("Title");
+    case TEntriesModel::Begin:
+        return QStringLiteral("B_Date");
+    case TEntriesModel::End:
+        return QStringLiteral("End_Date");
+    case TEntriesModel::Completion:
+        return QStringLiteral("Completion");
+    default:
+        return {};
+    }
+}
+
+// Fills the placeholders of one copied part. row is null in the header and the footer, whose
+// "Field Value" placeholders therefore stay as they are.
+class Substitution {
+public:
+    Substitution(QTextDocument* doc, const ReportCaptions& captions, const ReportRow* row)
+        : m_doc(doc), m_captions(captions), m_row(row) {}
+
+    // inBody: which tags count outside tables (the header and footer take no field values there).
+    void run(int from, int to, bool valuesInBody) {
+        const QList<Placeholder> found = placeholdersIn(m_doc, from, to);
+        // From the end, so that what a substitution inserts moves nothing still to be done.
+        for (auto it = found.crbegin(); it != found.crend(); ++it) {
+            if (it->tag == kFieldValue && !valuesInBody && !inTable(it->position))
+                continue;
+            substitute(*it);
+        }
+    }
+
+private:
+    bool inTable(int position) const {
+        QTextCursor c(m_doc);
+        c.setPosition(position);
+        return c.currentTable() != nullptr;
+    }
+
+    QString captionOf(const QString& field) const {
+        const std::pair<const char*, const QString*> table[] = {
+            {"Title", &m_captions.title},           {"Start Date", &m_captions.startDate},
+            {"Start Time", &m_captions.startTime},  {"End Date", &m_captions.endDate},
+            {"End Time", &m_captions.endTime},      {"Recurrence", &m_captions.recurrence},
+            {"Completion", &m_captions.completion}, {"Description", &m_captions.description},
+        };
+        for (const auto& [name, caption] : table)
+            if (field == QLatin1String(name))
+                return *caption;
+        return field;
+    }
+
+    void replaceText(const Placeholder& p, const QString& text) {
+        QTextCharFormat fmt = p.format;
+        qv::rt::setTag(fmt, QStringLiteral("0"));
+        fmt.clearBackground();
+        QTextCursor c = select(p);
+        if (text.isEmpty())
+            c.removeSelectedText();
+        else
+            c.insertText(text, fmt);
+    }
+
+    QTextCursor select(const Placeholder& p) const {
+        QTextCursor c(m_doc);
+        c.setPosition(p.position);
+        c.setPosition(p.position + p.length, QTextCursor::KeepAnchor);
+        return c;
+    }
+
+    void substitute(const Placeholder& p) {
+        if (p.tag == kReportTitle) {
+            replaceText(p, m_captions.reportTitle);
+            return;
+        }
+        if (p.tag == kFieldName) {
+            replaceText(p, captionOf(p.text));
+            return;
+        }
+        if (!m_row)
+            return;
+        const ReportRow& r = *m_row;
+        const QLocale locale;
+        const auto date = [&](bool has, double serial) {
+            return has ? locale.toString(qv::fromDateSerial(serial).date(), QLocale::ShortFormat) : QString();
+        };
+        const auto time = [&](bool has, double serial) {
+            return has ? locale.toString(qv::fromDateSerial(serial).time(), QLocale::ShortFormat) : QString();
+        };
+        if (p.text == QLatin1String("Title"))
+            replaceText(p, r.title);
+        else if (p.text == QLatin1String("Start Date"))
+            replaceText(p, date(r.hasStart, r.start));
+        else if (p.text == QLatin1String("Start Time"))
+            replaceText(p, time(r.hasStart, r.start));
+        else if (p.text == QLatin1String("End Date"))
+            replaceText(p, date(r.hasEnd, r.end));
+        else if (p.text == QLatin1String("End Time"))
+            replaceText(p, time(r.hasEnd, r.end));
+        else if (p.text == QLatin1String("Completion"))
+            r.completion == 100 ? picture(p, 9) : replaceText(p, {});
+        else if (p.text == QLatin1String("Recurrence"))
+            r.recurrence ? picture(p, 16) : replaceText(p, {});
+        else if (p.text == QLatin1String("Description"))
+            description(p);
+        // Any other field name: left as it is, tag and all.
+    }
+
+    void picture(const Placeholder& p, int image) {
+        QTextCursor c = select(p);
+        c.removeSelectedText();
+        qv::rt::insertPicture(c, pngOf(CommonImage(image)), {}, qv::rt::PictureAlign::Baseline, {});
+    }
+
+    void description(const Placeholder& p) {
+        QTextDocument note;
+        QString error;
+        if (m_row->description.isEmpty() || !qv::rt::readNoteStream(&note, m_row->description, &error)) {
+            if (!error.isEmpty())
+                qWarning("qv.print: a note of the report cannot be read: %s", qPrintable(error));
+            replaceText(p, {});
+            return;
+        }
+        QTextCursor c = select(p);
+        c.removeSelectedText();
+        qv::rt::insertDocument(c, &note);
+    }
+
+    QTextDocument* m_doc;
+    const ReportCaptions& m_captions;
+    const ReportRow* m_row;
+};
+
+// The top-level table that starts at or right after position, or that ends right before it.
+QTextTable* topTableAt(QTextDocument* doc, int position) {
+    QTextCursor c(doc);
+    c.setPosition(std::clamp(position, 0, doc->characterCount() - 1));
+    QTextTable* t = c.currentTable();
+    while (t && t->parentFrame() && t->parentFrame() != doc->rootFrame())
+        t = qobject_cast<QTextTable*>(t->parentFrame()) ? qobject_cast<QTextTable*>(t->parentFrame()) : nullptr;
+    return t;
+}
+
+// Appends part at the end of report as a paragraph of its own; returns where it starts.
+int appendPart(QTextDocument* report, const QTextDocument* part) {
+    QTextCursor c(report);
+    c.movePosition(QTextCursor::End);
+    if (!c.block().text().isEmpty() || c.block().position() > 0) {
+        // A fresh paragraph unless the report ends in an empty one after a table.
+        QTextCursor before(report);
+        before.setPosition(std::max(c.block().position() - 1, 0));
+        const bool afterTable = c.block().text().isEmpty() && before.currentTable();
+        if (!afterTable)
+            c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    }
+    const int start = c.position();
+    qv::rt::insertDocument(c, part);
+    return start;
+}
+
+// Joins a part that begins with a table to a table that ends right before it, when they match.
+void mergeWithPreviousTable(QTextDocument* report, int start) {
+    if (start <= 1)
+        return;
+    QTextTable* next = topTableAt(report, start + 1);
+    if (!next || next->firstPosition() > start + 2)
+        return;
+    QTextTable* prev = topTableAt(report, start - 2);
+    if (!prev || prev == next)
+        return;
+    qv::rt::joinTables(prev, next);
+}
+
+} // namespace
 
 QList<TemplateItem> templateList(qv::db::Connection& templates) {
     QList<TemplateItem> items;
@@ -11,6 +253,187 @@ QList<TemplateItem> templateList(qv::db::Connection& templates) {
     while (q.next())
         items.append({int(q.intValue(0)), q.textValue(1)});
     return items;
+}
+
+bool readTemplate(qv::db::Connection& templates, int id, ReportParts* parts) {
+    qv::db::Query q(templates,
+                    QStringLiteral("Select [Header], [Details], [Footer] from [PrintTemplates] where [ID] = ?"));
+    q.bindInt(1, id);
+    if (!q.next())
+        return false;
+    parts->header = q.blobValue(0);
+    parts->details = q.blobValue(1);
+    parts->footer = q.blobValue(2);
+    return true;
+}
+
+QString reportStatement(const QList<ReportSort>& sort) {
+    QStringList terms;
+    for (const ReportSort& s : sort) {
+        const QString column = columnOfGrid(s.column);
+        if (!column.isEmpty())
+            terms << QLatin1Char('[') + column + QLatin1Char(']') +
+                         (s.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    }
+    QString sql = QStringLiteral("Select * from [CalendarPrint]");
+    if (!terms.isEmpty())
+        sql += QStringLiteral(" order by ") + terms.join(QStringLiteral(", "));
+    return sql;
+}
+
+RecordsReportBuilder::RecordsReportBuilder(qv::db::Connection& templates, qv::db::Connection& calendar)
+    : m_templates(templates), m_calendar(calendar) {}
+
+void RecordsReportBuilder::ClearCalendarPrint() {
+    qv::db::Query count(m_templates, QStringLiteral("Select count(*) from [CalendarPrint]"));
+    if (count.next() && count.intValue(0) > 0)
+        m_templates.exec(QStringLiteral("Delete from [CalendarPrint]"));
+}
+
+std::vector<ReportRow> RecordsReportBuilder::FillCalendarPrint(const QDate& first, const QDate& last) {
+    ClearCalendarPrint();
+    qv::SchedulerEventList events;
+    entries::listEvents(events, qv::toDateSerial(QDateTime(first, QTime())),
+                        qv::toDateSerial(QDateTime(last, QTime())));
+    {
+        qv::db::Transaction transaction(m_templates);
+        qv::db::Query locate(m_calendar,
+                             QStringLiteral("Select [Category], [Description] from [Calendar] where [ID] = ?"));
+        qv::db::Query append(
+            m_templates, QStringLiteral("Insert into [CalendarPrint] ([Title], [B_Date], [End_Date], [Remind_Check], "
+                                        "[Recurrence], [Priority], [Completion], [Category], [Description], "
+                                        "[HasAttachment]) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (int i = 0; i < events.count(); ++i) {
+            const qv::SchedulerEvent& e = *events.at(i);
+            bool numeric = false;
+            const qint64 id = e.resourceId().toLongLong(&numeric);
+            if (!numeric)
+                continue;
+            locate.reset();
+            locate.bindInt(1, id);
+            if (!locate.next())
+                continue;
+            append.reset();
+            append.bindText(1, e.caption());
+            append.bindDouble(2, e.start());
+            append.bindDouble(3, e.finish());
+            append.bindText(4, e.reminder() ? QStringLiteral("Y") : QStringLiteral("N"));
+            append.bindText(5, e.isRecurring() ? QStringLiteral("Y") : QStringLiteral("N"));
+            append.bindInt(6, e.customField(QStringLiteral("Priority")).toInt());
+            append.bindInt(7, e.customField(QStringLiteral("Completion")).toInt());
+            append.bind(8, locate.value(0));
+            append.bind(9, locate.value(1));
+            append.bindText(10, e.customField(QStringLiteral("HasAttachment")).toString());
+            append.exec();
+        }
+        transaction.commit();
+    }
+    std::vector<ReportRow> rows;
+    qv::db::Query q(m_templates, reportStatement(sort));
+    const int title = q.columnIndex(QStringLiteral("Title")), start = q.columnIndex(QStringLiteral("B_Date")),
+              end = q.columnIndex(QStringLiteral("End_Date")), rec = q.columnIndex(QStringLiteral("Recurrence")),
+              done = q.columnIndex(QStringLiteral("Completion")), note = q.columnIndex(QStringLiteral("Description"));
+    while (q.next()) {
+        ReportRow r;
+        r.title = q.textValue(title);
+        r.hasStart = !q.isNull(start);
+        r.start = q.doubleValue(start);
+        r.hasEnd = !q.isNull(end);
+        r.end = q.doubleValue(end);
+        r.recurrence = q.textValue(rec) == QLatin1String("Y");
+        r.completion = int(q.intValue(done));
+        r.description = q.isNull(note) ? QByteArray() : q.blobValue(note);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, const QDate& to, QTextDocument* report) {
+    const auto load = [](QTextDocument* doc, const QByteArray& stream) {
+        QString error;
+        if (!stream.isEmpty() && !qv::rt::readNoteStream(doc, stream, &error))
+            qWarning("qv.print: a part of the report template cannot be read: %s", qPrintable(error));
+    };
+    QTextDocument part;
+    // The header starts the report.
+    report->clear();
+    load(&part, parts.header);
+    qv::rt::copyDocument(report, &part);
+    Substitution(report, captions, nullptr).run(0, report->characterCount(), false);
+
+    QTextDocument details;
+    load(&details, parts.details);
+    const bool detailsHaveContent = qv::rt::hasContent(&details);
+    const auto expandRows = [&](const std::vector<ReportRow>& rows, bool perRow) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (detailsHaveContent) {
+                const int start = appendPart(report, &details);
+                const int end = report->characterCount() - 1;
+                Substitution(report, captions, &rows[i]).run(start, end, true);
+                mergeWithPreviousTable(report, start);
+            }
+            if (perRow && progress)
+                progress(int(i) + 1);
+        }
+    };
+    try {
+        if (groupByDate) {
+            const int days = int(from.daysTo(to)) + 1;
+            if (progressRange)
+                progressRange(days);
+            int advanced = 0;
+            for (QDate day = from; day <= to; day = day.addDays(1)) {
+                const std::vector<ReportRow> rows = FillCalendarPrint(day, day);
+                if (rows.empty())
+                    continue;
+                QTextDocument heading;
+                QTextCursor c(&heading);
+                qv::rt::TableStyle style;
+                style.color = qv::rgbColor(0xF4, 0xF4, 0xF4);
+                style.borderColor = style.color;
+                style.borderWidth = 1;
+                style.cellBorderColor = style.color;
+                style.cellBorderWidth = 0;
+                style.cellPadding = 2;
+                QTextTable* table = qv::rt::insertTable(c, 1, 1, style);
+                QTextCharFormat subheading;
+                subheading.setFontFamilies({QStringLiteral("Arial")});
+                subheading.setFontPointSize(10);
+                subheading.setFontWeight(QFont::Bold);
+                qv::rt::setTextColor(subheading, qv::rgbColor(0, 0, 0x80));
+                QTextCursor cell = table->cellAt(0, 0).firstCursorPosition();
+                cell.insertText(QLocale().toString(day, QLocale::LongFormat), subheading);
+                const int start = appendPart(report, &heading);
+                mergeWithPreviousTable(report, start);
+                expandRows(rows, false);
+                if (progress)
+                    progress(++advanced);
+            }
+            if (progress)
+                progress(days);
+        } else {
+            const std::vector<ReportRow> rows = FillCalendarPrint(from, to);
+            if (progressRange)
+                progressRange(int(rows.size()));
+            expandRows(rows, true);
+        }
+        ClearCalendarPrint();
+    } catch (...) {
+        // The scratch table holds rows only while a report is built.
+        try {
+            ClearCalendarPrint();
+        } catch (...) {
+        }
+        throw;
+    }
+
+    load(&part, parts.footer);
+    if (qv::rt::hasContent(&part)) {
+        const int start = appendPart(report, &part);
+        Substitution(report, captions, nullptr).run(start, report->characterCount() - 1, false);
+        mergeWithPreviousTable(report, start);
+    }
+    report->setModified(false);
 }
 
 } // namespace qv::print

@@ -3,6 +3,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/SingleInstance.h"
+#include "Accessibility.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -53,7 +54,7 @@ QStringList pdfsUnder(const QString& folder) {
 
 } // namespace
 
-TEST(PrintEndToEnd, AUserPrintsTheMonthWallCalendarToAPdfFile) {
+TEST(PrintEndToEnd, AUserPrintsTheWallCalendarToAPdfFileAndBuildsARecordsReport) {
     qv::test::TestEnvironment env;
     {
         qv::Registry reg;
@@ -70,6 +71,7 @@ TEST(PrintEndToEnd, AUserPrintsTheMonthWallCalendarToAPdfFile) {
     QProcessEnvironment pe = env.processEnvironment();
     pe.remove(QStringLiteral("QUORVEL_DIALOG_LOG"));
     pe.insert("HOME", home);
+    pe.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     program.setProcessEnvironment(pe);
     program.setWorkingDirectory(home);
     program.start(qv::test::TestEnvironment::executable(), {});
@@ -86,16 +88,20 @@ TEST(PrintEndToEnd, AUserPrintsTheMonthWallCalendarToAPdfFile) {
     ASSERT_FALSE(main.isEmpty()) << "the main window did not show";
 
     // File > Print...: the Print dialog opens on the wall calendar; OK brings the printer dialog.
-    QString print;
-    for (int attempt = 0; attempt < 4 && print.isEmpty(); ++attempt) {
-        run({"mousemove", "--window", main, "14", "8"});
-        run({"click", "1"});
-        QTest::qWait(500);
-        run({"key", "p"});
-        print = waitForWindow("Calendar - Print", 4000);
-        if (print.isEmpty())
-            keys(main, {"Escape", "Escape"});
-    }
+    const auto openPrint = [&] {
+        QString print;
+        for (int attempt = 0; attempt < 4 && print.isEmpty(); ++attempt) {
+            run({"mousemove", "--window", main, "14", "8"});
+            run({"click", "1"});
+            QTest::qWait(500);
+            run({"key", "p"});
+            print = waitForWindow("Calendar - Print", 4000);
+            if (print.isEmpty())
+                keys(main, {"Escape", "Escape"});
+        }
+        return print;
+    };
+    const QString print = openPrint();
     ASSERT_FALSE(print.isEmpty()) << "no Print dialog";
     keys(print, {"Return"});
     const QString printer = waitForWindow("Print");
@@ -107,6 +113,17 @@ TEST(PrintEndToEnd, AUserPrintsTheMonthWallCalendarToAPdfFile) {
     QStringList pdfs;
     EXPECT_TRUE(qv::test::waitFor([&] { return !(pdfs = pdfsUnder(home)).isEmpty(); }, 20000));
     EXPECT_TRUE(qv::test::waitFor([&] { return windows("Calendar - Print").isEmpty(); }, 10000));
+
+    // Print again, "Records list" (the arrow key from the first choice), OK: the report window.
+    const QString again = openPrint();
+    ASSERT_FALSE(again.isEmpty()) << "no Print dialog the second time";
+    const QDBusConnection bus = qv::test::accessibilityBus();
+    ASSERT_TRUE(bus.isConnected()) << "no accessibility bus";
+    const auto dialog = [&] { return qv::test::programWindow(bus, "Calendar - Print"); };
+    ASSERT_TRUE(qv::test::clickNode(dialog, "radio button", "Records list"));
+    ASSERT_TRUE(qv::test::clickNode(dialog, "push button", "OK"));
+    EXPECT_FALSE(waitForWindow("Print Preview").isEmpty()) << "no report window";
+    EXPECT_TRUE(windows("Calendar - Print").isEmpty());
 
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
                                                   0, 10000));

@@ -1,0 +1,220 @@
+// The records report built from the shipped templates over a real calendar and templates file.
+#include "print/RecordsReport.h"
+
+#include "mainwin/EntriesModel.h"
+#include "platform/core/DateSerial.h"
+#include "platform/db/Database.h"
+#include "platform/richtext/NoteStream.h"
+#include "platform/richtext/RichText.h"
+#include "platform/scheduler/SchedulerEvent.h"
+#include "store/EntryStorage.h"
+#include "CalendarRows.h"
+#include "TestEnvironment.h"
+
+#include <QLocale>
+#include <QPrinter>
+#include <QProcess>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+using namespace qv::print;
+
+namespace {
+
+class RecordsReport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        templates.open(env.programFolder() + "/Templates/PrintTemplates.prt", qv::db::OpenMode::Exclusive);
+        calendar.open(env.programFolder() + "/calendar.qvd", qv::db::OpenMode::Shared);
+        cxSchedulerStorage1.clear();
+        for (const TemplateItem& t : templateList(templates))
+            ids[t.name] = t.id;
+    }
+    void TearDown() override { cxSchedulerStorage1.clear(); }
+
+    // An entry in the Calendar table and in the storage, as the program keeps both.
+    void add(const QString& title, const QDateTime& start, const QDateTime& finish, bool allDay = false,
+             int completion = 0) {
+        const qint64 id = qv::test::insertCalendarRow(
+            calendar, {{"Title", title}, {"B_Date", qv::toDateSerial(start)}, {"End_Date", qv::toDateSerial(finish)}});
+        qv::SchedulerEvent* e = cxSchedulerStorage1.createEvent();
+        e->setCaption(title);
+        e->setStart(qv::toDateSerial(start));
+        e->setFinish(qv::toDateSerial(finish));
+        e->setAllDay(allDay);
+        e->setResourceId(QString::number(id));
+        e->setCustomField(QStringLiteral("Completion"), completion);
+        e->post();
+    }
+
+    QString build(const QString& templateName, const QDate& from, const QDate& to, bool group,
+                  const QList<ReportSort>& sort = {{TEntriesModel::Begin, false}}) {
+        ReportParts parts;
+        EXPECT_TRUE(readTemplate(templates, ids.value(templateName), &parts)) << qPrintable(templateName);
+        RecordsReportBuilder builder(templates, calendar);
+        builder.groupByDate = group;
+        builder.sort = sort;
+        builder.progressRange = [this](int m) { progressMax = m; };
+        builder.progress = [this](int v) { progressSteps << v; };
+        builder.build(parts, from, to, &report);
+        return report.toPlainText();
+    }
+
+    int scratchRows() {
+        qv::db::Query q(templates, "select count(*) from CalendarPrint");
+        return q.next() ? int(q.intValue(0)) : -1;
+    }
+
+    qv::test::TestEnvironment env;
+    qv::db::Connection templates, calendar;
+    QHash<QString, int> ids;
+    QTextDocument report;
+    int progressMax = -1;
+    QList<int> progressSteps;
+};
+
+} // namespace
+
+TEST(RecordsReportStatement, FollowsTheGridsSortColumns) {
+    EXPECT_EQ(reportStatement({}), "Select * from [CalendarPrint]");
+    EXPECT_EQ(reportStatement({{TEntriesModel::Begin, false}}), "Select * from [CalendarPrint] order by [B_Date] ASC");
+    EXPECT_EQ(reportStatement({{TEntriesModel::End, true}, {TEntriesModel::Title, false}}),
+              "Select * from [CalendarPrint] order by [End_Date] DESC, [Title] ASC");
+    EXPECT_EQ(reportStatement({{TEntriesModel::Icon, false}, {TEntriesModel::Completion, true}}),
+              "Select * from [CalendarPrint] order by [Recurrence] ASC, [Completion] DESC");
+}
+
+TEST_F(RecordsReport, ShipsAListAndATableTemplate) {
+    EXPECT_TRUE(ids.contains("Plain list"));
+    EXPECT_TRUE(ids.contains("Table"));
+}
+
+TEST_F(RecordsReport, GroupsSevenDaysWithEntriesOnTwoUnderTwoHeadings) {
+    const QDate monday(2026, 3, 2);
+    add("Dentist", QDateTime(monday.addDays(1), QTime(9, 0)), QDateTime(monday.addDays(1), QTime(10, 0)));
+    add("Gym", QDateTime(monday.addDays(4), QTime(18, 0)), QDateTime(monday.addDays(4), QTime(19, 0)));
+    add("Swim", QDateTime(monday.addDays(4), QTime(7, 0)), QDateTime(monday.addDays(4), QTime(8, 0)));
+    const QString text = build("Plain list", monday, monday.addDays(6), true);
+    const QLocale locale;
+    for (int d = 0; d < 7; ++d)
+        EXPECT_EQ(text.contains(locale.toString(monday.addDays(d), QLocale::LongFormat)), d == 1 || d == 4) << d;
+    EXPECT_EQ(progressMax, 7);
+    EXPECT_EQ(progressSteps, QList<int>({1, 2, 7}));
+    // Within a day the grid's order (start ascending): Swim before Gym.
+    EXPECT_LT(text.indexOf("Swim"), text.indexOf("Gym"));
+    EXPECT_TRUE(text.startsWith("Quorvel")); // the report title
+    EXPECT_EQ(scratchRows(), 0);
+    // No placeholder is left behind in the rows.
+    EXPECT_FALSE(text.contains("{{"));
+}
+
+TEST_F(RecordsReport, SortFollowsTheGridAndAnAllDayEntryEndsTheNextDay) {
+    const QDate day(2026, 3, 5);
+    add("Alpha", QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(17, 0)));
+    add("Beta", QDateTime(day, QTime(10, 0)), QDateTime(day, QTime(11, 0)));
+    add("Holiday", QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0)), true);
+    // The day before: its all-day entry ends at midnight and is not listed.
+    add("Eve", QDateTime(day.addDays(-1), QTime(0, 0)), QDateTime(day, QTime(0, 0)), true);
+    const QString text = build("Table", day, day, false, {{TEntriesModel::End, true}, {TEntriesModel::Title, false}});
+    const int alpha = text.indexOf("Alpha"), beta = text.indexOf("Beta"), holiday = text.indexOf("Holiday");
+    ASSERT_GE(alpha, 0);
+    // End descending: the all-day entry (6 March 00:00), then Alpha (17:00), then Beta (11:00).
+    EXPECT_LT(holiday, alpha);
+    EXPECT_LT(alpha, beta);
+    EXPECT_FALSE(text.contains("Eve"));
+    const QLocale locale;
+    EXPECT_TRUE(text.contains(locale.toString(QDate(2026, 3, 6), QLocale::ShortFormat)));
+    EXPECT_EQ(progressMax, 3);
+    // The rows' tables joined the header's table: one table with a heading row and three entry rows.
+    int tables = 0;
+    for (QTextFrame* f : report.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f)) {
+            ++tables;
+            EXPECT_EQ(t->rows(), 4);
+        }
+    EXPECT_EQ(tables, 1);
+}
+
+TEST_F(RecordsReport, PlaceholdersOutsideARowAndUnknownFields) {
+    // A template of our own: a "Field Value" in the header stays as it is, an unknown "Field Name"
+    // keeps its text without its tag and highlight, an unknown "Field Value" keeps both.
+    const auto part = [](const QList<std::pair<QString, QString>>& items) {
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        for (const auto& [tag, text] : items) {
+            QTextCharFormat f;
+            qv::rt::setTag(f, tag);
+            qv::rt::setBackColor(f, qv::rgbColor(255, 255, 160));
+            c.insertText(text, f);
+            c.insertText(" ", QTextCharFormat());
+        }
+        return qv::rt::writeNoteStream(&doc);
+    };
+    ReportParts parts;
+    parts.header = part({{"Field Value", "Title"}, {"Report Title", "x"}});
+    parts.details = part(
+        {{"Field Name", "Priority"}, {"Field Value", "Priority"}, {"field value", "Title"}, {"Field Value", "Title"}});
+    const QDate day(2026, 3, 5);
+    add("Alpha", QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(10, 0)));
+    RecordsReportBuilder builder(templates, calendar);
+    builder.groupByDate = false;
+    builder.build(parts, day, day, &report);
+    const QString text = report.toPlainText();
+    EXPECT_TRUE(text.startsWith("Title Quorvel")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("Priority Priority Title Alpha")) << qPrintable(text);
+    struct Item {
+        QString text, tag;
+        bool highlighted;
+        bool operator==(const Item&) const = default;
+    };
+    const auto items = [](const QTextBlock& b) {
+        QList<Item> out;
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (!it.fragment().text().trimmed().isEmpty())
+                out.append({it.fragment().text(), qv::rt::tag(it.fragment().charFormat()),
+                            qv::rt::backColor(it.fragment().charFormat()) != clNone});
+        return out;
+    };
+    EXPECT_EQ(items(report.begin()).value(0), (Item{"Title", "Field Value", true}));
+    const QList<Item> row = items(report.find("Alpha").block());
+    ASSERT_EQ(row.size(), 4);
+    EXPECT_EQ(row[0], (Item{"Priority", "0", false}));
+    EXPECT_EQ(row[1], (Item{"Priority", "Field Value", true}));
+    EXPECT_EQ(row[2], (Item{"Title", "field value", true})); // tags are compared case-sensitively
+    EXPECT_EQ(row[3], (Item{"Alpha", "0", false}));
+}
+
+TEST_F(RecordsReport, AFailedBuildLeavesNoRowsAndTheNextBuildWorks) {
+    const QDate day(2026, 3, 5);
+    add("Alpha", QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(10, 0)));
+    // The scratch table made unusable part-way: the build throws and leaves nothing behind.
+    templates.exec("ALTER TABLE CalendarPrint RENAME TO Hidden");
+    EXPECT_THROW(build("Plain list", day, day, false), qv::db::DbError);
+    templates.exec("ALTER TABLE Hidden RENAME TO CalendarPrint");
+    EXPECT_EQ(scratchRows(), 0);
+    EXPECT_TRUE(build("Plain list", day, day, false).contains("Alpha"));
+    EXPECT_EQ(scratchRows(), 0);
+}
+
+TEST_F(RecordsReport, PrintsToPdfWithItsRows) {
+    const QDate day(2026, 3, 5);
+    add("Quarterly review", QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(10, 0)), false, 100);
+    build("Table", day, day, true);
+    const QString pdf = env.root() + "/report.pdf";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    report.print(&printer);
+    QProcess p;
+    p.start("pdftotext", {pdf, "-"});
+    p.waitForFinished();
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains("Quarterly review")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("Start Date"));
+    EXPECT_TRUE(text.contains(QLocale().toString(day, QLocale::LongFormat)));
+    // The completed entry carries the tick picture.
+    EXPECT_EQ(qv::rt::picturePositions(&report).size(), 1);
+}
