@@ -8,6 +8,7 @@
 #include "app/WinMain.h"
 #include "editor/EntryEditors.h"
 #include "editor/FindFrm.h"
+#include "editor/NoteDialog.h"
 #include "editor/RecordPreviewFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
 #include "editor/SpellSettings.h"
@@ -425,6 +426,7 @@ void RegisterEditorParts() {
     RegisterSymbolDialog();
     RegisterTablePropertiesDialog();
     RegisterFindWindow();
+    RegisterNoteDialogs();
     ProgramParts& parts = qv::app::programParts();
     parts.createRichTextActionsDM = [] { return static_cast<QObject*>(new TRichTextActionsDM); };
     parts.createPopupMenuControlsFrm = [] { return static_cast<QWidget*>(new TPopupMenuControlsFrm); };

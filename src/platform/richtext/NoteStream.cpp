@@ -142,6 +142,9 @@ bool vetProperty(int key, QVariant& v) {
         case F::TableCellRightBorder:
         case BorderWidth:
         case BorderPadding:
+        case BorderPaddingTop:
+        case BorderPaddingRight:
+        case BorderPaddingBottom:
         case HRuleWidth:
         case TableHSpacing:
         case TableVSpacing:
@@ -168,7 +171,7 @@ bool vetProperty(int key, QVariant& v) {
         case F::PageBreakPolicy:
             return Range{true, 0, 0x11};
         case BorderStyle:
-            return Range{true, 0, int(ParagraphBorderStyle::Thick)};
+            return Range{true, 0, int(ParagraphBorderStyle::ThickOutside)};
         case BorderSides:
             return Range{true, 0, AllSides};
         case PictureVAlign:

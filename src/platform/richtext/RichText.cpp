@@ -102,20 +102,26 @@ void insertLink(QTextCursor& cursor, const QString& text, const QString& target,
 // ---- Paragraphs --------------------------------------------------------------------------------------
 
 ParagraphBorder paragraphBorder(const QTextBlockFormat& f) {
+    // The parts of a border outlive its style: a paragraph whose border was switched off keeps them.
     ParagraphBorder b;
-    if (!f.hasProperty(BorderStyle))
-        return b;
-    b.style = static_cast<ParagraphBorderStyle>(f.intProperty(BorderStyle));
-    b.width = f.doubleProperty(BorderWidth);
-    b.color = static_cast<TColor>(f.intProperty(BorderColor));
-    b.sides = f.intProperty(BorderSides);
-    b.padding = f.doubleProperty(BorderPadding);
+    if (f.hasProperty(BorderStyle))
+        b.style = static_cast<ParagraphBorderStyle>(f.intProperty(BorderStyle));
+    if (f.hasProperty(BorderWidth))
+        b.width = f.doubleProperty(BorderWidth);
+    if (f.hasProperty(BorderColor))
+        b.color = static_cast<TColor>(f.intProperty(BorderColor));
+    if (f.hasProperty(BorderSides))
+        b.sides = f.intProperty(BorderSides);
+    const double all = f.doubleProperty(BorderPadding);
+    auto side = [&](int prop) { return f.hasProperty(prop) ? f.doubleProperty(prop) : all; };
+    b.padding = QMarginsF(all, side(BorderPaddingTop), side(BorderPaddingRight), side(BorderPaddingBottom));
     return b;
 }
 
 void setParagraphBorder(QTextBlockFormat& f, const ParagraphBorder& b) {
     if (b.style == ParagraphBorderStyle::None) {
-        for (int p : {BorderStyle, BorderWidth, BorderColor, BorderSides, BorderPadding})
+        for (int p : {BorderStyle, BorderWidth, BorderColor, BorderSides, BorderPadding, BorderPaddingTop,
+                      BorderPaddingRight, BorderPaddingBottom})
             f.clearProperty(p);
         return;
     }
@@ -123,7 +129,10 @@ void setParagraphBorder(QTextBlockFormat& f, const ParagraphBorder& b) {
     f.setProperty(BorderWidth, b.width);
     f.setProperty(BorderColor, static_cast<int>(b.color));
     f.setProperty(BorderSides, b.sides);
-    f.setProperty(BorderPadding, b.padding);
+    f.setProperty(BorderPadding, b.padding.left());
+    f.setProperty(BorderPaddingTop, b.padding.top());
+    f.setProperty(BorderPaddingRight, b.padding.right());
+    f.setProperty(BorderPaddingBottom, b.padding.bottom());
 }
 
 QList<double> barTabs(const QTextBlockFormat& f) {

@@ -28,6 +28,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QMarginsF>
 #include <QObject>
 #include <QString>
 #include <QTextCharFormat>
@@ -76,6 +77,9 @@ enum Prop : int {
     BackgroundPicture,                   // QString picture id on the root frame
     BackgroundPosition,                  // int BackgroundStyle on the root frame
     BackgroundColor,                     // int TColor on the root frame (painted by our views, under the picture)
+    BorderPaddingTop,                    // double px; BorderPadding is the left side and the fallback
+    BorderPaddingRight,                  // double px
+    BorderPaddingBottom,                 // double px
 };
 
 // Object type of a check box character (U+FFFC with this object type).
@@ -83,7 +87,7 @@ constexpr int CheckBoxObject = QTextFormat::UserObject + 1;
 
 enum Side : int { Left = 1, Top = 2, Right = 4, Bottom = 8, AllSides = 15 };
 
-enum class ParagraphBorderStyle : int { None = 0, Solid, Double, Dotted, Dashed, Thick };
+enum class ParagraphBorderStyle : int { None = 0, Single, Double, Triple, ThickInside, ThickOutside };
 
 // The seven ways a picture sits on its line.
 enum class PictureAlign : int { Baseline = 0, Middle, AbsTop, AbsBottom, AbsMiddle, LeftFloat, RightFloat };
@@ -132,7 +136,7 @@ struct ParagraphBorder {
     double width = 1;
     TColor color = clWindowText;
     int sides = AllSides;
-    double padding = 0;
+    QMarginsF padding; // between the border and the text, per side
     bool operator==(const ParagraphBorder&) const = default;
 };
 ParagraphBorder paragraphBorder(const QTextBlockFormat& f);

@@ -149,31 +149,42 @@ void paintBlockDecorations(QPainter* p, const QTextDocument* doc, const QRectF& 
                         c.isValid() ? c : QColor(Qt::black));
         } else {
             const QColor c = toQColor(border.color);
-            QPen pen(c.isValid() ? c : QColor(Qt::black), std::max(0.5, border.width));
-            if (border.style == ParagraphBorderStyle::Dotted)
-                pen.setStyle(Qt::DotLine);
-            else if (border.style == ParagraphBorderStyle::Dashed)
-                pen.setStyle(Qt::DashLine);
-            else if (border.style == ParagraphBorderStyle::Thick)
-                pen.setWidthF(std::max(2.0, border.width * 2));
-            p->setPen(pen);
-            const QRectF box(r.left() + f.leftMargin() - border.padding, r.top() + f.topMargin() - border.padding,
-                             r.width() - f.leftMargin() - f.rightMargin() + 2 * border.padding,
-                             r.height() - f.topMargin() - f.bottomMargin() + 2 * border.padding);
-            auto side = [&](int s, QPointF a, QPointF z) {
-                if (!(border.sides & s))
-                    return;
-                p->drawLine(a, z);
-                if (border.style == ParagraphBorderStyle::Double) {
-                    const QPointF off =
-                        (s == Left || s == Right) ? QPointF(s == Left ? 3 : -3, 0) : QPointF(0, s == Top ? 3 : -3);
-                    p->drawLine(a + off, z + off);
-                }
-            };
-            side(Left, box.topLeft(), box.bottomLeft());
-            side(Top, box.topLeft(), box.topRight());
-            side(Right, box.topRight(), box.bottomRight());
-            side(Bottom, box.bottomLeft(), box.bottomRight());
+            const double w = std::max(0.5, border.width);
+            const QMarginsF& pad = border.padding;
+            const QRectF box(r.left() + f.leftMargin() - pad.left(), r.top() + f.topMargin() - pad.top(),
+                             r.width() - f.leftMargin() - f.rightMargin() + pad.left() + pad.right(),
+                             r.height() - f.topMargin() - f.bottomMargin() + pad.top() + pad.bottom());
+            // The lines of each kind, from the outside in: (offset, pen width).
+            QList<QPair<double, double>> lines;
+            switch (border.style) {
+            case ParagraphBorderStyle::Double:
+                lines = {{0, w}, {2 * w, w}};
+                break;
+            case ParagraphBorderStyle::Triple:
+                lines = {{0, w}, {2 * w, w}, {4 * w, w}};
+                break;
+            case ParagraphBorderStyle::ThickInside:
+                lines = {{0, w}, {2.5 * w, 2 * w}};
+                break;
+            case ParagraphBorderStyle::ThickOutside:
+                lines = {{0, 2 * w}, {2.5 * w, w}};
+                break;
+            default:
+                lines = {{0, w}};
+                break;
+            }
+            for (const auto& [offset, width] : lines) {
+                p->setPen(QPen(c.isValid() ? c : QColor(Qt::black), width));
+                const QRectF in = box.adjusted(offset, offset, -offset, -offset);
+                if (border.sides & Left)
+                    p->drawLine(in.topLeft(), in.bottomLeft());
+                if (border.sides & Top)
+                    p->drawLine(in.topLeft(), in.topRight());
+                if (border.sides & Right)
+                    p->drawLine(in.topRight(), in.bottomRight());
+                if (border.sides & Bottom)
+                    p->drawLine(in.bottomLeft(), in.bottomRight());
+            }
         }
         p->restore();
     }

@@ -74,6 +74,9 @@ public:
     // The picture character at a viewport point, or -1.
     int pictureAt(const QPoint& viewportPos) const;
 
+    // Pastes what the data holds, as a paste from the clipboard would, in one undo step.
+    void pasteMimeData(const QMimeData* source) { insertFromMimeData(source); }
+
     // The target of the link under the mouse (for tests and the status bar).
     QString hoveredLink() const { return m_hoverTarget; }
 

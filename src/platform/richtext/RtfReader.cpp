@@ -873,9 +873,10 @@ private:
             m_para.border.sides =
                 (m_para.border.style == ParagraphBorderStyle::None ? 0 : m_para.border.sides) | m_borderSide;
             if (m_para.border.style == ParagraphBorderStyle::None)
-                m_para.border.style = ParagraphBorderStyle::Solid;
+                m_para.border.style = ParagraphBorderStyle::Single;
         } else if (w == "brdrs" || w == "brdrdb" || w == "brdrdot" || w == "brdrdash" || w == "brdrth" ||
-                   w == "brdrw" || w == "brdrcf" || w == "brsp" || w == "brdrnone") {
+                   w == "brdrtriple" || w == "brdrtnthsg" || w == "brdrthtnsg" || w == "brdrw" || w == "brdrcf" ||
+                   w == "brsp" || w == "brdrnone") {
             borderWord(w, p);
         } else
             return false;
@@ -900,22 +901,32 @@ private:
     void borderWord(Word w, int p) {
         if (m_borderTarget == BorderTarget::Para) {
             ParagraphBorder& b = m_para.border;
-            if (w == "brdrs")
-                b.style = ParagraphBorderStyle::Solid;
+            // Dotted and dashed borders have no kind of their own here: they become single lines.
+            if (w == "brdrs" || w == "brdrdot" || w == "brdrdash")
+                b.style = ParagraphBorderStyle::Single;
             else if (w == "brdrdb")
                 b.style = ParagraphBorderStyle::Double;
-            else if (w == "brdrdot")
-                b.style = ParagraphBorderStyle::Dotted;
-            else if (w == "brdrdash")
-                b.style = ParagraphBorderStyle::Dashed;
-            else if (w == "brdrth")
-                b.style = ParagraphBorderStyle::Thick;
+            else if (w == "brdrtriple")
+                b.style = ParagraphBorderStyle::Triple;
+            else if (w == "brdrtnthsg")
+                b.style = ParagraphBorderStyle::ThickInside;
+            else if (w == "brdrthtnsg" || w == "brdrth")
+                b.style = ParagraphBorderStyle::ThickOutside;
             else if (w == "brdrw")
                 b.width = px(p);
             else if (w == "brdrcf")
                 b.color = colorAt(p) == clNone ? clWindowText : colorAt(p);
-            else if (w == "brsp")
-                b.padding = px(p);
+            else if (w == "brsp") {
+                const double d = px(p);
+                if (m_borderSide & Left)
+                    b.padding.setLeft(d);
+                if (m_borderSide & Top)
+                    b.padding.setTop(d);
+                if (m_borderSide & Right)
+                    b.padding.setRight(d);
+                if (m_borderSide & Bottom)
+                    b.padding.setBottom(d);
+            }
         } else if (m_borderTarget == BorderTarget::Cell) {
             CellDef& d = m_cellDef;
             QTextTableCellFormat cf = d.fmt.toTableCellFormat();
@@ -965,7 +976,7 @@ private:
         // An empty paragraph with only a bottom border is how a horizontal line travels.
         if (m_para.border.style != ParagraphBorderStyle::None) {
             if (m_runs.isEmpty() && m_para.border.sides == Bottom &&
-                m_para.border.style == ParagraphBorderStyle::Solid) {
+                m_para.border.style == ParagraphBorderStyle::Single) {
                 para.fmt.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
                                      QTextLength(QTextLength::PercentageLength, 100));
                 para.fmt.setProperty(HRuleColor, static_cast<int>(m_para.border.color));

@@ -185,21 +185,21 @@ private:
     QByteArray border(const ParagraphBorder& b) {
         if (b.style == ParagraphBorderStyle::None)
             return {};
-        static const char* kinds[] = {"", "\\brdrs", "\\brdrdb", "\\brdrdot", "\\brdrdash", "\\brdrth"};
+        static const char* kinds[] = {"", "\\brdrs", "\\brdrdb", "\\brdrtriple", "\\brdrtnthsg", "\\brdrthtnsg"};
         const int k = std::clamp(int(b.style), 0, 5);
-        QByteArray one = QByteArray(kinds[k]) + "\\brdrw" + QByteArray::number(tw(b.width)) + "\\brsp" +
-                         QByteArray::number(tw(b.padding));
+        QByteArray one = QByteArray(kinds[k]) + "\\brdrw" + QByteArray::number(tw(b.width));
         if (const int c = color(b.color))
             one += "\\brdrcf" + QByteArray::number(c);
+        auto brsp = [&](double px) { return "\\brsp" + QByteArray::number(tw(px)); };
         QByteArray out;
         if (b.sides & Left)
-            out += "\\brdrl" + one;
+            out += "\\brdrl" + one + brsp(b.padding.left());
         if (b.sides & Top)
-            out += "\\brdrt" + one;
+            out += "\\brdrt" + one + brsp(b.padding.top());
         if (b.sides & Right)
-            out += "\\brdrr" + one;
+            out += "\\brdrr" + one + brsp(b.padding.right());
         if (b.sides & Bottom)
-            out += "\\brdrb" + one;
+            out += "\\brdrb" + one + brsp(b.padding.bottom());
         return out;
     }
 
@@ -254,7 +254,7 @@ private:
             p += "\\pagebb";
         if (isHorizontalLine(f)) {
             ParagraphBorder hr;
-            hr.style = ParagraphBorderStyle::Solid;
+            hr.style = ParagraphBorderStyle::Single;
             hr.width = f.doubleProperty(HRuleWidth);
             hr.color = static_cast<TColor>(f.intProperty(HRuleColor));
             hr.sides = Bottom;

@@ -182,7 +182,7 @@ TEST(NoteStream, HoldsValuesToQtsRanges) {
         {true, QTextFormat::BlockLeftMargin, 9e6, 100000.0},
         {true, QTextFormat::LineHeightType, 77, 4},
         {true, QTextFormat::BlockAlignment, int(0xFFFF0000 | Qt::AlignRight), int(Qt::AlignRight)},
-        {true, BorderStyle, 40, int(ParagraphBorderStyle::Thick)},
+        {true, BorderStyle, 40, int(ParagraphBorderStyle::ThickOutside)},
     };
     QTextDocument doc;
     QTextCursor c(&doc);

@@ -61,7 +61,7 @@ inline void buildSampleDocument(QTextDocument* doc) {
                        QTextOption::Tab(200, QTextOption::CenterTab)});
     setBarTabs(p, {80, 160});
     p.setBackground(QColor(230, 240, 255));
-    setParagraphBorder(p, {ParagraphBorderStyle::Double, 2, qv::rgbColor(0, 128, 0), Left | Bottom, 3});
+    setParagraphBorder(p, {ParagraphBorderStyle::Double, 2, qv::rgbColor(0, 128, 0), Left | Bottom, QMarginsF(3, 1, 3, 4)});
     p.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     c.insertBlock(p);
     c.insertText(QStringLiteral("Paragraph\twith\ttabs and a check box "));

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "editor/NoteDialog.h"
+
+#include <memory>
+
+namespace Ui {
+class TInsertTableFrm;
+}
+
+// "Insert Table": columns and rows, each 1 to 100; OK lets the command module insert the table.
+class TInsertTableFrm : public TNoteDialog {
+    Q_OBJECT
+public:
+    explicit TInsertTableFrm(qv::RichTextEditor* Editor, QWidget* parent = nullptr);
+    ~TInsertTableFrm() override;
+    std::unique_ptr<Ui::TInsertTableFrm> ui;
+
+private:
+    void ApplyLanguage();
+    void cxButton1Click();
+};
+
+extern TInsertTableFrm* InsertTableFrm;

@@ -1,0 +1,94 @@
+#include "editor/NoteColorBox.h"
+
+#include "editor/PopupMenuControlsFrm.h"
+#include "editor/RichTextActionsDM.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QWidgetAction>
+
+TNoteColorBox::TNoteColorBox(QWidget* parent) : QToolButton(parent) {
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setIconSize(QSize(48, 14));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_menu = new QMenu(this);
+    m_container = new QWidget(m_menu);
+    auto* item = new QWidgetAction(m_menu);
+    item->setDefaultWidget(m_container);
+    m_menu->addAction(item);
+    m_special = m_menu->addAction(QStringLiteral("Automatic"));
+    m_special->setObjectName(QStringLiteral("dxBarButtonColorAutomatic"));
+    m_special->setCheckable(true);
+    m_more = m_menu->addAction(QStringLiteral("More Colors..."));
+    m_more->setObjectName(QStringLiteral("dxBarButtonFontMoreColors"));
+    setMenu(m_menu);
+    connect(m_menu, &QMenu::aboutToShow, this, &TNoteColorBox::menuAboutToShow);
+    connect(m_menu, &QMenu::aboutToHide, this, [] {
+        if (PopupMenuControlsFrm)
+            PopupMenuControlsFrm->ReturnPanel(PopupMenuControlsFrm->ColorsPopupPanel);
+    });
+    connect(m_special, &QAction::triggered, this, [this] { choose(specialColor()); });
+    connect(m_more, &QAction::triggered, this, [this] {
+        TColor c = m_color == clNone ? clWhite : m_color;
+        if (RichTextActionsDM && RichTextActionsDM->ExecuteColorDialog(c, window()))
+            choose(c);
+    });
+    setColor(clNone);
+}
+
+void TNoteColorBox::setSpecial(Special Kind) {
+    m_kind = Kind;
+    m_special->setText(Kind == Special::Automatic ? QStringLiteral("Automatic") : QStringLiteral("None"));
+    m_special->setObjectName(Kind == Special::Automatic ? QStringLiteral("dxBarButtonColorAutomatic")
+                                                        : QStringLiteral("dxBarButtonColorNone"));
+}
+
+void TNoteColorBox::setTexts(const QString& SpecialText, const QString& MoreText) {
+    m_special->setText(SpecialText);
+    m_more->setText(MoreText);
+}
+
+TColor TNoteColorBox::specialColor() const {
+    return m_kind == Special::Automatic ? qv::rt::clWindowText : clNone;
+}
+
+void TNoteColorBox::setColor(TColor Color) {
+    m_color = Color;
+    QPixmap swatch(iconSize());
+    swatch.fill(Qt::transparent);
+    QPainter p(&swatch);
+    const QColor c = Color == qv::rt::clWindowText ? palette().color(QPalette::WindowText) : qv::toQColor(Color);
+    const QRect r = swatch.rect().adjusted(0, 0, -1, -1);
+    if (c.isValid())
+        p.fillRect(r, c);
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(r);
+    p.end();
+    setIcon(swatch);
+}
+
+void TNoteColorBox::choose(TColor Color) {
+    setColor(Color);
+    emit colorChosen(Color);
+}
+
+void TNoteColorBox::menuAboutToShow() {
+    m_special->setChecked(m_color == specialColor());
+    if (!PopupMenuControlsFrm)
+        return;
+    PopupMenuControlsFrm->LendPanel(PopupMenuControlsFrm->ColorsPopupPanel, m_container);
+    PopupMenuControlsFrm->AdjustPanels(true, false);
+    PopupMenuControlsFrm->FPopupMenu = m_menu;
+    PopupMenuControlsFrm->FCurrentColor = m_color;
+    // The shared grids answer the box whose menu is open.
+    auto up = [this](TDrawGrid* grid, QPoint at) {
+        const std::optional<TColor> c = PopupMenuControlsFrm->ColorAt(grid, at);
+        PopupMenuControlsFrm->HidePopupMenu();
+        if (c)
+            choose(*c);
+    };
+    PopupMenuControlsFrm->ColorsDrawGrid->OnMouseUp = up;
+    PopupMenuControlsFrm->StandardColorsDrawGrid->OnMouseUp = up;
+    setFocus();
+}
