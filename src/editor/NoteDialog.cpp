@@ -2,9 +2,11 @@
 
 #include "app/Localization.h"
 #include "app/SharedFunctions.h"
+#include "editor/BackgroundFrm.h"
 #include "editor/HorizontalLineFrm.h"
 #include "editor/HyperlinkFrm.h"
 #include "editor/InsertTableFrm.h"
+#include "editor/ParagraphFrm.h"
 #include "editor/PasteSpecialFrm.h"
 #include "editor/RichTextActionsDM.h"
 
@@ -61,6 +63,10 @@ void RegisterNoteDialogs() {
                          [](qv::RichTextEditor* e) -> QDialog* { return new THorizontalLineFrm(e); });
     RegisterEditorDialog(QStringLiteral("THyperlinkFrm"),
                          [](qv::RichTextEditor* e) -> QDialog* { return new THyperlinkFrm(e); });
+    RegisterEditorDialog(QStringLiteral("TParagraphFrm"),
+                         [](qv::RichTextEditor* e) -> QDialog* { return new TParagraphFrm(e); });
+    RegisterEditorDialog(QStringLiteral("TBackgroundFrm"),
+                         [](qv::RichTextEditor* e) -> QDialog* { return new TBackgroundFrm(e); });
     RegisterEditorDialog(QStringLiteral("TPasteSpecialFrm"),
                          [](qv::RichTextEditor* e) -> QDialog* { return new TPasteSpecialFrm(e); });
 }

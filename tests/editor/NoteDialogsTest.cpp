@@ -2,15 +2,20 @@
 #include "EditorFixture.h"
 
 #include "dialogs/DialogRecorder.h"
+#include "editor/BackgroundFrm.h"
 #include "editor/HorizontalLineFrm.h"
 #include "editor/HyperlinkFrm.h"
 #include "editor/InsertTableFrm.h"
 #include "editor/NoteColorBox.h"
 #include "editor/NoteDialog.h"
+#include "editor/ParagraphFrm.h"
 #include "editor/PasteSpecialFrm.h"
+#include "editor/BlankSpinEdit.h"
 #include "platform/richtext/NoteStream.h"
 #include "platform/richtext/RichText.h"
+#include "ui_BackgroundFrm.h"
 #include "ui_HorizontalLineFrm.h"
+#include "ui_ParagraphFrm.h"
 #include "ui_HyperlinkFrm.h"
 #include "ui_InsertTableFrm.h"
 #include "ui_PasteSpecialFrm.h"
@@ -19,6 +24,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTemporaryDir>
+#include <QTextFrame>
 #include <QTextTable>
 
 namespace {
@@ -325,3 +332,260 @@ TEST_F(NoteDialogs, HyperlinkAtALinkReplacesItAndRemoveTwiceReusesOneFormat) {
 }
 
 } // namespace
+
+// ---- Paragraph -----------------------------------------------------------------------------------------
+
+namespace {
+
+class ParagraphDialog : public NoteDialogs {
+protected:
+    // Three paragraphs, each with the block format the test gives it.
+    void paragraphs(const QList<QTextBlockFormat>& formats) {
+        editor->clear();
+        QTextCursor c(editor->document());
+        for (int i = 0; i < formats.size(); ++i) {
+            if (i > 0)
+                c.insertBlock();
+            c.setBlockFormat(formats[i]);
+            c.insertText(QStringLiteral("para %1").arg(i));
+        }
+        editor->document()->clearUndoRedoStacks();
+        select(0, editor->document()->characterCount() - 1);
+    }
+    QTextBlockFormat block(int i) const { return editor->document()->findBlockByNumber(i).blockFormat(); }
+    static void type(QAbstractSpinBox* spin, const char* text) {
+        spin->setFocus();
+        spin->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(spin, text);
+    }
+};
+
+} // namespace
+
+TEST_F(ParagraphDialog, MixedValuesShowBlankAndStayEachParagraphsOwn) {
+    QTextBlockFormat a, b;
+    a.setLeftMargin(10);
+    a.setAlignment(Qt::AlignHCenter);
+    b.setLeftMargin(30);
+    b.setAlignment(Qt::AlignRight);
+    paragraphs({a, b});
+    run<TParagraphFrm>("rvActionParagraph1", [&](TParagraphFrm* d) {
+        EXPECT_TRUE(d->ui->cxSpinEdit4->text().isEmpty()) << "mixed left indents";
+        for (QAbstractButton* btn :
+             {static_cast<QAbstractButton*>(d->ui->BtnLeft), static_cast<QAbstractButton*>(d->ui->BtnCenter),
+              static_cast<QAbstractButton*>(d->ui->BtnRight), static_cast<QAbstractButton*>(d->ui->BtnJustify)})
+            EXPECT_FALSE(btn->isChecked()) << "a mixed alignment presses no button";
+        type(d->ui->cxSpinEdit1, "5");
+        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+    });
+    EXPECT_EQ(block(0).leftMargin(), 10);
+    EXPECT_EQ(block(1).leftMargin(), 30);
+    EXPECT_EQ(block(0).alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(block(1).alignment() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(block(0).topMargin(), 5);
+    EXPECT_EQ(block(1).topMargin(), 5);
+    editor->document()->undo();
+    EXPECT_EQ(block(0).topMargin(), 0) << "one undo step takes back the whole change";
+    EXPECT_EQ(block(1).topMargin(), 0);
+    editor->document()->redo();
+
+    // Pressing Center centres all of them.
+    select(0, editor->document()->characterCount() - 1);
+    run<TParagraphFrm>("rvActionParagraph1", [&](TParagraphFrm* d) {
+        QTest::mouseClick(d->ui->BtnCenter, Qt::LeftButton);
+        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+    });
+    EXPECT_EQ(block(1).alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+}
+
+TEST_F(ParagraphDialog, HangingIndentAndLineSpacingRoundTrip) {
+    QTextBlockFormat hanging;
+    hanging.setTextIndent(-20);
+    struct Case {
+        const char* typed; // line spacing typed; nullptr = untouched
+        int percent;
+    };
+    for (const Case& c : {Case{nullptr, 100}, Case{"1.25", 125}, Case{"1.5", 150}}) {
+        SCOPED_TRACE(c.percent);
+        paragraphs({hanging});
+        run<TParagraphFrm>("rvActionParagraph1", [&](TParagraphFrm* d) {
+            EXPECT_EQ(d->ui->cxSpinEdit6->value(), 20);
+            EXPECT_TRUE(d->ui->BtnHanging->isChecked());
+            EXPECT_FALSE(d->ui->BtnIndented->isChecked());
+            EXPECT_EQ(d->ui->cxSpinEdit3->text(), "1.00");
+            if (c.typed)
+                type(d->ui->cxSpinEdit3, c.typed);
+            QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+        });
+        EXPECT_EQ(block(0).textIndent(), -20);
+        if (c.percent == 100) {
+            EXPECT_NE(block(0).lineHeightType(), QTextBlockFormat::ProportionalHeight);
+        } else {
+            EXPECT_EQ(block(0).lineHeightType(), QTextBlockFormat::ProportionalHeight);
+            EXPECT_EQ(block(0).lineHeight(), c.percent);
+        }
+    }
+}
+
+TEST_F(ParagraphDialog, FirstLineButtonsFollowTheValue) {
+    paragraphs({QTextBlockFormat()});
+    run<TParagraphFrm>("rvActionParagraph1", [&](TParagraphFrm* d) {
+        type(d->ui->cxSpinEdit6, "12");
+        EXPECT_TRUE(d->ui->BtnIndented->isChecked()) << "a value with both up presses Indented";
+        QTest::mouseClick(d->ui->BtnHanging, Qt::LeftButton);
+        EXPECT_FALSE(d->ui->BtnIndented->isChecked());
+        QTest::mouseClick(d->ui->BtnHanging, Qt::LeftButton);
+        EXPECT_EQ(d->ui->cxSpinEdit6->value(), 0) << "releasing the pressed button means no indent";
+        type(d->ui->cxSpinEdit6, "8");
+        QTest::mouseClick(d->ui->BtnHanging, Qt::LeftButton);
+        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+    });
+    EXPECT_EQ(block(0).textIndent(), -8);
+}
+
+TEST_F(ParagraphDialog, BorderNoneKeepsTheBordersPartsAndAMixedTypeStillTakesThem) {
+    QTextBlockFormat framed;
+    const TColor red = qv::rgbColor(200, 0, 0);
+    qv::rt::setParagraphBorder(
+        framed, {qv::rt::ParagraphBorderStyle::Double, 3, red, qv::rt::Left | qv::rt::Top, QMarginsF(4, 5, 6, 7)});
+    paragraphs({framed});
+    run<TParagraphFrm>("rvActionParagraph1", [&](TParagraphFrm* d) {
+        EXPECT_EQ(d->ui->cxComboBox1->currentIndex(), 2);
+        EXPECT_EQ(d->ui->cxSpinEdit7->value(), 3);
+        EXPECT_TRUE(d->ui->cxCheckBox1->isChecked());  // top
+        EXPECT_FALSE(d->ui->cxCheckBox2->isChecked()); // bottom
+        EXPECT_EQ(d->ui->cxSpinEdit8->value(), 5);     // top distance
+        EXPECT_EQ(d->ui->cxColorComboBox2->color(), red);
+        d->ui->cxComboBox1->setCurrentIndex(0);
+        EXPECT_FALSE(d->ui->cxSpinEdit7->isEnabled());
+        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+    });
+    qv::rt::ParagraphBorder kept = qv::rt::paragraphBorder(block(0));
+    EXPECT_EQ(kept.style, qv::rt::ParagraphBorderStyle::None);
+    EXPECT_EQ(kept.width, 3);
+    EXPECT_EQ(kept.color, red);
+    EXPECT_EQ(kept.sides, qv::rt::Left | qv::rt::Top);
+    EXPECT_EQ(kept.padding, QMarginsF(4, 5, 6, 7));
+
+    // A framed and a plain paragraph: the type shows mixed, and the width typed applies to both.
+    paragraphs({framed, QTextBlockFormat()});
+    run<TParagraphFrm>("rvActionParagraph1", [&](TParagraphFrm* d) {
+        EXPECT_EQ(d->ui->cxComboBox1->currentIndex(), -1);
+        EXPECT_TRUE(d->ui->cxSpinEdit7->isEnabled());
+        type(d->ui->cxSpinEdit7, "6");
+        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+    });
+    EXPECT_EQ(qv::rt::paragraphBorder(block(0)).style, qv::rt::ParagraphBorderStyle::Double);
+    EXPECT_EQ(qv::rt::paragraphBorder(block(1)).style, qv::rt::ParagraphBorderStyle::None);
+    EXPECT_EQ(qv::rt::paragraphBorder(block(0)).width, 6);
+    EXPECT_EQ(qv::rt::paragraphBorder(block(1)).width, 6);
+}
+
+TEST_F(ParagraphDialog, EqualResultsShareOneFormatAndCancelChangesNothing) {
+    paragraphs({QTextBlockFormat(), QTextBlockFormat(), QTextBlockFormat()});
+    for (int i : {0, 2}) {
+        const int at = editor->document()->findBlockByNumber(i).position();
+        select(at, at);
+        run<TParagraphFrm>("rvActionParagraph1", [&](TParagraphFrm* d) {
+            type(d->ui->cxSpinEdit5, "15");
+            QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+        });
+    }
+    const QTextDocument* doc = editor->document();
+    EXPECT_EQ(doc->findBlockByNumber(0).blockFormatIndex(), doc->findBlockByNumber(2).blockFormatIndex());
+    EXPECT_NE(doc->findBlockByNumber(0).blockFormatIndex(), doc->findBlockByNumber(1).blockFormatIndex());
+
+    const int steps = undoSteps();
+    select(0, 3);
+    run<TParagraphFrm>("rvActionParagraph1", [&](TParagraphFrm* d) {
+        type(d->ui->cxSpinEdit5, "40");
+        QTest::mouseClick(d->ui->cxButton2, Qt::LeftButton);
+    });
+    EXPECT_EQ(block(0).rightMargin(), 15);
+    EXPECT_EQ(undoSteps(), steps);
+}
+
+// ---- Background ----------------------------------------------------------------------------------------
+
+namespace {
+
+QString writePicture(const QTemporaryDir& dir) {
+    QImage img(8, 6, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    const QString path = dir.filePath(QStringLiteral("back.png"));
+    img.save(path);
+    return path;
+}
+
+} // namespace
+
+TEST_F(NoteDialogs, BackgroundWithoutAPictureThenOpenClearAndPadding) {
+    QTemporaryDir dir;
+    const QString picture = writePicture(dir);
+    editor->setPlainText("note");
+    const int steps = undoSteps();
+    run<TBackgroundFrm>("rvActionBackground1", [&](TBackgroundFrm* d) {
+        EXPECT_EQ(d->TaggedPosition(), -1);
+        EXPECT_FALSE(d->ui->cxButton2->isEnabled());
+        EXPECT_FALSE(d->ui->cxButton3->isEnabled());
+        EXPECT_EQ(d->ui->cxColorComboBox1->color(), qv::fromQColor(editor->palette().color(QPalette::Base)));
+        recorder->answerNext(qv::DialogAnswer::file(picture));
+        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+        EXPECT_EQ(d->TaggedPosition(), 0) << "a picture with no position tiles";
+        EXPECT_TRUE(d->ui->cxButton3->isEnabled());
+        d->ui->cxSpinEdit8->setValue(12);
+        QTest::mouseClick(d->ui->cxButton4, Qt::LeftButton);
+    });
+    qv::rt::DocumentBackground bg = qv::rt::documentBackground(editor->document());
+    EXPECT_EQ(bg.style, qv::rt::BackgroundStyle::Tiled);
+    ASSERT_FALSE(bg.pictureId.isEmpty());
+    EXPECT_EQ(bg.color, qv::fromQColor(editor->palette().color(QPalette::Base)))
+        << "a note without a colour of its own keeps the one it is drawn on";
+    const QTextFrameFormat frame = editor->document()->rootFrame()->frameFormat();
+    EXPECT_EQ(frame.topMargin(), 12);
+    EXPECT_TRUE(editor->document()->isModified());
+    editor->document()->undo();
+    EXPECT_EQ(qv::rt::documentBackground(editor->document()).style, qv::rt::BackgroundStyle::None)
+        << "one undo step takes back the picture and the padding";
+    EXPECT_NE(editor->document()->rootFrame()->frameFormat().topMargin(), 12);
+    EXPECT_EQ(undoSteps(), steps);
+    editor->document()->redo();
+
+    // Another position stays when the next picture comes; Clear then OK leaves no picture.
+    run<TBackgroundFrm>("rvActionBackground1", [&](TBackgroundFrm* d) {
+        EXPECT_EQ(d->ui->cxSpinEdit8->value(), 12);
+        EXPECT_TRUE(d->ui->cxButton2->isEnabled());
+        QTest::mouseClick(d->ui->Image6, Qt::LeftButton);
+        recorder->answerNext(qv::DialogAnswer::file(picture));
+        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+        EXPECT_EQ(d->TaggedPosition(), 5);
+        QTest::mouseClick(d->ui->cxButton3, Qt::LeftButton);
+        EXPECT_EQ(d->TaggedPosition(), -1);
+        QTest::mouseClick(d->ui->cxButton4, Qt::LeftButton);
+    });
+    bg = qv::rt::documentBackground(editor->document());
+    EXPECT_TRUE(bg.pictureId.isEmpty());
+    EXPECT_EQ(bg.style, qv::rt::BackgroundStyle::None);
+    EXPECT_EQ(editor->document()->rootFrame()->frameFormat().topMargin(), 12);
+}
+
+TEST_F(NoteDialogs, BackgroundPositionWithoutPictureIsKeptAndCancelDropsEverything) {
+    editor->setPlainText("note");
+    run<TBackgroundFrm>("rvActionBackground1", [&](TBackgroundFrm* d) {
+        QTest::mouseClick(d->ui->Image6, Qt::LeftButton);
+        QTest::mouseClick(d->ui->Image6, Qt::LeftButton); // again: nothing changes
+        EXPECT_EQ(d->TaggedPosition(), 5);
+        d->ui->cxColorComboBox1->specialAction()->trigger(); // "None"
+        QTest::mouseClick(d->ui->cxButton4, Qt::LeftButton);
+    });
+    qv::rt::DocumentBackground bg = qv::rt::documentBackground(editor->document());
+    EXPECT_EQ(bg.style, qv::rt::BackgroundStyle::TopRight);
+    EXPECT_EQ(bg.color, clNone);
+    const QString before = qv::rt::dumpStructure(editor->document());
+    run<TBackgroundFrm>("rvActionBackground1", [&](TBackgroundFrm* d) {
+        QTest::mouseClick(d->ui->Image2, Qt::LeftButton);
+        d->ui->cxSpinEdit11->setValue(40);
+        QTest::mouseClick(d->ui->cxButton5, Qt::LeftButton);
+    });
+    EXPECT_EQ(qv::rt::dumpStructure(editor->document()), before);
+}

@@ -484,13 +484,15 @@ void setDocumentBackground(QTextDocument* doc, const DocumentBackground& bg) {
         f.setProperty(BackgroundColor, static_cast<int>(bg.color));
     else
         f.clearProperty(BackgroundColor);
-    if (bg.pictureId.isEmpty() || bg.style == BackgroundStyle::None) {
+    // A position chosen before any picture is kept with the note.
+    if (bg.pictureId.isEmpty())
         f.clearProperty(BackgroundPicture);
-        f.clearProperty(BackgroundPosition);
-    } else {
+    else
         f.setProperty(BackgroundPicture, bg.pictureId);
+    if (bg.style == BackgroundStyle::None)
+        f.clearProperty(BackgroundPosition);
+    else
         f.setProperty(BackgroundPosition, static_cast<int>(bg.style));
-    }
     doc->rootFrame()->setFrameFormat(f);
 }
 

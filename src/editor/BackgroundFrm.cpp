@@ -1,0 +1,316 @@
+#include "editor/BackgroundFrm.h"
+
+#include "app/Localization.h"
+#include "editor/NoteColorBox.h"
+#include "mainwin/MainFrm.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/MessageBox.h"
+#include "ui_BackgroundFrm.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+
+TBackgroundFrm* BackgroundFrm = nullptr;
+
+using qv::rt::BackgroundStyle;
+
+namespace {
+
+const BackgroundStyle kPositions[8] = {BackgroundStyle::Tiled,      BackgroundStyle::Stretched,
+                                       BackgroundStyle::Centered,   BackgroundStyle::TiledAndScrolled,
+                                       BackgroundStyle::TopLeft,    BackgroundStyle::TopRight,
+                                       BackgroundStyle::BottomLeft, BackgroundStyle::BottomRight};
+
+QMarginsF paddingOf(const QTextDocument* doc) {
+    const QTextFrameFormat f = doc->rootFrame()->frameFormat();
+    return QMarginsF(f.leftMargin(), f.topMargin(), f.rightMargin(), f.bottomMargin());
+}
+
+// A small page showing where the picture goes.
+QPixmap positionPicture(int index, bool chosen, const QColor& highlight) {
+    QPixmap pm(50, 50);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    const QRect page(6, 6, 38, 38);
+    p.fillRect(page, QColor(0xF0, 0xF0, 0xF0));
+    const QColor pic(0x5B, 0x8D, 0xD6);
+    const QSize s(12, 10);
+    switch (kPositions[index]) {
+    case BackgroundStyle::Tiled:
+    case BackgroundStyle::TiledAndScrolled:
+        for (int y = page.top(); y < page.bottom(); y += 13)
+            for (int x = page.left(); x < page.right(); x += 13)
+                p.fillRect(QRect(QPoint(x, y), s).intersected(page), pic);
+        if (kPositions[index] == BackgroundStyle::TiledAndScrolled)
+            p.fillRect(QRect(page.right() - 3, page.top(), 4, page.height()), QColor(0x90, 0x90, 0x90));
+        break;
+    case BackgroundStyle::Stretched:
+        p.fillRect(page.adjusted(2, 2, -2, -2), pic);
+        break;
+    case BackgroundStyle::Centered:
+        p.fillRect(QRect(QPoint(page.center().x() - 6, page.center().y() - 5), s), pic);
+        break;
+    case BackgroundStyle::TopLeft:
+        p.fillRect(QRect(page.topLeft(), s), pic);
+        break;
+    case BackgroundStyle::TopRight:
+        p.fillRect(QRect(QPoint(page.right() - 11, page.top()), s), pic);
+        break;
+    case BackgroundStyle::BottomLeft:
+        p.fillRect(QRect(QPoint(page.left(), page.bottom() - 9), s), pic);
+        break;
+    case BackgroundStyle::BottomRight:
+        p.fillRect(QRect(QPoint(page.right() - 11, page.bottom() - 9), s), pic);
+        break;
+    case BackgroundStyle::None:
+        break;
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(chosen ? highlight : QColor(Qt::white), 2));
+    p.drawRect(QRect(QPoint(3, 3), QPoint(48, 48)));
+    return pm;
+}
+
+} // namespace
+
+TBackgroundFrm::TBackgroundFrm(qv::RichTextEditor* Editor, QWidget* parent)
+    : TNoteDialog(Editor, parent), ui(std::make_unique<Ui::TBackgroundFrm>()) {
+    ui->setupUi(this);
+    ui->rv->setFocusPolicy(Qt::NoFocus); // a preview is never the note the commands work on
+    BackgroundFrm = this;
+    FPictureFolder = MainFrm ? MainFrm->FLastBackgroundFolder : QString();
+    if (FPictureFolder.isEmpty())
+        FPictureFolder = qv::programFolder() + QStringLiteral("/Background");
+    ui->cxColorComboBox1->setSpecial(TNoteColorBox::Special::None);
+    const QList<QToolButton*> images = Images();
+    for (int i = 0; i < images.size(); ++i)
+        connect(images[i], &QToolButton::clicked, this, [this, i] { ImagePositionClick(i); });
+    connect(ui->cxColorComboBox1, &TNoteColorBox::colorChosen, this, [this](TColor c) {
+        FColor = c;
+        ShowPreview();
+    });
+    connect(ui->cxButton1, &QPushButton::clicked, this, &TBackgroundFrm::cxButton1Click);
+    connect(ui->cxButton2, &QPushButton::clicked, this, &TBackgroundFrm::cxButton2Click);
+    connect(ui->cxButton3, &QPushButton::clicked, this, &TBackgroundFrm::cxButton3Click);
+    connect(ui->cxButton4, &QPushButton::clicked, this, &TBackgroundFrm::cxButton4Click);
+    connect(ui->cxButton5, &QPushButton::clicked, this, &QDialog::reject);
+    for (QSpinBox* s : {ui->cxSpinEdit8, ui->cxSpinEdit9, ui->cxSpinEdit10, ui->cxSpinEdit11})
+        connect(s, &QSpinBox::valueChanged, this, &TBackgroundFrm::cxSpinEditPaddingChange);
+    ui->rv->setReadOnly(true);
+    DrawPositionFrames();
+    ApplyLanguage();
+    NameControls();
+}
+
+TBackgroundFrm::~TBackgroundFrm() {
+    if (BackgroundFrm == this)
+        BackgroundFrm = nullptr;
+}
+
+QList<QToolButton*> TBackgroundFrm::Images() const {
+    return {ui->Image1, ui->Image2, ui->Image3, ui->Image4, ui->Image5, ui->Image6, ui->Image7, ui->Image8};
+}
+
+void TBackgroundFrm::ApplyLanguage() {
+    if (!LanguageFile())
+        return;
+    const QString bars = QStringLiteral("Text Editor Toolbars");
+    const QString opts = QStringLiteral("Options");
+    const QString buttons = QStringLiteral("Buttons");
+    setWindowTitle(Text(bars, QStringLiteral("Background")));
+    ui->cxButton4->setText(Text(buttons, QStringLiteral("OK")));
+    ui->cxButton5->setText(Text(buttons, QStringLiteral("Cancel")));
+    ui->cxButton1->setText(Text(buttons, QStringLiteral("Open")));
+    ui->cxButton2->setText(Text(bars, QStringLiteral("Save")));
+    ui->cxButton3->setText(Text(buttons, QStringLiteral("Clear")));
+    ui->cxGroupBox1->setTitle(Text(bars, QStringLiteral("Background")));
+    ui->Label2->setText(AddColon(Text(opts, QStringLiteral("Background Color"))));
+    ui->Label1->setText(
+        AddColon(Text(QStringLiteral("Text Editor Miscellaneous"), QStringLiteral("Picture Position"))));
+    const QStringList hints = {"Tiles",    "Stretched", "Center",      "Fixed Tiles",
+                               "Top Left", "Top Right", "Bottom Left", "Bottom Right"};
+    for (int i = 0; i < 8; ++i)
+        Images()[i]->setToolTip(Text(opts, hints[i]));
+    ui->cxGroupBox2->setTitle(Text(opts, QStringLiteral("Padding")));
+    ui->Label12->setText(AddColon(Text(opts, QStringLiteral("Top"))));
+    ui->Label13->setText(AddColon(Text(opts, QStringLiteral("Bottom"))));
+    ui->Label14->setText(AddColon(Text(opts, QStringLiteral("Left"))));
+    ui->Label15->setText(AddColon(Text(opts, QStringLiteral("Right"))));
+    ui->cxColorComboBox1->setTexts(Text(buttons, QStringLiteral("None")),
+                                   AddEllipsis(Text(bars, QStringLiteral("More Colors"))));
+}
+
+void TBackgroundFrm::showEvent(QShowEvent* e) {
+    if (FTargetEditor)
+        ReadBackground();
+    TNoteDialog::showEvent(e);
+}
+
+int TBackgroundFrm::TaggedPosition() const {
+    for (int i = 0; i < 8; ++i)
+        if (kPositions[i] == FStyle)
+            return i;
+    return -1;
+}
+
+void TBackgroundFrm::DrawPositionFrames() {
+    const int tagged = TaggedPosition();
+    const QColor highlight = palette().color(QPalette::Highlight);
+    const QList<QToolButton*> images = Images();
+    for (int i = 0; i < images.size(); ++i) {
+        images[i]->setIcon(positionPicture(i, i == tagged, highlight));
+        images[i]->setProperty("Tag", i == tagged ? 1 : 0);
+    }
+}
+
+void TBackgroundFrm::ReadBackground() {
+    QTextDocument* doc = FTargetEditor->document();
+    const qv::rt::DocumentBackground bg = qv::rt::documentBackground(doc);
+    FStyle = bg.style;
+    FPicture.clear();
+    if (const qv::rt::PictureStore* store = qv::rt::PictureStore::find(doc))
+        if (const qv::rt::Picture* pic = store->get(bg.pictureId))
+            FPicture = pic->data;
+    // A note without a colour of its own shows, and on OK keeps, the colour it is drawn on.
+    FColor = bg.color == clNone ? qv::fromQColor(FTargetEditor->palette().color(QPalette::Base)) : bg.color;
+    DrawPositionFrames();
+    EnablePictureButtons();
+    ui->cxColorComboBox1->setColor(FColor);
+    const QMarginsF pad = paddingOf(doc);
+    FUpdatingPadding = true;
+    ui->cxSpinEdit8->setValue(int(pad.top()));
+    ui->cxSpinEdit9->setValue(int(pad.bottom()));
+    ui->cxSpinEdit10->setValue(int(pad.left()));
+    ui->cxSpinEdit11->setValue(int(pad.right()));
+    FUpdatingPadding = false;
+    QTextDocument* preview = ui->rv->document();
+    preview->clear();
+    QTextCursor c(preview);
+    QTextCharFormat style = FTargetEditor->currentCharFormat();
+    style.clearProperty(qv::rt::Tag);
+    style.setAnchor(false);
+    for (int i = 0; i < 50; ++i) {
+        if (i > 0)
+            c.insertBlock();
+        c.insertText(QStringLiteral("Sample Text"), style);
+    }
+    qv::rt::setDocumentPadding(preview, pad.left(), pad.top(), pad.right(), pad.bottom());
+    ShowPreview();
+}
+
+void TBackgroundFrm::ShowPreview() {
+    QTextDocument* preview = ui->rv->document();
+    qv::rt::DocumentBackground bg;
+    bg.color = FColor;
+    bg.style = FStyle;
+    if (!FPicture.isEmpty())
+        bg.pictureId = qv::rt::PictureStore::of(preview)->add(FPicture);
+    qv::rt::setDocumentBackground(preview, bg);
+    ui->rv->viewport()->update();
+}
+
+void TBackgroundFrm::EnablePictureButtons() {
+    ui->cxButton2->setEnabled(!FPicture.isEmpty());
+    ui->cxButton3->setEnabled(!FPicture.isEmpty());
+}
+
+void TBackgroundFrm::ImagePositionClick(int Index) {
+    if (Index == TaggedPosition())
+        return;
+    FStyle = kPositions[Index];
+    DrawPositionFrames();
+    ShowPreview();
+}
+
+void TBackgroundFrm::cxButton1Click() {
+    const QString file =
+        qv::getOpenFileName(this, {}, FPictureFolder,
+                            QStringLiteral("All (*.png *.gif *.dib *.jpeg *.jpe *.jpg *.jfif *.ico *.bmp);;"
+                                           "Windows bitmaps (*.bmp);;Portable network graphic images (*.png);;"
+                                           "CompuServe images (*.gif);;JPEG images (*.jpeg *.jpg)"));
+    if (!file.isEmpty()) {
+        QFile f(file);
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer);
+        if (bytes.isEmpty() || reader.read().isNull()) {
+            qWarning().noquote() << QStringLiteral("The picture %1 cannot be read: %2")
+                                        .arg(file, bytes.isEmpty() ? f.errorString() : reader.errorString());
+            qv::messageBox(QStringLiteral("The picture %1 cannot be read.").arg(QFileInfo(file).fileName()),
+                           MB_OK | MB_ICONERROR);
+        } else {
+            FPicture = bytes;
+            if (FStyle == BackgroundStyle::None) {
+                FStyle = BackgroundStyle::Tiled;
+                DrawPositionFrames();
+            }
+            ShowPreview();
+            FPictureFolder = QFileInfo(file).absolutePath() + QLatin1Char('/');
+            if (MainFrm)
+                MainFrm->FLastBackgroundFolder = FPictureFolder;
+        }
+    }
+    EnablePictureButtons();
+}
+
+void TBackgroundFrm::cxButton2Click() {
+    if (FPicture.isEmpty())
+        return;
+    QString file = qv::getSaveFileName(this, {}, FPictureFolder, QStringLiteral("Bitmaps (*.bmp)"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".bmp");
+    QImage image;
+    image.loadFromData(FPicture);
+    if (!image.save(file, "BMP")) {
+        qWarning().noquote() << QStringLiteral("Cannot write the picture %1").arg(file);
+        qv::messageBox(QStringLiteral("Cannot write the file %1.").arg(file), MB_OK | MB_ICONERROR);
+    }
+}
+
+void TBackgroundFrm::cxButton3Click() {
+    FPicture.clear();
+    FStyle = BackgroundStyle::None;
+    EnablePictureButtons();
+    DrawPositionFrames();
+    ShowPreview();
+}
+
+void TBackgroundFrm::cxSpinEditPaddingChange() {
+    if (FUpdatingPadding)
+        return;
+    qv::rt::setDocumentPadding(ui->rv->document(), ui->cxSpinEdit10->value(), ui->cxSpinEdit8->value(),
+                               ui->cxSpinEdit11->value(), ui->cxSpinEdit9->value());
+}
+
+void TBackgroundFrm::cxButton4Click() {
+    if (FTargetEditor && !FTargetEditor->isReadOnly()) {
+        QTextDocument* doc = FTargetEditor->document();
+        QTextCursor c(doc);
+        c.beginEditBlock();
+        qv::rt::DocumentBackground bg;
+        bg.color = FColor;
+        bg.style = FStyle;
+        if (!FPicture.isEmpty())
+            bg.pictureId = qv::rt::PictureStore::of(doc)->add(FPicture);
+        qv::rt::setDocumentBackground(doc, bg);
+        const QMarginsF now = paddingOf(doc);
+        const QMarginsF want(ui->cxSpinEdit10->value(), ui->cxSpinEdit8->value(), ui->cxSpinEdit11->value(),
+                             ui->cxSpinEdit9->value());
+        if (now != want)
+            qv::rt::setDocumentPadding(doc, want.left(), want.top(), want.right(), want.bottom());
+        c.endEditBlock();
+        doc->setModified(true);
+        FTargetEditor->viewport()->update();
+    }
+    accept();
+}
