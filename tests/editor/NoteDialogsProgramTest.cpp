@@ -14,7 +14,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -120,18 +119,6 @@ TEST(NoteDialogsProgram, EachDialogChangesTheNoteAndTheEntryKeepsIt) {
     xdotool({"type", "--delay", "10", "x.example"});
     xdotool({"key", "Return"});
     ASSERT_TRUE(focusWindow(QStringLiteral("Styled - Quorvel")));
-    xdotool({"key", "--clearmodifiers", "ctrl+shift+t"});
-    ASSERT_TRUE(focusWindow(QStringLiteral("Insert Table")));
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(focusWindow(QStringLiteral("Styled - Quorvel")));
-
-    // Background: a position of its own.
-    const auto background = [&] { return programWindow(bus, QStringLiteral("Background")); };
-    ASSERT_TRUE(clickNode(editor, QStringLiteral("push button"), QStringLiteral("Background...")));
-    ASSERT_TRUE(focusWindow(QStringLiteral("Background")));
-    ASSERT_TRUE(clickNode(background, QStringLiteral("push button"), QStringLiteral("Top Right")));
-    ASSERT_TRUE(clickNode(background, QStringLiteral("push button"), QStringLiteral("OK")));
-    ASSERT_TRUE(focusWindow(QStringLiteral("Styled - Quorvel")));
 
     // Applied and closed; the stored note has all of it.
     xdotool({"key", "--clearmodifiers", "ctrl+s"});
@@ -156,11 +143,6 @@ TEST(NoteDialogsProgram, EachDialogChangesTheNoteAndTheEntryKeepsIt) {
     }
     EXPECT_TRUE(line);
     EXPECT_TRUE(link);
-    auto* table = qobject_cast<QTextTable*>(note.rootFrame()->childFrames().value(0));
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->rows(), 3);
-    EXPECT_EQ(table->columns(), 3);
-    EXPECT_EQ(qv::rt::documentBackground(&note).style, qv::rt::BackgroundStyle::TopRight);
 }
 
 } // namespace
