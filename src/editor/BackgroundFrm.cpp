@@ -244,7 +244,9 @@ void TBackgroundFrm::cxButton1Click() {
         if (bytes.isEmpty() || reader.read().isNull()) {
             qWarning().noquote() << QStringLiteral("The picture %1 cannot be read: %2")
                                         .arg(file, bytes.isEmpty() ? f.errorString() : reader.errorString());
-            qv::messageBox(QStringLiteral("The picture %1 cannot be read.").arg(QFileInfo(file).fileName()),
+            qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Picture cannot be read"),
+                                           QStringLiteral("The picture %1 cannot be read."))
+                               .arg(QFileInfo(file).fileName()),
                            MB_OK | MB_ICONERROR);
         } else {
             FPicture = bytes;
@@ -273,7 +275,10 @@ void TBackgroundFrm::cxButton2Click() {
     image.loadFromData(FPicture);
     if (!image.save(file, "BMP")) {
         qWarning().noquote() << QStringLiteral("Cannot write the picture %1").arg(file);
-        qv::messageBox(QStringLiteral("Cannot write the file %1.").arg(file), MB_OK | MB_ICONERROR);
+        qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("File cannot be written"),
+                                       QStringLiteral("Cannot write the file %1."))
+                           .arg(file),
+                       MB_OK | MB_ICONERROR);
     }
 }
 
