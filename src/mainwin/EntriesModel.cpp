@@ -153,26 +153,14 @@ QMimeData* TEntriesModel::mimeData(const QModelIndexList& indexes) const {
 }
 
 void TEntriesModel::resetRows(std::vector<TGridRow>&& rows) {
-    // Sorted before the views see them: one reset, no second layout pass. The rows move along the
-    // permutation's cycles in place, so no second buffer is needed.
+    // Sorted before the views see them: one reset, no second layout pass. The rows are gathered in
+    // order into the old rows' buffer: sequential writes, and no cycle walk over scattered rows.
     const std::vector<int>& order = sortedOrder(rows);
-    std::vector<char>& placed = m_placed;
-    placed.assign(rows.size(), 0);
-    for (std::size_t first = 0; first < rows.size(); ++first) {
-        if (placed[first] || std::size_t(order[first]) == first)
-            continue;
-        TGridRow held = std::move(rows[first]);
-        std::size_t at = first;
-        while (std::size_t(order[at]) != first) {
-            rows[at] = std::move(rows[std::size_t(order[at])]);
-            placed[at] = 1;
-            at = std::size_t(order[at]);
-        }
-        rows[at] = std::move(held);
-        placed[at] = 1;
-    }
     beginResetModel();
-    std::swap(m_rows, rows);
+    m_rows.clear();
+    m_rows.reserve(rows.size());
+    for (int i : order)
+        m_rows.push_back(std::move(rows[std::size_t(i)]));
     endResetModel();
     rows.clear();
     if (rows.capacity() > m_spare.capacity())

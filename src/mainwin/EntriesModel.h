@@ -66,7 +66,6 @@ private:
     // Scratch of the ordering, kept so that refills do not fault in fresh pages.
     mutable std::vector<quint64> m_keys;
     mutable std::vector<int> m_order;
-    std::vector<char> m_placed;
     QHash<int, QHash<int, QVariant>> m_headers; // section -> role -> value
     int m_sortColumn = Begin;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
