@@ -18,14 +18,6 @@ Q_LOGGING_CATEGORY(lcExport, "qv.exchange")
 
 namespace qv::exchange {
 
-QString canonicalTarget(const QString& path) {
-    const QFileInfo info(path);
-    if (info.exists())
-        return info.canonicalFilePath();
-    const QString folder = info.absoluteDir().canonicalPath();
-    return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
-}
-
 namespace {
 
 // The columns a copy writes, in statement order.

@@ -11,10 +11,6 @@ class Connection;
 
 namespace qv::exchange {
 
-// The file a path names once links and other spellings are resolved; for a file that does not
-// exist yet, its folder resolved and its name kept.
-QString canonicalTarget(const QString& path);
-
 // Copies every entry of the source Calendar table (each series with its changed and deleted
 // occurrences when it has any) into a new database made from templatePath, written as target.
 // The copy is built in a temporary file beside the target in one transaction and renamed over the

@@ -8,6 +8,7 @@
 #include "app/SharedFunctions.h"
 #include "exchange/CsvWriter.h"
 #include "exchange/DatabaseExport.h"
+#include "exchange/OwnFiles.h"
 #include "exchange/XmlWriter.h"
 #include "mainwin/MainFrm.h"
 #include "platform/core/DateSerial.h"
@@ -322,21 +323,19 @@ void TExportFrm::cxButton1Click() {
     const int index = cxComboBox1->currentIndex();
     // The target must be none of the files the program itself keeps open or copies from, however
     // its path is spelled; writing over one of them would destroy it.
-    const QString target = qv::exchange::canonicalTarget(path);
-    if (DatabasesDM && !DatabasesDM->FDatabaseFile.isEmpty() &&
-        target == qv::exchange::canonicalTarget(DatabasesDM->FDatabaseFile)) {
+    switch (qv::exchange::ownFileAt(path)) {
+    case qv::exchange::OwnFile::OpenDatabase:
         ShowStoreMessage(QStringLiteral("Export message2"), QStringLiteral("Cannot export database to itself."),
                          MB_ICONWARNING);
         cxButtonEdit1->lineEdit()->setFocus();
         return;
-    }
-    for (const char* own : {"Templates/bases.tdb", "Templates/dv_bases.tdb", "Templates/export.tdb"}) {
-        if (target == qv::exchange::canonicalTarget(qv::programPath(QString::fromLatin1(own)))) {
-            ShowStoreMessage(QStringLiteral("Database message6"), QStringLiteral("Cannot create a new database."),
-                             MB_ICONWARNING);
-            cxButtonEdit1->lineEdit()->setFocus();
-            return;
-        }
+    case qv::exchange::OwnFile::Template:
+        ShowStoreMessage(QStringLiteral("Database message6"), QStringLiteral("Cannot create a new database."),
+                         MB_ICONWARNING);
+        cxButtonEdit1->lineEdit()->setFocus();
+        return;
+    case qv::exchange::OwnFile::None:
+        break;
     }
     if (index != kQvd && index != kDvt &&
         !CheckDateOrder(qv::toDateSerial(cxDateEdit1->date()), qv::toDateSerial(cxDateEdit2->date())))

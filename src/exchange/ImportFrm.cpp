@@ -10,6 +10,7 @@
 #include "app/SharedFunctions.h"
 #include "exchange/ImportModels.h"
 #include "exchange/ImportRun.h"
+#include "exchange/OwnFiles.h"
 #include "mainwin/ImportWizardSeam.h"
 #include "mainwin/MainFrm.h"
 #include "platform/ui/Dialogs.h"
@@ -380,7 +381,7 @@ void TImportFrm::cxButton1Click() {
     const int format = cxComboBox1->currentIndex();
     if (format != 0) {
         // The open calendar by any spelling of its path: reading it into itself would double it.
-        if (DatabasesDM && qv::exchange::isSameFile(path, DatabasesDM->FDatabaseFile)) {
+        if (qv::exchange::ownFileAt(path) == qv::exchange::OwnFile::OpenDatabase) {
             ShowStoreMessage(QStringLiteral("Database message13"),
                              QStringLiteral("Database is already opened by another user."), MB_ICONWARNING);
             return;

@@ -315,12 +315,4 @@ ImportCounts importDatabase(qv::db::Connection& target, qv::db::Connection& sour
     return counts;
 }
 
-bool isSameFile(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    if (!fa.exists() || !fb.exists())
-        return false;
-    const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
-    return !ca.isEmpty() && ca == cb;
-}
-
 } // namespace qv::exchange

@@ -66,7 +66,4 @@ ImportCounts importTextFile(qv::db::Connection& target, const QString& path, QCh
 ImportCounts importDatabase(qv::db::Connection& target, qv::db::Connection& source, const QString& untitled,
                             const ImportProgress& progress);
 
-// The same file by another spelling or through a link.
-bool isSameFile(const QString& a, const QString& b);
-
 } // namespace qv::exchange

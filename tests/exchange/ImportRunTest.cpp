@@ -1,5 +1,6 @@
 // Imports into a real calendar.qvd: text files and other databases, one transaction each.
 #include "exchange/ImportRun.h"
+#include "exchange/OwnFiles.h"
 #include "platform/richtext/NoteStream.h"
 #include "StoreFixture.h"
 
@@ -203,6 +204,25 @@ TEST_F(ImportRunTest, TheSameFileByAnotherSpellingOrALink) {
     EXPECT_TRUE(isSameFile(calendar, env->root() + "/link.qvd"));
     EXPECT_FALSE(isSameFile(calendar, folder("Templates/bases.tdb")));
     EXPECT_FALSE(isSameFile(calendar, env->root() + "/missing.qvd"));
+}
+
+// What the export refuses to write and the import refuses to read, through one check.
+TEST_F(ImportRunTest, TheProgramsOwnFilesAreKnownByAnySpelling) {
+    const QString templates = env->programFolder() + "/Templates";
+    ASSERT_TRUE(QFile::link(templates, env->root() + "/linked"));
+    ASSERT_TRUE(QFile::link(folder("calendar.qvd"), env->root() + "/mine.qvd"));
+    const std::pair<QString, OwnFile> cases[] = {
+        {folder("calendar.qvd"), OwnFile::OpenDatabase},
+        {env->root() + "/mine.qvd", OwnFile::OpenDatabase},
+        {templates + "/../calendar.qvd", OwnFile::OpenDatabase},
+        {env->root() + "/linked/bases.tdb", OwnFile::Template},
+        {env->root() + "/linked/./dv_bases.tdb", OwnFile::Template},
+        {folder("Templates/export.tdb"), OwnFile::Template},
+        {env->root() + "/linked/new.qvd", OwnFile::None},
+        {env->root() + "/calendar.qvd", OwnFile::None},
+    };
+    for (const auto& [path, kind] : cases)
+        EXPECT_EQ(ownFileAt(path), kind) << path.toStdString();
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+#include "exchange/OwnFiles.h"
+
+#include "platform/core/ProgramFolder.h"
+#include "store/DatabasesDM.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qv::exchange {
+
+QString canonicalTarget(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = info.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
+}
+
+bool isSameFile(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QString ca = canonicalTarget(a);
+    return !ca.isEmpty() && ca == canonicalTarget(b);
+}
+
+OwnFile ownFileAt(const QString& path) {
+    if (DatabasesDM && isSameFile(path, DatabasesDM->FDatabaseFile))
+        return OwnFile::OpenDatabase;
+    for (const char* own : {"Templates/bases.tdb", "Templates/dv_bases.tdb", "Templates/export.tdb"})
+        if (isSameFile(path, qv::programPath(QString::fromLatin1(own))))
+            return OwnFile::Template;
+    return OwnFile::None;
+}
+
+} // namespace qv::exchange
