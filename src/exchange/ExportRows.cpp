@@ -35,10 +35,14 @@ QString QuoteCsvValue(const QString& text) {
 QString noteToLines(const QByteArray& stream) {
     if (stream.isEmpty())
         return {};
-    QTextDocument doc;
-    if (!qv::rt::readNoteStream(&doc, stream))
-        return {};
-    const QString text = qv::rt::plainText(&doc);
+    // Most notes are plain paragraphs; a document is built only for the others.
+    QString text;
+    if (!qv::rt::plainTextOfParagraphs(stream, text)) {
+        QTextDocument doc;
+        if (!qv::rt::readNoteStream(&doc, stream))
+            return {};
+        text = qv::rt::plainText(&doc);
+    }
     QString out;
     out.reserve(text.size() + 16);
     for (const QString& line : text.split(QLatin1Char('\n'))) {
@@ -66,6 +70,7 @@ std::vector<ExportRow> collectExportRows(const qv::SchedulerStorage& storage, qv
     qv::db::Query lookup(calendar, QStringLiteral("SELECT Repeat, Description FROM Calendar WHERE ID = ?"));
 
     std::vector<ExportRow> rows;
+    rows.reserve(4096);
     int done = 0;
     storage.visitEvents(start, finish, {}, [&](const qv::SchedulerEvent& event) {
         const QString id = event.resourceId();

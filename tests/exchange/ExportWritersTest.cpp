@@ -3,10 +3,17 @@
 
 #include "exchange/DatabaseExport.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/richtext/RichText.h"
+#include "platform/richtext/TextFormat.h"
 #include "store/PasswordFrm.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
+#include <QTextCursor>
+#include <QTextList>
+#include <QTextTable>
 #include <QRegularExpression>
 
 using namespace exporttest;
@@ -95,6 +102,82 @@ TEST_F(ExportTest, RepeatCodesGiveTheirNamesAndQuotesInNamesAreEscaped) {
     EXPECT_TRUE(text.contains(",\"Wo\"\"che\","));
     EXPECT_TRUE(text.contains(",\"Ein,mal\","));
     EXPECT_EQ(qv::exchange::QuoteCsvValue("say \"hi\" \"\""), "say \"\"hi\"\" \"\"\"\"");
+}
+
+// Plain notes are read without a document; every note must give the lines the document gives.
+TEST(ExportFormats, NotesGiveTheDocumentsLinesWithOrWithoutADocument) {
+    using Build = std::function<void(QTextCursor&)>;
+    QImage dot(2, 2, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    dot.save(&buffer, "PNG");
+    struct Case {
+        const char* name;
+        Build build;
+        bool plain; // read without a document
+    };
+    const Case cases[] = {
+        {"empty", [](QTextCursor&) {}, true},
+        {"two paragraphs", [](QTextCursor& c) { c.insertText("First line\nSecond, with \"quotes\""); }, true},
+        {"empty paragraphs around", [](QTextCursor& c) { c.insertText("\n\na\n\n"); }, true},
+        {"runs, breaks and blanks",
+         [](QTextCursor& c) {
+             QTextCharFormat bold;
+             bold.setFontWeight(QFont::Bold);
+             c.insertText(QString::fromUtf8("Gr\u00fc\u00dfe\u00a0\xF0\x9F\x98\x80\t"));
+             c.insertText("bold", bold);
+             c.insertText(QString(QChar::LineSeparator) + "after a break");
+         },
+         true},
+        {"a list",
+         [](QTextCursor& c) {
+             c.insertText("head");
+             c.insertList(QTextListFormat::ListDecimal);
+             c.insertText("one\ntwo");
+         },
+         false},
+        {"a table",
+         [](QTextCursor& c) {
+             c.insertText("before");
+             QTextTable* t = c.insertTable(1, 2);
+             t->cellAt(0, 0).firstCursorPosition().insertText("x");
+             t->cellAt(0, 1).firstCursorPosition().insertText("y");
+         },
+         false},
+        {"a picture",
+         [&png](QTextCursor& c) {
+             c.insertText("see ");
+             ASSERT_TRUE(qv::rt::insertPicture(c, png));
+         },
+         false},
+    };
+    auto documentLines = [](const QByteArray& stream) {
+        QTextDocument doc;
+        if (!qv::rt::readNoteStream(&doc, stream))
+            return QString();
+        QString out;
+        for (const QString& line : qv::rt::plainText(&doc).split('\n'))
+            out += line + "\r\n";
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        c.build(cursor);
+        const QByteArray stream = qv::rt::writeNoteStream(&doc);
+        QString text;
+        EXPECT_EQ(qv::rt::plainTextOfParagraphs(stream, text), c.plain);
+        EXPECT_EQ(qv::exchange::noteToLines(stream), documentLines(stream));
+        EXPECT_FALSE(documentLines(stream).isEmpty());
+        // A damaged copy is refused by both ways alike.
+        const QByteArray cut = stream.left(stream.size() - 1);
+        EXPECT_FALSE(qv::rt::plainTextOfParagraphs(cut, text));
+        EXPECT_EQ(qv::exchange::noteToLines(cut), QString());
+    }
+    EXPECT_EQ(qv::exchange::noteToLines(note("a\nb")), "a\r\nb\r\n");
 }
 
 TEST(ExportFormats, YearsAreWidenedToFourDigitsAndZonesDropped) {

@@ -889,6 +889,50 @@ QByteArray writeNoteStream(const QTextDocument* doc) {
     return w.out;
 }
 
+bool plainTextOfParagraphs(const QByteArray& data, QString& text) {
+    if (!looksLikeNoteStream(data) || quint16(quint8(data[6]) | (quint8(data[7]) << 8)) != NoteStreamVersion)
+        return false;
+    Reader r(data);
+    r.u16(); // flags
+    if (r.count(12) != 0)
+        return false; // pictures: their checks belong to the document
+    r.format(Ctx::Root);
+    QString out;
+    bool first = true;
+    // The reads and checks are the document builder's, in its order; what it would build is skipped.
+    for (;;) {
+        const quint8 item = r.u8();
+        if (!r.ok() || item == ITable)
+            return false;
+        if (item == IEnd)
+            break;
+        if (item != IBlock)
+            return false;
+        r.format(Ctx::Block);
+        r.format(Ctx::BlockChar);
+        if (r.u32() != 0)
+            return false; // a list item: its number comes from the document
+        if (!first)
+            out += QLatin1Char('\n');
+        first = false;
+        const quint32 n = r.count(10);
+        for (quint32 i = 0; i < n; ++i) {
+            const QTextFormat f = r.format(Ctx::Fragment);
+            const QString s = r.str();
+            if (!r.ok() || s.isEmpty() || !validText(s) || f.objectType() != 0)
+                return false;
+            out += s;
+        }
+    }
+    if (!r.ok() || !r.atEnd())
+        return false;
+    out.remove(QChar::ObjectReplacementCharacter);
+    out.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    out.replace(QChar::Nbsp, QLatin1Char(' '));
+    text = out;
+    return true;
+}
+
 bool readNoteStream(QTextDocument* doc, const QByteArray& data, QString* error) {
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);

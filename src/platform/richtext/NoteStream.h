@@ -23,6 +23,11 @@ QByteArray writeNoteStream(const QTextDocument* doc);
 // *error (when given) says why. The modified flag and the undo stack are cleared either way.
 bool readNoteStream(QTextDocument* doc, const QByteArray& data, QString* error = nullptr);
 
+// The plain text of a note made only of paragraphs (no lists, tables or pictures), read straight
+// from the stream: the same text plainText() gives for the document readNoteStream() builds, without
+// building it. False for every other stream, damaged ones included: those need the document.
+bool plainTextOfParagraphs(const QByteArray& data, QString& text);
+
 // True when data starts like a note stream (the magic), whatever its version or health.
 bool looksLikeNoteStream(const QByteArray& data);
 
