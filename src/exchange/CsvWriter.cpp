@@ -51,18 +51,27 @@ DateTimeText::DateTimeText(const QLocale& locale)
       m_timeFormat(timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat))) {}
 
 QString DateTimeText::text(double serial) {
-    const QDateTime at = qv::fromDateSerial(serial);
-    const qint64 day = at.date().toJulianDay();
-    auto date = m_dates.find(day);
-    if (date == m_dates.end())
-        date = m_dates.insert(day, m_locale.toString(at.date(), m_dateFormat));
-    const int ms = at.time().msecsSinceStartOfDay();
-    if (ms == 0)
-        return *date;
-    auto time = m_times.find(ms);
-    if (time == m_times.end())
-        time = m_times.insert(ms, m_locale.toString(at.time(), m_timeFormat));
-    return *date + QLatin1Char(' ') + *time;
+    QByteArray out;
+    appendUtf8(out, serial);
+    return QString::fromUtf8(out);
+}
+
+void DateTimeText::appendUtf8(QByteArray& out, double serial) {
+    // The stored wall-clock time as it stands: no time zone may move it.
+    const qv::DateSerialParts at = qv::splitDateSerial(serial);
+    auto date = m_dates.constFind(at.julianDay);
+    if (date == m_dates.cend())
+        date = m_dates.insert(at.julianDay,
+                              m_locale.toString(QDate::fromJulianDay(at.julianDay), m_dateFormat).toUtf8());
+    out += *date;
+    if (at.msecs == 0)
+        return;
+    auto time = m_times.constFind(at.msecs);
+    if (time == m_times.cend())
+        time = m_times.insert(at.msecs,
+                              m_locale.toString(QTime::fromMSecsSinceStartOfDay(at.msecs), m_timeFormat).toUtf8());
+    out += ' ';
+    out += *time;
 }
 
 namespace {
@@ -87,10 +96,15 @@ private:
     QSaveFile m_file;
 };
 
-void appendQuoted(QString& line, const QString& value) {
-    line += QLatin1Char('"');
-    line += QuoteCsvValue(value);
-    line += QLatin1Char('"');
+// The value's UTF-8 bytes between double quotes, each quote inside doubled.
+void appendQuoted(QByteArray& out, QByteArrayView value) {
+    out += '"';
+    for (char c : value) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    out += '"';
 }
 
 } // namespace
@@ -111,47 +125,60 @@ void writeCsvFile(qv::db::Connection& scratch, const QString& path, const Progre
     const int repeat = rows.columnIndex(QStringLiteral("Repeat"));
     const int description = rows.columnIndex(QStringLiteral("Description"));
 
+    // Built as UTF-8 straight from the stored text, which is UTF-8 already.
     DateTimeText dates(locale);
-    QString text = header.join(QLatin1Char(',')) + QLatin1String("\r\n");
+    QByteArray text = (header.join(QLatin1Char(',')) + QLatin1String("\r\n")).toUtf8();
+    text.reserve(1 << 21);
     int done = 0;
     while (rows.next()) {
-        if (const QString v = rows.textValue(title); !v.isEmpty())
+        if (const QByteArray v = rows.blobValue(title); !v.isEmpty())
             appendQuoted(text, v);
-        text += QLatin1Char(',');
+        text += ',';
         for (int column : {begin, end}) {
-            if (rows.isNull(column))
-                text += QLatin1String("\"\"");
-            else
-                appendQuoted(text, dates.text(rows.doubleValue(column)));
-            text += QLatin1Char(',');
-        }
-        if (!rows.isNull(completion))
-            appendQuoted(text, QString::number(rows.intValue(completion)));
-        text += QLatin1Char(',');
-        if (const QString v = rows.textValue(repeat); !v.isEmpty())
-            appendQuoted(text, v);
-        text += QLatin1Char(',');
-        if (const QString v = rows.textValue(description); !v.isEmpty()) {
-            QStringList lines = v.split(QLatin1String("\r\n"));
-            if (v.endsWith(QLatin1String("\r\n")))
-                lines.removeLast();
-            text += QLatin1Char('"');
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                if (i > 0)
-                    text += QLatin1Char('\n');
-                text += QuoteCsvValue(lines[i]);
+            if (rows.isNull(column)) {
+                text += "\"\"";
+            } else {
+                text += '"';
+                dates.appendUtf8(text, rows.doubleValue(column));
+                text += '"';
             }
-            text += QLatin1Char('"');
+            text += ',';
         }
-        text += QLatin1String("\r\n");
+        if (!rows.isNull(completion)) {
+            text += '"';
+            text += QByteArray::number(rows.intValue(completion));
+            text += '"';
+        }
+        text += ',';
+        // Translated names may hold quotes too.
+        if (const QByteArray v = rows.blobValue(repeat); !v.isEmpty())
+            appendQuoted(text, v);
+        text += ',';
+        if (const QByteArray v = rows.blobValue(description); !v.isEmpty()) {
+            // Stored lines end with CR LF; in the field they are joined by LF alone.
+            QByteArrayView lines(v);
+            if (lines.endsWith("\r\n"))
+                lines.chop(2);
+            text += '"';
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const char c = lines[i];
+                if (c == '\r' && i + 1 < lines.size() && lines[i + 1] == '\n')
+                    continue;
+                text += c;
+                if (c == '"')
+                    text += '"';
+            }
+            text += '"';
+        }
+        text += "\r\n";
         if (text.size() > (1 << 20)) {
-            file.write(text.toUtf8());
+            file.write(text);
             text.clear();
         }
         if (progress)
             progress(++done);
     }
-    file.write(text.toUtf8());
+    file.write(text);
     file.commit();
 }
 

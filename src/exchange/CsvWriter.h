@@ -18,6 +18,8 @@ class DateTimeText {
 public:
     explicit DateTimeText(const QLocale& locale = QLocale());
     QString text(double serial);
+    // The same text in UTF-8, appended to out.
+    void appendUtf8(QByteArray& out, double serial);
     const QString& dateFormat() const { return m_dateFormat; }
     const QString& timeFormat() const { return m_timeFormat; }
 
@@ -26,8 +28,8 @@ private:
     QString m_dateFormat;
     QString m_timeFormat;
     // Entries share few days and fewer times; the locale's formatter is the slow part.
-    QHash<qint64, QString> m_dates;
-    QHash<int, QString> m_times;
+    QHash<qint64, QByteArray> m_dates;
+    QHash<int, QByteArray> m_times;
 };
 
 // The short date format with its year widened to four digits ("M/d/yy" -> "M/d/yyyy").

@@ -20,16 +20,19 @@ double toDateSerial(const QDateTime& dateTime) {
     return days >= 0 ? days + fraction : days - fraction;
 }
 
-QDateTime fromDateSerial(double serial) {
+DateSerialParts splitDateSerial(double serial) {
     double whole = std::trunc(serial);
     qint64 ms = std::llround(std::fabs(serial - whole) * kMsPerDay);
     if (ms >= kMsPerDay) { // rounding carried into the next day
         ms -= kMsPerDay;
         whole += serial >= 0 ? 1 : -1;
     }
-    const QDate date =
-        QDate::fromJulianDay(static_cast<qint64>(kDateSerialEpochJulianDay) + static_cast<qint64>(whole));
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    return {static_cast<qint64>(kDateSerialEpochJulianDay) + static_cast<qint64>(whole), static_cast<int>(ms)};
+}
+
+QDateTime fromDateSerial(double serial) {
+    const DateSerialParts parts = splitDateSerial(serial);
+    return QDateTime(QDate::fromJulianDay(parts.julianDay), QTime::fromMSecsSinceStartOfDay(parts.msecs));
 }
 
 QDate dateFromSerial(double serial) {
