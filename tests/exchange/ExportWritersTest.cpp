@@ -14,6 +14,8 @@
 #include <QTextCursor>
 #include <QTextList>
 #include <QTextTable>
+
+#include <ctime>
 #include <QRegularExpression>
 
 using namespace exporttest;
@@ -194,6 +196,19 @@ TEST(ExportFormats, YearsAreWidenedToFourDigitsAndZonesDropped) {
     qv::exchange::DateTimeText text(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(text.text(at(2026, 3, 2)), "02.03.2026");
     EXPECT_EQ(text.text(at(2026, 3, 2, 9, 5)), "02.03.2026 09:05:00");
+}
+
+// Stored times are wall-clock times: a time the local zone skips in spring is still written as stored.
+TEST(ExportFormats, StoredTimesAreWrittenAsTheyStandInAnyTimeZone) {
+    const QByteArray saved = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    qv::exchange::DateTimeText text(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(text.text(at(2026, 3, 29, 2, 30)), "29.03.2026 02:30:00");
+    EXPECT_EQ(text.text(at(2026, 10, 25, 2, 30)), "25.10.2026 02:30:00");
+    had ? qputenv("TZ", saved) : qunsetenv("TZ");
+    tzset();
 }
 
 // Rows of a database file, by title, with the columns the copy rules speak of.
