@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -35,6 +36,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+Q_DECLARE_LOGGING_CATEGORY(lcEditor)
 
 namespace {
 
@@ -174,6 +177,12 @@ void TAppointmentsFrm::FormShow() {
     setMinimumSize(size().boundedTo(QSize(549, 399)));
     LoadEntryFormBounds(this);
     ApplyLanguage();
+    if (!m_storedNote.isEmpty()) {
+        QString error;
+        if (!LoadNote(m_storedNote, &error))
+            qCWarning(lcEditor) << "the note of entry" << FEntryID << "cannot be read:" << error;
+        m_storedNote.clear();
+    }
     m_bars->UpdateRuler();
     if (RichTextActionsDM && !TRichTextActionsDM::HasContent(GetActiveEditor())) {
         FlagScope syncing(m_noteSyncing);
@@ -491,16 +500,19 @@ void TAppointmentsFrm::cxButton5Click() {
 bool TAppointmentsFrm::LoadNote(const QByteArray& Stream, QString* Error) {
     FlagScope syncing(m_noteSyncing);
     QTextDocument* doc = cxRichViewEdit1->document();
-    // A window not shown yet has no width for the note: it is laid out once, when the window shows.
-    if (!isVisible())
-        doc->setPageSize(QSizeF(0, 0));
-    if (!cxRichViewEdit1->loadNoteStream(Stream, Error)) {
-        FUnreadableNote = Stream;
-        return false;
-    }
+    // Read without a width the note is not laid out as it grows; given its width back it is laid
+    // out as a whole document is, from its start and only as far as it is shown.
+    doc->setPageSize(QSizeF(0, 0));
+    const bool read = cxRichViewEdit1->loadNoteStream(Stream, Error);
     // The note opens at its start; the caret left at its end would also have the whole note laid
     // out to show it.
     cxRichViewEdit1->setTextCursor(QTextCursor(doc));
+    if (isVisible())
+        cxRichViewEdit1->setLineWrapColumnOrWidth(cxRichViewEdit1->lineWrapColumnOrWidth()); // takes the width
+    if (!read) {
+        FUnreadableNote = Stream;
+        return false;
+    }
     // The Description tab's editor reads it only when the tab is first shown.
     m_pendingNote = Stream;
     return true;

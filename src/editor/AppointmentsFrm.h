@@ -88,6 +88,9 @@ public:
     // Puts the stored note into the window; false when the stream cannot be read (the window then
     // keeps it in FUnreadableNote).
     bool LoadNote(const QByteArray& Stream, QString* Error = nullptr);
+    // The row's note, read by the window when it first shows: by then its editor has its final
+    // size, so the note is laid out once and not again for each size the window passes through.
+    void SetStoredNote(const QByteArray& Stream) { m_storedNote = Stream; }
     void LoadRecurrenceValues(const qv::SchedulerEvent* Event);
     void StoreRecurrenceValues(qv::SchedulerEvent* Event);
     qv::RichTextEditor* GetActiveEditor() const;
@@ -166,4 +169,5 @@ private:
                        // editor by the window, not typed
     int m_lastTab = 0;
     QByteArray m_pendingNote; // the Description editor's note, read when its tab is first shown
+    QByteArray m_storedNote;  // the row's note until the window first shows
 };

@@ -112,6 +112,8 @@ std::shared_ptr<void> editorCommandPlaces(QList<CommandPlace>& places) {
                 add(QStringLiteral("editor:") + menu->objectName(), a);
         }
     };
+    if (auto* bars = f->findChild<TNoteBars*>())
+        bars->EnsureFormatBar();
     for (const QToolBar* bar : f->findChildren<QToolBar*>()) {
         for (QAction* a : bar->actions()) {
             if (a->isSeparator())
@@ -262,9 +264,7 @@ void TEntryEditors::OpenEntryEditor(SchedulerEvent* event) {
         f->FAlarmTasks = row->alarmTasks;
         f->FPlaySound = row->playSound;
         f->FSoundFile = row->soundFile;
-        QString error;
-        if (!row->note.isEmpty() && !f->LoadNote(row->note, &error))
-            qCWarning(lcEditor) << "the note of entry" << id << "cannot be read:" << error;
+        f->SetStoredNote(row->note);
     } else {
         f->FAlarmAction = 0;
         f->FPlaySound = QStringLiteral("N");

@@ -55,6 +55,7 @@ TNoteBars::TNoteBars(TAppointmentsFrm* form) : QObject(form) {
     m_host.FocusAway = form->cxPageControl1;
     m_host.ActiveEditor = [form] { return form->GetActiveEditor(); };
     m_host.Editors = {form->cxRichViewEdit1, form->cxRichViewEdit2};
+    m_host.FormatBarWhenShown = true;
     build();
 }
 
@@ -125,6 +126,33 @@ void TNoteBars::build() {
         add(s, {"rvActionPrintDescription1"});
     }
 
+    // The cell colour has no place on the bars; its menu serves the Table submenu.
+    dxBarButtonCellColor = colorButton(nullptr, "dxBarButtonCellColor", "Cell Color", dxBarPopupMenuCellColor,
+                                       RichTextActionsDM->FLastCellColor);
+    buildMenus();
+    for (qv::RichTextEditor* e : m_host.Editors)
+        wireEditor(e);
+    if (m_host.Ruler)
+        connect(m_host.Ruler, &qv::TabRuler::tabMenuRequested, this, [this](int, const QPoint& at) {
+            // Only a right click on a tab mark opens the tab menu.
+            if (m_host.Ruler->clickedTab() >= 0)
+                dxBarPopupMenuRuler->popup(at);
+        });
+    if (m_host.FormatBarWhenShown)
+        dock->installEventFilter(this);
+    else
+        EnsureFormatBar();
+}
+
+void TNoteBars::EnsureFormatBar() {
+    if (m_formatBarFilled || !RichTextActionsDM)
+        return;
+    m_formatBarFilled = true;
+    auto add = [&](QToolBar* bar, std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (QAction* a = action(n))
+                bar->addAction(a);
+    };
     QToolBar* f = dxBarManagerRTFFormatBar;
     cxBarEditItemFont = new QFontComboBox(f);
     cxBarEditItemFont->setObjectName(QStringLiteral("cxBarEditItemFont"));
@@ -160,11 +188,13 @@ void TNoteBars::build() {
     add(f, {"rvActionVAlign1"});
     f->addSeparator();
     add(f, {"rvActionParaBullets1", "rvActionParaNumbering1", "rvActionIndentDec1", "rvActionIndentInc1"});
-    // The cell colour has no place on the bars; its menu serves the Table submenu.
-    dxBarButtonCellColor = colorButton(nullptr, "dxBarButtonCellColor", "Cell Color", dxBarPopupMenuCellColor,
-                                       RichTextActionsDM->FLastCellColor);
 
-    buildMenus();
+    dxBarPopupMenuLineSpacing = new QMenu(dxBarButtonLineSpacing);
+    dxBarPopupMenuLineSpacing->setObjectName(QStringLiteral("dxBarPopupMenuLineSpacing"));
+    for (const char* n : {"rvActionLineSpacing100", "rvActionLineSpacing150", "rvActionLineSpacing200"})
+        if (QAction* a = action(n))
+            dxBarPopupMenuLineSpacing->addAction(a);
+    dxBarButtonLineSpacing->setMenu(dxBarPopupMenuLineSpacing);
 
     connect(cxBarEditItemFont, &QFontComboBox::currentFontChanged, this, [this] {
         if (FFontControlsUpdating || cxBarEditItemFont->currentText().isEmpty())
@@ -180,14 +210,12 @@ void TNoteBars::build() {
         if (m_host.Form->isVisible())
             activeEditor()->setFocus();
     });
-    for (qv::RichTextEditor* e : m_host.Editors)
-        wireEditor(e);
-    if (m_host.Ruler)
-        connect(m_host.Ruler, &qv::TabRuler::tabMenuRequested, this, [this](int, const QPoint& at) {
-            // Only a right click on a tab mark opens the tab menu.
-            if (m_host.Ruler->clickedTab() >= 0)
-                dxBarPopupMenuRuler->popup(at);
-        });
+    if (m_host.FormatBarWhenShown) {
+        // Made after the window took its texts and colours.
+        ApplyLanguage();
+        UpdateDropDownMenus();
+        syncFontControls();
+    }
 }
 
 QAction* TNoteBars::action(const char* Name) const {
@@ -316,13 +344,6 @@ void TNoteBars::buildMenus() {
     });
     dxBarButtonTable->setMenu(dxBarPopupMenuTable);
 
-    dxBarPopupMenuLineSpacing = new QMenu(dxBarButtonLineSpacing);
-    dxBarPopupMenuLineSpacing->setObjectName(QStringLiteral("dxBarPopupMenuLineSpacing"));
-    for (const char* n : {"rvActionLineSpacing100", "rvActionLineSpacing150", "rvActionLineSpacing200"})
-        if (QAction* a = action(n))
-            dxBarPopupMenuLineSpacing->addAction(a);
-    dxBarButtonLineSpacing->setMenu(dxBarPopupMenuLineSpacing);
-
     auto addAll = [this](QMenu* m, std::initializer_list<const char*> names) {
         for (const char* n : names) {
             if (!*n)
@@ -401,6 +422,11 @@ void TNoteBars::syncFontControls() {
 }
 
 bool TNoteBars::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == m_host.Dock && Event->type() == QEvent::Show) {
+        m_host.Dock->removeEventFilter(this);
+        EnsureFormatBar();
+        return QObject::eventFilter(Watched, Event);
+    }
     QAction* painter = action("rvActionFormatPainter1");
     if (!painter || !painter->isChecked())
         return QObject::eventFilter(Watched, Event);
@@ -417,7 +443,8 @@ bool TNoteBars::eventFilter(QObject* Watched, QEvent* Event) {
     return QObject::eventFilter(Watched, Event);
 }
 
-QList<QAction*> TNoteBars::barActions() const {
+QList<QAction*> TNoteBars::barActions() {
+    EnsureFormatBar();
     QList<QAction*> out;
     for (QToolBar* bar : {dxBarManagerRTFStandardBar, dxBarManagerRTFFormatBar}) {
         for (QAction* a : bar->actions()) {
@@ -498,9 +525,12 @@ void TNoteBars::ApplyLanguage() {
 }
 
 void TNoteBars::StoreLastColors() {
-    if (!RichTextActionsDM || !dxBarButtonFontColor)
+    if (!RichTextActionsDM)
         return;
-    RichTextActionsDM->FLastFontColor = buttonColor(dxBarButtonFontColor);
-    RichTextActionsDM->FLastHighlightColor = buttonColor(dxBarButtonHighlight);
-    RichTextActionsDM->FLastCellColor = buttonColor(dxBarButtonCellColor);
+    if (dxBarButtonFontColor) {
+        RichTextActionsDM->FLastFontColor = buttonColor(dxBarButtonFontColor);
+        RichTextActionsDM->FLastHighlightColor = buttonColor(dxBarButtonHighlight);
+    }
+    if (dxBarButtonCellColor)
+        RichTextActionsDM->FLastCellColor = buttonColor(dxBarButtonCellColor);
 }

@@ -35,6 +35,9 @@ struct TNoteBarsHost {
     // The report window's bars: its file commands lead the Standard bar, and there is no Print
     // Description.
     bool Report = false;
+    // The Format bar (font boxes, colour buttons) is filled when the toolbars first show or a
+    // command of it is looked for, not with the window.
+    bool FormatBarWhenShown = false;
 };
 
 // The entry editor's side of note editing: the toolbars over the Description tab's editor, the
@@ -80,7 +83,9 @@ public:
     // shortcut. True when one ran.
     bool RunShortcut(QKeyEvent* Key);
     // Every command on the toolbars, in toolbar order.
-    QList<QAction*> barActions() const;
+    QList<QAction*> barActions();
+    // Fills the Format bar if it is not filled yet.
+    void EnsureFormatBar();
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -105,4 +110,5 @@ private:
     QAction* m_none = nullptr;
     QAction* m_moreColors = nullptr;
     QPointer<QMenu> m_openColorMenu;
+    bool m_formatBarFilled = false;
 };

@@ -34,17 +34,20 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFontComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -489,6 +492,38 @@ TEST_F(EntryEditorTest, AStoredNoteShowsOnBothTabsAndEditsFollowThem) {
     QTextDocument stored;
     ASSERT_TRUE(qv::rt::readNoteStream(&stored, row(id)["Description"].toByteArray()));
     EXPECT_EQ(stored.toPlainText(), "stored words and more");
+}
+
+// The Format bar is filled when the Description tab first shows; its boxes then show the font
+// where the note starts, and its colour buttons carry the last colours used.
+TEST_F(EntryEditorTest, TheFormatBarShowsTheFontWhereTheNoteStarts) {
+    QTextDocument doc;
+    QTextCharFormat serif;
+    serif.setFontFamilies({QStringLiteral("DejaVu Serif")});
+    serif.setFontPointSize(14);
+    QTextCursor(&doc).insertText(QStringLiteral("serif words"), serif);
+    addRow({{"Title", "serif"},
+            {"B_Date", at(2025, 3, 5, 8)},
+            {"End_Date", at(2025, 3, 5, 9)},
+            {"Description", qv::rt::writeNoteStream(&doc)}});
+    module->FLastFontColor = qv::rgbColor(200, 10, 10);
+    show(QDate(2025, 3, 5), QDate(2025, 3, 5));
+    select("serif");
+    TAppointmentsFrm* f = openSelected();
+    ASSERT_TRUE(f);
+    QTabBar* tabs = f->cxPageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(f->cxPageControl1->currentIndex(), 1);
+    auto* font = f->findChild<QFontComboBox*>(QStringLiteral("cxBarEditItemFont"));
+    auto* size = f->findChild<QComboBox*>(QStringLiteral("dxBarComboSize"));
+    ASSERT_TRUE(font && size);
+    EXPECT_EQ(font->currentText(), "DejaVu Serif");
+    EXPECT_EQ(size->currentText(), "14");
+    auto* fontColor = f->findChild<QToolButton*>(QStringLiteral("dxBarButtonFontColor"));
+    ASSERT_TRUE(fontColor);
+    EXPECT_EQ(fontColor->property("Tag").toInt(), int(qv::rgbColor(200, 10, 10)));
+    EXPECT_TRUE(qv::test::waitFor([&] { return font->isVisible(); }));
+    EXPECT_FALSE(f->cxButton3->isEnabled());
 }
 
 TEST_F(EntryEditorTest, ADamagedNoteIsReportedAndKeptUntilANewNoteIsSaved) {
