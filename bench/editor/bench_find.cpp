@@ -1,5 +1,6 @@
 // The Find window's search over 100,000 entries whose notes average 2 KB, by titles alone and with
 // the notes parsed, beside the floor: a bare SQLCipher read of the same columns in the same order.
+// For scale, the same read with every note built into a document, as the editor opens it.
 #include "editor/EntrySearch.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -99,6 +101,26 @@ void bareRead(bool notes) {
     benchmark::DoNotOptimize(sum);
 }
 
+// The bare read, each note built into a document and its paragraphs searched.
+void readWithDocuments() {
+    sqlite3* db = Data::get().connection.handle();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT ID, Title, Description FROM Calendar ORDER BY ID", -1, &st, nullptr);
+    QTextDocument doc;
+    doc.setUndoRedoEnabled(false);
+    const QString needle = QStringLiteral("zebra");
+    int found = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QByteArray note(static_cast<const char*>(sqlite3_column_blob(st, 2)), sqlite3_column_bytes(st, 2));
+        if (!qv::rt::readNoteStream(&doc, note))
+            continue;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            found += TextContains(b.text(), needle, false, false) ? 1 : 0;
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(found);
+}
+
 void search(benchmark::State& state, bool notes) {
     Data& d = Data::get();
     TEntrySearchOptions options;
@@ -130,10 +152,16 @@ void BM_SearchWithNotes(benchmark::State& state) {
     search(state, true);
 }
 
+void BM_ReadWithDocuments(benchmark::State& state) {
+    for (auto _ : state)
+        readWithDocuments();
+}
+
 BENCHMARK(BM_BareReadTitles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchTitles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareReadWithNotes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchWithNotes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWithDocuments)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -151,6 +179,8 @@ int main(int argc, char** argv) {
     std::printf("search titles / bare read: %.2f (goal <= 2)\n", ratio("BM_SearchTitles", "BM_BareReadTitles"));
     std::printf("search with notes / bare read with notes: %.2f (goal <= 5)\n",
                 ratio("BM_SearchWithNotes", "BM_BareReadWithNotes"));
+    std::printf("notes built into documents / bare read with notes: %.2f (for scale)\n",
+                ratio("BM_ReadWithDocuments", "BM_BareReadWithNotes"));
     benchmark::Shutdown();
     return 0;
 }

@@ -1,18 +1,15 @@
 #include "editor/EntrySearch.h"
 
 #include "platform/db/Database.h"
-#include "platform/richtext/NoteStream.h"
 #include "platform/scheduler/SchedulerStorage.h"
 
 #include <QLoggingCategory>
-#include <QTextBlock>
-#include <QTextDocument>
 
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcEntrySearch, "qv.editor")
 
-bool TextContains(const QString& Text, const QString& Needle, bool MatchCase, bool WholeWords) {
+bool TextContains(QStringView Text, QStringView Needle, bool MatchCase, bool WholeWords) {
     if (Needle.isEmpty())
         return false;
     const Qt::CaseSensitivity cs = MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
@@ -123,20 +120,17 @@ bool TEntrySearch::Step(int MaxRows) {
 }
 
 bool TEntrySearch::NoteContains(const QByteArray& Note) {
-    if (!m_scratch) {
-        m_scratch = std::make_unique<QTextDocument>();
-        m_scratch->setUndoRedoEnabled(false);
-    }
     QString error;
-    if (!qv::rt::readNoteStream(m_scratch.get(), Note, &error)) {
+    if (!m_noteText.read(Note, &error)) {
         ++m_unreadNotes;
         qCWarning(lcEntrySearch) << "note of entry" << m_lastId << "not searched:" << error;
         return false;
     }
-    for (QTextBlock b = m_scratch->begin(); b.isValid(); b = b.next())
-        if (TextContains(b.text(), m_options.text, m_options.matchCase, m_options.wholeWords))
-            return true;
-    return false;
+    // The note's paragraphs come joined by U+2029, which no paragraph holds: one search over the
+    // whole note finds what a search paragraph by paragraph finds, unless the text holds one itself.
+    if (m_options.text.contains(QChar::ParagraphSeparator))
+        return false;
+    return TextContains(m_noteText.text(), m_options.text, m_options.matchCase, m_options.wholeWords);
 }
 
 const qv::SchedulerEvent* TEntrySearch::SeriesEvent(qint64 Id) {

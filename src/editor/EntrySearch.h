@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/richtext/NoteText.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
-#include <memory>
 #include <vector>
-
-class QTextDocument;
 
 namespace qv {
 class SchedulerEvent;
@@ -19,7 +19,7 @@ class Connection;
 
 // True when needle occurs in text as the note editor's search finds it: optionally matching case,
 // optionally as a whole word (no letter or digit right before or after it).
-bool TextContains(const QString& Text, const QString& Needle, bool MatchCase, bool WholeWords);
+bool TextContains(QStringView Text, QStringView Needle, bool MatchCase, bool WholeWords);
 
 // What a Calendar row tells about its series.
 struct TSeriesRow {
@@ -83,7 +83,7 @@ private:
     bool m_finished = false;
     int m_unreadNotes = 0;
     std::vector<TEntrySearchHit> m_hits;
-    std::unique_ptr<QTextDocument> m_scratch; // reused for every note
+    qv::rt::NoteTextReader m_noteText; // reused for every note
     // Stored events by resource ID, built when a series first matches; rebuilt after a change.
     QHash<qint64, qv::SchedulerEvent*> m_byResource;
     quint64 m_byResourceChange = 0;

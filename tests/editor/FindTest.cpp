@@ -47,6 +47,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -249,6 +250,29 @@ TEST_F(FindTest, ANoteThatCannotBeReadIsSkippedAndCounted) {
     tick(f->ui->cxCheckBox1, true);
     EXPECT_EQ(search("words"), QStringList{"Other"});
     EXPECT_EQ(f->ui->Label1->text(), "Found 1 record(s) 1 note(s) could not be read.");
+}
+
+// A note is searched paragraph by paragraph, the cells of its tables (nested ones too) included; a
+// text never matches across two paragraphs.
+TEST_F(FindTest, NotesAreSearchedByParagraphTablesIncluded) {
+    QTextDocument tables;
+    QTextCursor c(&tables);
+    c.insertText(QStringLiteral("see below"));
+    QTextTable* outer = c.insertTable(1, 2);
+    QTextCursor cell = outer->cellAt(0, 1).firstCursorPosition();
+    cell.insertTable(1, 1)->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("the Quarterly report"));
+    addEntry("Budget", {{"Description", qv::rt::writeNoteStream(&tables)}});
+    addEntry("Split", {{"Description", note("quarterly\nreport")}});
+    db->ReloadEntries();
+    TFindFrm* f = openFind();
+    tick(f->ui->cxCheckBox1, true);
+    EXPECT_EQ(search("quarterly report"), QStringList{"Budget"});
+    tick(f->ui->cxCheckBox3, true);
+    EXPECT_EQ(search("report"), (QStringList{"Budget", "Split"}));
+    EXPECT_TRUE(search("repor").isEmpty());
+    tick(f->ui->cxCheckBox4, true);
+    EXPECT_EQ(search("quarterly"), QStringList{"Split"});
+    EXPECT_EQ(f->ui->Label1->text(), "Found 1 record(s)");
 }
 
 TEST_F(FindTest, ASearchCanBeStoppedAndTheWindowAnswersMeanwhile) {
