@@ -20,6 +20,9 @@ class Connection;
 // True when needle occurs in text as the note editor's search finds it: optionally matching case,
 // optionally as a whole word (no letter or digit right before or after it).
 bool TextContains(QStringView Text, QStringView Needle, bool MatchCase, bool WholeWords);
+inline bool TextContains(const QString& Text, const QString& Needle, bool MatchCase, bool WholeWords) {
+    return TextContains(QStringView(Text), QStringView(Needle), MatchCase, WholeWords);
+}
 
 // What a Calendar row tells about its series.
 struct TSeriesRow {

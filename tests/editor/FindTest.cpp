@@ -277,9 +277,12 @@ TEST_F(FindTest, NotesAreSearchedByParagraphTablesIncluded) {
 
 TEST_F(FindTest, ASearchCanBeStoppedAndTheWindowAnswersMeanwhile) {
     {
+        // Notes of a common size, so that the search takes more than one slice however fast it is.
+        const QString rest = QStringLiteral("\nwhat to bring along to the meeting").repeated(50);
         qv::db::Transaction t(db->ADOConnection1);
         for (int i = 0; i < 20000; ++i)
-            addEntry(QStringLiteral("Entry %1").arg(i), {{"Description", note(QStringLiteral("note %1").arg(i))}});
+            addEntry(QStringLiteral("Entry %1").arg(i),
+                     {{"Description", note(QStringLiteral("note %1").arg(i) + rest)}});
         t.commit();
     }
     TFindFrm* f = openFind();
