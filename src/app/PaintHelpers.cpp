@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,17 +40,61 @@ const qv::SkinElement* paintingElement(const char* group, const char* name) {
 
 } // namespace
 
-QString FitTextToWidth(const QString& Text, const QFontMetrics& Metrics, int MaxWidth) {
-    if (Metrics.horizontalAdvance(Text) <= MaxWidth)
-        return Text;
+namespace {
+
+// Shortens Text from its first length characters on, as the plain scan does from the whole text.
+QString fitFrom(const QString& Text, qsizetype length, const QFontMetrics& Metrics, int MaxWidth) {
     const QString dots = QStringLiteral("...");
-    QString t = Text;
+    QString t = Text.left(length);
     while (t.size() >= 2) {
         if (Metrics.horizontalAdvance(t + dots) <= MaxWidth)
             break;
         t.chop(1);
     }
     return t + dots;
+}
+
+// Text whose prefixes shape like the whole: no controls, combining marks or complex scripts.
+bool plainText(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x300; });
+}
+
+} // namespace
+
+QString FitTextToWidth(const QString& Text, const QFontMetrics& Metrics, int MaxWidth) {
+    if (Metrics.horizontalAdvance(Text) <= MaxWidth)
+        return Text;
+    return fitFrom(Text, Text.size(), Metrics, MaxWidth);
+}
+
+QString FitTextToWidth(const QString& Text, const QFont& Font, const QFontMetrics& Metrics, int MaxWidth) {
+    if (Metrics.horizontalAdvance(Text) <= MaxWidth)
+        return Text;
+    qsizetype length = Text.size();
+    if (length > 3 && plainText(Text)) {
+        // One layout gives where each prefix ends; a prefix that with the dots overshoots by more
+        // than a line's height cannot fit, whatever kerning the dots bring.
+        QTextLayout layout(Text, Font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        const bool laidOut = line.isValid();
+        if (laidOut)
+            line.setNumColumns(int(length));
+        layout.endLayout();
+        if (laidOut && line.textLength() == length) {
+            const qreal limit = MaxWidth - Metrics.horizontalAdvance(QStringLiteral("...")) + Metrics.height();
+            qsizetype lo = 2, hi = length;
+            while (lo < hi) { // the last length whose prefix ends within the limit, at least 2
+                const qsizetype mid = (lo + hi + 1) / 2;
+                if (line.cursorToX(int(mid)) <= limit)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            length = lo;
+        }
+    }
+    return fitFrom(Text, length, Metrics, MaxWidth);
 }
 
 QString FitTextToWidth(const QString& Text, const QPainter& Canvas, int MaxWidth) {

@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QString>
 
+class QFont;
 class QFontMetrics;
 class QPainter;
 
@@ -22,6 +23,9 @@ class QPainter;
 // Shortens the text with "..." until it fits; at least one character stays before the dots.
 QString FitTextToWidth(const QString& Text, const QFontMetrics& Metrics, int MaxWidth);
 QString FitTextToWidth(const QString& Text, const QPainter& Canvas, int MaxWidth);
+// The same result for text in Font (Metrics made from it), measuring only the last few
+// candidates: for many long texts in narrow boxes.
+QString FitTextToWidth(const QString& Text, const QFont& Font, const QFontMetrics& Metrics, int MaxWidth);
 
 // Row by row (vertical) or column by column; each channel is From - (From - To) * i / n, so the
 // last step stops one short of To.

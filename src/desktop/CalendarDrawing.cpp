@@ -454,7 +454,7 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
                 QFont f = recordFont;
                 f.setStrikeOut(entries[i].completion == 100);
                 p.setFont(f);
-                const QString text = FitTextToWidth(entries[i].caption, recordMetrics, boxWidth);
+                const QString text = FitTextToWidth(entries[i].caption, recordFont, recordMetrics, boxWidth);
                 drawText(p, QRect(box.left(), top, boxWidth, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                          text, s.recordColor, s.recordShadowed);
                 top += h;

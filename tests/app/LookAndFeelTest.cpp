@@ -61,6 +61,44 @@ TEST(PaintHelpersTest, FitTextToWidthKeepsAtLeastOneCharacter) {
     EXPECT_EQ(FitTextToWidth(QString(), fm, 0), QString());
 }
 
+// The plain scan: measure every shorter text with the dots, longest first.
+QString fitByScan(const QString& text, const QFontMetrics& fm, int width) {
+    if (fm.horizontalAdvance(text) <= width)
+        return text;
+    QString t = text;
+    while (t.size() >= 2 && fm.horizontalAdvance(t + QStringLiteral("...")) > width)
+        t.chop(1);
+    return t + QStringLiteral("...");
+}
+
+TEST(PaintHelpersTest, FitTextToWidthWithTheFontGivesWhatThePlainScanGives) {
+    const QStringList texts = {
+        QString(), QStringLiteral("A"), QStringLiteral("AV"), QStringLiteral("Tea"),
+        QStringLiteral("Entry number 12345 with a title"),
+        QStringLiteral("AVAVAVAV To Ty Wa Yo LT ff fi fl ..."), // kerning pairs and ligature candidates
+        QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"), QStringLiteral("iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"),
+        QStringLiteral("Zahnarzt Dr. M\u00FCller \u2013 Kontrolle"), QStringLiteral("tab\there and\nnew line"),
+        QStringLiteral("e\u0301e\u0301e\u0301 combining marks"), QStringLiteral("\u05E9\u05DC\u05D5\u05DD mixed \u0645\u0631\u062D\u0628\u0627"),
+        QStringLiteral("\u4F1A\u8BAE\u5BA4\u9884\u8BA2 Meeting"), QStringLiteral("   leading and trailing   "),
+    };
+    for (const char* family : {"DejaVu Sans", "DejaVu Serif"}) {
+        for (const int px : {9, 13, 21}) {
+            QFont f{QString::fromLatin1(family)};
+            f.setPixelSize(px);
+            for (const bool bold : {false, true}) {
+                f.setBold(bold);
+                const QFontMetrics fm(f);
+                for (const QString& text : texts) {
+                    const int full = fm.horizontalAdvance(text);
+                    for (int width = -1; width <= full + 2; width += width < 40 ? 1 : 3)
+                        ASSERT_EQ(FitTextToWidth(text, f, fm, width), fitByScan(text, fm, width))
+                            << qPrintable(text) << " " << family << " " << px << " " << width;
+                }
+            }
+        }
+    }
+}
+
 TEST(PaintHelpersTest, LineSampleBarIsIndexPlusOnePixelsHigh) {
     PaletteInfoColor = 0xFFFFFF;
     for (int index = 0; index < 5; ++index) {
