@@ -31,10 +31,6 @@ void EnsureRgb32(QImage& image) {
         image = image.convertToFormat(QImage::Format_RGB32);
 }
 
-unsigned char BlendChannel(unsigned char a, unsigned char b, unsigned char alpha) {
-    return static_cast<unsigned char>((alpha * a + (255 - alpha) * b) >> 8);
-}
-
 void DrawSoftShadow(QImage& bitmap, int x, int y, int dy, int dx, int alpha, TColor colour, int height, int width) {
     EnsureRgb32(bitmap);
     const int x0 = x + dx, y0 = y + dy;

@@ -9,7 +9,9 @@
 // the pixel already there against the colour (255 keeps the pixel, 0 takes the colour).
 // Argument order is shared with the printed wall calendar.
 
-unsigned char BlendChannel(unsigned char a, unsigned char b, unsigned char alpha);
+inline unsigned char BlendChannel(unsigned char a, unsigned char b, unsigned char alpha) {
+    return static_cast<unsigned char>((alpha * a + (255 - alpha) * b) >> 8);
+}
 
 // The shadow of the rectangle (x, y, width x height) cast by (dx, dy); it fades over its two
 // outermost rims and never covers the rectangle itself.

@@ -32,13 +32,13 @@ qint64 floorDiv(qint64 a, qint64 b) {
 StorageEntrySource::StorageEntrySource(const qv::SchedulerStorage* storage, Filter filter)
     : m_storage(storage), m_filter(std::move(filter)) {}
 
-CalendarEntry StorageEntrySource::entryOf(const qv::SchedulerEvent& e, double start, double finish) const {
+CalendarEntry StorageEntrySource::entryOf(const qv::SchedulerEvent& e, double start, double finish,
+                                          int completion) const {
     CalendarEntry entry;
     entry.caption = e.caption();
     entry.start = qv::fromDateSerial(start);
     entry.finish = qv::fromDateSerial(finish);
     entry.allDay = e.allDay();
-    const int completion = m_storage->customFieldIndex(QStringLiteral("Completion"));
     entry.completion = completion >= 0 ? e.customField(completion).toInt() : 0;
     return entry;
 }
@@ -82,16 +82,17 @@ QList<CalendarEntry> StorageEntrySource::entriesOfDay(const QDate& day) {
     QList<CalendarEntry> result;
     if (!m_storage)
         return result;
+    const int completion = m_storage->customFieldIndex(QStringLiteral("Completion"));
     const qint64 d = qint64(qv::toDateSerial(day)) - m_firstDay;
     if (m_prepared && d >= 0 && d < qint64(m_days.size())) {
         for (const auto& [key, index] : m_days[std::size_t(d)]) {
             const Item& item = m_items[std::size_t(index)];
-            result.append(entryOf(*item.source, item.start, item.finish));
+            result.append(entryOf(*item.source, item.start, item.finish, completion));
         }
         return result;
     }
     const double from = qv::toDateSerial(day);
     m_storage->visitEvents(from - kMargin, from + 1.0 + kMargin, m_filter,
-                           [&](const qv::SchedulerEvent& e) { result.append(entryOf(e, e.start(), e.finish())); });
+                           [&](const qv::SchedulerEvent& e) { result.append(entryOf(e, e.start(), e.finish(), completion)); });
     return result;
 }

@@ -20,7 +20,7 @@ public:
     void setFilter(Filter filter) { m_filter = std::move(filter); }
 
 private:
-    CalendarEntry entryOf(const qv::SchedulerEvent& e, double start, double finish) const;
+    CalendarEntry entryOf(const qv::SchedulerEvent& e, double start, double finish, int completion) const;
     // What the drawing reads of one copy of the prepared window.
     struct Item {
         qint64 key; // start date and time in milliseconds, as the drawing orders them
