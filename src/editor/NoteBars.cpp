@@ -136,7 +136,7 @@ void TNoteBars::build() {
         connect(m_host.Ruler, &qv::TabRuler::tabMenuRequested, this, [this](int, const QPoint& at) {
             // Only a right click on a tab mark opens the tab menu.
             if (m_host.Ruler->clickedTab() >= 0)
-                dxBarPopupMenuRuler->popup(at);
+                popupMenu(dxBarPopupMenuRuler)->popup(at);
         });
     if (m_host.FormatBarWhenShown)
         dock->installEventFilter(this);
@@ -232,29 +232,42 @@ QToolButton* TNoteBars::colorButton(QToolBar* Bar, const char* Name, const char*
     b->setText(QString::fromLatin1(Hint));
     b->setIconSize(QSize(16, 16));
     b->setPopupMode(QToolButton::MenuButtonPopup);
-    Menu = new QMenu(b);
-    Menu->setObjectName(
-        QString::fromLatin1(Name).replace(QStringLiteral("dxBarButton"), QStringLiteral("dxBarPopupMenu")));
-    auto* container = new QWidget(Menu);
-    auto* item = new QWidgetAction(Menu);
+    b->setProperty("Tag", int(Initial));
+    Menu = NewColorMenu(
+        b, b, QString::fromLatin1(Name).replace(QStringLiteral("dxBarButton"), QStringLiteral("dxBarPopupMenu")));
+    connect(b, &QToolButton::clicked, this, [this, b] { applyColor(b, buttonColor(b)); });
+    b->setMenu(Menu);
+    TRichTextActionsDM::PaintColorButtonGlyph(b, Initial);
+    if (Bar)
+        Bar->addWidget(b);
+    else
+        b->hide();
+    return b;
+}
+
+QMenu* TNoteBars::NewColorMenu(QToolButton* Kind, QWidget* Parent, const QString& Name) {
+    auto* menu = new QMenu(Parent);
+    menu->setObjectName(Name);
+    m_colorKinds.insert(menu, Kind);
+    auto* container = new QWidget(menu);
+    auto* item = new QWidgetAction(menu);
     item->setDefaultWidget(container);
-    Menu->addAction(item);
-    const bool text = QByteArray(Name) == "dxBarButtonFontColor";
-    QAction* automatic = Menu->addAction(text ? QStringLiteral("Automatic") : QStringLiteral("None"));
+    menu->addAction(item);
+    const bool text = Kind->objectName() == QLatin1String("dxBarButtonFontColor");
+    QAction* automatic = menu->addAction(text ? QStringLiteral("Automatic") : QStringLiteral("None"));
     automatic->setObjectName(text ? QStringLiteral("dxBarButtonColorAutomatic")
                                   : QStringLiteral("dxBarButtonColorNone"));
     automatic->setCheckable(true);
-    QAction* more = Menu->addAction(QStringLiteral("More Colors..."));
+    QAction* more = menu->addAction(QStringLiteral("More Colors..."));
     more->setObjectName(QStringLiteral("dxBarButtonFontMoreColors"));
-    QMenu* menu = Menu;
-    connect(Menu, &QMenu::aboutToShow, this, [this, menu, container, automatic, b, text] {
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, container, automatic, Kind, text] {
         if (!PopupMenuControlsFrm)
             return;
         PopupMenuControlsFrm->LendPanel(PopupMenuControlsFrm->ColorsPopupPanel, container);
         PopupMenuControlsFrm->AdjustPanels(true, false);
         PopupMenuControlsFrm->FPopupMenu = menu;
-        PopupMenuControlsFrm->FCurrentColor = buttonColor(b);
-        automatic->setChecked(buttonColor(b) == (text ? qv::rt::clWindowText : clNone));
+        PopupMenuControlsFrm->FCurrentColor = buttonColor(Kind);
+        automatic->setChecked(buttonColor(Kind) == (text ? qv::rt::clWindowText : clNone));
         // The shared grids answer the window whose menu is open.
         auto up = [this, menu](TDrawGrid* grid, QPoint at) {
             const std::optional<TColor> c = PopupMenuControlsFrm->ColorAt(grid, at);
@@ -267,29 +280,27 @@ QToolButton* TNoteBars::colorButton(QToolBar* Bar, const char* Name, const char*
         m_openColorMenu = menu;
         m_host.FocusAway->setFocus();
     });
-    connect(Menu, &QMenu::aboutToHide, this, [this] {
+    connect(menu, &QMenu::aboutToHide, this, [this] {
         if (PopupMenuControlsFrm)
             PopupMenuControlsFrm->ReturnPanel(PopupMenuControlsFrm->ColorsPopupPanel);
         activeEditor()->setFocus();
     });
     connect(automatic, &QAction::triggered, this,
             [this, menu, text] { colorChosen(menu, text ? qv::rt::clWindowText : clNone); });
-    connect(more, &QAction::triggered, this, [this, menu, b] {
-        TColor c = buttonColor(b);
+    connect(more, &QAction::triggered, this, [this, menu, Kind] {
+        TColor c = buttonColor(Kind);
         if (RichTextActionsDM->ExecuteColorDialog(c, m_host.Form))
             colorChosen(menu, c);
     });
     qv::app::markCommandHandled(automatic);
     qv::app::markCommandHandled(more);
-    connect(b, &QToolButton::clicked, this, [this, b] { applyColor(b, buttonColor(b)); });
-    b->setMenu(Menu);
-    TRichTextActionsDM::PaintColorButtonGlyph(b, Initial);
-    b->setProperty("Tag", int(Initial));
-    if (Bar)
-        Bar->addWidget(b);
-    else
-        b->hide();
-    return b;
+    return menu;
+}
+
+void TNoteBars::AddColorTwin(QToolButton* Kind, QToolButton* Twin) {
+    m_colorTwins.insert(Kind, Twin);
+    connect(Twin, &QToolButton::clicked, this, [this, Kind] { applyColor(Kind, buttonColor(Kind)); });
+    TRichTextActionsDM::PaintColorButtonGlyph(Twin, buttonColor(Kind));
 }
 
 TColor TNoteBars::buttonColor(const QToolButton* Button) const {
@@ -297,11 +308,7 @@ TColor TNoteBars::buttonColor(const QToolButton* Button) const {
 }
 
 void TNoteBars::colorChosen(QMenu* Menu, TColor Color) {
-    QToolButton* b = Menu == dxBarPopupMenuFontColor        ? dxBarButtonFontColor
-                     : Menu == dxBarPopupMenuHighlightColor ? dxBarButtonHighlight
-                     : Menu == dxBarPopupMenuCellColor      ? dxBarButtonCellColor
-                                                            : nullptr;
-    if (b)
+    if (QToolButton* b = m_colorKinds.value(Menu))
         applyColor(b, Color);
 }
 
@@ -316,32 +323,13 @@ void TNoteBars::applyColor(QToolButton* Button, TColor Color) {
     else
         RichTextActionsDM->ApplyCellColor(e, Color, Button);
     Button->setProperty("Tag", int(Color));
+    for (QToolButton* twin : m_colorTwins.values(Button))
+        TRichTextActionsDM::PaintColorButtonGlyph(twin, Color);
 }
 
 void TNoteBars::buildMenus() {
     // Table drop-down: the palette's table-size panel.
-    dxBarPopupMenuTable = new QMenu(dxBarButtonTable);
-    dxBarPopupMenuTable->setObjectName(QStringLiteral("dxBarPopupMenuTable"));
-    m_tableContainer = new QWidget(dxBarPopupMenuTable);
-    auto* tableItem = new QWidgetAction(dxBarPopupMenuTable);
-    tableItem->setDefaultWidget(m_tableContainer);
-    dxBarPopupMenuTable->addAction(tableItem);
-    connect(dxBarPopupMenuTable, &QMenu::aboutToShow, this, [this] {
-        if (!PopupMenuControlsFrm)
-            return;
-        PopupMenuControlsFrm->LendPanel(PopupMenuControlsFrm->TablePopupPanel, m_tableContainer);
-        PopupMenuControlsFrm->AdjustPanels(false, true);
-        PopupMenuControlsFrm->FPopupMenu = dxBarPopupMenuTable;
-        PopupMenuControlsFrm->FEditor = activeEditor();
-        m_host.FocusAway->setFocus();
-    });
-    connect(dxBarPopupMenuTable, &QMenu::aboutToHide, this, [this] {
-        if (PopupMenuControlsFrm) {
-            PopupMenuControlsFrm->TableHeaderPBMouseEnter();
-            PopupMenuControlsFrm->ReturnPanel(PopupMenuControlsFrm->TablePopupPanel);
-        }
-        activeEditor()->setFocus();
-    });
+    dxBarPopupMenuTable = NewTableMenu(dxBarButtonTable, QStringLiteral("dxBarPopupMenuTable"));
     dxBarButtonTable->setMenu(dxBarPopupMenuTable);
 
     auto addAll = [this](QMenu* m, std::initializer_list<const char*> names) {
@@ -399,12 +387,43 @@ void TNoteBars::buildMenus() {
                                  "ActionRulerWordBar1", "", "ActionRulerDelete1"});
 }
 
+QMenu* TNoteBars::NewTableMenu(QWidget* Parent, const QString& Name) {
+    auto* menu = new QMenu(Parent);
+    menu->setObjectName(Name);
+    auto* container = new QWidget(menu);
+    auto* item = new QWidgetAction(menu);
+    item->setDefaultWidget(container);
+    menu->addAction(item);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, container] {
+        if (!PopupMenuControlsFrm)
+            return;
+        PopupMenuControlsFrm->LendPanel(PopupMenuControlsFrm->TablePopupPanel, container);
+        PopupMenuControlsFrm->AdjustPanels(false, true);
+        PopupMenuControlsFrm->FPopupMenu = menu;
+        PopupMenuControlsFrm->FEditor = activeEditor();
+        m_host.FocusAway->setFocus();
+    });
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        if (PopupMenuControlsFrm) {
+            PopupMenuControlsFrm->TableHeaderPBMouseEnter();
+            PopupMenuControlsFrm->ReturnPanel(PopupMenuControlsFrm->TablePopupPanel);
+        }
+        activeEditor()->setFocus();
+    });
+    return menu;
+}
+
+QMenu* TNoteBars::popupMenu(QMenu* BarMenu) const {
+    QMenu* m = m_host.MenuForStyle ? m_host.MenuForStyle(BarMenu) : nullptr;
+    return m ? m : BarMenu;
+}
+
 void TNoteBars::wireEditor(qv::RichTextEditor* Editor) {
     RichTextActionsDM->AttachEditor(Editor);
     Editor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Editor, &QWidget::customContextMenuRequested, this, [this, Editor](const QPoint& at) {
         RichTextActionsDM->UpdateActions();
-        dxBarPopupMenuRVF->popup(Editor->viewport()->mapToGlobal(at));
+        popupMenu(dxBarPopupMenuRVF)->popup(Editor->viewport()->mapToGlobal(at));
     });
     connect(Editor, &QTextEdit::currentCharFormatChanged, this, [this, Editor] {
         if (Editor == activeEditor())
@@ -473,9 +492,13 @@ bool TNoteBars::RunShortcut(QKeyEvent* Key) {
 }
 
 void TNoteBars::UpdateDropDownMenus() {
-    for (QToolButton* b : {dxBarButtonFontColor, dxBarButtonHighlight, dxBarButtonCellColor})
-        if (b)
-            TRichTextActionsDM::PaintColorButtonGlyph(b, buttonColor(b));
+    for (QToolButton* b : {dxBarButtonFontColor, dxBarButtonHighlight, dxBarButtonCellColor}) {
+        if (!b)
+            continue;
+        TRichTextActionsDM::PaintColorButtonGlyph(b, buttonColor(b));
+        for (QToolButton* twin : m_colorTwins.values(b))
+            TRichTextActionsDM::PaintColorButtonGlyph(twin, buttonColor(b));
+    }
 }
 
 void TNoteBars::UpdateRuler() {
@@ -505,9 +528,7 @@ void TNoteBars::ApplyLanguage() {
                 m->setTitle(text("Text Editor Toolbars", "Cell Borders"));
         }
     }
-    for (QMenu* m : {dxBarPopupMenuFontColor, dxBarPopupMenuHighlightColor, dxBarPopupMenuCellColor}) {
-        if (!m)
-            continue;
+    for (QMenu* m : m_colorKinds.keys()) {
         for (QAction* a : m->actions()) {
             if (a->objectName() == QLatin1String("dxBarButtonColorAutomatic"))
                 a->setText(text("Text Editor Toolbars", "Automatic"));

@@ -2,6 +2,7 @@
 
 #include "platform/core/Colors.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -38,6 +39,9 @@ struct TNoteBarsHost {
     // The Format bar (font boxes, colour buttons) is filled when the toolbars first show or a
     // command of it is looked for, not with the window.
     bool FormatBarWhenShown = false;
+    // The menu that pops up in place of a bar menu (the editor's and the ruler's); the window's
+    // interface style may have a twin of it. Null: the bar menu.
+    std::function<QMenu*(QMenu* BarMenu)> MenuForStyle;
 };
 
 // The entry editor's side of note editing: the toolbars over the Description tab's editor, the
@@ -87,6 +91,13 @@ public:
     // Fills the Format bar if it is not filled yet.
     void EnsureFormatBar();
 
+    // Twins of the drop-downs for another set of bars (a ribbon): a colour menu that sets the colour
+    // of Kind (one of the three colour buttons), a button that shows and applies that colour, and a
+    // table-size menu.
+    QMenu* NewColorMenu(QToolButton* Kind, QWidget* Parent, const QString& Name);
+    void AddColorTwin(QToolButton* Kind, QToolButton* Twin);
+    QMenu* NewTableMenu(QWidget* Parent, const QString& Name);
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
@@ -95,6 +106,7 @@ private:
     void colorMenuAboutToShow(QMenu* Menu);
     void colorMenuAboutToHide(QMenu* Menu);
     void colorChosen(QMenu* Menu, TColor Color);
+    QMenu* popupMenu(QMenu* BarMenu) const;
     void applyColor(QToolButton* Button, TColor Color);
     void buildMenus();
     void wireEditor(qv::RichTextEditor* Editor);
@@ -105,10 +117,8 @@ private:
 
     TNoteBarsHost m_host;
     QWidget* m_colorsContainer = nullptr;
-    QWidget* m_tableContainer = nullptr;
-    QAction* m_automatic = nullptr;
-    QAction* m_none = nullptr;
-    QAction* m_moreColors = nullptr;
+    QHash<QMenu*, QToolButton*> m_colorKinds;
+    QMultiHash<QToolButton*, QToolButton*> m_colorTwins;
     QPointer<QMenu> m_openColorMenu;
     bool m_formatBarFilled = false;
 };

@@ -18,6 +18,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QHBoxLayout>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -27,6 +30,7 @@
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TPrintPreviewFrm1* PrintPreviewFrm1 = nullptr;
@@ -152,6 +156,7 @@ void TPrintPreviewFrm1::FormCreate() {
     host.ActiveEditor = [this] { return cxRichViewEdit1; };
     host.Editors = {cxRichViewEdit1};
     host.Report = true;
+    host.MenuForStyle = [this](QMenu* barMenu) { return menuForStyle(barMenu); };
     Bars = new TNoteBars(this, host);
 
     dxBarButtonClose = new QAction(QStringLiteral("&Close"), this);
@@ -227,96 +232,205 @@ void TPrintPreviewFrm1::buildRibbon() {
         if (QAction* a = moduleAction(n))
             dxRibbon1->addQATAction(a);
 
-    struct Group {
-        const char* name;
-        const char* caption;
-        std::initializer_list<const char*> large;
-        std::initializer_list<const char*> small;
+    if (!Bars->dxBarButtonFontColor)
+        return; // no command module: no commands to offer
+    buildRibbonMenus();
+
+    int tab = -1;
+    QWidget* group = nullptr;
+    const auto newTab = [&](const char* name, const char* section, const char* caption) {
+        tab = dxRibbon1->addTab(QString::fromLatin1(name), QString::fromLatin1(caption));
+        m_tabKeys.append({tab, {section, caption}});
     };
-    struct Tab {
-        const char* name;
-        const char* section;
-        const char* caption;
-        std::initializer_list<Group> groups;
+    const auto newGroup = [&](const char* name, const char* caption) {
+        group = dxRibbon1->addGroup(tab, QString::fromLatin1(name), QString::fromLatin1(caption));
     };
-    const Tab tabs[] = {
-        {"dxRibbon1TabGeneral",
-         "Toolbars",
-         "General",
-         {{"dxBarManagerFileBar",
-           "File",
-           {"rvActionPPSave1", "rvActionPrint1"},
-           {"ActionPageSetup1", "ActionPrintPreview1"}},
-          {"dxBarManagerEditBar",
-           "Edit",
-           {"rvActionPaste1"},
-           {"rvActionCut1", "rvActionCopy1", "rvActionPasteSpecial1", "rvActionSelectAll1", "rvActionFormatPainter1",
-            "rvActionUndo1", "rvActionRedo1"}},
-          {"dxBarManagerFontBar",
-           "Font",
-           {},
-           {"rvActionFontBold1", "rvActionFontItalic1", "rvActionFontUnderline1", "rvActionFontStrikeout1",
-            "rvActionSuperscript1", "rvActionSubscript1", "rvActionFontGrowOnePoint1", "rvActionFontShrinkOnePoint1",
-            "rvActionCharCase1", "rvActionFonts1"}},
-          {"dxBarManagerParagraphBar",
-           "Paragraph",
-           {},
-           {"rvActionAlignLeft1", "rvActionAlignCenter1", "rvActionAlignRight1", "rvActionAlignJustify1",
-            "rvActionParaBullets1", "rvActionParaNumbering1", "rvActionIndentDec1", "rvActionIndentInc1",
-            "rvActionParagraph1"}}}},
-        {"dxRibbon1TabInsert",
-         "Text Editor Toolbars",
-         "Insert",
-         {{"dxBarManagerInsertBar",
-           "Insert",
-           {"rvActionInsertPicture1"},
-           {"rvActionInsertFile1", "rvActionInsertHyperlink1", "rvActionSymbol1", "rvActionHorizontalLine1",
-            "rvActionCheckBox1", "rvActionInsertDateTime1", "rvActionInsertDate1", "rvActionInsertTime1"}},
-          {"dxBarManagerPageBreakBar", "Page Break", {}, {"rvActionInsertPageBreak1", "rvActionRemovePageBreak1"}}}},
-        {"dxRibbon1TabTable",
-         "Text Editor Toolbars",
-         "Table",
-         {{"dxBarManagerTableBar",
-           "Table",
-           {"rvActionInsertTable1"},
-           {"rvActionTableGrid1", "rvActionTableProperties1", "rvActionTableInsertRowsBelow1",
-            "rvActionTableInsertColRight1", "rvActionTableDeleteRows1", "rvActionTableDeleteCols1"}},
-          {"dxBarManagerCellsBar",
-           "Cells",
-           {},
-           {"rvActionTableMergeCells1", "rvActionSplitVertically1", "rvActionSplitHorizontally1",
-            "rvActionTableCellVAlignTop1", "rvActionTableCellVAlignMiddle1", "rvActionTableCellVAlignBottom1",
-            "rvActionTableCellAllBorders1", "rvActionTableCellNoBorders1"}}}},
-        {"dxRibbon1TabTools",
-         "Toolbars",
-         "Tools",
-         {{"dxBarManagerSpellingBar", "Spelling", {"rvActionSpellChecking1"}, {}},
-          {"dxBarManagerFindBar", "Find", {}, {"rvActionFind1", "rvActionFindNext1", "rvActionReplace1"}}}},
-    };
-    for (const Tab& t : tabs) {
-        QList<std::pair<const Group*, QList<std::pair<QAction*, bool>>>> filled;
-        for (const Group& g : t.groups) {
-            QList<std::pair<QAction*, bool>> items;
-            for (const char* n : g.large)
-                if (QAction* a = moduleAction(n))
-                    items.append({a, true});
-            for (const char* n : g.small)
-                if (QAction* a = moduleAction(n))
-                    items.append({a, false});
-            if (!items.isEmpty())
-                filled.append({&g, items});
-        }
-        if (filled.isEmpty())
-            continue;
-        const int tab = dxRibbon1->addTab(QString::fromLatin1(t.name), QString::fromLatin1(t.caption));
-        m_tabKeys.append({tab, {t.section, t.caption}});
-        for (const auto& [g, items] : filled) {
-            QWidget* group = dxRibbon1->addGroup(tab, QString::fromLatin1(g->name), QString::fromLatin1(g->caption));
-            for (const auto& [a, large] : items)
+    const auto add = [&](bool large, std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (QAction* a = moduleAction(n))
                 dxRibbon1->addAction(group, a, large);
-        }
+    };
+    const auto addMenu = [&](QMenu* m) {
+        if (m && !m->isEmpty())
+            dxRibbon1->addAction(group, m->menuAction(), false);
+    };
+    const auto captionButton = [&](const char* name) {
+        if (QAction* a = moduleAction(name))
+            dxRibbon1->addCaptionButton(group, a);
+    };
+    const auto colorTwin = [&](QToolButton* kind, const char* name, QMenu* menu) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(kind->text());
+        b->setToolTip(kind->toolTip());
+        b->setAccessibleName(kind->accessibleName());
+        b->setAutoRaise(true);
+        b->setIconSize(QSize(16, 16));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+        b->setMenu(menu);
+        menu->setTitle(kind->text());
+        Bars->AddColorTwin(kind, b);
+        dxRibbon1->addWidget(group, b, menu->menuAction());
+        return b;
+    };
+
+    newTab("dxRibbon1TabGeneral", "Toolbars", "General");
+    newGroup("dxBarManagerFileBar", "File");
+    add(true, {"rvActionPPSave1", "rvActionPrint1"});
+    add(false, {"ActionPageSetup1", "ActionPrintPreview1"});
+    newGroup("dxBarManagerEditBar", "Edit");
+    add(true, {"rvActionPaste1"});
+    add(false, {"rvActionCut1", "rvActionCopy1", "rvActionPasteSpecial1", "rvActionSelectAll1",
+                "rvActionFormatPainter1", "rvActionUndo1", "rvActionRedo1"});
+
+    newGroup("dxBarManagerFontBar", "Font");
+    auto* boxes = new QWidget(this);
+    auto* boxRow = new QHBoxLayout(boxes);
+    boxRow->setContentsMargins(0, 0, 0, 0);
+    boxRow->setSpacing(2);
+    cxBarEditItemFont2 = new QFontComboBox(boxes);
+    cxBarEditItemFont2->setObjectName(QStringLiteral("cxBarEditItemFont2"));
+    cxBarEditItemFont2->setMinimumWidth(116);
+    cxBarEditItemFont2->setAccessibleName(QStringLiteral("Font"));
+    dxBarComboSize2 = new QComboBox(boxes);
+    dxBarComboSize2->setObjectName(QStringLiteral("dxBarComboSize2"));
+    dxBarComboSize2->setEditable(true);
+    dxBarComboSize2->setMinimumWidth(50);
+    dxBarComboSize2->setAccessibleName(QStringLiteral("Size"));
+    for (int i = 0; i < Bars->dxBarComboSize->count(); ++i)
+        dxBarComboSize2->addItem(Bars->dxBarComboSize->itemText(i));
+    boxRow->addWidget(cxBarEditItemFont2);
+    boxRow->addWidget(dxBarComboSize2);
+    dxRibbon1->addWidget(group, boxes, moduleAction("rvActionFonts1"));
+    add(false, {"rvActionFontBold1", "rvActionFontItalic1", "rvActionFontUnderline1", "rvActionFontStrikeout1",
+                "rvActionSuperscript1", "rvActionSubscript1", "rvActionFontGrowOnePoint1",
+                "rvActionFontShrinkOnePoint1", "rvActionCharCase1"});
+    dxBarButtonFontColor2 = colorTwin(Bars->dxBarButtonFontColor, "dxBarButtonFontColor2", dxRibbonPopupMenuFontColor);
+    dxBarButtonHighlight2 =
+        colorTwin(Bars->dxBarButtonHighlight, "dxBarButtonHighlight2", dxRibbonPopupMenuHighlightColor);
+    captionButton("rvActionFonts1");
+
+    newGroup("dxBarManagerParagraphBar", "Paragraph");
+    add(false, {"rvActionAlignLeft1", "rvActionAlignCenter1", "rvActionAlignRight1", "rvActionAlignJustify1"});
+    if (!dxRibbonPopupMenuLineSpacing->isEmpty()) {
+        dxBarButtonLineSpacing2 = new QToolButton(this);
+        dxBarButtonLineSpacing2->setObjectName(QStringLiteral("dxBarButtonLineSpacing2"));
+        dxBarButtonLineSpacing2->setText(Bars->dxBarButtonLineSpacing->text());
+        dxBarButtonLineSpacing2->setToolTip(Bars->dxBarButtonLineSpacing->toolTip());
+        dxBarButtonLineSpacing2->setAccessibleName(Bars->dxBarButtonLineSpacing->accessibleName());
+        dxBarButtonLineSpacing2->setAutoRaise(true);
+        dxBarButtonLineSpacing2->setPopupMode(QToolButton::InstantPopup);
+        dxBarButtonLineSpacing2->setMenu(dxRibbonPopupMenuLineSpacing);
+        dxRibbon1->addWidget(group, dxBarButtonLineSpacing2, dxRibbonPopupMenuLineSpacing->menuAction());
     }
+    add(false, {"rvActionVAlign1", "rvActionParaBullets1", "rvActionParaNumbering1", "rvActionIndentDec1",
+                "rvActionIndentInc1"});
+    captionButton("rvActionParagraph1");
+
+    newTab("dxRibbon1TabInsert", "Text Editor Toolbars", "Insert");
+    newGroup("dxBarManagerInsertBar", "Insert");
+    add(true, {"rvActionInsertPicture1"});
+    add(false, {"rvActionInsertFile1", "rvActionInsertHyperlink1", "rvActionSymbol1", "rvActionHorizontalLine1",
+                "rvActionCheckBox1", "rvActionInsertDateTime1", "rvActionInsertDate1", "rvActionInsertTime1"});
+    newGroup("dxBarManagerPageBreakBar", "Page Break");
+    add(false, {"rvActionInsertPageBreak1", "rvActionRemovePageBreak1"});
+
+    newTab("dxRibbon1TabTable", "Text Editor Toolbars", "Table");
+    newGroup("dxBarManagerTableBar", "Table");
+    if (QAction* insertTable = moduleAction("rvActionInsertTable1")) {
+        dxBarButtonTable2 = dxRibbon1->addAction(group, insertTable, true);
+        dxBarButtonTable2->setMenu(dxRibbonPopupMenuTable);
+        dxBarButtonTable2->setPopupMode(QToolButton::MenuButtonPopup);
+    } else {
+        // As on the Standard bar: the table-size drop-down alone.
+        dxBarButtonTable2 = new QToolButton(this);
+        dxBarButtonTable2->setText(Bars->dxBarButtonTable->text());
+        dxBarButtonTable2->setToolTip(Bars->dxBarButtonTable->toolTip());
+        dxBarButtonTable2->setAccessibleName(Bars->dxBarButtonTable->accessibleName());
+        dxBarButtonTable2->setAutoRaise(true);
+        dxBarButtonTable2->setPopupMode(QToolButton::InstantPopup);
+        dxBarButtonTable2->setMenu(dxRibbonPopupMenuTable);
+        dxRibbonPopupMenuTable->setTitle(Bars->dxBarButtonTable->toolTip());
+        dxRibbon1->addWidget(group, dxBarButtonTable2, dxRibbonPopupMenuTable->menuAction());
+    }
+    dxBarButtonTable2->setObjectName(QStringLiteral("dxBarButtonTable2"));
+    add(false, {"rvActionTableGrid1", "rvActionTableProperties1"});
+    addMenu(dxBarSubItemInsertRC2);
+    addMenu(dxBarSubItemDeleteRC2);
+    newGroup("dxBarManagerCellsBar", "Cells");
+    add(false, {"rvActionTableMergeCells1", "rvActionSplitVertically1", "rvActionSplitHorizontally1",
+                "rvActionTableCellVAlignTop1", "rvActionTableCellVAlignMiddle1", "rvActionTableCellVAlignBottom1"});
+    addMenu(Bars->dxBarSubItemTable->findChild<QMenu*>(QStringLiteral("dxBarSubItemCellBorders")));
+    dxBarButtonCellColor2 = colorTwin(Bars->dxBarButtonCellColor, "dxBarButtonCellColor2", dxRibbonPopupMenuCellColor);
+
+    newTab("dxRibbon1TabTools", "Toolbars", "Tools");
+    newGroup("dxBarManagerSpellingBar", "Spelling");
+    add(true, {"rvActionSpellChecking1"});
+    newGroup("dxBarManagerFindBar", "Find");
+    add(false, {"rvActionFind1", "rvActionFindNext1", "rvActionReplace1"});
     dxRibbon1->setCurrentTab(0);
+
+    connect(cxBarEditItemFont2, &QFontComboBox::currentFontChanged, this, [this] {
+        if (FUpdatingFontControls || cxBarEditItemFont2->currentText().isEmpty())
+            return;
+        RichTextActionsDM->ApplyFontName(cxRichViewEdit1, cxBarEditItemFont2->currentText());
+        if (isVisible())
+            cxRichViewEdit1->setFocus();
+    });
+    connect(dxBarComboSize2, &QComboBox::textActivated, this, [this](const QString& size) {
+        if (FUpdatingFontControls || size.isEmpty())
+            return;
+        RichTextActionsDM->ApplyFontSize(cxRichViewEdit1, size);
+        if (isVisible())
+            cxRichViewEdit1->setFocus();
+    });
+    connect(cxRichViewEdit1, &QTextEdit::currentCharFormatChanged, this, &TPrintPreviewFrm1::syncRibbonFontBoxes);
+}
+
+void TPrintPreviewFrm1::buildRibbonMenus() {
+    dxRibbonPopupMenuFontColor =
+        Bars->NewColorMenu(Bars->dxBarButtonFontColor, this, QStringLiteral("dxRibbonPopupMenuFontColor"));
+    dxRibbonPopupMenuHighlightColor =
+        Bars->NewColorMenu(Bars->dxBarButtonHighlight, this, QStringLiteral("dxRibbonPopupMenuHighlightColor"));
+    dxRibbonPopupMenuCellColor =
+        Bars->NewColorMenu(Bars->dxBarButtonCellColor, this, QStringLiteral("dxRibbonPopupMenuCellColor"));
+    dxRibbonPopupMenuTable = Bars->NewTableMenu(this, QStringLiteral("dxRibbonPopupMenuTable"));
+    // The others hold the same commands as their bar twins.
+    const auto twin = [this](QMenu* barMenu, const char* name) {
+        auto* m = new QMenu(this);
+        m->setObjectName(QString::fromLatin1(name));
+        m->addActions(barMenu->actions());
+        return m;
+    };
+    dxRibbonPopupMenuLineSpacing = twin(Bars->dxBarPopupMenuLineSpacing, "dxRibbonPopupMenuLineSpacing");
+    dxRibbonPopupMenuLineSpacing->setTitle(QStringLiteral("Line Spacing"));
+    dxRibbonPopupMenuRVF = twin(Bars->dxBarPopupMenuRVF, "dxRibbonPopupMenuRVF");
+    dxRibbonPopupMenuRuler = twin(Bars->dxBarPopupMenuRuler, "dxRibbonPopupMenuRuler");
+    dxBarSubItemInsertRC2 = new QMenu(QStringLiteral("Insert"), this);
+    dxBarSubItemInsertRC2->setObjectName(QStringLiteral("dxBarSubItemInsertRC2"));
+    addModuleActions(dxBarSubItemInsertRC2, {"rvActionTableInsertRowsBelow1", "rvActionTableInsertColRight1"});
+    dxBarSubItemDeleteRC2 = new QMenu(QStringLiteral("Delete"), this);
+    dxBarSubItemDeleteRC2->setObjectName(QStringLiteral("dxBarSubItemDeleteRC2"));
+    addModuleActions(dxBarSubItemDeleteRC2, {"rvActionTableDeleteRows1", "rvActionTableDeleteCols1"});
+}
+
+void TPrintPreviewFrm1::syncRibbonFontBoxes() {
+    if (!cxBarEditItemFont2 || !RichTextActionsDM)
+        return;
+    FUpdatingFontControls = true;
+    RichTextActionsDM->SyncFontControls(cxRichViewEdit1, cxBarEditItemFont2, dxBarComboSize2);
+    FUpdatingFontControls = false;
+}
+
+QMenu* TPrintPreviewFrm1::menuForStyle(QMenu* barMenu) const {
+    if (mainStyle() == TMainFrm::StandardStyle)
+        return nullptr;
+    if (barMenu == Bars->dxBarPopupMenuRVF)
+        return dxRibbonPopupMenuRVF;
+    if (barMenu == Bars->dxBarPopupMenuRuler)
+        return dxRibbonPopupMenuRuler;
+    return nullptr;
 }
 
 void TPrintPreviewFrm1::ApplyColorScheme() {
@@ -347,6 +461,14 @@ void TPrintPreviewFrm1::ApplyColorScheme() {
 
 void TPrintPreviewFrm1::UpdateDropDownMenus() {
     Bars->UpdateDropDownMenus();
+    if (!dxRibbonPopupMenuFontColor)
+        return;
+    const bool bars = mainStyle() == TMainFrm::StandardStyle;
+    Bars->dxBarButtonFontColor->setMenu(bars ? Bars->dxBarPopupMenuFontColor : dxRibbonPopupMenuFontColor);
+    Bars->dxBarButtonHighlight->setMenu(bars ? Bars->dxBarPopupMenuHighlightColor : dxRibbonPopupMenuHighlightColor);
+    Bars->dxBarButtonCellColor->setMenu(bars ? Bars->dxBarPopupMenuCellColor : dxRibbonPopupMenuCellColor);
+    Bars->dxBarButtonTable->setMenu(bars ? Bars->dxBarPopupMenuTable : dxRibbonPopupMenuTable);
+    Bars->dxBarButtonLineSpacing->setMenu(bars ? Bars->dxBarPopupMenuLineSpacing : dxRibbonPopupMenuLineSpacing);
 }
 
 void TPrintPreviewFrm1::ApplyLanguage() {
@@ -384,6 +506,12 @@ void TPrintPreviewFrm1::ApplyLanguage() {
     Bars->ApplyLanguage();
     if (Bars->dxBarSubItemTable)
         Bars->dxBarSubItemTable->setTitle(text("Text Editor Toolbars", "Table"));
+    if (dxBarSubItemInsertRC2) {
+        dxBarSubItemInsertRC2->setTitle(text("Text Editor Toolbars", "Insert"));
+        dxBarSubItemDeleteRC2->setTitle(text("Toolbars", "Delete"));
+        cxBarEditItemFont2->setAccessibleName(text("Text Editor Toolbars", "Font"));
+        dxBarComboSize2->setAccessibleName(text("Text Editor Toolbars", "Size"));
+    }
     QList<QAction*> items;
     for (QAction* a : dxBarManagerMainMenu->actions())
         items << a;

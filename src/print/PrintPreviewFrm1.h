@@ -5,12 +5,15 @@
 #include <QString>
 
 class QAction;
+class QComboBox;
+class QFontComboBox;
 class QFrame;
 class QLabel;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
 class QTextDocument;
+class QToolButton;
 class TMyDrawPanel;
 class TNoteBars;
 
@@ -43,6 +46,26 @@ public:
     QAction* dxBarButtonClose = nullptr;
     QMenu* dxBarApplicationMenuMain = nullptr;
     TNoteBars* Bars = nullptr;
+
+    // The ribbon's drop-downs: the Ribbon and Mixed styles use these where Standard uses the bars'.
+    QMenu* dxRibbonPopupMenuFontColor = nullptr;
+    QMenu* dxRibbonPopupMenuHighlightColor = nullptr;
+    QMenu* dxRibbonPopupMenuCellColor = nullptr;
+    QMenu* dxRibbonPopupMenuTable = nullptr;
+    QMenu* dxRibbonPopupMenuLineSpacing = nullptr;
+    QMenu* dxRibbonPopupMenuRVF = nullptr;
+    QMenu* dxRibbonPopupMenuRuler = nullptr;
+    QMenu* dxBarSubItemInsertRC2 = nullptr;
+    QMenu* dxBarSubItemDeleteRC2 = nullptr;
+    // The ribbon's own font boxes and drop-down buttons, twins of the Format bar's.
+    QFontComboBox* cxBarEditItemFont2 = nullptr;
+    QComboBox* dxBarComboSize2 = nullptr;
+    QToolButton* dxBarButtonFontColor2 = nullptr;
+    QToolButton* dxBarButtonHighlight2 = nullptr;
+    QToolButton* dxBarButtonCellColor2 = nullptr;
+    QToolButton* dxBarButtonTable2 = nullptr;
+    QToolButton* dxBarButtonLineSpacing2 = nullptr;
+    bool FUpdatingFontControls = false;
 
     // The file Save writes to ("" until the first Save As) and its format (1 RTF, 2 HTML, 3 ANSI text,
     // 4 Unicode text).
@@ -79,6 +102,10 @@ private:
     void FormCreate();
     void buildMenus();
     void buildRibbon();
+    void buildRibbonMenus();
+    void syncRibbonFontBoxes();
+    // The menu that pops up instead of a bar menu in the present style.
+    QMenu* menuForStyle(QMenu* barMenu) const;
     void updateKeyboardState();
 
     QLabel* m_state[2] = {nullptr, nullptr};

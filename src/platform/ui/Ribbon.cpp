@@ -143,25 +143,29 @@ QWidget* Ribbon::addGroup(int tab, const QString& objectName, const QString& cap
     return group;
 }
 
-QToolButton* Ribbon::addAction(QWidget* group, QAction* action, bool large) {
+QWidget* Ribbon::smallSlot(QWidget* group) {
+    // Small items stack in columns of three.
     QWidget* buttons = group->layout()->itemAt(0)->widget();
-    // Small buttons stack in columns of three; a large one takes the whole height.
-    QWidget* parent = buttons;
-    if (large) {
-        m_openColumn.remove(group);
-    } else {
-        QWidget* column = m_openColumn.value(group);
-        if (!column || column->layout()->count() >= kSmallButtonsPerColumn) {
-            column = new QWidget(buttons);
-            auto* c = new QVBoxLayout(column);
-            c->setContentsMargins(0, 0, 0, 0);
-            c->setSpacing(0);
-            c->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            buttons->layout()->addWidget(column);
-            m_openColumn.insert(group, column);
-        }
-        parent = column;
+    QWidget* column = m_openColumn.value(group);
+    if (!column || column->layout()->count() >= kSmallButtonsPerColumn) {
+        column = new QWidget(buttons);
+        auto* c = new QVBoxLayout(column);
+        c->setContentsMargins(0, 0, 0, 0);
+        c->setSpacing(0);
+        c->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        buttons->layout()->addWidget(column);
+        m_openColumn.insert(group, column);
     }
+    return column;
+}
+
+QToolButton* Ribbon::addAction(QWidget* group, QAction* action, bool large) {
+    QWidget* parent = group->layout()->itemAt(0)->widget();
+    // A large button takes the whole height.
+    if (large)
+        m_openColumn.remove(group);
+    else
+        parent = smallSlot(group);
     auto* b = new QToolButton(parent);
     b->setDefaultAction(action);
     b->setAutoRaise(true);
@@ -191,6 +195,50 @@ QToolButton* Ribbon::addAction(QWidget* group, QAction* action, bool large) {
     return b;
 }
 
+void Ribbon::addWidget(QWidget* group, QWidget* widget, QAction* standIn) {
+    QWidget* column = smallSlot(group);
+    widget->setParent(column);
+    column->layout()->addWidget(widget);
+    widget->show();
+    if (standIn) {
+        QMenu* menu = m_collapsed.value(group)->menu();
+        if (standIn->menu())
+            menu->addMenu(standIn->menu());
+        else
+            menu->addAction(standIn);
+    }
+    scheduleFit();
+}
+
+QToolButton* Ribbon::addCaptionButton(QWidget* group, QAction* action) {
+    QLabel* label = m_groupCaptions.value(group);
+    if (!label)
+        return nullptr;
+    auto* v = static_cast<QVBoxLayout*>(group->layout());
+    v->removeWidget(label);
+    auto* row = new QWidget(group);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    label->setParent(row);
+    h->addWidget(label, 1);
+    auto* b = new QToolButton(row);
+    b->setObjectName(group->objectName() + QStringLiteral("CaptionButton"));
+    b->setAutoRaise(true);
+    b->setText(QStringLiteral("\u2198"));
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setToolTip(action->text());
+    b->setAccessibleName(action->text());
+    connect(b, &QToolButton::clicked, action, &QAction::trigger);
+    h->addWidget(b);
+    v->addWidget(row);
+    label->show();
+    m_captionButtons.insert(group, b);
+    m_collapsed.value(group)->menu()->addAction(action);
+    scheduleFit();
+    return b;
+}
+
 int Ribbon::tabCount() const {
     return m_tabs->count();
 }
@@ -212,6 +260,11 @@ QString Ribbon::groupCaption(QWidget* group) const {
 void Ribbon::setGroupCaption(QWidget* group, const QString& caption) {
     if (QLabel* l = m_groupCaptions.value(group))
         l->setText(caption);
+    // The caption button's hint is the group's name.
+    if (QToolButton* b = m_captionButtons.value(group)) {
+        b->setToolTip(caption);
+        b->setAccessibleName(caption);
+    }
     if (QToolButton* b = m_collapsed.value(group)) {
         b->setText(caption);
         b->setAccessibleName(caption);

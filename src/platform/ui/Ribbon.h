@@ -35,6 +35,12 @@ public:
     QWidget* addGroup(int tab, const QString& objectName, const QString& caption);
     // Large buttons show the picture above the text.
     QToolButton* addAction(QWidget* group, QAction* action, bool large);
+    // A control in a small button's place (a font box, a split colour button). While the group is
+    // collapsed, standIn (a command or a submenu) offers it in the group's drop-down.
+    void addWidget(QWidget* group, QWidget* widget, QAction* standIn = nullptr);
+    // The small button beside a group's caption that opens the group's dialog.
+    QToolButton* addCaptionButton(QWidget* group, QAction* action);
+    QToolButton* captionButton(QWidget* group) const { return m_captionButtons.value(group); }
     int tabCount() const;
     QString tabCaption(int tab) const;
     void setTabCaption(int tab, const QString& caption);
@@ -98,6 +104,7 @@ private:
     void restorePages();
     void fitGroups();
     void scheduleFit();
+    QWidget* smallSlot(QWidget* group);
 
     QVBoxLayout* m_layout;
     QWidget* m_qatRow;
@@ -110,6 +117,7 @@ private:
     QList<QList<QWidget*>> m_groups;
     QHash<QWidget*, QLabel*> m_groupCaptions;
     QHash<QWidget*, QToolButton*> m_collapsed;
+    QHash<QWidget*, QToolButton*> m_captionButtons;
     // The column that takes a group's next small button (up to three stack in one).
     QHash<QWidget*, QWidget*> m_openColumn;
     QWidget* m_popup = nullptr;
