@@ -3,6 +3,11 @@
 
 #include "app/CalendarState.h"
 #include "dialogs/DialogRecorder.h"
+#include "editor/PopupMenuControlsFrm.h"
+#include "editor/RichTextActionsDM.h"
+#include "print/PrintPreviewFrm1.h"
+#include "store/DatabasesDM.h"
+#include "TestEnvironment.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -95,4 +102,35 @@ TEST(PrintDialog, CancelledPrinterKeepsTheDialogOpenAndConfirmedPrinterPrintsOne
     const QByteArray data = f.readAll();
     EXPECT_TRUE(data.startsWith("%PDF"));
     EXPECT_EQ(data.count("/Type /Page\n") + data.count("/Type /Page\r") + data.count("/Type /Page "), 1);
+}
+
+TEST(PrintDialog, AFailedRecordsReportIsReportedAndTheNextPrintBuildsIt) {
+    qv::test::TestEnvironment env;
+    qv::test::DialogRecorder recorder;
+    auto db = std::make_unique<TDatabasesDM>();
+    auto module = std::make_unique<TRichTextActionsDM>();
+    auto palette = std::make_unique<TPopupMenuControlsFrm>();
+    db->OpenDatabase(env.programFolder() + "/calendar.qvd");
+    ASSERT_TRUE(db->OpenPrintTemplates());
+    // The scratch table the build fills is out of reach: the build fails part-way.
+    db->ADOConnectionTemplates.exec("ALTER TABLE CalendarPrint RENAME TO Hidden");
+    bool openAfterFailure = false;
+    bool closedAfterReport = false;
+    withDialog([&](TCalendarPrintFrm2* d) {
+        QTest::mouseClick(d->cxRadioButton2, Qt::LeftButton);
+        ASSERT_TRUE(d->cxButton1->isEnabled());
+        QTest::mouseClick(d->cxButton1, Qt::LeftButton);
+        openAfterFailure = d->isVisible();
+        EXPECT_EQ(PrintPreviewFrm1, nullptr); // no window left behind, shown or hidden
+        EXPECT_EQ(recorder.count(qv::DialogKind::MessageBox), 1);
+        db->ADOConnectionTemplates.exec("ALTER TABLE Hidden RENAME TO CalendarPrint");
+        QTest::mouseClick(d->cxButton1, Qt::LeftButton);
+        closedAfterReport = !d->isVisible();
+    });
+    EXPECT_TRUE(openAfterFailure);
+    EXPECT_TRUE(closedAfterReport);
+    ASSERT_NE(PrintPreviewFrm1, nullptr);
+    EXPECT_TRUE(PrintPreviewFrm1->isVisible());
+    EXPECT_EQ(recorder.count(qv::DialogKind::MessageBox), 1);
+    delete PrintPreviewFrm1;
 }

@@ -1,13 +1,18 @@
 // Printing from the real program, as a user does: File > Print, the system's printer dialog, a PDF.
 #include "app/WinMain.h"
+#include "platform/core/DateSerial.h"
+#include "platform/db/Database.h"
 #include "platform/registry/Registry.h"
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/SingleInstance.h"
 #include "Accessibility.h"
+#include "CalendarRows.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QImage>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -52,10 +57,24 @@ QStringList pdfsUnder(const QString& folder) {
     return found;
 }
 
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {"-layout", pdf, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 } // namespace
 
 TEST(PrintEndToEnd, AUserPrintsTheWallCalendarToAPdfFileAndBuildsARecordsReport) {
     qv::test::TestEnvironment env;
+    {
+        // Today's entry: the records list covers the selected day, today at the start.
+        qv::db::Connection c;
+        c.open(env.programFolder() + "/calendar.qvd", qv::db::OpenMode::Shared);
+        const double nine = qv::toDateSerial(QDateTime(QDate::currentDate(), QTime(9, 0)));
+        qv::test::insertCalendarRow(c, {{"Title", "Quarterly review"}, {"B_Date", nine}, {"End_Date", nine + 0.05}});
+    }
     {
         qv::Registry reg;
         reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
@@ -113,6 +132,10 @@ TEST(PrintEndToEnd, AUserPrintsTheWallCalendarToAPdfFileAndBuildsARecordsReport)
     QStringList pdfs;
     EXPECT_TRUE(qv::test::waitFor([&] { return !(pdfs = pdfsUnder(home)).isEmpty(); }, 20000));
     EXPECT_TRUE(qv::test::waitFor([&] { return windows("Calendar - Print").isEmpty(); }, 10000));
+    ASSERT_EQ(pdfs.size(), 1);
+    // Out of the way of the next print's file of the same name.
+    const QString wallPdf = env.root() + "/wall.pdf";
+    ASSERT_TRUE(QFile::rename(pdfs.first(), wallPdf));
 
     // Print again, "Records list" (the arrow key from the first choice), OK: the report window.
     const QString again = openPrint();
@@ -125,6 +148,22 @@ TEST(PrintEndToEnd, AUserPrintsTheWallCalendarToAPdfFileAndBuildsARecordsReport)
     EXPECT_FALSE(waitForWindow("Print Preview").isEmpty()) << "no report window";
     EXPECT_TRUE(windows("Calendar - Print").isEmpty());
 
+    // The report printed to a PDF file through the system's dialog.
+    const auto report = [&] { return qv::test::programWindow(bus, "Print Preview"); };
+    ASSERT_TRUE(qv::test::clickNode(report, "text", "Document"));
+    run({"key", "--clearmodifiers", "ctrl+p"});
+    const QString reportPrinter = waitForWindow("Print");
+    ASSERT_FALSE(reportPrinter.isEmpty()) << "no printer dialog for the report";
+    keys(reportPrinter, {"Return"});
+    QStringList reportPdfs;
+    EXPECT_TRUE(qv::test::waitFor(
+        [&] {
+            reportPdfs = pdfsUnder(home);
+            return reportPdfs.size() == 1 && pdfText(reportPdfs.first()).contains("Quarterly review");
+        },
+        20000))
+        << qPrintable(reportPdfs.isEmpty() ? QString("no PDF") : pdfText(reportPdfs.first()));
+
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
                                                   0, 10000));
     EXPECT_TRUE(program.waitForFinished(20000));
@@ -132,9 +171,8 @@ TEST(PrintEndToEnd, AUserPrintsTheWallCalendarToAPdfFileAndBuildsARecordsReport)
         program.kill();
         program.waitForFinished(5000);
     }
-    ASSERT_EQ(pdfs.size(), 1);
     QProcess info;
-    info.start("pdfinfo", {pdfs.first()});
+    info.start("pdfinfo", {wallPdf});
     info.waitForFinished();
     const QString text = QString::fromUtf8(info.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+1\\b"))) << qPrintable(text);
@@ -142,4 +180,15 @@ TEST(PrintEndToEnd, AUserPrintsTheWallCalendarToAPdfFileAndBuildsARecordsReport)
     const auto size = QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+)").match(text);
     ASSERT_TRUE(size.hasMatch());
     EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble());
+    // The page is the calendar, not an empty sheet: rendered, much of it is not white.
+    QProcess render;
+    render.start("pdftoppm", {"-r", "20", "-png", "-singlefile", wallPdf, env.root() + "/wall"});
+    render.waitForFinished(30000);
+    const QImage page(env.root() + "/wall.png");
+    ASSERT_FALSE(page.isNull());
+    int coloured = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            coloured += page.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_GT(coloured, page.width() * page.height() / 4);
 }

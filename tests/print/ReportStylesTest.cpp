@@ -18,12 +18,19 @@
 #include "dialogs/DialogRecorder.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFontComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +101,163 @@ TEST(ReportStyles, TheReportFollowsTheMainWindowsStyleAndLanguage) {
     options.reset();
     qv::resetPlatformTexts();
     cxLookAndFeelController1 = TcxLookAndFeelController();
+}
+
+// The main window and the modules the report window works with, torn down in order.
+class ReportRibbon : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qv::SkinLibrary::reload();
+        cxLookAndFeelController1 = TcxLookAndFeelController();
+        RegisterReportPart();
+        options = std::make_unique<TOptionsFrm>();
+        db = std::make_unique<TDatabasesDM>();
+        module = std::make_unique<TRichTextActionsDM>();
+        palette = std::make_unique<TPopupMenuControlsFrm>();
+        main = std::make_unique<TMainFrm>();
+        ASSERT_TRUE(main->created()) << qPrintable(recorder.lastMessageText());
+        main->show();
+    }
+    void TearDown() override {
+        if (PrintPreviewFrm1) {
+            PrintPreviewFrm1->cxRichViewEdit1->document()->setModified(false);
+            delete PrintPreviewFrm1;
+        }
+        main.reset();
+        palette.reset();
+        module.reset();
+        db.reset();
+        options.reset();
+        qv::resetPlatformTexts();
+        cxLookAndFeelController1 = TcxLookAndFeelController();
+    }
+
+    // The ribbon's button for a command, on the shown tab.
+    QToolButton* ribbonButton(TPrintPreviewFrm1* w, const char* command) {
+        QAction* a = module->Action(QString::fromLatin1(command));
+        for (QToolButton* b : w->dxRibbon1->findChildren<QToolButton*>())
+            if (b->defaultAction() == a && b->isVisible())
+                return b;
+        return nullptr;
+    }
+
+    // Clicks the arrow of a split button and, while its menu is up, runs pick.
+    static void dropDown(QToolButton* button, const std::function<void(QMenu*)>& pick) {
+        QMenu* menu = button->menu();
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, pick, once] {
+            QObject::disconnect(*once);
+            QTimer::singleShot(0, menu, [menu, pick] {
+                pick(menu);
+                menu->hide();
+            });
+        });
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
+        QObject::disconnect(*once);
+    }
+
+    qv::test::TestEnvironment env;
+    qv::test::DialogRecorder recorder;
+    std::unique_ptr<TOptionsFrm> options;
+    std::unique_ptr<TDatabasesDM> db;
+    std::unique_ptr<TRichTextActionsDM> module;
+    std::unique_ptr<TPopupMenuControlsFrm> palette;
+    std::unique_ptr<TMainFrm> main;
+};
+
+TEST_F(ReportRibbon, TheRibbonStylesRunTheReportsCommandsFromTheRibbonAndItsOwnMenus) {
+    QTextDocument doc;
+    doc.setPlainText("Quarterly figures");
+    TPrintPreviewFrm1* w = qv::print::ShowReportDocument(doc);
+    // Wide enough that no group of the first tab folds away.
+    w->resize(1700, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    main->action("dxBarButtonRibbon")->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(w->dxRibbon1->isVisible());
+    ASSERT_EQ(w->dxRibbon1->currentTab(), 0);
+    QApplication::setActiveWindow(w);
+    w->cxRichViewEdit1->setFocus();
+    w->cxRichViewEdit1->selectAll();
+
+    // A plain command: Bold from the Font group.
+    QToolButton* bold = ribbonButton(w, "rvActionFontBold1");
+    ASSERT_NE(bold, nullptr);
+    QTest::mouseClick(bold, Qt::LeftButton);
+    QTextCursor c(w->cxRichViewEdit1->document());
+    c.setPosition(3);
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+
+    // The ribbon's font colour: its own menu, a colour of the grid, and the Format bar's button
+    // takes the same colour.
+    ASSERT_NE(w->dxBarButtonFontColor2, nullptr);
+    ASSERT_TRUE(w->dxBarButtonFontColor2->isVisible());
+    EXPECT_EQ(w->dxBarButtonFontColor2->menu(), w->dxRibbonPopupMenuFontColor);
+    w->cxRichViewEdit1->selectAll();
+    TColor picked = clNone;
+    dropDown(w->dxBarButtonFontColor2, [&](QMenu*) {
+        TDrawGrid* grid = PopupMenuControlsFrm->ColorsDrawGrid;
+        ASSERT_TRUE(w->dxRibbonPopupMenuFontColor->isAncestorOf(grid));
+        picked = PopupMenuControlsFrm->CellColor(grid, 3, 2);
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(3, 2).center());
+    });
+    EXPECT_EQ(picked, DropDownColors[19]);
+    EXPECT_EQ(w->Bars->buttonColor(w->Bars->dxBarButtonFontColor), picked);
+    c.setPosition(3);
+    EXPECT_EQ(c.charFormat().foreground().color(), qv::toQColor(picked));
+
+    // The font boxes follow the caret and set the font.
+    w->cxRichViewEdit1->selectAll();
+    w->dxBarComboSize2->setFocus();
+    w->dxBarComboSize2->lineEdit()->selectAll();
+    QTest::keyClicks(w->dxBarComboSize2, "18");
+    QTest::keyClick(w->dxBarComboSize2, Qt::Key_Return);
+    c.setPosition(3);
+    EXPECT_EQ(c.charFormat().fontPointSize(), 18);
+    w->cxRichViewEdit1->moveCursor(QTextCursor::End);
+    EXPECT_EQ(w->dxBarComboSize2->currentText(), "18");
+
+    // The Font group's caption button opens the Font dialog.
+    QWidget* fontGroup = w->dxRibbon1->findChild<QWidget*>("dxBarManagerFontBar");
+    ASSERT_NE(fontGroup, nullptr);
+    QToolButton* launcher = w->dxRibbon1->captionButton(fontGroup);
+    ASSERT_NE(launcher, nullptr);
+    QTest::mouseClick(launcher, Qt::LeftButton);
+    EXPECT_EQ(recorder.count(qv::DialogKind::Font), 1);
+
+    // The Table tab: Insert Table drops the ribbon's table-size menu; Insert and Delete are sub-menus.
+    w->dxRibbon1->setCurrentTab(2);
+    QApplication::processEvents();
+    ASSERT_NE(w->dxBarButtonTable2, nullptr);
+    EXPECT_EQ(w->dxBarButtonTable2->menu(), w->dxRibbonPopupMenuTable);
+    EXPECT_TRUE(w->dxBarButtonTable2->isVisible());
+    EXPECT_EQ(w->dxBarSubItemInsertRC2->actions().size(), 2);
+    EXPECT_EQ(w->dxBarSubItemDeleteRC2->actions().size(), 2);
+    EXPECT_NE(w->dxBarButtonCellColor2, nullptr);
+
+    // Each style gives the bar buttons and the right click their own menus.
+    struct Case {
+        const char* style;
+        QMenu* colourMenu;
+        QMenu* contextMenu;
+    };
+    const Case cases[] = {
+        {"dxBarButtonMixed", w->dxRibbonPopupMenuFontColor, w->dxRibbonPopupMenuRVF},
+        {"dxBarButtonStandard", w->Bars->dxBarPopupMenuFontColor, w->Bars->dxBarPopupMenuRVF},
+        {"dxBarButtonRibbon", w->dxRibbonPopupMenuFontColor, w->dxRibbonPopupMenuRVF},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.style);
+        main->action(QString::fromLatin1(k.style))->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(w->Bars->dxBarButtonFontColor->menu(), k.colourMenu);
+        QWidget* viewport = w->cxRichViewEdit1->viewport();
+        // What a right click delivers.
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 10), viewport->mapToGlobal(QPoint(20, 10)));
+        QApplication::sendEvent(viewport, &click);
+        EXPECT_TRUE(qv::test::waitFor([&] { return k.contextMenu->isVisible(); }, 5000));
+        k.contextMenu->hide();
+    }
 }
 
 } // namespace

@@ -3,7 +3,11 @@
 
 #include "desktop/CalendarDrawing.h"
 #include "desktop/CalendarEntries.h"
+#include "desktop/DesktopCalendar.h"
+#include "dialogs/DialogRecorder.h"
+#include "platform/ui/MessageBox.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
@@ -258,4 +262,33 @@ TEST(WallCalendarPdf, BlackFontBlackensTextButKeepsTheNeighboursSilver) {
     const QRect july1 = p.layout.dayRect(2, 4).adjusted(0, 0, 0, -(p.layout.cellH - 18)); // 1 July
     EXPECT_GT(count(june1, dark), 3);
     EXPECT_EQ(count(july1, dark), 0); // silver, never black
+}
+
+TEST(WallCalendarPdf, ACellPictureThatCannotBeReadPrintsLikeAMissingOne) {
+    QTemporaryDir dir;
+    const QString unreadable = dir.path() + "/cells.jpg";
+    {
+        QFile f(unreadable);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture at all");
+    }
+    WallCalendarOptions o;
+    o.year = 2015;
+    o.month = 6;
+    ListEntrySource entries;
+    for (const QString& path : {dir.path() + "/gone.jpg", unreadable}) {
+        SCOPED_TRACE(qPrintable(path));
+        qv::test::DialogRecorder recorder;
+        CalendarSettings s = printSettings();
+        s.cellMode = 1;
+        LoadCellPicture(s, path, true);
+        // Both warn the same way and fall back to the cell colour.
+        EXPECT_EQ(s.cellMode, 2);
+        ASSERT_EQ(recorder.count(qv::DialogKind::MessageBox), 1);
+        EXPECT_TRUE(recorder.entries().back().request.flags & MB_ICONWARNING);
+        QTemporaryDir out;
+        const Printed p = printToPdf(out.path(), o, s, &entries);
+        const QRect cell = p.layout.dayRect(3, 2);
+        EXPECT_TRUE(near(p.page.pixel(QPoint(cell.center().x(), cell.bottom() - 4) + p.origin), qRgb(0, 0, 255)));
+    }
 }
