@@ -485,6 +485,11 @@ public:
         m_pos += n;
         return b;
     }
+    void skipBytes() {
+        const quint32 n = u32();
+        if (need(qsizetype(n)))
+            m_pos += n;
+    }
     // Text as it was, a leading U+FEFF included (a plain UTF-8 conversion takes it for a byte order mark).
     QString str() {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
@@ -496,8 +501,48 @@ public:
         return valid ? QColor::fromRgba(rgba) : QColor();
     }
 
-    QVariant value(int depth) {
+    QVariant value(int depth) { return valueOf(u8(), depth); }
+
+    // Reads a value with value()'s checks, making nothing of the common kinds.
+    void skipValue(int depth) {
         const quint8 t = u8();
+        switch (t) {
+        case VBool:
+            u8();
+            return;
+        case VInt:
+            u32();
+            return;
+        case VLongLong:
+            i64();
+            return;
+        case VDouble:
+            f64();
+            return;
+        case VString:
+        case VBytes:
+            skipBytes();
+            return;
+        case VStringList: {
+            const quint32 n = count(4);
+            for (quint32 i = 0; i < n && ok(); ++i)
+                skipBytes();
+            return;
+        }
+        case VBrush:
+            u8();
+            [[fallthrough]];
+        case VColor:
+            u8();
+            u32();
+            return;
+        default:
+            valueOf(t, depth);
+            return;
+        }
+    }
+
+    QVariant valueOf(quint8 t, int depth) {
         switch (t) {
         case VBool:
             return bool(u8());
@@ -601,6 +646,29 @@ public:
         }
         if (!ok())
             return {};
+        const int wanted = objectTypeFor(ctx, type, objectType);
+        if (wanted < 0)
+            return {};
+        if (wanted > 0)
+            f.setObjectType(wanted);
+        return f;
+    }
+
+    // Reads a format with format()'s checks without making it; the object type it would carry, or -1.
+    int skipFormat(Ctx ctx) {
+        const quint8 type = u8();
+        const quint32 objectType = u32();
+        const quint32 n = count(5);
+        for (quint32 i = 0; i < n && ok(); ++i) {
+            u32();
+            skipValue(0);
+        }
+        return ok() ? objectTypeFor(ctx, type, objectType) : -1;
+    }
+
+private:
+    // The object type a format of the context carries; -1 (and the reader failed) when it does not belong.
+    int objectTypeFor(Ctx ctx, quint8 type, quint32 objectType) {
         const int wanted = [&] {
             switch (ctx) {
             case Ctx::Fragment:
@@ -631,16 +699,11 @@ public:
             }
             return -1;
         }();
-        if (wanted < 0) {
+        if (wanted < 0)
             fail(QStringLiteral("unexpected format %1/%2 in context %3").arg(type).arg(objectType).arg(int(ctx)));
-            return {};
-        }
-        if (wanted > 0)
-            f.setObjectType(wanted);
-        return f;
+        return wanted;
     }
 
-private:
     const QByteArray& m_d;
     qsizetype m_pos = 8;
     QString m_error;
@@ -896,7 +959,7 @@ bool plainTextOfParagraphs(const QByteArray& data, QString& text) {
     r.u16(); // flags
     if (r.count(12) != 0)
         return false; // pictures: their checks belong to the document
-    r.format(Ctx::Root);
+    r.skipFormat(Ctx::Root);
     QString out;
     bool first = true;
     // The reads and checks are the document builder's, in its order; what it would build is skipped.
@@ -908,8 +971,8 @@ bool plainTextOfParagraphs(const QByteArray& data, QString& text) {
             break;
         if (item != IBlock)
             return false;
-        r.format(Ctx::Block);
-        r.format(Ctx::BlockChar);
+        r.skipFormat(Ctx::Block);
+        r.skipFormat(Ctx::BlockChar);
         if (r.u32() != 0)
             return false; // a list item: its number comes from the document
         if (!first)
@@ -917,9 +980,9 @@ bool plainTextOfParagraphs(const QByteArray& data, QString& text) {
         first = false;
         const quint32 n = r.count(10);
         for (quint32 i = 0; i < n; ++i) {
-            const QTextFormat f = r.format(Ctx::Fragment);
+            const int objectType = r.skipFormat(Ctx::Fragment);
             const QString s = r.str();
-            if (!r.ok() || s.isEmpty() || !validText(s) || f.objectType() != 0)
+            if (!r.ok() || objectType != 0 || s.isEmpty() || !validText(s))
                 return false;
             out += s;
         }
