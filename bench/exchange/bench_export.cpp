@@ -85,7 +85,8 @@ private:
     }
 };
 
-// The dialog's text export without the window: scratch table, rows, file, scratch file compacted.
+// The dialog's CSV export without the window: scratch table emptied, rows streamed to the file,
+// scratch file compacted.
 void BM_ExportCsv(benchmark::State& state) {
     ExportData& d = ExportData::get();
     for (auto _ : state) {
@@ -95,13 +96,19 @@ void BM_ExportCsv(benchmark::State& state) {
         }
         qv::db::Connection& scratch = d.exchange->ADOConnectionExport;
         qv::exchange::clearScratchTable(scratch);
-        const auto rows =
-            qv::exchange::collectExportRows(cxSchedulerStorage1, d.module->ADOConnection1, kFirst, kLast, {});
-        qv::exchange::fillScratchTable(scratch, rows);
-        qv::exchange::writeCsvFile(scratch, d.csv);
+        int rows = 0;
+        {
+            qv::exchange::CsvFileWriter file(scratch, d.csv);
+            qv::exchange::forEachExportRow(cxSchedulerStorage1, d.module->ADOConnection1, kFirst, kLast, {},
+                                           [&](const qv::exchange::ExportRow& row) {
+                                               file.add(row);
+                                               ++rows;
+                                           });
+            file.commit();
+        }
         qv::exchange::clearScratchTable(scratch);
         d.exchange->CloseExportTable();
-        state.counters["rows"] = double(rows.size());
+        state.counters["rows"] = double(rows);
     }
 }
 

@@ -61,8 +61,8 @@ void DateTimeText::appendUtf8(QByteArray& out, double serial) {
     const qv::DateSerialParts at = qv::splitDateSerial(serial);
     auto date = m_dates.constFind(at.julianDay);
     if (date == m_dates.cend())
-        date = m_dates.insert(at.julianDay,
-                              m_locale.toString(QDate::fromJulianDay(at.julianDay), m_dateFormat).toUtf8());
+        date =
+            m_dates.insert(at.julianDay, m_locale.toString(QDate::fromJulianDay(at.julianDay), m_dateFormat).toUtf8());
     out += *date;
     if (at.msecs == 0)
         return;
@@ -76,109 +76,113 @@ void DateTimeText::appendUtf8(QByteArray& out, double serial) {
 
 namespace {
 
-// Writes through a temporary file beside the target, in large pieces.
-class ExportFile {
-public:
-    explicit ExportFile(const QString& path) : m_file(path) {
-        if (!m_file.open(QIODevice::WriteOnly))
-            throw std::runtime_error(("Cannot create " + path + ": " + m_file.errorString()).toStdString());
+// The bytes with each double quote doubled, appended in runs rather than byte by byte.
+void appendEscaped(QByteArray& out, QByteArrayView value) {
+    while (!value.isEmpty()) {
+        const qsizetype quote = value.indexOf('"');
+        if (quote < 0) {
+            out.append(value);
+            return;
+        }
+        out.append(value.first(quote + 1));
+        out += '"';
+        value = value.sliced(quote + 1);
     }
-    void write(const QByteArray& bytes) {
-        if (m_file.write(bytes) != bytes.size())
-            throw std::runtime_error(("Cannot write " + m_file.fileName() + ": " + m_file.errorString()).toStdString());
-    }
-    void commit() {
-        if (!m_file.commit())
-            throw std::runtime_error(("Cannot save " + m_file.fileName() + ": " + m_file.errorString()).toStdString());
-    }
-
-private:
-    QSaveFile m_file;
-};
+}
 
 // The value's UTF-8 bytes between double quotes, each quote inside doubled.
 void appendQuoted(QByteArray& out, QByteArrayView value) {
     out += '"';
-    for (char c : value) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
+    appendEscaped(out, value);
     out += '"';
 }
 
 } // namespace
 
-void writeCsvFile(qv::db::Connection& scratch, const QString& path, const Progress& progress, const QLocale& locale) {
-    ExportFile file(path);
-    qv::db::Query rows(scratch, QStringLiteral("SELECT * FROM CalendarExp ORDER BY 1"));
+CsvFileWriter::CsvFileWriter(qv::db::Connection& scratch, const QString& path, const QLocale& locale)
+    : m_file(std::make_unique<QSaveFile>(path)), m_dates(locale) {
     QStringList header;
-    for (int i = 1; i < rows.columnCount(); ++i) {
-        const QString name = rows.columnName(i);
-        if (name != QLatin1String("Priority") && name != QLatin1String("Reminder"))
-            header << QLatin1Char('"') + name + QLatin1Char('"');
+    {
+        qv::db::Query columns(scratch, QStringLiteral("SELECT * FROM CalendarExp LIMIT 0"));
+        for (int i = 1; i < columns.columnCount(); ++i) {
+            const QString name = columns.columnName(i);
+            if (name != QLatin1String("Priority") && name != QLatin1String("Reminder"))
+                header << QLatin1Char('"') + name + QLatin1Char('"');
+        }
     }
-    const int title = rows.columnIndex(QStringLiteral("Title"));
-    const int begin = rows.columnIndex(QStringLiteral("BeginDate"));
-    const int end = rows.columnIndex(QStringLiteral("EndDate"));
-    const int completion = rows.columnIndex(QStringLiteral("Completion"));
-    const int repeat = rows.columnIndex(QStringLiteral("Repeat"));
-    const int description = rows.columnIndex(QStringLiteral("Description"));
+    if (!m_file->open(QIODevice::WriteOnly))
+        throw std::runtime_error(("Cannot create " + path + ": " + m_file->errorString()).toStdString());
+    m_text = (header.join(QLatin1Char(',')) + QLatin1String("\r\n")).toUtf8();
+    m_text.reserve(1 << 21);
+}
 
-    // Built as UTF-8 straight from the stored text, which is UTF-8 already.
-    DateTimeText dates(locale);
-    QByteArray text = (header.join(QLatin1Char(',')) + QLatin1String("\r\n")).toUtf8();
-    text.reserve(1 << 21);
+CsvFileWriter::~CsvFileWriter() = default;
+
+void CsvFileWriter::add(const ExportRow& row) {
+    QByteArray& text = m_text;
+    if (!row.title.isEmpty())
+        appendQuoted(text, row.title.toUtf8());
+    text += ',';
+    for (const std::optional<double>& at : {row.begin, row.end}) {
+        if (at) {
+            text += '"';
+            m_dates.appendUtf8(text, *at);
+            text += '"';
+        } else {
+            text += "\"\"";
+        }
+        text += ',';
+    }
+    text += '"';
+    text += QByteArray::number(row.completion);
+    text += "\",";
+    // Translated names may hold quotes too.
+    if (!row.repeat.isEmpty())
+        appendQuoted(text, row.repeat.toUtf8());
+    text += ',';
+    if (!row.description.isEmpty()) {
+        // The lines end with CR LF; in the field they are joined by LF alone.
+        const QByteArray utf8 = row.description.toUtf8();
+        QByteArrayView lines(utf8);
+        if (lines.endsWith("\r\n"))
+            lines.chop(2);
+        text += '"';
+        for (;;) {
+            const qsizetype end = lines.indexOf("\r\n");
+            appendEscaped(text, end < 0 ? lines : lines.first(end));
+            if (end < 0)
+                break;
+            text += '\n';
+            lines = lines.sliced(end + 2);
+        }
+        text += '"';
+    }
+    text += "\r\n";
+    if (text.size() > (1 << 20))
+        flush();
+}
+
+void CsvFileWriter::flush() {
+    if (m_file->write(m_text) != m_text.size())
+        throw std::runtime_error(("Cannot write " + m_file->fileName() + ": " + m_file->errorString()).toStdString());
+    m_text.resize(0); // keeps the buffer
+}
+
+void CsvFileWriter::commit() {
+    flush();
+    if (!m_file->commit())
+        throw std::runtime_error(("Cannot save " + m_file->fileName() + ": " + m_file->errorString()).toStdString());
+}
+
+void writeCsvFile(qv::db::Connection& scratch, const std::vector<ExportRow>& rows, const QString& path,
+                  const Progress& progress, const QLocale& locale) {
+    CsvFileWriter file(scratch, path, locale);
     int done = 0;
-    while (rows.next()) {
-        if (const QByteArray v = rows.blobValue(title); !v.isEmpty())
-            appendQuoted(text, v);
-        text += ',';
-        for (int column : {begin, end}) {
-            if (rows.isNull(column)) {
-                text += "\"\"";
-            } else {
-                text += '"';
-                dates.appendUtf8(text, rows.doubleValue(column));
-                text += '"';
-            }
-            text += ',';
-        }
-        if (!rows.isNull(completion)) {
-            text += '"';
-            text += QByteArray::number(rows.intValue(completion));
-            text += '"';
-        }
-        text += ',';
-        // Translated names may hold quotes too.
-        if (const QByteArray v = rows.blobValue(repeat); !v.isEmpty())
-            appendQuoted(text, v);
-        text += ',';
-        if (const QByteArray v = rows.blobValue(description); !v.isEmpty()) {
-            // Stored lines end with CR LF; in the field they are joined by LF alone.
-            QByteArrayView lines(v);
-            if (lines.endsWith("\r\n"))
-                lines.chop(2);
-            text += '"';
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                const char c = lines[i];
-                if (c == '\r' && i + 1 < lines.size() && lines[i + 1] == '\n')
-                    continue;
-                text += c;
-                if (c == '"')
-                    text += '"';
-            }
-            text += '"';
-        }
-        text += "\r\n";
-        if (text.size() > (1 << 20)) {
-            file.write(text);
-            text.clear();
-        }
+    for (const ExportRow& row : rows) {
+        file.add(row);
         if (progress)
             progress(++done);
     }
-    file.write(text);
     file.commit();
 }
 

@@ -6,6 +6,10 @@
 #include <QLocale>
 #include <QString>
 
+#include <memory>
+
+class QSaveFile;
+
 namespace qv::db {
 class Connection;
 }
@@ -37,10 +41,29 @@ QString fourDigitYearFormat(const QString& format);
 // The long time format without its time-zone part.
 QString timeFormatWithoutZone(const QString& format);
 
-// Writes the rows of the scratch table CalendarExp, in key order, as CSV to path: a header of the
-// column names, one line a row, CR LF line ends, UTF-8. The file is replaced only once it is
-// whole. progress counts the rows written. Throws std::runtime_error.
-void writeCsvFile(qv::db::Connection& scratch, const QString& path, const Progress& progress = {},
-                  const QLocale& locale = QLocale());
+// A CSV export written row by row: a header of the scratch table CalendarExp's column names, one
+// line a row, CR LF line ends, UTF-8. The rows go straight to the file: a trip through the scratch
+// table would give the same bytes at several times the cost. The file is replaced only on
+// commit(), once it is whole. Throws std::runtime_error.
+class CsvFileWriter {
+public:
+    CsvFileWriter(qv::db::Connection& scratch, const QString& path, const QLocale& locale = QLocale());
+    ~CsvFileWriter();
+    void add(const ExportRow& row);
+    void commit();
+
+private:
+    void flush();
+    std::unique_ptr<QSaveFile> m_file;
+    DateTimeText m_dates;
+    QByteArray m_text;
+};
+
+// Writes the rows as CSV to path: a header of the scratch table CalendarExp's column names, one
+// line a row, CR LF line ends, UTF-8. The rows go straight from memory: a trip through the
+// scratch table would give the same bytes at several times the cost. The file is replaced only
+// once it is whole. progress counts the rows written. Throws std::runtime_error.
+void writeCsvFile(qv::db::Connection& scratch, const std::vector<ExportRow>& rows, const QString& path,
+                  const Progress& progress = {}, const QLocale& locale = QLocale());
 
 } // namespace qv::exchange

@@ -413,14 +413,26 @@ void TExportFrm::ExportToTextFile() {
             }
         }
     } empty{scratch};
-    const auto rows = qv::exchange::collectExportRows(cxSchedulerStorage1, DatabasesDM->ADOConnection1, first, last,
-                                                      names(), [this](int done) { step(done); });
-    qv::exchange::fillScratchTable(scratch, rows);
     const QString path = cxButtonEdit1->text();
-    if (csv)
-        qv::exchange::writeCsvFile(scratch, path, [this, events](int done) { step(events + done); });
-    else
+    auto progress = [this](int done) { step(done); };
+    if (csv) {
+        qv::exchange::CsvFileWriter file(scratch, path);
+        int written = 0;
+        qv::exchange::forEachExportRow(
+            cxSchedulerStorage1, DatabasesDM->ADOConnection1, first, last, names(),
+            [&](const qv::exchange::ExportRow& row) {
+                file.add(row);
+                step(events + ++written);
+            },
+            progress);
+        file.commit();
+    } else {
+        // The XML shows the table itself, its keys included.
+        qv::exchange::fillScratchTable(scratch,
+                                       qv::exchange::collectExportRows(cxSchedulerStorage1, DatabasesDM->ADOConnection1,
+                                                                       first, last, names(), progress));
         qv::exchange::writeXmlFile(scratch, path);
+    }
     cxProgressBar1->setValue(cxProgressBar1->maximum());
     cxProgressBar1->repaint();
 }

@@ -9,6 +9,9 @@
 #include <QHash>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <map>
+
 namespace qv::exchange {
 
 QString RecurrenceNames::forCode(const QString& code) const {
@@ -43,74 +46,140 @@ QString noteToLines(const QByteArray& stream) {
             return {};
         text = qv::rt::plainText(&doc);
     }
-    QString out;
-    out.reserve(text.size() + 16);
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        out += line;
-        out += QLatin1String("\r\n");
-    }
-    return out;
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text + QLatin1String("\r\n");
 }
 
-std::vector<ExportRow> collectExportRows(const qv::SchedulerStorage& storage, qv::db::Connection& calendar,
-                                         const QDate& first, const QDate& last, const RecurrenceNames& names,
-                                         const Progress& progress) {
+void forEachExportRow(const qv::SchedulerStorage& storage, qv::db::Connection& calendar, const QDate& first,
+                      const QDate& last, const RecurrenceNames& names, const std::function<void(const ExportRow&)>& out,
+                      const Progress& progress) {
     constexpr double kOneMs = 1.0 / 86400000.0;
     const double start = qv::toDateSerial(first) + kOneMs;
     const double finish = qv::toDateSerial(last) + 1.0 - kOneMs;
     const int completionField = storage.customFieldIndex(QStringLiteral("Completion"));
 
-    // What each Calendar row gives its rows: read and converted once, however many occurrences.
+    // Two passes over the events, which come in the same order each time: the first notes the
+    // Calendar row of each, the rows are then read once each however many occurrences they have,
+    // and the second pass gives the rows out, so nothing of the export's size is held but the IDs.
+    auto idOf = [](const qv::SchedulerEvent& event) {
+        bool ok = false;
+        const qint64 id = event.resourceId().toLongLong(&ok);
+        return ok ? id : qint64(-1);
+    };
+    std::vector<const qv::SchedulerEvent*> sources;
+    std::vector<qint64> eventIds;
+    int done = 0;
+    storage.visitEvents(start, finish, {}, [&](const qv::SchedulerEvent& event) {
+        const bool same = !sources.empty() && sources.back() == event.source();
+        eventIds.push_back(same ? eventIds.back() : idOf(event));
+        sources.push_back(event.source());
+        if (progress)
+            progress(++done);
+    });
+
+    std::vector<qint64> ids = eventIds;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     struct RowText {
         bool found = false;
         QString repeat;
         QString description;
     };
-    QHash<QString, RowText> byId;
+    std::vector<RowText> texts(ids.size());
+    auto take = [&](RowText& text, const qv::db::Query& q, int repeat, int note) {
+        text.found = true;
+        text.repeat = names.forCode(q.textValue(repeat));
+        if (!q.isNull(note))
+            text.description = noteToLines(q.blobValue(note));
+    };
     qv::db::Query lookup(calendar, QStringLiteral("SELECT Repeat, Description FROM Calendar WHERE ID = ?"));
+    auto look = [&](RowText& text, qint64 id) {
+        lookup.reset();
+        lookup.bindInt(1, id);
+        if (lookup.next())
+            take(text, lookup, 0, 1);
+    };
+    qint64 tableRows = 0;
+    {
+        qv::db::Query count(calendar, QStringLiteral("SELECT count(*) FROM Calendar"));
+        if (count.next())
+            tableRows = count.intValue(0);
+    }
+    if (qint64(ids.size()) * 4 >= tableRows) {
+        // Much of the table: one pass over it, in ID order beside the wanted IDs, costs less than a
+        // lookup a row.
+        qv::db::Query scan(calendar, QStringLiteral("SELECT ID, Repeat, Description FROM Calendar ORDER BY ID"));
+        std::size_t at = 0;
+        while (at < ids.size() && scan.next()) {
+            const qint64 id = scan.intValue(0);
+            while (at < ids.size() && ids[at] < id)
+                ++at;
+            if (at < ids.size() && ids[at] == id)
+                take(texts[at++], scan, 1, 2);
+        }
+    } else {
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            look(texts[i], ids[i]);
+    }
 
-    std::vector<ExportRow> rows;
-    rows.reserve(4096);
-    int done = 0;
+    ExportRow row;
+    std::size_t index = 0;
+    const RowText* text = nullptr;
+    qint64 lastId = -2;
+    // Rows met only now: the storage changed while the progress let events in.
+    std::map<qint64, RowText> late;
     storage.visitEvents(start, finish, {}, [&](const qv::SchedulerEvent& event) {
-        const QString id = event.resourceId();
-        auto it = byId.find(id);
-        if (it == byId.end()) {
-            RowText text;
-            bool ok = false;
-            const qint64 key = id.toLongLong(&ok);
-            if (ok) {
-                lookup.reset();
-                lookup.bindInt(1, key);
-                if (lookup.next()) {
-                    text.found = true;
-                    text.repeat = names.forCode(lookup.textValue(0));
-                    if (!lookup.isNull(1))
-                        text.description = noteToLines(lookup.blobValue(1));
-                }
+        const bool known = index < sources.size() && sources[index] == event.source();
+        const qint64 id = known ? eventIds[index] : idOf(event);
+        ++index;
+        if (id != lastId) {
+            lastId = id;
+            const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+            if (at != ids.end() && *at == id) {
+                text = &texts[std::size_t(at - ids.begin())];
+            } else if (id >= 0) {
+                auto [it, added] = late.try_emplace(id);
+                if (added)
+                    look(it->second, id);
+                text = &it->second;
+            } else {
+                text = nullptr;
             }
-            it = byId.insert(id, text);
         }
-        if (it->found) {
-            ExportRow row;
-            row.title = event.caption();
-            row.begin = event.start();
-            row.end = event.finish();
-            row.completion = completionField >= 0 ? event.customField(completionField).toInt() : 0;
-            row.repeat = it->repeat;
-            row.description = it->description;
-            rows.push_back(std::move(row));
-        }
-        if (progress)
-            progress(++done);
+        if (!text || !text->found)
+            return;
+        row.title = event.caption();
+        row.begin = event.start();
+        row.end = event.finish();
+        row.completion = completionField >= 0 ? event.customField(completionField).toInt() : 0;
+        row.repeat = text->repeat;
+        row.description = text->description;
+        out(row);
     });
+}
+
+std::vector<ExportRow> collectExportRows(const qv::SchedulerStorage& storage, qv::db::Connection& calendar,
+                                         const QDate& first, const QDate& last, const RecurrenceNames& names,
+                                         const Progress& progress) {
+    std::vector<ExportRow> rows;
+    forEachExportRow(
+        storage, calendar, first, last, names, [&rows](const ExportRow& row) { rows.push_back(row); }, progress);
     return rows;
 }
 
 void clearScratchTable(qv::db::Connection& scratch) {
+    // An empty table is left alone: even a delete of nothing writes and syncs the file.
+    {
+        qv::db::Query used(scratch, QStringLiteral("SELECT EXISTS (SELECT 1 FROM CalendarExp) OR EXISTS "
+                                                   "(SELECT 1 FROM sqlite_sequence WHERE name = 'CalendarExp')"));
+        if (used.next() && used.intValue(0) == 0)
+            return;
+    }
+    qv::db::Transaction transaction(scratch);
     scratch.exec(QStringLiteral("DELETE FROM CalendarExp"));
     // Each export numbers its rows from 1, as a freshly compacted table would.
     scratch.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'CalendarExp'"));
+    transaction.commit();
 }
 
 void fillScratchTable(qv::db::Connection& scratch, const std::vector<ExportRow>& rows) {

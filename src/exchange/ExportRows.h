@@ -44,8 +44,12 @@ struct ExportRow {
 using Progress = std::function<void(int done)>;
 
 // Every entry and occurrence of the days first..last (from first + 1 ms to the end of last), in
-// the storage's order, with its Calendar row's Repeat and note. Events whose row is gone are left
-// out. progress is called once per event.
+// the storage's order, with its Calendar row's Repeat and note, given to out one by one. Events
+// whose row is gone are left out. progress is called once per event, before the first row is out.
+void forEachExportRow(const qv::SchedulerStorage& storage, qv::db::Connection& calendar, const QDate& first,
+                      const QDate& last, const RecurrenceNames& names, const std::function<void(const ExportRow&)>& out,
+                      const Progress& progress = {});
+// The same rows in a list.
 std::vector<ExportRow> collectExportRows(const qv::SchedulerStorage& storage, qv::db::Connection& calendar,
                                          const QDate& first, const QDate& last, const RecurrenceNames& names,
                                          const Progress& progress = {});

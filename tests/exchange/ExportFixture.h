@@ -69,11 +69,12 @@ protected:
         qv::db::Connection& scratch = module->ADOConnectionExport;
         qv::exchange::clearScratchTable(scratch);
         const auto rows = qv::exchange::collectExportRows(cxSchedulerStorage1, db->ADOConnection1, first, last, names);
-        qv::exchange::fillScratchTable(scratch, rows);
-        if (csv)
-            qv::exchange::writeCsvFile(scratch, path, {}, QLocale(QLocale::English, QLocale::UnitedStates));
-        else
+        if (csv) {
+            qv::exchange::writeCsvFile(scratch, rows, path, {}, QLocale(QLocale::English, QLocale::UnitedStates));
+        } else {
+            qv::exchange::fillScratchTable(scratch, rows);
             qv::exchange::writeXmlFile(scratch, path);
+        }
         qv::exchange::clearScratchTable(scratch);
         module->CloseExportTable();
     }

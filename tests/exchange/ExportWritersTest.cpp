@@ -2,6 +2,7 @@
 #include "ExportFixture.h"
 
 #include "exchange/DatabaseExport.h"
+#include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/TextFormat.h"
@@ -71,6 +72,30 @@ TEST_F(ExportTest, AWeeklyEntryGivesARowPerOccurrenceInTheRange) {
     EXPECT_TRUE(weekly[2].contains("\"3/16/2026 2:00:00"));
     for (const QString& line : weekly)
         EXPECT_TRUE(line.endsWith(",\"Weekly\",")) << line.toStdString();
+}
+
+// A short range among many entries reads its rows one by one, a long one reads the table through:
+// both give each event its row's Repeat and note, and leave out events whose row is gone.
+TEST_F(ExportTest, ShortAndLongRangesGiveTheSameRows) {
+    for (int i = 0; i < 20; ++i)
+        addRow({{"Title", QString("filler %1").arg(i)},
+                {"B_Date", at(2026, 5, 1 + i, 9)},
+                {"End_Date", at(2026, 5, 1 + i, 10)}});
+    addSmallCalendar();
+    const qint64 gone = addRow({{"Title", "gone"}, {"B_Date", at(2026, 3, 2, 7)}, {"End_Date", at(2026, 3, 2, 8)}});
+    LoadEntries();
+    db->ADOConnection1.exec(QString("DELETE FROM Calendar WHERE ID = %1").arg(gone));
+    auto rowsOf = [&](const QDate& first, const QDate& last) {
+        QStringList out;
+        for (const auto& r : qv::exchange::collectExportRows(cxSchedulerStorage1, db->ADOConnection1, first, last, {}))
+            if (qv::dateFromSerial(*r.begin) == QDate(2026, 3, 2))
+                out << r.title + "|" + r.repeat + "|" + r.description;
+        return out;
+    };
+    const QStringList expected{"Dentist \"Dr. Who\"|One time|First line\r\nSecond, with \"quotes\"\r\n",
+                               "Team meeting|Weekly|"};
+    EXPECT_EQ(rowsOf(QDate(2026, 3, 2), QDate(2026, 3, 2)), expected);
+    EXPECT_EQ(rowsOf(QDate(2026, 1, 1), QDate(2026, 12, 31)), expected);
 }
 
 TEST_F(ExportTest, AnEmptyRangeGivesOnlyTheHeaderAndNoRows) {
