@@ -25,13 +25,13 @@ namespace {
 
 constexpr int kEntries = 100000;
 
-// About 2 KB of stream: a dozen paragraphs, some words bold.
+// About 2 KB of stream: fourteen paragraphs, some words bold.
 QByteArray buildNote(int i) {
     QTextDocument doc;
     QTextCursor c(&doc);
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    for (int p = 0; p < 12; ++p) {
+    for (int p = 0; p < 14; ++p) {
         if (p)
             c.insertBlock();
         c.insertText(QStringLiteral("Paragraph %1 of note %2, about the ").arg(p).arg(i), QTextCharFormat());

@@ -24,6 +24,24 @@ bool TextContains(QStringView Text, QStringView Needle, bool MatchCase, bool Who
     return false;
 }
 
+TTextMatcher::TTextMatcher(const QString& Needle, bool MatchCase, bool WholeWords)
+    : m_matcher(Needle, MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive), m_size(Needle.size()),
+      m_wholeWords(WholeWords) {}
+
+bool TTextMatcher::In(QStringView Text) const {
+    if (m_size == 0)
+        return false;
+    for (qsizetype at = m_matcher.indexIn(Text); at >= 0; at = m_matcher.indexIn(Text, at + 1)) {
+        if (!m_wholeWords)
+            return true;
+        const qsizetype end = at + m_size;
+        if ((at == 0 || !Text.at(at - 1).isLetterOrNumber()) &&
+            (end == Text.size() || !Text.at(end).isLetterOrNumber()))
+            return true;
+    }
+    return false;
+}
+
 qv::SchedulerEvent* FindEventOfRow(const qv::SchedulerStorage& Storage, qint64 Id) {
     const QString id = QString::number(Id);
     for (int i = 0; i < Storage.eventCount(); ++i)
@@ -68,7 +86,8 @@ int FindFirstLiveOccurrence(const qv::SchedulerStorage& Storage, const TSeriesRo
 
 TEntrySearch::TEntrySearch(qv::db::Connection& Connection, const qv::SchedulerStorage& Storage,
                            TEntrySearchOptions Options)
-    : m_connection(Connection), m_storage(Storage), m_options(std::move(Options)) {
+    : m_connection(Connection), m_storage(Storage), m_options(std::move(Options)),
+      m_matcher(m_options.text, m_options.matchCase, m_options.wholeWords) {
     qv::db::Query count(m_connection, QStringLiteral("SELECT COUNT(*) FROM Calendar"));
     if (count.next())
         m_total = int(count.intValue(0));
@@ -99,7 +118,7 @@ bool TEntrySearch::Step(int MaxRows) {
         if (!m_options.showCompleted && q.intValue(2) == 100)
             continue;
         const QString title = q.textValue(3);
-        bool found = TextContains(title, m_options.text, m_options.matchCase, m_options.wholeWords);
+        bool found = m_matcher.In(title);
         if (!found && m_options.searchDescription && !q.isNull(8)) {
             const QByteArray note = q.blobValue(8);
             if (!note.isEmpty())
@@ -130,7 +149,7 @@ bool TEntrySearch::NoteContains(const QByteArray& Note) {
     // whole note finds what a search paragraph by paragraph finds, unless the text holds one itself.
     if (m_options.text.contains(QChar::ParagraphSeparator))
         return false;
-    return TextContains(m_noteText.text(), m_options.text, m_options.matchCase, m_options.wholeWords);
+    return m_matcher.In(m_noteText.text());
 }
 
 const qv::SchedulerEvent* TEntrySearch::SeriesEvent(qint64 Id) {

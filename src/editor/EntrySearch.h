@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringMatcher>
 #include <QStringView>
 
 #include <vector>
@@ -23,6 +24,18 @@ bool TextContains(QStringView Text, QStringView Needle, bool MatchCase, bool Who
 inline bool TextContains(const QString& Text, const QString& Needle, bool MatchCase, bool WholeWords) {
     return TextContains(QStringView(Text), QStringView(Needle), MatchCase, WholeWords);
 }
+
+// TextContains for one needle over many texts: the needle's skip table is built once.
+class TTextMatcher {
+public:
+    TTextMatcher(const QString& Needle, bool MatchCase, bool WholeWords);
+    bool In(QStringView Text) const;
+
+private:
+    QStringMatcher m_matcher;
+    qsizetype m_size;
+    bool m_wholeWords;
+};
 
 // What a Calendar row tells about its series.
 struct TSeriesRow {
@@ -80,6 +93,7 @@ private:
     qv::db::Connection& m_connection;
     const qv::SchedulerStorage& m_storage;
     TEntrySearchOptions m_options;
+    TTextMatcher m_matcher;
     int m_total = 0;
     int m_read = 0;
     qint64 m_lastId = 0;

@@ -197,6 +197,34 @@ TEST(TextMatching, CaseAndWholeWords) {
         EXPECT_EQ(TextContains(c.text, c.needle, c.matchCase, c.wholeWords), c.found) << c.text << " / " << c.needle;
 }
 
+// The search matches with a prepared needle; it must find exactly what TextContains finds.
+TEST(TextMatching, APreparedNeedleFindsWhatTextContainsFinds) {
+    const QString longText = QStringLiteral("filler words ").repeated(60) + QString::fromUtf8("\xC3\x84rger am Ende");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const std::pair<QString, QString> cases[] = {
+        {"Dentists and Dentist", "Dentist"},
+        {"x_y", "x"},
+        {"short", "much longer than the text"},
+        {"", "a"},
+        {QString::fromUtf8("\xCE\xA3\xCE\xA5\xCE\xA3\xCE\xA4\xCE\x97\xCE\x9C\xCE\x91"), // Greek capitals
+         QString::fromUtf8("\xCF\x83\xCF\x85\xCF\x83\xCF\x84\xCE\xB7\xCE\xBC\xCE\xB1")},
+        {QString::fromUtf8("Stra\xC3\x9F" "e"), "STRASSE"},
+        {QStringLiteral("smile ") + emoji + QStringLiteral(" here"), emoji},
+        {QStringLiteral("room 12b"), QStringLiteral("12")},
+        {longText, QString::fromUtf8("\xC3\xA4rger")},
+        {longText, QStringLiteral("words")},
+        {longText, QStringLiteral("Ende")},
+    };
+    for (const auto& [text, needle] : cases)
+        for (const bool matchCase : {false, true})
+            for (const bool wholeWords : {false, true})
+                EXPECT_EQ(TTextMatcher(needle, matchCase, wholeWords).In(text),
+                          TextContains(text, needle, matchCase, wholeWords))
+                    << text.left(40).toStdString() << " / " << needle.toStdString() << " " << matchCase << wholeWords;
+    EXPECT_TRUE(TTextMatcher(QString::fromUtf8("\xC3\xA4rger"), false, true).In(longText));
+    EXPECT_FALSE(TTextMatcher(QStringLiteral("filler word"), false, true).In(longText));
+}
+
 TEST_F(FindTest, WhatIsFoundAndWhatIsNot) {
     addEntry("Dentist");
     addEntry("Call the dentist", {{"Completion", 100}});

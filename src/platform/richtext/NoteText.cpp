@@ -324,15 +324,21 @@ private:
             fail("bad text");
             return;
         }
-        for (const QChar* c = start; c != end; ++c) {
-            const char16_t u = c->unicode();
-            // Qt keeps paragraph and frame boundaries in the text itself.
-            if (u == '\n' || u == '\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1) {
-                fail("bad text");
+        if (objectType != 0) {
+            if (std::any_of(start, end, [](QChar c) { return c != QChar::ObjectReplacementCharacter; })) {
+                fail("object without its character");
                 return;
             }
-            if (objectType != 0 && u != QChar::ObjectReplacementCharacter) {
-                fail("object without its character");
+        } else {
+            // Qt keeps paragraph and frame boundaries in the text itself. No early exit: the loop
+            // stays simple enough for the compiler to run many characters at once.
+            bool bad = false;
+            for (const QChar* c = start; c != end; ++c) {
+                const char16_t u = c->unicode();
+                bad |= (u == '\n') | (u == '\r') | (u == 0x2029) | (u == 0xFDD0) | (u == 0xFDD1);
+            }
+            if (bad) {
+                fail("bad text");
                 return;
             }
         }
