@@ -499,16 +499,25 @@ void TAppointmentsFrm::cxButton5Click() {
 
 bool TAppointmentsFrm::LoadNote(const QByteArray& Stream, QString* Error) {
     FlagScope syncing(m_noteSyncing);
-    QTextDocument* doc = cxRichViewEdit1->document();
+    qv::RichTextEditor* e = cxRichViewEdit1;
+    QTextDocument* doc = e->document();
+    const bool shown = isVisible();
+    // The scroll bar a note needs is put in place before the note, so that its coming does not
+    // narrow the editor and have the note laid out a second time; a note that needs none gives
+    // it back.
+    if (shown)
+        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Read without a width the note is not laid out as it grows; given its width back it is laid
     // out as a whole document is, from its start and only as far as it is shown.
     doc->setPageSize(QSizeF(0, 0));
-    const bool read = cxRichViewEdit1->loadNoteStream(Stream, Error);
+    const bool read = e->loadNoteStream(Stream, Error);
     // The note opens at its start; the caret left at its end would also have the whole note laid
     // out to show it.
-    cxRichViewEdit1->setTextCursor(QTextCursor(doc));
-    if (isVisible())
-        cxRichViewEdit1->setLineWrapColumnOrWidth(cxRichViewEdit1->lineWrapColumnOrWidth()); // takes the width
+    e->setTextCursor(QTextCursor(doc));
+    if (shown) {
+        e->setLineWrapColumnOrWidth(e->lineWrapColumnOrWidth()); // takes the width
+        e->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
     if (!read) {
         FUnreadableNote = Stream;
         return false;
