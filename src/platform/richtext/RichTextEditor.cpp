@@ -216,7 +216,9 @@ void RichTextEditor::attachDocument() {
     rt::PictureStore::of(doc);
     rt::registerObjectHandlers(doc);
     delete m_highlighter;
-    m_highlighter = new SpellHighlighter(doc, &m_spell);
+    // Only live spelling needs the highlighter, which goes through every paragraph of each change.
+    if (m_spell)
+        m_highlighter = new SpellHighlighter(doc, &m_spell);
 }
 
 bool RichTextEditor::loadNoteStream(const QByteArray& data, QString* error) {
@@ -233,6 +235,8 @@ QByteArray RichTextEditor::noteStream() const {
 void RichTextEditor::setSpellChecker(const SpellChecker* checker) {
     m_spell = checker;
     attachDocument();
+    if (!m_highlighter && checker)
+        m_highlighter = new SpellHighlighter(document(), &m_spell);
     if (m_highlighter)
         m_highlighter->rehighlight();
 }
