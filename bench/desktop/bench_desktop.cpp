@@ -58,12 +58,15 @@ void makeBackground() {
     img.save(g_jpeg, "JPEG", 90);
 }
 
-// The benchmarks' calendar of 100,000 entries, loaded into the storage the way the program does.
+// The benchmarks' calendar of 100,000 entries (QUORVEL_BENCH_ENTRIES for another count), loaded
+// into the storage the way the program does.
 void loadCalendar() {
     const QString file = g_dir->filePath(QStringLiteral("calendar.qvd"));
     QFile::copy(QStringLiteral(QV_EMPTY_CALENDAR), file);
     QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    qvbench::fillCalendar(file, 100000);
+    bool given = false;
+    const int count = qEnvironmentVariableIntValue("QUORVEL_BENCH_ENTRIES", &given);
+    qvbench::fillCalendar(file, given && count >= 0 ? count : 100000);
     static TDatabasesDM module;
     module.OpenDatabase(file);
 }

@@ -399,7 +399,9 @@ void TDesktopCalendar::PrefetchBackground() {
         return;
     const QSize size = primary->geometry.size();
     const BackgroundTarget target{size, primary->geometry.topLeft(), true, size};
-    m_cache.prefetch(::GetBackgroundPictureFile(false), decodeCover(target, o->FBackgroundPicturePosition));
+    // The first composition's background too, so that it waits for nothing the load could hide.
+    m_cache.prefetch(::GetBackgroundPictureFile(false), decodeCover(target, o->FBackgroundPicturePosition),
+                     BackgroundCache::Layout{target, o->FBackgroundPicturePosition, o->FDesktopBackgroundColor});
 }
 
 void TDesktopCalendar::UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar,

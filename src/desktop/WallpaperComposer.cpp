@@ -254,7 +254,7 @@ BackgroundCache::Key BackgroundCache::keyOf(const QString& path) const {
     return Key{info.absoluteFilePath(), info.lastModified().toMSecsSinceEpoch(), info.size()};
 }
 
-void BackgroundCache::prefetch(const QString& path, const QSize& cover) {
+void BackgroundCache::prefetch(const QString& path, const QSize& cover, const std::optional<Layout>& layout) {
     if (path.isEmpty() || !QFileInfo(path).isFile() || m_pending.valid())
         return;
     const Key key = keyOf(path);
@@ -262,9 +262,13 @@ void BackgroundCache::prefetch(const QString& path, const QSize& cover) {
         return;
     m_pendingKey = key;
     m_pendingCover = cover;
-    m_pending = std::async(std::launch::async, [path, cover] {
+    m_pending = std::async(std::launch::async, [path, cover, layout] {
         Decoded d;
         d.ok = loadPictureFile(path, d.picture, &d.error, cover);
+        if (d.ok && layout) {
+            d.layout = layout;
+            d.drawn = drawDesktopBackground(layout->target, d.picture, layout->position, layout->colour);
+        }
         return d;
     });
 }
@@ -284,6 +288,8 @@ BackgroundCache::Load BackgroundCache::picture(const QString& path, QImage& pict
             m_picture = d.picture;
             m_error = d.error;
             m_bad = !d.ok;
+            if (d.layout && !d.drawn.isNull())
+                m_drawn.append({d.layout->target, d.layout->position, d.layout->colour, d.drawn});
         }
     }
     if (!(key == m_key) || !covers(m_cover, cover)) {

@@ -55,7 +55,13 @@ public:
     Load picture(const QString& path, QImage& picture, QString* error = nullptr, const QSize& cover = QSize());
     QImage background(const QString& path, const BackgroundTarget& target, int position, TColor colour);
     // Starts decoding the picture on a worker thread; the next picture() of it takes the result.
-    void prefetch(const QString& path, const QSize& cover);
+    // With a target, the worker also draws that background, which background() then finds.
+    struct Layout {
+        BackgroundTarget target;
+        int position = 0;
+        TColor colour = 0;
+    };
+    void prefetch(const QString& path, const QSize& cover, const std::optional<Layout>& layout = std::nullopt);
     void clear();
 
 private:
@@ -69,6 +75,8 @@ private:
         QImage picture;
         QString error;
         bool ok = false;
+        std::optional<Layout> layout;
+        QImage drawn; // the layout's background
     };
     static bool covers(const QSize& have, const QSize& need);
     Key keyOf(const QString& path) const;

@@ -227,3 +227,31 @@ TEST(WallpaperFile, PatchingTheChangedAreaGivesTheNewPicture) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(fileStamp(dir.filePath(QStringLiteral("gone.bmp"))).valid());
 }
+
+// The worker's background is the one the cache would draw itself, and only for the layout it was
+// drawn for.
+TEST(BackgroundCache, APrefetchedBackgroundIsTheOneDrawnLater) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("p.png"));
+    ASSERT_TRUE(coded(90, 50).save(file));
+    BackgroundCache fresh;
+    const QImage expected = fresh.background(file, primary(64, 36), bpFill, kTColour);
+
+    BackgroundCache cache;
+    cache.prefetch(file, decodeCover(primary(64, 36), bpFill),
+                   BackgroundCache::Layout{primary(64, 36), bpFill, kTColour});
+    const QImage taken = cache.background(file, primary(64, 36), bpFill, kTColour);
+    EXPECT_TRUE(taken == expected);
+    EXPECT_EQ(cache.background(file, primary(64, 36), bpFill, kTColour).cacheKey(), taken.cacheKey());
+    // Another position is drawn anew from the same picture.
+    EXPECT_TRUE(cache.background(file, primary(64, 36), bpStretch, kTColour) ==
+                fresh.background(file, primary(64, 36), bpStretch, kTColour));
+
+    // A prefetch of a picture that is changed before it is asked for is not taken.
+    BackgroundCache stale;
+    stale.prefetch(file, QSize(), BackgroundCache::Layout{primary(64, 36), bpStretch, kTColour});
+    QImage picture;
+    ASSERT_EQ(stale.picture(file, picture), BackgroundCache::Load::Ok); // waits for the worker
+    ASSERT_TRUE(uniform(90, 50, qRgb(1, 2, 3)).save(file));
+    EXPECT_EQ(stale.background(file, primary(64, 36), bpStretch, kTColour).pixel(3, 3), qRgb(1, 2, 3));
+}
