@@ -9,10 +9,14 @@
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -40,6 +44,36 @@ void drawText(QPainter& p, const QRect& box, int flags, const QString& text, TCo
     }
     p.setPen(qcolor(colour));
     p.drawText(box, flags, text);
+}
+
+// Runs paint(image, i) for i in [0, count) on a few pool threads and this one. Each gets its own
+// image over target's pixels (a painter holds its image for itself); the items must paint
+// disjoint areas.
+void paintInParallel(QImage& target, int count, const std::function<void(QImage&, int)>& paint) {
+    const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);
+    if (threads == 1 || count < 2 * threads) {
+        for (int i = 0; i < count; ++i)
+            paint(target, i);
+        return;
+    }
+    uchar* bits = target.bits();
+    const auto run = [&, bits](int first) {
+        QImage image(bits, target.width(), target.height(), target.bytesPerLine(), target.format());
+        for (int i = first; i < count; i += threads)
+            paint(image, i);
+    };
+    QSemaphore done;
+    for (int t = 1; t < threads; ++t) {
+        const auto task = [&run, &done, t] {
+            run(t);
+            done.release();
+        };
+        // A busy pool (or a call from one of its threads) must not make us wait for a turn.
+        if (!QThreadPool::globalInstance()->tryStart(task))
+            task();
+    }
+    run(0);
+    done.acquire(threads - 1);
 }
 
 bool outside(const QRect& r, const QImage& target) {
@@ -381,94 +415,105 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
         in.entries->prepareWindow(cellToDate(in.year, in.month, s.weekStartsSunday, 0, 0),
                                   cellToDate(in.year, in.month, s.weekStartsSunday, 6, 5), perDay);
     }
+    struct DayCell {
+        int c = 0, r = 0;
+        QRect rect;
+        QDate date;
+        bool dimmed = false, holiday = false;
+        QList<CalendarEntry> entries; // the day's, in start order
+    };
+    std::vector<DayCell> cells;
+    cells.reserve(42);
     QRect todayCell;
     for (int c = 0; c < 7; ++c) {
         const bool holiday = isNonWorkingColumn(s.workDays, s.weekStartsSunday, c);
         for (int r = 0; r < 6; ++r) {
-            const QRect cell = L.dayRect(c, r);
-            QDate date;
-            bool dimmed = false;
+            DayCell d;
+            d.c = c;
+            d.r = r;
+            d.rect = L.dayRect(c, r);
+            d.holiday = holiday;
             if (!sample) {
-                date = cellToDate(in.year, in.month, s.weekStartsSunday, c, r);
-                dimmed = date.month() != in.month;
-                if (date == in.today && !print)
-                    todayCell = cell;
-            } else if (outside(cell, target)) {
+                d.date = cellToDate(in.year, in.month, s.weekStartsSunday, c, r);
+                d.dimmed = d.date.month() != in.month;
+                if (d.date == in.today && !print)
+                    todayCell = d.rect;
+            } else if (outside(d.rect, target)) {
                 continue;
             }
-            paintCell(dayCell, cell, dimmed, holiday);
-
-            QRect box = cell.adjusted(e + 2, e, -(e + 2), -e);
-            QPainter p(&target);
-            p.setClipRect(cell);
-            p.setFont(captionFont);
-            const QString number = QString::number(sample ? r * 7 + c + 1 : date.day());
-            const TColor numberColour = dimmed ? kOtherMonth : (holiday ? s.captionHolidayColor : s.captionColor);
-            drawText(p, box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, number, numberColour,
-                     s.captionShadowed);
-            int top = box.top() + captionMetrics.height();
-            const int boxBottom = cell.top() + cell.height() - e; // exclusive
-            const int boxWidth = box.width();
-
-            if (sample) {
-                if (r == 0 && (c == 5 || c == 6)) {
-                    p.setFont(recordFont);
-                    drawText(p, QRect(box.left(), top, boxWidth, std::max(boxBottom - top, 0)),
-                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                             FitTextToWidth(s.sampleCellText, recordMetrics, boxWidth), s.recordColor,
-                             s.recordShadowed);
-                }
-                continue;
+            if (withEntries) {
+                for (const CalendarEntry& entry : in.entries->entriesOfDay(d.date))
+                    if (entryTouchesDay(entry, d.date))
+                        d.entries.append(entry);
+                std::stable_sort(d.entries.begin(), d.entries.end(),
+                                 [](const CalendarEntry& a, const CalendarEntry& b) {
+                                     return CompareEventStarts(a, b) < 0;
+                                 });
             }
-            const auto advance = [&] {
-                if (in.progress)
-                    in.progress(c * 6 + r + 1);
-            };
-            if (!withEntries) {
-                p.end();
-                advance();
-                continue;
-            }
-
-            QList<CalendarEntry> entries;
-            for (const CalendarEntry& entry : in.entries->entriesOfDay(date))
-                if (entryTouchesDay(entry, date))
-                    entries.append(entry);
-            if (entries.isEmpty()) {
-                p.end();
-                advance();
-                continue;
-            }
-            std::stable_sort(entries.begin(), entries.end(), [](const CalendarEntry& a, const CalendarEntry& b) {
-                return CompareEventStarts(a, b) < 0;
-            });
-            bool more = false;
-            const int n = int(entries.size());
-            const int h = recordMetrics.height();
-            for (int i = 0; i < n; ++i) {
-                const int room = boxBottom - top;
-                if ((i < n - 1 && room < h + kMoreMarkHeight) || room < h) {
-                    more = true;
-                    break;
-                }
-                QFont f = recordFont;
-                f.setStrikeOut(entries[i].completion == 100);
-                p.setFont(f);
-                const QString text = FitTextToWidth(entries[i].caption, recordFont, recordMetrics, boxWidth);
-                drawText(p, QRect(box.left(), top, boxWidth, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         text, s.recordColor, s.recordShadowed);
-                top += h;
-            }
-            p.end();
-            if (more)
-                DrawMoreEntriesMark(target, box.left(), boxBottom - kMoreMarkHeight, kTextShadow, s.captionShadowed,
-                                    s.recordColor, kMoreMarkHeight, boxWidth);
-            advance();
+            cells.push_back(std::move(d));
         }
     }
-
     if (withEntries)
         in.entries->releaseWindow();
+
+    // Each cell paints only inside its own box, so cells may be painted in any order.
+    const auto paintDay = [&](QImage& image, const DayCell& d) {
+        const QRect& cell = d.rect;
+        BlendCellBitmap(image, dayCell.isNull() ? nullptr : &dayCell, backgroundCopy, skin, d.dimmed, kHolidayTint,
+                        d.holiday, e, bevelAlpha, cellAlpha, s.cellColor, cell.height(), cell.width(), cell.y(),
+                        cell.x());
+        QRect box = cell.adjusted(e + 2, e, -(e + 2), -e);
+        QPainter p(&image);
+        p.setClipRect(cell);
+        p.setFont(captionFont);
+        const QString number = QString::number(sample ? d.r * 7 + d.c + 1 : d.date.day());
+        const TColor numberColour = d.dimmed ? kOtherMonth : (d.holiday ? s.captionHolidayColor : s.captionColor);
+        drawText(p, box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, number, numberColour, s.captionShadowed);
+        int top = box.top() + captionMetrics.height();
+        const int boxBottom = cell.top() + cell.height() - e; // exclusive
+        const int boxWidth = box.width();
+
+        if (sample) {
+            if (d.r == 0 && (d.c == 5 || d.c == 6)) {
+                p.setFont(recordFont);
+                drawText(p, QRect(box.left(), top, boxWidth, std::max(boxBottom - top, 0)),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         FitTextToWidth(s.sampleCellText, recordMetrics, boxWidth), s.recordColor, s.recordShadowed);
+            }
+            return;
+        }
+        if (d.entries.isEmpty())
+            return;
+        bool more = false;
+        const int n = int(d.entries.size());
+        const int h = recordMetrics.height();
+        for (int i = 0; i < n; ++i) {
+            const int room = boxBottom - top;
+            if ((i < n - 1 && room < h + kMoreMarkHeight) || room < h) {
+                more = true;
+                break;
+            }
+            QFont f = recordFont;
+            f.setStrikeOut(d.entries[i].completion == 100);
+            p.setFont(f);
+            const QString text = FitTextToWidth(d.entries[i].caption, recordFont, recordMetrics, boxWidth);
+            drawText(p, QRect(box.left(), top, boxWidth, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text,
+                     s.recordColor, s.recordShadowed);
+            top += h;
+        }
+        p.end();
+        if (more)
+            DrawMoreEntriesMark(image, box.left(), boxBottom - kMoreMarkHeight, kTextShadow, s.captionShadowed,
+                                s.recordColor, kMoreMarkHeight, boxWidth);
+    };
+    if (in.progress) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            paintDay(target, cells[i]);
+            in.progress(cells[i].c * 6 + cells[i].r + 1);
+        }
+    } else {
+        paintInParallel(target, int(cells.size()), [&](QImage& image, int i) { paintDay(image, cells[std::size_t(i)]); });
+    }
 
     if (!sample && todayCell.isValid())
         DrawCellGlow(target, todayCell.x(), todayCell.y(), kTodayGlow, todayCell.height(), todayCell.width());
