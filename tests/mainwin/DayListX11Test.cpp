@@ -14,6 +14,7 @@
 #include "Accessibility.h"
 #include "CalendarRows.h"
 #include "TestEnvironment.h"
+#include "WallpaperCells.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -45,58 +46,11 @@ void clickAt(const QPoint& p, int clicks = 1) {
              "--delay", "60", "1"});
 }
 
-QRect cellRect(const HitGeometry& g, int column, int row) {
-    return QRect(g.gridLeft + column * (g.cellWidth + g.cellSpacing), g.gridTop + row * (g.cellHeight + g.cellSpacing),
-                 g.cellWidth, g.cellHeight);
-}
-
-// The options dialog's preview sets the scale from preview to screen; the test's own dialog is laid
-// out differently, so the scale is found from the first drawn pixels, the title strip's top left.
-HitGeometry dayGrid(const QImage& bmp, CalendarSettings s) {
-    const QRgb bg = bmp.pixel(0, 0);
-    int top = -1, left = -1;
-    for (int y = 0; y < bmp.height() && top < 0; ++y)
-        for (int x = 0; x < bmp.width(); ++x)
-            if (bmp.pixel(x, y) != bg) {
-                top = y;
-                break;
-            }
-    if (top < 0)
-        return {};
-    for (int x = 0; x < bmp.width(); ++x)
-        if (bmp.pixel(x, top + 3) != bg) {
-            left = x;
-            break;
-        }
-    for (int pw = 100; pw <= bmp.width(); ++pw) {
-        int left0, top0, aw, ah;
-        scaleCalendarArea(s.area, pw, bmp.width(), left0, top0, aw, ah);
-        const CalendarLayout L =
-            layoutCalendar(bmp.size(), left0, top0, aw, ah, s.captionFontSize, s.cellSpacing, s.showWeekNumbers, false);
-        if (L.gridLeft == left && L.top0 == top)
-            return HitGeometry{L.gridLeft, L.gridTop, L.cellW, L.cellH, L.t, {}, {}, {}, {}};
-    }
-    return {};
-}
-
-// Two day cells of one row look alike apart from their day numbers (at the left) and their entries.
-bool cellsLookAlike(const QImage& bmp, const QRect& a, const QRect& b) {
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 25; x < a.width(); ++x)
-            if (bmp.pixel(a.left() + x, a.top() + y) != bmp.pixel(b.left() + x, b.top() + y))
-                return false;
-    return true;
-}
-
-QImage wallpaperFile(const qv::test::TestEnvironment& env) {
-    return QImage(env.programFolder() + QStringLiteral("/Quorvel.bmp")).convertToFormat(QImage::Format_RGB32);
-}
-
-// The shown month's day in a cell (column, row) of the wallpaper's grid.
-QDate dayInCell(int column, int row) {
-    const QDate today = QDate::currentDate();
-    return cellToDate(today.year(), today.month(), QLocale().firstDayOfWeek() == Qt::Sunday, column, row);
-}
+using qv::test::cellRect;
+using qv::test::cellsLookAlike;
+using qv::test::dayGrid;
+using qv::test::dayInCell;
+using qv::test::wallpaperFile;
 
 TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
     qv::test::TestEnvironment env;

@@ -1,0 +1,133 @@
+// The real program under Xvfb, on a wallpaper of its own: a double click on an empty day of the
+// wallpaper opens a new entry for that day; its title, OK, and the day shows the entry.
+#include "app/OptionsFrm.h"
+#include "app/WinMain.h"
+#include "desktop/DesktopCalendar.h"
+#include "platform/core/DateSerial.h"
+#include "platform/db/Database.h"
+#include "platform/registry/Registry.h"
+#include "platform/winmsg/Messages.h"
+#include "platform/winmsg/SingleInstance.h"
+#include "TestEnvironment.h"
+#include "WallpaperCells.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString run(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The visible window of the program with exactly this title, or "".
+QString windowNamed(const QString& title) {
+    const QStringList ids =
+        run({"search", "--onlyvisible", "--classname", "quorvel"}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& id : ids)
+        if (run({"getwindowname", id}) == title)
+            return id;
+    return {};
+}
+
+TEST(EditorWallpaper, ADoubleClickOnAnEmptyWallpaperDayTakesANewEntryOntoIt) {
+    qv::test::TestEnvironment env;
+    {
+        qv::Registry reg(env.registryFile());
+        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
+        reg.writeInteger("ToolbarsVersion", 4);
+        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
+        reg.writeBool("Open", false); // the main window stays off the wallpaper
+        reg.writeBool("Splash", false);
+        reg.writeBool("ShowTips", false);
+    }
+    QProcessEnvironment penv = env.processEnvironment();
+    penv.remove(QStringLiteral("QUORVEL_DIALOG_LOG"));
+    QProcess program;
+    program.setProcessEnvironment(penv);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(qv::test::TestEnvironment::executable(), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    struct Ender {
+        QProcess& p;
+        ~Ender() {
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished(5000);
+            }
+        }
+    } ender{program};
+
+    QImage before;
+    ASSERT_TRUE(qv::test::waitFor([&] { return !(before = qv::test::wallpaperFile(env)).isNull(); }, 30000));
+    TOptionsFrm options;
+    LoadAllOptions();
+    const CalendarSettings settings = CalendarSettingsFromOptions(false);
+    const HitGeometry g = qv::test::dayGrid(before, settings);
+    ASSERT_GT(g.cellWidth, 0) << "no calendar found on the wallpaper";
+    // Two working days side by side in a row of this month, neither of them today (its frame
+    // differs): the left one takes the entry, the right one stays empty beside it.
+    QPoint day(-1, 2);
+    for (int c = 0; c + 1 < 7 && day.x() < 0; ++c) {
+        const bool working = !isNonWorkingColumn(settings.workDays, settings.weekStartsSunday, c) &&
+                             !isNonWorkingColumn(settings.workDays, settings.weekStartsSunday, c + 1);
+        const QDate today = QDate::currentDate();
+        if (working && qv::test::dayInCell(c, 2) != today && qv::test::dayInCell(c + 1, 2) != today)
+            day.setX(c);
+    }
+    ASSERT_GE(day.x(), 0);
+    const QDate date = qv::test::dayInCell(day.x(), day.y());
+    const QRect cell = qv::test::cellRect(g, day.x(), day.y());
+    const QRect beside = qv::test::cellRect(g, day.x() + 1, day.y());
+    ASSERT_TRUE(qv::test::cellsLookAlike(before, cell, beside)) << "the day is not empty to start with";
+
+    // The first double click may come before the program listens to the desktop.
+    QString editor;
+    ASSERT_TRUE(qv::test::waitFor(
+        [&] {
+            run({"mousemove", QString::number(cell.center().x()), QString::number(cell.center().y()), "click",
+                 "--repeat", "2", "--delay", "60", "1"});
+            return qv::test::waitFor(
+                [&] { return !(editor = windowNamed(QStringLiteral("Untitled - Quorvel"))).isEmpty(); }, 2000);
+        },
+        20000))
+        << "a double click on an empty day opened no editor";
+    run({"windowactivate", "--sync", editor});
+    run({"windowfocus", "--sync", editor});
+    run({"type", "--delay", "20", "Picnic"});
+    ASSERT_TRUE(qv::test::waitFor([] { return !windowNamed(QStringLiteral("Picnic - Quorvel")).isEmpty(); }));
+    run({"key", "Return"}); // OK
+    ASSERT_TRUE(qv::test::waitFor([] { return windowNamed(QStringLiteral("Picnic - Quorvel")).isEmpty(); }));
+
+    // The entry is drawn into its day and nowhere beside it.
+    QImage after;
+    EXPECT_TRUE(qv::test::waitFor(
+        [&] {
+            after = qv::test::wallpaperFile(env);
+            return !after.isNull() && !qv::test::cellsLookAlike(after, cell, beside);
+        },
+        20000))
+        << "the wallpaper does not show the entry in its day";
+    EXPECT_EQ(after.copy(beside), before.copy(beside));
+
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
+                                                  0, 10000));
+    ASSERT_TRUE(program.waitForFinished(20000));
+    qv::db::Connection db;
+    db.open(env.programFolder() + QStringLiteral("/calendar.qvd"), qv::db::OpenMode::Shared);
+    qv::db::Query q(db, QStringLiteral("SELECT Title, All_Day, B_Date, End_Date FROM Calendar"));
+    ASSERT_TRUE(q.next()) << "the entry was not written";
+    EXPECT_EQ(q.textValue(0), "Picnic");
+    EXPECT_EQ(q.textValue(1), "Y");
+    EXPECT_DOUBLE_EQ(q.doubleValue(2), qv::toDateSerial(date));
+    EXPECT_DOUBLE_EQ(q.doubleValue(3), qv::toDateSerial(date.addDays(1)));
+    EXPECT_FALSE(q.next());
+}
+
+} // namespace
