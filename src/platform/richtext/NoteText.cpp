@@ -330,8 +330,8 @@ private:
                 return;
             }
         } else {
-            // Qt keeps paragraph and frame boundaries in the text itself. No early exit: the loop
-            // stays simple enough for the compiler to run many characters at once.
+            // Qt keeps paragraph and frame boundaries in the text itself. Checked without branches:
+            // good text, the common case, then costs a few instructions a character.
             bool bad = false;
             for (const QChar* c = start; c != end; ++c) {
                 const char16_t u = c->unicode();
