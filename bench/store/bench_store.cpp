@@ -234,6 +234,18 @@ BENCHMARK(BM_WindowQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowVisit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveEntryOn100k)->Unit(benchmark::kMicrosecond);
 
+// This process's resident memory in MB.
+double residentMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
 double msSince(const std::chrono::steady_clock::time_point& t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -246,9 +258,12 @@ int main(int argc, char** argv) {
     // What only the first time in a process costs: the first load, and the first window query
     // (the index is built and the copies' memory touched).
     StoreData::get();
+    const double residentBefore = residentMb();
     auto t0 = std::chrono::steady_clock::now();
     LoadEntries();
     const double firstLoad = msSince(t0);
+    // What the loaded entries keep resident: the stored events, their index and the database's cache.
+    const double residentLoaded = residentMb() - residentBefore;
     const ExpansionData& view = ExpansionData::get();
     // The desktop's way: copies one at a time, nothing kept.
     int visited = 0;
@@ -269,8 +284,11 @@ int main(int argc, char** argv) {
     touchFreshMemory(copyBytes);
     const double freshTouch = msSince(t0);
     std::printf("%d entries: first LoadEntries %.1f ms, first 42-day visit %.2f ms, first 42-day query into a new "
-                "list %.2f ms, first touch of its %.1f MB %.2f ms\n",
-                cxSchedulerStorage1.eventCount(), firstLoad, firstVisit, firstQuery, copyBytes / 1048576.0, freshTouch);
+                "list %.2f ms (%d copies), first touch of its %.1f MB %.2f ms\n",
+                cxSchedulerStorage1.eventCount(), firstLoad, firstVisit, firstQuery, int(copyBytes / sizeof(qv::SchedulerEvent)),
+                copyBytes / 1048576.0, freshTouch);
+    std::printf("resident after the first load: +%.1f MB, %.0f bytes a stored event\n", residentLoaded,
+                residentLoaded * 1048576.0 / std::max(1, cxSchedulerStorage1.eventCount()));
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

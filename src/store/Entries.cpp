@@ -98,24 +98,28 @@ void fillCommon(SchedulerEvent* e, const qv::db::Query& q, int id, int title, in
                 int completion, int description1) {
     const double start = q.doubleValue(bDate);
     const double finish = q.doubleValue(endDate);
-    bool allDay = q.textValue(allDayCol) == QLatin1String("Y");
+    bool allDay = q.utf8View(allDayCol) == "Y";
     if (!allDay && store::isMidnightPair(start, finish))
         allDay = true;
     e->setStart(start);
     e->setFinish(finish);
     e->setAllDay(allDay);
-    e->setCaption(q.textValue(title));
+    // A changed occurrence mostly keeps its series' caption: then it shares the series' text.
+    const QString caption = q.textValue(title);
+    if (caption != e->caption() || caption.isNull() != e->caption().isNull())
+        e->setCaption(caption);
     e->setReminder(false);
-    e->setResourceId(QString::number(q.intValue(id)));
+    e->setResourceId(q.intValue(id));
     // Looked up once: a load sets them on every entry.
     static const int hasAttachment = cxSchedulerStorage1.customFieldIndex(QStringLiteral("HasAttachment"));
     static const int priority = cxSchedulerStorage1.customFieldIndex(QStringLiteral("Priority"));
     static const int completed = cxSchedulerStorage1.customFieldIndex(QStringLiteral("Completion"));
     static const int hasDescription = cxSchedulerStorage1.customFieldIndex(QStringLiteral("HasDescription"));
-    e->setCustomField(hasAttachment, QStringLiteral("N"));
-    e->setCustomField(priority, 2);
-    e->setCustomField(completed, q.intValue(completion) == 100 ? 100 : 0);
-    e->setCustomField(hasDescription, q.intValue(description1) == 0 ? QStringLiteral("Y") : QStringLiteral("N"));
+    static const QVariant no(QStringLiteral("N")), yes(QStringLiteral("Y")), two(2), zero(0), hundred(100);
+    e->setCustomField(hasAttachment, no);
+    e->setCustomField(priority, two);
+    e->setCustomField(completed, q.intValue(completion) == 100 ? hundred : zero);
+    e->setCustomField(hasDescription, q.intValue(description1) == 0 ? yes : no);
 }
 
 void showRecordDeleted() {
@@ -150,10 +154,9 @@ void LoadEntries() {
         SchedulerEvent* e = cxSchedulerStorage1.createEvent();
         fillCommon(e, masters, mID, mTitle, mBDate, mEndDate, mAllDay, mCompletion, mDescription1);
         e->setState(store::eventState(e->allDay(), e->start(), e->finish()));
-        const QString repeat = masters.textValue(mRepeat);
-        if (repeat != QLatin1String("0")) {
+        if (masters.utf8View(mRepeat) != "0") {
             TRecurrenceValues v;
-            v.Repeat = repeat;
+            v.Repeat = masters.textValue(mRepeat);
             v.Per_Type = masters.textValue(mPerType);
             v.Repeat_Count = int(masters.intValue(mRepeatCount));
             v.Per_Date = masters.doubleValue(mPerDate);
@@ -168,18 +171,18 @@ void LoadEntries() {
         }
         e->post();
 
-        if (e->eventType() != EventType::Pattern || masters.textValue(mHasException) != QLatin1String("Y"))
+        if (e->eventType() != EventType::Pattern || masters.utf8View(mHasException) != "Y")
             continue;
         if (!exceptions)
             exceptions = std::make_unique<qv::db::Query>(module.ADOConnection1, kSelectExceptions);
         exceptions->reset();
         exceptions->bindInt(1, masters.intValue(mID));
         while (exceptions->next()) {
-            const QString type = exceptions->textValue(xType);
-            if (type != QLatin1String("3") && type != QLatin1String("4"))
+            const QByteArrayView type = exceptions->utf8View(xType);
+            if (type != "3" && type != "4")
                 continue;
             const int index = int(exceptions->intValue(xRecurrenceIndex));
-            SchedulerEvent* x = CreateOccurrenceException(e, index, type.toInt());
+            SchedulerEvent* x = CreateOccurrenceException(e, index, type == "4" ? 4 : 3);
             if (!x)
                 continue; // the series has no such occurrence (any more)
             fillCommon(x, *exceptions, xID, xTitle, xBDate, xEndDate, xAllDay, xCompletion, xDescription1);
@@ -223,7 +226,7 @@ void ReloadEntryExceptions(SchedulerEvent* Pattern) {
 SchedulerEvent* FindEventByID(const QString& ID) {
     for (int i = 0; i < cxSchedulerStorage1.eventCount(); ++i) {
         SchedulerEvent* e = cxSchedulerStorage1.event(i);
-        if (e->resourceId() == ID)
+        if (e->hasResourceId(ID))
             return e;
     }
     return nullptr;

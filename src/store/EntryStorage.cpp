@@ -14,7 +14,7 @@ qv::SchedulerEvent* FindEntryEvent(const QString& databaseID, bool recurring, in
     cxSchedulerStorage1.getEvents(list, std::floor(firstDay) + kOneMs, std::floor(lastDay) + 1.0);
     for (int i = 0; i < list.count(); ++i) {
         qv::SchedulerEvent* e = list.at(i);
-        if (e->resourceId() == databaseID && (!recurring || e->recurrenceIndex() == recurrenceIndex))
+        if (e->hasResourceId(databaseID) && (!recurring || e->recurrenceIndex() == recurrenceIndex))
             return e;
     }
     return nullptr;

@@ -100,6 +100,8 @@ public:
     qint64 intValue(int column) const;
     double doubleValue(int column) const;
     QString textValue(int column) const;
+    // The column's UTF-8 bytes, valid until the next step; compares short codes without a copy.
+    QByteArrayView utf8View(int column) const;
     QByteArray blobValue(int column) const;
     QVariant value(int column) const;
 

@@ -6,37 +6,41 @@
 
 namespace qv {
 
-SchedulerEvent::SchedulerEvent(SchedulerStorage* storage, Body* body)
-    : m_storage(storage), m_inlineBody(body), m_body(body) {}
-
-SchedulerEvent::SchedulerEvent(SchedulerEvent* source, const Times& times, SchedulerEvent* patternLink)
-    : m_storage(source->m_storage), m_id(source->m_id), m_parentId(source->m_parentId), m_new(false),
-      m_order(source->m_order), m_times(times), m_body(source->m_body), m_source(source), m_patternLink(patternLink) {}
+SchedulerEvent::~SchedulerEvent() {
+    if (m_ownsBody)
+        delete m_body;
+}
 
 SchedulerEvent::Body& SchedulerEvent::body() {
-    if (m_inlineBody)
-        return *m_inlineBody;
-    if (!m_ownBody) {
-        m_ownBody = std::make_unique<Body>(*m_body);
-        m_body = m_ownBody.get();
+    if (m_source && !m_ownsBody) {
+        m_body = new Body(*m_body);
+        m_ownsBody = true;
     }
-    return *m_ownBody;
+    return *const_cast<Body*>(m_body);
 }
 
 void SchedulerEvent::timesChanged() {
-    if (!m_source && !m_new)
-        m_storage->timesChanged(this);
+    if (!m_source && !stored().isNew)
+        stored().storage->timesChanged(this);
+}
+
+const std::vector<SchedulerEvent*>& SchedulerEvent::exceptions() const {
+    static const std::vector<SchedulerEvent*> none;
+    if (m_source)
+        return none;
+    const auto& list = stored().exceptions;
+    return list ? *list : none;
 }
 
 QVariant SchedulerEvent::customField(const QString& name) const {
-    const int i = m_storage->customFieldIndex(name);
+    const int i = storage()->customFieldIndex(name);
     if (i < 0)
         return {};
     return m_body->custom.get(i);
 }
 
 void SchedulerEvent::setCustomField(const QString& name, const QVariant& value) {
-    const int i = m_storage->customFieldIndex(name);
+    const int i = storage()->customFieldIndex(name);
     if (i < 0)
         return;
     body().custom.set(i, value);
@@ -47,7 +51,7 @@ SchedulerEvent* SchedulerEvent::pattern() const {
 }
 
 OccurrenceCalculator SchedulerEvent::calculator() const {
-    return OccurrenceCalculator(m_body->recurrence, m_times.start, m_times.finish, m_body->allDay);
+    return OccurrenceCalculator(recurrenceInfo(), m_times.start, m_times.finish, m_body->allDay);
 }
 
 RecurrenceValidStatus SchedulerEvent::validStatus() const {
@@ -69,21 +73,22 @@ void SchedulerEvent::post() {
     m_editing = 0;
     if (m_source)
         return; // display copies are not stored
-    if (m_new) {
+    SchedulerStorage* storage = stored().storage;
+    if (stored().isNew) {
         m_saved.reset();
-        m_storage->postEvent(this);
+        storage->postEvent(this);
         return;
     }
     bool accepted = true;
-    if (m_storage->onEventModified)
-        accepted = m_storage->onEventModified(*this);
+    if (storage->onEventModified)
+        accepted = storage->onEventModified(*this);
     if (!accepted && m_saved) {
         m_times = m_saved->times;
         body() = m_saved->body;
     }
     m_saved.reset();
-    m_storage->timesChanged(this);
-    m_storage->changed();
+    storage->timesChanged(this);
+    storage->changed();
 }
 
 void SchedulerEvent::cancel() {
@@ -94,6 +99,76 @@ void SchedulerEvent::cancel() {
     }
     m_saved.reset();
     m_editing = 0;
+}
+
+const RecurrenceInfo& RecurrenceBox::defaults() {
+    static const RecurrenceInfo info;
+    return info;
+}
+
+IdText& IdText::operator=(const IdText& other) {
+    if (this == &other)
+        return *this;
+    m_number = other.m_number;
+    QString* text = other.m_text ? new QString(*other.m_text) : nullptr;
+    delete m_text;
+    m_text = text;
+    return *this;
+}
+
+namespace {
+// A decimal number without sign or leading zeros that fits 18 digits: its text comes back exactly.
+qint64 plainNumber(QStringView text) {
+    const qsizetype n = text.size();
+    if (n == 0 || n > 18 || (n > 1 && text[0] == u'0'))
+        return -1;
+    qint64 value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+} // namespace
+
+QString IdText::get() const {
+    if (m_text)
+        return *m_text;
+    return m_number >= 0 ? QString::number(m_number) : QString();
+}
+
+void IdText::set(const QString& text) {
+    delete m_text;
+    m_text = nullptr;
+    m_number = plainNumber(text);
+    if (m_number < 0 && !text.isNull())
+        m_text = new QString(text);
+}
+
+void IdText::set(qint64 number) {
+    delete m_text;
+    m_text = nullptr;
+    m_number = number;
+    if (number < 0) {
+        m_text = new QString(QString::number(number));
+        m_number = -1;
+    }
+}
+
+bool IdText::equals(const QString& text) const {
+    if (m_text)
+        return *m_text == text;
+    if (m_number < 0)
+        return text.isEmpty();
+    char16_t digits[20];
+    int n = 20;
+    qint64 v = m_number;
+    do {
+        digits[--n] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    return QStringView(digits + n, 20 - n) == QStringView(text);
 }
 
 CustomValues& CustomValues::operator=(const CustomValues& other) {

@@ -42,13 +42,56 @@ private:
     std::array<Value, kMaxCustomFields> m_value{};
 };
 
+// A row ID kept small: a plain decimal number sits inline, any other text in a QString of its own.
+class IdText {
+public:
+    IdText() = default;
+    IdText(const IdText& other) { *this = other; }
+    IdText& operator=(const IdText& other);
+    ~IdText() { delete m_text; }
+    QString get() const;
+    void set(const QString& text);
+    void set(qint64 number);
+    bool equals(const QString& text) const;
+
+private:
+    qint64 m_number = -1;      // -1: no number
+    QString* m_text = nullptr; // set when the text is not a plain number
+};
+
+// Recurrence values that only a series carries; other events read the defaults.
+class RecurrenceBox {
+public:
+    RecurrenceBox() = default;
+    RecurrenceBox(const RecurrenceBox& other) { *this = other; }
+    RecurrenceBox& operator=(const RecurrenceBox& other) {
+        if (this != &other)
+            m_info = other.m_info ? std::make_unique<RecurrenceInfo>(*other.m_info) : nullptr;
+        return *this;
+    }
+    const RecurrenceInfo& get() const { return m_info ? *m_info : defaults(); }
+    RecurrenceInfo& edit() {
+        if (!m_info)
+            m_info = std::make_unique<RecurrenceInfo>();
+        return *m_info;
+    }
+
+private:
+    static const RecurrenceInfo& defaults();
+    std::unique_ptr<RecurrenceInfo> m_info;
+};
+
 // One entry of the storage, or a display copy of one (see SchedulerStorage::getEvents).
 // Dates are date serials. Changes are made between beginEditing() and endEditing() and reach the
 // storage with post(); cancel() takes back what was changed since beginEditing().
 class SchedulerEvent {
 public:
-    int id() const { return m_id; }
-    SchedulerStorage* storage() const { return m_storage; }
+    SchedulerEvent(const SchedulerEvent&) = delete;
+    SchedulerEvent& operator=(const SchedulerEvent&) = delete;
+    ~SchedulerEvent();
+
+    int id() const { return stored().id; }
+    SchedulerStorage* storage() const { return stored().storage; }
 
     QString caption() const { return m_body->caption; }
     void setCaption(const QString& caption) { body().caption = caption; }
@@ -75,15 +118,18 @@ public:
     bool isRecurring() const { return m_times.type != EventType::None; }
     RecurrenceInfo& recurrenceInfo() {
         timesChanged();
-        return body().recurrence;
+        return body().recurrence.edit();
     }
-    const RecurrenceInfo& recurrenceInfo() const { return m_body->recurrence; }
+    const RecurrenceInfo& recurrenceInfo() const { return m_body->recurrence.get(); }
     int recurrenceIndex() const { return m_times.recurrenceIndex; }
     void setRecurrenceIndex(int index) { m_times.recurrenceIndex = index; }
     // Storage ID of the series, for changed and deleted occurrences; 0 otherwise.
-    int parentId() const { return m_parentId; }
-    QString resourceId() const { return m_body->resourceId; }
-    void setResourceId(const QString& id) { body().resourceId = id; }
+    int parentId() const { return stored().parentId; }
+    QString resourceId() const { return m_body->resourceId.get(); }
+    void setResourceId(const QString& id) { body().resourceId.set(id); }
+    void setResourceId(qint64 id) { body().resourceId.set(id); }
+    // resourceId() == id without building the text, for loops over many events.
+    bool hasResourceId(const QString& id) const { return m_body->resourceId.equals(id); }
     bool reminder() const { return m_body->reminder; }
     void setReminder(bool on) { body().reminder = on; }
     double reminderDate() const { return m_body->reminderDate; }
@@ -102,11 +148,11 @@ public:
     SchedulerEvent* source() const { return m_source ? m_source : const_cast<SchedulerEvent*>(this); }
     SchedulerEvent* pattern() const;
     bool isDisplayCopy() const { return m_source != nullptr; }
-    bool isNew() const { return m_new; }
+    bool isNew() const { return !m_source && stored().isNew; }
 
-    // The changed and deleted occurrences of a series.
-    const std::vector<SchedulerEvent*>& exceptions() const { return m_exceptions; }
-    bool hasExceptions() const { return !m_exceptions.empty(); }
+    // The changed and deleted occurrences of a series; a display copy has none of its own.
+    const std::vector<SchedulerEvent*>& exceptions() const;
+    bool hasExceptions() const { return !exceptions().empty(); }
     RecurrenceValidStatus validStatus() const;
     OccurrenceCalculator calculator() const;
 
@@ -131,42 +177,59 @@ private:
     // gives it a copy of its own.
     struct Body {
         QString caption;
-        bool allDay = false;
-        int state = 0;
-        RecurrenceInfo recurrence;
-        QString resourceId;
-        bool reminder = false;
+        RecurrenceBox recurrence;
+        IdText resourceId;
         double reminderDate = 0;
         int reminderMinutes = 15;
+        int state = 0;
+        bool allDay = false;
+        bool reminder = false;
         CustomValues custom;
     };
     struct Saved {
         Times times;
         Body body;
     };
-    // A stored event whose body lives beside it in the storage's memory.
-    SchedulerEvent(SchedulerStorage* storage, Body* body);
+    // What only a stored event has; display copies read their source's.
+    struct Stored {
+        SchedulerStorage* storage = nullptr;
+        quint64 order = 0; // insertion order in the storage, kept by its queries
+        std::unique_ptr<std::vector<SchedulerEvent*>> exceptions;
+        int id = 0;
+        int parentId = 0;
+        int indexSlot = -1;    // place in the storage's time index
+        bool isNew = true;
+        bool inRecent = false; // changed since the index was built
+    };
+    // A stored event lives in one of the storage's slots beside what only it has and its body.
+    struct Slot;
+    // A stored event, in its slot.
+    explicit SchedulerEvent(Body* body) : m_body(body) {}
     // A display copy of source with its own times.
-    SchedulerEvent(SchedulerEvent* source, const Times& times, SchedulerEvent* patternLink);
+    SchedulerEvent(SchedulerEvent* source, const Times& times, SchedulerEvent* patternLink)
+        : m_body(source->m_body), m_times(times), m_source(source), m_patternLink(patternLink) {}
+    Stored& stored() const;
     Body& body();
     void timesChanged();
 
-    SchedulerStorage* m_storage;
-    int m_id = 0;
-    int m_parentId = 0;
-    bool m_new = true;
-    int m_editing = 0;
-    quint64 m_order = 0;     // insertion order in the storage, kept by its queries
-    int m_indexSlot = -1;    // place in the storage's time index
-    bool m_inRecent = false; // changed since the index was built
+    const Body* m_body;
     Times m_times;
-    Body* m_inlineBody = nullptr;    // a stored event's, beside it
-    std::unique_ptr<Body> m_ownBody; // a display copy's once a setter ran
-    const Body* m_body = nullptr;
-    std::unique_ptr<Saved> m_saved; // only while editing
     SchedulerEvent* m_source = nullptr;
     SchedulerEvent* m_patternLink = nullptr;
-    std::vector<SchedulerEvent*> m_exceptions;
+    std::unique_ptr<Saved> m_saved; // only while editing
+    int m_editing = 0;
+    bool m_ownsBody = false; // a display copy's, once a setter ran
 };
+
+struct SchedulerEvent::Slot {
+    SchedulerEvent event; // first: the slot's address is the event's
+    Stored stored;
+    Body body;
+    explicit Slot(SchedulerStorage* storage) : event(&body) { stored.storage = storage; }
+};
+
+inline SchedulerEvent::Stored& SchedulerEvent::stored() const {
+    return reinterpret_cast<Slot*>(source())->stored;
+}
 
 } // namespace qv

@@ -21,8 +21,8 @@ SchedulerStorage::~SchedulerStorage() {
 }
 
 void SchedulerStorage::SlotDeleter::operator()(SchedulerEvent* e) const {
-    SchedulerStorage* storage = e->m_storage;
     Slot* slot = reinterpret_cast<Slot*>(e);
+    SchedulerStorage* storage = slot->stored.storage;
     slot->~Slot();
     storage->m_freeSlots.push_back(slot);
 }
@@ -49,7 +49,7 @@ SchedulerEvent* SchedulerStorage::createEvent() {
         memory = m_slotBlocks.back().get() + sizeof(Slot) * m_slotsUsed++;
     }
     Owned e(&(new (memory) Slot(this))->event);
-    e->m_id = m_nextId++;
+    e->stored().id = m_nextId++;
     m_pending.push_back(std::move(e));
     return m_pending.back().get();
 }
@@ -62,7 +62,7 @@ SchedulerEvent* SchedulerStorage::createOccurrence(SchedulerEvent* pattern, doub
     e->body() = *pattern->m_body;
     e->m_times = {start, start + pattern->duration(), type, pattern->calculator().indexOf(start)};
     e->m_patternLink = pattern;
-    e->m_parentId = pattern->id();
+    e->stored().parentId = pattern->id();
     return e;
 }
 
@@ -78,11 +78,19 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
         return;
     Owned owned = std::move(*it);
     m_pending.erase(it);
-    owned->m_new = false;
-    owned->m_order = m_nextOrder++;
-    if ((owned->eventType() == EventType::Custom || owned->eventType() == EventType::Exception) && owned->m_patternLink)
-        owned->m_patternLink->m_exceptions.push_back(event);
-    m_byId.insert(owned->m_id, event);
+    SchedulerEvent::Stored& stored = owned->stored();
+    stored.isNew = false;
+    stored.order = m_nextOrder++;
+    if ((owned->eventType() == EventType::Custom || owned->eventType() == EventType::Exception) && owned->m_patternLink) {
+        auto& list = owned->m_patternLink->stored().exceptions;
+        if (!list)
+            list = std::make_unique<std::vector<SchedulerEvent*>>();
+        list->push_back(event);
+    }
+    const std::size_t slot = std::size_t(stored.id - m_idBase);
+    if (slot >= m_byId.size())
+        m_byId.resize(slot + 1, nullptr);
+    m_byId[slot] = event;
     m_events.push_back(std::move(owned));
     timesChanged(event);
     if (onEventInserted)
@@ -92,14 +100,16 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
 
 void SchedulerStorage::removeStored(SchedulerEvent* event) {
     if (SchedulerEvent* p = event->m_patternLink) {
-        auto& list = p->m_exceptions;
-        list.erase(std::remove(list.begin(), list.end(), event), list.end());
+        if (auto& list = p->stored().exceptions)
+            list->erase(std::remove(list->begin(), list->end(), event), list->end());
     }
-    for (SchedulerEvent* ex : event->m_exceptions)
+    for (SchedulerEvent* ex : event->exceptions())
         ex->m_patternLink = nullptr;
-    m_byId.remove(event->m_id);
+    const qint64 slot = qint64(event->id()) - m_idBase;
+    if (slot >= 0 && slot < qint64(m_byId.size()))
+        m_byId[std::size_t(slot)] = nullptr;
     unindex(event);
-    if (event->m_inRecent)
+    if (event->stored().inRecent)
         m_recent.erase(std::remove(m_recent.begin(), m_recent.end(), event), m_recent.end());
     auto it = std::find_if(m_events.begin(), m_events.end(), [&](const auto& p) { return p.get() == event; });
     if (it != m_events.end())
@@ -107,10 +117,10 @@ void SchedulerStorage::removeStored(SchedulerEvent* event) {
 }
 
 bool SchedulerStorage::deleteEvent(SchedulerEvent* event) {
-    if (!event || event->m_new || event->m_source)
+    if (!event || event->m_source || event->stored().isNew)
         return false;
     if (event->eventType() == EventType::Pattern) {
-        const std::vector<SchedulerEvent*> exceptions = event->m_exceptions;
+        const std::vector<SchedulerEvent*> exceptions = event->exceptions();
         for (SchedulerEvent* ex : exceptions) {
             if (!onEventDeleted || onEventDeleted(*ex))
                 removeStored(ex);
@@ -159,6 +169,7 @@ void SchedulerStorage::clear() {
     m_events.clear();
     m_pending.clear();
     m_byId.clear();
+    m_idBase = m_nextId;
     changed();
 }
 
@@ -252,8 +263,8 @@ void SchedulerStorage::timesChanged(SchedulerEvent* event) {
     if (!m_index.valid)
         return;
     unindex(event);
-    if (!event->m_inRecent) {
-        event->m_inRecent = true;
+    if (!event->stored().inRecent) {
+        event->stored().inRecent = true;
         m_recent.push_back(event);
     }
     // Past a point a fresh index is cheaper than the events kept aside.
@@ -261,16 +272,29 @@ void SchedulerStorage::timesChanged(SchedulerEvent* event) {
         m_index.valid = false;
 }
 
+void SchedulerStorage::updateLeaf(std::size_t leaf) const {
+    TimeIndex& x = m_index;
+    double end = kNoEnd;
+    const std::size_t first = leaf * kSpansPerLeaf;
+    const std::size_t last = std::min(first + kSpansPerLeaf, x.spans.size());
+    for (std::size_t i = first; i < last; ++i)
+        end = std::max(end, x.spans[i].end);
+    std::size_t node = x.leaves + leaf;
+    x.maxEnd[node] = end;
+    for (node /= 2; node >= 1; node /= 2)
+        x.maxEnd[node] = std::max(x.maxEnd[2 * node], x.maxEnd[2 * node + 1]);
+}
+
 void SchedulerStorage::unindex(SchedulerEvent* event) const {
-    const int slot = event->m_indexSlot;
+    SchedulerEvent::Stored& stored = event->stored();
+    const int slot = stored.indexSlot;
     if (slot < 0 || !m_index.valid)
         return;
-    event->m_indexSlot = -1;
-    m_index.spans[std::size_t(slot)].event = nullptr;
-    std::size_t node = m_index.leaves + std::size_t(slot);
-    m_index.maxEnd[node] = kNoEnd;
-    for (node /= 2; node >= 1; node /= 2)
-        m_index.maxEnd[node] = std::max(m_index.maxEnd[2 * node], m_index.maxEnd[2 * node + 1]);
+    stored.indexSlot = -1;
+    Span& span = m_index.spans[std::size_t(slot)];
+    span.event = nullptr;
+    span.end = kNoEnd;
+    updateLeaf(std::size_t(slot) / kSpansPerLeaf);
 }
 
 void SchedulerStorage::prepareIndex() const {
@@ -285,8 +309,9 @@ void SchedulerStorage::buildIndex() const {
     x.spans.reserve(m_events.size());
     for (const auto& owned : m_events) {
         SchedulerEvent* e = owned.get();
-        e->m_indexSlot = -1;
-        e->m_inRecent = false;
+        SchedulerEvent::Stored& stored = e->stored();
+        stored.indexSlot = -1;
+        stored.inRecent = false;
         switch (e->eventType()) {
         case EventType::None:
         case EventType::Custom:
@@ -305,11 +330,12 @@ void SchedulerStorage::buildIndex() const {
         }
     }
     std::sort(x.spans.begin(), x.spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
-    x.leaves = std::bit_ceil(std::max<std::size_t>(x.spans.size(), 1));
+    x.leaves = std::bit_ceil(std::max<std::size_t>((x.spans.size() + kSpansPerLeaf - 1) / kSpansPerLeaf, 1));
     x.maxEnd.assign(2 * x.leaves, kNoEnd);
     for (std::size_t i = 0; i < x.spans.size(); ++i) {
-        x.spans[i].event->m_indexSlot = int(i);
-        x.maxEnd[x.leaves + i] = x.spans[i].end;
+        x.spans[i].event->stored().indexSlot = int(i);
+        double& leaf = x.maxEnd[x.leaves + i / kSpansPerLeaf];
+        leaf = std::max(leaf, x.spans[i].end);
     }
     for (std::size_t node = x.leaves - 1; node >= 1; --node)
         x.maxEnd[node] = std::max(x.maxEnd[2 * node], x.maxEnd[2 * node + 1]);
@@ -325,7 +351,7 @@ void SchedulerStorage::expand(double start, double finish, const Emit& out) cons
     m_hits.clear();
     auto hit = [&](const Span& s) {
         if (s.event)
-            m_hits.emplace_back(s.event->m_order, &s);
+            m_hits.emplace_back(s.event->stored().order, &s);
     };
     // Spans starting inside the window all reach into it; those starting before it only when
     // their end lies past its start, which the tree answers without visiting the rest.
@@ -343,13 +369,16 @@ void SchedulerStorage::expand(double start, double finish, const Emit& out) cons
     Node stack[64];
     int depth = 0;
     if (before > 0)
-        stack[depth++] = {1, 0, x.leaves};
+        stack[depth++] = {1, 0, x.leaves * kSpansPerLeaf};
     while (depth > 0) {
         const Node n = stack[--depth];
         if (n.first >= before || x.maxEnd[n.node] <= start)
             continue;
-        if (n.width == 1) {
-            hit(x.spans[n.first]);
+        if (n.width == kSpansPerLeaf) {
+            for (std::size_t i = n.first; i < std::min(n.first + kSpansPerLeaf, before); ++i) {
+                if (x.spans[i].end > start)
+                    hit(x.spans[i]);
+            }
             continue;
         }
         const std::size_t half = n.width / 2;
@@ -381,8 +410,9 @@ void SchedulerStorage::expand(double start, double finish, const Emit& out) cons
             own.emplace(e->calculator());
         const OccurrenceCalculator& calc = own ? *own : x.calculators[std::size_t(span->series)];
         const double duration = calc.duration();
+        const std::vector<SchedulerEvent*>& exceptions = e->exceptions();
         calc.forEach(start - duration, finish, [&](int index, double s) {
-            for (const SchedulerEvent* ex : e->m_exceptions) {
+            for (const SchedulerEvent* ex : exceptions) {
                 if (ex->recurrenceIndex() == index)
                     return;
             }

@@ -2,7 +2,6 @@
 
 #include "platform/scheduler/SchedulerEvent.h"
 
-#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -67,7 +66,10 @@ public:
 
     int eventCount() const { return int(m_events.size()); }
     SchedulerEvent* event(int index) const { return m_events[std::size_t(index)].get(); }
-    SchedulerEvent* eventById(int id) const { return m_byId.value(id, nullptr); }
+    SchedulerEvent* eventById(int id) const {
+        const qint64 i = qint64(id) - m_idBase;
+        return i >= 0 && i < qint64(m_byId.size()) ? m_byId[std::size_t(i)] : nullptr;
+    }
 
     // Removes a stored event (a series with its exceptions), asking onEventDeleted for each;
     // an event whose handler refuses stays. True when the event itself went.
@@ -124,22 +126,24 @@ private:
     void unindex(SchedulerEvent* event) const;
 
     // Single events and changed occurrences by start (end = the later of start and finish), and
-    // series by their first start (end = past their last occurrence), each with a tree of the
-    // greatest end below every node, so that a window finds the spans reaching into it without
+    // series by their first start (end = past their last occurrence), with a tree of the greatest
+    // end in every group of spans, so that a window finds the spans reaching into it without
     // looking at the others. Events changed since the build are kept aside in m_recent.
     struct Span {
         double start;
-        double end;
+        double end;            // kNoEnd once the event changed or went
         SchedulerEvent* event; // nullptr once the event changed or went
         int series;            // index into m_calculators, -1 for single events
     };
+    static constexpr std::size_t kSpansPerLeaf = 8;
     struct TimeIndex {
         std::vector<Span> spans;
-        std::vector<double> maxEnd; // implicit binary tree, leaves from `leaves` on
+        std::vector<double> maxEnd; // implicit binary tree, leaves (kSpansPerLeaf spans each) from `leaves` on
         std::size_t leaves = 0;
         std::vector<OccurrenceCalculator> calculators;
         bool valid = false;
     };
+    void updateLeaf(std::size_t leaf) const;
     mutable TimeIndex m_index;
     mutable std::vector<SchedulerEvent*> m_recent;
     mutable std::vector<std::pair<quint64, const Span*>> m_hits;
@@ -149,11 +153,7 @@ private:
     QStringList m_customFields;
     // Stored events live with their bodies in blocks of slots; a slot freed by a deletion or a
     // clear is used again, so a reload neither allocates nor touches new memory.
-    struct Slot {
-        SchedulerEvent event; // first: the slot's address is the event's
-        SchedulerEvent::Body body;
-        explicit Slot(SchedulerStorage* storage) : event(storage, &body) {}
-    };
+    using Slot = SchedulerEvent::Slot;
     struct SlotDeleter {
         void operator()(SchedulerEvent* e) const;
     };
@@ -165,7 +165,10 @@ private:
 
     std::vector<Owned> m_events;
     std::vector<Owned> m_pending;
-    QHash<int, SchedulerEvent*> m_byId;
+    // Stored events by ID, from m_idBase on: IDs are handed out in order and never again, and a
+    // clear drops every earlier one.
+    std::vector<SchedulerEvent*> m_byId;
+    int m_idBase = 1;
     int m_nextId = 1;
     int m_updating = 0;
     bool m_dirty = false;

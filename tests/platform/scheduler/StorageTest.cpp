@@ -179,3 +179,74 @@ TEST(CustomValues, ComeBackAsTheyWentIn) {
 }
 
 } // namespace
+
+namespace {
+
+// Row IDs are kept as numbers where that gives back the very same text; any other text is kept as
+// it came, null and empty apart.
+TEST(ResourceIds, ComeBackAsTheyWentIn) {
+    const QStringList ids = {QString(),
+                             QStringLiteral(""),
+                             QStringLiteral("0"),
+                             QStringLiteral("7"),
+                             QStringLiteral("12345"),
+                             QStringLiteral("007"),
+                             QStringLiteral("-5"),
+                             QStringLiteral("+5"),
+                             QStringLiteral(" 12"),
+                             QStringLiteral("1e3"),
+                             QStringLiteral("abc"),
+                             QStringLiteral("123456789012345678"),
+                             QStringLiteral("1234567890123456789"),
+                             QStringLiteral("99999999999999999999"),
+                             QStringLiteral("\u0661\u0662")};
+    SchedulerStorage storage;
+    for (const QString& id : ids) {
+        SCOPED_TRACE(qPrintable(id));
+        SchedulerEvent* e = storage.createEvent();
+        e->setResourceId(id);
+        EXPECT_EQ(e->resourceId(), id);
+        EXPECT_EQ(e->resourceId().isNull(), id.isNull());
+        for (const QString& other : ids)
+            EXPECT_EQ(e->hasResourceId(other), other == id) << qPrintable(other);
+        storage.discard(e);
+    }
+    for (qint64 n : {qint64(0), qint64(42), qint64(-3), std::numeric_limits<qint64>::max()}) {
+        SchedulerEvent* e = storage.createEvent();
+        e->setResourceId(n);
+        EXPECT_EQ(e->resourceId(), QString::number(n));
+        EXPECT_TRUE(e->hasResourceId(QString::number(n)));
+        EXPECT_FALSE(e->hasResourceId(QString::number(n) + QLatin1Char('0')));
+        storage.discard(e);
+    }
+}
+
+// IDs are never handed out twice; a clear forgets every earlier one.
+TEST(StorageIds, LookUpOnlyWhatIsStored) {
+    SchedulerStorage storage;
+    std::vector<SchedulerEvent*> events;
+    for (int i = 0; i < 5; ++i) {
+        events.push_back(storage.createEvent());
+        if (i != 2)
+            events.back()->post();
+    }
+    EXPECT_EQ(storage.eventById(events[0]->id()), events[0]);
+    EXPECT_EQ(storage.eventById(events[4]->id()), events[4]);
+    EXPECT_EQ(storage.eventById(events[2]->id()), nullptr); // never posted
+    const int gone = events[3]->id();
+    storage.deleteEvent(events[3]);
+    EXPECT_EQ(storage.eventById(gone), nullptr);
+    EXPECT_EQ(storage.eventById(0), nullptr);
+    EXPECT_EQ(storage.eventById(-1), nullptr);
+    EXPECT_EQ(storage.eventById(1000), nullptr);
+    const int before = events[4]->id();
+    storage.clear();
+    EXPECT_EQ(storage.eventById(before), nullptr);
+    SchedulerEvent* e = storage.createEvent();
+    e->post();
+    EXPECT_GT(e->id(), before);
+    EXPECT_EQ(storage.eventById(e->id()), e);
+    EXPECT_EQ(storage.eventById(before), nullptr);
+}
+
+} // namespace
