@@ -49,25 +49,37 @@ void StorageEntrySource::prepareWindow(const QDate& first, const QDate& last, in
         return;
     const double from = qv::toDateSerial(first);
     const int days = int(first.daysTo(last)) + 1;
-    m_storage->visitEvents(from - kMargin, from + days + kMargin, m_filter, [&](const qv::SchedulerEvent& e) {
-        m_items.push_back({keyOf(e.start()), e.start(), e.finish(), e.source()});
-    });
     m_firstDay = qint64(from);
     m_days.resize(std::size_t(days));
-    // The day rule: it starts no later than the day's last millisecond and ends no earlier than
-    // its first one past midnight.
-    for (int i = 0; i < int(m_items.size()); ++i) {
-        const Item& item = m_items[std::size_t(i)];
-        const qint64 lastDay = std::min<qint64>(floorDiv(keyOf(item.finish) - 1, kMsPerDay) - m_firstDay, days - 1);
-        for (qint64 d = std::max<qint64>(floorDiv(item.key, kMsPerDay) - m_firstDay, 0); d <= lastDay; ++d)
-            m_days[std::size_t(d)].emplace_back(item.key, i);
-    }
-    // Only the first perDay of a day are ever shown; ties keep the storage's order.
-    for (auto& day : m_days) {
-        const auto end = day.begin() + std::min<std::ptrdiff_t>(std::max(perDay, 0), std::ptrdiff_t(day.size()));
-        std::partial_sort(day.begin(), end, day.end());
-        day.erase(end, day.end());
-    }
+    const std::size_t keep = std::size_t(std::max(perDay, 0));
+    // Each day keeps only its first perDay copies (by start, ties in the storage's order) in a
+    // max-heap while the storage is visited; a copy no day keeps is not stored at all.
+    m_storage->visitEvents(from - kMargin, from + days + kMargin, m_filter, [&](const qv::SchedulerEvent& e) {
+        const qint64 key = keyOf(e.start());
+        // The day rule: it starts no later than the day's last millisecond and ends no earlier
+        // than its first one past midnight.
+        const qint64 lastDay = std::min<qint64>(floorDiv(keyOf(e.finish()) - 1, kMsPerDay) - m_firstDay, days - 1);
+        const std::pair<qint64, int> entry(key, int(m_items.size()));
+        bool kept = false;
+        for (qint64 d = std::max<qint64>(floorDiv(key, kMsPerDay) - m_firstDay, 0); d <= lastDay; ++d) {
+            auto& day = m_days[std::size_t(d)];
+            if (day.size() < keep) {
+                day.push_back(entry);
+                std::push_heap(day.begin(), day.end());
+            } else if (keep > 0 && entry < day.front()) {
+                std::pop_heap(day.begin(), day.end());
+                day.back() = entry;
+                std::push_heap(day.begin(), day.end());
+            } else {
+                continue;
+            }
+            kept = true;
+        }
+        if (kept)
+            m_items.push_back({key, e.start(), e.finish(), e.source()});
+    });
+    for (auto& day : m_days)
+        std::sort_heap(day.begin(), day.end());
     m_prepared = true;
 }
 

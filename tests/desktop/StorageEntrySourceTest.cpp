@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 void add(qv::SchedulerStorage& storage, const QString& caption, const QDateTime& start, const QDateTime& finish,
@@ -55,4 +57,44 @@ TEST(StorageEntrySource, DayEntriesFromTheStorage) {
     for (const CalendarEntry& e : source.entriesOfDay(day))
         shown += entryTouchesDay(e, day) ? 1 : 0;
     EXPECT_EQ(shown, 1);
+}
+
+// A prepared window gives each day its first perDay entries in start order, ties in the storage's
+// order: what the day's own list gives once sorted the same way and cut.
+TEST(StorageEntrySource, APreparedWindowKeepsEachDaysFirstEntries) {
+    qv::SchedulerStorage storage({QStringLiteral("Completion")});
+    const QDate first(2025, 3, 30);
+    for (int i = 0; i < 120; ++i) {
+        const QDate d = first.addDays((i * 7) % 12);
+        const QTime at(8 + (i * 5) % 4, (i % 3) * 20); // many equal starts
+        add(storage, QStringLiteral("E%1").arg(i), QDateTime(d, at), QDateTime(d, at.addSecs(3600)), false, 0);
+    }
+    add(storage, QStringLiteral("weeks"), QDateTime(first.addDays(-3), QTime(7, 0)),
+        QDateTime(first.addDays(9), QTime(6, 0)), false, 0);
+    add(storage, QStringLiteral("all day"), QDateTime(first.addDays(2), QTime(0, 0)),
+        QDateTime(first.addDays(3), QTime(0, 0)), true, 0);
+    add(storage, QStringLiteral("before"), QDateTime(first.addDays(-1), QTime(23, 0)),
+        QDateTime(first, QTime(0, 0)), false, 0);
+    const QDate last = first.addDays(10);
+    const auto captions = [](const QList<CalendarEntry>& list) {
+        QStringList out;
+        for (const CalendarEntry& e : list)
+            out << e.caption;
+        return out;
+    };
+    for (const int perDay : {0, 1, 3, 8, 1000}) {
+        StorageEntrySource plain(&storage), window(&storage);
+        window.prepareWindow(first, last, perDay);
+        for (QDate d = first; d <= last; d = d.addDays(1)) {
+            QList<CalendarEntry> expected;
+            for (const CalendarEntry& e : plain.entriesOfDay(d))
+                if (entryTouchesDay(e, d))
+                    expected.append(e);
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const CalendarEntry& a, const CalendarEntry& b) { return a.start < b.start; });
+            expected = expected.mid(0, perDay);
+            EXPECT_EQ(captions(window.entriesOfDay(d)), captions(expected)) << perDay << " " << qPrintable(d.toString());
+        }
+        window.releaseWindow();
+    }
 }
