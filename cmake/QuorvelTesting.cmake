@@ -46,5 +46,9 @@ function(quorvel_test name)
     # Tests that start the program or copy its folder need it staged first.
     if(QT_NEEDS_PROGRAM)
         add_dependencies(${name} quorvel_program_folder)
+        # End-to-end tests start and drive it with the shared helpers.
+        if(QT_LABEL STREQUAL "x11")
+            target_link_libraries(${name} PRIVATE quorvel_test_program)
+        endif()
     endif()
 endfunction()

@@ -1,7 +1,7 @@
 // The program as a user starts it: real processes on a real X server.
-#include "platform/registry/Registry.h"
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/SingleInstance.h"
+#include "ProgramX11.h"
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -70,16 +70,6 @@ protected:
         }
     }
 
-    // Settings as a returning user has them, so no first-run dialog gets in the way.
-    void returningUser(bool openAtRun) {
-        qv::Registry reg(env->registryFile());
-        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
-        reg.writeInteger("ToolbarsVersion", 4);
-        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
-        reg.writeBool("Open", openAtRun);
-        reg.writeBool("Splash", false);
-    }
-
     QProcess* start(const QStringList& args = {}) {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(env->processEnvironment());
@@ -103,7 +93,7 @@ protected:
 };
 
 TEST_F(StartupTest, SecondStartActivatesTheFirstAndEnds) {
-    returningUser(false);
+    qv::test::storeReturningUser(false);
     QProcess* first = start();
     ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }));
     const QString wallpaperBefore = settledRootWallpaper();
@@ -126,7 +116,7 @@ TEST_F(StartupTest, SecondStartActivatesTheFirstAndEnds) {
 }
 
 TEST_F(StartupTest, QuickStartsLeaveExactlyOneRunning) {
-    returningUser(false);
+    qv::test::storeReturningUser(false);
     QList<QProcess*> started;
     for (int i = 0; i < 4; ++i)
         started.append(start());
@@ -149,7 +139,7 @@ TEST_F(StartupTest, QuickStartsLeaveExactlyOneRunning) {
 }
 
 TEST_F(StartupTest, UninstallIsExactAndCaseSensitive) {
-    returningUser(false);
+    qv::test::storeReturningUser(false);
     QProcess* uninstall = start({"/uninstall"});
     ASSERT_TRUE(finished(uninstall));
     EXPECT_EQ(uninstall->exitCode(), 0);
@@ -163,7 +153,7 @@ TEST_F(StartupTest, UninstallIsExactAndCaseSensitive) {
 }
 
 TEST_F(StartupTest, MissingDatabaseEndsTheStartCleanly) {
-    returningUser(true);
+    qv::test::storeReturningUser(true);
     ASSERT_TRUE(QFile::remove(env->programFolder() + "/calendar.qvd"));
     const QString wallpaperBefore = rootWallpaper();
     QProcess* p = start();

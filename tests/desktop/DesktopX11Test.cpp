@@ -24,6 +24,7 @@
 
 #include "dialogs/DialogRecorder.h"
 #include "FakeParts.h"
+#include "ProgramX11.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -603,22 +604,11 @@ TEST_F(DesktopX11, AMonthSwitchDrawsWhatAFreshCompositionDraws) {
 
 TEST(DesktopProgram, WallpaperAtStartAndUninstall) {
     qv::test::TestEnvironment env;
-    {
-        // No window of the program may cover the root that is compared. The window settings'
-        // key says this is not a first run, which would put every option to its default.
-        qv::Registry reg;
-        ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\MainForm"), true));
-        ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options"), true));
-        reg.writeBool(QStringLiteral("Open"), false);
-        reg.writeBool(QStringLiteral("Splash"), false);
-        reg.writeBool(QStringLiteral("ShowTips"), false);
-    }
+    // No window of the program may cover the root that is compared.
+    qv::test::storeReturningUser(false);
     const QString bmp = env.programFolder() + QStringLiteral("/Quorvel.bmp");
-    QProcess program;
-    program.setProcessEnvironment(env.processEnvironment());
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(qv::test::TestEnvironment::executable(), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    qv::test::ProgramUnderTest program(env);
+    ASSERT_TRUE(program.start());
     const bool shown = qv::test::waitFor(
         [&] {
             const QImage file(bmp);
@@ -626,9 +616,7 @@ TEST(DesktopProgram, WallpaperAtStartAndUninstall) {
         },
         30000);
     EXPECT_TRUE(shown) << "the root never showed " << qPrintable(bmp);
-    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QStringLiteral("PopupMenuControlsFrm (Quorvel)"), WM_CLOSE_INSTANCE,
-                                                  0, 0, 5000));
-    ASSERT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(program.end());
 
     const QString picture = env.root() + QStringLiteral("/mine.png");
     QImage img(30, 20, QImage::Format_RGB32);
@@ -641,11 +629,10 @@ TEST(DesktopProgram, WallpaperAtStartAndUninstall) {
         reg.writeString(QStringLiteral("BackgroundPicturePath"), picture);
         reg.writeInteger(QStringLiteral("BackgroundPicturePosition"), 4); // Tile
     }
-    QProcess uninstall;
-    uninstall.setProcessEnvironment(env.processEnvironment());
-    uninstall.start(qv::test::TestEnvironment::executable(), {QStringLiteral("/uninstall")});
-    ASSERT_TRUE(uninstall.waitForFinished(20000));
-    EXPECT_EQ(uninstall.exitCode(), 0);
+    qv::test::ProgramUnderTest uninstall(env);
+    ASSERT_TRUE(uninstall.start({QStringLiteral("/uninstall")}, QProcess::SeparateChannels));
+    ASSERT_TRUE(uninstall.process().waitForFinished(20000));
+    EXPECT_EQ(uninstall.process().exitCode(), 0);
     const qv::CurrentWallpaper now = qv::wallpaperBackend()->current();
     EXPECT_EQ(now.kind, qv::CurrentWallpaper::Kind::File);
     EXPECT_EQ(now.path, picture);
@@ -666,14 +653,9 @@ TEST(DesktopProgram, PictureChangerTurnsThroughTheFolder) {
         ASSERT_TRUE(img.save(folder + QLatin1Char('/') + name));
     }
     const QString calendarKey = QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar");
+    qv::test::storeReturningUser(false);
     {
-        qv::Registry reg; // not a first run: that would put every option to its default
-        ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\MainForm"), true));
-        ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options"), true));
-        reg.writeBool(QStringLiteral("Open"), false);
-        reg.writeBool(QStringLiteral("Splash"), false);
-        reg.writeBool(QStringLiteral("ShowTips"), false);
-        reg.closeKey();
+        qv::Registry reg;
         ASSERT_TRUE(reg.openKey(calendarKey, true));
         reg.writeInteger(QStringLiteral("BackgroundMode"), 2);
         reg.writeString(QStringLiteral("BackgroundFolderPath"), folder);
@@ -703,18 +685,13 @@ TEST(DesktopProgram, PictureChangerTurnsThroughTheFolder) {
         const QImage root = captureRoot();
         return root.isNull() ? QRgb(0) : root.pixel(root.width() - 3, root.height() - 3);
     };
-    QProcess program;
-    program.setProcessEnvironment(env.processEnvironment());
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(qv::test::TestEnvironment::executable(), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    qv::test::ProgramUnderTest program(env);
+    ASSERT_TRUE(program.start());
     EXPECT_TRUE(qv::test::waitFor([&] { return corner() == blue && savedPicture() == QStringLiteral("b.png"); }, 30000))
         << "picture saved: " << qPrintable(savedPicture());
     EXPECT_TRUE(qv::test::waitFor([&] { return corner() == red && savedPicture() == QStringLiteral("a.png"); }, 30000))
         << "picture saved: " << qPrintable(savedPicture());
-    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QStringLiteral("PopupMenuControlsFrm (Quorvel)"), WM_CLOSE_INSTANCE,
-                                                  0, 0, 5000));
-    ASSERT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(program.end());
 }
 
 // Two monitors: the parent sets them up with xrandr and runs the checks in a child process,

@@ -1,93 +1,33 @@
 // The real program under Xvfb: in a new entry's note, Replace All from Ctrl+H changes every match; the
 // entry is applied and its stored note holds the result.
-#include "app/WinMain.h"
 #include "platform/db/Database.h"
 #include "platform/registry/Registry.h"
 #include "platform/richtext/NoteStream.h"
-#include "platform/winmsg/Messages.h"
-#include "platform/winmsg/SingleInstance.h"
 #include "Accessibility.h"
+#include "ProgramX11.h"
 #include "TestEnvironment.h"
 
-#include <QProcess>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using qv::test::AccessibleNode;
 using qv::test::clickNode;
+using qv::test::focusWindow;
 using qv::test::programWindow;
-
-QString xdotool(const QStringList& args) {
-    QProcess x;
-    x.start(QStringLiteral("xdotool"), args);
-    x.waitForFinished(30000);
-    return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
-}
-
-bool focusWindow(const QString& title) {
-    QString id;
-    const bool found = qv::test::waitFor(
-        [&] {
-            for (const QString& w : xdotool({"search", "--onlyvisible", "--name", "."}).split('\n'))
-                if (!w.isEmpty() && xdotool({"getwindowname", w}) == title) {
-                    id = w;
-                    return true;
-                }
-            return false;
-        },
-        20000);
-    if (found) {
-        xdotool({"windowactivate", "--sync", id});
-        xdotool({"windowfocus", "--sync", id});
-    }
-    return found;
-}
-
-// The window of the program that shows this label.
-AccessibleNode windowWithLabel(const QDBusConnection& bus, const QString& text) {
-    const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
-                                 QStringLiteral("/org/a11y/atspi/accessible/root"));
-    for (const AccessibleNode& app : desktop.children())
-        if (app.name() == QLatin1String("Quorvel"))
-            for (const AccessibleNode& w : app.children())
-                if (!w.findNamed(QStringLiteral("label"), text).isNull())
-                    return w;
-    return {};
-}
+using qv::test::windowWithLabel;
+using qv::test::xdotool;
 
 TEST(NoteToolsProgram, ReplaceAllReachesTheStoredNote) {
     qv::test::TestEnvironment env;
-    {
-        qv::Registry reg(env.registryFile());
-        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
-        reg.writeInteger("ToolbarsVersion", 4);
-        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
-        reg.writeBool("Open", true);
-        reg.writeBool("Splash", false);
-        reg.writeBool("ShowTips", false);
-    }
-    QProcessEnvironment penv = env.processEnvironment();
-    penv.remove(QStringLiteral("QUORVEL_DIALOG_LOG")); // the dialogs on screen
-    penv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    qv::test::storeReturningUser();
+    // The dialogs on screen.
+    qv::test::ProgramUnderTest program(env, qv::test::ProgramUnderTest::Dialogs::OnScreen);
+    program.enableAccessibility();
     const QDBusConnection bus = qv::test::accessibilityBus();
     ASSERT_TRUE(bus.isConnected()) << "no accessibility bus";
-    QProcess program;
-    program.setProcessEnvironment(penv);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(qv::test::TestEnvironment::executable(), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    struct Ender {
-        QProcess& p;
-        ~Ender() {
-            if (p.state() != QProcess::NotRunning) {
-                p.kill();
-                p.waitForFinished(5000);
-            }
-        }
-    } ender{program};
+    ASSERT_TRUE(program.start());
 
     ASSERT_TRUE(focusWindow(QStringLiteral("Quorvel")));
     xdotool({"key", "--clearmodifiers", "ctrl+n"});
@@ -121,9 +61,7 @@ TEST(NoteToolsProgram, ReplaceAllReachesTheStoredNote) {
     xdotool({"key", "Escape"});
     ASSERT_TRUE(qv::test::waitFor([&] { return editor().isNull(); }, 15000));
 
-    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
-                                                  0, 10000));
-    EXPECT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(program.end());
 
     qv::db::Connection db;
     db.open(env.programFolder() + QStringLiteral("/calendar.qvd"), qv::db::OpenMode::Shared);

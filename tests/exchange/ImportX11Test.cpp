@@ -1,32 +1,23 @@
 // The real program: File > Import..., a text file through the wizard's pages with the mouse, and
 // the new entries in calendar.qvd, the main grid and the wallpaper.
-#include "app/WinMain.h"
 #include "platform/db/Database.h"
-#include "platform/registry/Registry.h"
-#include "platform/winmsg/Messages.h"
-#include "platform/winmsg/SingleInstance.h"
 #include "Accessibility.h"
+#include "ProgramX11.h"
 #include "TestEnvironment.h"
 
 #include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using qv::test::accessibleDesktop;
 using qv::test::AccessibleNode;
 using qv::test::clickAt;
 using qv::test::clickNode;
 using qv::test::programWindow;
-
-void typeText(const QString& text) {
-    QProcess x;
-    x.start(QStringLiteral("xdotool"), {"type", "--delay", "5", text});
-    x.waitForFinished(30000);
-}
 
 QByteArray fileHash(const QString& path) {
     QFile f(path);
@@ -35,15 +26,7 @@ QByteArray fileHash(const QString& path) {
 
 TEST(ImportProgram, AUserImportsATextFileThroughTheWizard) {
     qv::test::TestEnvironment env;
-    {
-        qv::Registry reg(env.registryFile());
-        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
-        reg.writeInteger("ToolbarsVersion", 4);
-        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
-        reg.writeBool("Open", true);
-        reg.writeBool("Splash", false);
-        reg.writeBool("ShowTips", false);
-    }
+    qv::test::storeReturningUser();
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     const QString csv = env.root() + "/entries.csv";
     {
@@ -55,47 +38,23 @@ TEST(ImportProgram, AUserImportsATextFileThroughTheWizard) {
     }
     const QString wallpaper = env.programFolder() + "/Quorvel.bmp";
 
-    QProcessEnvironment penv = env.processEnvironment();
-    penv.remove(QStringLiteral("QUORVEL_DIALOG_LOG")); // the wizard and its message on screen
-    penv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    // The wizard and its message on screen.
+    qv::test::ProgramUnderTest program(env, qv::test::ProgramUnderTest::Dialogs::OnScreen);
+    program.enableAccessibility();
     const QDBusConnection bus = qv::test::accessibilityBus();
     ASSERT_TRUE(bus.isConnected()) << "no accessibility bus";
-    QProcess program;
-    program.setProcessEnvironment(penv);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(qv::test::TestEnvironment::executable(), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    struct Ender {
-        QProcess& p;
-        ~Ender() {
-            if (p.state() != QProcess::NotRunning) {
-                p.kill();
-                p.waitForFinished(5000);
-            }
-        }
-    } ender{program};
+    ASSERT_TRUE(program.start());
 
     const auto main = [&] { return programWindow(bus, QStringLiteral("Quorvel")); };
     ASSERT_TRUE(qv::test::waitFor([&] { return !fileHash(wallpaper).isEmpty(); }, 30000));
     const QByteArray wallpaperBefore = fileHash(wallpaper);
-    ASSERT_TRUE(clickNode(main, QStringLiteral("menu item"), QStringLiteral("File")))
+    ASSERT_TRUE(qv::test::chooseMenuItem(bus, main, QStringLiteral("File"), QStringLiteral("Import...")))
         << qPrintable(qv::test::windowNames(bus).join('|'));
-    // The open menu is a window of its own.
-    AccessibleNode item;
-    ASSERT_TRUE(qv::test::waitFor(
-        [&] {
-            const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
-                                         QStringLiteral("/org/a11y/atspi/accessible/root"));
-            item = desktop.findNamed(QStringLiteral("menu item"), QStringLiteral("Import..."));
-            return !item.isNull() && item.extents().width() > 0;
-        },
-        15000));
-    clickAt(item.extents().center());
 
     const auto wizard = [&] { return programWindow(bus, QStringLiteral("Import")); };
     ASSERT_TRUE(clickNode(wizard, QStringLiteral("text"), QStringLiteral("Source file")))
         << qPrintable(qv::test::windowNames(bus).join('|'));
-    typeText(csv);
+    qv::test::xdotool({"type", "--delay", "5", csv});
     ASSERT_TRUE(clickNode(wizard, QStringLiteral("push button"), QStringLiteral("Next")));
     // The preview shows the file's rows.
     ASSERT_TRUE(qv::test::waitFor(
@@ -114,9 +73,7 @@ TEST(ImportProgram, AUserImportsATextFileThroughTheWizard) {
     AccessibleNode message;
     ASSERT_TRUE(qv::test::waitFor(
         [&] {
-            const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
-                                         QStringLiteral("/org/a11y/atspi/accessible/root"));
-            message = desktop.find([](const AccessibleNode& n) {
+            message = accessibleDesktop(bus).find([](const AccessibleNode& n) {
                 return n.name().startsWith(QLatin1String("Entries imported: 2. Rows that could not be imported: 1"));
             });
             return !message.isNull();
@@ -125,9 +82,7 @@ TEST(ImportProgram, AUserImportsATextFileThroughTheWizard) {
         << qPrintable(qv::test::windowNames(bus).join('|'));
     {
         // The box is the one "Quorvel" window with an OK button.
-        const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
-                                     QStringLiteral("/org/a11y/atspi/accessible/root"));
-        const AccessibleNode ok = desktop.findNamed(QStringLiteral("push button"), QStringLiteral("OK"));
+        const AccessibleNode ok = accessibleDesktop(bus).findNamed(QStringLiteral("push button"), QStringLiteral("OK"));
         ASSERT_FALSE(ok.isNull());
         clickAt(ok.extents().center());
     }
@@ -148,9 +103,7 @@ TEST(ImportProgram, AUserImportsATextFileThroughTheWizard) {
         << qPrintable(main().namesBelow(QStringLiteral("cell")).join('|'));
     EXPECT_TRUE(qv::test::waitFor([&] { return fileHash(wallpaper) != wallpaperBefore; }, 15000));
 
-    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
-                                                  0, 10000));
-    EXPECT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(program.end());
     qv::db::Connection db;
     db.open(env.programFolder() + "/calendar.qvd", qv::db::OpenMode::Shared);
     qv::db::Query q(db, "SELECT count(*) FROM Calendar WHERE Title LIKE 'Imported %'");

@@ -1,17 +1,12 @@
 // The real program, started as a user starts it: the parts it installs are the real ones, and
 // every command a user can reach enabled has a handler.
 
-#include "app/WinMain.h"
-#include "platform/registry/Registry.h"
-#include "platform/winmsg/Messages.h"
-#include "platform/winmsg/SingleInstance.h"
+#include "ProgramX11.h"
 #include "TestEnvironment.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -20,19 +15,11 @@ namespace {
 
 TEST(CommandsEndToEnd, RealPartsAndNoEnabledCommandWithoutHandler) {
     qv::test::TestEnvironment env;
-    {
-        qv::Registry reg;
-        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
-        reg.writeBool("Open", false);
-        reg.writeBool("Splash", false);
-    }
+    qv::test::storeReturningUser(false);
     const QString reportPath = env.root() + QStringLiteral("/commands.json");
-    QProcessEnvironment pe = env.processEnvironment();
-    pe.insert(QStringLiteral("QUORVEL_COMMAND_REPORT"), reportPath);
-    QProcess program;
-    program.setProcessEnvironment(pe);
-    program.start(qv::test::TestEnvironment::executable(), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    qv::test::ProgramUnderTest program(env);
+    program.setVariable(QStringLiteral("QUORVEL_COMMAND_REPORT"), reportPath);
+    ASSERT_TRUE(program.start({}, QProcess::SeparateChannels));
 
     QJsonObject report;
     ASSERT_TRUE(qv::test::waitFor(
@@ -98,13 +85,7 @@ TEST(CommandsEndToEnd, RealPartsAndNoEnabledCommandWithoutHandler) {
 
     // Import is carried out by the real wizard.
     EXPECT_TRUE(find("menu:dxBarSubItemFile", "dxBarButtonImport").value("enabled").toBool());
-    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
-                                                  0, 10000));
-    EXPECT_TRUE(program.waitForFinished(20000));
-    if (program.state() != QProcess::NotRunning) {
-        program.kill();
-        program.waitForFinished(5000);
-    }
+    EXPECT_TRUE(program.end());
 }
 
 } // namespace

@@ -9,10 +9,9 @@
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
 #include "platform/registry/Registry.h"
-#include "platform/winmsg/SingleInstance.h"
-#include "platform/winmsg/Messages.h"
 #include "Accessibility.h"
 #include "CalendarRows.h"
+#include "ProgramX11.h"
 #include "TestEnvironment.h"
 #include "WallpaperCells.h"
 
@@ -20,7 +19,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
-#include <QProcess>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -34,12 +32,7 @@ using qv::test::accessibilityBus;
 using qv::test::AccessibleNode;
 using qv::test::programWindow;
 using qv::test::windowNames;
-
-bool xdotool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+using qv::test::xdotool;
 
 void clickAt(const QPoint& p, int clicks = 1) {
     xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "--repeat", QString::number(clicks),
@@ -60,14 +53,10 @@ TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
     const QPoint singleCell(dayInCell(1, 3) == QDate::currentDate() ? 2 : 1, 3);
     const QDate busy = dayInCell(busyCell.x(), busyCell.y()), empty = dayInCell(emptyCell.x(), emptyCell.y()),
                 single = dayInCell(singleCell.x(), singleCell.y());
+    qv::test::storeReturningUser(false);
     {
         qv::Registry reg(env.registryFile());
-        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
-        reg.writeInteger("ToolbarsVersion", 4);
         reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
-        reg.writeBool("Open", false);
-        reg.writeBool("Splash", false);
-        reg.writeBool("ShowTips", false);
         reg.writeBool("DeleteConfirmation", true);
     }
     const auto serial = [](const QDate& d, int h, int m = 0) { return qv::toDateSerial(QDateTime(d, QTime(h, m))); };
@@ -83,25 +72,12 @@ TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
             db, {{"Title", "Lone entry"}, {"B_Date", serial(single, 11)}, {"End_Date", serial(single, 12)}});
     }
 
-    QProcessEnvironment penv = env.processEnvironment();
-    penv.remove(QStringLiteral("QUORVEL_DIALOG_LOG")); // the confirmation is answered on screen
-    penv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    // The confirmation is answered on screen.
+    qv::test::ProgramUnderTest program(env, qv::test::ProgramUnderTest::Dialogs::OnScreen);
+    program.enableAccessibility();
     const QDBusConnection bus = accessibilityBus(); // before the program, so that it registers there
     ASSERT_TRUE(bus.isConnected()) << "no accessibility bus";
-    QProcess program;
-    program.setProcessEnvironment(penv);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(qv::test::TestEnvironment::executable(), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    struct Ender {
-        QProcess& p;
-        ~Ender() {
-            if (p.state() != QProcess::NotRunning) {
-                p.kill();
-                p.waitForFinished(5000);
-            }
-        }
-    } ender{program};
+    ASSERT_TRUE(program.start());
 
     // The program's first wallpaper carries the entries.
     ASSERT_TRUE(qv::test::waitFor([&] { return !wallpaperFile(env).isNull(); }, 30000));
@@ -184,9 +160,7 @@ TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
         10000))
         << "the editor stayed open";
 
-    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QStringLiteral("PopupMenuControlsFrm (Quorvel)"), WM_CLOSE_INSTANCE,
-                                                  0, 0, 5000));
-    ASSERT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(program.end());
 
     qv::db::Connection db;
     db.open(env.programFolder() + QStringLiteral("/calendar.qvd"), qv::db::OpenMode::Shared);

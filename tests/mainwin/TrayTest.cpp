@@ -8,6 +8,7 @@
 #include "platform/winmsg/ModalDialog.h"
 #include "platform/winmsg/SingleInstance.h"
 #include "store/DatabasesDM.h"
+#include "ProgramX11.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 
@@ -201,55 +202,29 @@ TEST_F(TrayTest, ClosingHidesToTheTrayUnlessAskedToEnd) {
 // Without a tray a start that keeps the window hidden says how to reach the program.
 TEST(TrayProgramTest, WithoutATrayAHiddenStartSaysHowToOpenTheWindow) {
     qv::test::TestEnvironment env;
-    {
-        qv::Registry reg(env.registryFile());
-        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
-        reg.writeInteger("ToolbarsVersion", 4);
-        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
-        reg.writeBool("Open", false);
-        reg.writeBool("Splash", false);
-        reg.writeBool("ShowTips", false);
-    }
+    qv::test::storeReturningUser(false);
     // No tray host (an earlier test's is gone once X says so).
     ASSERT_TRUE(qv::test::waitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 15000));
-    QProcessEnvironment pe = env.processEnvironment();
+    qv::test::ProgramUnderTest program(env);
     // No session bus, so no notification service: the program's own notice.
-    pe.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + env.root() + "/no-bus");
-    QProcess program;
-    program.setProcessEnvironment(pe);
-    program.start(qv::test::TestEnvironment::executable(), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    program.setVariable(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                        QStringLiteral("unix:path=") + env.root() + "/no-bus");
+    ASSERT_TRUE(program.start({}, QProcess::SeparateChannels));
     EXPECT_TRUE(qv::test::waitFor(
         [&] { return qv::test::readTextFile(env.dialogLog()).contains(QStringLiteral("start Quorvel again")); }, 30000))
         << qPrintable(qv::test::readTextFile(env.dialogLog()));
-    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
-                                                  0, 10000));
-    EXPECT_TRUE(program.waitForFinished(20000));
-    if (program.state() != QProcess::NotRunning) {
-        program.kill();
-        program.waitForFinished(5000);
-    }
+    EXPECT_TRUE(program.end());
 }
 
 // The program itself: the tray menu's Exit ends it.
 TEST(TrayProgramTest, TheMenusExitEndsTheProgram) {
     qv::test::TestEnvironment env;
-    {
-        qv::Registry reg(env.registryFile());
-        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
-        reg.writeInteger("ToolbarsVersion", 4);
-        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
-        reg.writeBool("Open", false);
-        reg.writeBool("Splash", false);
-        // The tip of the day would be a second mapped window.
-        reg.writeBool("ShowTips", false);
-    }
+    // No tip of the day either: it would be a second mapped window.
+    qv::test::storeReturningUser(false);
     TrayHost host;
     ASSERT_TRUE(qv::test::waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 15000));
-    QProcess program;
-    program.setProcessEnvironment(env.processEnvironment());
-    program.start(qv::test::TestEnvironment::executable(), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    qv::test::ProgramUnderTest program(env);
+    ASSERT_TRUE(program.start({}, QProcess::SeparateChannels));
     // The icon is the program's one mapped window while the main window stays hidden.
     QString id;
     ASSERT_TRUE(qv::test::waitFor(
@@ -276,12 +251,8 @@ TEST(TrayProgramTest, TheMenusExitEndsTheProgram) {
     ASSERT_TRUE(up);
     // The menu takes the keyboard: Up from the top wraps to the last item, Exit.
     run(QStringLiteral("xdotool"), {"key", "Up", "Return"});
-    EXPECT_TRUE(program.waitForFinished(15000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    if (program.state() != QProcess::NotRunning) {
-        program.kill();
-        program.waitForFinished(5000);
-    }
+    EXPECT_TRUE(program.process().waitForFinished(15000));
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
 }
 
 } // namespace

@@ -1,12 +1,9 @@
 // Printing from the real program, as a user does: File > Print, the system's printer dialog, a PDF.
-#include "app/WinMain.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
-#include "platform/registry/Registry.h"
-#include "platform/winmsg/Messages.h"
-#include "platform/winmsg/SingleInstance.h"
 #include "Accessibility.h"
 #include "CalendarRows.h"
+#include "ProgramX11.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -14,40 +11,19 @@
 #include <QFile>
 #include <QImage>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString run(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-QStringList windows(const QString& title) {
-    const QString out = run({"search", "--onlyvisible", "--name", "^" + title + "$"});
-    return out.isEmpty() ? QStringList() : out.split('\n');
-}
-
-QString waitForWindow(const QString& title, int timeoutMs = 20000) {
-    QString found;
-    qv::test::waitFor([&] { return !(found = windows(title).value(0)).isEmpty(); }, timeoutMs);
-    return found;
-}
-
-void keys(const QString& window, const QStringList& sequence) {
-    run({"windowfocus", "--sync", window});
-    for (const QString& k : sequence) {
-        run({"key", k});
-        QTest::qWait(300);
-    }
-}
+using qv::test::keys;
+using qv::test::waitForWindow;
+using qv::test::windowsTitled;
+using qv::test::xdotool;
 
 QStringList pdfsUnder(const QString& folder) {
     QStringList found;
@@ -75,51 +51,19 @@ TEST(PrintEndToEnd, AUserPrintsTheWallCalendarToAPdfFileAndBuildsARecordsReport)
         const double nine = qv::toDateSerial(QDateTime(QDate::currentDate(), QTime(9, 0)));
         qv::test::insertCalendarRow(c, {{"Title", "Quarterly review"}, {"B_Date", nine}, {"End_Date", nine + 0.05}});
     }
-    {
-        qv::Registry reg;
-        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
-        reg.writeInteger("ToolbarsVersion", 4);
-        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
-        reg.writeBool("Open", true);
-        reg.writeBool("Splash", false);
-        reg.writeBool("ShowTips", false);
-    }
+    qv::test::storeReturningUser();
     const QString home = env.root() + "/home";
     QDir().mkpath(home);
-    QProcess program;
-    QProcessEnvironment pe = env.processEnvironment();
-    pe.remove(QStringLiteral("QUORVEL_DIALOG_LOG"));
-    pe.insert("HOME", home);
-    pe.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    program.setProcessEnvironment(pe);
+    qv::test::ProgramUnderTest program(env, qv::test::ProgramUnderTest::Dialogs::OnScreen);
+    program.setVariable("HOME", home);
+    program.enableAccessibility();
     program.setWorkingDirectory(home);
-    program.start(qv::test::TestEnvironment::executable(), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    QString main;
-    qv::test::waitFor(
-        [&] {
-            for (const QString& w : windows("Quorvel"))
-                if (run({"getwindowgeometry", w}).contains(QRegularExpression("Geometry: [0-9]{3,}x[0-9]{3,}")))
-                    main = w;
-            return !main.isEmpty();
-        },
-        20000);
+    ASSERT_TRUE(program.start({}, QProcess::SeparateChannels));
+    const QString main = qv::test::waitForMainWindow();
     ASSERT_FALSE(main.isEmpty()) << "the main window did not show";
 
     // File > Print...: the Print dialog opens on the wall calendar; OK brings the printer dialog.
-    const auto openPrint = [&] {
-        QString print;
-        for (int attempt = 0; attempt < 4 && print.isEmpty(); ++attempt) {
-            run({"mousemove", "--window", main, "14", "8"});
-            run({"click", "1"});
-            QTest::qWait(500);
-            run({"key", "p"});
-            print = waitForWindow("Calendar - Print", 4000);
-            if (print.isEmpty())
-                keys(main, {"Escape", "Escape"});
-        }
-        return print;
-    };
+    const auto openPrint = [&] { return qv::test::openFromFileMenu(main, "p", "Calendar - Print"); };
     const QString print = openPrint();
     ASSERT_FALSE(print.isEmpty()) << "no Print dialog";
     keys(print, {"Return"});
@@ -131,7 +75,7 @@ TEST(PrintEndToEnd, AUserPrintsTheWallCalendarToAPdfFileAndBuildsARecordsReport)
     keys(printer, {"Return"});
     QStringList pdfs;
     EXPECT_TRUE(qv::test::waitFor([&] { return !(pdfs = pdfsUnder(home)).isEmpty(); }, 20000));
-    EXPECT_TRUE(qv::test::waitFor([&] { return windows("Calendar - Print").isEmpty(); }, 10000));
+    EXPECT_TRUE(qv::test::waitFor([&] { return windowsTitled("Calendar - Print").isEmpty(); }, 10000));
     ASSERT_EQ(pdfs.size(), 1);
     // Out of the way of the next print's file of the same name.
     const QString wallPdf = env.root() + "/wall.pdf";
@@ -146,12 +90,12 @@ TEST(PrintEndToEnd, AUserPrintsTheWallCalendarToAPdfFileAndBuildsARecordsReport)
     ASSERT_TRUE(qv::test::clickNode(dialog, "radio button", "Records list"));
     ASSERT_TRUE(qv::test::clickNode(dialog, "push button", "OK"));
     EXPECT_FALSE(waitForWindow("Print Preview").isEmpty()) << "no report window";
-    EXPECT_TRUE(windows("Calendar - Print").isEmpty());
+    EXPECT_TRUE(windowsTitled("Calendar - Print").isEmpty());
 
     // The report printed to a PDF file through the system's dialog.
     const auto report = [&] { return qv::test::programWindow(bus, "Print Preview"); };
     ASSERT_TRUE(qv::test::clickNode(report, "text", "Document"));
-    run({"key", "--clearmodifiers", "ctrl+p"});
+    xdotool({"key", "--clearmodifiers", "ctrl+p"});
     const QString reportPrinter = waitForWindow("Print");
     ASSERT_FALSE(reportPrinter.isEmpty()) << "no printer dialog for the report";
     keys(reportPrinter, {"Return"});
@@ -164,13 +108,7 @@ TEST(PrintEndToEnd, AUserPrintsTheWallCalendarToAPdfFileAndBuildsARecordsReport)
         20000))
         << qPrintable(reportPdfs.isEmpty() ? QString("no PDF") : pdfText(reportPdfs.first()));
 
-    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
-                                                  0, 10000));
-    EXPECT_TRUE(program.waitForFinished(20000));
-    if (program.state() != QProcess::NotRunning) {
-        program.kill();
-        program.waitForFinished(5000);
-    }
+    ASSERT_TRUE(program.end());
     QProcess info;
     info.start("pdfinfo", {wallPdf});
     info.waitForFinished();

@@ -1,11 +1,9 @@
 // The real program under Xvfb: a note typed in a new entry goes to the report window with Print
 // Description, is saved as RTF, previewed and printed to a PDF file through the system's dialogs.
 // The entry stays open and unsaved; the test ends the program itself.
-#include "app/WinMain.h"
 #include "platform/registry/Registry.h"
-#include "platform/winmsg/Messages.h"
-#include "platform/winmsg/SingleInstance.h"
 #include "Accessibility.h"
+#include "ProgramX11.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
@@ -17,45 +15,11 @@
 namespace {
 
 using qv::test::AccessibleNode;
+using qv::test::chooseMenuItem;
 using qv::test::clickNode;
+using qv::test::focusWindow;
 using qv::test::programWindow;
-
-QString xdotool(const QStringList& args) {
-    QProcess x;
-    x.start(QStringLiteral("xdotool"), args);
-    x.waitForFinished(30000);
-    return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
-}
-
-// The X window of the program with exactly this title, made the focused one.
-bool focusWindow(const QString& title) {
-    QString id;
-    const bool found = qv::test::waitFor(
-        [&] {
-            for (const QString& w : xdotool({"search", "--onlyvisible", "--name", "."}).split('\n'))
-                if (!w.isEmpty() && xdotool({"getwindowname", w}) == title) {
-                    id = w;
-                    return true;
-                }
-            return false;
-        },
-        20000);
-    if (found) {
-        xdotool({"windowactivate", "--sync", id});
-        xdotool({"windowfocus", "--sync", id});
-    }
-    return found;
-}
-
-// Opens a menu of the window's menu bar and chooses an item of it (the open menu is a window of its own).
-bool chooseMenuItem(const QDBusConnection& bus, const std::function<AccessibleNode()>& window, const QString& menu,
-                    const QString& item) {
-    if (!clickNode(window, QStringLiteral("menu item"), menu))
-        return false;
-    const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
-                                 QStringLiteral("/org/a11y/atspi/accessible/root"));
-    return clickNode([&] { return desktop; }, QStringLiteral("menu item"), item);
-}
+using qv::test::xdotool;
 
 QString pdfText(const QString& pdf) {
     QProcess p;
@@ -66,39 +30,21 @@ QString pdfText(const QString& pdf) {
 
 TEST(ReportProgram, ANoteIsPrintedPreviewedAndSavedFromTheEntryEditor) {
     qv::test::TestEnvironment env;
+    qv::test::storeReturningUser();
     {
         qv::Registry reg(env.registryFile());
-        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
-        reg.writeInteger("ToolbarsVersion", 4);
-        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
-        reg.writeBool("Open", true);
-        reg.writeBool("Splash", false);
-        reg.writeBool("ShowTips", false);
         reg.openKey("\\Software\\Velmora\\Quorvel\\Print", true);
         reg.writeString("HeaderText", "Page &p of &P");
     }
-    QProcessEnvironment penv = env.processEnvironment();
-    penv.remove(QStringLiteral("QUORVEL_DIALOG_LOG")); // the file and print dialogs on screen
-    penv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    // The file and print dialogs on screen.
+    qv::test::ProgramUnderTest program(env, qv::test::ProgramUnderTest::Dialogs::OnScreen);
+    program.enableAccessibility();
     // The print dialog offers a PDF file in the home folder.
-    penv.insert(QStringLiteral("HOME"), env.root());
+    program.setVariable(QStringLiteral("HOME"), env.root());
+    program.setWorkingDirectory(env.root());
     const QDBusConnection bus = qv::test::accessibilityBus();
     ASSERT_TRUE(bus.isConnected()) << "no accessibility bus";
-    QProcess program;
-    program.setProcessEnvironment(penv);
-    program.setWorkingDirectory(env.root());
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(qv::test::TestEnvironment::executable(), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    struct Ender {
-        QProcess& p;
-        ~Ender() {
-            if (p.state() != QProcess::NotRunning) {
-                p.kill();
-                p.waitForFinished(5000);
-            }
-        }
-    } ender{program};
+    ASSERT_TRUE(program.start());
 
     // A new entry; its note on the Description tab.
     ASSERT_TRUE(focusWindow(QStringLiteral("Quorvel")));

@@ -112,10 +112,15 @@ inline QDBusConnection accessibilityBus() {
     return QDBusConnection::connectToBus(address, QStringLiteral("a11y"));
 }
 
+// Every application on the bus; an open menu is a window of its own below it.
+inline AccessibleNode accessibleDesktop(const QDBusConnection& bus) {
+    return AccessibleNode(bus, QStringLiteral("org.a11y.atspi.Registry"),
+                          QStringLiteral("/org/a11y/atspi/accessible/root"));
+}
+
 // Top-level windows of the running program, by name.
 inline AccessibleNode programWindow(const QDBusConnection& bus, const QString& name) {
-    const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
-                                 QStringLiteral("/org/a11y/atspi/accessible/root"));
+    const AccessibleNode desktop = accessibleDesktop(bus);
     for (const AccessibleNode& app : desktop.children()) {
         if (app.name() != QLatin1String("Quorvel"))
             continue;
@@ -128,12 +133,20 @@ inline AccessibleNode programWindow(const QDBusConnection& bus, const QString& n
 
 inline QStringList windowNames(const QDBusConnection& bus) {
     QStringList out;
-    const AccessibleNode desktop(bus, QStringLiteral("org.a11y.atspi.Registry"),
-                                 QStringLiteral("/org/a11y/atspi/accessible/root"));
-    for (const AccessibleNode& app : desktop.children())
+    for (const AccessibleNode& app : accessibleDesktop(bus).children())
         for (const AccessibleNode& w : app.children())
             out << app.name() + QLatin1Char('/') + w.name();
     return out;
+}
+
+// The window of the program that shows this label (a message box, whatever its title).
+inline AccessibleNode windowWithLabel(const QDBusConnection& bus, const QString& text) {
+    for (const AccessibleNode& app : accessibleDesktop(bus).children())
+        if (app.name() == QLatin1String("Quorvel"))
+            for (const AccessibleNode& w : app.children())
+                if (!w.findNamed(QStringLiteral("label"), text).isNull())
+                    return w;
+    return {};
 }
 
 // The mouse, as xdotool moves and clicks it.
@@ -150,12 +163,28 @@ inline bool clickNode(const std::function<AccessibleNode()>& window, const QStri
     if (!waitFor(
             [&] {
                 const AccessibleNode w = window();
-                return !w.isNull() && !(node = w.findNamed(role, name)).isNull() && node.extents().width() > 0;
+                // A button that stays down reads as a toggle button.
+                node = w.isNull() ? AccessibleNode() : w.find([&](const AccessibleNode& n) {
+                    if (n.name() != name)
+                        return false;
+                    const QString r = n.role();
+                    return r == role || (role == QLatin1String("push button") && r == QLatin1String("toggle button"));
+                });
+                return !node.isNull() && node.extents().width() > 0;
             },
             15000))
         return false;
     clickAt(node.extents().center());
     return true;
+}
+
+// Opens a menu of the window's menu bar and chooses an item of it.
+inline bool chooseMenuItem(const QDBusConnection& bus, const std::function<AccessibleNode()>& window,
+                           const QString& menu, const QString& item) {
+    if (!clickNode(window, QStringLiteral("menu item"), menu))
+        return false;
+    const AccessibleNode desktop = accessibleDesktop(bus);
+    return clickNode([&] { return desktop; }, QStringLiteral("menu item"), item);
 }
 
 } // namespace qv::test

@@ -1,0 +1,152 @@
+#include "ProgramX11.h"
+
+#include "app/WinMain.h"
+#include "platform/registry/Registry.h"
+#include "platform/winmsg/Messages.h"
+#include "platform/winmsg/SingleInstance.h"
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+
+namespace qv::test {
+
+void storeReturningUser(bool openMainWindow) {
+    qv::Registry reg;
+    reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\MainForm"), true);
+    reg.writeInteger(QStringLiteral("ToolbarsVersion"), 4);
+    reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options"), true);
+    reg.writeBool(QStringLiteral("Open"), openMainWindow);
+    reg.writeBool(QStringLiteral("Splash"), false);
+    reg.writeBool(QStringLiteral("ShowTips"), false);
+}
+
+ProgramUnderTest::ProgramUnderTest(const TestEnvironment& env, Dialogs dialogs)
+    : m_environment(env.processEnvironment()) {
+    if (dialogs == Dialogs::OnScreen)
+        m_environment.remove(QStringLiteral("QUORVEL_DIALOG_LOG"));
+}
+
+ProgramUnderTest::~ProgramUnderTest() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+void ProgramUnderTest::enableAccessibility() {
+    setVariable(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+}
+
+void ProgramUnderTest::setVariable(const QString& name, const QString& value) {
+    m_environment.insert(name, value);
+}
+
+bool ProgramUnderTest::start(const QStringList& args, QProcess::ProcessChannelMode channels) {
+    m_process.setProcessEnvironment(m_environment);
+    m_process.setProcessChannelMode(channels);
+    m_process.start(TestEnvironment::executable(), args);
+    return m_process.waitForStarted(10000);
+}
+
+bool ProgramUnderTest::end(int timeoutMs) {
+    if (m_process.state() == QProcess::NotRunning)
+        return true;
+    if (!qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0, 0,
+                                           10000))
+        return false;
+    return m_process.waitForFinished(timeoutMs);
+}
+
+QString xdotool(const QStringList& args, int* exitCode) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(30000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QStringList windowsTitled(const QString& title) {
+    // xdotool matches a pattern and ignores case: the exact title is checked on each match.
+    static const QRegularExpression special(QStringLiteral("([\\\\.\\[\\](){}*+?|^$])"));
+    QString pattern = title;
+    pattern.replace(special, QStringLiteral("\\\\\\1"));
+    QStringList out;
+    for (const QString& w : xdotool({"search", "--onlyvisible", "--name", "^" + pattern + "$"})
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (xdotool({"getwindowname", w}) == title)
+            out << w;
+    return out;
+}
+
+QString waitForWindow(const QString& title, int timeoutMs, const QStringList& besides) {
+    QString found;
+    waitFor(
+        [&] {
+            for (const QString& w : windowsTitled(title))
+                if (!besides.contains(w)) {
+                    found = w;
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+void activate(const QString& window) {
+    xdotool({"windowactivate", "--sync", window});
+    xdotool({"windowfocus", "--sync", window});
+}
+
+bool focusWindow(const QString& title) {
+    const QString id = waitForWindow(title);
+    if (id.isEmpty())
+        return false;
+    activate(id);
+    return true;
+}
+
+QString waitForMainWindow(int timeoutMs) {
+    static const QRegularExpression sized(QStringLiteral("Geometry: [0-9]{3,}x[0-9]{3,}"));
+    QString main;
+    waitFor(
+        [&] {
+            for (const QString& w : windowsTitled(QStringLiteral("Quorvel")))
+                if (xdotool({"getwindowgeometry", w}).contains(sized))
+                    main = w;
+            return !main.isEmpty();
+        },
+        timeoutMs);
+    return main;
+}
+
+void keys(const QString& window, const QStringList& sequence) {
+    xdotool({"windowfocus", "--sync", window});
+    for (const QString& k : sequence) {
+        xdotool({"key", k});
+        QTest::qWait(300); // the next key goes to what this one opened
+    }
+}
+
+QString openFromMenu(const QString& window, int menuX, const QString& mnemonic, const QString& title,
+                     const QString& shotOnFailure) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        xdotool({"mousemove", "--window", window, QString::number(menuX), "8"});
+        xdotool({"click", "1"});
+        QTest::qWait(500);
+        xdotool({"key", mnemonic});
+        const QString found = waitForWindow(title, 4000);
+        if (!found.isEmpty())
+            return found;
+        keys(window, {"Escape", "Escape"});
+    }
+    if (!shotOnFailure.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shotOnFailure);
+    return {};
+}
+
+} // namespace qv::test

@@ -1,0 +1,66 @@
+#pragma once
+
+// The real program under Xvfb, as the end-to-end tests start and drive it: its settings, its
+// process, and xdotool for the windows, the keyboard and the mouse. Xvfb has no window manager, so
+// menus open by a click and a mnemonic and windows are found by their exact titles.
+
+#include "TestEnvironment.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace qv::test {
+
+// A returning user's settings: the window settings' key (without it the first run puts every option
+// to its default), the main window shown at start or not, no splash, no tip of the day.
+void storeReturningUser(bool openMainWindow = true);
+
+// The staged program, run in a test environment; killed at the end of the test if still running.
+class ProgramUnderTest {
+public:
+    enum class Dialogs { Logged, OnScreen };
+    explicit ProgramUnderTest(const TestEnvironment& env, Dialogs dialogs = Dialogs::Logged);
+    ~ProgramUnderTest();
+    ProgramUnderTest(const ProgramUnderTest&) = delete;
+    ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
+
+    // Before start: its windows reach the accessibility bus of the test's session.
+    void enableAccessibility();
+    void setVariable(const QString& name, const QString& value);
+    void setWorkingDirectory(const QString& folder) { m_process.setWorkingDirectory(folder); }
+    bool start(const QStringList& args = {}, QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels);
+    // Asks it to end as the session does and waits for it.
+    bool end(int timeoutMs = 20000);
+    QProcess& process() { return m_process; }
+
+private:
+    QProcessEnvironment m_environment;
+    QProcess m_process;
+};
+
+// xdotool's output, trimmed; the exit code when asked for.
+QString xdotool(const QStringList& args, int* exitCode = nullptr);
+
+// The visible windows titled exactly so.
+QStringList windowsTitled(const QString& title);
+// The first visible window titled so that is none of besides, once it shows ("" when it never does).
+QString waitForWindow(const QString& title, int timeoutMs = 20000, const QStringList& besides = {});
+void activate(const QString& window);
+// Waits for the window titled so and gives it the keyboard.
+bool focusWindow(const QString& title);
+// The main window: the "Quorvel" window with a size (Qt maps small helper windows by that name too).
+QString waitForMainWindow(int timeoutMs = 20000);
+// Keys typed into the window one by one, each given time to open what it opens.
+void keys(const QString& window, const QStringList& sequence);
+// A click on a top-level menu of the window's menu bar (x from its left edge), then an item's mnemonic;
+// tried again while the window it opens has not come. A screenshot goes to shotOnFailure when it never does.
+QString openFromMenu(const QString& window, int menuX, const QString& mnemonic, const QString& title,
+                     const QString& shotOnFailure = {});
+inline QString openFromFileMenu(const QString& window, const QString& mnemonic, const QString& title,
+                                const QString& shotOnFailure = {}) {
+    return openFromMenu(window, 14, mnemonic, title, shotOnFailure);
+}
+
+} // namespace qv::test
