@@ -230,6 +230,8 @@ void TTipOfTheDayFrm::ShowTipOfTheDay() {
     TipOfTheDayFrm->adjustSize();
     qv::info::CenterOverMainWindow(TipOfTheDayFrm);
     TipOfTheDayFrm->show();
+    // Shown, its frame is known: centred by its outer size.
+    qv::info::CenterOverMainWindow(TipOfTheDayFrm);
     TipOfTheDayFrm->raise();
     TipOfTheDayFrm->activateWindow();
 }

@@ -316,4 +316,6 @@ void TUpdateCheckerFrm::ShowUpdateResult(const TMyUpdater& Updater) {
     UpdateCheckerFrm->ShowResult(Updater);
     qv::info::CenterOverMainWindow(UpdateCheckerFrm);
     UpdateCheckerFrm->show();
+    // Shown, its frame is known: centred by its outer size.
+    qv::info::CenterOverMainWindow(UpdateCheckerFrm);
 }

@@ -119,10 +119,7 @@ bool ConfirmEntryDeletion(QWidget* over) {
     dlg->cxCheckBox1->setVisible(true);
     dlg->Shape1->setVisible(true);
     dlg->adjustSize();
-    if (over && over->isVisible()) {
-        const QRect o = over->frameGeometry();
-        dlg->move(o.left() + (o.width() - dlg->width()) / 2, o.top() + (o.height() - dlg->height()) / 2);
-    }
+    dlg->move(CentredOverMainWindow(over, dlg->size()));
     const int result = qv::execDialog(dlg, QStringLiteral("DeleteConfirmationFrm"));
     // A dialog answered without being shown still closes as the user would have closed it.
     if (DeleteConfirmationFrm == dlg) {

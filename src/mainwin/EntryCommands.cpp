@@ -128,10 +128,7 @@ void TMainFrm::dxBarButtonGoToDateClick() {
     dlg->FMode = 0;
     dlg->cxDateEdit1->setDate(QDate::currentDate());
     dlg->adjustSize();
-    if (isVisible()) {
-        const QRect o = frameGeometry();
-        dlg->move(o.left() + (o.width() - dlg->width()) / 2, o.top() + (o.height() - dlg->height()) / 2);
-    }
+    placeOverMainWindow(dlg);
     qv::execDialog(dlg, QStringLiteral("GoToDateFrm"));
 }
 

@@ -2140,8 +2140,9 @@ void TMainFrm::dxBarButtonGoToTodayTrayClick() {
 
 void TMainFrm::dxBarButtonGoToDateTrayClick() {
     auto* dlg = GoToDateFrm ? GoToDateFrm : new TGoToDateFrm(this);
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
-    dlg->move(screen.center() - QPoint(dlg->width() / 2, dlg->height() / 2));
+    dlg->adjustSize();
+    // The screen's middle, whether or not the main window shows.
+    dlg->move(CentredOverMainWindow(nullptr, dlg->size()));
     dlg->FMode = 1;
     dlg->cxDateEdit1->setDate(QDate::currentDate());
     qv::execDialog(dlg, QStringLiteral("GoToDateFrm"));
