@@ -116,7 +116,8 @@ void BM_RecordsReport(benchmark::State& state, const char* templateName) {
     }
 }
 
-// The floor: the same Details part appended 1,000 times, each as a paragraph of its own.
+// The floor: the same Details part appended 1,000 times, each as a paragraph of its own, with no
+// undo history (the report keeps none while it is built).
 void BM_AppendDetails(benchmark::State& state, const char* templateName) {
     const qv::print::ReportParts parts = partsOf(templateName);
     QTextDocument details;
@@ -126,6 +127,7 @@ void BM_AppendDetails(benchmark::State& state, const char* templateName) {
     }
     for (auto _ : state) {
         QTextDocument report;
+        report.setUndoRedoEnabled(false);
         QTextCursor c(&report);
         for (int i = 0; i < kEntries; ++i) {
             if (i)

@@ -12,6 +12,9 @@
 #include "platform/scheduler/SchedulerStorage.h"
 
 #include <QBuffer>
+#include <QImage>
+#include <QList>
+#include <QScopeGuard>
 #include <QLocale>
 #include <QPixmap>
 #include <QTextBlock>
@@ -20,6 +23,7 @@
 #include <QTextTable>
 
 #include <cmath>
+#include <optional>
 
 namespace qv::print {
 
@@ -61,10 +65,21 @@ QList<Placeholder> placeholdersIn(QTextDocument* doc, int from, int to) {
 }
 
 QByteArray pngOf(const QPixmap& pixmap) {
+    // The same few marks go into every row: each picture is encoded once.
+    struct Encoded {
+        QImage image;
+        QByteArray png;
+    };
+    static QList<Encoded> encoded;
+    const QImage image = pixmap.toImage();
+    for (const Encoded& e : std::as_const(encoded))
+        if (e.image == image)
+            return e.png;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    pixmap.toImage().save(&buffer, "PNG");
+    image.save(&buffer, "PNG");
+    encoded.append({image, bytes});
     return bytes;
 }
 
@@ -154,22 +169,28 @@ private:
             return;
         const ReportRow& r = *m_row;
         const QLocale locale;
-        const auto date = [&](bool has, double serial) {
-            return has ? locale.toString(qv::fromDateSerial(serial).date(), QLocale::ShortFormat) : QString();
+        // Each of the row's two moments is turned into a local time once.
+        const auto moment = [](std::optional<QDateTime>& cached, double serial) -> const QDateTime& {
+            if (!cached)
+                cached = qv::fromDateSerial(serial);
+            return *cached;
         };
-        const auto time = [&](bool has, double serial) {
-            return has ? locale.toString(qv::fromDateSerial(serial).time(), QLocale::ShortFormat) : QString();
+        const auto date = [&](bool has, double serial, std::optional<QDateTime>& cached) {
+            return has ? locale.toString(moment(cached, serial).date(), QLocale::ShortFormat) : QString();
+        };
+        const auto time = [&](bool has, double serial, std::optional<QDateTime>& cached) {
+            return has ? locale.toString(moment(cached, serial).time(), QLocale::ShortFormat) : QString();
         };
         if (p.text == QLatin1String("Title"))
             replaceText(p, r.title);
         else if (p.text == QLatin1String("Start Date"))
-            replaceText(p, date(r.hasStart, r.start));
+            replaceText(p, date(r.hasStart, r.start, m_start));
         else if (p.text == QLatin1String("Start Time"))
-            replaceText(p, time(r.hasStart, r.start));
+            replaceText(p, time(r.hasStart, r.start, m_start));
         else if (p.text == QLatin1String("End Date"))
-            replaceText(p, date(r.hasEnd, r.end));
+            replaceText(p, date(r.hasEnd, r.end, m_end));
         else if (p.text == QLatin1String("End Time"))
-            replaceText(p, time(r.hasEnd, r.end));
+            replaceText(p, time(r.hasEnd, r.end, m_end));
         else if (p.text == QLatin1String("Completion"))
             r.completion == 100 ? picture(p, 9) : replaceText(p, {});
         else if (p.text == QLatin1String("Recurrence"))
@@ -202,6 +223,7 @@ private:
     QTextDocument* m_doc;
     const ReportCaptions& m_captions;
     const ReportRow* m_row;
+    std::optional<QDateTime> m_start, m_end;
 };
 
 // The top-level table that starts at or right after position, or that ends right before it.
@@ -296,7 +318,10 @@ std::vector<ReportRow> RecordsReportBuilder::FillCalendarPrint(const QDate& firs
     entries::listEvents(events, qv::toDateSerial(QDateTime(first, QTime())),
                         qv::toDateSerial(QDateTime(last, QTime())));
     {
-        qv::db::Transaction transaction(m_templates);
+        // Inside the build's own transaction no other is needed.
+        std::optional<qv::db::Transaction> transaction;
+        if (!m_templates.inTransaction())
+            transaction.emplace(m_templates);
         qv::db::Query locate(m_calendar,
                              QStringLiteral("Select [Category], [Description] from [Calendar] where [ID] = ?"));
         qv::db::Query append(
@@ -326,7 +351,8 @@ std::vector<ReportRow> RecordsReportBuilder::FillCalendarPrint(const QDate& firs
             append.bindText(10, e.customField(QStringLiteral("HasAttachment")).toString());
             append.exec();
         }
-        transaction.commit();
+        if (transaction)
+            transaction->commit();
     }
     std::vector<ReportRow> rows;
     qv::db::Query q(m_templates, reportStatement(sort));
@@ -355,6 +381,10 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
             qWarning("qv.print: a part of the report template cannot be read: %s", qPrintable(error));
     };
     QTextDocument part;
+    // Nobody undoes the build step by step: no history while it runs.
+    const bool undo = report->isUndoRedoEnabled();
+    report->setUndoRedoEnabled(false);
+    const auto restoreUndo = qScopeGuard([&] { report->setUndoRedoEnabled(undo); });
     // The header starts the report.
     report->clear();
     load(&part, parts.header);
@@ -364,19 +394,26 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
     QTextDocument details;
     load(&details, parts.details);
     const bool detailsHaveContent = qv::rt::hasContent(&details);
-    const auto expandRows = [&](const std::vector<ReportRow>& rows, bool perRow) {
+    const auto expandRows = [&](QTextDocument* target, const std::vector<ReportRow>& rows, bool perRow) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (detailsHaveContent) {
-                const int start = appendPart(report, &details);
-                const int end = report->characterCount() - 1;
-                Substitution(report, captions, &rows[i]).run(start, end, true);
-                mergeWithPreviousTable(report, start);
+                const int start = appendPart(target, &details);
+                const int end = target->characterCount() - 1;
+                Substitution(target, captions, &rows[i]).run(start, end, true);
+                mergeWithPreviousTable(target, start);
             }
             if (perRow && progress)
                 progress(int(i) + 1);
         }
     };
     try {
+        // Rows left by an earlier run go first (normally there are none, and nothing is written).
+        ClearCalendarPrint();
+        // One transaction for the whole build, rolled back at its end: the scratch rows serve the
+        // build only and never go to the disk.
+        std::optional<qv::db::Transaction> transaction;
+        if (!m_templates.inTransaction())
+            transaction.emplace(m_templates);
         if (groupByDate) {
             const int days = int(from.daysTo(to)) + 1;
             if (progressRange)
@@ -403,9 +440,14 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
                 qv::rt::setTextColor(subheading, qv::rgbColor(0, 0, 0x80));
                 QTextCursor cell = table->cellAt(0, 0).firstCursorPosition();
                 cell.insertText(QLocale().toString(day, QLocale::LongFormat), subheading);
-                const int start = appendPart(report, &heading);
+                // The day is put together apart and joined to the report in one step: every join
+                // rescans all the tables of the document it goes into.
+                QTextDocument dayPart;
+                dayPart.setUndoRedoEnabled(false);
+                appendPart(&dayPart, &heading);
+                expandRows(&dayPart, rows, false);
+                const int start = appendPart(report, &dayPart);
                 mergeWithPreviousTable(report, start);
-                expandRows(rows, false);
                 if (progress)
                     progress(++advanced);
             }
@@ -415,11 +457,15 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
             const std::vector<ReportRow> rows = FillCalendarPrint(from, to);
             if (progressRange)
                 progressRange(int(rows.size()));
-            expandRows(rows, true);
+            expandRows(report, rows, true);
         }
-        ClearCalendarPrint();
+        if (transaction)
+            transaction->rollback();
+        else
+            ClearCalendarPrint();
     } catch (...) {
-        // The scratch table holds rows only while a report is built.
+        // The scratch table holds rows only while a report is built (the transaction is rolled back
+        // by now; rows left by an earlier run go too).
         try {
             ClearCalendarPrint();
         } catch (...) {
