@@ -53,9 +53,9 @@ std::optional<RowValues> readRow(const QString& databaseID) {
         return v;
     try {
         qv::db::Table& t = DatabasesDM->ADOTableCalendar;
-        t.refresh();
         bool ok = false;
         const qint64 key = databaseID.toLongLong(&ok);
+        // Locating reads the row afresh from the file.
         if (!ok || QString::number(key) != databaseID || !t.locate(key))
             return v;
         v.found = true;
