@@ -151,6 +151,12 @@ BENCHMARK(BM_SaveEditor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform warns on each window it cannot raise or give size hints, which the
+    // real one never does; the writes would be timed with the editor.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (!message.startsWith(QLatin1String("This plugin does not support")))
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     Data::get();
