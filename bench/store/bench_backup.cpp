@@ -80,8 +80,9 @@ void BM_Compaction(benchmark::State& state) {
         benchmark::DoNotOptimize(d.module->CompactDatabase(d.calendar));
 }
 
-BENCHMARK(BM_GcabAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BackupCabinet)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Wall time: the backup compresses on a worker thread, so the calling thread's CPU time says nothing.
+BENCHMARK(BM_GcabAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BackupCabinet)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Compaction)->Unit(benchmark::kMillisecond);
 
 // 200 large photos: the list's thread to its last thumbnail, beside decoding the same files at
@@ -131,8 +132,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double floor = reporter.times["BM_GcabAlone/min_time:2.000"];
-    const double cab = reporter.times["BM_BackupCabinet/min_time:2.000"];
+    const double floor = reporter.times["BM_GcabAlone/min_time:2.000/real_time"];
+    const double cab = reporter.times["BM_BackupCabinet/min_time:2.000/real_time"];
     if (floor > 0)
         std::printf("\nRatio (same run)  backup cabinet step / libgcab alone  %.3f  goal <= 1.30  %s\n", cab / floor,
                     cab / floor <= 1.3 ? "ok" : "MISSED");

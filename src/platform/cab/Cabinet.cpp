@@ -149,7 +149,6 @@ bool writeSingleFileCabinet(const std::string& cabPath, const std::string& membe
         return false;
     }
     ::fchmod(fd, 0600);
-    ::close(fd);
 
     bool ok = false;
     {
@@ -158,7 +157,6 @@ bool writeSingleFileCabinet(const std::string& cabPath, const std::string& membe
         GObjectRef<GCabFolder> cabFolder(gcab_folder_new(GCAB_COMPRESSION_MSZIP));
         GObjectRef<GCabCabinet> cabinet(gcab_cabinet_new());
         ErrorHolder err;
-        GObjectRef<GFile> target(g_file_new_for_path(scratch.c_str()));
         if (!gcab_folder_add_file(cabFolder.get(), member.get(), FALSE, nullptr, &err.e)) {
             error = err.text("Cannot add the file to the cabinet");
         } else {
@@ -168,26 +166,31 @@ bool writeSingleFileCabinet(const std::string& cabPath, const std::string& membe
             if (!gcab_cabinet_add_folder(cabinet.get(), cabFolder.get(), &err.e)) {
                 error = err.text("Cannot build the cabinet");
             } else {
-                GObjectRef<GFileOutputStream> out(
-                    g_file_replace(target.get(), nullptr, FALSE, G_FILE_CREATE_PRIVATE, nullptr, &err.e));
+                // Straight into the scratch file we made, in large writes: a replace by name would
+                // write yet another temporary file and rename it over ours.
+                GObjectRef<GFile> target(g_file_new_for_path(scratch.c_str()));
+                GObjectRef<GFileIOStream> file(g_file_open_readwrite(target.get(), nullptr, &err.e));
+                GObjectRef<GOutputStream> out(file
+                                                  ? g_buffered_output_stream_new_sized(
+                                                        g_io_stream_get_output_stream(G_IO_STREAM(file.get())), 1 << 20)
+                                                  : nullptr);
                 ProgressData data{&progress};
                 if (!out) {
                     error = err.text("Cannot write the cabinet");
-                } else if (!gcab_cabinet_write(cabinet.get(), G_OUTPUT_STREAM(out.get()), nullptr, onProgress, &data,
-                                               nullptr, &err.e)) {
+                } else if (!gcab_cabinet_write(cabinet.get(), out.get(), nullptr, onProgress, &data, nullptr, &err.e)) {
                     error = err.text("Cannot write the cabinet");
-                } else if (!g_output_stream_close(G_OUTPUT_STREAM(out.get()), nullptr, &err.e)) {
+                } else if (!g_output_stream_close(out.get(), nullptr, &err.e) ||
+                           !g_io_stream_close(G_IO_STREAM(file.get()), nullptr, &err.e)) {
                     error = err.text("Cannot finish the cabinet");
+                } else if (::fsync(fd) != 0) {
+                    error = errnoText("Cannot flush", scratch);
                 } else {
                     ok = true;
                 }
             }
         }
     }
-    if (ok && !syncFile(scratch)) {
-        error = errnoText("Cannot flush", scratch);
-        ok = false;
-    }
+    ::close(fd);
     if (ok && !renameNoReplace(scratch, cabPath)) {
         error = errnoText("Cannot name the cabinet", cabPath);
         ok = false;
