@@ -301,10 +301,14 @@ double TAppointmentsFrm::fieldValue(const QDateTimeEdit* Edit) const {
 
 void TAppointmentsFrm::setDateFieldsAllDay(bool AllDay) {
     const int width = fontMetrics().averageCharWidth();
+    const QString format = AllDay ? dateFormat() : dateTimeFormat();
     for (QDateTimeEdit* d : {cxDateEdit1, cxDateEdit2}) {
-        const QDateTime v = d->dateTime();
-        d->setDisplayFormat(AllDay ? dateFormat() : dateTimeFormat());
-        d->setDateTime(v);
+        // A new format is parsed and the field redrawn; the same one again would change nothing.
+        if (d->displayFormat() != format) {
+            const QDateTime v = d->dateTime();
+            d->setDisplayFormat(format);
+            d->setDateTime(v);
+        }
         d->setMinimumWidth(width * (AllDay ? 16 : 24));
     }
 }
