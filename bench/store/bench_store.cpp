@@ -23,11 +23,18 @@
 #include <random>
 #include <string>
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 namespace {
 
 using namespace qvbench;
+
+// Heap memory in use, in MB.
+double heapInUseMb() {
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / 1048576.0;
+}
 
 int entriesWanted() {
     return qEnvironmentVariableIsSet("QUORVEL_BENCH_MILLION") ? 1000000 : 100000;
@@ -42,6 +49,8 @@ public:
     }
     QString calendar;
     TDatabasesDM* module = nullptr;
+    double firstOpenMs = 0; // opening the calendar: the process's first LoadEntries
+    double heapLoadedMb = 0;
 
 private:
     StoreData() {
@@ -50,7 +59,11 @@ private:
         QFile(calendar).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         fillCalendar(calendar, entriesWanted());
         module = new TDatabasesDM;
+        const double heapBefore = heapInUseMb();
+        const auto t0 = std::chrono::steady_clock::now();
         module->OpenDatabase(calendar);
+        firstOpenMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        heapLoadedMb = heapInUseMb() - heapBefore;
     }
     QTemporaryDir dir;
 };
@@ -234,18 +247,6 @@ BENCHMARK(BM_WindowQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowVisit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveEntryOn100k)->Unit(benchmark::kMicrosecond);
 
-// This process's resident memory in MB.
-double residentMb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 double msSince(const std::chrono::steady_clock::time_point& t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -257,13 +258,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     // What only the first time in a process costs: the first load, and the first window query
     // (the index is built and the copies' memory touched).
-    StoreData::get();
-    const double residentBefore = residentMb();
+    // Opening the calendar loads it: the process's first LoadEntries.
+    const StoreData& store = StoreData::get();
+    const double firstLoad = store.firstOpenMs;
+    // What the loaded entries keep: the stored events, their index, the copies' memory made ready
+    // and the database's cache.
+    const double heapLoaded = store.heapLoadedMb;
     auto t0 = std::chrono::steady_clock::now();
-    LoadEntries();
-    const double firstLoad = msSince(t0);
-    // What the loaded entries keep resident: the stored events, their index and the database's cache.
-    const double residentLoaded = residentMb() - residentBefore;
     const ExpansionData& view = ExpansionData::get();
     // The desktop's way: copies one at a time, nothing kept.
     int visited = 0;
@@ -283,12 +284,12 @@ int main(int argc, char** argv) {
     t0 = std::chrono::steady_clock::now();
     touchFreshMemory(copyBytes);
     const double freshTouch = msSince(t0);
-    std::printf("%d entries: first LoadEntries %.1f ms, first 42-day visit %.2f ms, first 42-day query into a new "
+    std::printf("%d entries: first open with its LoadEntries %.1f ms, first 42-day visit %.2f ms, first 42-day query into a new "
                 "list %.2f ms (%d copies), first touch of its %.1f MB %.2f ms\n",
                 cxSchedulerStorage1.eventCount(), firstLoad, firstVisit, firstQuery, int(copyBytes / sizeof(qv::SchedulerEvent)),
                 copyBytes / 1048576.0, freshTouch);
-    std::printf("resident after the first load: +%.1f MB, %.0f bytes a stored event\n", residentLoaded,
-                residentLoaded * 1048576.0 / std::max(1, cxSchedulerStorage1.eventCount()));
+    std::printf("heap in use after the first load: +%.1f MB, %.0f bytes a stored event\n", heapLoaded,
+                heapLoaded * 1048576.0 / std::max(1, cxSchedulerStorage1.eventCount()));
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -310,7 +311,7 @@ int main(int argc, char** argv) {
     const double warmVisit = time("BM_WindowVisit");
     std::printf("\nRatio (same run)                                            value  goal\n");
     goal("LoadEntries / bare read", load, bare, million ? 3.0 : 2.0);
-    goal("first LoadEntries in the process / bare read", firstLoad, bare, million ? 3.0 : 2.0);
+    goal("first open and LoadEntries in the process / bare read", firstLoad, bare, million ? 3.0 : 2.0);
     goal("first 42-day visit / warm visit", firstVisit, warmVisit, 2.0);
     goal("first 42-day query / warm query", firstQuery, warm, 2.0);
     goal("first 42-day query / (warm query + first touch floor)", firstQuery, warm + freshTouch, 2.0);

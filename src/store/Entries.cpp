@@ -191,6 +191,13 @@ void LoadEntries() {
         }
     }
     cxSchedulerStorage1.prepareIndex();
+    // The views open on the weeks around today: the memory for their copies is made ready while
+    // loading instead of on the first query.
+    const QDate today = QDate::currentDate();
+    const double first = qv::toDateSerial(QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)));
+    std::size_t copies = 0;
+    cxSchedulerStorage1.visitEvents(first - 7, first + 42, {}, [&](const SchedulerEvent&) { ++copies; });
+    qv::SchedulerEventList::prepare(copies);
 }
 
 void ReloadEntryExceptions(SchedulerEvent* Pattern) {

@@ -106,13 +106,29 @@ const RecurrenceInfo& RecurrenceBox::defaults() {
     return info;
 }
 
+RecurrenceInfo& RecurrenceBox::edit() {
+    if (!m_shared) {
+        m_shared = new Shared;
+    } else if (m_shared->refs.load(std::memory_order_acquire) > 1) {
+        Shared* own = new Shared{m_shared->info};
+        release();
+        m_shared = own;
+    }
+    return m_shared->info;
+}
+
+void IdText::drop() {
+    if (m_value && !isNumber())
+        delete text();
+    m_value = 0;
+}
+
 IdText& IdText::operator=(const IdText& other) {
     if (this == &other)
         return *this;
-    m_number = other.m_number;
-    QString* text = other.m_text ? new QString(*other.m_text) : nullptr;
-    delete m_text;
-    m_text = text;
+    const quintptr value = other.m_value && !other.isNumber() ? quintptr(new QString(*other.text())) : other.m_value;
+    drop();
+    m_value = value;
     return *this;
 }
 
@@ -133,42 +149,41 @@ qint64 plainNumber(QStringView text) {
 } // namespace
 
 QString IdText::get() const {
-    if (m_text)
-        return *m_text;
-    return m_number >= 0 ? QString::number(m_number) : QString();
+    if (!m_value)
+        return {};
+    return isNumber() ? QString::number(number()) : *text();
 }
 
 void IdText::set(const QString& text) {
-    delete m_text;
-    m_text = nullptr;
-    m_number = plainNumber(text);
-    if (m_number < 0 && !text.isNull())
-        m_text = new QString(text);
+    drop();
+    const qint64 n = plainNumber(text);
+    if (n >= 0)
+        m_value = (quintptr(n) << 1) | 1;
+    else if (!text.isNull())
+        m_value = quintptr(new QString(text));
 }
 
 void IdText::set(qint64 number) {
-    delete m_text;
-    m_text = nullptr;
-    m_number = number;
-    if (number < 0) {
-        m_text = new QString(QString::number(number));
-        m_number = -1;
-    }
+    drop();
+    if (number >= 0 && number <= kLargestInline)
+        m_value = (quintptr(number) << 1) | 1;
+    else
+        m_value = quintptr(new QString(QString::number(number)));
 }
 
-bool IdText::equals(const QString& text) const {
-    if (m_text)
-        return *m_text == text;
-    if (m_number < 0)
-        return text.isEmpty();
+bool IdText::equals(const QString& other) const {
+    if (!m_value)
+        return other.isEmpty();
+    if (!isNumber())
+        return *text() == other;
     char16_t digits[20];
     int n = 20;
-    qint64 v = m_number;
+    qint64 v = number();
     do {
         digits[--n] = char16_t(u'0' + v % 10);
         v /= 10;
     } while (v > 0);
-    return QStringView(digits + n, 20 - n) == QStringView(text);
+    return QStringView(digits + n, 20 - n) == QStringView(other);
 }
 
 CustomValues& CustomValues::operator=(const CustomValues& other) {
@@ -176,24 +191,31 @@ CustomValues& CustomValues::operator=(const CustomValues& other) {
         return *this;
     clear();
     m_kind = other.m_kind;
-    m_length = other.m_length;
     m_value = other.m_value;
-    for (int i = 0; i < kMaxCustomFields; ++i)
-        if (m_kind[std::size_t(i)] == Other)
-            m_value[std::size_t(i)].other = new QVariant(*other.m_value[std::size_t(i)].other);
+    for (int i = 0; i < kMaxCustomFields; ++i) {
+        if (m_kind[std::size_t(i)] == Other) {
+            if (!m_other)
+                m_other = new QVariant*[kMaxCustomFields]();
+            m_other[i] = new QVariant(*other.m_other[i]);
+        }
+    }
     return *this;
 }
 
 void CustomValues::drop(int index) {
     const std::size_t i = std::size_t(index);
-    if (m_kind[i] == Other)
-        delete m_value[i].other;
+    if (m_kind[i] == Other) {
+        delete m_other[i];
+        m_other[i] = nullptr;
+    }
     m_kind[i] = Invalid;
 }
 
 void CustomValues::clear() {
     for (int i = 0; i < kMaxCustomFields; ++i)
         drop(i);
+    delete[] m_other;
+    m_other = nullptr;
 }
 
 QVariant CustomValues::get(int index) const {
@@ -204,10 +226,12 @@ QVariant CustomValues::get(int index) const {
         return QVariant(int(v.number));
     case Bool:
         return QVariant(v.number != 0);
-    case Text:
-        return QVariant(QString(reinterpret_cast<const QChar*>(v.text), m_length[i]));
+    case Text0:
+    case Text1:
+    case Text2:
+        return QVariant(QString(reinterpret_cast<const QChar*>(v.text), m_kind[i] - Text0));
     case Other:
-        return *v.other;
+        return *m_other[i];
     case Invalid:
         break;
     }
@@ -231,9 +255,9 @@ void CustomValues::set(int index, const QVariant& value) {
         return;
     case QMetaType::QString: {
         const QString text = value.toString();
+        // Empty texts keep their null or empty kind through a QVariant of their own.
         if (!text.isEmpty() && text.size() <= kInlineText) {
-            m_kind[i] = Text;
-            m_length[i] = quint8(text.size());
+            m_kind[i] = Kind(Text0 + text.size());
             std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), v.text);
             return;
         }
@@ -242,8 +266,10 @@ void CustomValues::set(int index, const QVariant& value) {
     default:
         break;
     }
+    if (!m_other)
+        m_other = new QVariant*[kMaxCustomFields]();
     m_kind[i] = Other;
-    v.other = new QVariant(value);
+    m_other[i] = new QVariant(value);
 }
 
 } // namespace qv

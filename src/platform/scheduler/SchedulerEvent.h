@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -16,8 +17,8 @@ class SchedulerStorage;
 // Custom fields a storage can declare.
 inline constexpr int kMaxCustomFields = 6;
 
-// The custom field values of one event, kept small: integers, flags and short texts (the usual
-// "Y"/"N" and priorities) sit inline, anything else in a QVariant of its own.
+// The custom field values of one event, kept small: 32-bit integers, flags and texts of up to two
+// characters (the usual "Y"/"N" and priorities) sit inline, anything else in a QVariant of its own.
 class CustomValues {
 public:
     CustomValues() = default;
@@ -28,18 +29,17 @@ public:
     void set(int index, const QVariant& value);
 
 private:
-    enum Kind : quint8 { Invalid, Int, Bool, Text, Other };
-    static constexpr int kInlineText = 4;
+    enum Kind : quint8 { Invalid, Int, Bool, Text0, Text1, Text2, Other };
+    static constexpr int kInlineText = 2;
     union Value {
-        qint64 number;
+        qint32 number;
         char16_t text[kInlineText];
-        QVariant* other;
     };
     void clear();
     void drop(int index);
     std::array<Kind, kMaxCustomFields> m_kind{};
-    std::array<quint8, kMaxCustomFields> m_length{}; // of an inline text
     std::array<Value, kMaxCustomFields> m_value{};
+    QVariant** m_other = nullptr; // kMaxCustomFields of them, once one value needs it
 };
 
 // A row ID kept small: a plain decimal number sits inline, any other text in a QString of its own.
@@ -48,37 +48,56 @@ public:
     IdText() = default;
     IdText(const IdText& other) { *this = other; }
     IdText& operator=(const IdText& other);
-    ~IdText() { delete m_text; }
+    ~IdText() { drop(); }
     QString get() const;
     void set(const QString& text);
     void set(qint64 number);
     bool equals(const QString& text) const;
 
 private:
-    qint64 m_number = -1;      // -1: no number
-    QString* m_text = nullptr; // set when the text is not a plain number
+    // 0: no text; odd: a number shifted left by one; else a QString*.
+    static constexpr qint64 kLargestInline = (qint64(1) << 61) - 1;
+    bool isNumber() const { return m_value & 1; }
+    qint64 number() const { return qint64(m_value >> 1); }
+    const QString* text() const { return reinterpret_cast<const QString*>(m_value); }
+    void drop();
+    quintptr m_value = 0;
 };
 
-// Recurrence values that only a series carries; other events read the defaults.
+// Recurrence values that only a series and its changed occurrences carry; other events read the
+// defaults. Copies share the values until one of them changes them.
 class RecurrenceBox {
 public:
     RecurrenceBox() = default;
-    RecurrenceBox(const RecurrenceBox& other) { *this = other; }
+    RecurrenceBox(const RecurrenceBox& other) : m_shared(other.m_shared) { retain(); }
     RecurrenceBox& operator=(const RecurrenceBox& other) {
-        if (this != &other)
-            m_info = other.m_info ? std::make_unique<RecurrenceInfo>(*other.m_info) : nullptr;
+        if (m_shared != other.m_shared) {
+            release();
+            m_shared = other.m_shared;
+            retain();
+        }
         return *this;
     }
-    const RecurrenceInfo& get() const { return m_info ? *m_info : defaults(); }
-    RecurrenceInfo& edit() {
-        if (!m_info)
-            m_info = std::make_unique<RecurrenceInfo>();
-        return *m_info;
-    }
+    ~RecurrenceBox() { release(); }
+    const RecurrenceInfo& get() const { return m_shared ? m_shared->info : defaults(); }
+    RecurrenceInfo& edit();
 
 private:
+    struct Shared {
+        RecurrenceInfo info;
+        std::atomic<int> refs{1};
+    };
     static const RecurrenceInfo& defaults();
-    std::unique_ptr<RecurrenceInfo> m_info;
+    void retain() {
+        if (m_shared)
+            m_shared->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release() {
+        if (m_shared && m_shared->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete m_shared;
+        m_shared = nullptr;
+    }
+    Shared* m_shared = nullptr;
 };
 
 // One entry of the storage, or a display copy of one (see SchedulerStorage::getEvents).

@@ -6,10 +6,82 @@
 #include <cstdlib>
 #include <new>
 
-#include <sys/mman.h>
+#include <mutex>
 #include <optional>
 
+#include <sys/mman.h>
+
 namespace qv {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+// A block of memory that the kernel may back with one huge page: one fault instead of 512.
+std::byte* allocateHuge() {
+    void* memory = std::aligned_alloc(kHugePage, kHugePage);
+    if (!memory)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(memory, kHugePage, MADV_HUGEPAGE);
+#endif
+    return static_cast<std::byte*>(memory);
+}
+
+// Faults a block in now.
+void touch(std::byte* memory, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(memory, bytes, MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+    for (std::size_t i = 0; i < bytes; i += 4096)
+        static_cast<volatile std::byte*>(memory)[i] = std::byte(0);
+}
+
+// The size of the next block of a list that grows by four from `first` to a huge page.
+std::size_t nextCapacity(std::size_t previous, std::size_t first, std::size_t item) {
+    return previous == 0 ? first : std::min(previous * 4, kHugePage / item);
+}
+
+// Huge copy blocks and an item array left by lists that went, their memory already touched.
+struct CopyPool {
+    static constexpr std::size_t kKeep = 8;
+    std::mutex mutex;
+    std::vector<std::byte*> blocks;
+    std::vector<SchedulerEvent*> items;
+
+    static CopyPool& get() {
+        static CopyPool* pool = new CopyPool; // lives as long as the process: lists may outlive statics
+        return *pool;
+    }
+    std::byte* take() {
+        {
+            std::lock_guard lock(mutex);
+            if (!blocks.empty()) {
+                std::byte* b = blocks.back();
+                blocks.pop_back();
+                return b;
+            }
+        }
+        return allocateHuge();
+    }
+    bool hasReady() {
+        std::lock_guard lock(mutex);
+        return !blocks.empty();
+    }
+    void give(std::byte* b) {
+        {
+            std::lock_guard lock(mutex);
+            if (blocks.size() < kKeep) {
+                blocks.push_back(b);
+                return;
+            }
+        }
+        std::free(b);
+    }
+};
+
+} // namespace
 
 SchedulerStorage::SchedulerStorage(const QStringList& customFields)
     : m_customFields(customFields.mid(0, kMaxCustomFields)) {}
@@ -18,6 +90,8 @@ SchedulerStorage::~SchedulerStorage() {
     // Before the slots' memory goes.
     m_events.clear();
     m_pending.clear();
+    for (const SlotBlock& b : m_slotBlocks)
+        std::free(b.memory);
 }
 
 void SchedulerStorage::SlotDeleter::operator()(SchedulerEvent* e) const {
@@ -42,11 +116,18 @@ SchedulerEvent* SchedulerStorage::createEvent() {
         memory = m_freeSlots.back();
         m_freeSlots.pop_back();
     } else {
-        if (m_slotsUsed == kSlotsPerBlock) {
-            m_slotBlocks.emplace_back(new std::byte[sizeof(Slot) * kSlotsPerBlock]); // not zeroed: untouched until used
+        if (m_slotBlocks.empty() || m_slotsUsed == m_slotBlocks.back().capacity) {
+            const std::size_t capacity =
+                nextCapacity(m_slotBlocks.empty() ? 0 : m_slotBlocks.back().capacity, 16, sizeof(Slot));
+            const bool huge = capacity * sizeof(Slot) * 2 >= kHugePage;
+            // Not zeroed: untouched until used.
+            std::byte* block = huge ? allocateHuge() : static_cast<std::byte*>(std::malloc(capacity * sizeof(Slot)));
+            if (!block)
+                throw std::bad_alloc();
+            m_slotBlocks.push_back({block, capacity, huge});
             m_slotsUsed = 0;
         }
-        memory = m_slotBlocks.back().get() + sizeof(Slot) * m_slotsUsed++;
+        memory = m_slotBlocks.back().memory + sizeof(Slot) * m_slotsUsed++;
     }
     Owned e(&(new (memory) Slot(this))->event);
     e->stored().id = m_nextId++;
@@ -198,6 +279,18 @@ void SchedulerStorage::fullRefresh() {
 
 SchedulerEventList::~SchedulerEventList() {
     clear();
+    CopyPool& pool = CopyPool::get();
+    for (const Block& b : m_blocks) {
+        if (b.huge)
+            pool.give(b.memory);
+        else
+            std::free(b.memory);
+    }
+    if (m_items.capacity() > 0) {
+        std::lock_guard lock(pool.mutex);
+        if (m_items.capacity() > pool.items.capacity())
+            pool.items.swap(m_items);
+    }
 }
 
 void SchedulerEventList::clear() {
@@ -208,8 +301,20 @@ void SchedulerEventList::clear() {
     m_used = 0;
 }
 
-void SchedulerEventList::BlockFree::operator()(std::byte* p) const {
-    std::free(p);
+void SchedulerEventList::prepare(std::size_t copies) {
+    CopyPool& pool = CopyPool::get();
+    const std::size_t perBlock = kHugePage / sizeof(SchedulerEvent);
+    const std::size_t wanted = std::min((copies + perBlock - 1) / perBlock, CopyPool::kKeep);
+    std::lock_guard lock(pool.mutex);
+    while (pool.blocks.size() < wanted) {
+        std::byte* b = allocateHuge();
+        touch(b, kHugePage);
+        pool.blocks.push_back(b);
+    }
+    if (pool.items.capacity() < copies) {
+        pool.items.reserve(copies);
+        touch(reinterpret_cast<std::byte*>(pool.items.data()), copies * sizeof(SchedulerEvent*));
+    }
 }
 
 void* SchedulerEventList::slot() {
@@ -218,25 +323,30 @@ void* SchedulerEventList::slot() {
         m_used = 0;
     }
     if (m_block == m_blocks.size()) {
-        constexpr std::size_t kHugePage = std::size_t(2) << 20;
-        const std::size_t capacity =
-            m_blocks.empty() ? 64 : std::min(m_blocks.back().capacity * 4, kHugePage / sizeof(SchedulerEvent));
-        const std::size_t bytes = capacity * sizeof(SchedulerEvent);
-        std::byte* memory;
-        if (bytes * 2 >= kHugePage) {
-            memory = static_cast<std::byte*>(std::aligned_alloc(kHugePage, kHugePage));
-#ifdef MADV_HUGEPAGE
-            if (memory)
-                madvise(memory, kHugePage, MADV_HUGEPAGE);
-#endif
-        } else {
-            memory = static_cast<std::byte*>(std::malloc(bytes));
+        CopyPool& pool = CopyPool::get();
+        if (m_blocks.empty() && m_items.capacity() == 0) {
+            std::lock_guard lock(pool.mutex);
+            m_items.swap(pool.items);
         }
-        if (!memory)
-            throw std::bad_alloc();
-        m_blocks.push_back({std::unique_ptr<std::byte[], BlockFree>(memory), capacity});
+        const std::size_t hugeCapacity = kHugePage / sizeof(SchedulerEvent);
+        // A block left by an earlier list costs nothing to start with, however small this list.
+        std::size_t capacity = m_blocks.empty() && pool.hasReady()
+                                   ? hugeCapacity
+                                   : nextCapacity(m_blocks.empty() ? 0 : m_blocks.back().capacity, 64,
+                                                  sizeof(SchedulerEvent));
+        const bool huge = capacity * sizeof(SchedulerEvent) * 2 >= kHugePage;
+        std::byte* memory;
+        if (huge) {
+            capacity = hugeCapacity;
+            memory = pool.take();
+        } else {
+            memory = static_cast<std::byte*>(std::malloc(capacity * sizeof(SchedulerEvent)));
+            if (!memory)
+                throw std::bad_alloc();
+        }
+        m_blocks.push_back({memory, capacity, huge});
     }
-    return m_blocks[m_block].memory.get() + sizeof(SchedulerEvent) * m_used++;
+    return m_blocks[m_block].memory + sizeof(SchedulerEvent) * m_used++;
 }
 
 namespace {

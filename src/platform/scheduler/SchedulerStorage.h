@@ -11,8 +11,9 @@
 namespace qv {
 
 // Display copies made by SchedulerStorage::getEvents; they live as long as the list, or until the
-// list is cleared. The copies' memory is kept for the next query through the same list, so a view
-// that asks again and again touches no new memory.
+// list is cleared. The copies' memory is kept for the next query through the same list, and a
+// large list hands its memory on to the next list when it goes, so that views that ask again and
+// again touch no new memory.
 class SchedulerEventList {
 public:
     SchedulerEventList() = default;
@@ -25,19 +26,21 @@ public:
     // Drops the copies; their memory stays for the next query.
     void clear();
 
+    // Makes memory for this many copies ready now (up to a limit), so that the first large query
+    // does not pay for touching it.
+    static void prepare(std::size_t copies);
+
 private:
     friend class SchedulerStorage;
     void* slot();
     void dropLastSlot() { --m_used; }
 
     // Blocks grow from a few copies to huge pages, so that a small list stays small and a large
-    // one costs few page faults the first time it is filled.
-    struct BlockFree {
-        void operator()(std::byte* p) const;
-    };
+    // one costs few page faults the first time it is filled; huge blocks are shared through a pool.
     struct Block {
-        std::unique_ptr<std::byte[], BlockFree> memory;
+        std::byte* memory;
         std::size_t capacity;
+        bool huge;
     };
     std::vector<Block> m_blocks;
     std::size_t m_block = 0; // the block being filled
@@ -158,10 +161,15 @@ private:
         void operator()(SchedulerEvent* e) const;
     };
     using Owned = std::unique_ptr<SchedulerEvent, SlotDeleter>;
-    static constexpr std::size_t kSlotsPerBlock = 1024;
-    std::vector<std::unique_ptr<std::byte[]>> m_slotBlocks;
+    // Blocks grow from a few slots to huge pages: a large calendar costs few page faults.
+    struct SlotBlock {
+        std::byte* memory;
+        std::size_t capacity;
+        bool huge;
+    };
+    std::vector<SlotBlock> m_slotBlocks;
     std::vector<void*> m_freeSlots;
-    std::size_t m_slotsUsed = kSlotsPerBlock; // in the last block
+    std::size_t m_slotsUsed = 0; // in the last block
 
     std::vector<Owned> m_events;
     std::vector<Owned> m_pending;
