@@ -19,10 +19,12 @@
 #include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextDocument>
 #include <QTextTable>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace qv::print {
@@ -236,8 +238,9 @@ QTextTable* topTableAt(QTextDocument* doc, int position) {
     return t;
 }
 
-// Appends part at the end of report as a paragraph of its own; returns where it starts.
-int appendPart(QTextDocument* report, const QTextDocument* part) {
+// Appends part at the end of report as a paragraph of its own; returns where it starts. copy, when
+// given, is part already taken as a fragment (the Details part goes in once per row).
+int appendPart(QTextDocument* report, const QTextDocument* part, const QTextDocumentFragment* copy = nullptr) {
     QTextCursor c(report);
     c.movePosition(QTextCursor::End);
     if (!c.block().text().isEmpty() || c.block().position() > 0) {
@@ -249,7 +252,17 @@ int appendPart(QTextDocument* report, const QTextDocument* part) {
             c.insertBlock(QTextBlockFormat(), QTextCharFormat());
     }
     const int start = c.position();
-    qv::rt::insertDocument(c, part);
+    if (const qv::rt::PictureStore* from = qv::rt::PictureStore::find(part)) {
+        qv::rt::PictureStore* to = qv::rt::PictureStore::of(report);
+        for (const QString& id : from->ids()) {
+            const qv::rt::Picture* p = from->get(id);
+            // The same marks come in with every day: decoding them again would change nothing.
+            const qv::rt::Picture* there = to->get(id);
+            if (!there || there->data != p->data || there->format != p->format)
+                to->put(id, p->data, p->format);
+        }
+    }
+    c.insertFragment(copy ? *copy : QTextDocumentFragment(part));
     return start;
 }
 
@@ -394,10 +407,11 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
     QTextDocument details;
     load(&details, parts.details);
     const bool detailsHaveContent = qv::rt::hasContent(&details);
+    const QTextDocumentFragment detailsCopy(&details);
     const auto expandRows = [&](QTextDocument* target, const std::vector<ReportRow>& rows, bool perRow) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (detailsHaveContent) {
-                const int start = appendPart(target, &details);
+                const int start = appendPart(target, &details, &detailsCopy);
                 const int end = target->characterCount() - 1;
                 Substitution(target, captions, &rows[i]).run(start, end, true);
                 mergeWithPreviousTable(target, start);
@@ -419,6 +433,18 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
             if (progressRange)
                 progressRange(days);
             int advanced = 0;
+            // Days go to the report ten at a time by way of a batch, for the same reason.
+            constexpr int kDaysPerBatch = 10;
+            auto batch = std::make_unique<QTextDocument>();
+            int batched = 0;
+            const auto flush = [&] {
+                if (batched == 0)
+                    return;
+                const int start = appendPart(report, batch.get());
+                mergeWithPreviousTable(report, start);
+                batch = std::make_unique<QTextDocument>();
+                batched = 0;
+            };
             for (QDate day = from; day <= to; day = day.addDays(1)) {
                 const std::vector<ReportRow> rows = FillCalendarPrint(day, day);
                 if (rows.empty())
@@ -446,11 +472,15 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
                 dayPart.setUndoRedoEnabled(false);
                 appendPart(&dayPart, &heading);
                 expandRows(&dayPart, rows, false);
-                const int start = appendPart(report, &dayPart);
-                mergeWithPreviousTable(report, start);
+                batch->setUndoRedoEnabled(false);
+                const int start = appendPart(batch.get(), &dayPart);
+                mergeWithPreviousTable(batch.get(), start);
+                if (++batched == kDaysPerBatch)
+                    flush();
                 if (progress)
                     progress(++advanced);
             }
+            flush();
             if (progress)
                 progress(days);
         } else {
