@@ -12,6 +12,7 @@
 #include "platform/scheduler/SchedulerStorage.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QScopeGuard>
@@ -102,12 +103,43 @@ QString columnOfGrid(int column) {
     }
 }
 
+// The local date and time of stored moments. A local QDateTime asks the C library for the time zone
+// each time; on a day whose offset does not change, the stored date and time are the local ones, so
+// the zone is asked twice a day instead of twice a row.
+class LocalMoments {
+public:
+    std::pair<QDate, QTime> at(double serial) {
+        const qv::DateSerialParts parts = qv::splitDateSerial(serial);
+        if (!steady(parts.julianDay)) {
+            const QDateTime t = qv::fromDateSerial(serial);
+            return {t.date(), t.time()};
+        }
+        return {QDate::fromJulianDay(parts.julianDay), QTime::fromMSecsSinceStartOfDay(parts.msecs)};
+    }
+
+private:
+    bool steady(qint64 julianDay) {
+        const auto known = m_steady.constFind(julianDay);
+        if (known != m_steady.cend())
+            return *known;
+        const QDate day = QDate::fromJulianDay(julianDay);
+        const QDateTime start(day, QTime(0, 0)), end(day.addDays(1), QTime(0, 0));
+        const bool steady = start.date() == day && start.time() == QTime(0, 0) && end.time() == QTime(0, 0) &&
+                            start.offsetFromUtc() == end.offsetFromUtc() && start.secsTo(end) == 86400;
+        m_steady.insert(julianDay, steady);
+        return steady;
+    }
+
+    QHash<qint64, bool> m_steady;
+};
+
 // Fills the placeholders of one copied part. row is null in the header and the footer, whose
 // "Field Value" placeholders therefore stay as they are.
 class Substitution {
 public:
-    Substitution(QTextDocument* doc, const ReportCaptions& captions, const ReportRow* row)
-        : m_doc(doc), m_captions(captions), m_row(row) {}
+    Substitution(QTextDocument* doc, const ReportCaptions& captions, const ReportRow* row,
+                 LocalMoments* moments = nullptr)
+        : m_doc(doc), m_captions(captions), m_row(row), m_moments(moments) {}
 
     // inBody: which tags count outside tables (the header and footer take no field values there).
     void run(int from, int to, bool valuesInBody) {
@@ -172,16 +204,23 @@ private:
         const ReportRow& r = *m_row;
         const QLocale locale;
         // Each of the row's two moments is turned into a local time once.
-        const auto moment = [](std::optional<QDateTime>& cached, double serial) -> const QDateTime& {
-            if (!cached)
-                cached = qv::fromDateSerial(serial);
+        using Moment = std::pair<QDate, QTime>;
+        const auto moment = [this](std::optional<Moment>& cached, double serial) -> const Moment& {
+            if (!cached) {
+                if (m_moments) {
+                    cached = m_moments->at(serial);
+                } else {
+                    const QDateTime t = qv::fromDateSerial(serial);
+                    cached = Moment(t.date(), t.time());
+                }
+            }
             return *cached;
         };
-        const auto date = [&](bool has, double serial, std::optional<QDateTime>& cached) {
-            return has ? locale.toString(moment(cached, serial).date(), QLocale::ShortFormat) : QString();
+        const auto date = [&](bool has, double serial, std::optional<Moment>& cached) {
+            return has ? locale.toString(moment(cached, serial).first, QLocale::ShortFormat) : QString();
         };
-        const auto time = [&](bool has, double serial, std::optional<QDateTime>& cached) {
-            return has ? locale.toString(moment(cached, serial).time(), QLocale::ShortFormat) : QString();
+        const auto time = [&](bool has, double serial, std::optional<Moment>& cached) {
+            return has ? locale.toString(moment(cached, serial).second, QLocale::ShortFormat) : QString();
         };
         if (p.text == QLatin1String("Title"))
             replaceText(p, r.title);
@@ -225,7 +264,8 @@ private:
     QTextDocument* m_doc;
     const ReportCaptions& m_captions;
     const ReportRow* m_row;
-    std::optional<QDateTime> m_start, m_end;
+    LocalMoments* m_moments;
+    std::optional<std::pair<QDate, QTime>> m_start, m_end;
 };
 
 // The top-level table that starts at or right after position, or that ends right before it.
@@ -408,12 +448,13 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
     load(&details, parts.details);
     const bool detailsHaveContent = qv::rt::hasContent(&details);
     const QTextDocumentFragment detailsCopy(&details);
+    LocalMoments moments;
     const auto expandRows = [&](QTextDocument* target, const std::vector<ReportRow>& rows, bool perRow) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (detailsHaveContent) {
                 const int start = appendPart(target, &details, &detailsCopy);
                 const int end = target->characterCount() - 1;
-                Substitution(target, captions, &rows[i]).run(start, end, true);
+                Substitution(target, captions, &rows[i], &moments).run(start, end, true);
                 mergeWithPreviousTable(target, start);
             }
             if (perRow && progress)
