@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextTable>
@@ -38,12 +39,16 @@ protected:
     // An entry in the Calendar table and in the storage, as the program keeps both.
     void add(const QString& title, const QDateTime& start, const QDateTime& finish, bool allDay = false,
              int completion = 0) {
-        const qint64 id = qv::test::insertCalendarRow(
-            calendar, {{"Title", title}, {"B_Date", qv::toDateSerial(start)}, {"End_Date", qv::toDateSerial(finish)}});
+        addStored(title, qv::toDateSerial(start), qv::toDateSerial(finish), allDay, completion);
+    }
+    // Stored moments as they are, also ones a local QDateTime could not hold.
+    void addStored(const QString& title, double start, double finish, bool allDay = false, int completion = 0) {
+        const qint64 id =
+            qv::test::insertCalendarRow(calendar, {{"Title", title}, {"B_Date", start}, {"End_Date", finish}});
         qv::SchedulerEvent* e = cxSchedulerStorage1.createEvent();
         e->setCaption(title);
-        e->setStart(qv::toDateSerial(start));
-        e->setFinish(qv::toDateSerial(finish));
+        e->setStart(start);
+        e->setFinish(finish);
         e->setAllDay(allDay);
         e->setResourceId(QString::number(id));
         e->setCustomField(QStringLiteral("Completion"), completion);
@@ -136,6 +141,34 @@ TEST_F(RecordsReport, SortFollowsTheGridAndAnAllDayEntryEndsTheNextDay) {
             EXPECT_EQ(t->rows(), 4);
         }
     EXPECT_EQ(tables, 1);
+}
+
+// Rows show the time a stored moment stands for as a local QDateTime reads it, on the day the clocks
+// go forward and the days around it.
+TEST_F(RecordsReport, TimesAroundTheDayTheClocksGoForwardAreLocal) {
+    const QByteArray saved = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        had ? qputenv("TZ", saved) : qunsetenv("TZ");
+        tzset();
+    });
+    const QDate spring(2026, 3, 29);
+    const auto at = [](const QDate& d, int h, int m) { return qv::toDateSerial(d) + (h * 60 + m) / 1440.0; };
+    const QList<double> starts = {at(spring.addDays(-1), 2, 30), at(spring, 2, 30), at(spring, 4, 0),
+                                  at(spring.addDays(1), 2, 30)};
+    for (int i = 0; i < starts.size(); ++i)
+        addStored(QStringLiteral("Entry %1").arg(i), starts[i], starts[i] + 1.0 / 1440);
+    const QString text = build("Plain list", spring.addDays(-1), spring.addDays(1), true);
+    const QLocale locale;
+    QMap<QString, int> expected;
+    for (double s : starts) {
+        expected[locale.toString(qv::fromDateSerial(s).time(), QLocale::ShortFormat)] += 1;
+        expected[locale.toString(qv::fromDateSerial(s + 1.0 / 1440).time(), QLocale::ShortFormat)] += 1;
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_EQ(text.count(it.key()), it.value()) << qPrintable(it.key()) << "\n" << qPrintable(text);
 }
 
 TEST_F(RecordsReport, PlaceholdersOutsideARowAndUnknownFields) {
