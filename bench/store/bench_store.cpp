@@ -30,10 +30,18 @@ namespace {
 
 using namespace qvbench;
 
-// Heap memory in use, in MB.
-double heapInUseMb() {
-    const struct mallinfo2 m = mallinfo2();
-    return double(m.uordblks + m.hblkhd) / 1048576.0;
+// This process's resident memory in MB, after handing freed heap pages back so that memory freed
+// earlier (the calendar's filling) is not counted as kept.
+double residentMb() {
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
 }
 
 int entriesWanted() {
@@ -50,7 +58,7 @@ public:
     QString calendar;
     TDatabasesDM* module = nullptr;
     double firstOpenMs = 0; // opening the calendar: the process's first LoadEntries
-    double heapLoadedMb = 0;
+    double residentLoadedMb = 0;
 
 private:
     StoreData() {
@@ -59,11 +67,11 @@ private:
         QFile(calendar).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         fillCalendar(calendar, entriesWanted());
         module = new TDatabasesDM;
-        const double heapBefore = heapInUseMb();
+        const double residentBefore = residentMb();
         const auto t0 = std::chrono::steady_clock::now();
         module->OpenDatabase(calendar);
         firstOpenMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        heapLoadedMb = heapInUseMb() - heapBefore;
+        residentLoadedMb = residentMb() - residentBefore;
     }
     QTemporaryDir dir;
 };
@@ -263,7 +271,7 @@ int main(int argc, char** argv) {
     const double firstLoad = store.firstOpenMs;
     // What the loaded entries keep: the stored events, their index, the copies' memory made ready
     // and the database's cache.
-    const double heapLoaded = store.heapLoadedMb;
+    const double residentLoaded = store.residentLoadedMb;
     auto t0 = std::chrono::steady_clock::now();
     const ExpansionData& view = ExpansionData::get();
     // The desktop's way: copies one at a time, nothing kept.
@@ -288,8 +296,8 @@ int main(int argc, char** argv) {
                 "list %.2f ms (%d copies), first touch of its %.1f MB %.2f ms\n",
                 cxSchedulerStorage1.eventCount(), firstLoad, firstVisit, firstQuery, int(copyBytes / sizeof(qv::SchedulerEvent)),
                 copyBytes / 1048576.0, freshTouch);
-    std::printf("heap in use after the first load: +%.1f MB, %.0f bytes a stored event\n", heapLoaded,
-                heapLoaded * 1048576.0 / std::max(1, cxSchedulerStorage1.eventCount()));
+    std::printf("resident after the first load: +%.1f MB, %.0f bytes a stored event\n", residentLoaded,
+                residentLoaded * 1048576.0 / std::max(1, cxSchedulerStorage1.eventCount()));
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
