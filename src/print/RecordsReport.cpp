@@ -356,12 +356,31 @@ QString reportStatement(const QList<ReportSort>& sort) {
     return sql;
 }
 
+// The scratch table's statements, prepared once for a whole build instead of once a day.
+struct RecordsReportBuilder::Statements {
+    Statements(qv::db::Connection& templates, qv::db::Connection& calendar, const QString& select)
+        : count(templates, QStringLiteral("Select count(*) from [CalendarPrint]")),
+          locate(calendar, QStringLiteral("Select [Category], [Description] from [Calendar] where [ID] = ?")),
+          append(templates,
+                 QStringLiteral("Insert into [CalendarPrint] ([Title], [B_Date], [End_Date], [Remind_Check], "
+                                "[Recurrence], [Priority], [Completion], [Category], [Description], "
+                                "[HasAttachment]) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
+          select(templates, select) {}
+    qv::db::Query count, locate, append, select;
+};
+
 RecordsReportBuilder::RecordsReportBuilder(qv::db::Connection& templates, qv::db::Connection& calendar)
     : m_templates(templates), m_calendar(calendar) {}
 
 void RecordsReportBuilder::ClearCalendarPrint() {
-    qv::db::Query count(m_templates, QStringLiteral("Select count(*) from [CalendarPrint]"));
-    if (count.next() && count.intValue(0) > 0)
+    std::optional<qv::db::Query> own;
+    qv::db::Query& count = m_statements
+                               ? m_statements->count
+                               : own.emplace(m_templates, QStringLiteral("Select count(*) from [CalendarPrint]"));
+    count.reset();
+    const bool any = count.next() && count.intValue(0) > 0;
+    count.reset();
+    if (any)
         m_templates.exec(QStringLiteral("Delete from [CalendarPrint]"));
 }
 
@@ -375,12 +394,10 @@ std::vector<ReportRow> RecordsReportBuilder::FillCalendarPrint(const QDate& firs
         std::optional<qv::db::Transaction> transaction;
         if (!m_templates.inTransaction())
             transaction.emplace(m_templates);
-        qv::db::Query locate(m_calendar,
-                             QStringLiteral("Select [Category], [Description] from [Calendar] where [ID] = ?"));
-        qv::db::Query append(
-            m_templates, QStringLiteral("Insert into [CalendarPrint] ([Title], [B_Date], [End_Date], [Remind_Check], "
-                                        "[Recurrence], [Priority], [Completion], [Category], [Description], "
-                                        "[HasAttachment]) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        std::optional<Statements> own;
+        Statements& st = m_statements ? *m_statements : own.emplace(m_templates, m_calendar, reportStatement(sort));
+        qv::db::Query& locate = st.locate;
+        qv::db::Query& append = st.append;
         for (int i = 0; i < events.count(); ++i) {
             const qv::SchedulerEvent& e = *events.at(i);
             bool numeric = false;
@@ -404,11 +421,16 @@ std::vector<ReportRow> RecordsReportBuilder::FillCalendarPrint(const QDate& firs
             append.bindText(10, e.customField(QStringLiteral("HasAttachment")).toString());
             append.exec();
         }
+        locate.reset();
+        append.reset();
         if (transaction)
             transaction->commit();
     }
     std::vector<ReportRow> rows;
-    qv::db::Query q(m_templates, reportStatement(sort));
+    std::optional<qv::db::Query> own;
+    qv::db::Query& q = m_statements ? m_statements->select : own.emplace(m_templates, reportStatement(sort));
+    q.reset();
+    const auto finished = qScopeGuard([&] { q.reset(); });
     const int title = q.columnIndex(QStringLiteral("Title")), start = q.columnIndex(QStringLiteral("B_Date")),
               end = q.columnIndex(QStringLiteral("End_Date")), rec = q.columnIndex(QStringLiteral("Recurrence")),
               done = q.columnIndex(QStringLiteral("Completion")), note = q.columnIndex(QStringLiteral("Description"));
@@ -469,6 +491,9 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
         std::optional<qv::db::Transaction> transaction;
         if (!m_templates.inTransaction())
             transaction.emplace(m_templates);
+        Statements statements(m_templates, m_calendar, reportStatement(sort));
+        m_statements = &statements;
+        const auto unprepared = qScopeGuard([this] { m_statements = nullptr; });
         if (groupByDate) {
             const int days = int(from.daysTo(to)) + 1;
             if (progressRange)

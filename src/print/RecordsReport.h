@@ -84,8 +84,10 @@ public:
     void ClearCalendarPrint();
 
 private:
+    struct Statements;
     qv::db::Connection& m_templates;
     qv::db::Connection& m_calendar;
+    Statements* m_statements = nullptr; // while build() runs
 };
 
 } // namespace qv::print
