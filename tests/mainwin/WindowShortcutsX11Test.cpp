@@ -1,6 +1,7 @@
 // The real program under Xvfb: each window command's shortcut, typed on the main window, reaches
 // its command (Find shows its window; Options and the sibling programs' windows come up and are
 // answered from the dialog log, the Print dialog too).
+#include "platform/registry/Registry.h"
 #include "ProgramX11.h"
 #include "TestEnvironment.h"
 
@@ -11,10 +12,18 @@ namespace {
 using qv::test::waitForWindow;
 using qv::test::xdotool;
 
-TEST(WindowShortcuts, EachShortcutReachesItsCommand) {
+// The stored interface style: Standard (menus and toolbars), Ribbon (no menu bar at all).
+class WindowShortcuts : public ::testing::TestWithParam<int> {};
+
+TEST_P(WindowShortcuts, EachShortcutReachesItsCommand) {
     qv::test::TestEnvironment env;
     // Not a first run: that would open the Options by itself.
     qv::test::storeReturningUser();
+    {
+        qv::Registry reg;
+        reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\MainForm"), true);
+        reg.writeInteger(QStringLiteral("Interface"), GetParam());
+    }
     qv::test::ProgramUnderTest program(env);
     ASSERT_TRUE(program.start());
     const QString main = qv::test::waitForMainWindow();
@@ -43,5 +52,8 @@ TEST(WindowShortcuts, EachShortcutReachesItsCommand) {
 
     EXPECT_TRUE(program.end());
 }
+
+INSTANTIATE_TEST_SUITE_P(Styles, WindowShortcuts, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "Standard" : "Ribbon"; });
 
 } // namespace
