@@ -830,6 +830,8 @@ void TOptionsFrm::cxButton1Click(QObject* Sender) {
             main->EnableUpdateTimer();
     }
     SaveToolbarLayout();
+    if (EditorServices* editor = qv::app::editor())
+        editor->SaveSearchSettings();
     cxButton3->setEnabled(false);
     if (!isApply)
         done(QDialog::Accepted);

@@ -127,6 +127,8 @@ public:
     virtual QString untitledText() const = 0;
     // The spell checker's dictionary list, options and AutoCorrect lists, with the window settings.
     virtual void SaveSpellSettings() = 0;
+    // The note search options and the search and replace histories (Options OK writes them too).
+    virtual void SaveSearchSettings() = 0;
 };
 
 // The information windows: tip of the day, About, newsletter and the sibling-program page.

@@ -11,6 +11,7 @@
 #include "editor/NoteDialog.h"
 #include "editor/RecordPreviewFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
+#include "editor/SearchSettings.h"
 #include "editor/SpellSettings.h"
 #include "editor/SymbolFrm.h"
 #include "editor/TablePropertiesFrm.h"
@@ -413,6 +414,7 @@ public:
         SaveSpellDictionaries();
         SaveSpellCheckOptions();
     }
+    void SaveSearchSettings() override { ::SaveSearchSettings(); }
 };
 } // namespace
 

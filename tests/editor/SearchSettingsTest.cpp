@@ -1,8 +1,16 @@
+#include "app/OptionsFrm.h"
+#include "app/Services.h"
+#include "editor/PopupMenuControlsFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "editor/SearchSettings.h"
 #include "platform/registry/Registry.h"
 
 #include "TestEnvironment.h"
+#include "dialogs/DialogRecorder.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +104,50 @@ TEST(SearchSettings, HistoryValuesAreReadInStoredOrderWhateverTheirNames) {
     TRichTextActionsDM module;
     EXPECT_EQ(module.FSearchHistory, (QStringList{"first", "second"}));
     EXPECT_TRUE(module.FSearchDescription);
+}
+
+TEST(SearchSettings, OptionsOkWritesTheSearchStateToo) {
+    qv::test::TestEnvironment env(false);
+    {
+        qv::Registry reg;
+        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
+        reg.writeInteger("ToolbarsVersion", 4);
+        reg.openKey("\\Software\\Velmora\\Quorvel\\Options\\Calendar", true);
+        reg.writeInteger("BackgroundMode", 0); // no picture for OK to look for
+    }
+    qv::test::DialogRecorder dialogs;
+    TOptionsFrm options;
+    TRichTextActionsDM module;
+    RegisterEditorParts();
+    // Held in the module, never written by a search.
+    module.FWholeWords = true;
+    module.FSearchHistory = {"tax", "fee"};
+    module.FReplaceHistory = {"levy"};
+
+    options.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
+    QTest::mouseClick(options.cxButton1, Qt::LeftButton); // nothing changed: nothing written
+    EXPECT_FALSE(qv::Registry().keyExists(kSearch));
+
+    options.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
+    options.cxCheckBox6->click();
+    ASSERT_TRUE(options.cxButton3->isEnabled());
+    QTest::mouseClick(options.cxButton1, Qt::LeftButton);
+    EXPECT_FALSE(options.isVisible());
+    {
+        qv::Registry reg;
+        ASSERT_TRUE(reg.openKeyReadOnly(kSearch));
+        EXPECT_TRUE(reg.readBool("WholeWords"));
+        EXPECT_FALSE(reg.readBool("CaseSensitive"));
+    }
+    EXPECT_EQ(valueNames(kSearchStrings), (QStringList{"String0", "String1"}));
+    qv::Registry reg;
+    ASSERT_TRUE(reg.openKeyReadOnly(kSearchStrings));
+    EXPECT_EQ(reg.readString("String1"), "fee");
+    ASSERT_TRUE(reg.openKeyReadOnly(kSearch + "\\ReplaceStrings"));
+    EXPECT_EQ(reg.readString("String0"), "levy");
+    qv::app::setEditor(nullptr);
 }
 
 } // namespace
