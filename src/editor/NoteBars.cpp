@@ -29,6 +29,22 @@ QMenu* subMenu(QWidget* owner, QMenu* parent, const char* name, const QString& t
     return m;
 }
 
+// The bar's commands in bar order; a button of its own counts with its command.
+QList<QAction*> actionsOf(const QToolBar* bar) {
+    QList<QAction*> out;
+    if (!bar)
+        return out;
+    for (QAction* a : bar->actions()) {
+        if (auto* w = qobject_cast<QWidgetAction*>(a)) {
+            if (auto* b = qobject_cast<QToolButton*>(w->defaultWidget()); b && b->defaultAction())
+                out << b->defaultAction();
+            continue;
+        }
+        out << a;
+    }
+    return out;
+}
+
 } // namespace
 
 TNoteBars::TNoteBars(TAppointmentsFrm* form) : QObject(form) {
@@ -130,6 +146,7 @@ void TNoteBars::build() {
     dxBarButtonCellColor = colorButton(nullptr, "dxBarButtonCellColor", "Cell Color", dxBarPopupMenuCellColor,
                                        RichTextActionsDM->FLastCellColor);
     buildMenus();
+    shareShortcuts(actionsOf(dxBarManagerRTFStandardBar) + menuActions());
     for (qv::RichTextEditor* e : m_host.Editors)
         wireEditor(e);
     if (m_host.Ruler)
@@ -210,6 +227,7 @@ void TNoteBars::EnsureFormatBar() {
         if (m_host.Form->isVisible())
             activeEditor()->setFocus();
     });
+    shareShortcuts(actionsOf(f));
     if (m_host.FormatBarWhenShown) {
         // Made after the window took its texts and colours.
         ApplyLanguage();
@@ -464,18 +482,38 @@ bool TNoteBars::eventFilter(QObject* Watched, QEvent* Event) {
 
 QList<QAction*> TNoteBars::barActions() {
     EnsureFormatBar();
+    return actionsOf(dxBarManagerRTFStandardBar) + actionsOf(dxBarManagerRTFFormatBar);
+}
+
+QList<QAction*> TNoteBars::menuActions() const {
     QList<QAction*> out;
-    for (QToolBar* bar : {dxBarManagerRTFStandardBar, dxBarManagerRTFFormatBar}) {
-        for (QAction* a : bar->actions()) {
-            if (auto* w = qobject_cast<QWidgetAction*>(a)) {
-                if (auto* b = qobject_cast<QToolButton*>(w->defaultWidget()); b && b->defaultAction())
-                    out << b->defaultAction();
-                continue;
-            }
-            out << a;
+    std::function<void(const QMenu*)> collect = [&](const QMenu* m) {
+        for (QAction* a : m->actions()) {
+            if (a->menu())
+                collect(a->menu());
+            else if (!a->isSeparator() && !qobject_cast<QWidgetAction*>(a) && !out.contains(a))
+                out << a;
         }
-    }
+    };
+    if (dxBarPopupMenuRVF)
+        collect(dxBarPopupMenuRVF);
     return out;
+}
+
+QList<QAction*> TNoteBars::noteActions() {
+    QList<QAction*> out = barActions();
+    for (QAction* a : menuActions())
+        if (!out.contains(a))
+            out << a;
+    return out;
+}
+
+void TNoteBars::shareShortcuts(const QList<QAction*>& Actions) {
+    // A bar with no room hides a button of its own (like Table); a closed bar hides all; some commands
+    // are on no bar. Tied to the bars' area, their keys work whenever it shows.
+    for (QAction* a : Actions)
+        if (!a->shortcuts().isEmpty() && !m_host.Dock->actions().contains(a))
+            m_host.Dock->addAction(a);
 }
 
 bool TNoteBars::RunShortcut(QKeyEvent* Key) {
@@ -484,7 +522,7 @@ bool TNoteBars::RunShortcut(QKeyEvent* Key) {
     const bool functionKey = k >= Qt::Key_F1 && k <= Qt::Key_F12;
     if (!functionKey && !(m & (Qt::ControlModifier | Qt::ShiftModifier)))
         return false;
-    QAction* a = TRichTextActionsDM::FindShortcutButton(barActions(), k, m);
+    QAction* a = TRichTextActionsDM::FindShortcutButton(noteActions(), k, m);
     if (!a || !a->isEnabled())
         return false;
     a->trigger();

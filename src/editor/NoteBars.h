@@ -83,11 +83,13 @@ public:
     void ApplyLanguage();
     // The three colours go back to the command module as the last ones used.
     void StoreLastColors();
-    // A key in the General editor, which has no toolbar: runs the toolbar command with that
-    // shortcut. True when one ran.
+    // A key in the General editor, which has no toolbar: runs the note command (of the toolbars or
+    // the right-click menu) with that shortcut. True when one ran.
     bool RunShortcut(QKeyEvent* Key);
     // Every command on the toolbars, in toolbar order.
     QList<QAction*> barActions();
+    // The toolbars' commands, then those only the right-click menu offers.
+    QList<QAction*> noteActions();
     // Fills the Format bar if it is not filled yet.
     void EnsureFormatBar();
 
@@ -102,6 +104,10 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // The right-click menu's commands, submenus included.
+    QList<QAction*> menuActions() const;
+    // Keys that work while the bars' area shows, whether or not their button does.
+    void shareShortcuts(const QList<QAction*>& Actions);
     QToolButton* colorButton(QToolBar* Bar, const char* Name, const char* Hint, QMenu*& Menu, TColor Initial);
     void colorMenuAboutToShow(QMenu* Menu);
     void colorMenuAboutToHide(QMenu* Menu);
