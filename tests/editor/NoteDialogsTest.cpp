@@ -6,6 +6,7 @@
 #include "editor/HorizontalLineFrm.h"
 #include "editor/HyperlinkFrm.h"
 #include "editor/InsertTableFrm.h"
+#include "editor/NoteBars.h"
 #include "editor/NoteColorBox.h"
 #include "editor/NoteDialog.h"
 #include "editor/ParagraphFrm.h"
@@ -21,6 +22,10 @@
 #include "ui_PasteSpecialFrm.h"
 
 #include <QClipboard>
+#include <QMainWindow>
+#include <QToolBar>
+#include <QToolButton>
+#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
@@ -96,6 +101,51 @@ TEST_F(NoteDialogs, InsertTableDefaultsAndLargestSizeInOneUndoStep) {
         editor->document()->undo();
         EXPECT_TRUE(editor->document()->rootFrame()->childFrames().isEmpty()) << "one undo step takes it away";
     }
+}
+
+// The note's bars on a window too narrow for them: the Table button goes into the bar's overflow, a
+// closed bar shows no button at all, and Paste Special is on no bar; their keys still work in the note.
+TEST_F(NoteDialogs, NoteKeysWorkWhenTheirButtonsAreOutOfSight) {
+    auto* dock = new QMainWindow(form.get());
+    dock->setWindowFlags(Qt::Widget);
+    form->layout()->removeWidget(editor);
+    dock->setCentralWidget(editor);
+    form->layout()->addWidget(dock);
+    TNoteBarsHost host;
+    host.Form = form.get();
+    host.Dock = dock;
+    host.FocusAway = form.get();
+    host.ActiveEditor = [this] { return editor; };
+    host.Editors = {editor};
+    TNoteBars bars(form.get(), host);
+    bars.dxBarManagerRTFFormatBar->hide();
+    form->resize(160, 300);
+    QApplication::processEvents();
+    ASSERT_FALSE(bars.dxBarButtonTable->isVisible());
+    QGuiApplication::clipboard()->setText("pasted");
+    editor->setFocus();
+    module->UpdateActions();
+
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* dialog;
+    };
+    const Case cases[] = {{Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier, "TInsertTableFrm"},
+                          {Qt::Key_V, Qt::ControlModifier | Qt::AltModifier, "TPasteSpecialFrm"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        recorder.reset(); // recorders nest: the old one goes first
+        recorder = std::make_unique<qv::test::DialogRecorder>();
+        QTest::keyClick(editor, c.key, c.modifiers);
+        ASSERT_EQ(recorder->count(qv::DialogKind::Dialog), 1);
+        EXPECT_EQ(recorder->entries().back().request.name, c.dialog);
+    }
+
+    editor->setPlainText("bold");
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(editor->textCursor().charFormat().fontWeight(), QFont::Bold);
 }
 
 TEST_F(NoteDialogs, CancelAndEscapeChangeNothing) {
@@ -329,6 +379,37 @@ TEST_F(NoteDialogs, HyperlinkAtALinkReplacesItAndRemoveTwiceReusesOneFormat) {
     }
     EXPECT_EQ(text(), "x uno two");
     EXPECT_EQ(editor->document()->allFormats().size(), formats) << "the second removal reuses the first's format";
+}
+
+TEST_F(NoteDialogs, HyperlinkFileAndFolderKindsStoreThePathChosen) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("plan.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    struct Case {
+        const char* what;
+        QAction* THyperlinkFrm::*item;
+        qv::DialogKind asked;
+        QString chosen;
+    };
+    const Case cases[] = {{"file", &THyperlinkFrm::dxBarButtonFileLink, qv::DialogKind::OpenFile, file},
+                          {"folder", &THyperlinkFrm::dxBarButtonFolderLink, qv::DialogKind::Directory, dir.path()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor->setPlainText("ab");
+        select(1, 1);
+        run<THyperlinkFrm>("rvActionInsertHyperlink1", [&](THyperlinkFrm* d) {
+            recorder->answerNext(qv::DialogAnswer::file(c.chosen));
+            (d->*c.item)->trigger();
+            EXPECT_EQ(d->ui->cxButtonEdit1->text(), c.chosen);
+            QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+        });
+        ASSERT_NE(recorder->last(c.asked), nullptr);
+        // Only stored: nothing is opened or run until the link is followed.
+        EXPECT_EQ(text(), "a" + c.chosen + "b");
+        QTextCursor at(editor->document());
+        at.setPosition(2);
+        EXPECT_EQ(qv::rt::tag(at.charFormat()), c.chosen);
+    }
 }
 
 } // namespace
