@@ -45,7 +45,7 @@ bool TTextMatcher::In(QStringView Text) const {
 qv::SchedulerEvent* FindEventOfRow(const qv::SchedulerStorage& Storage, qint64 Id) {
     const QString id = QString::number(Id);
     for (int i = 0; i < Storage.eventCount(); ++i)
-        if (Storage.event(i)->resourceId() == id)
+        if (Storage.event(i)->hasResourceId(id))
             return Storage.event(i);
     return nullptr;
 }
