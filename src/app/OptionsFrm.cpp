@@ -832,6 +832,8 @@ void TOptionsFrm::cxButton1Click(QObject* Sender) {
     SaveToolbarLayout();
     if (EditorServices* editor = qv::app::editor())
         editor->SaveSearchSettings();
+    if (PrintServices* print = qv::app::print())
+        print->SavePrintSettings();
     cxButton3->setEnabled(false);
     if (!isApply)
         done(QDialog::Accepted);

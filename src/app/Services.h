@@ -154,6 +154,8 @@ public:
     virtual ~PrintServices() = default;
     // The Print dialog over the main window, with the report templates open while it is up.
     virtual void ShowPrintDialog() = 0;
+    // The print margins, header and footer (Options OK writes them too).
+    virtual void SavePrintSettings() = 0;
 };
 
 // The five long-lived objects, created by WinMain in this order.

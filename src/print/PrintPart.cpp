@@ -3,8 +3,10 @@
 #include "app/Services.h"
 #include "mainwin/MainFrm.h"
 #include "platform/ui/Dialogs.h"
+#include "editor/RichTextActionsDM.h"
 #include "print/CalendarPrintFrm2.h"
 #include "print/PrintPreviewFrm1.h"
+#include "print/PrintSettings.h"
 #include "store/DatabasesDM.h"
 
 #include <QPointer>
@@ -34,6 +36,10 @@ public:
         // Closing releases the dialog; one that was only answered through the seam goes here.
         delete dialog.data();
         DatabasesDM->ClosePrintTemplates();
+    }
+    void SavePrintSettings() override {
+        if (RichTextActionsDM)
+            ::SavePrintSettings(*RichTextActionsDM);
     }
 };
 

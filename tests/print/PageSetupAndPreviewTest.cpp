@@ -1,5 +1,8 @@
 #include "ReportFixture.h"
 
+#include "app/OptionsFrm.h"
+#include "print/PrintPart.h"
+
 #include "platform/registry/Registry.h"
 #include "platform/richtext/Paginator.h"
 #include "platform/ui/MessageBox.h"
@@ -127,6 +130,30 @@ TEST_F(ReportFixture, OkStoresTheTypedSettingsAndTheNextLoadReadsThem) {
     EXPECT_FALSE(fresh.FPrintFooterOnFirstPage);
     EXPECT_EQ(fresh.FPrintFooterAlignment, "Center");
     EXPECT_EQ(fresh.FPrintHeaderText, "- &p -");
+}
+
+TEST_F(ReportFixture, OptionsOkWritesThePrintSettingsToo) {
+    {
+        qv::Registry reg;
+        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
+        reg.writeInteger("ToolbarsVersion", 4);
+        reg.openKey("\\Software\\Velmora\\Quorvel\\Options\\Calendar", true);
+        reg.writeInteger("BackgroundMode", 0); // no picture for OK to look for
+    }
+    TOptionsFrm options;
+    RegisterPrintPart();
+    // Held in the module and not yet stored.
+    module->FPrintMarginTop = 33;
+    module->FPrintFooterText = "Footer &p";
+    options.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
+    options.cxCheckBox6->click();
+    QTest::mouseClick(options.cxButton1, Qt::LeftButton);
+    EXPECT_FALSE(options.isVisible());
+    TRichTextActionsDM fresh;
+    LoadPrintSettings(fresh);
+    EXPECT_EQ(fresh.FPrintMarginTop, 33);
+    EXPECT_EQ(fresh.FPrintFooterText, "Footer &p");
 }
 
 TEST_F(ReportFixture, WithNoPrintKeyTheDefaultsHold) {
