@@ -8,6 +8,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/SingleInstance.h"
+#include "ProgramX11.h"
 #include "TestEnvironment.h"
 #include "WallpaperCells.h"
 
@@ -66,6 +67,7 @@ TEST(EditorWallpaper, ADoubleClickOnAnEmptyWallpaperDayTakesANewEntryOntoIt) {
 
     QImage before;
     ASSERT_TRUE(qv::test::waitFor([&] { return !(before = qv::test::wallpaperFile(env)).isNull(); }, 30000));
+    qv::test::closeStartNotice();
     TOptionsFrm options;
     LoadAllOptions();
     const CalendarSettings settings = CalendarSettingsFromOptions(false);

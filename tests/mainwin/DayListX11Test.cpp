@@ -81,6 +81,7 @@ TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
 
     // The program's first wallpaper carries the entries.
     ASSERT_TRUE(qv::test::waitFor([&] { return !wallpaperFile(env).isNull(); }, 30000));
+    qv::test::closeStartNotice();
 
     // Where the days are: the calendar's layout with the program's settings, at the scale that puts
     // its title strip where the wallpaper shows it.

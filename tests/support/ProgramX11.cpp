@@ -110,6 +110,19 @@ bool focusWindow(const QString& title) {
     return true;
 }
 
+void closeStartNotice(int timeoutMs) {
+    const QString box = waitForWindow(QStringLiteral("Quorvel"), timeoutMs);
+    if (box.isEmpty())
+        return;
+    waitFor(
+        [&] {
+            activate(box);
+            xdotool({"key", "Return"});
+            return waitFor([&] { return !windowsTitled(QStringLiteral("Quorvel")).contains(box); }, 1000);
+        },
+        10000);
+}
+
 QString waitForMainWindow(int timeoutMs) {
     static const QRegularExpression sized(QStringLiteral("Geometry: [0-9]{3,}x[0-9]{3,}"));
     QString main;

@@ -50,6 +50,10 @@ QString waitForWindow(const QString& title, int timeoutMs = 20000, const QString
 void activate(const QString& window);
 // Waits for the window titled so and gives it the keyboard.
 bool focusWindow(const QString& title);
+// A hidden start without a tray leaves a notice in the middle of the screen, over the calendar: it
+// is closed here, so that clicks meant for the wallpaper reach it. Call only while the main window
+// is hidden (it bears the same title).
+void closeStartNotice(int timeoutMs = 10000);
 // The main window: the "Quorvel" window with a size (Qt maps small helper windows by that name too).
 QString waitForMainWindow(int timeoutMs = 20000);
 // Keys typed into the window one by one, each given time to open what it opens.
