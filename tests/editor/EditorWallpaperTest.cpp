@@ -73,16 +73,12 @@ TEST(EditorWallpaper, ADoubleClickOnAnEmptyWallpaperDayTakesANewEntryOntoIt) {
     const CalendarSettings settings = CalendarSettingsFromOptions(false);
     const HitGeometry g = qv::test::dayGrid(before, settings);
     ASSERT_GT(g.cellWidth, 0) << "no calendar found on the wallpaper";
-    // Two working days side by side in a row of this month, neither of them today (its frame
-    // differs): the left one takes the entry, the right one stays empty beside it.
-    QPoint day(-1, 2);
-    for (int c = 0; c + 1 < 7 && day.x() < 0; ++c) {
-        const bool working = !isNonWorkingColumn(settings.workDays, settings.weekStartsSunday, c) &&
-                             !isNonWorkingColumn(settings.workDays, settings.weekStartsSunday, c + 1);
-        const QDate today = QDate::currentDate();
-        if (working && qv::test::dayInCell(c, 2) != today && qv::test::dayInCell(c + 1, 2) != today)
-            day.setX(c);
-    }
+    // Two working days side by side in a row of this month, away from today's frame: the left one
+    // takes the entry, the right one stays empty beside it.
+    const int firstColumnDay = qv::test::dayInCell(0, 0).dayOfWeek();
+    const QPoint day = qv::test::quietPair({2, 1, 3, 4, 0}, [&](const QDate& d) {
+        return !isNonWorkingColumn(settings.workDays, settings.weekStartsSunday, (d.dayOfWeek() - firstColumnDay + 7) % 7);
+    });
     ASSERT_GE(day.x(), 0);
     const QDate date = qv::test::dayInCell(day.x(), day.y());
     const QRect cell = qv::test::cellRect(g, day.x(), day.y());

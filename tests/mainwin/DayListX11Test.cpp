@@ -50,7 +50,11 @@ TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
     // Cells apart, so that a list open at one does not cover the next one clicked; the cell with the
     // single entry is never today's, whose frame would hide a change.
     const QPoint busyCell(4, 1), emptyCell(5, 4);
-    const QPoint singleCell(dayInCell(1, 3) == QDate::currentDate() ? 2 : 1, 3);
+    // The single entry's cell and the plain one beside it are compared by their looks: two working
+    // days, away from today's frame.
+    const QPoint singleCell = qv::test::quietPair(
+        {3, 4, 0, 2}, [](const QDate& d) { return d.dayOfWeek() <= 5; }, {busyCell, emptyCell});
+    ASSERT_GE(singleCell.x(), 0);
     const QDate busy = dayInCell(busyCell.x(), busyCell.y()), empty = dayInCell(emptyCell.x(), emptyCell.y()),
                 single = dayInCell(singleCell.x(), singleCell.y());
     qv::test::storeReturningUser(false);
@@ -96,7 +100,7 @@ TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
         return QRect();
     };
     const QRect loneCell = cellOf(single);
-    const QPoint plain(singleCell.x() + (dayInCell(singleCell.x() + 1, 3) == QDate::currentDate() ? 2 : 1), 3);
+    const QPoint plain(singleCell.x() + 1, singleCell.y());
     const QRect plainCell = cellRect(g, plain.x(), plain.y());
     ASSERT_FALSE(cellsLookAlike(wallpaperFile(env), loneCell, plainCell)) << "the entry is not on the wallpaper";
 

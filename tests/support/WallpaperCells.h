@@ -10,8 +10,12 @@
 
 #include <QDate>
 #include <QImage>
+#include <QList>
 #include <QLocale>
 #include <QRect>
+
+#include <functional>
+#include <initializer_list>
 
 namespace qv::test {
 
@@ -66,6 +70,32 @@ inline QImage wallpaperFile(const TestEnvironment& env) {
 inline QDate dayInCell(int column, int row) {
     const QDate today = QDate::currentDate();
     return cellToDate(today.year(), today.month(), QLocale().firstDayOfWeek() == Qt::Sunday, column, row);
+}
+
+// Today's cell is framed, and the frame reaches into the cells around it: cells compared by their
+// looks keep a cell away from it.
+inline bool besideToday(int column, int row) {
+    const QDate today = QDate::currentDate();
+    for (int dc = -1; dc <= 1; ++dc)
+        for (int dr = -1; dr <= 1; ++dr)
+            if (dayInCell(column + dc, row + dr) == today)
+                return true;
+    return false;
+}
+
+// The left cell of two working days side by side in the shown month, searched in rows in the given
+// order, away from today's frame and from the cells to avoid; (-1, -1) when there are none.
+inline QPoint quietPair(std::initializer_list<int> rows, const std::function<bool(const QDate&)>& working,
+                        const QList<QPoint>& avoid = {}) {
+    const int month = QDate::currentDate().month();
+    for (int r : rows)
+        for (int c = 0; c + 1 < 7; ++c) {
+            const QDate a = dayInCell(c, r), b = dayInCell(c + 1, r);
+            if (a.month() == month && b.month() == month && working(a) && working(b) && !besideToday(c, r) &&
+                !besideToday(c + 1, r) && !avoid.contains(QPoint(c, r)) && !avoid.contains(QPoint(c + 1, r)))
+                return {c, r};
+        }
+    return {-1, -1};
 }
 
 } // namespace qv::test
