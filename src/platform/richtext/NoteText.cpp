@@ -1,6 +1,7 @@
 #include "platform/richtext/NoteText.h"
 
 #include "platform/richtext/NoteStream.h"
+#include "platform/richtext/NoteStreamFormat.h"
 #include "platform/richtext/RichText.h"
 
 #include <QTextFormat>
@@ -14,31 +15,7 @@ namespace qv::rt {
 
 namespace {
 
-// The stream's layout as NoteStream.cpp writes it; the tests hold the two readers to the same
-// answers over every kind of note and over damaged copies.
-constexpr char Magic[6] = {'Q', 'V', 'N', 'O', 'T', 'E'};
-constexpr int MaxNesting = 16;
-constexpr int MaxVariantDepth = 4;
-
-enum VType : quint8 {
-    VBool = 1,
-    VInt = 2,
-    VDouble = 3,
-    VString = 4,
-    VStringList = 5,
-    VBrush = 6,
-    VColor = 7,
-    VLength = 8,
-    VTab = 9,
-    VList = 10,
-    VBytes = 11,
-    VPen = 12,
-    VLongLong = 13,
-};
-
-enum Item : quint8 { IBlock = 1, ITable = 2, IEnd = 0 };
-
-enum class Ctx { Fragment, BlockChar, Block, Table, Cell, Root, List };
+using namespace notestream;
 
 constexpr char16_t ParagraphEnd = 0x2029;
 
