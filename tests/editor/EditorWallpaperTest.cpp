@@ -1,69 +1,25 @@
 // The real program under Xvfb, on a wallpaper of its own: a double click on an empty day of the
 // wallpaper opens a new entry for that day; its title, OK, and the day shows the entry.
 #include "app/OptionsFrm.h"
-#include "app/WinMain.h"
 #include "desktop/DesktopCalendar.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
-#include "platform/registry/Registry.h"
-#include "platform/winmsg/Messages.h"
-#include "platform/winmsg/SingleInstance.h"
 #include "ProgramX11.h"
 #include "TestEnvironment.h"
 #include "WallpaperCells.h"
 
 #include <QImage>
 #include <QPoint>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString run(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// The visible window of the program with exactly this title, or "".
-QString windowNamed(const QString& title) {
-    const QStringList ids =
-        run({"search", "--onlyvisible", "--classname", "quorvel"}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& id : ids)
-        if (run({"getwindowname", id}) == title)
-            return id;
-    return {};
-}
-
 TEST(EditorWallpaper, ADoubleClickOnAnEmptyWallpaperDayTakesANewEntryOntoIt) {
     qv::test::TestEnvironment env;
-    {
-        qv::Registry reg(env.registryFile());
-        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
-        reg.writeInteger("ToolbarsVersion", 4);
-        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
-        reg.writeBool("Open", false); // the main window stays off the wallpaper
-        reg.writeBool("Splash", false);
-        reg.writeBool("ShowTips", false);
-    }
-    QProcessEnvironment penv = env.processEnvironment();
-    penv.remove(QStringLiteral("QUORVEL_DIALOG_LOG"));
-    QProcess program;
-    program.setProcessEnvironment(penv);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(qv::test::TestEnvironment::executable(), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    struct Ender {
-        QProcess& p;
-        ~Ender() {
-            if (p.state() != QProcess::NotRunning) {
-                p.kill();
-                p.waitForFinished(5000);
-            }
-        }
-    } ender{program};
+    qv::test::storeReturningUser(false); // the main window stays off the wallpaper
+    qv::test::ProgramUnderTest program(env, qv::test::ProgramUnderTest::Dialogs::OnScreen);
+    ASSERT_TRUE(program.start());
 
     QImage before;
     ASSERT_TRUE(qv::test::waitFor([&] { return !(before = qv::test::wallpaperFile(env)).isNull(); }, 30000));
@@ -89,19 +45,17 @@ TEST(EditorWallpaper, ADoubleClickOnAnEmptyWallpaperDayTakesANewEntryOntoIt) {
     QString editor;
     ASSERT_TRUE(qv::test::waitFor(
         [&] {
-            run({"mousemove", QString::number(cell.center().x()), QString::number(cell.center().y()), "click",
-                 "--repeat", "2", "--delay", "60", "1"});
-            return qv::test::waitFor(
-                [&] { return !(editor = windowNamed(QStringLiteral("Untitled - Quorvel"))).isEmpty(); }, 2000);
+            qv::test::xdotool({"mousemove", QString::number(cell.center().x()), QString::number(cell.center().y()),
+                               "click", "--repeat", "2", "--delay", "60", "1"});
+            return !(editor = qv::test::waitForWindow(QStringLiteral("Untitled - Quorvel"), 2000)).isEmpty();
         },
         20000))
         << "a double click on an empty day opened no editor";
-    run({"windowactivate", "--sync", editor});
-    run({"windowfocus", "--sync", editor});
-    run({"type", "--delay", "20", "Picnic"});
-    ASSERT_TRUE(qv::test::waitFor([] { return !windowNamed(QStringLiteral("Picnic - Quorvel")).isEmpty(); }));
-    run({"key", "Return"}); // OK
-    ASSERT_TRUE(qv::test::waitFor([] { return windowNamed(QStringLiteral("Picnic - Quorvel")).isEmpty(); }));
+    qv::test::activate(editor);
+    qv::test::xdotool({"type", "--delay", "20", "Picnic"});
+    ASSERT_FALSE(qv::test::waitForWindow(QStringLiteral("Picnic - Quorvel")).isEmpty());
+    qv::test::xdotool({"key", "Return"}); // OK
+    ASSERT_TRUE(qv::test::waitFor([] { return qv::test::windowsTitled(QStringLiteral("Picnic - Quorvel")).isEmpty(); }));
 
     // The entry is drawn into its day and nowhere beside it.
     QImage after;
@@ -114,9 +68,7 @@ TEST(EditorWallpaper, ADoubleClickOnAnEmptyWallpaperDayTakesANewEntryOntoIt) {
         << "the wallpaper does not show the entry in its day";
     EXPECT_EQ(after.copy(beside), before.copy(beside));
 
-    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
-                                                  0, 10000));
-    ASSERT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(program.end());
     qv::db::Connection db;
     db.open(env.programFolder() + QStringLiteral("/calendar.qvd"), qv::db::OpenMode::Shared);
     qv::db::Query q(db, QStringLiteral("SELECT Title, All_Day, B_Date, End_Date FROM Calendar"));

@@ -1,18 +1,15 @@
 // The real program under Xvfb: each note command that opens a dialog is fired in a new entry's note as a
 // user fires it (shortcut, toolbar button, or the note's context menu), something is set in the dialog
 // and confirmed; the entry is applied and closed, and the note stored holds what every dialog did.
-#include "app/WinMain.h"
 #include "platform/db/Database.h"
 #include "platform/registry/Registry.h"
 #include "platform/richtext/NoteStream.h"
 #include "platform/richtext/RichText.h"
-#include "platform/winmsg/Messages.h"
-#include "platform/winmsg/SingleInstance.h"
 #include "Accessibility.h"
+#include "ProgramX11.h"
 #include "TestEnvironment.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -29,12 +26,8 @@ using qv::test::AccessibleNode;
 
 const QString kEditor = QStringLiteral("Kept - Quorvel");
 
-QString xdotool(const QStringList& args) {
-    QProcess x;
-    x.start(QStringLiteral("xdotool"), args);
-    x.waitForFinished(30000);
-    return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
-}
+using qv::test::focusWindow;
+using qv::test::xdotool;
 
 void key(const QString& keys) {
     xdotool({"key", "--clearmodifiers", keys});
@@ -45,19 +38,7 @@ void type(const QString& text) {
 }
 
 QString windowTitled(const QString& title) {
-    for (const QString& w : xdotool({"search", "--onlyvisible", "--name", "."}).split('\n'))
-        if (!w.isEmpty() && xdotool({"getwindowname", w}) == title)
-            return w;
-    return {};
-}
-
-bool focusWindow(const QString& title) {
-    QString id;
-    if (!qv::test::waitFor([&] { return !(id = windowTitled(title)).isEmpty(); }, 20000))
-        return false;
-    xdotool({"windowactivate", "--sync", id});
-    xdotool({"windowfocus", "--sync", id});
-    return true;
+    return qv::test::windowsTitled(title).value(0);
 }
 
 // The program as the tests drive it: its windows on the accessibility bus.
@@ -208,15 +189,7 @@ std::function<bool(const Driver&)> keys(const QStringList& sequence) {
 
 TEST(NoteDialogsKeptProgram, EveryDialogsResultIsStoredWithTheEntry) {
     qv::test::TestEnvironment env;
-    {
-        qv::Registry reg(env.registryFile());
-        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
-        reg.writeInteger("ToolbarsVersion", 4);
-        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
-        reg.writeBool("Open", true);
-        reg.writeBool("Splash", false);
-        reg.writeBool("ShowTips", false);
-    }
+    qv::test::storeReturningUser();
     const QString picture = env.root() + QStringLiteral("/dot.png");
     {
         QImage dot(24, 16, QImage::Format_RGB32);
@@ -326,26 +299,13 @@ TEST(NoteDialogsKeptProgram, EveryDialogsResultIsStoredWithTheEntry) {
          }},
     };
 
-    QProcessEnvironment penv = env.processEnvironment();
-    penv.remove(QStringLiteral("QUORVEL_DIALOG_LOG")); // the dialogs on screen
-    penv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    // The dialogs on screen.
+    qv::test::ProgramUnderTest program(env, qv::test::ProgramUnderTest::Dialogs::OnScreen);
+    program.enableAccessibility();
     const QDBusConnection bus = qv::test::accessibilityBus();
     ASSERT_TRUE(bus.isConnected()) << "no accessibility bus";
     const Driver d(bus);
-    QProcess program;
-    program.setProcessEnvironment(penv);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(qv::test::TestEnvironment::executable(), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    struct Ender {
-        QProcess& p;
-        ~Ender() {
-            if (p.state() != QProcess::NotRunning) {
-                p.kill();
-                p.waitForFinished(5000);
-            }
-        }
-    } ender{program};
+    ASSERT_TRUE(program.start());
 
     ASSERT_TRUE(focusWindow(QStringLiteral("Quorvel")));
     key("ctrl+n");
@@ -382,9 +342,7 @@ TEST(NoteDialogsKeptProgram, EveryDialogsResultIsStoredWithTheEntry) {
     key("ctrl+s");
     ASSERT_TRUE(d.click(kEditor, "push button", "OK"));
     ASSERT_TRUE(qv::test::waitFor([] { return windowTitled(kEditor).isEmpty(); }));
-    ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0,
-                                                  0, 10000));
-    EXPECT_TRUE(program.waitForFinished(20000));
+    EXPECT_TRUE(program.end());
 
     qv::db::Connection db;
     db.open(env.programFolder() + QStringLiteral("/calendar.qvd"), qv::db::OpenMode::Shared);
