@@ -1,5 +1,6 @@
 #include "desktop/WallpaperComposer.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -36,6 +37,21 @@ int compareAspect(const QSize& picture, const QSize& screen) {
     const double a = double(picture.width()) / picture.height();
     const double b = double(screen.width()) / screen.height();
     return a > b ? 1 : (a < b ? -1 : 0);
+}
+
+// The middle part of the picture with the screen's aspect, which Fill scales to the screen.
+QRect fillCrop(const QSize& picture, const QSize& screen) {
+    const int pw = picture.width(), ph = picture.height();
+    const int cmp = compareAspect(picture, screen);
+    if (cmp > 0) {
+        const int cw = int(qint64(ph) * screen.width() / screen.height());
+        return QRect((pw - cw) / 2, 0, cw, ph);
+    }
+    if (cmp < 0) {
+        const int ch = int(qint64(pw) * screen.height() / screen.width());
+        return QRect(0, (ph - ch) / 2, pw, ch);
+    }
+    return QRect(0, 0, pw, ph);
 }
 
 } // namespace
@@ -100,15 +116,36 @@ QImage tileForSecondary(const BackgroundTarget& target, const QImage& picture) {
 
 QImage drawDesktopBackground(const BackgroundTarget& target, const QImage& picture, int position, TColor colour) {
     const int W = target.size.width(), H = target.size.height();
-    QImage result(target.size, QImage::Format_RGB32);
-    const QColor fill = qv::toQColor(colour).isValid() ? qv::toQColor(colour) : QColor(Qt::black);
-    result.fill(fill);
-    if (result.isNull() || picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
-        return result;
     const int SW = target.primarySize.width() > 0 ? target.primarySize.width() : W;
     const int SH = target.primarySize.height() > 0 ? target.primarySize.height() : H;
     const int pw = picture.width(), ph = picture.height();
     const bool samePrimarySize = target.primary || (W == SW && H == SH);
+    if (samePrimarySize && !target.size.isEmpty() && pw > 0 && ph > 0 &&
+        picture.format() == QImage::Format_RGB32 && position != bpCenter && position != bpFit &&
+        position != bpTile) {
+        // An opaque picture stretched or cropped over the whole screen hides the fill: the scaled
+        // picture is the result, and no second full-size image is made and touched.
+        QImage scaled;
+        if (position == bpFill) {
+            const QRect crop = fillCrop(picture.size(), QSize(SW, SH));
+            scaled = scaledTo(crop == picture.rect() ? picture : picture.copy(crop), target.size);
+        } else {
+            scaled = scaledTo(picture, target.size);
+        }
+        if (scaled.size() == target.size && scaled.format() == QImage::Format_RGB32) {
+            // Look like a canvas made here: no colour space or resolution carried from the file.
+            const QImage canvas(1, 1, QImage::Format_RGB32);
+            scaled.setColorSpace(QColorSpace());
+            scaled.setDotsPerMeterX(canvas.dotsPerMeterX());
+            scaled.setDotsPerMeterY(canvas.dotsPerMeterY());
+            return scaled;
+        }
+    }
+    QImage result(target.size, QImage::Format_RGB32);
+    const QColor fill = qv::toQColor(colour).isValid() ? qv::toQColor(colour) : QColor(Qt::black);
+    result.fill(fill);
+    if (result.isNull() || picture.isNull() || pw <= 0 || ph <= 0)
+        return result;
     QPainter p(&result);
     switch (position) {
     case bpCenter:
@@ -131,15 +168,7 @@ QImage drawDesktopBackground(const BackgroundTarget& target, const QImage& pictu
         break;
     }
     case bpFill: {
-        QRect crop(0, 0, pw, ph);
-        const int cmp = compareAspect(picture.size(), QSize(SW, SH));
-        if (cmp > 0) {
-            const int cw = int(qint64(ph) * SW / SH);
-            crop = QRect((pw - cw) / 2, 0, cw, ph);
-        } else if (cmp < 0) {
-            const int ch = int(qint64(pw) * SH / SW);
-            crop = QRect(0, (ph - ch) / 2, pw, ch);
-        }
+        const QRect crop = fillCrop(picture.size(), QSize(SW, SH));
         const QImage cropped = crop == QRect(0, 0, pw, ph) ? picture : picture.copy(crop);
         if (!samePrimarySize)
             p.drawImage(QPoint((W - SW) / 2, (H - SH) / 2), scaledTo(cropped, QSize(SW, SH)));

@@ -1,7 +1,9 @@
 #include "desktop/WallpaperComposer.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -78,6 +80,53 @@ TEST(DesktopBackground, FillCropsTheMiddle) {
     const QImage bg = drawDesktopBackground(primary(40, 20), pic, bpFill, kTColour);
     for (const QPoint p : {QPoint(0, 0), QPoint(39, 19), QPoint(20, 10)})
         EXPECT_EQ(bg.pixel(p), qRgb(0, 255, 0));
+}
+
+// Stretch and Fill over the whole screen hand back the scaled picture itself; it must be what
+// painting that picture onto a canvas of the fill colour gives, and carry nothing from the file.
+TEST(DesktopBackground, CoveringPicturesMatchAPaintedCanvas) {
+    struct Case {
+        int position;
+        QSize picture;
+        QSize screen;
+    };
+    const Case cases[] = {
+        {bpStretch, {57, 31}, {40, 20}}, {bpStretch, {40, 20}, {40, 20}}, {bpStretch, {13, 29}, {40, 20}},
+        {bpFill, {57, 31}, {40, 20}},    {bpFill, {13, 29}, {40, 20}},    {bpFill, {80, 40}, {40, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position << " " << c.picture.width() << "x" << c.picture.height());
+        QImage pic = coded(c.picture.width(), c.picture.height());
+        pic.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+        pic.setDotsPerMeterX(1234);
+        pic.setDotsPerMeterY(4321);
+        QImage expected(c.screen, QImage::Format_RGB32);
+        expected.fill(kColour);
+        {
+            QRect crop = pic.rect();
+            const double a = double(c.picture.width()) / c.picture.height();
+            const double b = double(c.screen.width()) / c.screen.height();
+            if (c.position == bpFill && a > b) {
+                const int cw = c.picture.height() * c.screen.width() / c.screen.height();
+                crop = QRect((c.picture.width() - cw) / 2, 0, cw, c.picture.height());
+            } else if (c.position == bpFill && a < b) {
+                const int ch = c.picture.width() * c.screen.height() / c.screen.width();
+                crop = QRect(0, (c.picture.height() - ch) / 2, c.picture.width(), ch);
+            }
+            const QImage part = pic.copy(crop);
+            QPainter p(&expected);
+            p.drawImage(QPoint(0, 0), part.size() == c.screen
+                                          ? part
+                                          : part.scaled(c.screen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        }
+        const QImage bg = drawDesktopBackground(primary(c.screen.width(), c.screen.height()), pic, c.position, kTColour);
+        ASSERT_EQ(bg.format(), QImage::Format_RGB32);
+        EXPECT_EQ(bg, expected);
+        EXPECT_FALSE(bg.colorSpace().isValid());
+        const QImage canvas(1, 1, QImage::Format_RGB32);
+        EXPECT_EQ(bg.dotsPerMeterX(), canvas.dotsPerMeterX());
+        EXPECT_EQ(bg.dotsPerMeterY(), canvas.dotsPerMeterY());
+    }
 }
 
 TEST(DesktopBackground, StretchOnALargerSecondMonitorIsCentred) {
