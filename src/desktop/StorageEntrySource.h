@@ -8,8 +8,8 @@
 #include <vector>
 
 // The day's entries from the scheduler storage: occurrences of series included, and only those
-// the filter lets through (the main window hides completed entries with it). A prepared window is
-// one visit of the storage's copies, sorted into days; only a few fields of each are kept.
+// the filter lets through (the main window hides completed entries with it). A prepared window
+// holds each day's first entries as the storage picks them; only a few fields of each are kept.
 class StorageEntrySource : public CalendarEntrySource {
 public:
     using Filter = std::function<bool(const qv::SchedulerEvent&)>;
@@ -23,17 +23,14 @@ private:
     CalendarEntry entryOf(const qv::SchedulerEvent& e, double start, double finish, int completion) const;
     // What the drawing reads of one copy of the prepared window.
     struct Item {
-        qint64 key; // start date and time in milliseconds, as the drawing orders them
         double start;
         double finish;
         const qv::SchedulerEvent* source;
-        bool operator<(const Item& o) const { return key < o.key; }
     };
 
     const qv::SchedulerStorage* m_storage;
     Filter m_filter;
-    std::vector<Item> m_items;
     qint64 m_firstDay = 0; // serial day of the prepared window's first day
     bool m_prepared = false;
-    std::vector<std::vector<std::pair<qint64, int>>> m_days; // (start key, index into m_items), sorted
+    std::vector<std::vector<Item>> m_days; // each day's first entries, in order
 };

@@ -74,6 +74,9 @@ public:
     // The index of the occurrence that starts exactly at start; -1 when none does.
     int indexOf(double start) const;
     double duration() const { return m_duration; }
+    const RecurrenceInfo& info() const { return m_info; }
+    // Every occurrence starts this many milliseconds after its day's midnight.
+    qint64 msOfDay() const { return m_msOfDay; }
 
     RecurrenceValidStatus validStatus() const;
 

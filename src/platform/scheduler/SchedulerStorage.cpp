@@ -1,5 +1,7 @@
 #include "platform/scheduler/SchedulerStorage.h"
 
+#include "platform/core/DateSerial.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -8,6 +10,7 @@
 
 #include <mutex>
 #include <optional>
+#include <tuple>
 
 #include <sys/mman.h>
 
@@ -246,6 +249,7 @@ bool SchedulerStorage::deleteOccurrence(SchedulerEvent* occurrence) {
 
 void SchedulerStorage::clear() {
     m_index = TimeIndex();
+    m_dayIndex = DayIndex();
     m_recent.clear();
     m_events.clear();
     m_pending.clear();
@@ -352,6 +356,10 @@ void* SchedulerEventList::slot() {
 namespace {
 
 constexpr double kNoEnd = -1e300;
+constexpr std::size_t kSpansPerLeaf = 8;
+constexpr qint64 kMsPerDay = 86400000;
+// A millisecond, so that the exact day rule decides at a day's edges.
+constexpr double kMsMargin = 1.0 / 86400000.0;
 
 // Past the last occurrence's finish, with a day to spare; the calculator decides exactly.
 double seriesEnd(const SchedulerEvent& e, const OccurrenceCalculator& calc) {
@@ -365,6 +373,79 @@ double seriesEnd(const SchedulerEvent& e, const OccurrenceCalculator& calc) {
         last = std::min(last, std::floor(r.finish) + 1.0);
     }
     return last + calc.duration() + 1.0;
+}
+
+qint64 floorDiv(qint64 a, qint64 b) {
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
+
+// Milliseconds from the serials' first midnight to the date and time a serial reads as.
+qint64 msOf(double serial) {
+    const DateSerialParts parts = splitDateSerial(serial);
+    return (parts.julianDay - qint64(kDateSerialEpochJulianDay)) * kMsPerDay + parts.msecs;
+}
+
+// The days a copy is on: from its start's day to the day of the millisecond before its finish.
+qint64 firstDayOf(double start) {
+    return floorDiv(msOf(start), kMsPerDay);
+}
+qint64 lastDayOf(double finish) {
+    return floorDiv(msOf(finish) - 1, kMsPerDay);
+}
+
+bool reachesPastItsDay(double start, double finish) {
+    return lastDayOf(finish) > firstDayOf(start);
+}
+
+// The greatest end in every group of kSpansPerLeaf spans (sorted by start) and above them, as an
+// implicit binary tree whose leaves start at the returned index.
+template <typename S> std::size_t buildMaxEnd(const std::vector<S>& spans, std::vector<double>& maxEnd) {
+    const std::size_t leaves =
+        std::bit_ceil(std::max<std::size_t>((spans.size() + kSpansPerLeaf - 1) / kSpansPerLeaf, 1));
+    maxEnd.assign(2 * leaves, kNoEnd);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        double& leaf = maxEnd[leaves + i / kSpansPerLeaf];
+        leaf = std::max(leaf, spans[i].end);
+    }
+    for (std::size_t node = leaves - 1; node >= 1; --node)
+        maxEnd[node] = std::max(maxEnd[2 * node], maxEnd[2 * node + 1]);
+    return leaves;
+}
+
+// Calls hit for the spans that reach into [start, finish): all that start inside it, and those
+// starting before it whose end lies past its start, which the tree finds without visiting the rest.
+template <typename S, typename Hit>
+void findOverlapping(const std::vector<S>& spans, const std::vector<double>& maxEnd, std::size_t leaves, double start,
+                     double finish, Hit&& hit) {
+    auto byStart = [](const S& s, double t) { return s.start < t; };
+    const auto from = std::size_t(std::lower_bound(spans.begin(), spans.end(), start, byStart) - spans.begin());
+    const auto to =
+        std::size_t(std::lower_bound(spans.begin() + std::ptrdiff_t(from), spans.end(), finish, byStart) - spans.begin());
+    for (std::size_t i = from; i < to; ++i)
+        hit(spans[i]);
+    const std::size_t before = std::min(from, to);
+    struct Node {
+        std::size_t node, first, width;
+    };
+    Node stack[64];
+    int depth = 0;
+    if (before > 0)
+        stack[depth++] = {1, 0, leaves * kSpansPerLeaf};
+    while (depth > 0) {
+        const Node n = stack[--depth];
+        if (n.first >= before || maxEnd[n.node] <= start)
+            continue;
+        if (n.width == kSpansPerLeaf) {
+            for (std::size_t i = n.first; i < std::min(n.first + kSpansPerLeaf, before); ++i) {
+                if (spans[i].end > start)
+                    hit(spans[i]);
+            }
+            continue;
+        }
+        const std::size_t half = n.width / 2;
+        stack[depth++] = {2 * n.node + 1, n.first + half, half};
+        stack[depth++] = {2 * n.node, n.first, half};
+    }
 }
 
 } // namespace
@@ -415,6 +496,7 @@ void SchedulerStorage::prepareIndex() const {
 void SchedulerStorage::buildIndex() const {
     TimeIndex& x = m_index;
     x = TimeIndex();
+    m_dayIndex = DayIndex(); // points into the spans
     m_recent.clear();
     x.spans.reserve(m_events.size());
     for (const auto& owned : m_events) {
@@ -440,18 +522,37 @@ void SchedulerStorage::buildIndex() const {
         }
     }
     std::sort(x.spans.begin(), x.spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
-    x.leaves = std::bit_ceil(std::max<std::size_t>((x.spans.size() + kSpansPerLeaf - 1) / kSpansPerLeaf, 1));
-    x.maxEnd.assign(2 * x.leaves, kNoEnd);
-    for (std::size_t i = 0; i < x.spans.size(); ++i) {
+    for (std::size_t i = 0; i < x.spans.size(); ++i)
         x.spans[i].event->stored().indexSlot = int(i);
-        double& leaf = x.maxEnd[x.leaves + i / kSpansPerLeaf];
-        leaf = std::max(leaf, x.spans[i].end);
-    }
-    for (std::size_t node = x.leaves - 1; node >= 1; --node)
-        x.maxEnd[node] = std::max(x.maxEnd[2 * node], x.maxEnd[2 * node + 1]);
+    x.leaves = buildMaxEnd(x.spans, x.maxEnd);
     x.valid = true;
     // The hits of a query that spans everything: no growing on the first query.
     m_hits.reserve(x.spans.size() + 256);
+}
+
+template <typename Out>
+void SchedulerStorage::expandEvent(SchedulerEvent* e, const OccurrenceCalculator* calc, double start, double finish,
+                                   Out&& out) const {
+    auto overlaps = [&](double s, double f) { return s < finish && (f > start || (f <= s && s >= start)); };
+    if (e->eventType() != EventType::Pattern) {
+        if (overlaps(e->start(), e->finish()))
+            out(e, e->m_times, e->m_patternLink);
+        return;
+    }
+    std::optional<OccurrenceCalculator> own;
+    if (!calc)
+        calc = &own.emplace(e->calculator());
+    const double duration = calc->duration();
+    const std::vector<SchedulerEvent*>& exceptions = e->exceptions();
+    calc->forEach(start - duration, finish, [&](int index, double s) {
+        for (const SchedulerEvent* ex : exceptions) {
+            if (ex->recurrenceIndex() == index)
+                return;
+        }
+        if (!overlaps(s, s + duration))
+            return;
+        out(e, SchedulerEvent::Times{s, s + duration, EventType::Occurrence, index}, e);
+    });
 }
 
 void SchedulerStorage::expand(double start, double finish, const Emit& out) const {
@@ -463,38 +564,7 @@ void SchedulerStorage::expand(double start, double finish, const Emit& out) cons
         if (s.event)
             m_hits.emplace_back(s.event->stored().order, &s);
     };
-    // Spans starting inside the window all reach into it; those starting before it only when
-    // their end lies past its start, which the tree answers without visiting the rest.
-    auto byStart = [](const Span& s, double t) { return s.start < t; };
-    const std::size_t from =
-        std::size_t(std::lower_bound(x.spans.begin(), x.spans.end(), start, byStart) - x.spans.begin());
-    const std::size_t to =
-        std::size_t(std::lower_bound(x.spans.begin() + from, x.spans.end(), finish, byStart) - x.spans.begin());
-    for (std::size_t i = from; i < to; ++i)
-        hit(x.spans[i]);
-    const std::size_t before = std::min(from, to);
-    struct Node {
-        std::size_t node, first, width;
-    };
-    Node stack[64];
-    int depth = 0;
-    if (before > 0)
-        stack[depth++] = {1, 0, x.leaves * kSpansPerLeaf};
-    while (depth > 0) {
-        const Node n = stack[--depth];
-        if (n.first >= before || x.maxEnd[n.node] <= start)
-            continue;
-        if (n.width == kSpansPerLeaf) {
-            for (std::size_t i = n.first; i < std::min(n.first + kSpansPerLeaf, before); ++i) {
-                if (x.spans[i].end > start)
-                    hit(x.spans[i]);
-            }
-            continue;
-        }
-        const std::size_t half = n.width / 2;
-        stack[depth++] = {2 * n.node + 1, n.first + half, half};
-        stack[depth++] = {2 * n.node, n.first, half};
-    }
+    findOverlapping(x.spans, x.maxEnd, x.leaves, start, finish, hit);
     // Events changed since the build: few, and looked at one by one.
     m_recentSpans.clear();
     m_recentSpans.reserve(m_recent.size());
@@ -506,30 +576,215 @@ void SchedulerStorage::expand(double start, double finish, const Emit& out) cons
     for (const Span& s : m_recentSpans)
         hit(s);
     std::sort(m_hits.begin(), m_hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, span] : m_hits)
+        expandEvent(span->event, span->series < 0 ? nullptr : &x.calculators[std::size_t(span->series)], start,
+                    finish, out);
+}
 
-    auto overlaps = [&](double s, double f) { return s < finish && (f > start || (f <= s && s >= start)); };
-    for (const auto& [order, span] : m_hits) {
-        SchedulerEvent* e = span->event;
-        if (e->eventType() != EventType::Pattern) {
-            if (overlaps(e->start(), e->finish()))
-                out(e, e->m_times, e->m_patternLink);
+void SchedulerStorage::buildDayIndex() const {
+    const TimeIndex& x = m_index;
+    DayIndex& y = m_dayIndex;
+    y = DayIndex();
+    // Lists: 0 every day, 1..7 a weekday, 8..38 a day of the month.
+    struct Listed {
+        int list;
+        qint32 ms;
+        quint64 order;
+        quint32 span;
+    };
+    std::vector<Listed> listed;
+    for (std::size_t i = 0; i < x.spans.size(); ++i) {
+        const Span& s = x.spans[i];
+        if (!s.event)
+            continue;
+        const WholeSpan whole{s.start, s.end, quint32(i)};
+        if (s.series < 0) {
+            if (reachesPastItsDay(s.start, s.end))
+                y.whole.push_back(whole);
             continue;
         }
-        std::optional<OccurrenceCalculator> own;
-        if (span->series < 0)
-            own.emplace(e->calculator());
-        const OccurrenceCalculator& calc = own ? *own : x.calculators[std::size_t(span->series)];
-        const double duration = calc.duration();
-        const std::vector<SchedulerEvent*>& exceptions = e->exceptions();
-        calc.forEach(start - duration, finish, [&](int index, double s) {
-            for (const SchedulerEvent* ex : exceptions) {
-                if (ex->recurrenceIndex() == index)
-                    return;
+        const OccurrenceCalculator& calc = x.calculators[std::size_t(s.series)];
+        // An occurrence that ends by midnight (to well under half a millisecond) is on its day only.
+        if (double(calc.msOfDay()) + calc.duration() * double(kMsPerDay) > double(kMsPerDay) + 0.25) {
+            y.whole.push_back(whole);
+            continue;
+        }
+        const RecurrenceInfo& r = calc.info();
+        const quint64 order = s.event->stored().order;
+        auto add = [&](int list) { listed.push_back({list, qint32(calc.msOfDay()), order, quint32(i)}); };
+        switch (r.recurrence) {
+        case RecurrenceKind::Daily:
+            if (r.dayType == DayType::WeekDay) {
+                for (int w = 1; w <= 5; ++w)
+                    add(1 + w);
+            } else {
+                add(0);
             }
-            if (!overlaps(s, s + duration))
-                return;
-            out(e, {s, s + duration, EventType::Occurrence, index}, e);
+            break;
+        case RecurrenceKind::Weekly:
+            for (int w = 0; w < 7; ++w) {
+                if (r.occurDays & (1u << w))
+                    add(1 + w);
+            }
+            break;
+        case RecurrenceKind::Monthly:
+        case RecurrenceKind::Yearly:
+            if (r.dayType == DayType::Day)
+                add(8 + std::clamp(r.dayNumber, 1, 31) - 1);
+            else if (r.dayType >= DayType::Sunday && r.dayType <= DayType::Saturday)
+                add(1 + int(r.dayType) - int(DayType::Sunday));
+            else
+                y.whole.push_back(whole);
+            break;
+        }
+    }
+    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+        return std::tie(a.list, a.ms, a.order) < std::tie(b.list, b.ms, b.order);
+    });
+    auto list = [&](int n) -> std::vector<DaySeries>& {
+        return n == 0 ? y.everyDay : n <= 7 ? y.byWeekday[std::size_t(n - 1)] : y.byMonthDay[std::size_t(n - 8)];
+    };
+    for (auto it = listed.begin(); it != listed.end();) {
+        const auto next = std::find_if(it, listed.end(), [&](const Listed& l) { return l.list != it->list; });
+        std::vector<DaySeries>& out = list(it->list);
+        out.reserve(std::size_t(next - it));
+        for (; it != next; ++it)
+            out.push_back({it->ms, it->span});
+    }
+    y.wholeLeaves = buildMaxEnd(y.whole, y.wholeMaxEnd);
+    y.valid = true;
+}
+
+struct SchedulerStorage::DayPick {
+    qint64 key; // start, in milliseconds
+    quint64 order;
+    SchedulerEvent* source;
+    SchedulerEvent* pattern;
+    SchedulerEvent::Times times;
+    bool operator<(const DayPick& o) const { return key != o.key ? key < o.key : order < o.order; }
+};
+
+void SchedulerStorage::visitFirstPerDay(qint64 firstDay, int days, int perDay, const Filter& filter,
+                                        const DayVisit& visit) const {
+    if (days <= 0 || perDay <= 0)
+        return;
+    const std::size_t keep = std::size_t(perDay);
+    // Each day keeps its first copies in a max-heap.
+    std::vector<std::vector<DayPick>> picks(static_cast<std::size_t>(days));
+    const double from = double(firstDay) - kMsMargin;
+    const double to = double(firstDay + days) + kMsMargin;
+    // Hands a copy to each day it is on; false when it is on none or the filter refuses it.
+    auto offer = [&](SchedulerEvent* source, const SchedulerEvent::Times& times, SchedulerEvent* pattern) {
+        const qint64 first = std::max<qint64>(firstDayOf(times.start) - firstDay, 0);
+        const qint64 last = std::min<qint64>(lastDayOf(times.finish) - firstDay, days - 1);
+        if (first > last)
+            return false;
+        if (filter) {
+            const SchedulerEvent copy(source, times, pattern);
+            if (!filter(copy))
+                return false;
+        }
+        const DayPick pick{msOf(times.start), source->stored().order, source, pattern, times};
+        for (qint64 d = first; d <= last; ++d) {
+            std::vector<DayPick>& day = picks[std::size_t(d)];
+            if (day.size() < keep) {
+                day.push_back(pick);
+                std::push_heap(day.begin(), day.end());
+            } else if (pick < day.front()) {
+                std::pop_heap(day.begin(), day.end());
+                day.back() = pick;
+                std::push_heap(day.begin(), day.end());
+            }
+        }
+        return true;
+    };
+
+    if (firstDay < 1) {
+        // Before the serials' first day, times of day run backwards: every copy, the plain way.
+        expand(from, to, [&](SchedulerEvent* source, const SchedulerEvent::Times& times, SchedulerEvent* pattern) {
+            offer(source, times, pattern);
         });
+    } else {
+        if (!m_index.valid)
+            buildIndex();
+        if (!m_dayIndex.valid)
+            buildDayIndex();
+        const TimeIndex& x = m_index;
+        const DayIndex& y = m_dayIndex;
+        findOverlapping(y.whole, y.wholeMaxEnd, y.wholeLeaves, from, to, [&](const WholeSpan& w) {
+            const Span& s = x.spans[w.span];
+            if (s.event)
+                expandEvent(s.event, s.series < 0 ? nullptr : &x.calculators[std::size_t(s.series)], from, to, offer);
+        });
+        for (SchedulerEvent* e : m_recent) {
+            const EventType t = e->eventType();
+            if (t == EventType::None || t == EventType::Custom || t == EventType::Pattern)
+                expandEvent(e, nullptr, from, to, offer);
+        }
+        auto byStart = [](const Span& s, double t) { return s.start < t; };
+        for (int d = 0; d < days; ++d) {
+            const qint64 day = firstDay + d;
+            const qint64 midnight = day * kMsPerDay;
+            std::vector<DayPick>& heap = picks[std::size_t(d)];
+            auto full = [&] { return heap.size() >= keep; };
+            // A list gives the day's occurrences in order, so it stops at the perDay-th one, or as
+            // soon as it comes past the last the day keeps.
+            auto walk = [&](const std::vector<DaySeries>& list) {
+                std::size_t taken = 0;
+                for (const DaySeries& ds : list) {
+                    if (taken >= keep || (full() && midnight + ds.ms > heap.front().key))
+                        break;
+                    const Span& s = x.spans[ds.span];
+                    if (!s.event || s.end <= double(day) || s.start >= double(day + 1))
+                        continue;
+                    SchedulerEvent* e = s.event;
+                    const OccurrenceCalculator& calc = x.calculators[std::size_t(s.series)];
+                    const std::vector<SchedulerEvent*>& exceptions = e->exceptions();
+                    calc.forEach(double(day), double(day + 1), [&](int index, double at) {
+                        for (const SchedulerEvent* ex : exceptions) {
+                            if (ex->recurrenceIndex() == index)
+                                return;
+                        }
+                        if (offer(e, SchedulerEvent::Times{at, at + calc.duration(), EventType::Occurrence, index}, e))
+                            ++taken;
+                    });
+                }
+            };
+            walk(y.everyDay);
+            walk(y.byWeekday[std::size_t(calendar::dayOfWeek(day))]);
+            int year, month, dayOfMonth;
+            calendar::civil(day, &year, &month, &dayOfMonth);
+            walk(y.byMonthDay[std::size_t(dayOfMonth - 1)]);
+            // Days past a month's end fall on its last day.
+            if (dayOfMonth == calendar::daysInMonth(year, month)) {
+                for (int n = dayOfMonth + 1; n <= 31; ++n)
+                    walk(y.byMonthDay[std::size_t(n - 1)]);
+            }
+            // Single events and changed occurrences that start on the day, by start.
+            for (auto it = std::lower_bound(x.spans.begin(), x.spans.end(), double(day) - kMsMargin, byStart);
+                 it != x.spans.end() && it->start < double(day + 1) + kMsMargin; ++it) {
+                if (!it->event || it->series >= 0)
+                    continue;
+                const qint64 key = msOf(it->start);
+                const qint64 on = floorDiv(key, kMsPerDay);
+                if (on < day)
+                    continue;
+                if (on > day || (full() && key > heap.front().key))
+                    break;
+                if (reachesPastItsDay(it->start, it->end))
+                    continue; // expanded whole above
+                SchedulerEvent* e = it->event;
+                offer(e, e->m_times, e->m_patternLink);
+            }
+        }
+    }
+    for (int d = 0; d < days; ++d) {
+        std::vector<DayPick>& day = picks[std::size_t(d)];
+        std::sort_heap(day.begin(), day.end());
+        for (const DayPick& p : day) {
+            const SchedulerEvent copy(p.source, p.times, p.pattern);
+            visit(d, copy);
+        }
     }
 }
 

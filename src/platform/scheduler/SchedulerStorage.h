@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -109,6 +110,15 @@ public:
     // Builds the time index now unless it is ready, so that a bulk load pays for it instead of
     // the first query after it.
     void prepareIndex() const;
+    // For each day of [firstDay, firstDay + days) (date serials' day numbers), its first perDay
+    // copies by start to the millisecond, ties in storage order: visit(day, copy) with day counted
+    // from 0, days in order. A copy is on a day when it starts no later than the day's last
+    // millisecond and ends no earlier than its first one past midnight, so an entry that ends at
+    // midnight is not on the next day. The copies are those visitEvents gives, the filter included.
+    // Series are looked up by the days they can fall on and walked by time of day: the cost
+    // follows days and perDay, not the number of copies in the window.
+    using DayVisit = std::function<void(int day, const SchedulerEvent&)>;
+    void visitFirstPerDay(qint64 firstDay, int days, int perDay, const Filter& filter, const DayVisit& visit) const;
 
     // Notifications. Return false from onEventDeleted or onEventModified to refuse the change.
     std::function<bool(SchedulerEvent&)> onEventDeleted;
@@ -125,6 +135,9 @@ private:
     // Hands every copy of the window to out (its source, own times and series), in storage order.
     using Emit = std::function<void(SchedulerEvent*, const SchedulerEvent::Times&, SchedulerEvent*)>;
     void expand(double start, double finish, const Emit& out) const;
+    // One stored event's copies in the window; calc is the series' calculator when it has one ready.
+    template <typename Out>
+    void expandEvent(SchedulerEvent* e, const OccurrenceCalculator* calc, double start, double finish, Out&& out) const;
     void buildIndex() const;
     void unindex(SchedulerEvent* event) const;
 
@@ -138,16 +151,42 @@ private:
         SchedulerEvent* event; // nullptr once the event changed or went
         int series;            // index into m_calculators, -1 for single events
     };
-    static constexpr std::size_t kSpansPerLeaf = 8;
     struct TimeIndex {
         std::vector<Span> spans;
-        std::vector<double> maxEnd; // implicit binary tree, leaves (kSpansPerLeaf spans each) from `leaves` on
+        std::vector<double> maxEnd; // implicit binary tree, leaves (a few spans each) from `leaves` on
         std::size_t leaves = 0;
         std::vector<OccurrenceCalculator> calculators;
         bool valid = false;
     };
     void updateLeaf(std::size_t leaf) const;
     mutable TimeIndex m_index;
+
+    // For the first copies of each day: series whose occurrences stay within their day, by the
+    // days they can fall on (any day, a weekday, a day of the month), each list by time of day and
+    // then storage order, pointing into m_index.spans. The rest (single events that reach past
+    // their start day, series that cross midnight or pick their days otherwise) is expanded whole,
+    // found through a tree like the time index's. Built from the time index when first needed.
+    struct DaySeries {
+        qint32 ms;   // time of day
+        quint32 span;
+    };
+    struct WholeSpan {
+        double start;
+        double end;
+        quint32 span;
+    };
+    struct DayIndex {
+        std::vector<DaySeries> everyDay;
+        std::array<std::vector<DaySeries>, 7> byWeekday; // Sunday first
+        std::array<std::vector<DaySeries>, 31> byMonthDay;
+        std::vector<WholeSpan> whole;
+        std::vector<double> wholeMaxEnd;
+        std::size_t wholeLeaves = 0;
+        bool valid = false;
+    };
+    struct DayPick;
+    void buildDayIndex() const;
+    mutable DayIndex m_dayIndex;
     mutable std::vector<SchedulerEvent*> m_recent;
     mutable std::vector<std::pair<quint64, const Span*>> m_hits;
     mutable std::vector<Span> m_recentSpans;

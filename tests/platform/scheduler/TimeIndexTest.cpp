@@ -1,10 +1,13 @@
 // The storage's window queries go through a time index; these compare them with a plain scan of
-// the same events, before and after the events change.
+// the same events, before and after the events change. Each day's first copies are compared with
+// a plain visit of the window sorted into days.
 #include "platform/core/DateSerial.h"
 #include "platform/scheduler/SchedulerStorage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 #include <tuple>
 
@@ -64,7 +67,8 @@ protected:
         e->post();
         return e;
     }
-    SchedulerEvent* series(double start, double hours, RecurrenceKind kind, int count = -1, double until = 0) {
+    SchedulerEvent* series(double start, double hours, RecurrenceKind kind, int count = -1, double until = 0,
+                           const std::function<void(RecurrenceInfo&)>& shape = {}) {
         SchedulerEvent* e = storage.createEvent();
         e->setStart(start);
         e->setFinish(start + hours / 24);
@@ -78,6 +82,8 @@ protected:
         r.occurDays = 1u << (d.dayOfWeek() % 7);
         r.count = count;
         r.finish = until;
+        if (shape)
+            shape(r);
         e->post();
         return e;
     }
@@ -140,9 +146,110 @@ protected:
             }
         }
     }
+    // A crowded day with equal starts, entries reaching into it, and series of every kind of day,
+    // some of them at the same times as the single entries.
+    void crowd() {
+        const double day = at(2024, 5, 8);
+        for (int i = 0; i < 12; ++i)
+            single(day + (8 + i % 3) / 24.0, day + (9 + i % 3) / 24.0);
+        single(at(2024, 5, 7, 22), at(2024, 5, 9, 2));
+        single(day, day + 1, true);
+        single(day + 1, day + 1); // no duration, at midnight: on no day
+        weekdays = series(at(2024, 1, 1, 8), 1, RecurrenceKind::Daily, -1, 0,
+                          [](RecurrenceInfo& r) { r.dayType = DayType::WeekDay; });
+        series(at(2010, 3, 3, 9), 1, RecurrenceKind::Daily, -1, 0, [](RecurrenceInfo& r) { r.periodicity = 3; });
+        series(at(2024, 2, 5, 8), 1.5, RecurrenceKind::Weekly, -1, 0, [](RecurrenceInfo& r) {
+            r.periodicity = 2;
+            r.occurDays = kOccurMonday | (1u << 3) | kOccurFriday;
+        });
+        series(at(2024, 1, 26, 10), 1, RecurrenceKind::Monthly, -1, 0, [](RecurrenceInfo& r) {
+            r.dayType = DayType::Friday;
+            r.dayNumber = kLastOrdinal;
+        });
+        series(at(2024, 1, 2, 9), 1, RecurrenceKind::Monthly, -1, 0, [](RecurrenceInfo& r) {
+            r.dayType = DayType::WeekDay;
+            r.dayNumber = 2;
+        });
+        series(at(2023, 11, 30, 9), 1, RecurrenceKind::Monthly);          // the 30th, or February's last day
+        series(at(2024, 3, 1, 23), 2, RecurrenceKind::Daily);              // past midnight
+        series(at(2024, 3, 1), 24, RecurrenceKind::Daily);                 // all day, to midnight
+        series(at(2024, 3, 1), 0, RecurrenceKind::Daily, 400);             // no duration, at midnight
+        series(at(1950, 5, 8, 8), 1, RecurrenceKind::Yearly, -1, 0, {});   // decades before
+        series(at(2024, 5, 8, 23, 30), 0.5, RecurrenceKind::Weekly, 12);   // ends exactly at midnight
+    }
+    using DayCopy = std::tuple<int, int, EventType, double, double, int>;
+    static DayCopy dayCopy(int day, const SchedulerEvent& e) {
+        return {day, e.id(), e.eventType(), e.start(), e.finish(), e.recurrenceIndex()};
+    }
+    // The window's copies visited one by one and kept on each day they touch, the day's first
+    // perDay by start to the millisecond, ties in visiting order.
+    std::vector<DayCopy> plainFirstPerDay(qint64 firstDay, int days, int perDay,
+                                          const SchedulerStorage::Filter& filter) const {
+        auto ms = [](double serial) {
+            const DateSerialParts p = splitDateSerial(serial);
+            return (p.julianDay - qint64(kDateSerialEpochJulianDay)) * 86400000 + p.msecs;
+        };
+        auto dayOfMs = [](qint64 m) { return m / 86400000 - (m % 86400000 < 0 ? 1 : 0); };
+        std::vector<std::tuple<qint64, qint64, qint64, DayCopy>> seen; // start, first day, last day
+        const double margin = 1.0 / 86400000;
+        storage.visitEvents(double(firstDay) - margin, double(firstDay + days) + margin, filter,
+                            [&](const SchedulerEvent& e) {
+                                seen.emplace_back(ms(e.start()), dayOfMs(ms(e.start())), dayOfMs(ms(e.finish()) - 1),
+                                                  dayCopy(0, e));
+                            });
+        std::stable_sort(seen.begin(), seen.end(),
+                         [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+        std::vector<DayCopy> out;
+        for (int d = 0; d < days; ++d) {
+            int kept = 0;
+            for (const auto& [start, first, last, copy] : seen) {
+                if (first <= firstDay + d && firstDay + d <= last && kept < perDay) {
+                    ++kept;
+                    out.push_back(copy);
+                    std::get<0>(out.back()) = d;
+                }
+            }
+        }
+        return out;
+    }
+    void compareDays() {
+        struct Window {
+            const char* name;
+            QDate first;
+            int days;
+        };
+        const std::vector<Window> windows{
+            {"a 42-day view with the crowded day", QDate(2024, 4, 28), 42},
+            {"one day", QDate(2024, 5, 8), 1},
+            {"no day", QDate(2024, 5, 8), 0},
+            {"across February's and March's ends", QDate(2024, 2, 25), 42},
+            {"across a year end", QDate(2024, 12, 1), 42},
+            {"a common year's February", QDate(2025, 2, 23), 10},
+            {"before every entry", QDate(1940, 1, 1), 42},
+            {"after every entry", QDate(4000, 1, 1), 42},
+            {"around the serials' first day", QDate(1899, 12, 1), 42},
+        };
+        const std::vector<std::pair<const char*, SchedulerStorage::Filter>> filters{
+            {"no filter", {}},
+            {"a filter", [](const SchedulerEvent& e) { return (e.id() + e.recurrenceIndex()) % 3 != 0; }},
+        };
+        for (const Window& w : windows) {
+            const qint64 firstDay = qint64(toDateSerial(w.first));
+            for (const auto& [filterName, filter] : filters) {
+                for (const int perDay : {0, 1, 3, 8, 1000}) {
+                    SCOPED_TRACE(testing::Message() << w.name << ", " << filterName << ", " << perDay << " a day");
+                    std::vector<DayCopy> got;
+                    storage.visitFirstPerDay(firstDay, w.days, perDay, filter,
+                                             [&](int day, const SchedulerEvent& e) { got.push_back(dayCopy(day, e)); });
+                    ASSERT_EQ(got, plainFirstPerDay(firstDay, w.days, perDay, filter));
+                }
+            }
+        }
+    }
     SchedulerStorage storage;
     SchedulerEvent* daily = nullptr;
     SchedulerEvent* weekly = nullptr;
+    SchedulerEvent* weekdays = nullptr;
 };
 
 TEST_F(TimeIndexTest, WindowsMatchAPlainScan) {
@@ -175,6 +282,53 @@ TEST_F(TimeIndexTest, WindowsMatchAPlainScanAfterEntriesChangeAndGo) {
     compareAll();
     storage.clear();
     EXPECT_TRUE(indexed(storage, at(2000, 1, 1), at(3000, 1, 1)).empty());
+}
+
+TEST_F(TimeIndexTest, EachDaysFirstCopiesMatchAPlainVisit) {
+    fill();
+    crowd();
+    compareDays();
+}
+
+TEST_F(TimeIndexTest, EachDaysFirstCopiesMatchAPlainVisitAfterEntriesChangeAndGo) {
+    fill();
+    crowd();
+    compareDays(); // builds the indexes
+    // Kept aside from the index: a series cut short, one gone, a moved entry, a new one on the
+    // crowded day's first hour, an occurrence deleted and one changed.
+    weekly->beginEditing();
+    weekly->recurrenceInfo().count = 3;
+    weekly->post();
+    storage.deleteEvent(daily);
+    storage.event(0)->setStart(at(2024, 5, 8, 7));
+    storage.event(0)->setFinish(at(2024, 5, 8, 9));
+    storage.event(0)->post();
+    single(at(2024, 5, 8, 8), at(2024, 5, 8, 9));
+    double start = 0;
+    ASSERT_TRUE(weekdays->calculator().occurrence(93, &start));
+    ASSERT_EQ(dateFromSerial(start), QDate(2024, 5, 8));
+    SchedulerEventList list;
+    storage.getEvents(list, start, start + 1.0 / 24, [&](const SchedulerEvent& e) { return e.source() == weekdays; });
+    ASSERT_EQ(list.count(), 1);
+    ASSERT_TRUE(storage.deleteOccurrence(list.at(0)));
+    ASSERT_TRUE(weekdays->calculator().occurrence(94, &start));
+    SchedulerEvent* moved = storage.createOccurrence(weekdays, start, EventType::Custom);
+    moved->setStart(start - 1.5);
+    moved->setFinish(start + 0.25);
+    moved->post();
+    compareDays();
+    // Many changes make fresh indexes.
+    for (int i = 0; i < 300; ++i) {
+        SchedulerEvent* e = storage.event(10 + i);
+        e->setStart(e->start() + 40);
+        e->setFinish(e->finish() + 40);
+        e->post();
+    }
+    compareDays();
+    storage.clear();
+    int visited = 0;
+    storage.visitFirstPerDay(qint64(at(2024, 5, 1)), 42, 3, {}, [&](int, const SchedulerEvent&) { ++visited; });
+    EXPECT_EQ(visited, 0);
 }
 
 TEST_F(TimeIndexTest, DisplayCopiesReadTheirSourceAndKeepTheirOwnChanges) {
