@@ -147,35 +147,37 @@ protected:
         }
     }
     // A crowded day with equal starts, entries reaching into it, and series of every kind of day,
-    // some of them at the same times as the single entries.
+    // some at the same times as the single entries; later than fill()'s many single entries.
     void crowd() {
-        const double day = at(2024, 5, 8);
+        const double day = at(2025, 9, 10);
         for (int i = 0; i < 12; ++i)
             single(day + (8 + i % 3) / 24.0, day + (9 + i % 3) / 24.0);
-        single(at(2024, 5, 7, 22), at(2024, 5, 9, 2));
+        single(at(2025, 9, 9, 22), at(2025, 9, 11, 2));
         single(day, day + 1, true);
         single(day + 1, day + 1); // no duration, at midnight: on no day
-        weekdays = series(at(2024, 1, 1, 8), 1, RecurrenceKind::Daily, -1, 0,
+        for (int i = 0; i < 3; ++i)
+            series(at(2025, 6, 1 + i, 7), 1, RecurrenceKind::Daily);
+        weekdays = series(at(2025, 1, 1, 8), 1, RecurrenceKind::Daily, -1, 0,
                           [](RecurrenceInfo& r) { r.dayType = DayType::WeekDay; });
         series(at(2010, 3, 3, 9), 1, RecurrenceKind::Daily, -1, 0, [](RecurrenceInfo& r) { r.periodicity = 3; });
-        series(at(2024, 2, 5, 8), 1.5, RecurrenceKind::Weekly, -1, 0, [](RecurrenceInfo& r) {
+        series(at(2025, 2, 3, 8), 1.5, RecurrenceKind::Weekly, -1, 0, [](RecurrenceInfo& r) {
             r.periodicity = 2;
             r.occurDays = kOccurMonday | (1u << 3) | kOccurFriday;
         });
-        series(at(2024, 1, 26, 10), 1, RecurrenceKind::Monthly, -1, 0, [](RecurrenceInfo& r) {
+        series(at(2025, 1, 31, 10), 1, RecurrenceKind::Monthly, -1, 0, [](RecurrenceInfo& r) {
             r.dayType = DayType::Friday;
             r.dayNumber = kLastOrdinal;
         });
-        series(at(2024, 1, 2, 9), 1, RecurrenceKind::Monthly, -1, 0, [](RecurrenceInfo& r) {
+        series(at(2025, 1, 2, 9), 1, RecurrenceKind::Monthly, -1, 0, [](RecurrenceInfo& r) {
             r.dayType = DayType::WeekDay;
             r.dayNumber = 2;
         });
-        series(at(2023, 11, 30, 9), 1, RecurrenceKind::Monthly);          // the 30th, or February's last day
-        series(at(2024, 3, 1, 23), 2, RecurrenceKind::Daily);              // past midnight
-        series(at(2024, 3, 1), 24, RecurrenceKind::Daily);                 // all day, to midnight
-        series(at(2024, 3, 1), 0, RecurrenceKind::Daily, 400);             // no duration, at midnight
-        series(at(1950, 5, 8, 8), 1, RecurrenceKind::Yearly, -1, 0, {});   // decades before
-        series(at(2024, 5, 8, 23, 30), 0.5, RecurrenceKind::Weekly, 12);   // ends exactly at midnight
+        series(at(2023, 11, 30, 9), 1, RecurrenceKind::Monthly);         // the 30th, or February's last day
+        series(at(2025, 9, 1, 23), 2, RecurrenceKind::Daily, 20);         // past midnight
+        series(at(2025, 9, 6), 24, RecurrenceKind::Daily, 10);            // all day, to midnight
+        series(at(2025, 9, 1), 0, RecurrenceKind::Daily, 400);            // no duration, at midnight
+        series(at(1950, 9, 10, 8), 1, RecurrenceKind::Yearly);            // decades before
+        series(at(2025, 9, 10, 23, 30), 0.5, RecurrenceKind::Weekly, 12); // ends exactly at midnight
     }
     using DayCopy = std::tuple<int, int, EventType, double, double, int>;
     static DayCopy dayCopy(int day, const SchedulerEvent& e) {
@@ -219,12 +221,13 @@ protected:
             int days;
         };
         const std::vector<Window> windows{
-            {"a 42-day view with the crowded day", QDate(2024, 4, 28), 42},
-            {"one day", QDate(2024, 5, 8), 1},
-            {"no day", QDate(2024, 5, 8), 0},
-            {"across February's and March's ends", QDate(2024, 2, 25), 42},
-            {"across a year end", QDate(2024, 12, 1), 42},
-            {"a common year's February", QDate(2025, 2, 23), 10},
+            {"a 42-day view with the crowded day", QDate(2025, 8, 31), 42},
+            {"one day", QDate(2025, 9, 10), 1},
+            {"no day", QDate(2025, 9, 10), 0},
+            {"amid many single entries", QDate(2024, 4, 28), 42},
+            {"across a leap February's and March's ends", QDate(2028, 2, 20), 42},
+            {"a common year's February", QDate(2026, 2, 22), 10},
+            {"across a year end", QDate(2025, 12, 1), 42},
             {"before every entry", QDate(1940, 1, 1), 42},
             {"after every entry", QDate(4000, 1, 1), 42},
             {"around the serials' first day", QDate(1899, 12, 1), 42},
@@ -294,27 +297,25 @@ TEST_F(TimeIndexTest, EachDaysFirstCopiesMatchAPlainVisitAfterEntriesChangeAndGo
     fill();
     crowd();
     compareDays(); // builds the indexes
-    // Kept aside from the index: a series cut short, one gone, a moved entry, a new one on the
+    // Kept aside from the index: a series cut short, one gone, a moved entry, a new one at the
     // crowded day's first hour, an occurrence deleted and one changed.
     weekly->beginEditing();
     weekly->recurrenceInfo().count = 3;
     weekly->post();
     storage.deleteEvent(daily);
-    storage.event(0)->setStart(at(2024, 5, 8, 7));
-    storage.event(0)->setFinish(at(2024, 5, 8, 9));
+    storage.event(0)->setStart(at(2025, 9, 10, 7));
+    storage.event(0)->setFinish(at(2025, 9, 10, 9));
     storage.event(0)->post();
-    single(at(2024, 5, 8, 8), at(2024, 5, 8, 9));
-    double start = 0;
-    ASSERT_TRUE(weekdays->calculator().occurrence(93, &start));
-    ASSERT_EQ(dateFromSerial(start), QDate(2024, 5, 8));
+    single(at(2025, 9, 10, 7), at(2025, 9, 10, 8));
     SchedulerEventList list;
-    storage.getEvents(list, start, start + 1.0 / 24, [&](const SchedulerEvent& e) { return e.source() == weekdays; });
+    storage.getEvents(list, at(2025, 9, 10), at(2025, 9, 11),
+                      [&](const SchedulerEvent& e) { return e.source() == weekdays; });
     ASSERT_EQ(list.count(), 1);
     ASSERT_TRUE(storage.deleteOccurrence(list.at(0)));
-    ASSERT_TRUE(weekdays->calculator().occurrence(94, &start));
-    SchedulerEvent* moved = storage.createOccurrence(weekdays, start, EventType::Custom);
-    moved->setStart(start - 1.5);
-    moved->setFinish(start + 0.25);
+    SchedulerEvent* moved = storage.createOccurrence(weekdays, at(2025, 9, 11, 8), EventType::Custom);
+    ASSERT_NE(moved->recurrenceIndex(), -1);
+    moved->setStart(at(2025, 9, 9, 20));
+    moved->setFinish(at(2025, 9, 11, 1));
     moved->post();
     compareDays();
     // Many changes make fresh indexes.
