@@ -220,6 +220,22 @@ void BM_WindowVisit(benchmark::State& state) {
     state.counters["occurrences"] = count;
 }
 
+// Each day's first entries of the same window, as the wallpaper asks for them.
+void BM_WindowFirstPerDay(benchmark::State& state) {
+    StoreData::get();
+    if (cxSchedulerStorage1.eventCount() == 0)
+        LoadEntries();
+    const ExpansionData& view = ExpansionData::get();
+    int count = 0;
+    for (auto _ : state) {
+        count = 0;
+        cxSchedulerStorage1.visitFirstPerDay(qint64(view.windowStart), 42, int(state.range(0)), {},
+                                             [&](int, const qv::SchedulerEvent&) { ++count; });
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["copies"] = count;
+}
+
 // Memory the process never had: mapped and written once per page.
 void touchFreshMemory(std::size_t bytes) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -253,6 +269,7 @@ BENCHMARK(BM_LibicalMonthView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandMonthView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowVisit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFirstPerDay)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveEntryOn100k)->Unit(benchmark::kMicrosecond);
 
 double msSince(const std::chrono::steady_clock::time_point& t0) {
@@ -296,6 +313,11 @@ int main(int argc, char** argv) {
                 "list %.2f ms (%d copies), first touch of its %.1f MB %.2f ms\n",
                 cxSchedulerStorage1.eventCount(), firstLoad, firstVisit, firstQuery, int(copyBytes / sizeof(qv::SchedulerEvent)),
                 copyBytes / 1048576.0, freshTouch);
+    // Each day's first entries: the first call builds the lists of series by day.
+    t0 = std::chrono::steady_clock::now();
+    cxSchedulerStorage1.visitFirstPerDay(qint64(view.windowStart), 42, 8, {}, [](int, const qv::SchedulerEvent&) {});
+    const double firstPerDay = msSince(t0);
+    std::printf("first 42 days of 8 entries each: %.2f ms\n", firstPerDay);
     std::printf("resident after the first load: +%.1f MB, %.0f bytes a stored event\n", residentLoaded,
                 residentLoaded * 1048576.0 / std::max(1, cxSchedulerStorage1.eventCount()));
 
@@ -326,6 +348,9 @@ int main(int argc, char** argv) {
     goal("warm 42-day query / libical expanding the 10,000 series", warm, libical, 0.05);
     goal("first 42-day query / libical expanding the 10,000 series", firstQuery, libical, 0.05);
     goal("10,000 series alone / libical", time("BM_ExpandMonthView"), libical, 0.05);
+    std::printf("%-58s %7.3f  (each day's first 8 against every copy)\n", "42 days' first entries / warm visit",
+                time("BM_WindowFirstPerDay/8") / std::max(warmVisit, 1e-9));
+    std::printf("%-58s %7.3f\n", "first call of it / warm", firstPerDay / std::max(time("BM_WindowFirstPerDay/8"), 1e-9));
     benchmark::Shutdown();
     return 0;
 }

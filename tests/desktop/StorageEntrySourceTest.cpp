@@ -8,15 +8,18 @@
 
 namespace {
 
-void add(qv::SchedulerStorage& storage, const QString& caption, const QDateTime& start, const QDateTime& finish,
-         bool allDay, int completion) {
+qv::SchedulerEvent* add(qv::SchedulerStorage& storage, const QString& caption, const QDateTime& start,
+                        const QDateTime& finish, bool allDay, int completion, bool series = false) {
     qv::SchedulerEvent* e = storage.createEvent();
     e->setCaption(caption);
     e->setStart(qv::toDateSerial(start));
     e->setFinish(qv::toDateSerial(finish));
     e->setAllDay(allDay);
     e->setCustomField(QStringLiteral("Completion"), completion);
+    if (series)
+        e->setEventType(qv::EventType::Pattern); // daily unless shaped before posting
     e->post();
+    return e;
 }
 
 } // namespace
@@ -75,26 +78,56 @@ TEST(StorageEntrySource, APreparedWindowKeepsEachDaysFirstEntries) {
         QDateTime(first.addDays(3), QTime(0, 0)), true, 0);
     add(storage, QStringLiteral("before"), QDateTime(first.addDays(-1), QTime(23, 0)),
         QDateTime(first, QTime(0, 0)), false, 0);
+    // Series: one at the crowded hours with a deleted and a moved occurrence, one begun decades
+    // ago, one through every midnight, and a weekly one that is done.
+    qv::SchedulerEvent* daily = add(storage, QStringLiteral("daily"), QDateTime(first.addDays(-20), QTime(8, 0)),
+                                    QDateTime(first.addDays(-20), QTime(9, 0)), false, 0, true);
+    storage.createOccurrence(daily, qv::toDateSerial(QDateTime(first.addDays(2), QTime(8, 0))), qv::EventType::Exception)
+        ->post();
+    qv::SchedulerEvent* moved =
+        storage.createOccurrence(daily, qv::toDateSerial(QDateTime(first.addDays(4), QTime(8, 0))), qv::EventType::Custom);
+    moved->setStart(qv::toDateSerial(QDateTime(first.addDays(5), QTime(7, 0))));
+    moved->setFinish(qv::toDateSerial(QDateTime(first.addDays(5), QTime(8, 0))));
+    moved->post();
+    add(storage, QStringLiteral("old"), QDateTime(QDate(1961, 4, 3), QTime(8, 40)),
+        QDateTime(QDate(1961, 4, 3), QTime(9, 0)), false, 0, true);
+    add(storage, QStringLiteral("nights"), QDateTime(first.addDays(-2), QTime(22, 0)),
+        QDateTime(first.addDays(-1), QTime(6, 0)), false, 0, true);
+    qv::SchedulerEvent* done = storage.createEvent();
+    done->setCaption(QStringLiteral("done weekly"));
+    done->setStart(qv::toDateSerial(QDateTime(first, QTime(8, 0))));
+    done->setFinish(qv::toDateSerial(QDateTime(first, QTime(8, 30))));
+    done->setCustomField(QStringLiteral("Completion"), 100);
+    done->setEventType(qv::EventType::Pattern);
+    done->recurrenceInfo().recurrence = qv::RecurrenceKind::Weekly;
+    done->recurrenceInfo().occurDays = 1u << (first.dayOfWeek() % 7);
+    done->post();
     const QDate last = first.addDays(10);
     const auto captions = [](const QList<CalendarEntry>& list) {
         QStringList out;
         for (const CalendarEntry& e : list)
-            out << e.caption;
+            out << e.caption + e.start.toString(Qt::ISODateWithMs);
         return out;
     };
-    for (const int perDay : {0, 1, 3, 8, 1000}) {
-        StorageEntrySource plain(&storage), window(&storage);
-        window.prepareWindow(first, last, perDay);
-        for (QDate d = first; d <= last; d = d.addDays(1)) {
-            QList<CalendarEntry> expected;
-            for (const CalendarEntry& e : plain.entriesOfDay(d))
-                if (entryTouchesDay(e, d))
-                    expected.append(e);
-            std::stable_sort(expected.begin(), expected.end(),
-                             [](const CalendarEntry& a, const CalendarEntry& b) { return a.start < b.start; });
-            expected = expected.mid(0, perDay);
-            EXPECT_EQ(captions(window.entriesOfDay(d)), captions(expected)) << perDay << " " << qPrintable(d.toString());
+    const StorageEntrySource::Filter notDone = [](const qv::SchedulerEvent& e) {
+        return e.customField(QStringLiteral("Completion")).toInt() < 100;
+    };
+    for (const auto& filter : {StorageEntrySource::Filter(), notDone}) {
+        for (const int perDay : {0, 1, 3, 8, 1000}) {
+            StorageEntrySource plain(&storage, filter), window(&storage, filter);
+            window.prepareWindow(first, last, perDay);
+            for (QDate d = first; d <= last; d = d.addDays(1)) {
+                QList<CalendarEntry> expected;
+                for (const CalendarEntry& e : plain.entriesOfDay(d))
+                    if (entryTouchesDay(e, d))
+                        expected.append(e);
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [](const CalendarEntry& a, const CalendarEntry& b) { return a.start < b.start; });
+                expected = expected.mid(0, perDay);
+                EXPECT_EQ(captions(window.entriesOfDay(d)), captions(expected))
+                    << perDay << " " << qPrintable(d.toString()) << (filter ? " filtered" : "");
+            }
+            window.releaseWindow();
         }
-        window.releaseWindow();
     }
 }
