@@ -146,6 +146,23 @@ void BM_MonthSwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_MonthSwitch)->Unit(benchmark::kMillisecond);
 
+// What the switch asks of the storage: each of the 42 days' first entries, through the program's
+// own source, as the drawing reads them.
+void BM_MonthEntries(benchmark::State& state) {
+    int month = 0, count = 0;
+    for (auto _ : state) {
+        const QDate first = QDate(2024, 1 + month++ % 12, 1).addDays(-3);
+        g_storageEntries.prepareWindow(first, first.addDays(41), int(state.range(0)));
+        count = 0;
+        for (QDate d = first; d <= first.addDays(41); d = d.addDays(1))
+            count += int(g_storageEntries.entriesOfDay(d).size());
+        g_storageEntries.releaseWindow();
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["entries"] = count;
+}
+BENCHMARK(BM_MonthEntries)->Arg(8)->Unit(benchmark::kMillisecond);
+
 // The calendar alone on a 2560x1440 bitmap, for calendar areas of growing size: the cost follows
 // the calendar, not the screen.
 void BM_DrawCalendar(benchmark::State& state) {
@@ -217,6 +234,7 @@ int main(int argc, char** argv) {
     };
     ratio("BM_MonthSwitch", two ? "goal <= 1.00 (two 2560x1440 monitors)" : "goal <= 0.50");
     ratio("BM_DecodeAndScaleBackground", "goal: close to 1 (a picture change)");
+    ratio("BM_MonthEntries/8", "(the month's entries from the storage, part of a switch)");
     ::benchmark::Shutdown();
     qv::app::setDesktop(nullptr);
     return 0;
