@@ -25,7 +25,6 @@
 #include <QTextTable>
 
 #include <cmath>
-#include <memory>
 #include <optional>
 
 namespace qv::print {
@@ -268,14 +267,33 @@ private:
     std::optional<std::pair<QDate, QTime>> m_start, m_end;
 };
 
-// The top-level table that starts at or right after position, or that ends right before it.
-QTextTable* topTableAt(QTextDocument* doc, int position) {
-    QTextCursor c(doc);
-    c.setPosition(std::clamp(position, 0, doc->characterCount() - 1));
-    QTextTable* t = c.currentTable();
-    while (t && t->parentFrame() && t->parentFrame() != doc->rootFrame())
-        t = qobject_cast<QTextTable*>(t->parentFrame()) ? qobject_cast<QTextTable*>(t->parentFrame()) : nullptr;
-    return t;
+// The characters that open and close a frame (a table or each of its cells) in a document's text.
+constexpr char16_t kFrameStart = 0xFDD0, kFrameEnd = 0xFDD1;
+
+// The table whose frame character sits at position: the character opens or closes the table (kind),
+// and its format names the table. Read from the characters, not from the document's frame tree: the
+// tree is brought up to date only when an edit block ends, and the report is built inside one.
+QTextTable* tableOfFrameCharacter(QTextDocument* doc, int position, QChar kind) {
+    if (position < 0 || position >= doc->characterCount() - 1 || doc->characterAt(position) != kind)
+        return nullptr;
+    // A block starts right after a frame character; its character format is that character's.
+    const QTextBlock after = doc->findBlock(position + 1);
+    if (!after.isValid() || after.position() != position + 1)
+        return nullptr;
+    return qobject_cast<QTextTable*>(doc->objectForFormat(after.charFormat()));
+}
+
+// The table that ends right before a root-level block starting at position. A table of one empty cell
+// does not count: the position two back is its opening character, outside the table.
+QTextTable* tableEndingBefore(QTextDocument* doc, int position) {
+    QTextTable* t = tableOfFrameCharacter(doc, position - 1, QChar(kFrameEnd));
+    return t && t->firstPosition() <= position - 2 ? t : nullptr;
+}
+
+// Whether the report's last paragraph is empty and comes right after a table.
+bool endsInParagraphAfterTable(QTextDocument* report) {
+    const QTextBlock last = report->lastBlock();
+    return last.length() == 1 && tableOfFrameCharacter(report, last.position() - 1, QChar(kFrameEnd));
 }
 
 // Appends part at the end of report as a paragraph of its own; returns where it starts. copy, when
@@ -283,14 +301,9 @@ QTextTable* topTableAt(QTextDocument* doc, int position) {
 int appendPart(QTextDocument* report, const QTextDocument* part, const QTextDocumentFragment* copy = nullptr) {
     QTextCursor c(report);
     c.movePosition(QTextCursor::End);
-    if (!c.block().text().isEmpty() || c.block().position() > 0) {
-        // A fresh paragraph unless the report ends in an empty one after a table.
-        QTextCursor before(report);
-        before.setPosition(std::max(c.block().position() - 1, 0));
-        const bool afterTable = c.block().text().isEmpty() && before.currentTable();
-        if (!afterTable)
-            c.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    }
+    // A fresh paragraph unless the report ends in an empty one after a table (or is empty).
+    if ((!c.block().text().isEmpty() || c.block().position() > 0) && !endsInParagraphAfterTable(report))
+        c.insertBlock(QTextBlockFormat(), QTextCharFormat());
     const int start = c.position();
     if (const qv::rt::PictureStore* from = qv::rt::PictureStore::find(part)) {
         qv::rt::PictureStore* to = qv::rt::PictureStore::of(report);
@@ -306,14 +319,15 @@ int appendPart(QTextDocument* report, const QTextDocument* part, const QTextDocu
     return start;
 }
 
-// Joins a part that begins with a table to a table that ends right before it, when they match.
+// Joins a part appended at start that begins with a table to a table that ends right before it, when
+// they match.
 void mergeWithPreviousTable(QTextDocument* report, int start) {
     if (start <= 1)
         return;
-    QTextTable* next = topTableAt(report, start + 1);
-    if (!next || next->firstPosition() > start + 2)
+    QTextTable* next = tableOfFrameCharacter(report, start, QChar(kFrameStart));
+    if (!next)
         return;
-    QTextTable* prev = topTableAt(report, start - 2);
+    QTextTable* prev = tableEndingBefore(report, start);
     if (!prev || prev == next)
         return;
     qv::rt::joinTables(prev, next);
@@ -483,90 +497,78 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
                 progress(int(i) + 1);
         }
     };
-    try {
-        // Rows left by an earlier run go first (normally there are none, and nothing is written).
-        ClearCalendarPrint();
-        // One transaction for the whole build, rolled back at its end: the scratch rows serve the
-        // build only and never go to the disk.
-        std::optional<qv::db::Transaction> transaction;
-        if (!m_templates.inTransaction())
-            transaction.emplace(m_templates);
-        Statements statements(m_templates, m_calendar, reportStatement(sort));
-        m_statements = &statements;
-        const auto unprepared = qScopeGuard([this] { m_statements = nullptr; });
-        if (groupByDate) {
-            const int days = int(from.daysTo(to)) + 1;
-            if (progressRange)
-                progressRange(days);
-            int advanced = 0;
-            // Days go to the report ten at a time by way of a batch, for the same reason.
-            constexpr int kDaysPerBatch = 10;
-            auto batch = std::make_unique<QTextDocument>();
-            int batched = 0;
-            const auto flush = [&] {
-                if (batched == 0)
-                    return;
-                const int start = appendPart(report, batch.get());
-                mergeWithPreviousTable(report, start);
-                batch = std::make_unique<QTextDocument>();
-                batched = 0;
-            };
-            for (QDate day = from; day <= to; day = day.addDays(1)) {
-                const std::vector<ReportRow> rows = FillCalendarPrint(day, day);
-                if (rows.empty())
-                    continue;
-                QTextDocument heading;
-                QTextCursor c(&heading);
-                qv::rt::TableStyle style;
-                style.color = qv::rgbColor(0xF4, 0xF4, 0xF4);
-                style.borderColor = style.color;
-                style.borderWidth = 1;
-                style.cellBorderColor = style.color;
-                style.cellBorderWidth = 0;
-                style.cellPadding = 2;
-                QTextTable* table = qv::rt::insertTable(c, 1, 1, style);
-                QTextCharFormat subheading;
-                subheading.setFontFamilies({QStringLiteral("Arial")});
-                subheading.setFontPointSize(10);
-                subheading.setFontWeight(QFont::Bold);
-                qv::rt::setTextColor(subheading, qv::rgbColor(0, 0, 0x80));
-                QTextCursor cell = table->cellAt(0, 0).firstCursorPosition();
-                cell.insertText(QLocale().toString(day, QLocale::LongFormat), subheading);
-                // The day is put together apart and joined to the report in one step: every join
-                // rescans all the tables of the document it goes into.
-                QTextDocument dayPart;
-                dayPart.setUndoRedoEnabled(false);
-                appendPart(&dayPart, &heading);
-                expandRows(&dayPart, rows, false);
-                batch->setUndoRedoEnabled(false);
-                const int start = appendPart(batch.get(), &dayPart);
-                mergeWithPreviousTable(batch.get(), start);
-                if (++batched == kDaysPerBatch)
-                    flush();
-                if (progress)
-                    progress(++advanced);
-            }
-            flush();
-            if (progress)
-                progress(days);
-        } else {
-            const std::vector<ReportRow> rows = FillCalendarPrint(from, to);
-            if (progressRange)
-                progressRange(int(rows.size()));
-            expandRows(report, rows, true);
-        }
-        if (transaction)
-            transaction->rollback();
-        else
-            ClearCalendarPrint();
-    } catch (...) {
-        // The scratch table holds rows only while a report is built (the transaction is rolled back
-        // by now; rows left by an earlier run go too).
+    {
+        // All rows go in within one edit block: at the end of each edit Qt rebuilds the document's frame
+        // tree from its whole text, and every heading and every table of a row would pay for that.
+        QTextCursor edit(report);
+        edit.beginEditBlock();
+        const auto endEdit = qScopeGuard([&] { edit.endEditBlock(); });
         try {
+            // Rows left by an earlier run go first (normally there are none, and nothing is written).
             ClearCalendarPrint();
+            // One transaction for the whole build, rolled back at its end: the scratch rows serve the
+            // build only and never go to the disk.
+            std::optional<qv::db::Transaction> transaction;
+            if (!m_templates.inTransaction())
+                transaction.emplace(m_templates);
+            Statements statements(m_templates, m_calendar, reportStatement(sort));
+            m_statements = &statements;
+            const auto unprepared = qScopeGuard([this] { m_statements = nullptr; });
+            if (groupByDate) {
+                const int days = int(from.daysTo(to)) + 1;
+                if (progressRange)
+                    progressRange(days);
+                int advanced = 0;
+                for (QDate day = from; day <= to; day = day.addDays(1)) {
+                    const std::vector<ReportRow> rows = FillCalendarPrint(day, day);
+                    if (rows.empty())
+                        continue;
+                    QTextDocument heading;
+                    QTextCursor c(&heading);
+                    qv::rt::TableStyle style;
+                    style.color = qv::rgbColor(0xF4, 0xF4, 0xF4);
+                    style.borderColor = style.color;
+                    style.borderWidth = 1;
+                    style.cellBorderColor = style.color;
+                    style.cellBorderWidth = 0;
+                    style.cellPadding = 2;
+                    QTextTable* table = qv::rt::insertTable(c, 1, 1, style);
+                    QTextCharFormat subheading;
+                    subheading.setFontFamilies({QStringLiteral("Arial")});
+                    subheading.setFontPointSize(10);
+                    subheading.setFontWeight(QFont::Bold);
+                    qv::rt::setTextColor(subheading, qv::rgbColor(0, 0, 0x80));
+                    QTextCursor cell = table->cellAt(0, 0).firstCursorPosition();
+                    cell.insertText(QLocale().toString(day, QLocale::LongFormat), subheading);
+                    // The day goes straight into the report. Its heading is joined to a table before it
+                    // only once the day's rows are in, the order in which a day built apart would join.
+                    const int start = appendPart(report, &heading);
+                    expandRows(report, rows, false);
+                    mergeWithPreviousTable(report, start);
+                    if (progress)
+                        progress(++advanced);
+                }
+                if (progress)
+                    progress(days);
+            } else {
+                const std::vector<ReportRow> rows = FillCalendarPrint(from, to);
+                if (progressRange)
+                    progressRange(int(rows.size()));
+                expandRows(report, rows, true);
+            }
+            if (transaction)
+                transaction->rollback();
+            else
+                ClearCalendarPrint();
         } catch (...) {
+            // The scratch table holds rows only while a report is built (the transaction is rolled back
+            // by now; rows left by an earlier run go too).
+            try {
+                ClearCalendarPrint();
+            } catch (...) {
+            }
+            throw;
         }
-        throw;
     }
 
     load(&part, parts.footer);
