@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 
@@ -42,9 +43,12 @@ protected:
         addStored(title, qv::toDateSerial(start), qv::toDateSerial(finish), allDay, completion);
     }
     // Stored moments as they are, also ones a local QDateTime could not hold.
-    void addStored(const QString& title, double start, double finish, bool allDay = false, int completion = 0) {
-        const qint64 id =
-            qv::test::insertCalendarRow(calendar, {{"Title", title}, {"B_Date", start}, {"End_Date", finish}});
+    void addStored(const QString& title, double start, double finish, bool allDay = false, int completion = 0,
+                   const QByteArray& note = {}) {
+        QVariantMap row{{"Title", title}, {"B_Date", start}, {"End_Date", finish}};
+        if (!note.isEmpty())
+            row.insert("Description", note);
+        const qint64 id = qv::test::insertCalendarRow(calendar, row);
         qv::SchedulerEvent* e = cxSchedulerStorage1.createEvent();
         e->setCaption(title);
         e->setStart(start);
@@ -218,6 +222,93 @@ TEST_F(RecordsReport, PlaceholdersOutsideARowAndUnknownFields) {
     EXPECT_EQ(row[1], (Item{"Priority", "Field Value", true}));
     EXPECT_EQ(row[2], (Item{"Title", "field value", true})); // tags are compared case-sensitively
     EXPECT_EQ(row[3], (Item{"Alpha", "0", false}));
+}
+
+// The top level of a document in order: "p" a paragraph with text, "-" an empty one, "RxC" a table
+// with the background colours of its rows' first cells ("." none, "g" the day headings' grey, "w"
+// white).
+QString outline(QTextDocument& doc) {
+    QStringList out;
+    for (auto it = doc.rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) {
+            QString colours;
+            for (int r = 0; r < t->rows(); ++r) {
+                const TColor c = qv::rt::backColor(t->cellAt(r, 0).format());
+                colours += c == clNone ? '.' : c == qv::rgbColor(0xF4, 0xF4, 0xF4) ? 'g' : c == clWhite ? 'w' : '?';
+            }
+            out << QStringLiteral("%1x%2%3").arg(t->rows()).arg(t->columns()).arg(colours);
+        } else if (it.currentBlock().isValid()) {
+            out << (it.currentBlock().text().isEmpty() ? QStringLiteral("-") : QStringLiteral("p"));
+        }
+    }
+    return out.join(' ');
+}
+
+// Where the day headings, the rows and their tables end up: a part goes into a fresh paragraph unless
+// the report ends in an empty one after a table, and a part that starts with a table joins a matching
+// table right before it.
+TEST_F(RecordsReport, HeadingsRowsAndTablesFollowTheJoinRules) {
+    QTextDocument note;
+    QTextCursor n(&note);
+    n.insertText("See the list");
+    n.insertBlock();
+    n.insertTable(1, 1);
+    const QByteArray endsInTable = qv::rt::writeNoteStream(&note);
+    const QDate day(2026, 3, 2);
+    add("Alpha", QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(10, 0)));
+    addStored("Beta", qv::toDateSerial(QDateTime(day, QTime(11, 0))), qv::toDateSerial(QDateTime(day, QTime(12, 0))),
+              false, 0, endsInTable);
+    add("Gamma", QDateTime(day.addDays(2), QTime(9, 0)), QDateTime(day.addDays(2), QTime(10, 0)));
+
+    // A template of our own: header and rows are white one-column tables, so that the header, the
+    // headings, the rows and the notes' tables all can join.
+    const auto whiteTable = [](const QList<std::pair<QString, QString>>& items) {
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        QTextTableFormat white;
+        white.setBackground(Qt::white);
+        c.insertTable(1, 1, white);
+        for (const auto& [tag, text] : items) {
+            QTextCharFormat f;
+            qv::rt::setTag(f, tag);
+            c.insertText(text, f);
+            c.insertText(" ", QTextCharFormat());
+        }
+        return qv::rt::writeNoteStream(&doc);
+    };
+    const ReportParts column{whiteTable({{"Report Title", "x"}}),
+                             whiteTable({{"Field Value", "Title"}, {"Field Value", "Description"}}),
+                             {}};
+
+    struct Case {
+        QString templateName;
+        bool grouped;
+        QString outline;
+    } cases[] = {
+        // Beta's note ends in a table: the next day's heading starts after a fresh paragraph all the
+        // same, as the row's last paragraph goes on after the note.
+        {"Plain list", true, "p p - 1x1. p p p p p p - 1x1. p - 1x1. p p p - p"},
+        {"Plain list", false, "p p p p p p p p - 1x1. p p p p - p"},
+        // A heading has one column and joins no row; a day's rows join each other.
+        {"Table", true, "p 1x5. - 1x1. - 2x5.. - 1x1. - 1x5. -"},
+        {"Table", false, "p 4x5.... -"},
+        // The rows join their heading before the heading joins the table before it: the white rows
+        // keep their white, taken when they went under the grey heading.
+        {"", true, "- 7x1.gwwgw. -"},
+        {"", false, "- 5x1..... -"},
+    };
+    for (const Case& k : cases) {
+        ReportParts parts = column;
+        if (!k.templateName.isEmpty()) {
+            ASSERT_TRUE(readTemplate(templates, ids.value(k.templateName), &parts));
+        }
+        RecordsReportBuilder builder(templates, calendar);
+        builder.groupByDate = k.grouped;
+        builder.sort = {{TEntriesModel::Begin, false}};
+        builder.build(parts, day, day.addDays(2), &report);
+        EXPECT_EQ(outline(report).toStdString(), k.outline.toStdString())
+            << qPrintable(k.templateName) << (k.grouped ? " grouped" : "");
+    }
 }
 
 TEST_F(RecordsReport, AFailedBuildLeavesNoRowsAndTheNextBuildWorks) {
