@@ -469,15 +469,15 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
         if (!stream.isEmpty() && !qv::rt::readNoteStream(doc, stream, &error))
             qWarning("qv.print: a part of the report template cannot be read: %s", qPrintable(error));
     };
-    QTextDocument part;
+    QTextDocument header;
     // Nobody undoes the build step by step: no history while it runs.
     const bool undo = report->isUndoRedoEnabled();
     report->setUndoRedoEnabled(false);
     const auto restoreUndo = qScopeGuard([&] { report->setUndoRedoEnabled(undo); });
     // The header starts the report.
     report->clear();
-    load(&part, parts.header);
-    qv::rt::copyDocument(report, &part);
+    load(&header, parts.header);
+    qv::rt::copyDocument(report, &header);
     Substitution(report, captions, nullptr).run(0, report->characterCount(), false);
 
     QTextDocument details;
@@ -571,9 +571,11 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
         }
     }
 
-    load(&part, parts.footer);
-    if (qv::rt::hasContent(&part)) {
-        const int start = appendPart(report, &part);
+    // A document of its own: a template without a footer must not end in a second header.
+    QTextDocument footer;
+    load(&footer, parts.footer);
+    if (qv::rt::hasContent(&footer)) {
+        const int start = appendPart(report, &footer);
         Substitution(report, captions, nullptr).run(start, report->characterCount() - 1, false);
         mergeWithPreviousTable(report, start);
     }

@@ -294,8 +294,8 @@ TEST_F(RecordsReport, HeadingsRowsAndTablesFollowTheJoinRules) {
         {"Table", false, "p 4x5.... -"},
         // The rows join their heading before the heading joins the table before it: the white rows
         // keep their white, taken when they went under the grey heading.
-        {"", true, "- 7x1.gwwgw. -"},
-        {"", false, "- 5x1..... -"},
+        {"", true, "- 6x1.gwwgw -"},
+        {"", false, "- 4x1.... -"},
     };
     for (const Case& k : cases) {
         ReportParts parts = column;
@@ -308,6 +308,10 @@ TEST_F(RecordsReport, HeadingsRowsAndTablesFollowTheJoinRules) {
         builder.build(parts, day, day.addDays(2), &report);
         EXPECT_EQ(outline(report).toStdString(), k.outline.toStdString())
             << qPrintable(k.templateName) << (k.grouped ? " grouped" : "");
+        // No footer: the header is not repeated at the end.
+        if (k.templateName.isEmpty()) {
+            EXPECT_EQ(report.toPlainText().count("Quorvel"), 1);
+        }
     }
 }
 
