@@ -132,13 +132,18 @@ private:
     QHash<qint64, bool> m_steady;
 };
 
+// What the rows of one build share: the local times of their days and the marks, encoded once.
+struct RowsShared {
+    LocalMoments moments;
+    QHash<int, QByteArray> marks; // CommonImage index -> PNG
+};
+
 // Fills the placeholders of one copied part. row is null in the header and the footer, whose
 // "Field Value" placeholders therefore stay as they are.
 class Substitution {
 public:
-    Substitution(QTextDocument* doc, const ReportCaptions& captions, const ReportRow* row,
-                 LocalMoments* moments = nullptr)
-        : m_doc(doc), m_captions(captions), m_row(row), m_moments(moments) {}
+    Substitution(QTextDocument* doc, const ReportCaptions& captions, const ReportRow* row, RowsShared* shared = nullptr)
+        : m_doc(doc), m_captions(captions), m_row(row), m_shared(shared) {}
 
     // inBody: which tags count outside tables (the header and footer take no field values there).
     void run(int from, int to, bool valuesInBody) {
@@ -206,8 +211,8 @@ private:
         using Moment = std::pair<QDate, QTime>;
         const auto moment = [this](std::optional<Moment>& cached, double serial) -> const Moment& {
             if (!cached) {
-                if (m_moments) {
-                    cached = m_moments->at(serial);
+                if (m_shared) {
+                    cached = m_shared->moments.at(serial);
                 } else {
                     const QDateTime t = qv::fromDateSerial(serial);
                     cached = Moment(t.date(), t.time());
@@ -243,7 +248,16 @@ private:
     void picture(const Placeholder& p, int image) {
         QTextCursor c = select(p);
         c.removeSelectedText();
-        qv::rt::insertPicture(c, pngOf(CommonImage(image)), {}, qv::rt::PictureAlign::Baseline, {});
+        QByteArray png;
+        if (!m_shared) {
+            png = pngOf(CommonImage(image));
+        } else {
+            auto known = m_shared->marks.constFind(image);
+            if (known == m_shared->marks.cend())
+                known = m_shared->marks.insert(image, pngOf(CommonImage(image)));
+            png = *known;
+        }
+        qv::rt::insertPicture(c, png, {}, qv::rt::PictureAlign::Baseline, {});
     }
 
     void description(const Placeholder& p) {
@@ -263,7 +277,7 @@ private:
     QTextDocument* m_doc;
     const ReportCaptions& m_captions;
     const ReportRow* m_row;
-    LocalMoments* m_moments;
+    RowsShared* m_shared;
     std::optional<std::pair<QDate, QTime>> m_start, m_end;
 };
 
@@ -484,13 +498,13 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
     load(&details, parts.details);
     const bool detailsHaveContent = qv::rt::hasContent(&details);
     const QTextDocumentFragment detailsCopy(&details);
-    LocalMoments moments;
+    RowsShared shared;
     const auto expandRows = [&](QTextDocument* target, const std::vector<ReportRow>& rows, bool perRow) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (detailsHaveContent) {
                 const int start = appendPart(target, &details, &detailsCopy);
                 const int end = target->characterCount() - 1;
-                Substitution(target, captions, &rows[i], &moments).run(start, end, true);
+                Substitution(target, captions, &rows[i], &shared).run(start, end, true);
                 mergeWithPreviousTable(target, start);
             }
             if (perRow && progress)
