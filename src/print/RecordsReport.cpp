@@ -146,13 +146,17 @@ public:
         : m_doc(doc), m_captions(captions), m_row(row), m_shared(shared) {}
 
     // inBody: which tags count outside tables (the header and footer take no field values there).
-    void run(int from, int to, bool valuesInBody) {
-        const QList<Placeholder> found = placeholdersIn(m_doc, from, to);
+    void run(int from, int to, bool valuesInBody) { run(placeholdersIn(m_doc, from, to), 0, valuesInBody); }
+
+    // The placeholders found, moved on by shift.
+    void run(const QList<Placeholder>& found, int shift, bool valuesInBody) {
         // From the end, so that what a substitution inserts moves nothing still to be done.
         for (auto it = found.crbegin(); it != found.crend(); ++it) {
-            if (it->tag == kFieldValue && !valuesInBody && !inTable(it->position))
+            Placeholder p = *it;
+            p.position += shift;
+            if (p.tag == kFieldValue && !valuesInBody && !inTable(p.position))
                 continue;
-            substitute(*it);
+            substitute(p);
         }
     }
 
@@ -499,12 +503,16 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
     const bool detailsHaveContent = qv::rt::hasContent(&details);
     const QTextDocumentFragment detailsCopy(&details);
     RowsShared shared;
+    // Each row's Details goes into an empty last paragraph: its placeholders lie where they lay in the
+    // first row, moved on by the row's start.
+    std::optional<std::pair<int, QList<Placeholder>>> firstRow;
     const auto expandRows = [&](QTextDocument* target, const std::vector<ReportRow>& rows, bool perRow) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (detailsHaveContent) {
                 const int start = appendPart(target, &details, &detailsCopy);
-                const int end = target->characterCount() - 1;
-                Substitution(target, captions, &rows[i], &shared).run(start, end, true);
+                if (!firstRow)
+                    firstRow.emplace(start, placeholdersIn(target, start, target->characterCount() - 1));
+                Substitution(target, captions, &rows[i], &shared).run(firstRow->second, start - firstRow->first, true);
                 mergeWithPreviousTable(target, start);
             }
             if (perRow && progress)
