@@ -94,10 +94,36 @@ struct Data {
     }
 };
 
+// Notes when a widget of a window paints.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(const QWidget* window) : m_window(window) {}
+    bool painted = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QWidget* m_window;
+};
+
+// Opens the editor and runs the events up to its first paint: the window as the user first sees it.
+// The window paints all its controls in one go.
 TAppointmentsFrm* openEditor() {
     qv::SchedulerEvent* e = FindEventByID(Data::get().id);
     EntryEditorForms().OpenEntryEditor(e);
-    return EntryEditorForms().FEditorForms().value(0);
+    TAppointmentsFrm* f = EntryEditorForms().FEditorForms().value(0);
+    if (f) {
+        PaintWatch watch(f);
+        qApp->installEventFilter(&watch);
+        while (!watch.painted)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        qApp->removeEventFilter(&watch);
+    }
+    return f;
 }
 
 void BM_ReadNoteStream(benchmark::State& state) {

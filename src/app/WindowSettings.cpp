@@ -237,18 +237,24 @@ template <typename Window> Window* toolbarHolder(Window* Editor) {
 
 } // namespace
 
-void LoadEntryFormBounds(QMainWindow* Editor) {
-    if (!Editor)
+void LoadEntryToolbars(QMainWindow* Editor) {
+    if (!Editor || !Editor->findChild<QToolBar*>())
         return;
     withKey(kEntryFormToolbars, [&](qv::Registry& reg) {
         if (reg.getDataType(kToolbarsLayout) == qv::RegDataType::Binary)
             toolbarHolder(Editor)->restoreState(reg.readBinaryData(kToolbarsLayout));
     });
-    const TFormBounds b = ReadFormBounds(kEntryFormKey);
     auto* standard = Editor->findChild<QToolBar*>(QStringLiteral("dxBarManagerRTFStandardBar"));
     if (standard && standard->actions().isEmpty())
         for (QToolBar* bar : Editor->findChildren<QToolBar*>())
             bar->setVisible(true);
+}
+
+void LoadEntryFormBounds(QMainWindow* Editor) {
+    if (!Editor)
+        return;
+    LoadEntryToolbars(Editor);
+    const TFormBounds b = ReadFormBounds(kEntryFormKey);
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
     if (FormBoundsUsable(b, screen)) {
         Editor->setGeometry(b.Left, b.Top, b.Width, b.Height);
@@ -270,8 +276,11 @@ void SaveEntryFormBounds(const QMainWindow* Editor) {
     if (!Editor)
         return;
     const TFormBounds b = FormPlacement(Editor);
-    const QByteArray layout = toolbarHolder(Editor)->saveState();
-    withKey(kEntryFormToolbars, [&](qv::Registry& reg) { reg.writeBinaryData(kToolbarsLayout, layout); });
+    // Toolbars never made have kept the stored layout; an empty one would lose it.
+    if (Editor->findChild<QToolBar*>()) {
+        const QByteArray layout = toolbarHolder(Editor)->saveState();
+        withKey(kEntryFormToolbars, [&](qv::Registry& reg) { reg.writeBinaryData(kToolbarsLayout, layout); });
+    }
     WriteFormBounds(kEntryFormKey, b);
 }
 

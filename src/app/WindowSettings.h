@@ -84,9 +84,12 @@ TFormBounds FormPlacement(const QWidget* Window);
 // CalendarForm: the entry editor's bounds and, under CalendarForm\Toolbars, its toolbars (those of
 // its dock window dxBarDockControl1 when it has one). Loading shows every toolbar again when the
 // "Standard" one (dxBarManagerRTFStandardBar) came back empty, and centres the editor over the main
-// window (or the screen) when the stored bounds are unusable.
+// window (or the screen) when the stored bounds are unusable. Saving leaves the stored toolbars
+// alone while the editor has made none.
 void LoadEntryFormBounds(QMainWindow* Editor);
 void SaveEntryFormBounds(const QMainWindow* Editor);
+// The toolbar half of loading, for toolbars the editor makes later.
+void LoadEntryToolbars(QMainWindow* Editor);
 
 // Saves the window settings: the main window's share, then the spelling settings.
 void SaveWindowSettings();

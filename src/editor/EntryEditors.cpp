@@ -113,7 +113,7 @@ std::shared_ptr<void> editorCommandPlaces(QList<CommandPlace>& places) {
         }
     };
     if (auto* bars = f->findChild<TNoteBars*>())
-        bars->EnsureFormatBar();
+        bars->EnsureBars();
     for (const QToolBar* bar : f->findChildren<QToolBar*>()) {
         for (QAction* a : bar->actions()) {
             if (a->isSeparator())

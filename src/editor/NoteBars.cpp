@@ -3,6 +3,7 @@
 #include "app/ColorScheme.h"
 #include "app/Localization.h"
 #include "app/Services.h"
+#include "app/WindowSettings.h"
 #include "editor/AppointmentsFrm.h"
 #include "editor/PopupMenuControlsFrm.h"
 #include "editor/RichTextActionsDM.h"
@@ -71,7 +72,8 @@ TNoteBars::TNoteBars(TAppointmentsFrm* form) : QObject(form) {
     m_host.FocusAway = form->cxPageControl1;
     m_host.ActiveEditor = [form] { return form->GetActiveEditor(); };
     m_host.Editors = {form->cxRichViewEdit1, form->cxRichViewEdit2};
-    m_host.FormatBarWhenShown = true;
+    m_host.BarsWhenShown = true;
+    m_host.BarsMade = [form] { LoadEntryToolbars(form); };
     build();
 }
 
@@ -80,6 +82,47 @@ TNoteBars::TNoteBars(QObject* parent, const TNoteBarsHost& host) : QObject(paren
 }
 
 void TNoteBars::build() {
+    if (RichTextActionsDM)
+        for (qv::RichTextEditor* e : m_host.Editors)
+            wireEditor(e);
+    if (m_host.Ruler)
+        connect(m_host.Ruler, &qv::TabRuler::tabMenuRequested, this, [this](int, const QPoint& at) {
+            // Only a right click on a tab mark opens the tab menu.
+            if (m_host.Ruler->clickedTab() >= 0) {
+                EnsureBars();
+                popupMenu(dxBarPopupMenuRuler)->popup(at);
+            }
+        });
+    if (m_host.BarsWhenShown)
+        m_host.Dock->installEventFilter(this);
+    else
+        EnsureBars();
+}
+
+void TNoteBars::EnsureBars() {
+    if (m_barsMade)
+        return;
+    m_barsMade = true;
+    makeBars();
+    if (!RichTextActionsDM)
+        return;
+    fillFormatBar();
+    if (m_host.BarsWhenShown) {
+        // Made after the window took its texts, colours and bounds.
+        if (m_host.BarsMade)
+            m_host.BarsMade();
+        // Made while their area shows, they show with it, not an event later.
+        if (m_host.Dock->isVisible())
+            for (QToolBar* bar : {dxBarManagerRTFStandardBar, dxBarManagerRTFFormatBar})
+                if (!bar->isHidden() || !bar->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                    bar->show();
+        ApplyLanguage();
+        UpdateDropDownMenus();
+        syncFontControls();
+    }
+}
+
+void TNoteBars::makeBars() {
     QMainWindow* dock = m_host.Dock;
 
     auto makeBar = [&](const char* name, const QString& title) {
@@ -147,24 +190,9 @@ void TNoteBars::build() {
                                        RichTextActionsDM->FLastCellColor);
     buildMenus();
     shareShortcuts(actionsOf(dxBarManagerRTFStandardBar) + menuActions());
-    for (qv::RichTextEditor* e : m_host.Editors)
-        wireEditor(e);
-    if (m_host.Ruler)
-        connect(m_host.Ruler, &qv::TabRuler::tabMenuRequested, this, [this](int, const QPoint& at) {
-            // Only a right click on a tab mark opens the tab menu.
-            if (m_host.Ruler->clickedTab() >= 0)
-                popupMenu(dxBarPopupMenuRuler)->popup(at);
-        });
-    if (m_host.FormatBarWhenShown)
-        dock->installEventFilter(this);
-    else
-        EnsureFormatBar();
 }
 
-void TNoteBars::EnsureFormatBar() {
-    if (m_formatBarFilled || !RichTextActionsDM)
-        return;
-    m_formatBarFilled = true;
+void TNoteBars::fillFormatBar() {
     auto add = [&](QToolBar* bar, std::initializer_list<const char*> names) {
         for (const char* n : names)
             if (QAction* a = action(n))
@@ -228,12 +256,6 @@ void TNoteBars::EnsureFormatBar() {
             activeEditor()->setFocus();
     });
     shareShortcuts(actionsOf(f));
-    if (m_host.FormatBarWhenShown) {
-        // Made after the window took its texts and colours.
-        ApplyLanguage();
-        UpdateDropDownMenus();
-        syncFontControls();
-    }
 }
 
 QAction* TNoteBars::action(const char* Name) const {
@@ -440,6 +462,7 @@ void TNoteBars::wireEditor(qv::RichTextEditor* Editor) {
     RichTextActionsDM->AttachEditor(Editor);
     Editor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Editor, &QWidget::customContextMenuRequested, this, [this, Editor](const QPoint& at) {
+        EnsureBars();
         RichTextActionsDM->UpdateActions();
         popupMenu(dxBarPopupMenuRVF)->popup(Editor->viewport()->mapToGlobal(at));
     });
@@ -461,7 +484,7 @@ void TNoteBars::syncFontControls() {
 bool TNoteBars::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == m_host.Dock && Event->type() == QEvent::Show) {
         m_host.Dock->removeEventFilter(this);
-        EnsureFormatBar();
+        EnsureBars();
         return QObject::eventFilter(Watched, Event);
     }
     QAction* painter = action("rvActionFormatPainter1");
@@ -481,7 +504,7 @@ bool TNoteBars::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 QList<QAction*> TNoteBars::barActions() {
-    EnsureFormatBar();
+    EnsureBars();
     return actionsOf(dxBarManagerRTFStandardBar) + actionsOf(dxBarManagerRTFFormatBar);
 }
 

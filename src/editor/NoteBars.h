@@ -36,9 +36,10 @@ struct TNoteBarsHost {
     // The report window's bars: its file commands lead the Standard bar, and there is no Print
     // Description.
     bool Report = false;
-    // The Format bar (font boxes, colour buttons) is filled when the toolbars first show or a
-    // command of it is looked for, not with the window.
-    bool FormatBarWhenShown = false;
+    // The toolbars and menus are made when the bars' area first shows or a command of theirs is
+    // looked for, not with the window; BarsMade then runs (the stored toolbar layout).
+    bool BarsWhenShown = false;
+    std::function<void()> BarsMade;
     // The menu that pops up in place of a bar menu (the editor's and the ruler's); the window's
     // interface style may have a twin of it. Null: the bar menu.
     std::function<QMenu*(QMenu* BarMenu)> MenuForStyle;
@@ -90,8 +91,8 @@ public:
     QList<QAction*> barActions();
     // The toolbars' commands, then those only the right-click menu offers.
     QList<QAction*> noteActions();
-    // Fills the Format bar if it is not filled yet.
-    void EnsureFormatBar();
+    // Makes the toolbars and menus if they are not made yet.
+    void EnsureBars();
 
     // Twins of the drop-downs for another set of bars (a ribbon): a colour menu that sets the colour
     // of Kind (one of the three colour buttons), a button that shows and applies that colour, and a
@@ -119,6 +120,8 @@ private:
     void syncFontControls();
     QAction* action(const char* Name) const;
     void build();
+    void makeBars();
+    void fillFormatBar();
     qv::RichTextEditor* activeEditor() const { return m_host.ActiveEditor(); }
 
     TNoteBarsHost m_host;
@@ -126,5 +129,5 @@ private:
     QHash<QMenu*, QToolButton*> m_colorKinds;
     QMultiHash<QToolButton*, QToolButton*> m_colorTwins;
     QPointer<QMenu> m_openColorMenu;
-    bool m_formatBarFilled = false;
+    bool m_barsMade = false;
 };

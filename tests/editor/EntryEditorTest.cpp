@@ -33,6 +33,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateTimeEdit>
 #include <QFontComboBox>
 #include <QImage>
@@ -290,14 +291,23 @@ TEST_F(EntryEditorTest, TheNoteToolbarsComeBackAsTheUserLeftThem) {
     auto* formatBar = f->findChild<QToolBar*>("dxBarManagerRTFFormatBar");
     ASSERT_TRUE(formatBar);
     EXPECT_TRUE(formatBar->isHidden());
-    QPointer<TAppointmentsFrm> alive(f);
-    QTest::mouseClick(f->cxButton2, Qt::LeftButton);
-    ASSERT_TRUE(qv::test::waitFor([&] { return alive.isNull(); }));
+    auto cancel = [](TAppointmentsFrm* editor) {
+        QPointer<TAppointmentsFrm> alive(editor);
+        QTest::mouseClick(editor->cxButton2, Qt::LeftButton);
+        return qv::test::waitFor([&] { return alive.isNull(); });
+    };
+    ASSERT_TRUE(cancel(f));
+    // An editor closed without its Description tab ever shown keeps them as they were.
+    TAppointmentsFrm* unseen = openNew(QDate(2025, 3, 7));
+    ASSERT_TRUE(unseen);
+    ASSERT_TRUE(cancel(unseen));
 
     TAppointmentsFrm* again = openNew(QDate(2025, 3, 6));
     ASSERT_TRUE(again);
+    again->cxPageControl1->setCurrentIndex(1);
+    ASSERT_TRUE(again->findChild<QToolBar*>("dxBarManagerRTFFormatBar"));
     EXPECT_TRUE(again->findChild<QToolBar*>("dxBarManagerRTFFormatBar")->isHidden());
-    EXPECT_FALSE(again->findChild<QToolBar*>("dxBarManagerRTFStandardBar")->isHidden());
+    EXPECT_TRUE(again->findChild<QToolBar*>("dxBarManagerRTFStandardBar")->isVisible());
 }
 
 TEST_F(EntryEditorTest, OkOnAnUntouchedNewEntryInsertsAnUntitledRowAndShowsIt) {
@@ -647,6 +657,23 @@ TEST_F(EntryEditorTest, TheGeneralNoteRunsToolbarShortcutsButKeepsItsClipboardKe
     EXPECT_EQ(f->cxRichViewEdit1->textCursor().charFormat().fontWeight(), QFont::Bold);
     QTest::keyClick(f->cxRichViewEdit1, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "bold");
+}
+
+TEST_F(EntryEditorTest, ARightClickInTheGeneralNoteOpensTheNoteMenu) {
+    TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
+    ASSERT_TRUE(f);
+    QWidget* viewport = f->cxRichViewEdit1->viewport();
+    const QPoint at(10, 10);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), "dxBarPopupMenuRVF");
+    QStringList names;
+    for (QAction* a : menu->actions())
+        names << a->objectName();
+    EXPECT_TRUE(names.contains("rvActionCopy1") && names.contains("rvActionPaste1")) << qPrintable(names.join(' '));
+    menu->close();
 }
 
 TEST_F(EntryEditorTest, WeeklyPresetsTheStartsWeekdayAndCancelPutsOneTimeBack) {
