@@ -394,6 +394,10 @@ qint64 lastDayOf(double finish) {
 }
 
 bool reachesPastItsDay(double start, double finish) {
+    // Most entries lie well inside one day after the serials' first: no need to read their times.
+    const double midnight = std::floor(start);
+    if (start >= 1.0 && start - midnight >= kMsMargin && finish < midnight + 1.0 - kMsMargin)
+        return false;
     return lastDayOf(finish) > firstDayOf(start);
 }
 
@@ -585,14 +589,17 @@ void SchedulerStorage::buildDayIndex() const {
     const TimeIndex& x = m_index;
     DayIndex& y = m_dayIndex;
     y = DayIndex();
-    // Lists: 0 every day, 1..7 a weekday, 8..38 a day of the month.
+    // Lists: 0 every day, 1..7 a weekday, 8..38 a day of the month. Series were numbered in
+    // storage order when the time index was built, so their numbers order ties without reading
+    // the events.
     struct Listed {
         int list;
         qint32 ms;
-        quint64 order;
+        int series;
         quint32 span;
     };
     std::vector<Listed> listed;
+    listed.reserve(x.calculators.size() * 2);
     for (std::size_t i = 0; i < x.spans.size(); ++i) {
         const Span& s = x.spans[i];
         if (!s.event)
@@ -610,8 +617,7 @@ void SchedulerStorage::buildDayIndex() const {
             continue;
         }
         const RecurrenceInfo& r = calc.info();
-        const quint64 order = s.event->stored().order;
-        auto add = [&](int list) { listed.push_back({list, qint32(calc.msOfDay()), order, quint32(i)}); };
+        auto add = [&](int list) { listed.push_back({list, qint32(calc.msOfDay()), s.series, quint32(i)}); };
         switch (r.recurrence) {
         case RecurrenceKind::Daily:
             if (r.dayType == DayType::WeekDay) {
@@ -639,7 +645,7 @@ void SchedulerStorage::buildDayIndex() const {
         }
     }
     std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-        return std::tie(a.list, a.ms, a.order) < std::tie(b.list, b.ms, b.order);
+        return std::tie(a.list, a.ms, a.series) < std::tie(b.list, b.ms, b.series);
     });
     auto list = [&](int n) -> std::vector<DaySeries>& {
         return n == 0 ? y.everyDay : n <= 7 ? y.byWeekday[std::size_t(n - 1)] : y.byMonthDay[std::size_t(n - 8)];
