@@ -36,6 +36,8 @@
 #include <map>
 #include <memory>
 
+#include <malloc.h>
+
 namespace {
 
 QTemporaryDir* g_dir = nullptr;
@@ -163,6 +165,26 @@ void BM_MonthEntries(benchmark::State& state) {
 }
 BENCHMARK(BM_MonthEntries)->Arg(8)->Unit(benchmark::kMillisecond);
 
+// The first switch after the program went idle and handed back what the switch rebuilds.
+void BM_MonthSwitchAfterIdle(benchmark::State& state) {
+    setUpOptions(bpStretch);
+    SetCalendarEntrySource(&g_storageEntries);
+    DesktopServices& desktop = *qv::app::desktop();
+    desktop.UpdateDesktopWallpaper(g_jpeg, true, false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        desktop.ReleaseIdleMemory();
+        malloc_trim(0);
+        ++ShownMonth;
+        if (ShownMonth > 12)
+            ShownMonth = 1;
+        state.ResumeTiming();
+        desktop.UpdateDesktopWallpaper(g_jpeg, true, false);
+    }
+    SetCalendarEntrySource(nullptr);
+}
+BENCHMARK(BM_MonthSwitchAfterIdle)->Unit(benchmark::kMillisecond);
+
 // The calendar alone on a 2560x1440 bitmap, for calendar areas of growing size: the cost follows
 // the calendar, not the screen.
 void BM_DrawCalendar(benchmark::State& state) {
@@ -233,6 +255,7 @@ int main(int argc, char** argv) {
             std::printf("%-32s %6.3f  %s\n", name, reporter.times[name] / floor, goal);
     };
     ratio("BM_MonthSwitch", two ? "goal <= 1.00 (two 2560x1440 monitors)" : "goal <= 0.50");
+    ratio("BM_MonthSwitchAfterIdle", two ? "goal <= 1.00 (two 2560x1440 monitors)" : "goal <= 0.50");
     ratio("BM_DecodeAndScaleBackground", "goal: close to 1 (a picture change)");
     ratio("BM_MonthEntries/8", "(the month's entries from the storage, part of a switch)");
     ::benchmark::Shutdown();

@@ -110,6 +110,8 @@ public:
     virtual void UnregisterGlobalHotkey() = 0;
     virtual bool IsRunAtStartup() = 0;
     virtual void SetRunAtStartup(bool run) = 0;
+    // The program is idle: let go of what the next redraw can rebuild cheaply.
+    virtual void ReleaseIdleMemory() {}
 };
 
 // The entry store, as the hub needs it.

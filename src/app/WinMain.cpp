@@ -1,5 +1,6 @@
 #include "app/WinMain.h"
 
+#include "app/IdleTrim.h"
 #include "app/Localization.h"
 #include "app/OptionsFrm.h"
 #include "app/Services.h"
@@ -189,6 +190,7 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
             main->StartHidden();
     }
 
+    qv::app::IdleTrim idleTrim;
     if (!g_terminated)
         app.exec();
     return;

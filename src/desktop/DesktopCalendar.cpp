@@ -28,7 +28,6 @@
 #include <cerrno>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,9 +210,8 @@ QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromCon
 
     QString file = pictureFile;
     if (!file.isEmpty()) {
-        QImage picture;
         QString error;
-        BackgroundCache::Load load = m_cache.picture(file, picture, &error, decodeCover(target, position));
+        BackgroundCache::Load load = m_cache.check(file, &error, decodeCover(target, position));
         if (load != BackgroundCache::Load::Ok && cannotReadPicture(file)) {
             warn(cannotReadText(file), MB_ICONWARNING);
             file.clear();
@@ -451,19 +449,26 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
     Kept& k = m_kept;
     const bool same = k.valid && drawCalendar && at && k.primary == P.cacheKey() &&
                       k.secondary == (S.isNull() ? 0 : S.cacheKey()) && k.desktop == desktopSize &&
-                      k.secondaryPos == secondaryPos && k.at == *at && k.out.size() == desktopSize;
+                      k.secondaryPos == secondaryPos && k.at == *at && (k.out.isNull() || k.out.size() == desktopSize);
+    const auto compose = [&] {
+        // A bitmap of its own: the kept backgrounds are never drawn on.
+        return two && secondary ? composeTwoMonitors(P, S, secondaryPos, desktopSize)
+                                : (drawCalendar ? hugePageCopy(P) : P);
+    };
     QRect changed; // where the new wallpaper differs from the one up now
     if (same) {
         // Only the calendar's area differs from the backgrounds: put that back.
-        const QRect r = k.drawn.intersected(k.out.rect());
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            memcpy(k.out.scanLine(y) + r.left() * 4, under.constScanLine(y - k.at.y()) + (r.left() - k.at.x()) * 4,
-                   size_t(r.width()) * 4);
+        const QRect r = k.drawn.intersected(QRect(QPoint(), desktopSize));
+        if (k.out.isNull())
+            k.out = compose();
+        else
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                memcpy(k.out.scanLine(y) + r.left() * 4, under.constScanLine(y - k.at.y()) + (r.left() - k.at.x()) * 4,
+                       size_t(r.width()) * 4);
         changed = r;
     } else {
         k = Kept();
-        // Composed once into a bitmap of its own: the kept backgrounds are never drawn on.
-        k.out = two && secondary ? composeTwoMonitors(P, S, secondaryPos, desktopSize) : (drawCalendar ? P.copy() : P);
+        k.out = compose();
     }
     QImage& out = k.out;
     if (drawCalendar) {
@@ -516,8 +521,26 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
     o->FDesktopColor = o->FDesktopBackgroundColor;
     o->FWallpaperTiled = o->FWallpaperCentered = o->FWallpaperFitted = o->FWallpaperFilled = false;
     o->FWallpaperStretched = true;
-    if (!qv::app::mainWindow() || !qv::app::mainWindow()->isMainWindowVisible())
-        malloc_trim(0);
+    if (!o->isVisible())
+        releaseBackgrounds(P.cacheKey(), S.isNull() ? 0 : S.cacheKey());
+}
+
+void TDesktopCalendar::releaseBackgrounds(qint64 primary, qint64 secondary) {
+    // Until the Options dialog opens, the redraws to come mostly go over these same backgrounds;
+    // anything else decodes the picture again.
+    m_cache.release({primary, secondary});
+    m_plain.removeIf(
+        [&](const auto& plain) { return plain.second.cacheKey() != primary && plain.second.cacheKey() != secondary; });
+}
+
+void TDesktopCalendar::ReleaseIdleMemory() {
+    if (m_redrawing)
+        return;
+    // A month switch copies the backgrounds again; huge pages make that cheap.
+    m_kept.out = QImage();
+    TOptionsFrm* o = OptionsFrm;
+    if (o && !o->isVisible() && m_kept.valid)
+        releaseBackgrounds(m_kept.primary, m_kept.secondary);
 }
 
 void TDesktopCalendar::watchDesktopChanges() {

@@ -58,6 +58,7 @@ public:
     int IndexOfFolderPicture(const QString& name) override;
     void ChangeWallpaperPicture() override;
     void ScheduleNextWallpaperChange() override;
+    void ReleaseIdleMemory() override;
 
     // Draws the calendar onto target (the background already in it). The wallpaper drawing
     // stores the hit geometry; previews and samples do not.
@@ -80,6 +81,8 @@ private:
                           const QSize& primarySize);
     void composeAndApply(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture);
     void saveMonitorState();
+    // Keeps only the backgrounds with these cache keys and lets the decoded picture go.
+    void releaseBackgrounds(qint64 primary, qint64 secondary);
     // changed: where image differs from what the last call put up; null sets the whole picture.
     void applyToDesktop(const QString& file, const QImage& image, bool twoMonitors, const QRect* changed = nullptr);
 
@@ -103,7 +106,7 @@ private:
         QPoint secondaryPos;
         QPoint at;      // where the calendar's monitor lies in out
         QImage under;   // that monitor's background
-        QImage out;     // what the file and the desktop show
+        QImage out;     // what the file and the desktop show; null once let go while idle
         QRect drawn;    // where out differs from under, in out's pixels
         FileStamp file; // the wallpaper file as we left it
         bool valid = false;

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -314,6 +316,7 @@ BackgroundCache::Load BackgroundCache::picture(const QString& path, QImage& pict
             m_key = key;
             m_cover = m_pendingCover;
             m_drawn.clear();
+            m_released = false;
             m_picture = d.picture;
             m_error = d.error;
             m_bad = !d.ok;
@@ -328,7 +331,14 @@ BackgroundCache::Load BackgroundCache::picture(const QString& path, QImage& pict
         m_cover = need;
         m_drawn.clear();
         m_error.clear();
+        m_released = false;
         m_bad = !loadPictureFile(path, m_picture, &m_error, need);
+    } else if (m_released) {
+        // The same file as before: the backgrounds drawn from it stay good.
+        m_released = false;
+        m_bad = !loadPictureFile(path, m_picture, &m_error, m_cover);
+        if (m_bad)
+            m_drawn.clear();
     }
     if (m_bad) {
         if (error)
@@ -340,19 +350,48 @@ BackgroundCache::Load BackgroundCache::picture(const QString& path, QImage& pict
     return Load::Ok;
 }
 
-QImage BackgroundCache::background(const QString& path, const BackgroundTarget& target, int position, TColor colour) {
-    QImage pic;
-    if (picture(path, pic, nullptr, decodeCover(target, position)) != Load::Ok)
-        return drawDesktopBackground(target, QImage(), position, colour);
+BackgroundCache::Load BackgroundCache::check(const QString& path, QString* error, const QSize& cover) {
+    if (m_released && !m_pending.valid() && !path.isEmpty() && QFileInfo(path).isFile() && keyOf(path) == m_key)
+        return Load::Ok;
+    QImage unused;
+    return picture(path, unused, error, cover);
+}
+
+const QImage* BackgroundCache::findDrawn(const QString& path, const BackgroundTarget& target, int position,
+                                         TColor colour) const {
+    if (m_pending.valid() || m_bad || m_drawn.isEmpty() || path.isEmpty() || !QFileInfo(path).isFile() ||
+        !(keyOf(path) == m_key))
+        return nullptr;
     for (const Drawn& d : m_drawn)
         if (d.target.size == target.size && d.target.pos == target.pos && d.target.primary == target.primary &&
             d.target.primarySize == target.primarySize && d.position == position && d.colour == colour)
-            return d.image;
+            return &d.image;
+    return nullptr;
+}
+
+QImage BackgroundCache::background(const QString& path, const BackgroundTarget& target, int position, TColor colour) {
+    if (const QImage* drawn = findDrawn(path, target, position, colour))
+        return *drawn;
+    QImage pic;
+    if (picture(path, pic, nullptr, decodeCover(target, position)) != Load::Ok)
+        return drawDesktopBackground(target, QImage(), position, colour);
+    if (const QImage* drawn = findDrawn(path, target, position, colour))
+        return *drawn; // the prefetch drew it
     Drawn d{target, position, colour, drawDesktopBackground(target, pic, position, colour)};
     m_drawn.append(d);
     while (m_drawn.size() > 4)
         m_drawn.removeFirst();
     return d.image;
+}
+
+void BackgroundCache::release(const QList<qint64>& keep) {
+    if (m_pending.valid())
+        return; // a picture on its way is taken first
+    m_drawn.removeIf([&](const Drawn& d) { return !keep.contains(d.image.cacheKey()); });
+    if (!m_picture.isNull() && !m_bad) {
+        m_picture = QImage();
+        m_released = true;
+    }
 }
 
 void BackgroundCache::clear() {
@@ -364,6 +403,30 @@ void BackgroundCache::clear() {
     m_picture = QImage();
     m_drawn.clear();
     m_bad = false;
+    m_released = false;
+}
+
+QImage hugePageCopy(const QImage& image) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t bytes = size_t(image.sizeInBytes());
+    if (image.isNull() || bytes < kHuge)
+        return image.copy();
+    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* memory = std::aligned_alloc(kHuge, rounded);
+    if (!memory)
+        return image.copy();
+#ifdef MADV_HUGEPAGE
+    madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+    std::memcpy(memory, image.constBits(), bytes);
+    QImage copy(
+        static_cast<uchar*>(memory), image.width(), image.height(), image.bytesPerLine(), image.format(),
+        [](void* p) { std::free(p); }, memory);
+    copy.setColorTable(image.colorTable());
+    copy.setDevicePixelRatio(image.devicePixelRatio());
+    copy.setDotsPerMeterX(image.dotsPerMeterX());
+    copy.setDotsPerMeterY(image.dotsPerMeterY());
+    return copy;
 }
 
 QRect changedArea(const QImage& a, const QImage& b) {

@@ -53,7 +53,13 @@ public:
     // Loads (or takes from the cache) the picture, at least cover large (invalid: full size); a
     // file that cannot be decoded or has a zero size is Bad, with error set.
     Load picture(const QString& path, QImage& picture, QString* error = nullptr, const QSize& cover = QSize());
+    // What picture() says of the file, without decoding again a picture that release() let go
+    // while its file stays the same.
+    Load check(const QString& path, QString* error = nullptr, const QSize& cover = QSize());
     QImage background(const QString& path, const BackgroundTarget& target, int position, TColor colour);
+    // Lets the decoded picture go and keeps only the drawn backgrounds whose cache keys are in
+    // keep: they are all a redraw over the same layout needs. A later layout decodes again.
+    void release(const QList<qint64>& keep);
     // Starts decoding the picture on a worker thread; the next picture() of it takes the result.
     // With a target, the worker also draws that background, which background() then finds.
     struct Layout {
@@ -80,6 +86,8 @@ private:
     };
     static bool covers(const QSize& have, const QSize& need);
     Key keyOf(const QString& path) const;
+    // The drawn background of that layout when the file is still the one kept; null when none.
+    const QImage* findDrawn(const QString& path, const BackgroundTarget& target, int position, TColor colour) const;
     struct Drawn {
         BackgroundTarget target;
         int position = 0;
@@ -91,6 +99,7 @@ private:
     QImage m_picture;
     QString m_error;
     bool m_bad = false;
+    bool m_released = false; // m_picture decoded fine and was let go
     QList<Drawn> m_drawn;
     Key m_pendingKey;
     QSize m_pendingCover;
@@ -101,6 +110,10 @@ private:
 // valid cover a JPEG is decoded by the JPEG library at the smallest of its reductions (1/2, 1/4,
 // 1/8) that is still at least cover large.
 bool loadPictureFile(const QString& path, QImage& picture, QString* error, const QSize& cover = QSize());
+
+// A deep copy in fresh memory the kernel may back with huge pages: a few page faults where a
+// screen-sized image would take thousands.
+QImage hugePageCopy(const QImage& image);
 
 // Where two images of the same size and 32-bit format differ: the bounding box of the pixels that
 // are not equal, empty when none.

@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 constexpr unsigned WM_USER_TEST_REDRAW = 0x7F00;
@@ -568,9 +570,12 @@ TEST_F(DesktopX11, AMonthSwitchDrawsWhatAFreshCompositionDraws) {
     };
     calendar->UpdateDesktopWallpaper(picture, true, false);
     // Each switch puts back only the calendar's area and writes and uploads only what changed;
-    // the file and the root must still hold exactly what a fresh composition draws.
+    // the file and the root must still hold exactly what a fresh composition draws. A switch after
+    // the program went idle builds the wallpaper's bitmap anew.
     QImage switched;
-    for (const int month : {4, 5, 6, 4}) {
+    for (const auto& [month, idleBefore] : {std::pair{4, false}, {5, true}, {6, false}, {4, true}}) {
+        if (idleBefore)
+            calendar->ReleaseIdleMemory();
         ShownMonth = month;
         calendar->UpdateDesktopWallpaper(picture, true, false);
         const QImage image = ownWallpaper();

@@ -304,3 +304,85 @@ TEST(BackgroundCache, APrefetchedBackgroundIsTheOneDrawnLater) {
     ASSERT_TRUE(uniform(90, 50, qRgb(1, 2, 3)).save(file));
     EXPECT_EQ(stale.background(file, primary(64, 36), bpStretch, kTColour).pixel(3, 3), qRgb(1, 2, 3));
 }
+
+// Once released, the cache keeps the backgrounds it was told to and decodes again for anything
+// else. A file rewritten with the same size and time shows which: a kept background still has
+// the old pixels, a decoded one the new.
+TEST(BackgroundCache, AReleasedPictureIsDecodedAgainOnlyForOtherLayouts) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("p.bmp"));
+    ASSERT_TRUE(coded(90, 50).save(file));
+    const QRgb newPixel = qRgb(1, 2, 3);
+    const auto rewriteInPlace = [&] {
+        const QDateTime time = QFileInfo(file).lastModified();
+        ASSERT_TRUE(uniform(90, 50, newPixel).save(file));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    };
+    struct Case {
+        const char* name;
+        int position;   // asked for after the release
+        bool kept;      // among the backgrounds kept
+        bool oldPixels; // what the answer shows
+    } cases[] = {
+        {"kept layout", bpStretch, true, true},
+        {"dropped layout", bpFill, false, false},
+        {"never drawn layout", bpFit, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(coded(90, 50).save(file));
+        BackgroundCache cache;
+        const QImage stretched = cache.background(file, primary(64, 36), bpStretch, kTColour);
+        const QImage filled = cache.background(file, primary(64, 36), bpFill, kTColour);
+        cache.release({stretched.cacheKey()});
+        rewriteInPlace();
+        QString error;
+        EXPECT_EQ(cache.check(file, &error), BackgroundCache::Load::Ok);
+        const QImage after = cache.background(file, primary(64, 36), c.position, kTColour);
+        EXPECT_EQ(after.cacheKey() == stretched.cacheKey(), c.kept);
+        EXPECT_EQ(after.pixel(20, 20) != newPixel, c.oldPixels);
+        QImage picture;
+        ASSERT_EQ(cache.picture(file, picture), BackgroundCache::Load::Ok);
+        EXPECT_EQ(picture.pixel(5, 5), newPixel);
+    }
+
+    // A file changed, gone or broken after the release is seen as such.
+    BackgroundCache cache;
+    ASSERT_TRUE(coded(90, 50).save(file));
+    const QImage first = cache.background(file, primary(64, 36), bpStretch, kTColour);
+    cache.release({first.cacheKey()});
+    ASSERT_TRUE(uniform(91, 50, newPixel).save(file)); // another size
+    EXPECT_EQ(cache.background(file, primary(64, 36), bpStretch, kTColour).pixel(20, 20), newPixel);
+    cache.release({});
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_EQ(cache.check(file), BackgroundCache::Load::Missing);
+    QFile bad(file);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+    QString error;
+    EXPECT_EQ(cache.check(file, &error), BackgroundCache::Load::Bad);
+    EXPECT_FALSE(error.isEmpty());
+    cache.release({});
+    EXPECT_EQ(cache.check(file), BackgroundCache::Load::Bad);
+}
+
+TEST(HugePageCopy, IsAnIndependentEqualImage) {
+    for (const QSize size : {QSize(3, 2), QSize(1920, 1080), QSize(1023, 700)}) {
+        SCOPED_TRACE(size.width());
+        const QImage source = coded(size.width(), size.height());
+        const QRgb corner = source.pixel(0, 0);
+        QImage copy = hugePageCopy(source);
+        EXPECT_TRUE(copy == source);
+        EXPECT_EQ(copy.format(), source.format());
+        EXPECT_NE(copy.constBits(), source.constBits());
+        copy.setPixel(0, 0, qRgb(255, 255, 255));
+        EXPECT_EQ(source.pixel(0, 0), corner);
+        const QImage shared = copy; // an implicit copy of it still detaches before writing
+        copy.setPixel(1, 1, qRgb(0, 0, 0));
+        EXPECT_NE(shared.pixel(1, 1), copy.pixel(1, 1));
+    }
+    EXPECT_TRUE(hugePageCopy(QImage()).isNull());
+}
