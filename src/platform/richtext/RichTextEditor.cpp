@@ -215,10 +215,27 @@ void RichTextEditor::attachDocument() {
     m_attached = doc;
     rt::PictureStore::of(doc);
     rt::registerObjectHandlers(doc);
+    disconnect(m_sizeWatch);
+    m_sizeWatch = connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                          &RichTextEditor::fitHorizontalBar);
     delete m_highlighter;
     // Only live spelling needs the highlighter, which goes through every paragraph of each change.
     if (m_spell)
         m_highlighter = new SpellHighlighter(doc, &m_spell);
+}
+
+void RichTextEditor::fitHorizontalBar(const QSizeF& documentSize) {
+    // A policy the owner chose stays.
+    if (horizontalScrollBarPolicy() != (m_roundingBarHidden ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded))
+        return;
+    // Qt's table layout can round a full-width table a pixel past the page; a bar that scrolls by that
+    // pixel only takes room from the note.
+    const qreal over = documentSize.width() - viewport()->width();
+    const bool hide = lineWrapMode() == WidgetWidth && over > 0 && over <= 1;
+    if (hide == m_roundingBarHidden)
+        return;
+    m_roundingBarHidden = hide;
+    setHorizontalScrollBarPolicy(hide ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
 
 bool RichTextEditor::loadNoteStream(const QByteArray& data, QString* error) {

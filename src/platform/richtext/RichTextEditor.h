@@ -106,6 +106,7 @@ protected:
 private:
     void attachDocument();
     void setHover(const QString& target, int start, int end, TColor color);
+    void fitHorizontalBar(const QSizeF& documentSize);
 
     QString m_linkHint;
     const SpellChecker* m_spell = nullptr;
@@ -115,6 +116,8 @@ private:
     QList<int> m_softBreaks;
     QPointer<QTextDocument> m_softBreaksDoc;
     QMetaObject::Connection m_softBreaksEdit;
+    QMetaObject::Connection m_sizeWatch;
+    bool m_roundingBarHidden = false;
 };
 
 // The read-only viewer: no caret, a click follows a link, and a right click remembers the picture under

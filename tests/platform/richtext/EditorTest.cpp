@@ -7,6 +7,9 @@
 #include "dialogs/DialogRecorder.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFile>
 #include <QImageReader>
@@ -48,6 +51,39 @@ struct Shown {
 };
 
 } // namespace
+
+TEST(Editor, OnlyContentWiderThanTheNoteGetsAHorizontalScrollBar) {
+    QImage wide(900, 20, QImage::Format_RGB32);
+    wide.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    wide.save(&buf, "PNG");
+    struct Case {
+        const char* name;
+        int columns; // a full-width table, or a picture wider than the note when 0
+        bool bar;
+    };
+    for (const Case& c : {Case{"four columns", 4, false}, Case{"five columns", 5, false},
+                          Case{"seven columns", 7, false}, Case{"wide picture", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        RichTextEditor e;
+        e.setLineWrapMode(QTextEdit::WidgetWidth);
+        QTextCursor cur(e.document());
+        cur.insertText(QStringLiteral("Above"));
+        if (c.columns)
+            insertTable(cur, 2, c.columns);
+        else
+            ASSERT_TRUE(insertPicture(cur, png));
+        Shown shown(e);
+        // Qt rounds a full-width table past the page at some widths and not at others.
+        for (int width = 400; width < 408; ++width) {
+            e.resize(width, 200);
+            QApplication::processEvents();
+            EXPECT_EQ(e.horizontalScrollBar()->isVisible(), c.bar) << "width " << width;
+        }
+    }
+}
 
 TEST(Editor, CheckBoxClickTogglesAndMarksModified) {
     RichTextEditor e;
