@@ -116,19 +116,29 @@ public:
         return {QDate::fromJulianDay(parts.julianDay), QTime::fromMSecsSinceStartOfDay(parts.msecs)};
     }
 
+    // A day's midnight as a local QDateTime gives it (later when the clocks skip it); each day is asked
+    // for by the day's entries, by its check and by the day before's check.
+    QDateTime midnight(const QDate& day) {
+        auto known = m_midnights.constFind(day.toJulianDay());
+        if (known == m_midnights.cend())
+            known = m_midnights.insert(day.toJulianDay(), QDateTime(day, QTime(0, 0)));
+        return *known;
+    }
+
 private:
     bool steady(qint64 julianDay) {
         const auto known = m_steady.constFind(julianDay);
         if (known != m_steady.cend())
             return *known;
         const QDate day = QDate::fromJulianDay(julianDay);
-        const QDateTime start(day, QTime(0, 0)), end(day.addDays(1), QTime(0, 0));
+        const QDateTime start = midnight(day), end = midnight(day.addDays(1));
         const bool steady = start.date() == day && start.time() == QTime(0, 0) && end.time() == QTime(0, 0) &&
                             start.offsetFromUtc() == end.offsetFromUtc() && start.secsTo(end) == 86400;
         m_steady.insert(julianDay, steady);
         return steady;
     }
 
+    QHash<qint64, QDateTime> m_midnights;
     QHash<qint64, bool> m_steady;
 };
 
@@ -417,10 +427,14 @@ void RecordsReportBuilder::ClearCalendarPrint() {
 }
 
 std::vector<ReportRow> RecordsReportBuilder::FillCalendarPrint(const QDate& first, const QDate& last) {
+    // An invalid time stands for midnight.
+    return fillCalendarPrint(qv::toDateSerial(QDateTime(first, QTime())), qv::toDateSerial(QDateTime(last, QTime())));
+}
+
+std::vector<ReportRow> RecordsReportBuilder::fillCalendarPrint(double first, double last) {
     ClearCalendarPrint();
     qv::SchedulerEventList events;
-    entries::listEvents(events, qv::toDateSerial(QDateTime(first, QTime())),
-                        qv::toDateSerial(QDateTime(last, QTime())));
+    entries::listEvents(events, first, last);
     {
         // Inside the build's own transaction no other is needed.
         std::optional<qv::db::Transaction> transaction;
@@ -542,7 +556,8 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
                     progressRange(days);
                 int advanced = 0;
                 for (QDate day = from; day <= to; day = day.addDays(1)) {
-                    const std::vector<ReportRow> rows = FillCalendarPrint(day, day);
+                    const double midnight = qv::toDateSerial(shared.moments.midnight(day));
+                    const std::vector<ReportRow> rows = fillCalendarPrint(midnight, midnight);
                     if (rows.empty())
                         continue;
                     QTextDocument heading;

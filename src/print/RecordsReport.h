@@ -84,6 +84,9 @@ public:
     void ClearCalendarPrint();
 
 private:
+    // The same from the date serials of the first and the last day's local midnight.
+    std::vector<ReportRow> fillCalendarPrint(double first, double last);
+
     struct Statements;
     qv::db::Connection& m_templates;
     qv::db::Connection& m_calendar;
