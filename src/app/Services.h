@@ -168,6 +168,10 @@ struct ProgramParts {
     QWidget* (*createPopupMenuControlsFrm)() = nullptr;
     // The dialogs the main window's commands open (created when their global is empty).
     QDialog* (*createExportFrm)(QWidget* parent) = nullptr;
+    // Reads the calendar while the start goes on, as early as the start allows; the end of the
+    // run waits for a read that nobody took.
+    void (*startLoading)() = nullptr;
+    void (*endLoading)() = nullptr;
 };
 
 namespace qv::app {

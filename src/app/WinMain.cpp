@@ -22,6 +22,7 @@
 #include <QTabWidget>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -253,6 +254,11 @@ int WinMain(int argc, char** argv) {
     }
 
     g_programRuns = true;
+    // The calendar is read while Qt and the windows start up.
+    const ProgramParts& parts = qv::app::programParts();
+    const bool uninstall = argc > 1 && std::strcmp(argv[1], "/uninstall") == 0;
+    if (parts.startLoading && !uninstall)
+        parts.startLoading();
     g_previousHandler = qInstallMessageHandler(startupMessageHandler);
     qv::Application app(argc, argv);
     qInstallMessageHandler(g_previousHandler);
@@ -268,6 +274,8 @@ int WinMain(int argc, char** argv) {
     } catch (...) {
         reportStartupError(QStringLiteral("Unknown error."));
     }
+    if (parts.endLoading)
+        parts.endLoading();
     g_exitBatch.reset();
     return g_exitStatus;
 }

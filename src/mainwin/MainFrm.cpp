@@ -809,7 +809,6 @@ void TMainFrm::FormCreate() {
 
     m_storeViews = MakeMainStoreViews(this);
     setStoreViews(m_storeViews.get());
-    installStorageHandlers();
     LoadViewSettings();
     action(QStringLiteral("dxBarButtonShowCompleted"))->setChecked(FShowCompleted);
     applyDesktopEntryFilter();
@@ -818,6 +817,8 @@ void TMainFrm::FormCreate() {
         FStarting = false;
         return;
     }
+    // After the open: the storage may be filled on another thread until then.
+    installStorageHandlers();
     installEntryCommands();
     installWindowCommands();
     // Opening the database has filled the grid already; fill only if that did not happen.

@@ -23,7 +23,11 @@
 #include <QLoggingCategory>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,25 +59,29 @@ const CalendarFileProblem kReadOnlyFolder{
     "Its folder is read-only, and Quorvel must be able to write there while the calendar is open.", true};
 
 // Looks at the file without opening it as a database, so that nothing is ever written to a file
-// that cannot be ours. The cause goes to the log.
-const CalendarFileProblem* calendarFileProblem(const QString& path) {
+// that cannot be ours. The cause goes to the log when report is set.
+const CalendarFileProblem* calendarFileProblem(const QString& path, bool report = true) {
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0) {
-        qCWarning(lcStore).noquote() << "Cannot look at" << path << ":" << std::strerror(errno);
+        if (report)
+            qCWarning(lcStore).noquote() << "Cannot look at" << path << ":" << std::strerror(errno);
         return &kUnreadable;
     }
     if (!S_ISREG(st.st_mode)) {
-        qCWarning(lcStore).noquote() << path << "is not a regular file";
+        if (report)
+            qCWarning(lcStore).noquote() << path << "is not a regular file";
         return S_ISDIR(st.st_mode) ? &kFolder : &kDamaged;
     }
     if (st.st_size == 0) {
-        qCWarning(lcStore).noquote() << path << "is empty";
+        if (report)
+            qCWarning(lcStore).noquote() << path << "is empty";
         return &kEmpty;
     }
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        qCWarning(lcStore).noquote() << "Cannot read" << path << ":" << std::strerror(errno);
+        if (report)
+            qCWarning(lcStore).noquote() << "Cannot read" << path << ":" << std::strerror(errno);
         return &kUnreadable;
     }
     char header[16] = {};
@@ -83,16 +91,19 @@ const CalendarFileProblem* calendarFileProblem(const QString& path) {
     static const char kSqliteHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                            'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
     if (got != sizeof header || st.st_size < 512 || std::memcmp(header, kSqliteHeader, sizeof header) != 0) {
-        qCWarning(lcStore).noquote() << path << "does not start with an SQLite header";
+        if (report)
+            qCWarning(lcStore).noquote() << path << "does not start with an SQLite header";
         return &kDamaged;
     }
     if (::access(native.constData(), W_OK) != 0) {
-        qCWarning(lcStore).noquote() << "Cannot write" << path << ":" << std::strerror(errno);
+        if (report)
+            qCWarning(lcStore).noquote() << "Cannot write" << path << ":" << std::strerror(errno);
         return &kReadOnly;
     }
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     if (::access(folder.constData(), W_OK | X_OK) != 0) {
-        qCWarning(lcStore).noquote() << "Cannot write in the folder of" << path << ":" << std::strerror(errno);
+        if (report)
+            qCWarning(lcStore).noquote() << "Cannot write in the folder of" << path << ":" << std::strerror(errno);
         return &kReadOnlyFolder;
     }
     return nullptr;
@@ -150,7 +161,104 @@ public:
 
 StoreServicesImpl g_storeServices;
 
+// The calendar read on a thread of its own while the windows are built, so that the start waits
+// for the longer of the two instead of both. Only the usual case is done there: a sound file that
+// opens exclusively and reads to its end. Anything else leaves the storage empty and the module
+// opens the file as it always has, with its messages.
+class StartupLoad {
+public:
+    explicit StartupLoad(const QString& path) : m_path(path), m_thread([this] { run(); }) {}
+    ~StartupLoad() {
+        m_thread.join();
+        if (!m_taken) {
+            // Nobody took it: the program ends before opening its calendar.
+            m_connection.close();
+            cxSchedulerStorage1.clear();
+            cxSchedulerStorage1.endUpdate();
+        }
+    }
+    StartupLoad(const StartupLoad&) = delete;
+    StartupLoad& operator=(const StartupLoad&) = delete;
+
+    // Waits for the read. True once, when path was read completely: the storage holds its entries
+    // and into its connection.
+    bool take(const QString& path, qv::db::Connection& into) {
+        if (m_taken)
+            return false;
+        {
+            std::unique_lock lock(m_mutex);
+            m_done.wait(lock, [this] { return m_finished; });
+        }
+        m_taken = true;
+        if (m_loaded && path != m_path) {
+            m_loaded = false;
+            m_connection.close();
+            cxSchedulerStorage1.clear();
+        }
+        {
+            // The read's update bracket closes on this thread, as LoadEntries' does.
+            StorageUpdatingGuard updating;
+            cxSchedulerStorage1.endUpdate();
+        }
+        if (m_loaded)
+            into = std::move(m_connection);
+        return m_loaded;
+    }
+
+private:
+    void run() {
+        cxSchedulerStorage1.beginUpdate();
+        try {
+            cxSchedulerStorage1.clear();
+            if (!calendarFileProblem(m_path, false)) {
+                m_connection.open(m_path, OpenMode::Exclusive);
+                m_copies = ReadEntries(m_connection);
+                m_loaded = true;
+            }
+        } catch (...) {
+            // Opened again on the GUI thread, which says what is wrong.
+        }
+        if (!m_loaded) {
+            m_connection.close();
+            cxSchedulerStorage1.clear();
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        // The storage is no longer ours from here, but the copies' memory is nobody else's.
+        if (m_loaded)
+            qv::SchedulerEventList::prepare(m_copies);
+    }
+
+    const QString m_path;
+    qv::db::Connection m_connection;
+    std::size_t m_copies = 0;
+    bool m_loaded = false;
+    bool m_taken = false;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread; // last: it starts once everything above is there
+};
+
+std::unique_ptr<StartupLoad> g_startupLoad;
+
 } // namespace
+
+void StartStartupLoad(const QString& path) {
+    g_startupLoad.reset();
+    try {
+        g_startupLoad = std::make_unique<StartupLoad>(path);
+    } catch (const std::exception& e) {
+        qCWarning(lcStore) << "Cannot read the calendar on a thread of its own:" << e.what();
+    }
+}
+
+void EndStartupLoad() {
+    g_startupLoad.reset();
+}
 
 void ShowExceptionMessage(const std::exception& error) {
     qv::messageBox(QString::fromUtf8(error.what()), MB_OK | MB_ICONERROR);
@@ -204,11 +312,13 @@ bool TDatabasesDM::OpenDatabase() {
     // The program cannot run without its calendar: every way out below ends the start with status 1.
     ApplicationSetExitStatus(1);
     if (!QFileInfo::exists(path)) {
+        EndStartupLoad(); // nothing to take: the storage is the views' again
         hideSplash();
         ShowStoreMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."), MB_ICONWARNING);
         return false;
     }
     if (const CalendarFileProblem* problem = calendarFileProblem(path)) {
+        EndStartupLoad();
         hideSplash();
         reportCalendarFileProblem(path, *problem);
         return false;
@@ -256,13 +366,16 @@ void TDatabasesDM::OpenDatabase(const QString& path) {
         }
         return true;
     };
-    if (!connect(OpenMode::Shared) || !ADOConnection1.isConnected())
+    if (g_startupLoad && g_startupLoad->take(path, ADOConnection1)) {
+        FDatabaseFile = path;
+        OpenCalendarTable();
+        cxSchedulerStorage1.setRemindersActive(false);
+        if (StoreViewHooks* views = storeViews())
+            views->FillEntriesGrid(true);
         return;
-    if (ADOConnection1.mode() != OpenMode::Exclusive) {
-        ADOConnection1.close();
-        if (!connect(OpenMode::Exclusive) || !ADOConnection1.isConnected())
-            return;
     }
+    if (!connect(OpenMode::Exclusive) || !ADOConnection1.isConnected())
+        return;
     FDatabaseFile = path;
     OpenCalendarTable();
     ReloadEntries();
@@ -420,6 +533,9 @@ void TDatabasesDM::ClosePrintTemplates() {
 }
 
 void RegisterStorePart() {
-    qv::app::programParts().createDatabasesDM = [] { return static_cast<QObject*>(new TDatabasesDM); };
+    ProgramParts& parts = qv::app::programParts();
+    parts.createDatabasesDM = [] { return static_cast<QObject*>(new TDatabasesDM); };
+    parts.startLoading = [] { StartStartupLoad(qv::programPath(QStringLiteral("calendar.qvd"))); };
+    parts.endLoading = EndStartupLoad;
     qv::app::setStore(&g_storeServices);
 }

@@ -70,5 +70,11 @@ void ShowStoreMessage(const QString& key, const QString& english, unsigned icon)
 // there (both paths relative to the folder). A failed compaction leaves the database as it was.
 void CompactProgramDatabase(const QString& name, const QString& scratchName);
 
+// Begins reading the calendar at path into the storage on a thread of its own, for the module's
+// OpenDatabase(path) to take over; nothing else may use the storage until then.
+void StartStartupLoad(const QString& path);
+// Waits for a read that nobody took and drops it.
+void EndStartupLoad();
+
 // Installs the database module into the program's start-up.
 void RegisterStorePart();

@@ -141,13 +141,8 @@ bool locateByResourceId(qv::db::Table& table, const QString& resourceId) {
 
 } // namespace
 
-void LoadEntries() {
-    TDatabasesDM& module = dm();
-    StorageUpdatingGuard updating;
-    StorageUpdateBracket bracket(cxSchedulerStorage1);
-    cxSchedulerStorage1.clear();
-
-    qv::db::Query masters(module.ADOConnection1, kSelectMasters);
+std::size_t ReadEntries(qv::db::Connection& connection) {
+    qv::db::Query masters(connection, kSelectMasters);
     std::unique_ptr<qv::db::Query> exceptions;
     while (masters.next()) {
         // A new event has nothing to take back: it is filled without an editing bracket.
@@ -174,7 +169,7 @@ void LoadEntries() {
         if (e->eventType() != EventType::Pattern || masters.utf8View(mHasException) != "Y")
             continue;
         if (!exceptions)
-            exceptions = std::make_unique<qv::db::Query>(module.ADOConnection1, kSelectExceptions);
+            exceptions = std::make_unique<qv::db::Query>(connection, kSelectExceptions);
         exceptions->reset();
         exceptions->bindInt(1, masters.intValue(mID));
         while (exceptions->next()) {
@@ -191,13 +186,21 @@ void LoadEntries() {
         }
     }
     cxSchedulerStorage1.prepareIndex();
-    // The views open on the weeks around today: the memory for their copies is made ready while
-    // loading instead of on the first query.
+    // The views open on the weeks around today: their copies' memory can be made ready before the
+    // first query.
     const QDate today = QDate::currentDate();
     const double first = qv::toDateSerial(QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)));
     std::size_t copies = 0;
     cxSchedulerStorage1.visitEvents(first - 7, first + 42, {}, [&](const SchedulerEvent&) { ++copies; });
-    qv::SchedulerEventList::prepare(copies);
+    return copies;
+}
+
+void LoadEntries() {
+    TDatabasesDM& module = dm();
+    StorageUpdatingGuard updating;
+    StorageUpdateBracket bracket(cxSchedulerStorage1);
+    cxSchedulerStorage1.clear();
+    qv::SchedulerEventList::prepare(ReadEntries(module.ADOConnection1));
 }
 
 void ReloadEntryExceptions(SchedulerEvent* Pattern) {

@@ -4,11 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <optional>
 
 namespace qv {
 class SchedulerEvent;
+namespace db {
+class Connection;
 }
+} // namespace qv
 
 // The entry values that the scheduler event does not carry, for SaveEntry.
 struct TEventFields {
@@ -31,6 +35,11 @@ struct TEventFields {
 // Replaces the storage's content by every entry of the Calendar table. Database errors are thrown;
 // the storage's update bracket and FStorageUpdating are closed on every way out.
 void LoadEntries();
+// LoadEntries' reading alone: adds every entry of the connection's Calendar table to the storage
+// (empty, in an update bracket) and builds its time index, with no notification and no use of the
+// database module, so that it may run on another thread while nothing else uses the storage. Gives
+// how many display copies the weeks around today hold (for SchedulerEventList::prepare).
+std::size_t ReadEntries(qv::db::Connection& connection);
 // Reads the changed occurrences of a series again from their rows.
 void ReloadEntryExceptions(qv::SchedulerEvent* Pattern);
 // The first stored event whose ResourceID is exactly ID.

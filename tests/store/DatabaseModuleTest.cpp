@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProcess>
 
+#include <functional>
 #include <memory>
 
 using namespace storetest;
@@ -229,3 +230,151 @@ TEST_F(StoreTest, ScratchAndTemplateFilesAreCompactedInPlaceOnClose) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The calendar read on its own thread at start-up
+
+namespace {
+
+// Every stored event as text, in storage order.
+QStringList storedEvents() {
+    QStringList out;
+    for (int i = 0; i < cxSchedulerStorage1.eventCount(); ++i) {
+        const qv::SchedulerEvent* e = cxSchedulerStorage1.event(i);
+        QStringList fields{e->caption(), QString::number(e->start(), 'g', 17), QString::number(e->finish(), 'g', 17),
+                           QString::number(int(e->eventType())), e->resourceId(),
+                           QString::number(e->recurrenceIndex()), e->allDay() ? "all day" : "timed"};
+        for (int f = 0; f < cxSchedulerStorage1.customFields().size(); ++f)
+            fields << e->customField(f).toString();
+        out << fields.join('|');
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(ClosedStoreTest, TheStartupReadGivesWhatTheModulesOwnLoadGives) {
+    const QString path = folder("calendar.qvd");
+    {
+        qv::db::Connection c;
+        c.open(path, qv::db::OpenMode::Exclusive);
+        qv::test::insertCalendarRow(c, {{"Title", "single"}, {"B_Date", at(2024, 5, 6, 9)}, {"End_Date", at(2024, 5, 6, 10)}});
+        qv::test::insertCalendarRow(c, {{"Title", "whole day"}, {"B_Date", at(2024, 5, 7)}, {"End_Date", at(2024, 5, 8)},
+                                        {"Completion", 100}, {"Description", QByteArray("note")}});
+        const qint64 series = qv::test::insertCalendarRow(c, {{"Title", "daily"},
+                                                              {"B_Date", at(2024, 5, 6, 9)},
+                                                              {"End_Date", at(2024, 5, 6, 10)},
+                                                              {"Repeat", "11"},
+                                                              {"Per_Type", "0"},
+                                                              {"Count_Val", 1},
+                                                              {"HasException", "Y"}});
+        qv::test::insertCalendarRow(c, {{"OwnerID", series}, {"Type", "4"}, {"RecurrenceIndex", 1}, {"Title", "moved"},
+                                        {"B_Date", at(2024, 5, 7, 15)}, {"End_Date", at(2024, 5, 7, 16)}});
+        qv::test::insertCalendarRow(c, {{"OwnerID", series}, {"Type", "3"}, {"RecurrenceIndex", 3}, {"Title", "daily"},
+                                        {"B_Date", at(2024, 5, 9, 9)}, {"End_Date", at(2024, 5, 9, 10)}});
+    }
+
+    StartStartupLoad(path);
+    ASSERT_TRUE(db->OpenDatabase());
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(db->FDatabaseFile, path);
+    EXPECT_TRUE(db->ADOTableCalendar.isActive());
+    EXPECT_TRUE(db->ADOConnection1.connectionString().contains("Mode=Share Deny Read|Share Deny Write;"));
+    EXPECT_FALSE(cxSchedulerStorage1.isUpdating());
+    const QStringList early = storedEvents();
+    EXPECT_EQ(early.size(), 5);
+
+    db->ReloadEntries();
+    EXPECT_EQ(storedEvents(), early);
+    EndStartupLoad();
+    // The connection taken over keeps working.
+    EXPECT_EQ(rowCount(), 5);
+}
+
+// Whatever keeps the start-up read from finishing, the module's own open says it as it always has.
+TEST_F(ClosedStoreTest, AStartupReadThatCannotFinishLeavesTheOpenAndItsMessagesAsTheyWere) {
+    const QString path = folder("calendar.qvd");
+    const QString damaged = QStringLiteral("It is damaged, or it is not a Quorvel calendar file.");
+    const struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        QString message; // contained in the one message shown
+    } cases[] = {
+        {"missing", [&] { QFile::remove(path); }, "Database not found."},
+        {"empty", [&] { QFile(path).open(QIODevice::WriteOnly | QIODevice::Truncate); }, "It is empty."},
+        {"not a database",
+         [&] {
+             QFile f(path);
+             f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+             f.write(QByteArray(4096, 'x'));
+         },
+         damaged},
+        {"no Calendar table",
+         [&] {
+             qv::db::Connection c;
+             c.open(path, qv::db::OpenMode::Exclusive);
+             c.exec("DROP TABLE Calendar");
+         },
+         damaged},
+    };
+    const QByteArray pristine = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(pristine);
+        }
+        c.spoil();
+        const QByteArray before = QFile::exists(path) ? fileHash(path) : QByteArray();
+        const qsizetype seen = messages().size();
+        StartStartupLoad(path);
+        EXPECT_FALSE(db->OpenDatabase());
+        const QStringList shown = messages().mid(seen);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown.first().contains(c.message)) << qPrintable(shown.first());
+        EXPECT_FALSE(db->ADOConnection1.isConnected());
+        EXPECT_EQ(cxSchedulerStorage1.eventCount(), 0);
+        EXPECT_FALSE(cxSchedulerStorage1.isUpdating());
+        EXPECT_EQ(QFile::exists(path) ? fileHash(path) : QByteArray(), before);
+        EndStartupLoad();
+    }
+}
+
+TEST_F(ClosedStoreTest, AStartupReadOfAFileInUseGivesTheInUseMessageAndTheNextOpenWorks) {
+    const QString path = folder("calendar.qvd");
+    QProcess holder;
+    holder.start(QStringLiteral(QV_DB_HOLDER), {path});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_EQ(holder.readLine().trimmed(), "ready");
+    StartStartupLoad(path);
+    EXPECT_FALSE(db->OpenDatabase());
+    EXPECT_EQ(messages(), QStringList{kInUse});
+    holder.closeWriteChannel();
+    holder.waitForFinished(10000);
+    EndStartupLoad();
+
+    ASSERT_TRUE(db->OpenDatabase());
+    EXPECT_EQ(db->FDatabaseFile, path);
+}
+
+TEST_F(ClosedStoreTest, AStartupReadNobodyTookLetsGoOfTheFileAndTheStorage) {
+    const QString path = folder("calendar.qvd");
+    {
+        qv::db::Connection c;
+        c.open(path, qv::db::OpenMode::Exclusive);
+        qv::test::insertCalendarRow(c, {{"Title", "single"}, {"B_Date", at(2024, 5, 6, 9)}, {"End_Date", at(2024, 5, 6, 10)}});
+    }
+    StartStartupLoad(path);
+    EndStartupLoad();
+    EXPECT_EQ(cxSchedulerStorage1.eventCount(), 0);
+    EXPECT_FALSE(cxSchedulerStorage1.isUpdating());
+    // The lock went with it: this process opens the file again, the usual way.
+    ASSERT_TRUE(db->OpenDatabase());
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(cxSchedulerStorage1.eventCount(), 1);
+}

@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <utility>
+
 namespace qv::db {
 
 namespace {
@@ -31,7 +34,8 @@ int helpContextFor(int code, const QString& path) {
     }
 }
 
-bool g_cipherChecked = false;
+// Connections may be opened on more than one thread.
+std::atomic<bool> g_cipherChecked{false};
 
 } // namespace
 
@@ -40,6 +44,22 @@ DbError::DbError(const QString& message, int helpContext, int code)
 
 Connection::~Connection() {
     close();
+}
+
+Connection::Connection(Connection&& other) noexcept {
+    *this = std::move(other);
+}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        close();
+        m_db = std::exchange(other.m_db, nullptr);
+        m_mode = other.m_mode;
+        m_path = std::move(other.m_path);
+        m_lastPath = std::move(other.m_lastPath);
+        m_lastMode = other.m_lastMode;
+    }
+    return *this;
 }
 
 void Connection::fail(int code, const QString& what) const {

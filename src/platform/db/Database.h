@@ -38,6 +38,10 @@ public:
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
+    // Hands an open connection over (one opened on another thread, say); other is left closed.
+    // No query of either may be alive.
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
 
     // Throws DbError. An empty password opens a plain file; otherwise the file is encrypted with it.
     // The file must exist; nothing is created.
