@@ -10,6 +10,15 @@
 
 #include <QDateTime>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <future>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include <cmath>
 
 using qv::EventType;
@@ -93,23 +102,60 @@ enum ExceptionColumn {
 };
 constexpr int mCompletion = 13;
 
-// Dates, all-day flag with the midnight rule, caption, reminder, ID and custom fields.
-void fillCommon(SchedulerEvent* e, const qv::db::Query& q, int id, int title, int bDate, int endDate, int allDayCol,
+// What the load takes from one row: a series' or single entry's (kind 0), or a changed (4) or
+// deleted (3) occurrence's, which follows its series.
+struct Row {
+    int kind = 0;
+    qint64 id = 0;
+    qsizetype caption = -1; // where its UTF-8 starts in the batch's text; -1 for NULL
+    qsizetype captionSize = 0;
+    double start = 0;
+    double finish = 0;
+    bool allDay = false;
+    bool completed = false;
+    bool noted = false;
+    int recurrenceIndex = 0;
+    std::optional<TRecurrenceValues> recurrence; // a series' columns
+    double dismissDate = 0;
+};
+
+// A batch of rows with their captions' bytes in one buffer.
+struct Batch {
+    std::vector<Row> rows;
+    QByteArray text;
+    void clear() {
+        rows.clear();
+        text.resize(0); // keeps its memory for the next batch
+    }
+};
+
+void readCommon(Batch& b, Row& r, const qv::db::Query& q, int id, int title, int bDate, int endDate, int allDay,
                 int completion, int description1) {
-    const double start = q.doubleValue(bDate);
-    const double finish = q.doubleValue(endDate);
-    bool allDay = q.utf8View(allDayCol) == "Y";
-    if (!allDay && store::isMidnightPair(start, finish))
-        allDay = true;
-    e->setStart(start);
-    e->setFinish(finish);
-    e->setAllDay(allDay);
+    r.id = q.intValue(id);
+    if (const QByteArrayView caption = q.utf8View(title); !caption.isNull()) {
+        r.caption = b.text.size();
+        r.captionSize = caption.size();
+        b.text.append(caption);
+    }
+    r.start = q.doubleValue(bDate);
+    r.finish = q.doubleValue(endDate);
+    r.allDay = q.utf8View(allDay) == "Y";
+    r.completed = q.intValue(completion) == 100;
+    r.noted = q.intValue(description1) == 0;
+}
+
+// Dates, all-day flag with the midnight rule, caption, reminder, ID and custom fields.
+void fillCommon(SchedulerEvent* e, const Batch& b, const Row& r) {
+    e->setStart(r.start);
+    e->setFinish(r.finish);
+    e->setAllDay(r.allDay || store::isMidnightPair(r.start, r.finish));
     // A changed occurrence mostly keeps its series' caption: then it shares the series' text.
-    const QString caption = q.textValue(title);
+    const QString caption =
+        r.caption < 0 ? QString() : QString::fromUtf8(b.text.constData() + r.caption, r.captionSize);
     if (caption != e->caption() || caption.isNull() != e->caption().isNull())
         e->setCaption(caption);
     e->setReminder(false);
-    e->setResourceId(q.intValue(id));
+    e->setResourceId(r.id);
     // Looked up once: a load sets them on every entry.
     static const int hasAttachment = cxSchedulerStorage1.customFieldIndex(QStringLiteral("HasAttachment"));
     static const int priority = cxSchedulerStorage1.customFieldIndex(QStringLiteral("Priority"));
@@ -118,9 +164,140 @@ void fillCommon(SchedulerEvent* e, const qv::db::Query& q, int id, int title, in
     static const QVariant no(QStringLiteral("N")), yes(QStringLiteral("Y")), two(2), zero(0), hundred(100);
     e->setCustomField(hasAttachment, no);
     e->setCustomField(priority, two);
-    e->setCustomField(completed, q.intValue(completion) == 100 ? hundred : zero);
-    e->setCustomField(hasDescription, q.intValue(description1) == 0 ? yes : no);
+    e->setCustomField(completed, r.completed ? hundred : zero);
+    e->setCustomField(hasDescription, r.noted ? yes : no);
 }
+
+// Steps through the rows on a thread of its own and hands them over in batches, so that reading
+// the file and building the events overlap.
+class RowReader {
+public:
+    explicit RowReader(qv::db::Connection& connection)
+        : m_connection(connection), m_thread([this] { run(); }) {}
+    ~RowReader() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+
+    // The next batch (the one given back is reused); false at the end. Rethrows what stopped the
+    // reading.
+    bool next(Batch& batch) {
+        std::unique_lock lock(m_mutex);
+        if (batch.rows.capacity() > 0) {
+            batch.clear();
+            m_spare.push_back(std::move(batch));
+            m_changed.notify_all();
+        }
+        m_changed.wait(lock, [this] { return !m_full.empty() || m_finished; });
+        if (m_full.empty()) {
+            if (m_error)
+                std::rethrow_exception(m_error);
+            return false;
+        }
+        batch = std::move(m_full.front());
+        m_full.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kBatch = 512;
+    static constexpr std::size_t kAhead = 16; // batches read ahead at most
+
+    void run() {
+        try {
+            read();
+        } catch (...) {
+            std::lock_guard lock(m_mutex);
+            m_error = std::current_exception();
+        }
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_changed.notify_all();
+    }
+
+    void read() {
+        qv::db::Query masters(m_connection, kSelectMasters);
+        std::unique_ptr<qv::db::Query> exceptions;
+        Batch batch;
+        batch.rows.reserve(kBatch);
+        while (masters.next()) {
+            Row& r = batch.rows.emplace_back();
+            readCommon(batch, r, masters, mID, mTitle, mBDate, mEndDate, mAllDay, mCompletion, mDescription1);
+            // Any code but "0" makes a series (RecurrenceToEvent), and only a series has exceptions.
+            const bool series = masters.utf8View(mRepeat) != "0";
+            if (series) {
+                TRecurrenceValues& v = r.recurrence.emplace();
+                v.Repeat = masters.textValue(mRepeat);
+                v.Per_Type = masters.textValue(mPerType);
+                v.Repeat_Count = int(masters.intValue(mRepeatCount));
+                v.Per_Date = masters.doubleValue(mPerDate);
+                v.Count_Val = int(masters.intValue(mCountVal));
+                v.Week_Days = masters.textValue(mWeekDays);
+                v.Day_M = int(masters.intValue(mDayM));
+                v.Month_Y = int(masters.intValue(mMonthY));
+                v.W_NUM = int(masters.intValue(mWNUM));
+                v.DOW = int(masters.intValue(mDOW));
+                r.dismissDate = masters.doubleValue(mDismissDate);
+            }
+            // r is done with: the rows below may move it.
+            if (series && masters.utf8View(mHasException) == "Y") {
+                if (!exceptions)
+                    exceptions = std::make_unique<qv::db::Query>(m_connection, kSelectExceptions);
+                exceptions->reset();
+                exceptions->bindInt(1, masters.intValue(mID));
+                while (exceptions->next()) {
+                    const QByteArrayView type = exceptions->utf8View(xType);
+                    if (type != "3" && type != "4")
+                        continue;
+                    Row& x = batch.rows.emplace_back();
+                    x.kind = type == "4" ? 4 : 3;
+                    x.recurrenceIndex = int(exceptions->intValue(xRecurrenceIndex));
+                    readCommon(batch, x, *exceptions, xID, xTitle, xBDate, xEndDate, xAllDay, xCompletion,
+                               xDescription1);
+                }
+            }
+            if (batch.rows.size() >= kBatch && !hand(batch))
+                return;
+        }
+        if (!batch.rows.empty())
+            hand(batch);
+    }
+
+    // Queues the batch and gives an empty one back; false when the loader stopped listening.
+    bool hand(Batch& batch) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_full.size() < kAhead || m_stop; });
+        if (m_stop)
+            return false;
+        m_full.push_back(std::move(batch));
+        m_changed.notify_all();
+        if (!m_spare.empty()) {
+            batch = std::move(m_spare.back());
+            m_spare.pop_back();
+        } else {
+            batch = {};
+            batch.rows.reserve(kBatch);
+        }
+        return true;
+    }
+
+    qv::db::Connection& m_connection;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Batch> m_full;
+    std::vector<Batch> m_spare;
+    std::exception_ptr m_error;
+    bool m_finished = false;
+    bool m_stop = false;
+    std::thread m_thread; // last: it starts once everything above is there
+};
 
 void showRecordDeleted() {
     ShowStoreMessage(QStringLiteral("Records message1"),
@@ -142,47 +319,32 @@ bool locateByResourceId(qv::db::Table& table, const QString& resourceId) {
 } // namespace
 
 std::size_t ReadEntries(qv::db::Connection& connection) {
-    qv::db::Query masters(connection, kSelectMasters);
-    std::unique_ptr<qv::db::Query> exceptions;
-    while (masters.next()) {
-        // A new event has nothing to take back: it is filled without an editing bracket.
-        SchedulerEvent* e = cxSchedulerStorage1.createEvent();
-        fillCommon(e, masters, mID, mTitle, mBDate, mEndDate, mAllDay, mCompletion, mDescription1);
-        e->setState(store::eventState(e->allDay(), e->start(), e->finish()));
-        if (masters.utf8View(mRepeat) != "0") {
-            TRecurrenceValues v;
-            v.Repeat = masters.textValue(mRepeat);
-            v.Per_Type = masters.textValue(mPerType);
-            v.Repeat_Count = int(masters.intValue(mRepeatCount));
-            v.Per_Date = masters.doubleValue(mPerDate);
-            v.Count_Val = int(masters.intValue(mCountVal));
-            v.Week_Days = masters.textValue(mWeekDays);
-            v.Day_M = int(masters.intValue(mDayM));
-            v.Month_Y = int(masters.intValue(mMonthY));
-            v.W_NUM = int(masters.intValue(mWNUM));
-            v.DOW = int(masters.intValue(mDOW));
-            RecurrenceToEvent(e, v);
-            e->recurrenceInfo().dismissDate = masters.doubleValue(mDismissDate);
-        }
-        e->post();
-
-        if (e->eventType() != EventType::Pattern || masters.utf8View(mHasException) != "Y")
-            continue;
-        if (!exceptions)
-            exceptions = std::make_unique<qv::db::Query>(connection, kSelectExceptions);
-        exceptions->reset();
-        exceptions->bindInt(1, masters.intValue(mID));
-        while (exceptions->next()) {
-            const QByteArrayView type = exceptions->utf8View(xType);
-            if (type != "3" && type != "4")
-                continue;
-            const int index = int(exceptions->intValue(xRecurrenceIndex));
-            SchedulerEvent* x = CreateOccurrenceException(e, index, type == "4" ? 4 : 3);
-            if (!x)
-                continue; // the series has no such occurrence (any more)
-            fillCommon(x, *exceptions, xID, xTitle, xBDate, xEndDate, xAllDay, xCompletion, xDescription1);
-            x->setRecurrenceIndex(index);
-            x->post();
+    {
+        RowReader reader(connection);
+        Batch batch;
+        SchedulerEvent* series = nullptr; // the one the occurrences that follow belong to
+        while (reader.next(batch)) {
+            for (const Row& r : batch.rows) {
+                if (r.kind != 0) {
+                    SchedulerEvent* x = series ? CreateOccurrenceException(series, r.recurrenceIndex, r.kind) : nullptr;
+                    if (!x)
+                        continue; // the series has no such occurrence (any more)
+                    fillCommon(x, batch, r);
+                    x->setRecurrenceIndex(r.recurrenceIndex);
+                    x->post();
+                    continue;
+                }
+                // A new event has nothing to take back: it is filled without an editing bracket.
+                SchedulerEvent* e = cxSchedulerStorage1.createEvent();
+                fillCommon(e, batch, r);
+                e->setState(store::eventState(e->allDay(), e->start(), e->finish()));
+                if (r.recurrence) {
+                    RecurrenceToEvent(e, *r.recurrence);
+                    e->recurrenceInfo().dismissDate = r.dismissDate;
+                }
+                e->post();
+                series = e->eventType() == EventType::Pattern ? e : nullptr;
+            }
         }
     }
     cxSchedulerStorage1.prepareIndex();
@@ -195,12 +357,28 @@ std::size_t ReadEntries(qv::db::Connection& connection) {
     return copies;
 }
 
+namespace {
+
+// Readies the display copies' memory on another thread: the load's caller does not wait for it.
+void prepareCopiesAside(std::size_t copies) {
+    static std::future<void> pending;
+    if (pending.valid())
+        pending.wait();
+    try {
+        pending = std::async(std::launch::async, [copies] { qv::SchedulerEventList::prepare(copies); });
+    } catch (const std::system_error&) {
+        qv::SchedulerEventList::prepare(copies);
+    }
+}
+
+} // namespace
+
 void LoadEntries() {
     TDatabasesDM& module = dm();
     StorageUpdatingGuard updating;
     StorageUpdateBracket bracket(cxSchedulerStorage1);
     cxSchedulerStorage1.clear();
-    qv::SchedulerEventList::prepare(ReadEntries(module.ADOConnection1));
+    prepareCopiesAside(ReadEntries(module.ADOConnection1));
 }
 
 void ReloadEntryExceptions(SchedulerEvent* Pattern) {
