@@ -577,8 +577,9 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
                     qv::rt::setTextColor(subheading, qv::rgbColor(0, 0, 0x80));
                     QTextCursor cell = table->cellAt(0, 0).firstCursorPosition();
                     cell.insertText(QLocale().toString(day, QLocale::LongFormat), subheading);
-                    // The day goes straight into the report. Its heading is joined to a table before it
-                    // only once the day's rows are in, the order in which a day built apart would join.
+                    // The day goes straight into the report. Its rows join the heading first and only then
+                    // the heading joins a table before it: a join colours cells by the two tables'
+                    // colours, so the order shows.
                     const int start = appendPart(report, &heading);
                     expandRows(report, rows, false);
                     mergeWithPreviousTable(report, start);
