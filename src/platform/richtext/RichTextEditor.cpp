@@ -205,6 +205,7 @@ RichTextEditor::~RichTextEditor() {
     // The document may outlive this editor part (it dies with QTextEdit's control, or is shared): nothing
     // of it may call back into a destroyed editor.
     disconnect(m_softBreaksEdit);
+    disconnect(m_sizeWatch);
     delete m_highlighter;
 }
 
