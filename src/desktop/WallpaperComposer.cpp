@@ -56,6 +56,25 @@ QRect fillCrop(const QSize& picture, const QSize& screen) {
     return QRect(0, 0, pw, ph);
 }
 
+// An image in memory the kernel may back with huge pages: a few page faults where a screen-sized
+// image would take thousands. Null when it is too small to gain or the memory is not there.
+QImage hugePageImage(const QSize& size, QImage::Format format, qsizetype bytesPerLine) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t bytes = size_t(bytesPerLine) * size_t(std::max(size.height(), 0));
+    if (size.isEmpty() || bytes < kHuge)
+        return {};
+    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* memory = std::aligned_alloc(kHuge, rounded);
+    if (!memory)
+        return {};
+#ifdef MADV_HUGEPAGE
+    madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+    return QImage(
+        static_cast<uchar*>(memory), size.width(), size.height(), bytesPerLine, format, [](void* p) { std::free(p); },
+        memory);
+}
+
 } // namespace
 
 QImage tileForSecondary(const BackgroundTarget& target, const QImage& picture) {
@@ -205,7 +224,9 @@ std::optional<QPoint> secondaryPlacement(const QSize& primary, const QSize& seco
 
 QImage composeTwoMonitors(const QImage& P, const QImage& S, const QPoint& pos, const QSize& desktopSize) {
     const int DW = desktopSize.width(), DH = desktopSize.height();
-    QImage canvas(desktopSize, QImage::Format_RGB32);
+    QImage canvas = hugePageImage(desktopSize, QImage::Format_RGB32, qsizetype(desktopSize.width()) * 4);
+    if (canvas.isNull())
+        canvas = QImage(desktopSize, QImage::Format_RGB32);
     canvas.fill(Qt::black);
     QPainter p(&canvas);
     p.drawImage(QPoint(0, 0), P);
@@ -407,21 +428,10 @@ void BackgroundCache::clear() {
 }
 
 QImage hugePageCopy(const QImage& image) {
-    constexpr size_t kHuge = size_t(2) << 20;
-    const size_t bytes = size_t(image.sizeInBytes());
-    if (image.isNull() || bytes < kHuge)
+    QImage copy = hugePageImage(image.size(), image.format(), image.bytesPerLine());
+    if (copy.isNull())
         return image.copy();
-    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-    void* memory = std::aligned_alloc(kHuge, rounded);
-    if (!memory)
-        return image.copy();
-#ifdef MADV_HUGEPAGE
-    madvise(memory, rounded, MADV_HUGEPAGE);
-#endif
-    std::memcpy(memory, image.constBits(), bytes);
-    QImage copy(
-        static_cast<uchar*>(memory), image.width(), image.height(), image.bytesPerLine(), image.format(),
-        [](void* p) { std::free(p); }, memory);
+    std::memcpy(copy.bits(), image.constBits(), size_t(image.sizeInBytes()));
     copy.setColorTable(image.colorTable());
     copy.setDevicePixelRatio(image.devicePixelRatio());
     copy.setDotsPerMeterX(image.dotsPerMeterX());
