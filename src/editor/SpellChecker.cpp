@@ -110,6 +110,8 @@ void TSpellChecker::AttachEditor(qv::RichTextEditor* Editor) {
     if (m_editors.contains(Editor))
         return;
     m_editors.append(Editor);
+    // The dictionaries are read once there is something to check.
+    m_engine.loadDictionaries();
     Editor->installEventFilter(this);
     Editor->viewport()->installEventFilter(this);
     if (Editor->hasFocus())
@@ -142,8 +144,9 @@ void TSpellChecker::recheckAll() {
 
 QList<QPair<int, int>> TSpellChecker::misspellings(const QString& paragraph) const {
     QList<QPair<int, int>> out;
-    // Checking fills the engine's cache of words; the marks it gives are what is const here.
-    for (const qv::Misspelling& m : const_cast<qv::SpellEngine&>(m_engine).check(paragraph))
+    // Checking fills the engine's cache of words; the marks it gives are what is const here. Live marks
+    // do not wait for a dictionary still loading: they are redone when it arrives.
+    for (const qv::Misspelling& m : const_cast<qv::SpellEngine&>(m_engine).checkLoaded(paragraph))
         out.append({m.start, m.length});
     return out;
 }

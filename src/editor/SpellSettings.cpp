@@ -164,7 +164,7 @@ void LoadSpellDictionaries() {
         return;
     qv::SpellEngine& engine = checker->Engine();
     engine.clearDictionaries();
-    bool russianRequested = false, russianLoaded = false;
+    bool russianRequested = false, russianLoaded = false, listChanged = false;
     try {
         qv::Registry reg;
         if (reg.keyExists(kDictionariesKey) && reg.openKeyReadOnly(kDictionariesKey)) {
@@ -188,19 +188,20 @@ void LoadSpellDictionaries() {
                     qCInfo(lcSpellSettings) << "stored dictionary skipped:" << i << e.dicPath;
                     continue;
                 }
-                engine.addDictionary(e, true);
-                russianLoaded = russianLoaded || e.language == 1049;
+                // Hunspell reads it when spelling first needs it; a damaged pair is reported now.
+                if (engine.addDictionaryLater(e))
+                    russianLoaded = russianLoaded || e.language == 1049;
             }
         }
     } catch (const qv::RegistryError& e) {
         qCWarning(lcSpellSettings) << "dictionary list not read:" << e.what();
     }
-    const auto addShipped = [&engine](const char* dic, const char* aff, int language) {
+    const auto addShipped = [&engine, &listChanged](const char* dic, const char* aff, int language) {
         const QString d = dictionaryFile(dic), a = dictionaryFile(aff);
         if (!QFileInfo::exists(d) || !QFileInfo::exists(a))
             return;
-        // Saved once Hunspell has loaded it.
-        engine.addDictionary({d, a, 0, language, true}, false);
+        if (engine.addDictionaryLater({d, a, 0, language, true}))
+            listChanged = true;
     };
     if (engine.dictionaryCount() == 0)
         addShipped("en_US.dic", "en_US.aff", 1033);
@@ -209,6 +210,8 @@ void LoadSpellDictionaries() {
         addShipped("ru_RU.dic", "ru_RU.aff", 1049);
     if (TAutoCorrect* ac = autoCorrectOf(checker))
         loadLists(*ac);
+    if (listChanged)
+        SaveSpellDictionaries();
 }
 
 void SaveSpellDictionaries() {

@@ -148,6 +148,19 @@ TEST_F(SpellingTest, AFirstStartAddsTheShippedEnglishDictionaryAndWritesItOnceLo
     EXPECT_TRUE(engine().isCorrect("zork"));
 }
 
+TEST_F(SpellingTest, TheDictionaryIsReadOnlyOnceANoteEditorOpens) {
+    start();
+    // Listed and written at start, read by Hunspell only when there is something to check.
+    ASSERT_EQ(engine().dictionaryCount(), 1);
+    EXPECT_EQ(engine().dictionaryState(0), qv::SpellEngine::State::Deferred);
+    EXPECT_EQ(stored().size(), 1);
+    openEditors();
+    EXPECT_NE(engine().dictionaryState(0), qv::SpellEngine::State::Deferred);
+    // Typed before it arrives, marked once it has.
+    QTest::keyClicks(editors[0], "a wrod");
+    ASSERT_TRUE(qv::test::waitFor([this] { return marks(editors[0]) == QStringList{"wrod"}; }));
+}
+
 TEST_F(SpellingTest, WithoutTheShippedFilesTheListStaysEmptyAndNothingIsWritten) {
     QFile::remove(en("dic"));
     start();

@@ -64,14 +64,20 @@ HunspellDictionary::~HunspellDictionary() {
     m_hunspell.reset();
 }
 
-std::unique_ptr<HunspellDictionary> HunspellDictionary::load(const QString& affPath, const QString& dicPath,
-                                                             QString* error) {
+bool HunspellDictionary::check(const QString& affPath, const QString& dicPath, QString* error) {
     QString reason;
     if (!checkAffixFile(affPath, &reason) || !checkWordFile(dicPath, &reason)) {
         if (error)
             *error = reason;
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+std::unique_ptr<HunspellDictionary> HunspellDictionary::load(const QString& affPath, const QString& dicPath,
+                                                             QString* error) {
+    if (!check(affPath, dicPath, error))
+        return nullptr;
     std::unique_ptr<HunspellDictionary> d(new HunspellDictionary);
     try {
         QMutexLocker locker(&hunspellLifetimeLock());

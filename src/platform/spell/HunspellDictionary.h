@@ -19,6 +19,9 @@ public:
     // file that does not begin with its word count (Hunspell would load it silently as empty).
     static std::unique_ptr<HunspellDictionary> load(const QString& affPath, const QString& dicPath,
                                                     QString* error = nullptr);
+    // The part of load()'s checks that reads only the start of the files: false, with the reason, for
+    // a pair load() would refuse. Hunspell itself is not touched.
+    static bool check(const QString& affPath, const QString& dicPath, QString* error = nullptr);
     ~HunspellDictionary();
     HunspellDictionary(const HunspellDictionary&) = delete;
     HunspellDictionary& operator=(const HunspellDictionary&) = delete;

@@ -99,8 +99,36 @@ void SpellEngine::addDictionary(const DictionaryEntry& entry, bool confirmed) {
     slot.entry = entry;
     slot.confirmed = confirmed;
     m_dicts.append(slot);
+    startLoad(m_dicts.last());
+}
+
+bool SpellEngine::addDictionaryLater(const DictionaryEntry& entry) {
+    QString error;
+    if (!HunspellDictionary::check(entry.affPath, entry.dicPath, &error)) {
+        qCWarning(lcSpell) << "dictionary not loaded:" << error;
+        QMetaObject::invokeMethod(
+            this, [this, entry, error] { emit dictionaryFailed(entry, error); }, Qt::QueuedConnection);
+        return false;
+    }
+    Slot slot;
+    slot.id = ++m_nextId;
+    slot.entry = entry;
+    slot.state = State::Deferred;
+    slot.confirmed = true;
+    slot.awaited = true;
+    m_dicts.append(slot);
+    return true;
+}
+
+void SpellEngine::loadDictionaries() {
+    for (Slot& s : m_dicts)
+        if (s.state == State::Deferred)
+            startLoad(s);
+}
+
+void SpellEngine::startLoad(Slot& slot) {
     auto result = std::make_shared<LoadResult>();
-    const QString aff = entry.affPath, dic = entry.dicPath;
+    const QString aff = slot.entry.affPath, dic = slot.entry.dicPath;
     QThread* thread = QThread::create([result, aff, dic] {
         QString error;
         std::unique_ptr<HunspellDictionary> d = HunspellDictionary::load(aff, dic, &error);
@@ -109,6 +137,9 @@ void SpellEngine::addDictionary(const DictionaryEntry& entry, bool confirmed) {
     });
     thread->setObjectName(QStringLiteral("spell-load"));
     m_threads.append(thread);
+    slot.state = State::Loading;
+    slot.thread = thread;
+    slot.result = result;
     const quint64 id = slot.id;
     connect(thread, &QThread::finished, this, [this, thread, id, result] {
         m_threads.removeAll(thread);
@@ -118,13 +149,35 @@ void SpellEngine::addDictionary(const DictionaryEntry& entry, bool confirmed) {
     thread->start(QThread::LowPriority);
 }
 
+void SpellEngine::awaitDictionaries() {
+    QList<quint64> ids;
+    for (Slot& s : m_dicts) {
+        if (!s.awaited || s.state == State::Loaded)
+            continue;
+        if (s.state == State::Deferred)
+            startLoad(s);
+        ids.append(s.id);
+    }
+    // Finished here rather than by the thread's signal, which then finds nothing left to do.
+    for (quint64 id : std::as_const(ids)) {
+        for (const Slot& s : std::as_const(m_dicts)) {
+            if (s.id != id || s.state != State::Loading)
+                continue;
+            const std::shared_ptr<LoadResult> result = s.result;
+            s.thread->wait();
+            finishLoad(id, result);
+            break;
+        }
+    }
+}
+
 void SpellEngine::finishLoad(quint64 id, const std::shared_ptr<LoadResult>& result) {
     int index = -1;
     for (int i = 0; i < m_dicts.size(); ++i)
         if (m_dicts[i].id == id)
             index = i;
-    if (index < 0)
-        return; // removed while it loaded
+    if (index < 0 || m_dicts[index].state != State::Loading)
+        return; // removed while it loaded, or already finished by a check that waited
     if (!result->dict) {
         const DictionaryEntry entry = m_dicts[index].entry;
         m_dicts.removeAt(index);
@@ -136,6 +189,8 @@ void SpellEngine::finishLoad(quint64 id, const std::shared_ptr<LoadResult>& resu
     const bool wasNew = !s.confirmed;
     s.dict = result->dict;
     s.state = State::Loaded;
+    s.thread = nullptr;
+    s.result.reset();
     s.confirmed = true;
     for (const QString& w : std::as_const(m_userList))
         s.dict->add(w);
@@ -157,7 +212,8 @@ bool SpellEngine::isLoading() const {
     return false;
 }
 
-bool SpellEngine::hasUsableDictionary() const {
+bool SpellEngine::hasUsableDictionary() {
+    awaitDictionaries();
     for (const Slot& s : m_dicts)
         if (s.entry.enabled && s.dict)
             return true;
@@ -290,6 +346,11 @@ bool SpellEngine::knownWord(const QString& word) {
 }
 
 bool SpellEngine::isCorrect(const QString& word) {
+    awaitDictionaries();
+    return isCorrectLoaded(word);
+}
+
+bool SpellEngine::isCorrectLoaded(const QString& word) {
     if (word.isEmpty() || m_ignored.contains(word) || allDigits(word))
         return true;
     if (m_options.ignoreWordsWithNumbers && hasDigit(word))
@@ -326,6 +387,16 @@ QList<SpellEngine::Word> SpellEngine::words(const QString& text) {
 }
 
 QList<Misspelling> SpellEngine::check(const QString& paragraph) {
+    awaitDictionaries();
+    return checkWith(paragraph);
+}
+
+QList<Misspelling> SpellEngine::checkLoaded(const QString& paragraph) {
+    loadDictionaries();
+    return checkWith(paragraph);
+}
+
+QList<Misspelling> SpellEngine::checkWith(const QString& paragraph) {
     QList<Misspelling> out;
     if (m_dicts.isEmpty() && m_options.ignoreRepeatedWords)
         return out;
@@ -357,7 +428,7 @@ QList<Misspelling> SpellEngine::check(const QString& paragraph) {
             continue;
         }
         const QString word = paragraph.mid(w.start, w.length);
-        if (!isCorrect(word)) {
+        if (!isCorrectLoaded(word)) {
             out.append({w.start, w.length, false});
         } else if (!m_options.ignoreRepeatedWords && prevStart >= 0 && !allDigits(word) &&
                    QStringView(paragraph).mid(prevStart, prevEnd - prevStart).compare(word, Qt::CaseInsensitive) == 0 &&
@@ -371,6 +442,7 @@ QList<Misspelling> SpellEngine::check(const QString& paragraph) {
 }
 
 QStringList SpellEngine::suggestions(const QString& word, int max) {
+    awaitDictionaries();
     QStringList out;
     for (Slot& s : m_dicts) {
         if (!s.entry.enabled || !s.dict)

@@ -49,10 +49,14 @@ struct Misspelling {
 // that nobody waits for them; a user dictionary written at once when a word is added; words ignored
 // for the session; and the options. Checks run on the thread that owns the engine. A word counts as
 // right when any enabled, loaded dictionary knows it; with none loaded every word does.
+//
+// A dictionary may also be put off until it is needed (a loaded one holds megabytes): the checks and
+// suggestions then wait for it, except checkLoaded(), which starts it and answers with what is there.
 class SpellEngine : public QObject {
     Q_OBJECT
 public:
-    enum class State { Loading, Loaded };
+    // Deferred: put off until first needed, nothing read yet.
+    enum class State { Loading, Loaded, Deferred };
 
     explicit SpellEngine(QObject* parent = nullptr);
     ~SpellEngine() override;
@@ -63,6 +67,12 @@ public:
     // loaded before); an unconfirmed one only once Hunspell has loaded it. A pair that fails to load
     // leaves the list and dictionaryFailed says why.
     void addDictionary(const DictionaryEntry& entry, bool confirmed = false);
+    // Appends the entry, confirmed, without loading it: loadDictionaries() or the first check that
+    // needs it does. Only the cheap part of the load's checks runs now; a pair that fails them is not
+    // appended, dictionaryFailed says why (from the event loop) and false is returned.
+    bool addDictionaryLater(const DictionaryEntry& entry);
+    // Starts loading the deferred dictionaries on their threads; nobody waits.
+    void loadDictionaries();
     int dictionaryCount() const { return int(m_dicts.size()); }
     DictionaryEntry dictionary(int index) const { return m_dicts.at(index).entry; }
     State dictionaryState(int index) const { return m_dicts.at(index).state; }
@@ -70,7 +80,7 @@ public:
     void setDictionaryEnabled(int index, bool enabled);
     bool isLoading() const;
     // Whether any enabled dictionary is loaded: without one, spelling has nothing to check with.
-    bool hasUsableDictionary() const;
+    bool hasUsableDictionary();
 
     // ---- The user dictionary -----------------------------------------------------------------------
     // Its file; read now when it exists (words one a line). Without a file there is no user
@@ -98,6 +108,9 @@ public:
     bool isCorrect(const QString& word);
     // The reported words of a paragraph, in order.
     QList<Misspelling> check(const QString& paragraph);
+    // The same without waiting for deferred dictionaries: they start loading, and changed() follows
+    // when they arrive. For marks that are redone on changed().
+    QList<Misspelling> checkLoaded(const QString& paragraph);
     // The enabled, loaded dictionaries' suggestions, without repeats, at most max.
     QStringList suggestions(const QString& word, int max = 10);
 
@@ -117,15 +130,23 @@ signals:
     void changed();
 
 private:
+    struct LoadResult;
     struct Slot {
         quint64 id = 0;
         DictionaryEntry entry;
         State state = State::Loading;
         bool confirmed = false;
+        // Added with addDictionaryLater(): the checks wait for it.
+        bool awaited = false;
         std::shared_ptr<HunspellDictionary> dict;
+        QThread* thread = nullptr;
+        std::shared_ptr<LoadResult> result;
     };
-    struct LoadResult;
+    void startLoad(Slot& slot);
     void finishLoad(quint64 id, const std::shared_ptr<LoadResult>& result);
+    void awaitDictionaries();
+    bool isCorrectLoaded(const QString& word);
+    QList<Misspelling> checkWith(const QString& paragraph);
     bool knownWord(const QString& word);
     bool writeUserWords(const QStringList& words, QString* error);
     void invalidate();

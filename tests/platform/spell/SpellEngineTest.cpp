@@ -191,6 +191,78 @@ TEST_F(SpellEngineTest, ClearingWhileLoadingDropsTheResult) {
     EXPECT_EQ(e.dictionary(0).language, 1049);
 }
 
+TEST_F(SpellEngineTest, APairPutOffIsReadWhenFirstNeeded) {
+    SpellEngine e;
+    QSignalSpy loaded(&e, &SpellEngine::dictionaryLoaded);
+    ASSERT_TRUE(e.addDictionaryLater({base + ".dic", base + ".aff", 0, 1033, true}));
+    ASSERT_EQ(e.dictionaryCount(), 1);
+    EXPECT_EQ(e.dictionaryState(0), SpellEngine::State::Deferred);
+    EXPECT_TRUE(e.isConfirmed(0)) << "listed and saved like a loaded one";
+    EXPECT_FALSE(e.isLoading());
+    // Live marks do not wait: they start the load and are redone when it arrives.
+    QSignalSpy changed(&e, &SpellEngine::changed);
+    EXPECT_TRUE(e.checkLoaded("teh cat").isEmpty());
+    EXPECT_EQ(e.dictionaryState(0), SpellEngine::State::Loading);
+    ASSERT_TRUE(changed.wait(10000));
+    EXPECT_EQ(e.checkLoaded("teh cat"), (QList<Misspelling>{{0, 3, false}}));
+    ASSERT_EQ(loaded.count(), 1);
+    EXPECT_FALSE(loaded[0][1].toBool()) << "not new: it was confirmed when added";
+}
+
+TEST_F(SpellEngineTest, EveryOtherQueryWaitsForAPairPutOff) {
+    const struct {
+        const char* query;
+        bool startedBefore; // loadDictionaries() ran first: the query waits for a running load
+    } cases[] = {
+        {"check", false}, {"check", true}, {"isCorrect", false}, {"isCorrect", true},
+        {"suggestions", false}, {"hasUsableDictionary", true},
+    };
+    for (const auto& c : cases) {
+        SpellEngine e;
+        QSignalSpy loaded(&e, &SpellEngine::dictionaryLoaded);
+        ASSERT_TRUE(e.addDictionaryLater({base + ".dic", base + ".aff", 0, 1033, true}));
+        if (c.startedBefore)
+            e.loadDictionaries();
+        const QString q = QString::fromLatin1(c.query);
+        if (q == "check")
+            EXPECT_EQ(marked(e, "teh cat"), QStringList{"teh"}) << c.query;
+        else if (q == "isCorrect")
+            EXPECT_FALSE(e.isCorrect("teh")) << c.query;
+        else if (q == "suggestions")
+            EXPECT_TRUE(e.suggestions("quikc").contains("quick")) << c.query;
+        else
+            EXPECT_TRUE(e.hasUsableDictionary()) << c.query;
+        EXPECT_EQ(e.dictionaryState(0), SpellEngine::State::Loaded) << c.query;
+        EXPECT_EQ(loaded.count(), 1) << c.query;
+        // The load's own end, which comes later, does not load it twice: a second pair's end comes
+        // after it.
+        ASSERT_TRUE(e.addDictionaryLater({base + ".dic", base + ".aff", 0, 1049, true}));
+        e.loadDictionaries();
+        ASSERT_TRUE(qv::test::waitFor([&] { return loaded.count() >= 2; })) << c.query;
+        EXPECT_EQ(loaded.count(), 2) << c.query;
+        EXPECT_EQ(e.dictionaryCount(), 2) << c.query;
+    }
+}
+
+TEST_F(SpellEngineTest, ADamagedPairPutOffIsRefusedAtOnceAndReportedLater) {
+    QFile nocount(dir.filePath("nocount.dic"));
+    ASSERT_TRUE(nocount.open(QIODevice::WriteOnly));
+    nocount.write("the\nfox\n");
+    nocount.close();
+    const QString dics[] = {dir.filePath("nocount.dic"), dir.filePath("missing.dic")};
+    for (const QString& dic : dics) {
+        SpellEngine e;
+        QSignalSpy failed(&e, &SpellEngine::dictionaryFailed);
+        EXPECT_FALSE(e.addDictionaryLater({dic, base + ".aff", 0, 1033, true})) << dic.toStdString();
+        EXPECT_EQ(e.dictionaryCount(), 0);
+        // Reported from the event loop, as a failed load is, not inside the call.
+        EXPECT_EQ(failed.count(), 0);
+        ASSERT_TRUE(failed.wait(10000));
+        EXPECT_EQ(failed[0][0].value<DictionaryEntry>().dicPath, dic);
+        EXPECT_FALSE(failed[0][1].toString().isEmpty());
+    }
+}
+
 TEST_F(SpellEngineTest, DictionariesInOtherEncodingsCheckUnicodeWords) {
     const QString latin = dir.filePath(QStringLiteral("latin"));
     ASSERT_TRUE(writeTinyDictionary(latin, QByteArray("caf\xe9\nna\xefve\n"), "ISO8859-1"));
