@@ -3,6 +3,7 @@
 #include "app/Localization.h"
 #include "app/Services.h"
 #include "platform/core/DateSerial.h"
+#include "platform/core/TextBlocks.h"
 #include "platform/ui/MessageBox.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
@@ -10,6 +11,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -144,16 +146,55 @@ void readCommon(Batch& b, Row& r, const qv::db::Query& q, int id, int title, int
     r.noted = q.intValue(description1) == 0;
 }
 
+bool equalsUtf8(QStringView text, QByteArrayView utf8) {
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return text == QString::fromUtf8(utf8);
+    }
+    if (text.size() != utf8.size())
+        return false;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if (text[i].unicode() != static_cast<unsigned char>(utf8[i]))
+            return false;
+    }
+    return true;
+}
+
+// The captions of a load, in shared blocks; a caption like the one before shares its text.
+class Captions {
+public:
+    QString make(QByteArrayView utf8) {
+        if (m_lastSet && utf8 == QByteArrayView(m_lastUtf8))
+            return m_last;
+        m_last = m_blocks.fromUtf8(utf8);
+        m_lastUtf8.resize(utf8.size());
+        std::copy_n(utf8.data(), utf8.size(), m_lastUtf8.data());
+        m_lastSet = true;
+        return m_last;
+    }
+
+private:
+    qv::TextBlocks m_blocks;
+    QByteArray m_lastUtf8;
+    QString m_last;
+    bool m_lastSet = false;
+};
+
 // Dates, all-day flag with the midnight rule, caption, reminder, ID and custom fields.
-void fillCommon(SchedulerEvent* e, const Batch& b, const Row& r) {
+void fillCommon(SchedulerEvent* e, const Batch& b, const Row& r, Captions& captions) {
     e->setStart(r.start);
     e->setFinish(r.finish);
     e->setAllDay(r.allDay || store::isMidnightPair(r.start, r.finish));
     // A changed occurrence mostly keeps its series' caption: then it shares the series' text.
-    const QString caption =
-        r.caption < 0 ? QString() : QString::fromUtf8(b.text.constData() + r.caption, r.captionSize);
-    if (caption != e->caption() || caption.isNull() != e->caption().isNull())
-        e->setCaption(caption);
+    if (r.caption < 0) {
+        if (!e->caption().isNull())
+            e->setCaption(QString());
+    } else {
+        const QByteArrayView utf8(b.text.constData() + r.caption, r.captionSize);
+        const QString current = e->caption();
+        if (current.isNull() || !equalsUtf8(current, utf8))
+            e->setCaption(captions.make(utf8));
+    }
     e->setReminder(false);
     e->setResourceId(r.id);
     // Looked up once: a load sets them on every entry.
@@ -322,6 +363,7 @@ std::size_t ReadEntries(qv::db::Connection& connection) {
     {
         RowReader reader(connection);
         Batch batch;
+        Captions captions;
         SchedulerEvent* series = nullptr; // the one the occurrences that follow belong to
         while (reader.next(batch)) {
             for (const Row& r : batch.rows) {
@@ -329,14 +371,14 @@ std::size_t ReadEntries(qv::db::Connection& connection) {
                     SchedulerEvent* x = series ? CreateOccurrenceException(series, r.recurrenceIndex, r.kind) : nullptr;
                     if (!x)
                         continue; // the series has no such occurrence (any more)
-                    fillCommon(x, batch, r);
+                    fillCommon(x, batch, r, captions);
                     x->setRecurrenceIndex(r.recurrenceIndex);
                     x->post();
                     continue;
                 }
                 // A new event has nothing to take back: it is filled without an editing bracket.
                 SchedulerEvent* e = cxSchedulerStorage1.createEvent();
-                fillCommon(e, batch, r);
+                fillCommon(e, batch, r, captions);
                 e->setState(store::eventState(e->allDay(), e->start(), e->finish()));
                 if (r.recurrence) {
                     RecurrenceToEvent(e, *r.recurrence);
@@ -347,6 +389,8 @@ std::size_t ReadEntries(qv::db::Connection& connection) {
             }
         }
     }
+    // The whole calendar went through the cache once; later reads are of single rows.
+    connection.releaseMemory();
     cxSchedulerStorage1.prepareIndex();
     // The views open on the weeks around today: their copies' memory can be made ready before the
     // first query.

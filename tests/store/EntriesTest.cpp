@@ -109,6 +109,59 @@ TEST_F(StoreTest, LoadingASeriesWithDeletedAndChangedOccurrences) {
     EXPECT_EQ(shown, (QStringList{"0", "1", "3", "4", "6"})); // 2 deleted, 5 changed
 }
 
+TEST_F(StoreTest, LoadedCaptionsAreTheirRowsTexts) {
+    const QString accented = QStringLiteral("Zahnarzt \u00e4\u00f6\u00fc \u20ac \U0001F4C5");
+    struct Case {
+        QString title;
+        EventType type; // None for a single entry, else an occurrence of the series below
+    };
+    // Titles are never NULL in the file.
+    const Case cases[] = {
+        {QString(""), EventType::None},
+        {QString("plain"), EventType::None},
+        {accented, EventType::None},
+        {QString("daily"), EventType::Custom}, // its series' caption
+        {QString("moved"), EventType::Custom},
+        {QString("moved"), EventType::Exception}, // the one before's
+        {QString(""), EventType::Custom},
+        {accented, EventType::Exception},
+    };
+    const qint64 master = addDailySeries("daily", "Y");
+    std::vector<qint64> ids;
+    int index = 1;
+    for (const Case& c : cases) {
+        QVariantMap columns{{"Title", c.title}, {"B_Date", at(2024, 5, 3, 9)}, {"End_Date", at(2024, 5, 3, 10)}};
+        if (c.type != EventType::None) {
+            columns.insert("OwnerID", master);
+            columns.insert("Type", c.type == EventType::Custom ? "4" : "3");
+            columns.insert("RecurrenceIndex", index++);
+        }
+        ids.push_back(addRow(columns));
+    }
+    LoadEntries();
+    ASSERT_EQ(cxSchedulerStorage1.eventCount(), int(std::size(cases)) + 1);
+    const SchedulerEvent* series = FindEventByID(QString::number(master));
+    ASSERT_NE(series, nullptr);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const SchedulerEvent* e = FindEventByID(QString::number(ids[i]));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->eventType(), cases[i].type);
+        EXPECT_EQ(e->caption(), cases[i].title);
+        EXPECT_FALSE(e->caption().isNull());
+    }
+    // An occurrence that keeps its series' caption shares the series' text.
+    EXPECT_TRUE(FindEventByID(QString::number(ids[3]))->caption().isSharedWith(series->caption()));
+    // Changing one loaded caption leaves its neighbours as they were.
+    SchedulerEvent* plain = FindEventByID(QString::number(ids[1]));
+    plain->beginEditing();
+    plain->setCaption(plain->caption() + " and more");
+    plain->post();
+    EXPECT_EQ(plain->caption(), "plain and more");
+    EXPECT_EQ(FindEventByID(QString::number(ids[2]))->caption(), accented);
+    EXPECT_EQ(FindEventByID(QString::number(ids[0]))->caption(), "");
+}
+
 TEST_F(StoreTest, AnErrorInTheMiddleOfALoadLeavesNoFlagAndNoBracketOpen) {
     addDailySeries();
     db->ADOConnection1.exec("ALTER TABLE Calendar RENAME TO Gone");

@@ -168,6 +168,11 @@ void Connection::exec(const QString& sql) {
         fail(rc);
 }
 
+void Connection::releaseMemory() {
+    if (m_db)
+        sqlite3_db_release_memory(m_db);
+}
+
 qint64 Connection::lastInsertId() const {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }

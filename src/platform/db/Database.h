@@ -63,6 +63,8 @@ public:
     // Runs statements without parameters (schema, pragmas). Values always go through Query.
     void exec(const QString& sql);
     qint64 lastInsertId() const;
+    // Gives back the cache's pages that nothing holds, after a large read that will not come again.
+    void releaseMemory();
     sqlite3* handle() const { return m_db; }
 
     // Raises a DbError for the connection's last failure with the given result code.
