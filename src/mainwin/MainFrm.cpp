@@ -35,6 +35,7 @@
 #include "platform/ui/PaintBox.h"
 #include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Ribbon.h"
+#include "platform/ui/StyleIcons.h"
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/ModalDialog.h"
 #include "store/DatabasesDM.h"
@@ -204,7 +205,7 @@ void TMainFrm::onStyleCommand(QAction* a) {
 
 void TMainFrm::buildActions() {
     QStyle* st = QApplication::style();
-    auto icon = [st](QStyle::StandardPixmap p) { return st->standardIcon(p); };
+    auto icon = [st](QStyle::StandardPixmap p) { return qv::deferredStandardIcon(p, st); };
     struct Def {
         const char* name;
         const char* caption;
@@ -304,9 +305,11 @@ void TMainFrm::buildActions() {
         {"Restore", QStyle::SP_BrowserReload},
     };
     for (const auto& [suffix, pm] : icons) {
+        // One set of pixmaps for the small and the large button.
+        const QIcon shared = icon(pm);
         for (const char* prefix : {"dxBarButton", "dxBarLargeButton"})
             if (QAction* a = action(QString::fromLatin1(prefix) + QString::fromLatin1(suffix)))
-                a->setIcon(icon(pm));
+                a->setIcon(shared);
     }
 
     m_styleGroup = new QActionGroup(this);
