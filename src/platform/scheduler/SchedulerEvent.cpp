@@ -7,26 +7,28 @@
 namespace qv {
 
 SchedulerEvent::~SchedulerEvent() {
-    if (m_ownsBody)
+    // A large calendar holds many of them, and display copies come by the hundred thousand.
+    static_assert(sizeof(void*) != 8 || (sizeof(SchedulerEvent) <= 48 && sizeof(Slot) <= 168));
+    if (m_copyOf & kOwnsBody)
         delete m_body;
 }
 
 SchedulerEvent::Body& SchedulerEvent::body() {
-    if (m_source && !m_ownsBody) {
+    if (m_copyOf && !(m_copyOf & kOwnsBody)) {
         m_body = new Body(*m_body);
-        m_ownsBody = true;
+        m_copyOf |= kOwnsBody;
     }
     return *const_cast<Body*>(m_body);
 }
 
 void SchedulerEvent::timesChanged() {
-    if (!m_source && !stored().isNew)
+    if (!m_copyOf && !stored().isNew)
         stored().storage->timesChanged(this);
 }
 
 const std::vector<SchedulerEvent*>& SchedulerEvent::exceptions() const {
     static const std::vector<SchedulerEvent*> none;
-    if (m_source)
+    if (m_copyOf)
         return none;
     const auto& list = stored().exceptions;
     return list ? *list : none;
@@ -47,7 +49,9 @@ void SchedulerEvent::setCustomField(const QString& name, const QVariant& value) 
 }
 
 SchedulerEvent* SchedulerEvent::pattern() const {
-    return m_patternLink;
+    if (m_copyOf & kOccurrenceOfSource)
+        return copied();
+    return stored().patternLink;
 }
 
 OccurrenceCalculator SchedulerEvent::calculator() const {
@@ -59,19 +63,20 @@ RecurrenceValidStatus SchedulerEvent::validStatus() const {
 }
 
 void SchedulerEvent::beginEditing() {
-    if (m_editing == 0 && !m_saved)
+    if (!m_saved)
         m_saved = std::make_unique<Saved>(Saved{m_times, *m_body});
-    ++m_editing;
+    ++m_saved->depth;
 }
 
 void SchedulerEvent::endEditing() {
-    if (m_editing > 0)
-        --m_editing;
+    if (m_saved && m_saved->depth > 0)
+        --m_saved->depth;
 }
 
 void SchedulerEvent::post() {
-    m_editing = 0;
-    if (m_source)
+    if (m_saved)
+        m_saved->depth = 0;
+    if (m_copyOf)
         return; // display copies are not stored
     SchedulerStorage* storage = stored().storage;
     if (stored().isNew) {
@@ -98,7 +103,6 @@ void SchedulerEvent::cancel() {
         timesChanged();
     }
     m_saved.reset();
-    m_editing = 0;
 }
 
 const RecurrenceInfo& RecurrenceBox::defaults() {
@@ -190,10 +194,10 @@ CustomValues& CustomValues::operator=(const CustomValues& other) {
     if (this == &other)
         return *this;
     clear();
-    m_kind = other.m_kind;
+    m_kinds = other.m_kinds;
     m_value = other.m_value;
     for (int i = 0; i < kMaxCustomFields; ++i) {
-        if (m_kind[std::size_t(i)] == Other) {
+        if (kind(i) == Other) {
             if (!m_other)
                 m_other = new QVariant*[kMaxCustomFields]();
             m_other[i] = new QVariant(*other.m_other[i]);
@@ -203,12 +207,11 @@ CustomValues& CustomValues::operator=(const CustomValues& other) {
 }
 
 void CustomValues::drop(int index) {
-    const std::size_t i = std::size_t(index);
-    if (m_kind[i] == Other) {
-        delete m_other[i];
-        m_other[i] = nullptr;
+    if (kind(index) == Other) {
+        delete m_other[index];
+        m_other[index] = nullptr;
     }
-    m_kind[i] = Invalid;
+    setKind(index, Invalid);
 }
 
 void CustomValues::clear() {
@@ -219,19 +222,18 @@ void CustomValues::clear() {
 }
 
 QVariant CustomValues::get(int index) const {
-    const std::size_t i = std::size_t(index);
-    const Value& v = m_value[i];
-    switch (m_kind[i]) {
+    const quint16 v = m_value[std::size_t(index)];
+    switch (kind(index)) {
     case Int:
-        return QVariant(int(v.number));
+        return QVariant(int(qint16(v)));
     case Bool:
-        return QVariant(v.number != 0);
-    case Text0:
-    case Text1:
-    case Text2:
-        return QVariant(QString(reinterpret_cast<const QChar*>(v.text), m_kind[i] - Text0));
+        return QVariant(v != 0);
+    case Text1: {
+        const QChar c(v);
+        return QVariant(QString(&c, 1));
+    }
     case Other:
-        return *m_other[i];
+        return *m_other[index];
     case Invalid:
         break;
     }
@@ -240,25 +242,29 @@ QVariant CustomValues::get(int index) const {
 
 void CustomValues::set(int index, const QVariant& value) {
     drop(index);
-    const std::size_t i = std::size_t(index);
-    Value& v = m_value[i];
+    quint16& v = m_value[std::size_t(index)];
     switch (value.typeId()) {
     case QMetaType::UnknownType:
         return;
-    case QMetaType::Int:
-        m_kind[i] = Int;
-        v.number = value.toInt();
-        return;
+    case QMetaType::Int: {
+        const int n = value.toInt();
+        if (n == qint16(n)) {
+            setKind(index, Int);
+            v = quint16(qint16(n));
+            return;
+        }
+        break;
+    }
     case QMetaType::Bool:
-        m_kind[i] = Bool;
-        v.number = value.toBool() ? 1 : 0;
+        setKind(index, Bool);
+        v = value.toBool() ? 1 : 0;
         return;
     case QMetaType::QString: {
         const QString text = value.toString();
         // Empty texts keep their null or empty kind through a QVariant of their own.
-        if (!text.isEmpty() && text.size() <= kInlineText) {
-            m_kind[i] = Kind(Text0 + text.size());
-            std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), v.text);
+        if (text.size() == 1) {
+            setKind(index, Text1);
+            v = text.at(0).unicode();
             return;
         }
         break;
@@ -268,8 +274,8 @@ void CustomValues::set(int index, const QVariant& value) {
     }
     if (!m_other)
         m_other = new QVariant*[kMaxCustomFields]();
-    m_kind[i] = Other;
-    m_other[i] = new QVariant(value);
+    setKind(index, Other);
+    m_other[index] = new QVariant(value);
 }
 
 } // namespace qv

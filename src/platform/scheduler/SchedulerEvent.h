@@ -17,8 +17,8 @@ class SchedulerStorage;
 // Custom fields a storage can declare.
 inline constexpr int kMaxCustomFields = 6;
 
-// The custom field values of one event, kept small: 32-bit integers, flags and texts of up to two
-// characters (the usual "Y"/"N" and priorities) sit inline, anything else in a QVariant of its own.
+// The custom field values of one event, kept small: 16-bit integers, flags and one-character texts
+// (the usual "Y"/"N", priorities, percentages) sit inline, anything else in a QVariant of its own.
 class CustomValues {
 public:
     CustomValues() = default;
@@ -29,17 +29,18 @@ public:
     void set(int index, const QVariant& value);
 
 private:
-    enum Kind : quint8 { Invalid, Int, Bool, Text0, Text1, Text2, Other };
-    static constexpr int kInlineText = 2;
-    union Value {
-        qint32 number;
-        char16_t text[kInlineText];
-    };
+    enum Kind : quint32 { Invalid, Int, Bool, Text1, Other };
+    static constexpr int kKindBits = 3;
+    Kind kind(int index) const { return Kind((m_kinds >> (index * kKindBits)) & ((1u << kKindBits) - 1)); }
+    void setKind(int index, Kind kind) {
+        const int shift = index * kKindBits;
+        m_kinds = (m_kinds & ~(((1u << kKindBits) - 1) << shift)) | (quint32(kind) << shift);
+    }
     void clear();
     void drop(int index);
-    std::array<Kind, kMaxCustomFields> m_kind{};
-    std::array<Value, kMaxCustomFields> m_value{};
-    QVariant** m_other = nullptr; // kMaxCustomFields of them, once one value needs it
+    quint32 m_kinds = 0;                             // kKindBits a field
+    std::array<quint16, kMaxCustomFields> m_value{}; // a number, a flag or a character
+    QVariant** m_other = nullptr;                    // kMaxCustomFields of them, once one value needs it
 };
 
 // A row ID kept small: a plain decimal number sits inline, any other text in a QString of its own.
@@ -128,7 +129,7 @@ public:
     bool allDay() const { return m_body->allDay; }
     void setAllDay(bool allDay) { body().allDay = allDay; }
     int state() const { return m_body->state; }
-    void setState(int state) { body().state = state; }
+    void setState(int state) { body().state = qint16(state); }
     EventType eventType() const { return m_times.type; }
     void setEventType(EventType type) {
         m_times.type = type;
@@ -164,10 +165,10 @@ public:
     void setCustomField(int index, const QVariant& value) { body().custom.set(index, value); }
 
     // Display copies: the stored event behind the copy (the series for an occurrence) and the series.
-    SchedulerEvent* source() const { return m_source ? m_source : const_cast<SchedulerEvent*>(this); }
+    SchedulerEvent* source() const { return m_copyOf ? copied() : const_cast<SchedulerEvent*>(this); }
     SchedulerEvent* pattern() const;
-    bool isDisplayCopy() const { return m_source != nullptr; }
-    bool isNew() const { return !m_source && stored().isNew; }
+    bool isDisplayCopy() const { return m_copyOf != 0; }
+    bool isNew() const { return !m_copyOf && stored().isNew; }
 
     // The changed and deleted occurrences of a series; a display copy has none of its own.
     const std::vector<SchedulerEvent*>& exceptions() const;
@@ -177,7 +178,7 @@ public:
 
     void beginEditing();
     void endEditing();
-    bool isEditing() const { return m_editing > 0; }
+    bool isEditing() const { return m_saved && m_saved->depth > 0; }
     // Hands the change to the storage: a new event joins it, a stored one tells the storage it changed.
     void post();
     // Takes back the changes since beginEditing() and ends the editing.
@@ -199,45 +200,51 @@ private:
         RecurrenceBox recurrence;
         IdText resourceId;
         double reminderDate = 0;
+        CustomValues custom;
         int reminderMinutes = 15;
-        int state = 0;
+        qint16 state = 0; // a handful of values
         bool allDay = false;
         bool reminder = false;
-        CustomValues custom;
     };
     struct Saved {
         Times times;
         Body body;
+        int depth = 0; // of beginEditing() calls not yet ended
     };
     // What only a stored event has; display copies read their source's.
     struct Stored {
         SchedulerStorage* storage = nullptr;
-        quint64 order = 0; // insertion order in the storage, kept by its queries
         std::unique_ptr<std::vector<SchedulerEvent*>> exceptions;
+        SchedulerEvent* patternLink = nullptr; // the series of a changed or deleted occurrence
+        quint32 order = 0; // insertion order in the storage, kept by its queries
         int id = 0;
         int parentId = 0;
-        int indexSlot = -1;    // place in the storage's time index
-        bool isNew = true;
-        bool inRecent = false; // changed since the index was built
+        int indexSlot : 30 = -1;   // place in the storage's time index
+        unsigned isNew : 1 = 1;
+        unsigned inRecent : 1 = 0; // changed since the index was built
     };
     // A stored event lives in one of the storage's slots beside what only it has and its body.
     struct Slot;
     // A stored event, in its slot.
     explicit SchedulerEvent(Body* body) : m_body(body) {}
-    // A display copy of source with its own times.
-    SchedulerEvent(SchedulerEvent* source, const Times& times, SchedulerEvent* patternLink)
-        : m_body(source->m_body), m_times(times), m_source(source), m_patternLink(patternLink) {}
+    // A display copy of source with its own times; pattern is source for an occurrence of it, else
+    // source's series.
+    SchedulerEvent(SchedulerEvent* source, const Times& times, SchedulerEvent* pattern)
+        : m_body(source->m_body), m_times(times),
+          m_copyOf(quintptr(source) | (pattern == source && source ? kOccurrenceOfSource : 0)) {}
     Stored& stored() const;
     Body& body();
     void timesChanged();
+    // A display copy's stored event and its flags, in the pointer's low bits.
+    static constexpr quintptr kOccurrenceOfSource = 1;
+    static constexpr quintptr kOwnsBody = 2; // once a setter ran
+    static constexpr quintptr kFlags = kOccurrenceOfSource | kOwnsBody;
+    SchedulerEvent* copied() const { return reinterpret_cast<SchedulerEvent*>(m_copyOf & ~kFlags); }
 
     const Body* m_body;
     Times m_times;
-    SchedulerEvent* m_source = nullptr;
-    SchedulerEvent* m_patternLink = nullptr;
+    quintptr m_copyOf = 0;
     std::unique_ptr<Saved> m_saved; // only while editing
-    int m_editing = 0;
-    bool m_ownsBody = false; // a display copy's, once a setter ran
 };
 
 struct SchedulerEvent::Slot {

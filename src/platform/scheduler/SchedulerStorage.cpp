@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #include <mutex>
@@ -145,7 +146,7 @@ SchedulerEvent* SchedulerStorage::createOccurrence(SchedulerEvent* pattern, doub
     SchedulerEvent* e = createEvent();
     e->body() = *pattern->m_body;
     e->m_times = {start, start + pattern->duration(), type, pattern->calculator().indexOf(start)};
-    e->m_patternLink = pattern;
+    e->stored().patternLink = pattern;
     e->stored().parentId = pattern->id();
     return e;
 }
@@ -164,9 +165,16 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
     m_pending.erase(it);
     SchedulerEvent::Stored& stored = owned->stored();
     stored.isNew = false;
-    stored.order = m_nextOrder++;
-    if ((owned->eventType() == EventType::Custom || owned->eventType() == EventType::Exception) && owned->m_patternLink) {
-        auto& list = owned->m_patternLink->stored().exceptions;
+    if (m_nextOrder > std::numeric_limits<quint32>::max()) {
+        // Numbers run out only after billions of posts: the stored events take fresh ones, in order.
+        m_nextOrder = 1;
+        for (const Owned& e : m_events)
+            e->stored().order = quint32(m_nextOrder++);
+    }
+    stored.order = quint32(m_nextOrder++);
+    if ((owned->eventType() == EventType::Custom || owned->eventType() == EventType::Exception) &&
+        stored.patternLink) {
+        auto& list = stored.patternLink->stored().exceptions;
         if (!list)
             list = std::make_unique<std::vector<SchedulerEvent*>>();
         list->push_back(event);
@@ -183,12 +191,12 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
 }
 
 void SchedulerStorage::removeStored(SchedulerEvent* event) {
-    if (SchedulerEvent* p = event->m_patternLink) {
+    if (SchedulerEvent* p = event->stored().patternLink) {
         if (auto& list = p->stored().exceptions)
             list->erase(std::remove(list->begin(), list->end(), event), list->end());
     }
     for (SchedulerEvent* ex : event->exceptions())
-        ex->m_patternLink = nullptr;
+        ex->stored().patternLink = nullptr;
     const qint64 slot = qint64(event->id()) - m_idBase;
     if (slot >= 0 && slot < qint64(m_byId.size()))
         m_byId[std::size_t(slot)] = nullptr;
@@ -201,7 +209,7 @@ void SchedulerStorage::removeStored(SchedulerEvent* event) {
 }
 
 bool SchedulerStorage::deleteEvent(SchedulerEvent* event) {
-    if (!event || event->m_source || event->stored().isNew)
+    if (!event || event->isDisplayCopy() || event->stored().isNew)
         return false;
     if (event->eventType() == EventType::Pattern) {
         const std::vector<SchedulerEvent*> exceptions = event->exceptions();
@@ -540,7 +548,7 @@ void SchedulerStorage::expandEvent(SchedulerEvent* e, const OccurrenceCalculator
     auto overlaps = [&](double s, double f) { return s < finish && (f > start || (f <= s && s >= start)); };
     if (e->eventType() != EventType::Pattern) {
         if (overlaps(e->start(), e->finish()))
-            out(e, e->m_times, e->m_patternLink);
+            out(e, e->m_times, e->stored().patternLink);
         return;
     }
     std::optional<OccurrenceCalculator> own;
@@ -780,7 +788,7 @@ void SchedulerStorage::visitFirstPerDay(qint64 firstDay, int days, int perDay, c
                 if (reachesPastItsDay(it->start, it->end))
                     continue; // expanded whole above
                 SchedulerEvent* e = it->event;
-                offer(e, e->m_times, e->m_patternLink);
+                offer(e, e->m_times, e->stored().patternLink);
             }
         }
     }

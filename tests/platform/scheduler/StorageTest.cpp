@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 using namespace qv;
@@ -117,6 +118,74 @@ TEST_F(StorageTest, CancelTakesBackEditsAndNewEventsJoinOnlyWhenPosted) {
     EXPECT_EQ(storage.eventCount(), 1);
 }
 
+// A copy names its series (an occurrence's is its source), edits only itself, and nests its
+// editing as a stored event does; posting a copy stores nothing.
+TEST_F(StorageTest, DisplayCopiesEditOnlyThemselvesAndNameTheirSeries) {
+    SchedulerEvent* series = addSeries();
+    SchedulerEvent* changed = storage.createOccurrence(series, at(2024, 5, 8, 9), EventType::Custom);
+    changed->setCaption("changed");
+    changed->post();
+    SchedulerEvent* single = storage.createEvent();
+    single->setCaption("single");
+    single->setStart(at(2024, 5, 6, 12));
+    single->setFinish(at(2024, 5, 6, 13));
+    single->post();
+    int modified = 0;
+    storage.onEventModified = [&](SchedulerEvent&) { return ++modified > 0; };
+    const quint64 changes = storage.changeCount();
+
+    SchedulerEventList list;
+    storage.getEvents(list, at(2024, 5, 6), at(2024, 5, 9));
+    ASSERT_EQ(list.count(), 4); // occurrences 0 and 1, the changed one, the single one
+    struct Expected {
+        SchedulerEvent* source;
+        SchedulerEvent* pattern;
+        QString caption;
+    };
+    const Expected expected[] = {
+        {series, series, "series"}, {series, series, "series"}, {changed, series, "changed"}, {single, nullptr, "single"}};
+    std::vector<SchedulerEvent*> copies;
+    for (int i = 0; i < list.count(); ++i)
+        copies.push_back(list.at(i));
+    std::sort(copies.begin(), copies.end(), [](const SchedulerEvent* a, const SchedulerEvent* b) {
+        return std::pair(a->source()->id(), a->recurrenceIndex()) < std::pair(b->source()->id(), b->recurrenceIndex());
+    });
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        SCOPED_TRACE(i);
+        SchedulerEvent* copy = copies[i];
+        EXPECT_TRUE(copy->isDisplayCopy());
+        EXPECT_FALSE(copy->isNew());
+        EXPECT_EQ(copy->source(), expected[i].source);
+        EXPECT_EQ(copy->pattern(), expected[i].pattern);
+        EXPECT_EQ(copy->id(), expected[i].source->id());
+        EXPECT_FALSE(copy->hasExceptions());
+
+        copy->beginEditing();
+        copy->beginEditing();
+        copy->setCaption("edited");
+        copy->setCustomField("Priority", 5);
+        copy->setEventType(EventType::Custom);
+        copy->endEditing();
+        EXPECT_TRUE(copy->isEditing());
+        EXPECT_EQ(copy->pattern(), expected[i].pattern);
+        copy->cancel();
+        EXPECT_FALSE(copy->isEditing());
+        EXPECT_EQ(copy->caption(), expected[i].caption);
+        EXPECT_EQ(copy->customField("Priority").toInt(), 2 * (expected[i].source != single));
+
+        copy->beginEditing();
+        copy->setCaption("posted");
+        copy->post();
+        EXPECT_FALSE(copy->isEditing());
+        EXPECT_EQ(copy->caption(), "posted");
+        EXPECT_EQ(expected[i].source->caption(), expected[i].caption);
+    }
+    EXPECT_EQ(storage.eventCount(), 3);
+    EXPECT_EQ(modified, 0);
+    EXPECT_EQ(storage.changeCount(), changes);
+    EXPECT_FALSE(series->isEditing());
+}
+
 TEST_F(StorageTest, UpdatesReportOneChangeAtTheEnd) {
     int changes = 0;
     storage.onChanged = [&] { ++changes; };
@@ -141,10 +210,19 @@ TEST(CustomValues, ComeBackAsTheyWentIn) {
                                     QVariant(-7),
                                     QVariant(100),
                                     QVariant(std::numeric_limits<int>::min()),
+                                    QVariant(std::numeric_limits<int>::max()),
+                                    QVariant(32767),
+                                    QVariant(-32768),
+                                    QVariant(32768),
+                                    QVariant(-32769),
+                                    QVariant(65535),
                                     QVariant(true),
                                     QVariant(false),
                                     QVariant(QStringLiteral("N")),
                                     QVariant(QStringLiteral("Y")),
+                                    QVariant(QStringLiteral("ab")),
+                                    QVariant(QString(QChar(0xFFFF))),
+                                    QVariant(QString(QChar(0))),
                                     QVariant(QStringLiteral("abcd")),
                                     QVariant(QStringLiteral("abcde")),
                                     QVariant(QStringLiteral("äöü")),
