@@ -53,6 +53,8 @@ Connection::Connection(Connection&& other) noexcept {
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
         close();
+        // Its statements name the other connection object; the new owner prepares its own.
+        other.dropCachedQueries();
         m_db = std::exchange(other.m_db, nullptr);
         m_mode = other.m_mode;
         m_path = std::move(other.m_path);
@@ -123,7 +125,13 @@ void Connection::open(const QString& path, OpenMode mode, const QString& passwor
     }
 }
 
+void Connection::dropCachedQueries() {
+    m_cached.clear();
+}
+
 void Connection::close() {
+    // Statements left alive would keep the closed file open behind the connection's back.
+    dropCachedQueries();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -171,6 +179,16 @@ void Connection::exec(const QString& sql) {
 void Connection::releaseMemory() {
     if (m_db)
         sqlite3_db_release_memory(m_db);
+}
+
+CachedQuery Connection::cachedQuery(const QString& sql) {
+    for (const auto& [text, query] : m_cached)
+        if (text == sql)
+            return CachedQuery(*query);
+    auto query = std::make_unique<Query>(*this, sql);
+    Query& q = *query;
+    m_cached.emplace_back(sql, std::move(query));
+    return CachedQuery(q);
 }
 
 qint64 Connection::lastInsertId() const {
@@ -329,6 +347,10 @@ QVariant Query::value(int column) const {
     default:
         return QVariant(textValue(column));
     }
+}
+
+CachedQuery::~CachedQuery() {
+    m_query->reset();
 }
 
 Transaction::Transaction(Connection& connection) : m_connection(connection) {

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -29,6 +31,9 @@ private:
 };
 
 enum class OpenMode { Shared, Exclusive };
+
+class Query;
+class CachedQuery;
 
 // One connection to a database file. Exclusive opens hold a write lock on the file until close(),
 // so any other connection (this process included) fails with kHelpContextInUse.
@@ -66,12 +71,19 @@ public:
     // Gives back the cache's pages that nothing holds, after a large read that will not come again.
     void releaseMemory();
     sqlite3* handle() const { return m_db; }
+    // A statement kept prepared until the connection closes, for a read repeated often. It is
+    // reset when the returned lease ends, so no read stays open between uses. Not reentrant for
+    // the same text.
+    CachedQuery cachedQuery(const QString& sql);
 
     // Raises a DbError for the connection's last failure with the given result code.
     [[noreturn]] void fail(int code, const QString& what = {}) const;
 
 private:
+    void dropCachedQueries();
+
     sqlite3* m_db = nullptr;
+    std::vector<std::pair<QString, std::unique_ptr<Query>>> m_cached;
     OpenMode m_mode = OpenMode::Shared;
     QString m_path;
     QString m_lastPath;
@@ -114,6 +126,20 @@ public:
 private:
     Connection& m_connection;
     sqlite3_stmt* m_stmt = nullptr;
+};
+
+// A statement of Connection::cachedQuery, reset when this ends.
+class CachedQuery {
+public:
+    explicit CachedQuery(Query& query) : m_query(&query) {}
+    ~CachedQuery();
+    CachedQuery(const CachedQuery&) = delete;
+    CachedQuery& operator=(const CachedQuery&) = delete;
+    Query& operator*() const { return *m_query; }
+    Query* operator->() const { return m_query; }
+
+private:
+    Query* m_query;
 };
 
 // Begins a transaction; rolls back on every way out unless commit() ran.

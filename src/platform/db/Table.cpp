@@ -71,15 +71,16 @@ void Table::loadKeys() {
 
 void Table::loadRow() {
     m_row.clear();
-    Query q(m_connection, QStringLiteral("SELECT * FROM ") + quoted(m_table) + QStringLiteral(" WHERE ") +
-                              quoted(m_key) + QStringLiteral(" = ?"));
-    q.bindInt(1, *m_currentKey);
-    if (!q.next()) {
+    // Every locate runs this; preparing it each time cost more than the read.
+    CachedQuery q = m_connection.cachedQuery(QStringLiteral("SELECT * FROM ") + quoted(m_table) +
+                                             QStringLiteral(" WHERE ") + quoted(m_key) + QStringLiteral(" = ?"));
+    q->bindInt(1, *m_currentKey);
+    if (!q->next()) {
         m_currentKey.reset();
         return;
     }
-    for (int i = 0; i < q.columnCount(); ++i)
-        m_row.insert(q.columnName(i).toLower(), q.value(i));
+    for (int i = 0; i < q->columnCount(); ++i)
+        m_row.insert(q->columnName(i).toLower(), q->value(i));
 }
 
 void Table::first() {

@@ -136,6 +136,40 @@ TEST_F(DatabaseTest, TableCursorAppendsEditsLocatesAndKeepsValuesLiteral) {
     EXPECT_THROW(t.value("NoSuchColumn"), DbError);
 }
 
+TEST_F(DatabaseTest, LocateReadsTheFileAsItIsNowAndHoldsNoReadBetweenLocates) {
+    Connection reader;
+    reader.open(path, OpenMode::Shared);
+    reader.exec("INSERT INTO Calendar (Title) VALUES ('one')");
+    const qint64 key = reader.lastInsertId();
+    Table t(reader, "Calendar");
+    t.open();
+    ASSERT_TRUE(t.locate(key));
+    ASSERT_TRUE(t.locate(key)); // the second time through the kept statement
+
+    // A read left open would keep the writer from committing.
+    Connection writer;
+    writer.open(path, OpenMode::Shared);
+    writer.exec("UPDATE Calendar SET Title = 'two'");
+    writer.close();
+    ASSERT_TRUE(t.locate(key));
+    EXPECT_EQ(t.value("Title").toString(), "two");
+    EXPECT_FALSE(t.locate(key + 1));
+
+    // Closed, the file can be replaced; opened again, the table reads the new one.
+    t.close();
+    reader.close();
+    ASSERT_TRUE(QFile::remove(path));
+    makeDatabase(path, {});
+    Connection other;
+    other.open(path, OpenMode::Shared);
+    other.exec("INSERT INTO Calendar (ID, Title) VALUES (" + QString::number(key) + ", 'new file')");
+    other.close();
+    reader.open(path, OpenMode::Exclusive);
+    t.open();
+    ASSERT_TRUE(t.locate(key));
+    EXPECT_EQ(t.value("Title").toString(), "new file");
+}
+
 TEST_F(DatabaseTest, TransactionRollsBackOnEveryEarlyExit) {
     Connection c;
     c.open(path, OpenMode::Exclusive);
