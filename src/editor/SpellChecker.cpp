@@ -110,8 +110,14 @@ void TSpellChecker::AttachEditor(qv::RichTextEditor* Editor) {
     if (m_editors.contains(Editor))
         return;
     m_editors.append(Editor);
-    // The dictionaries are read once there is something to check.
+    // The dictionaries are read once there is something to check, and let go with the last editor.
     m_engine.loadDictionaries();
+    connect(Editor, &QObject::destroyed, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (Editors().isEmpty())
+                m_engine.unloadDictionaries();
+        });
+    });
     Editor->installEventFilter(this);
     Editor->viewport()->installEventFilter(this);
     if (Editor->hasFocus())

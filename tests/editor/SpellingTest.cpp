@@ -161,6 +161,20 @@ TEST_F(SpellingTest, TheDictionaryIsReadOnlyOnceANoteEditorOpens) {
     ASSERT_TRUE(qv::test::waitFor([this] { return marks(editors[0]) == QStringList{"wrod"}; }));
 }
 
+TEST_F(SpellingTest, TheDictionaryGoesWithTheLastNoteEditorAndComesBackWithTheNext) {
+    start();
+    openEditors();
+    QTest::keyClicks(editors[0], "a wrod");
+    ASSERT_TRUE(qv::test::waitFor([this] { return marks(editors[0]) == QStringList{"wrod"}; }));
+    form.reset();
+    ASSERT_TRUE(
+        qv::test::waitFor([this] { return engine().dictionaryState(0) == qv::SpellEngine::State::Deferred; }));
+    EXPECT_EQ(stored().size(), 1) << "still listed";
+    openEditors();
+    QTest::keyClicks(editors[0], "anuther");
+    ASSERT_TRUE(qv::test::waitFor([this] { return marks(editors[0]) == QStringList{"anuther"}; }));
+}
+
 TEST_F(SpellingTest, WithoutTheShippedFilesTheListStaysEmptyAndNothingIsWritten) {
     QFile::remove(en("dic"));
     start();

@@ -126,6 +126,20 @@ void SpellEngine::loadDictionaries() {
             startLoad(s);
 }
 
+void SpellEngine::unloadDictionaries() {
+    bool any = false;
+    for (Slot& s : m_dicts) {
+        if (s.state != State::Loaded)
+            continue;
+        s.dict.reset();
+        s.state = State::Deferred;
+        s.awaited = true;
+        any = true;
+    }
+    if (any)
+        m_cache = {};
+}
+
 void SpellEngine::startLoad(Slot& slot) {
     auto result = std::make_shared<LoadResult>();
     const QString aff = slot.entry.affPath, dic = slot.entry.dicPath;
@@ -176,8 +190,8 @@ void SpellEngine::finishLoad(quint64 id, const std::shared_ptr<LoadResult>& resu
     for (int i = 0; i < m_dicts.size(); ++i)
         if (m_dicts[i].id == id)
             index = i;
-    if (index < 0 || m_dicts[index].state != State::Loading)
-        return; // removed while it loaded, or already finished by a check that waited
+    if (index < 0 || m_dicts[index].state != State::Loading || m_dicts[index].result != result)
+        return; // removed while it loaded, already finished by a check that waited, or an older load
     if (!result->dict) {
         const DictionaryEntry entry = m_dicts[index].entry;
         m_dicts.removeAt(index);
@@ -187,7 +201,8 @@ void SpellEngine::finishLoad(quint64 id, const std::shared_ptr<LoadResult>& resu
     }
     Slot& s = m_dicts[index];
     const bool wasNew = !s.confirmed;
-    s.dict = result->dict;
+    // Taken, not shared: the finished thread's handler holds the result until the thread is deleted.
+    s.dict = std::move(result->dict);
     s.state = State::Loaded;
     s.thread = nullptr;
     s.result.reset();

@@ -73,6 +73,9 @@ public:
     bool addDictionaryLater(const DictionaryEntry& entry);
     // Starts loading the deferred dictionaries on their threads; nobody waits.
     void loadDictionaries();
+    // Lets Hunspell's copy of every loaded dictionary go: they are deferred again, read anew when next
+    // needed. The list, the user dictionary, ignored words and options stay.
+    void unloadDictionaries();
     int dictionaryCount() const { return int(m_dicts.size()); }
     DictionaryEntry dictionary(int index) const { return m_dicts.at(index).entry; }
     State dictionaryState(int index) const { return m_dicts.at(index).state; }

@@ -244,6 +244,34 @@ TEST_F(SpellEngineTest, EveryOtherQueryWaitsForAPairPutOff) {
     }
 }
 
+TEST_F(SpellEngineTest, AnUnloadedDictionaryIsReadAgainWithTheSessionsWordsKept) {
+    SpellEngine e;
+    e.setUserDictionary(dir.filePath(QStringLiteral("User.dic")));
+    loadTiny(e); // loaded at once, not put off
+    ASSERT_TRUE(e.addWord("blorp"));
+    e.ignoreAll("zork");
+    e.unloadDictionaries();
+    EXPECT_EQ(e.dictionaryState(0), SpellEngine::State::Deferred);
+    EXPECT_TRUE(e.isConfirmed(0));
+    EXPECT_FALSE(e.isLoading());
+    // Checking waits for it again.
+    EXPECT_EQ(marked(e, "teh blorp zork Blorp cats"), QStringList{"teh"});
+    EXPECT_EQ(e.dictionaryState(0), SpellEngine::State::Loaded);
+    EXPECT_TRUE(e.suggestions("quikc").contains("quick"));
+
+    // Let go and read again before the waited-for load's own end has come round: that late end
+    // leaves the new load alone.
+    e.unloadDictionaries();
+    QSignalSpy failed(&e, &SpellEngine::dictionaryFailed);
+    QSignalSpy loaded(&e, &SpellEngine::dictionaryLoaded);
+    e.loadDictionaries();
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(failed.count(), 0);
+    ASSERT_EQ(e.dictionaryCount(), 1);
+    EXPECT_EQ(e.dictionaryState(0), SpellEngine::State::Loaded);
+    EXPECT_EQ(marked(e, "teh"), QStringList{"teh"});
+}
+
 TEST_F(SpellEngineTest, ADamagedPairPutOffIsRefusedAtOnceAndReportedLater) {
     QFile nocount(dir.filePath("nocount.dic"));
     ASSERT_TRUE(nocount.open(QIODevice::WriteOnly));
