@@ -184,13 +184,17 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
         m_byId.resize(slot + 1, nullptr);
     m_byId[slot] = event;
     m_events.push_back(std::move(owned));
-    timesChanged(event);
+    if (m_gathering)
+        addSpan(event, m_gathered);
+    else
+        timesChanged(event);
     if (onEventInserted)
         onEventInserted(*event);
     changed();
 }
 
 void SchedulerStorage::removeStored(SchedulerEvent* event) {
+    stopGathering();
     if (SchedulerEvent* p = event->stored().patternLink) {
         if (auto& list = p->stored().exceptions)
             list->erase(std::remove(list->begin(), list->end(), event), list->end());
@@ -257,6 +261,8 @@ bool SchedulerStorage::deleteOccurrence(SchedulerEvent* occurrence) {
 
 void SchedulerStorage::clear() {
     m_index = TimeIndex();
+    m_gathered = TimeIndex();
+    m_gathering = true;
     m_dayIndex = DayIndex();
     m_recent.clear();
     m_events.clear();
@@ -463,8 +469,10 @@ void findOverlapping(const std::vector<S>& spans, const std::vector<double>& max
 } // namespace
 
 void SchedulerStorage::timesChanged(SchedulerEvent* event) {
-    if (!m_index.valid)
+    if (!m_index.valid) {
+        stopGathering(); // its gathered span is out of date
         return;
+    }
     unindex(event);
     if (!event->stored().inRecent) {
         event->stored().inRecent = true;
@@ -494,10 +502,11 @@ void SchedulerStorage::unindex(SchedulerEvent* event) const {
     if (slot < 0 || !m_index.valid)
         return;
     stored.indexSlot = -1;
-    Span& span = m_index.spans[std::size_t(slot)];
+    const std::size_t place = m_index.place[std::size_t(slot)];
+    Span& span = m_index.spans[place];
     span.event = nullptr;
     span.end = kNoEnd;
-    updateLeaf(std::size_t(slot) / kSpansPerLeaf);
+    updateLeaf(place / kSpansPerLeaf);
 }
 
 void SchedulerStorage::prepareIndex() const {
@@ -505,37 +514,59 @@ void SchedulerStorage::prepareIndex() const {
         buildIndex();
 }
 
+void SchedulerStorage::addSpan(SchedulerEvent* e, TimeIndex& into) {
+    const quint32 added = quint32(into.spans.size());
+    switch (e->eventType()) {
+    case EventType::None:
+    case EventType::Custom:
+        into.spans.push_back({e->start(), std::max(e->start(), e->finish()), e, -1, added});
+        break;
+    case EventType::Pattern: {
+        OccurrenceCalculator calc = e->calculator();
+        if (!calc.isValidPattern())
+            return;
+        into.spans.push_back({e->start(), seriesEnd(*e, calc), e, int(into.calculators.size()), added});
+        into.calculators.push_back(std::move(calc));
+        break;
+    }
+    default:
+        return;
+    }
+    e->stored().indexSlot = int(added);
+}
+
+void SchedulerStorage::stopGathering() const {
+    if (!m_gathering)
+        return;
+    m_gathering = false;
+    m_gathered = TimeIndex();
+}
+
 void SchedulerStorage::buildIndex() const {
     TimeIndex& x = m_index;
-    x = TimeIndex();
     m_dayIndex = DayIndex(); // points into the spans
-    m_recent.clear();
-    x.spans.reserve(m_events.size());
-    for (const auto& owned : m_events) {
-        SchedulerEvent* e = owned.get();
-        SchedulerEvent::Stored& stored = e->stored();
-        stored.indexSlot = -1;
-        stored.inRecent = false;
-        switch (e->eventType()) {
-        case EventType::None:
-        case EventType::Custom:
-            x.spans.push_back({e->start(), std::max(e->start(), e->finish()), e, -1});
-            break;
-        case EventType::Pattern: {
-            OccurrenceCalculator calc = e->calculator();
-            if (!calc.isValidPattern())
-                break;
-            x.spans.push_back({e->start(), seriesEnd(*e, calc), e, int(x.calculators.size())});
-            x.calculators.push_back(std::move(calc));
-            break;
-        }
-        default:
-            break;
+    if (m_gathering) {
+        // Every stored event was gathered as it came, none has changed since, and none is in m_recent.
+        x = std::move(m_gathered);
+        stopGathering();
+    } else {
+        x = TimeIndex();
+        m_recent.clear();
+        x.spans.reserve(m_events.size());
+        for (const auto& owned : m_events) {
+            SchedulerEvent* e = owned.get();
+            SchedulerEvent::Stored& stored = e->stored();
+            stored.indexSlot = -1;
+            stored.inRecent = false;
+            addSpan(e, x);
         }
     }
     std::sort(x.spans.begin(), x.spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    // The events keep the number their span was added under: written while each event was at
+    // hand, not now in sorted order, when every write would miss the cache.
+    x.place.resize(x.spans.size());
     for (std::size_t i = 0; i < x.spans.size(); ++i)
-        x.spans[i].event->stored().indexSlot = int(i);
+        x.place[x.spans[i].added] = quint32(i);
     x.leaves = buildMaxEnd(x.spans, x.maxEnd);
     x.valid = true;
     // The hits of a query that spans everything: no growing on the first query.
@@ -583,7 +614,7 @@ void SchedulerStorage::expand(double start, double finish, const Emit& out) cons
     for (SchedulerEvent* e : m_recent) {
         const EventType t = e->eventType();
         if (t == EventType::None || t == EventType::Custom || t == EventType::Pattern)
-            m_recentSpans.push_back({e->start(), e->finish(), e, -1});
+            m_recentSpans.push_back({e->start(), e->finish(), e, -1, 0});
     }
     for (const Span& s : m_recentSpans)
         hit(s);

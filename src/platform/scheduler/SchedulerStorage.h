@@ -150,9 +150,11 @@ private:
         double end;            // kNoEnd once the event changed or went
         SchedulerEvent* event; // nullptr once the event changed or went
         int series;            // index into m_calculators, -1 for single events
+        quint32 added;         // the span's number before the sort, which its event keeps
     };
     struct TimeIndex {
         std::vector<Span> spans;
+        std::vector<quint32> place; // by the number a span was added under: its place in spans
         std::vector<double> maxEnd; // implicit binary tree, leaves (a few spans each) from `leaves` on
         std::size_t leaves = 0;
         std::vector<OccurrenceCalculator> calculators;
@@ -160,6 +162,13 @@ private:
     };
     void updateLeaf(std::size_t leaf) const;
     mutable TimeIndex m_index;
+    // The spans of the events posted since the storage was last empty, gathered as they come
+    // until the index is first built, so that a bulk load leaves buildIndex little to do. A change
+    // to one of them, or a removal, stops the gathering: the index is then built the usual way.
+    mutable TimeIndex m_gathered;
+    mutable bool m_gathering = true;
+    static void addSpan(SchedulerEvent* e, TimeIndex& into);
+    void stopGathering() const;
 
     // For the first copies of each day: series whose occurrences stay within their day, by the
     // days they can fall on (any day, a weekday, a day of the month), each list by time of day and

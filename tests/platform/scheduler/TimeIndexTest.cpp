@@ -332,6 +332,57 @@ TEST_F(TimeIndexTest, EachDaysFirstCopiesMatchAPlainVisitAfterEntriesChangeAndGo
     EXPECT_EQ(visited, 0);
 }
 
+// The index takes the spans of events as they join an empty storage; whatever happens to them
+// before the first query must show in it as it would in one built afterwards.
+TEST_F(TimeIndexTest, ChangesBeforeTheFirstQueryShowInIt) {
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"none", [] {}},
+        {"an entry moved",
+         [&] {
+             SchedulerEvent* e = storage.event(3);
+             e->setStart(at(2025, 9, 10, 7));
+             e->setFinish(at(2025, 9, 10, 9));
+             e->post();
+         }},
+        {"the last entry moved right after it joined",
+         [&] {
+             SchedulerEvent* e = single(at(2025, 9, 10, 6), at(2025, 9, 10, 7));
+             e->setStart(at(2024, 5, 6, 6));
+             e->setFinish(at(2024, 5, 6, 7));
+         }},
+        {"a series cut short",
+         [&] {
+             weekly->beginEditing();
+             weekly->recurrenceInfo().count = 3;
+             weekly->post();
+         }},
+        {"a series turned into a single entry", [&] { weekdays->setEventType(EventType::None); }},
+        {"a series deleted", [&] { storage.deleteEvent(daily); }},
+        {"an occurrence deleted", [&] { except(weekdays, 180, EventType::Exception); }},
+        {"an edit taken back",
+         [&] {
+             storage.event(5)->beginEditing();
+             storage.event(5)->setFinish(at(2023, 1, 2));
+             storage.event(5)->cancel();
+         }},
+        {"everything cleared and loaded again",
+         [&] {
+             storage.clear();
+             fill();
+             crowd();
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        storage.clear();
+        fill();
+        crowd();
+        change();
+        compareAll();
+        compareDays();
+    }
+}
+
 TEST_F(TimeIndexTest, DisplayCopiesReadTheirSourceAndKeepTheirOwnChanges) {
     SchedulerEvent* s = series(at(2024, 5, 6, 9), 1, RecurrenceKind::Daily, 5);
     s->setCaption("series");
