@@ -3,18 +3,68 @@
 #include "platform/scheduler/SchedulerStorage.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 namespace qv {
 
+namespace {
+// The saved values of the events being edited, by event.
+std::mutex savedMutex;
+std::unordered_map<const void*, void*>& savedTable() {
+    static auto* table = new std::unordered_map<const void*, void*>; // events may outlive statics
+    return *table;
+}
+} // namespace
+
 SchedulerEvent::~SchedulerEvent() {
     // A large calendar holds many of them, and display copies come by the hundred thousand.
-    static_assert(sizeof(void*) != 8 || (sizeof(SchedulerEvent) <= 48 && sizeof(Slot) <= 168));
+    static_assert(sizeof(void*) != 8 || (sizeof(SchedulerEvent) <= 40 && sizeof(Slot) <= 144));
+    dropSaved();
     if (m_copyOf & kOwnsBody)
         delete m_body;
 }
 
+SchedulerEvent::Saved* SchedulerEvent::saved() const {
+    if (!(m_copyOf & kSaved))
+        return nullptr;
+    std::lock_guard lock(savedMutex);
+    return static_cast<Saved*>(savedTable().at(this));
+}
+
+SchedulerEvent::Saved& SchedulerEvent::keepSaved() {
+    auto* saved = new Saved{m_times, bodyRef()};
+    {
+        std::lock_guard lock(savedMutex);
+        savedTable()[this] = saved;
+    }
+    m_copyOf |= kSaved;
+    return *saved;
+}
+
+void SchedulerEvent::dropSaved() {
+    if (!(m_copyOf & kSaved))
+        return;
+    Saved* saved;
+    {
+        std::lock_guard lock(savedMutex);
+        auto it = savedTable().find(this);
+        saved = static_cast<Saved*>(it->second);
+        savedTable().erase(it);
+    }
+    m_copyOf &= ~kSaved;
+    delete saved;
+}
+
+bool SchedulerEvent::isEditing() const {
+    const Saved* s = saved();
+    return s && s->depth > 0;
+}
+
 SchedulerEvent::Body& SchedulerEvent::body() {
-    if (m_copyOf && !(m_copyOf & kOwnsBody)) {
+    if (!isDisplayCopy())
+        return reinterpret_cast<Slot*>(this)->body;
+    if (!(m_copyOf & kOwnsBody)) {
         m_body = new Body(*m_body);
         m_copyOf |= kOwnsBody;
     }
@@ -22,13 +72,13 @@ SchedulerEvent::Body& SchedulerEvent::body() {
 }
 
 void SchedulerEvent::timesChanged() {
-    if (!m_copyOf && !stored().isNew)
-        stored().storage->timesChanged(this);
+    if (!isDisplayCopy() && !stored().isNew)
+        m_storage->timesChanged(this);
 }
 
 const std::vector<SchedulerEvent*>& SchedulerEvent::exceptions() const {
     static const std::vector<SchedulerEvent*> none;
-    if (m_copyOf)
+    if (isDisplayCopy())
         return none;
     const auto& list = stored().exceptions;
     return list ? *list : none;
@@ -38,7 +88,7 @@ QVariant SchedulerEvent::customField(const QString& name) const {
     const int i = storage()->customFieldIndex(name);
     if (i < 0)
         return {};
-    return m_body->custom.get(i);
+    return bodyRef().custom.get(i);
 }
 
 void SchedulerEvent::setCustomField(const QString& name, const QVariant& value) {
@@ -55,7 +105,7 @@ SchedulerEvent* SchedulerEvent::pattern() const {
 }
 
 OccurrenceCalculator SchedulerEvent::calculator() const {
-    return OccurrenceCalculator(recurrenceInfo(), m_times.start, m_times.finish, m_body->allDay);
+    return OccurrenceCalculator(recurrenceInfo(), m_times.start, m_times.finish, bodyRef().allDay);
 }
 
 RecurrenceValidStatus SchedulerEvent::validStatus() const {
@@ -63,62 +113,48 @@ RecurrenceValidStatus SchedulerEvent::validStatus() const {
 }
 
 void SchedulerEvent::beginEditing() {
-    if (!m_saved)
-        m_saved = std::make_unique<Saved>(Saved{m_times, *m_body});
-    ++m_saved->depth;
+    Saved* s = saved();
+    if (!s)
+        s = &keepSaved();
+    ++s->depth;
 }
 
 void SchedulerEvent::endEditing() {
-    if (m_saved && m_saved->depth > 0)
-        --m_saved->depth;
+    Saved* s = saved();
+    if (s && s->depth > 0)
+        --s->depth;
 }
 
 void SchedulerEvent::post() {
-    if (m_saved)
-        m_saved->depth = 0;
-    if (m_copyOf)
+    if (Saved* s = saved())
+        s->depth = 0;
+    if (isDisplayCopy())
         return; // display copies are not stored
-    SchedulerStorage* storage = stored().storage;
+    SchedulerStorage* storage = m_storage;
     if (stored().isNew) {
-        m_saved.reset();
+        dropSaved();
         storage->postEvent(this);
         return;
     }
     bool accepted = true;
     if (storage->onEventModified)
         accepted = storage->onEventModified(*this);
-    if (!accepted && m_saved) {
-        m_times = m_saved->times;
-        body() = m_saved->body;
+    if (Saved* s = saved(); !accepted && s) {
+        m_times = s->times;
+        body() = s->body;
     }
-    m_saved.reset();
+    dropSaved();
     storage->timesChanged(this);
     storage->changed();
 }
 
 void SchedulerEvent::cancel() {
-    if (m_saved) {
-        m_times = m_saved->times;
-        body() = m_saved->body;
+    if (Saved* s = saved()) {
+        m_times = s->times;
+        body() = s->body;
         timesChanged();
     }
-    m_saved.reset();
-}
-
-const RecurrenceInfo& RecurrenceBox::defaults() {
-    static const RecurrenceInfo info;
-    return info;
-}
-
-RecurrenceInfo& RecurrenceBox::edit() {
-    if (!m_shared) {
-        m_shared = new Shared;
-    } else if (m_shared->refs.load(std::memory_order_acquire) > 1) {
-        Shared* own = new Shared{m_shared->info};
-        release();
-        m_shared = own;
-    }
-    return m_shared->info;
+    dropSaved();
 }
 
 void IdText::drop() {

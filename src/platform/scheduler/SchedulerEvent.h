@@ -65,13 +65,13 @@ private:
     quintptr m_value = 0;
 };
 
-// Recurrence values that only a series and its changed occurrences carry; other events read the
-// defaults. Copies share the values until one of them changes them.
-class RecurrenceBox {
+// Values that only a few events carry; the others read the defaults. Copies share the values
+// until one of them changes them.
+template <typename T> class SharedBox {
 public:
-    RecurrenceBox() = default;
-    RecurrenceBox(const RecurrenceBox& other) : m_shared(other.m_shared) { retain(); }
-    RecurrenceBox& operator=(const RecurrenceBox& other) {
+    SharedBox() = default;
+    SharedBox(const SharedBox& other) : m_shared(other.m_shared) { retain(); }
+    SharedBox& operator=(const SharedBox& other) {
         if (m_shared != other.m_shared) {
             release();
             m_shared = other.m_shared;
@@ -79,16 +79,28 @@ public:
         }
         return *this;
     }
-    ~RecurrenceBox() { release(); }
-    const RecurrenceInfo& get() const { return m_shared ? m_shared->info : defaults(); }
-    RecurrenceInfo& edit();
+    ~SharedBox() { release(); }
+    const T& get() const { return m_shared ? m_shared->value : defaults(); }
+    T& edit() {
+        if (!m_shared) {
+            m_shared = new Shared;
+        } else if (m_shared->refs.load(std::memory_order_acquire) > 1) {
+            Shared* own = new Shared{m_shared->value};
+            release();
+            m_shared = own;
+        }
+        return m_shared->value;
+    }
 
 private:
     struct Shared {
-        RecurrenceInfo info;
+        T value;
         std::atomic<int> refs{1};
     };
-    static const RecurrenceInfo& defaults();
+    static const T& defaults() {
+        static const T value;
+        return value;
+    }
     void retain() {
         if (m_shared)
             m_shared->refs.fetch_add(1, std::memory_order_relaxed);
@@ -111,9 +123,9 @@ public:
     ~SchedulerEvent();
 
     int id() const { return stored().id; }
-    SchedulerStorage* storage() const { return stored().storage; }
+    SchedulerStorage* storage() const { return source()->m_storage; }
 
-    QString caption() const { return m_body->caption; }
+    QString caption() const { return bodyRef().caption; }
     void setCaption(const QString& caption) { body().caption = caption; }
     double start() const { return m_times.start; }
     void setStart(double start) {
@@ -126,9 +138,9 @@ public:
         timesChanged();
     }
     double duration() const { return m_times.finish - m_times.start; }
-    bool allDay() const { return m_body->allDay; }
+    bool allDay() const { return bodyRef().allDay; }
     void setAllDay(bool allDay) { body().allDay = allDay; }
-    int state() const { return m_body->state; }
+    int state() const { return bodyRef().state; }
     void setState(int state) { body().state = qint16(state); }
     EventType eventType() const { return m_times.type; }
     void setEventType(EventType type) {
@@ -138,37 +150,37 @@ public:
     bool isRecurring() const { return m_times.type != EventType::None; }
     RecurrenceInfo& recurrenceInfo() {
         timesChanged();
-        return body().recurrence.edit();
+        return body().extras.edit().recurrence;
     }
-    const RecurrenceInfo& recurrenceInfo() const { return m_body->recurrence.get(); }
+    const RecurrenceInfo& recurrenceInfo() const { return bodyRef().extras.get().recurrence; }
     int recurrenceIndex() const { return m_times.recurrenceIndex; }
     void setRecurrenceIndex(int index) { m_times.recurrenceIndex = index; }
     // Storage ID of the series, for changed and deleted occurrences; 0 otherwise.
     int parentId() const { return stored().parentId; }
-    QString resourceId() const { return m_body->resourceId.get(); }
+    QString resourceId() const { return bodyRef().resourceId.get(); }
     void setResourceId(const QString& id) { body().resourceId.set(id); }
     void setResourceId(qint64 id) { body().resourceId.set(id); }
     // resourceId() == id without building the text, for loops over many events.
-    bool hasResourceId(const QString& id) const { return m_body->resourceId.equals(id); }
-    bool reminder() const { return m_body->reminder; }
-    void setReminder(bool on) { body().reminder = on; }
-    double reminderDate() const { return m_body->reminderDate; }
-    void setReminderDate(double date) { body().reminderDate = date; }
-    int reminderMinutesBeforeStart() const { return m_body->reminderMinutes; }
-    void setReminderMinutesBeforeStart(int minutes) { body().reminderMinutes = minutes; }
+    bool hasResourceId(const QString& id) const { return bodyRef().resourceId.equals(id); }
+    bool reminder() const { return bodyRef().extras.get().reminder; }
+    void setReminder(bool on) { setExtra(&Extras::reminder, on); }
+    double reminderDate() const { return bodyRef().extras.get().reminderDate; }
+    void setReminderDate(double date) { setExtra(&Extras::reminderDate, date); }
+    int reminderMinutesBeforeStart() const { return bodyRef().extras.get().reminderMinutes; }
+    void setReminderMinutesBeforeStart(int minutes) { setExtra(&Extras::reminderMinutes, minutes); }
 
     // Custom fields are declared by the storage; unknown names read as invalid and are not set.
     QVariant customField(const QString& name) const;
     void setCustomField(const QString& name, const QVariant& value);
     // By the index SchedulerStorage::customFieldIndex gives, for loops over many events.
-    QVariant customField(int index) const { return m_body->custom.get(index); }
+    QVariant customField(int index) const { return bodyRef().custom.get(index); }
     void setCustomField(int index, const QVariant& value) { body().custom.set(index, value); }
 
     // Display copies: the stored event behind the copy (the series for an occurrence) and the series.
-    SchedulerEvent* source() const { return m_copyOf ? copied() : const_cast<SchedulerEvent*>(this); }
+    SchedulerEvent* source() const { return isDisplayCopy() ? copied() : const_cast<SchedulerEvent*>(this); }
     SchedulerEvent* pattern() const;
-    bool isDisplayCopy() const { return m_copyOf != 0; }
-    bool isNew() const { return !m_copyOf && stored().isNew; }
+    bool isDisplayCopy() const { return (m_copyOf & ~kFlags) != 0; }
+    bool isNew() const { return !isDisplayCopy() && stored().isNew; }
 
     // The changed and deleted occurrences of a series; a display copy has none of its own.
     const std::vector<SchedulerEvent*>& exceptions() const;
@@ -178,7 +190,7 @@ public:
 
     void beginEditing();
     void endEditing();
-    bool isEditing() const { return m_saved && m_saved->depth > 0; }
+    bool isEditing() const;
     // Hands the change to the storage: a new event joins it, a stored one tells the storage it changed.
     void post();
     // Takes back the changes since beginEditing() and ends the editing.
@@ -195,16 +207,20 @@ private:
     };
     // What an occurrence shares with its series. A display copy reads its source's until a setter
     // gives it a copy of its own.
+    // What series and events with a reminder have; the rest share the defaults.
+    struct Extras {
+        RecurrenceInfo recurrence;
+        double reminderDate = 0;
+        int reminderMinutes = 15;
+        bool reminder = false;
+    };
     struct Body {
         QString caption;
-        RecurrenceBox recurrence;
+        SharedBox<Extras> extras;
         IdText resourceId;
-        double reminderDate = 0;
         CustomValues custom;
-        int reminderMinutes = 15;
         qint16 state = 0; // a handful of values
         bool allDay = false;
-        bool reminder = false;
     };
     struct Saved {
         Times times;
@@ -213,7 +229,6 @@ private:
     };
     // What only a stored event has; display copies read their source's.
     struct Stored {
-        SchedulerStorage* storage = nullptr;
         std::unique_ptr<std::vector<SchedulerEvent*>> exceptions;
         SchedulerEvent* patternLink = nullptr; // the series of a changed or deleted occurrence
         quint32 order = 0; // insertion order in the storage, kept by its queries
@@ -226,36 +241,53 @@ private:
     // A stored event lives in one of the storage's slots beside what only it has and its body.
     struct Slot;
     // A stored event, in its slot.
-    explicit SchedulerEvent(Body* body) : m_body(body) {}
+    explicit SchedulerEvent(SchedulerStorage* storage) : m_storage(storage) {}
     // A display copy of source with its own times; pattern is source for an occurrence of it, else
     // source's series.
     SchedulerEvent(SchedulerEvent* source, const Times& times, SchedulerEvent* pattern)
-        : m_body(source->m_body), m_times(times),
+        : m_body(&source->bodyRef()), m_times(times),
           m_copyOf(quintptr(source) | (pattern == source && source ? kOccurrenceOfSource : 0)) {}
     Stored& stored() const;
+    const Body& bodyRef() const;
     Body& body();
+    template <typename V> void setExtra(V Extras::*field, V value) {
+        Body& b = body();
+        if (!(b.extras.get().*field == value))
+            b.extras.edit().*field = value;
+    }
     void timesChanged();
-    // A display copy's stored event and its flags, in the pointer's low bits.
+    // What was there at beginEditing(); kept aside, since few events are ever edited.
+    Saved* saved() const;
+    Saved& keepSaved();
+    void dropSaved();
+    // A display copy's stored event, and flags in the pointer's low bits.
     static constexpr quintptr kOccurrenceOfSource = 1;
     static constexpr quintptr kOwnsBody = 2; // once a setter ran
-    static constexpr quintptr kFlags = kOccurrenceOfSource | kOwnsBody;
+    static constexpr quintptr kSaved = 4;
+    static constexpr quintptr kFlags = kOccurrenceOfSource | kOwnsBody | kSaved;
     SchedulerEvent* copied() const { return reinterpret_cast<SchedulerEvent*>(m_copyOf & ~kFlags); }
 
-    const Body* m_body;
+    union {
+        const Body* m_body;          // a display copy's
+        SchedulerStorage* m_storage; // a stored event's, whose body is in its slot
+    };
     Times m_times;
     quintptr m_copyOf = 0;
-    std::unique_ptr<Saved> m_saved; // only while editing
 };
 
 struct SchedulerEvent::Slot {
     SchedulerEvent event; // first: the slot's address is the event's
     Stored stored;
     Body body;
-    explicit Slot(SchedulerStorage* storage) : event(&body) { stored.storage = storage; }
+    explicit Slot(SchedulerStorage* storage) : event(storage) {}
 };
 
 inline SchedulerEvent::Stored& SchedulerEvent::stored() const {
     return reinterpret_cast<Slot*>(source())->stored;
+}
+
+inline const SchedulerEvent::Body& SchedulerEvent::bodyRef() const {
+    return isDisplayCopy() ? *m_body : reinterpret_cast<const Slot*>(this)->body;
 }
 
 } // namespace qv

@@ -100,7 +100,7 @@ SchedulerStorage::~SchedulerStorage() {
 
 void SchedulerStorage::SlotDeleter::operator()(SchedulerEvent* e) const {
     Slot* slot = reinterpret_cast<Slot*>(e);
-    SchedulerStorage* storage = slot->stored.storage;
+    SchedulerStorage* storage = slot->event.m_storage;
     slot->~Slot();
     storage->m_freeSlots.push_back(slot);
 }
@@ -144,7 +144,7 @@ SchedulerEvent* SchedulerStorage::createOccurrence(SchedulerEvent* pattern, doub
         (type != EventType::Custom && type != EventType::Exception))
         return nullptr;
     SchedulerEvent* e = createEvent();
-    e->body() = *pattern->m_body;
+    e->body() = pattern->bodyRef();
     e->m_times = {start, start + pattern->duration(), type, pattern->calculator().indexOf(start)};
     e->stored().patternLink = pattern;
     e->stored().parentId = pattern->id();

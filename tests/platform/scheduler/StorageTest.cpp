@@ -186,6 +186,48 @@ TEST_F(StorageTest, DisplayCopiesEditOnlyThemselvesAndNameTheirSeries) {
     EXPECT_FALSE(series->isEditing());
 }
 
+// Reminder and recurrence values start as the series' in a changed occurrence, and from then on
+// each event changes only its own.
+TEST_F(StorageTest, RemindersAndRecurrenceChangeOnlyTheirOwnEvent) {
+    SchedulerEvent* series = addSeries();
+    series->beginEditing();
+    series->setReminder(true);
+    series->setReminderDate(at(2024, 5, 6, 8));
+    series->setReminderMinutesBeforeStart(60);
+    series->post();
+    SchedulerEvent* changed = storage.createOccurrence(series, at(2024, 5, 8, 9), EventType::Custom);
+    EXPECT_TRUE(changed->reminder());
+    EXPECT_EQ(changed->reminderMinutesBeforeStart(), 60);
+    changed->setReminder(false);
+    changed->recurrenceInfo().count = 9;
+    changed->post();
+    EXPECT_TRUE(series->reminder());
+    EXPECT_EQ(series->recurrenceInfo().count, 5);
+
+    series->beginEditing();
+    series->setReminderMinutesBeforeStart(15);
+    series->setReminderDate(0);
+    series->cancel();
+    EXPECT_EQ(series->reminderMinutesBeforeStart(), 60);
+    EXPECT_DOUBLE_EQ(series->reminderDate(), at(2024, 5, 6, 8));
+    EXPECT_EQ(changed->reminderMinutesBeforeStart(), 60);
+    EXPECT_FALSE(changed->reminder());
+
+    SchedulerEventList list;
+    storage.getEvents(list, at(2024, 5, 6), at(2024, 5, 7));
+    ASSERT_EQ(list.count(), 1);
+    list.at(0)->setReminderMinutesBeforeStart(5);
+    EXPECT_EQ(list.at(0)->reminderMinutesBeforeStart(), 5);
+    EXPECT_EQ(series->reminderMinutesBeforeStart(), 60);
+    // A new event reads the defaults.
+    SchedulerEvent* plain = storage.createEvent();
+    EXPECT_FALSE(plain->reminder());
+    EXPECT_EQ(plain->reminderMinutesBeforeStart(), 15);
+    EXPECT_EQ(plain->reminderDate(), 0);
+    EXPECT_EQ(plain->recurrenceInfo(), RecurrenceInfo());
+    storage.discard(plain);
+}
+
 TEST_F(StorageTest, UpdatesReportOneChangeAtTheEnd) {
     int changes = 0;
     storage.onChanged = [&] { ++changes; };
