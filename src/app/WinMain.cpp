@@ -162,8 +162,8 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
         options->FDesktopCalendarShown = true;
         if (options->cxPageControl1->currentWidget() != options->cxTabSheet1)
             options->cxPageControl1->setCurrentWidget(options->cxTabSheet1);
-        if (options->PreviewImage->pixmap().isNull())
-            desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), 0);
+        // The preview is not drawn here: the dialog draws it afresh each time it shows, so a
+        // drawing now would cost a second composition right after the first and never be seen.
         options->CalendarAreaPB->hide();
         options->FUpdating = false;
     }

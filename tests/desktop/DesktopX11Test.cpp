@@ -498,6 +498,20 @@ TEST_F(DesktopX11, OptionsPreviewAndItsBox) {
     EXPECT_EQ(reg.readInteger(QStringLiteral("CalendarLeft")), box->x());
 }
 
+// The start leaves the preview undrawn: the dialog draws it as it shows, as a drawing asked for
+// directly would.
+TEST_F(DesktopX11, TheOptionsDialogDrawsItsPreviewAsItShows) {
+    setBackground(0, QString(), 0, qv::rgbColor(0, 0, 255));
+    calendar->UpdateDesktopWallpaper(QString(), true, false);
+    ASSERT_TRUE(OptionsFrm->PreviewImage->pixmap().isNull());
+    OptionsFrm->show();
+    const QImage shown = OptionsFrm->PreviewImage->pixmap().toImage();
+    OptionsFrm->reject();
+    ASSERT_FALSE(shown.isNull());
+    calendar->DrawOptionsPreview(QString(), 0);
+    EXPECT_EQ(OptionsFrm->PreviewImage->pixmap().toImage(), shown);
+}
+
 TEST_F(DesktopX11, AToggledWorkDayBoxTintsThePreviewAtOnce) {
     OptionsFrm->FUpdating = true; // the boxes in this fixture's Monday-first order
     for (int d = 0; d < 7; ++d)
