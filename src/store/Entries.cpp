@@ -391,6 +391,7 @@ std::size_t ReadEntries(qv::db::Connection& connection) {
     }
     // The whole calendar went through the cache once; later reads are of single rows.
     connection.releaseMemory();
+    cxSchedulerStorage1.releaseSpareSlots();
     cxSchedulerStorage1.prepareIndex();
     // The views open on the weeks around today: their copies' memory can be made ready before the
     // first query.

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace qv {
 
@@ -507,6 +508,18 @@ void SchedulerStorage::unindex(SchedulerEvent* event) const {
     span.event = nullptr;
     span.end = kNoEnd;
     updateLeaf(place / kSpansPerLeaf);
+}
+
+void SchedulerStorage::releaseSpareSlots() {
+    if (m_slotBlocks.empty() || !m_slotBlocks.back().huge)
+        return; // small blocks share their pages with other allocations
+    const SlotBlock& b = m_slotBlocks.back();
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t from = (m_slotsUsed * sizeof(Slot) + page - 1) / page * page;
+    const std::size_t size = b.capacity * sizeof(Slot);
+    // Never-used slots hold nothing: their pages may come back zeroed.
+    if (from < size)
+        madvise(b.memory + from, size - from, MADV_DONTNEED);
 }
 
 void SchedulerStorage::prepareIndex() const {

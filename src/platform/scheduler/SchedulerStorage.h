@@ -110,6 +110,9 @@ public:
     // Builds the time index now unless it is ready, so that a bulk load pays for it instead of
     // the first query after it.
     void prepareIndex() const;
+    // Gives back the memory of the slots a bulk load left unused at the end of its last block;
+    // it comes back as events are added.
+    void releaseSpareSlots();
     // For each day of [firstDay, firstDay + days) (date serials' day numbers), its first perDay
     // copies by start to the millisecond, ties in storage order: visit(day, copy) with day counted
     // from 0, days in order. A copy is on a day when it starts no later than the day's last

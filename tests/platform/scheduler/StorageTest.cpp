@@ -240,6 +240,42 @@ TEST_F(StorageTest, UpdatesReportOneChangeAtTheEnd) {
     EXPECT_EQ(changes, 1);
 }
 
+// Slots given back after a load come back as events are added, empty, and events in them keep
+// what they are given; a clear and a second load use the freed slots first.
+TEST(StorageSlots, EventsAddedAfterSpareSlotsWentBackKeepTheirValues) {
+    SchedulerStorage storage;
+    auto add = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            SchedulerEvent* e = storage.createEvent();
+            e->setCaption(QString::number(i));
+            e->setStart(i);
+            e->setFinish(i + 0.5);
+            e->setResourceId(qint64(i));
+            e->post();
+        }
+    };
+    auto check = [&](int count) {
+        ASSERT_EQ(storage.eventCount(), count);
+        for (int i = 0; i < count; ++i) {
+            const SchedulerEvent* e = storage.event(i);
+            ASSERT_EQ(e->caption(), QString::number(i));
+            ASSERT_EQ(e->start(), i);
+            ASSERT_EQ(e->finish(), i + 0.5);
+            ASSERT_TRUE(e->hasResourceId(QString::number(i)));
+            ASSERT_FALSE(e->reminder());
+            ASSERT_EQ(e->eventType(), EventType::None);
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        storage.clear();
+        add(0, 7000); // past the small blocks, into a large one
+        storage.releaseSpareSlots();
+        add(7000, 12000);
+        storage.releaseSpareSlots();
+        check(12000);
+    }
+}
+
 } // namespace
 
 namespace {
