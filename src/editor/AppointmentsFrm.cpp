@@ -117,9 +117,12 @@ void TAppointmentsFrm::FormCreate() {
     cxPageControl1->setCurrentIndex(0);
     m_lastTab = 0;
 
-    cxDateEdit1->setDisplayFormat(dateTimeFormat());
-    cxDateEdit2->setDisplayFormat(dateTimeFormat());
+    const QString format = dateTimeFormat();
     for (QDateTimeEdit* d : {cxDateEdit1, cxDateEdit2}) {
+        // The field starts in the locale's short format, most often this very one; setting it
+        // again would parse and redraw the field for nothing.
+        if (d->displayFormat() != format)
+            d->setDisplayFormat(format);
         d->setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0)));
         d->setTimeSpec(Qt::LocalTime);
     }

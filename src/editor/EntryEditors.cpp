@@ -180,7 +180,10 @@ void TEntryEditors::OpenNewEntryEditor(const QDate& day) {
     auto* f = new TAppointmentsFrm;
     add(f);
     f->FLoading = true;
-    f->cxCheckBox1->setChecked(true);
+    {
+        const QSignalBlocker quiet(f->cxCheckBox1); // ShowDates puts the fields in the all-day form
+        f->cxCheckBox1->setChecked(true);
+    }
     f->FStart = f->FFinish = qv::toDateSerial(day);
     f->ShowDates(f->FStart, f->FFinish);
     f->cxTextEdit1->clear();
@@ -248,7 +251,12 @@ void TEntryEditors::OpenEntryEditor(SchedulerEvent* event) {
         f->cxButton5->setEnabled(false);
     }
     f->cxTextEdit1->setText(shown->caption());
-    f->cxCheckBox1->setChecked(shown->allDay());
+    {
+        // ShowDates below puts the fields in the all-day form; the box's own handler would
+        // reformat and set them once more first.
+        const QSignalBlocker quiet(f->cxCheckBox1);
+        f->cxCheckBox1->setChecked(shown->allDay());
+    }
     f->FStart = shown->start();
     f->FFinish = shown->allDay() ? shown->finish() - 1.0 : shown->finish();
     f->ShowDates(f->FStart, f->FFinish);
