@@ -56,15 +56,8 @@ QByteArray encodeJpeg(const QImage& image) {
 
 int convertPicturesToJpeg(QTextDocument* doc) {
     PictureStore* store = PictureStore::of(doc);
-    QStringList done;
     int changed = 0;
-    for (int pos : picturePositions(doc)) {
-        QTextCursor c(doc);
-        c.setPosition(pos + 1);
-        const QString id = c.charFormat().toImageFormat().name();
-        if (done.contains(id))
-            continue;
-        done << id;
+    for (const QString& id : pictureNames(doc)) {
         const Picture* p = store->get(id);
         // A placeholder stands for bytes we cannot draw; converting it would lose them.
         if (!p || p->placeholder || p->format == "jpeg" || p->format == "gif" || p->format == "png")

@@ -901,13 +901,9 @@ QByteArray writeNoteStream(const QTextDocument* doc) {
     const DocumentBackground bg = documentBackground(doc);
     if (!bg.pictureId.isEmpty())
         used << bg.pictureId;
-    for (int pos : picturePositions(doc)) {
-        QTextCursor c(const_cast<QTextDocument*>(doc));
-        c.setPosition(pos + 1);
-        const QString id = c.charFormat().toImageFormat().name();
+    for (const QString& id : pictureNames(doc))
         if (!used.contains(id))
             used << id;
-    }
     const PictureStore* store = PictureStore::find(doc);
     QList<const Picture*> pics;
     QStringList ids;

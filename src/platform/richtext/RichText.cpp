@@ -464,6 +464,21 @@ QList<int> picturePositions(const QTextDocument* doc) {
     return out;
 }
 
+QStringList pictureNames(const QTextDocument* doc) {
+    QStringList out;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QString name = f.toImageFormat().name();
+            if (!out.contains(name))
+                out << name;
+        }
+    }
+    return out;
+}
+
 // ---- Document background -----------------------------------------------------------------------------
 
 DocumentBackground documentBackground(const QTextDocument* doc) {

@@ -214,6 +214,9 @@ bool setPictureDisplaySize(QTextDocument* doc, int position, QSize size);
 bool setPictureAlign(QTextDocument* doc, int position, PictureAlign align);
 // Positions of all picture characters, tables and nested tables included.
 QList<int> picturePositions(const QTextDocument* doc);
+// The names of the pictures the text shows, each once, in order of first use. Read from the text
+// alone: nothing of the document gets laid out for it, as a cursor placed there would have.
+QStringList pictureNames(const QTextDocument* doc);
 
 // ---- Document background -----------------------------------------------------------------------------
 struct DocumentBackground {

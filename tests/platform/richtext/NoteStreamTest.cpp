@@ -62,6 +62,31 @@ TEST(NoteStream, KeepsPictureBytesAndFormat) {
     EXPECT_EQ(p->image.size(), QSize(33, 17));
 }
 
+TEST(NoteStream, WritingALongNoteLaysOutNoneOfIt) {
+    // Pictures at the end, one of them twice and one in a table: each is written once.
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    for (int i = 0; i < 400; ++i)
+        c.insertText(QStringLiteral("Paragraph %1, long enough to wrap in a narrow note.\n").arg(i));
+    const QByteArray a = encodedPicture("PNG", {8, 8}), b = encodedPicture("PNG", {9, 9});
+    ASSERT_TRUE(insertPicture(c, a));
+    insertTable(c, 1, 1);
+    ASSERT_TRUE(insertPicture(c, b));
+    c.movePosition(QTextCursor::End);
+    ASSERT_TRUE(insertPicture(c, a, {}, PictureAlign::Baseline, QStringLiteral("again")));
+    const QByteArray stream = writeNoteStream(&doc);
+
+    QTextDocument note;
+    note.documentLayout();
+    note.setPageSize(QSizeF(0, 0));
+    ASSERT_TRUE(readNoteStream(&note, stream));
+    note.setTextWidth(200); // laid out from the start, a step at a time
+    ASSERT_EQ(note.lastBlock().layout()->lineCount(), 0);
+    EXPECT_EQ(pictureNames(&note).size(), 2);
+    EXPECT_EQ(writeNoteStream(&note), stream);
+    EXPECT_EQ(note.lastBlock().layout()->lineCount(), 0);
+}
+
 TEST(NoteStream, EmptyAndTableFirstDocumentsRoundTrip) {
     QTextDocument empty;
     QTextDocument back;
