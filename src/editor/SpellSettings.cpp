@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcSpellSettings, "qv.spell")
 
@@ -210,8 +211,9 @@ void LoadSpellDictionaries() {
         addShipped("ru_RU.dic", "ru_RU.aff", 1049);
     if (TAutoCorrect* ac = autoCorrectOf(checker))
         loadLists(*ac);
+    // From the event loop: the start's first wallpaper does not wait for the files to be written.
     if (listChanged)
-        SaveSpellDictionaries();
+        QTimer::singleShot(0, checker, [] { SaveSpellDictionaries(); });
 }
 
 void SaveSpellDictionaries() {

@@ -153,7 +153,8 @@ TEST_F(SpellingTest, TheDictionaryIsReadOnlyOnceANoteEditorOpens) {
     // Listed and written at start, read by Hunspell only when there is something to check.
     ASSERT_EQ(engine().dictionaryCount(), 1);
     EXPECT_EQ(engine().dictionaryState(0), qv::SpellEngine::State::Deferred);
-    EXPECT_EQ(stored().size(), 1);
+    ASSERT_TRUE(qv::test::waitFor([this] { return stored().size() == 1; }));
+    EXPECT_EQ(engine().dictionaryState(0), qv::SpellEngine::State::Deferred);
     openEditors();
     EXPECT_NE(engine().dictionaryState(0), qv::SpellEngine::State::Deferred);
     // Typed before it arrives, marked once it has.
