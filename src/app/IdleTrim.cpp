@@ -35,10 +35,6 @@ qint64 IdleTrim::residentBytes() {
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
-qint64 IdleTrim::freeHeapBytes() {
-    return qint64(mallinfo2().fordblks);
-}
-
 void IdleTrim::busy() {
     // The loop waits again after some work: wait for it to stay quiet. Our own wake-up is no work.
     if (std::exchange(m_ownWakeup, false))
@@ -50,14 +46,11 @@ void IdleTrim::quiet() {
     m_ownWakeup = true;
     if (DesktopServices* d = desktop())
         d->ReleaseIdleMemory();
-    // Grown since the last trim, or freed what was resident then (a dictionary let go, a closed
-    // window): either leaves pages glibc keeps for itself.
-    if (residentBytes() < m_after + kWorthTrimming && freeHeapBytes() < m_freeAfter + kWorthTrimming)
+    if (residentBytes() < m_after + kWorthTrimming)
         return;
     malloc_trim(0);
     ++m_trims;
     m_after = residentBytes();
-    m_freeAfter = freeHeapBytes();
 }
 
 } // namespace qv::app

@@ -6,8 +6,8 @@
 namespace qv::app {
 
 // Hands freed heap memory back to the system once the event loop has been quiet for a moment
-// and the process grew, or freed a good deal, since the last time: a month switch, a loading
-// thread or a closed window leave freed pages behind that glibc keeps for itself.
+// and the process grew since the last time: a month switch, a loading thread or a dialog leave
+// freed pages behind that glibc keeps for itself.
 class IdleTrim : public QObject {
 public:
     explicit IdleTrim(QObject* parent = nullptr, int quietMs = 250);
@@ -15,8 +15,6 @@ public:
     int trims() const { return m_trims; }
     // The process's resident size in bytes.
     static qint64 residentBytes();
-    // The bytes free in the heap, whether their pages are still resident or not.
-    static qint64 freeHeapBytes();
 
 private:
     void busy();
@@ -24,7 +22,6 @@ private:
 
     QTimer m_timer;
     qint64 m_after = 0; // resident size after the last trim
-    qint64 m_freeAfter = 0; // free heap bytes after the last trim
     bool m_ownWakeup = false;
     int m_trims = 0;
 };

@@ -80,31 +80,3 @@ TEST(IdleTrim, AQuietMomentAfterWorkReleasesAndTrimsOnlyWhatGrew) {
     EXPECT_EQ(trim.trims(), 2);
     qv::app::setDesktop(nullptr);
 }
-
-TEST(IdleTrim, MemoryFreedAfterATrimIsHandedBackAtTheNextQuietMoment) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
-#endif
-    CountingDesktop desktop;
-    qv::app::setDesktop(&desktop);
-    qv::app::IdleTrim trim(nullptr, 10);
-    // 32 MB of touched blocks, kept through a trim; pin, after them, keeps the heap's end where it is.
-    std::vector<std::unique_ptr<char[]>> blocks;
-    std::unique_ptr<char[]> pin;
-    work([&] {
-        for (int i = 0; i < 512; ++i) {
-            blocks.emplace_back(new char[64 * 1024]);
-            std::memset(blocks.back().get(), i, 64 * 1024);
-        }
-        pin.reset(new char[64 * 1024]);
-    });
-    ASSERT_TRUE(runUntil([&] { return desktop.releases == 1; }));
-    const int trims = trim.trims();
-    const qint64 kept = qv::app::IdleTrim::residentBytes();
-    // Freed without the process growing: the next quiet moment still hands the pages back.
-    work([&] { blocks.clear(); });
-    ASSERT_TRUE(runUntil([&] { return desktop.releases == 2; }));
-    EXPECT_EQ(trim.trims(), trims + 1);
-    EXPECT_LT(qv::app::IdleTrim::residentBytes(), kept - 16 * 1024 * 1024);
-    qv::app::setDesktop(nullptr);
-}
