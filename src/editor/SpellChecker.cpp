@@ -16,6 +16,8 @@
 
 #include <functional>
 
+#include <malloc.h>
+
 TSpellChecker* RvDxSpellChecker1 = nullptr;
 
 QString SpellText(const char* BuiltIn) {
@@ -114,8 +116,11 @@ void TSpellChecker::AttachEditor(qv::RichTextEditor* Editor) {
     m_engine.loadDictionaries();
     connect(Editor, &QObject::destroyed, this, [this] {
         QTimer::singleShot(0, this, [this] {
-            if (Editors().isEmpty())
-                m_engine.unloadDictionaries();
+            if (!Editors().isEmpty())
+                return;
+            m_engine.unloadDictionaries();
+            // The heap does not shrink by itself where the freed dictionary lay.
+            malloc_trim(0);
         });
     });
     Editor->installEventFilter(this);
