@@ -78,6 +78,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 TMainFrm* MainFrm = nullptr;
 
@@ -824,8 +825,15 @@ void TMainFrm::FormCreate() {
     installStorageHandlers();
     installEntryCommands();
     installWindowCommands();
-    // Opening the database has filled the grid already; fill only if that did not happen.
-    FillEntriesGrid(false);
+    // Opening the database has filled the grid already, unless the calendar was read while the
+    // start built the windows. Then a hidden window fills it once the first events are handled,
+    // after the first wallpaper, or as it shows, whichever comes first.
+    if (FDayCount == 0 && !isVisible()) {
+        m_gridFillPending = true;
+        QTimer::singleShot(0, this, [this] { fillPendingGrid(); });
+    } else {
+        FillEntriesGrid(false);
+    }
     FStarting = false;
     if (optionChecked(&TOptionsFrm::cxCheckBox31, false) && OptionsFrm &&
         qv::dateFromSerial(OptionsFrm->FLastUpdateCheck) != QDate::currentDate())
@@ -846,7 +854,13 @@ void TMainFrm::buildTray() {
     m_trayWasAvailable = QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+void TMainFrm::fillPendingGrid() {
+    if (std::exchange(m_gridFillPending, false))
+        FillEntriesGrid(false);
+}
+
 void TMainFrm::showEvent(QShowEvent* event) {
+    fillPendingGrid();
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         FormShow();

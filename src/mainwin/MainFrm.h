@@ -332,6 +332,8 @@ private:
     void selectGridRow(int row);
     std::unique_ptr<StoreViewHooks> m_storeViews;
     bool m_desktopRedrawPending = false;
+    void fillPendingGrid();
+    bool m_gridFillPending = false;
 
     QHash<QString, QAction*> m_actions;
     QActionGroup* m_styleGroup = nullptr;

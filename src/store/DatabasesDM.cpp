@@ -370,8 +370,7 @@ void TDatabasesDM::OpenDatabase(const QString& path) {
         FDatabaseFile = path;
         OpenCalendarTable();
         cxSchedulerStorage1.setRemindersActive(false);
-        if (StoreViewHooks* views = storeViews())
-            views->FillEntriesGrid(true);
+        // The grid is the main window's to fill: the start needs the wallpaper first.
         return;
     }
     if (!connect(OpenMode::Exclusive) || !ADOConnection1.isConnected())

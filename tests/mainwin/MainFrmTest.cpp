@@ -14,6 +14,9 @@
 #include "mainwin/GoToDateFrm.h"
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
+#include "platform/core/DateSerial.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/db/Database.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/BarCustomizeDialog.h"
 #include "platform/ui/DateNavigator.h"
@@ -406,6 +409,39 @@ TEST_F(MainFrmTest, EmptyGridShowsDottedRulesUntilTheRowsFillIt) {
     EXPECT_TRUE(m.cxGrid1->backgroundPicture().isNull());
     model->removeRows(0, 12);
     EXPECT_FALSE(m.FGridBackground.isNull());
+}
+
+// A calendar read while the start builds the windows: a hidden window fills its grid once the
+// first events are handled, a window that shows fills it as it shows.
+TEST_F(MainFrmTest, AGridReadAtStartFillsAfterTheFirstEventsOrAsItShows) {
+    const QString path = qv::programPath(QStringLiteral("calendar.qvd"));
+    {
+        qv::db::Connection c;
+        c.open(path, qv::db::OpenMode::Exclusive);
+        qv::db::Query add(c, QStringLiteral("INSERT INTO Calendar (Title, B_Date, End_Date, All_Day, Repeat, "
+                                            "HasException) VALUES ('Today', ?, ?, 'N', '0', 'N')"));
+        const double nine = qv::toDateSerial(QDateTime(QDate::currentDate(), QTime(9, 0)));
+        add.bindDouble(1, nine);
+        add.bindDouble(2, nine + 1.0 / 24);
+        add.exec();
+    }
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        main.reset();
+        db.reset(); // lets go of the file, which the read opens exclusively
+        db = std::make_unique<TDatabasesDM>();
+        StartStartupLoad(path);
+        TMainFrm& m = create();
+        if (shown) {
+            m.show();
+        } else {
+            EXPECT_EQ(m.cxGrid1->model()->rowCount(), 0);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(m.cxGrid1->model()->rowCount(), 1); // the same row either way
+        EXPECT_EQ(m.cxGrid1->model()->row(0).title, QStringLiteral("Today"));
+        EndStartupLoad();
+    }
 }
 
 TEST_F(MainFrmTest, LoadingTheGridLayoutSelectsAndFocusesTheFirstRow) {
