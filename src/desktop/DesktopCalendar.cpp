@@ -1,4 +1,5 @@
 #include "desktop/DesktopCalendar.h"
+#include "store/DatabasesDM.h"
 
 #include "app/BackgroundPicture.h"
 #include "desktop/PictureChanger.h"
@@ -538,6 +539,8 @@ void TDesktopCalendar::ReleaseIdleMemory() {
         return;
     // A month switch copies the backgrounds again; huge pages make that cheap.
     m_kept.out = QImage();
+    // What the store keeps for the next large read comes back within a millisecond or two.
+    ReleaseStoreIdleMemory();
     TOptionsFrm* o = OptionsFrm;
     if (o && !o->isVisible() && m_kept.valid)
         releaseBackgrounds(m_kept.primary, m_kept.secondary);

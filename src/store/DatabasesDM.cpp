@@ -538,3 +538,12 @@ void RegisterStorePart() {
     parts.endLoading = EndStartupLoad;
     qv::app::setStore(&g_storeServices);
 }
+
+void ReleaseStoreIdleMemory() {
+    qv::SchedulerEventList::releasePool();
+    if (TDatabasesDM* module = DatabasesDM) {
+        module->ADOConnection1.releaseMemory();
+        module->ADOConnectionTemplates.releaseMemory();
+        module->ADOConnectionPack.releaseMemory();
+    }
+}

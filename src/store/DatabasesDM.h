@@ -78,3 +78,6 @@ void EndStartupLoad();
 
 // Installs the database module into the program's start-up.
 void RegisterStorePart();
+// For a quiet moment: gives back what is kept only to make the next large read or query faster
+// (the display copies' spare blocks, the connections' page caches).
+void ReleaseStoreIdleMemory();

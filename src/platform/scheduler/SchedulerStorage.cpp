@@ -336,6 +336,19 @@ void SchedulerEventList::prepare(std::size_t copies) {
     }
 }
 
+void SchedulerEventList::releasePool() {
+    CopyPool& pool = CopyPool::get();
+    std::vector<std::byte*> blocks;
+    std::vector<SchedulerEvent*> items;
+    {
+        std::lock_guard lock(pool.mutex);
+        blocks.swap(pool.blocks);
+        items.swap(pool.items);
+    }
+    for (std::byte* b : blocks)
+        std::free(b);
+}
+
 void* SchedulerEventList::slot() {
     if (m_block < m_blocks.size() && m_used == m_blocks[m_block].capacity) {
         ++m_block;

@@ -30,6 +30,9 @@ public:
     // Makes memory for this many copies ready now (up to a limit), so that the first large query
     // does not pay for touching it.
     static void prepare(std::size_t copies);
+    // Gives back the memory kept for later lists, for a quiet moment: the next large list makes it
+    // again.
+    static void releasePool();
 
 private:
     friend class SchedulerStorage;

@@ -276,6 +276,43 @@ TEST(StorageSlots, EventsAddedAfterSpareSlotsWentBackKeepTheirValues) {
     }
 }
 
+// Spare copy memory given back at a quiet moment: lists alive keep theirs, later ones make more.
+TEST(StorageCopies, ListsBeforeAndAfterThePoolWentBackHoldTheSameCopies) {
+    SchedulerStorage storage;
+    constexpr int kEvents = 60000; // more than one huge block of copies
+    for (int i = 0; i < kEvents; ++i) {
+        SchedulerEvent* e = storage.createEvent();
+        e->setCaption(QString::number(i));
+        e->setStart(i);
+        e->setFinish(i + 0.5);
+        e->post();
+    }
+    auto check = [&](const SchedulerEventList& list) {
+        ASSERT_EQ(list.count(), kEvents);
+        for (int i = 0; i < kEvents; ++i) {
+            ASSERT_EQ(list.at(i)->start(), i);
+            ASSERT_EQ(list.at(i)->caption(), QString::number(i));
+        }
+    };
+    SchedulerEventList::prepare(kEvents);
+    {
+        SchedulerEventList gone;
+        storage.getEvents(gone, 0, kEvents);
+    } // its blocks join the pool
+    SchedulerEventList alive;
+    storage.getEvents(alive, 0, kEvents);
+    SchedulerEventList::releasePool();
+    check(alive);
+    SchedulerEventList later;
+    storage.getEvents(later, 0, kEvents);
+    check(later);
+    check(alive);
+    later.clear();
+    SchedulerEventList::releasePool();
+    storage.getEvents(later, 0, kEvents);
+    check(later);
+}
+
 } // namespace
 
 namespace {
