@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 namespace qv::test {
 
 // Qt starts its threads detached: one that was waited for may still be going away when main
@@ -15,6 +17,19 @@ inline void waitForOtherThreadsToEnd(int timeoutMs = 5000) {
     const QDir tasks(QStringLiteral("/proc/self/task"));
     while (tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() > 1 && clock.elapsed() < timeoutMs)
         QThread::msleep(5);
+}
+
+// A test program's main under the given application class: the application is gone, and its
+// threads with it, before the program ends.
+template <typename Application> int runAllTests(int argc, char** argv) {
+    int result = 0;
+    {
+        Application app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    waitForOtherThreadsToEnd();
+    return result;
 }
 
 } // namespace qv::test

@@ -2,15 +2,6 @@
 
 #include <QApplication>
 
-#include <gtest/gtest.h>
-
 int main(int argc, char** argv) {
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        ::testing::InitGoogleTest(&argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    qv::test::waitForOtherThreadsToEnd();
-    return result;
+    return qv::test::runAllTests<QApplication>(argc, argv);
 }

@@ -205,8 +205,6 @@ private:
         EventType type = EventType::None;
         int recurrenceIndex = -1;
     };
-    // What an occurrence shares with its series. A display copy reads its source's until a setter
-    // gives it a copy of its own.
     // What series and events with a reminder have; the rest share the defaults.
     struct Extras {
         RecurrenceInfo recurrence;
@@ -214,6 +212,8 @@ private:
         int reminderMinutes = 15;
         bool reminder = false;
     };
+    // What an occurrence shares with its series. A display copy reads its source's until a setter
+    // gives it a copy of its own.
     struct Body {
         QString caption;
         SharedBox<Extras> extras;
