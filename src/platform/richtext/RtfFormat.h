@@ -19,10 +19,11 @@ bool writeRtfFile(const QTextDocument* doc, const QString& path, QString* error 
 // RTF in, at the cursor: what writeRtf writes and what common word processors put on the clipboard.
 // Unknown control words and destinations are skipped; input that is no RTF is an error, and so is
 // input nested deeper than 100,000 groups (real files stay below a few thousand).
-// Text is decoded by \ansicpg and the fonts' charsets, double-byte code pages (932, 936, 949, 950)
-// included; footnotes are read inline in brackets after their mark; list numbers and bullets
-// (\listtext, \pntext) are read as text; pictures come from \pict, shapes (\shp) and objects' \result;
-// Windows metafiles are kept as their bytes with a placeholder and written back out.
+// Text is decoded by each font's \cpg or charset, else by \ansicpg (\mac, \pc): double-byte code
+// pages (932, 936, 949, 950, Mac Japanese) and UTF-8 included; footnotes are read inline in brackets
+// after their mark; list numbers and bullets (\listtext, \pntext) are read as text; pictures come from
+// \pict, shapes (\shp) and objects' \result; Windows metafiles are kept as their bytes with a
+// placeholder and written back out.
 bool insertRtf(QTextCursor& cursor, const QByteArray& rtf, QString* error = nullptr);
 bool readRtf(QTextDocument* doc, const QByteArray& rtf, QString* error = nullptr);
 

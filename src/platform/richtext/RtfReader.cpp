@@ -149,10 +149,8 @@ public:
                 m_pos = end;
             } else {
                 ++m_pos;
-                if (m_skipChars > 0) {
-                    --m_skipChars;
+                if (skipByte(quint8(c)))
                     continue;
-                }
                 byteChar(quint8(c));
             }
         }
@@ -193,6 +191,10 @@ private:
             m_fieldLink = parseHyperlink(m_fieldInst);
         if (closing.dest == Dest::FontTable && !m_fontName.isEmpty())
             finishFont();
+        // The default font holds from the start of the body, not only after \plain.
+        if (closing.dest == Dest::FontTable && !m_groups.empty() && m_groups.back().dest != Dest::FontTable &&
+            m_groups.back().ch.font < 0 && m_defaultFont >= 0)
+            applyFont(m_defaultFont);
     }
 
     void resetPara() { m_para = ParaState(); }
@@ -240,10 +242,8 @@ private:
         case '\\':
         case '{':
         case '}':
-            if (m_skipChars > 0) {
-                --m_skipChars;
+            if (skipByte(quint8(c)))
                 return;
-            }
             charOut(QChar(QLatin1Char(c)));
             break;
         case '~':
@@ -262,12 +262,12 @@ private:
                 bool ok = false;
                 const int v = m_d.mid(m_pos, 2).toInt(&ok, 16);
                 m_pos += 2;
-                if (m_skipChars > 0) {
-                    --m_skipChars;
-                    return;
-                }
-                if (ok)
+                if (!ok) {
+                    if (m_skipChars > 0)
+                        --m_skipChars;
+                } else if (!skipByte(quint8(v))) {
                     byteChar(quint8(v));
+                }
             }
             break;
         }
@@ -463,6 +463,7 @@ private:
         if (w == "u") {
             charOut(QChar(ushort(qint16(p))));
             m_skipChars = gr.uc;
+            m_skipTrail = 0;
             return;
         }
         if (w == "chftn") {
@@ -512,21 +513,26 @@ private:
     // ---- fonts and code pages ----
     struct Font {
         QString name;
-        int charset = 0;
+        int charset = -1; // -1: none given
+        int cpg = 0;      // \cpg: overrides the charset's code page
     };
     std::map<int, Font> m_fonts;
     int m_fontNum = -1;
-    int m_fontCharset = 0;
+    int m_fontCharset = -1;
+    int m_fontCpg = 0;
     QString m_fontName;
     void fontWord(Word w, int p) {
         if (w == "f") {
             if (!m_fontName.isEmpty())
                 finishFont();
             m_fontNum = p;
-            m_fontCharset = 0;
+            m_fontCharset = -1;
+            m_fontCpg = 0;
             m_fontName.clear();
         } else if (w == "fcharset") {
             m_fontCharset = p;
+        } else if (w == "cpg") {
+            m_fontCpg = p;
         }
     }
     void finishFont() {
@@ -534,19 +540,24 @@ private:
         if (n.endsWith(QLatin1Char(';')))
             n.chop(1);
         if (m_fontNum >= 0)
-            m_fonts[m_fontNum] = {n.trimmed(), m_fontCharset};
+            m_fonts[m_fontNum] = {n.trimmed(), m_fontCharset, m_fontCpg};
         m_cpFont = -2;
         m_fontName.clear();
     }
 
     std::map<int, std::unique_ptr<QStringDecoder>> m_decoders;
     int m_ansiCpg = 1252;
-    int m_lead = -1; // the lead byte of a double-byte character waiting for its trail
+    QByteArray m_pending; // the first bytes of a multi-byte character waiting for the rest
+    int m_pendingSize = 0;
 
     static int charsetCodePage(int charset) {
         switch (charset) {
+        case 0:
+            return 1252;
         case 77:
             return 10000;
+        case 78:
+            return 10001;
         case 128:
             return 932;
         case 129:
@@ -576,19 +587,26 @@ private:
         case 255:
             return 437;
         default:
-            return 0; // the document's code page
+            return 0; // the document's code page (1 is the default charset)
         }
     }
 
-    static bool doubleByte(int cp) { return cp == 932 || cp == 936 || cp == 949 || cp == 950; }
-    static bool leadByte(int cp, quint8 b) {
-        if (cp == 932)
-            return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-        return doubleByte(cp) && b >= 0x81 && b <= 0xFE;
+    static bool doubleByte(int cp) { return cp == 932 || cp == 936 || cp == 949 || cp == 950 || cp == 10001; }
+    // How many bytes the character that starts with b takes in code page cp.
+    static int charSize(int cp, quint8 b) {
+        if (b < 0x80)
+            return 1;
+        if (cp == 65001)
+            return b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
+        if (cp == 932 || cp == 10001)
+            return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+        return doubleByte(cp) && b >= 0x81 && b <= 0xFE ? 2 : 1;
     }
 
-    // The code page of text in the current font (-1: a symbol font, whose codes stay as they are).
-    int codePage(int charset) const {
+    // The code page of text in a font (-1: a symbol font, whose codes stay as they are).
+    int codePage(int charset, int cpg) const {
+        if (cpg > 0)
+            return cpg;
         if (charset == 2)
             return -1;
         const int cp = charsetCodePage(charset);
@@ -597,16 +615,17 @@ private:
     // Cached by font and document code page: it is asked for every byte of text.
     int m_cpFont = -2, m_cpAnsi = 0, m_cpCached = 1252;
     int currentCodePage() {
-        const int f = m_groups.back().ch.font;
+        // Text before any \f is in the default font.
+        const int f = m_groups.back().ch.font >= 0 ? m_groups.back().ch.font : m_defaultFont;
         if (f == m_cpFont && m_ansiCpg == m_cpAnsi)
             return m_cpCached;
-        int charset = 0;
+        Font font;
         if (f >= 0)
             if (auto it = m_fonts.find(f); it != m_fonts.end())
-                charset = it->second.charset;
+                font = it->second;
         m_cpFont = f;
         m_cpAnsi = m_ansiCpg;
-        m_cpCached = codePage(charset);
+        m_cpCached = codePage(font.charset, font.cpg);
         return m_cpCached;
     }
 
@@ -621,10 +640,30 @@ private:
             }
             return out;
         }
+        if (cp == 10001 && bytes.size() == 1) {
+            // Where Mac Japanese differs from Shift-JIS in single bytes.
+            switch (quint8(bytes[0])) {
+            case 0x80:
+                return QStringLiteral("\\");
+            case 0xA0:
+                return QString(QChar::Nbsp);
+            case 0xFD:
+                return QStringLiteral("\u00A9");
+            case 0xFE:
+                return QStringLiteral("\u2122");
+            case 0xFF:
+                return QStringLiteral("\u2026");
+            default:
+                break;
+            }
+        }
         auto& dec = m_decoders[cp];
         if (!dec) {
             const QByteArray name = cp == 437     ? QByteArray("IBM437")
+                                    : cp == 850   ? QByteArray("IBM850")
                                     : cp == 10000 ? QByteArray("macintosh")
+                                    : cp == 10001 ? QByteArray("Shift_JIS")
+                                    : cp == 65001 ? QByteArray("UTF-8")
                                                   : "windows-" + QByteArray::number(cp);
             dec = std::make_unique<QStringDecoder>(name.constData(), QStringConverter::Flag::Stateless);
         }
@@ -633,30 +672,61 @@ private:
         QString out = dec->decode(bytes);
         if (out.isEmpty())
             out = QChar(QChar::ReplacementCharacter);
+        // ICU gives the SUB control for a byte it cannot map; text bytes below 0x20 never get here.
+        out.replace(QChar(0x1A), QChar(QChar::ReplacementCharacter));
         return out;
     }
 
-    // A lead byte whose trail never came stands for a character that cannot be known.
+    // A character cut short by a control word or a group stands for a character that cannot be known.
     void breakLead() {
-        if (m_lead < 0)
+        if (m_pending.isEmpty())
             return;
-        m_lead = -1;
+        m_pending.clear();
         charOut(QChar(QChar::ReplacementCharacter));
     }
 
-    // A text byte in code page cp; a lead byte waits for its trail. Returns what is complete.
+    // A text byte in code page cp; the start of a multi-byte character waits for the rest. Returns what is
+    // complete.
     QString textByte(int cp, quint8 b) {
-        if (m_lead >= 0) {
-            const char pair[2] = {char(m_lead), char(b)};
-            m_lead = -1;
-            return decode(cp, QByteArrayView(pair, 2));
+        QString out;
+        if (!m_pending.isEmpty()) {
+            if (cp != 65001 || (b & 0xC0) == 0x80) {
+                m_pending.append(char(b));
+                if (m_pending.size() < m_pendingSize)
+                    return {};
+                out = decode(cp, m_pending);
+                m_pending.clear();
+                return out;
+            }
+            // UTF-8 that stops short: the byte starts afresh.
+            m_pending.clear();
+            out = QChar(QChar::ReplacementCharacter);
         }
-        if (leadByte(cp, b)) {
-            m_lead = b;
-            return {};
+        if (const int n = charSize(cp, b); n > 1) {
+            m_pending = QByteArray(1, char(b));
+            m_pendingSize = n;
+            return out;
         }
         const char c = char(b);
-        return decode(cp, QByteArrayView(&c, 1));
+        return out + decode(cp, QByteArrayView(&c, 1));
+    }
+
+    // Whether a byte is part of the fallback of a \u character. The fallback counts bytes (\uc), but a
+    // multi-byte character in it is skipped whole: \uc1 before one double-byte character must not leave
+    // its trail byte behind as text.
+    bool skipByte(quint8 b) {
+        if (m_skipChars <= 0)
+            return false;
+        --m_skipChars;
+        if (m_skipTrail > 0) {
+            --m_skipTrail;
+            return true;
+        }
+        if (const int n = charSize(currentCodePage(), b); n > 1) {
+            m_skipTrail = n - 1;
+            m_skipChars = std::max(m_skipChars, n - 1);
+        }
+        return true;
     }
 
     void byteChar(quint8 b) {
@@ -672,13 +742,13 @@ private:
             return;
         }
         if (gr.dest == Dest::FontTable) {
-            m_fontName += textByte(codePage(m_fontCharset), b);
+            m_fontName += textByte(codePage(m_fontCharset, m_fontCpg), b);
             return;
         }
         if (b < 0x20 && b != '\t')
             return;
         const int cp = currentCodePage();
-        if (m_lead < 0 && (b < 0x80 || cp == 1252 || cp < 0)) { // most text: one byte, one character
+        if (m_pending.isEmpty() && (b < 0x80 || cp == 1252 || cp < 0)) { // most text: one byte, one character
             charOut(cp >= 0 && b >= 0x80 && b < 0xA0 ? QChar(Cp1252High[b - 0x80]) : QChar(b));
             return;
         }
@@ -784,6 +854,12 @@ private:
             m_defaultFont = p;
         } else if (w == "ansicpg") {
             m_ansiCpg = p;
+        } else if (w == "mac") {
+            m_ansiCpg = 10000;
+        } else if (w == "pc") {
+            m_ansiCpg = 437;
+        } else if (w == "pca") {
+            m_ansiCpg = 850;
         } else
             return false;
         return true;
@@ -1254,6 +1330,7 @@ private:
     bool m_star = false;
     bool m_starOnGroup = false;
     int m_skipChars = 0;
+    int m_skipTrail = 0; // bytes left of a multi-byte character being skipped
     // Footnotes, list texts and shapes.
     ParaState m_paraBeforeFootnote;
     ParaState m_paraBeforeListText;

@@ -24,6 +24,14 @@ QString readText(const QByteArray& rtf) {
     return doc.toPlainText();
 }
 
+// As readText, with no-break spaces kept.
+QString readRawText(const QByteArray& rtf) {
+    QTextDocument doc;
+    QString error;
+    EXPECT_TRUE(readRtf(&doc, rtf, &error)) << error.toStdString();
+    return doc.toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
 QString htmlText(const QString& html) {
     QTextDocument doc;
     QTextCursor c(&doc);
@@ -84,6 +92,89 @@ TEST(ForeignRtf, DoubleByteCodePages) {
     };
     for (const Case& k : cases)
         EXPECT_EQ(readText(k.rtf).toStdString(), k.text.toStdString()) << k.name;
+}
+
+// Each font's charset (or \cpg) decides how its bytes read, whatever the document's code page.
+TEST(ForeignRtf, WesternFontInDoubleByteDocument) {
+    struct Case {
+        int cp, charset;
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {932, 128, "\\'93\\'fa\\'96\\'7b", QStringLiteral("日本")},
+        {936, 134, "\\'c4\\'e3\\'ba\\'c3", QStringLiteral("你好")},
+        {949, 129, "\\'c7\\'d1\\'b1\\'b9", QStringLiteral("한국")},
+        {950, 136, "\\'a4\\'a4\\'a4\\'e5", QStringLiteral("中文")},
+    };
+    for (const Case& k : cases) {
+        const QByteArray cp = QByteArray::number(k.cp);
+        const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg" + cp + "\\deff0{\\fonttbl{\\f0\\fcharset" +
+                               QByteArray::number(k.charset) + " Local;}{\\f1\\fcharset0 Arial;}}\\f0 " + k.bytes +
+                               "\\f1  \\'93q\\'94 \\'a9\\'a0x\\f0  " + k.bytes + "\\par}";
+        EXPECT_EQ(readRawText(rtf).toStdString(),
+                  (k.text + QStringLiteral(" \u201Cq\u201D \u00A9\u00A0x ") + k.text).toStdString())
+            << k.cp;
+    }
+}
+
+TEST(ForeignRtf, FontCodePages) {
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+        QString text;
+    };
+    const Case cases[] = {
+        {"\\deff names a Western font in a Japanese document, no \\plain",
+         "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset128 MS Mincho;}}"
+         "\\'93x\\'94 {\\f1 \\'82\\'a0}\\par}",
+         QStringLiteral("\u201Cx\u201D \u3042")},
+        {"\\deff names a Japanese font in a Western document",
+         "{\\rtf1\\ansi\\ansicpg1252\\deff1{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset128 MS Mincho;}}"
+         "\\'82\\'a0\\par}",
+         QStringLiteral("\u3042")},
+        {"a font with no charset reads in the document's code page",
+         "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fcharset1 Tahoma;}}\\f0 \\'cf\\f1 \\'e8\\par}",
+         QStringLiteral("\u041F\u0438")},
+        {"\\cpg65001 on a font in a Japanese document",
+         "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fnil\\fcharset0\\cpg65001 Arial;}}\\f0 caf\\'c3\\'a9 "
+         "\\'e2\\'80\\'9cq\\'e2\\'80\\'9d \\'f0\\'9f\\'91\\'a4\\par}",
+         QStringLiteral("caf\u00E9 \u201Cq\u201D \U0001F464")},
+        {"UTF-8 cut short by a letter, a control word and the paragraph's end",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0\\cpg65001 Arial;}}\\f0 \\'e2\\'80x\\'e9y\\'c3\\b z\\'e2\\par}",
+         QStringLiteral("\uFFFDx\uFFFDy\uFFFDz\uFFFD")},
+        {"Mac Japanese by \\mac\\ansicpg10001 and charset 78",
+         "{\\rtf1\\mac\\ansicpg10001{\\fonttbl{\\f0\\fnil\\fcharset78 Osaka;}}\\f0 \\'82\\'a0\\'93\\'fa\\'b1 "
+         "\\'fd\\'fe\\'ff\\'80\\'a0.\\par}",
+         QStringLiteral("\u3042\u65E5\uFF71 \u00A9\u2122\u2026\\\u00A0.")},
+        {"a Mac Japanese font in a Windows document",
+         "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset78 Osaka;}}\\f0 \\'e9 \\f1 "
+         "\\'82\\'a0\\par}",
+         QStringLiteral("\u00E9 \u3042")},
+        {"Mac Roman by \\mac alone", "{\\rtf1\\mac\\deff0{\\fonttbl{\\f0\\fnil Times;}}caf\\'8e \\'d2q\\'d3\\par}",
+         QStringLiteral("caf\u00E9 \u201Cq\u201D")},
+        {"\\uc1 before a double-byte fallback", "{\\rtf1\\ansi\\ansicpg932\\uc1 \\u20840\\'91\\'53x\\par}",
+         QStringLiteral("\u5168x")},
+        {"\\uc1 before a Big5 fallback whose trail is a backslash",
+         "{\\rtf1\\ansi\\ansicpg950\\uc1\\u35377\\'b3\\\\x\\par}", QStringLiteral("\u8A31x")},
+        {"\\uc1 before a UTF-8 fallback",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0\\cpg65001 A;}}\\f0\\uc1\\u8220\\'e2\\'80\\'9cx\\u8221?y\\par}",
+         QStringLiteral("\u201Cx\u201Dy")},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(readRawText(k.rtf).toStdString(), k.text.toStdString()) << k.name;
+}
+
+TEST(ForeignRtf, FontNamesAndDefaultFontFamily) {
+    // A font's name is in its own code page; the default font is the text's family before any \f.
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(&doc, "{\\rtf1\\ansi\\ansicpg1252\\deff1{\\fonttbl{\\f0\\fcharset0 Arial;}"
+                              "{\\f1\\fcharset128 \\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}}x{\\f0 y}\\par}"));
+    QTextCursor c(&doc);
+    c.setPosition(1);
+    EXPECT_EQ(c.charFormat().fontFamilies().toStringList(), QStringList{QStringLiteral("\uFF2D\uFF33 \u660E\u671D")});
+    c.setPosition(2);
+    EXPECT_EQ(c.charFormat().fontFamilies().toStringList(), QStringList{QStringLiteral("Arial")});
 }
 
 TEST(ForeignRtf, WriterKeepsEveryCharacter) {
