@@ -1287,7 +1287,8 @@ private:
                 hex += c;
         const QByteArray data = QByteArray::fromHex(hex);
         PictureStore* store = PictureStore::of(m_doc);
-        const QString id = store->add(data, metafile ? m_pict.kind : QByteArray());
+        // By the bytes, not the keyword: writers put a WMF under \emfblip or a PNG under \wmetafile.
+        const QString id = store->add(data);
         if (id.isEmpty())
             return;
         const Picture* pic = store->get(id);

@@ -282,6 +282,34 @@ TEST(ForeignRtf, MetafileKeptAsPlaceholderAndWrittenBack) {
     EXPECT_TRUE(PictureStore::of(&doc)->add(QByteArray("not a picture"), "wmf").isEmpty());
 }
 
+// A picture whose bytes are of another kind than its keyword says is read by its bytes.
+TEST(ForeignRtf, PictureKeywordNotMatchingItsBytes) {
+    struct Case {
+        const char* keyword;
+        QByteArray data;
+        QByteArray format;
+        bool placeholder;
+    };
+    const Case cases[] = {
+        {"emfblip", emptyWmf(), "wmf", true},
+        {"wmetafile8", encodedPicture("PNG", {4, 4}), "png", false},
+        {"emfblip", encodedPicture("JPEG", {4, 4}), "jpeg", false},
+        {"pngblip", emptyWmf(), "wmf", true},
+    };
+    for (const Case& k : cases) {
+        const QByteArray rtf = QByteArray("{\\rtf1\\ansi a{\\pict\\") + k.keyword +
+                               "\\picw100\\pich100\\picwgoal600\\pichgoal300 " + k.data.toHex() + "}b\\par}";
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf(&doc, rtf)) << k.keyword;
+        EXPECT_EQ(doc.toPlainText(), QStringLiteral("a\uFFFCb")) << k.keyword << ' ' << k.format.constData();
+        const Picture* p = onlyPicture(doc);
+        ASSERT_NE(p, nullptr) << k.keyword;
+        EXPECT_EQ(p->format, k.format) << k.keyword;
+        EXPECT_EQ(p->placeholder, k.placeholder) << k.keyword;
+        EXPECT_EQ(p->data, k.data) << k.keyword;
+    }
+}
+
 TEST(ForeignRtf, ListsAndTrailingEmptyParagraphSurviveOurRoundTrip) {
     QTextDocument doc;
     QTextCursor c(&doc);
