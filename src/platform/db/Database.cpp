@@ -3,6 +3,8 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <atomic>
 #include <utility>
@@ -10,6 +12,8 @@
 namespace qv::db {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDb, "qv.db")
 
 const char kPlainHeader[] = "SQLite format 3";
 
@@ -107,6 +111,8 @@ void Connection::open(const QString& path, OpenMode mode, const QString& passwor
         g_cipherChecked = true;
     }
     try {
+        if (QFileInfo::exists(path + QStringLiteral("-journal")))
+            dropStaleJournal();
         if (mode == OpenMode::Exclusive)
             exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
         {
@@ -123,6 +129,18 @@ void Connection::open(const QString& path, OpenMode mode, const QString& passwor
         close();
         throw;
     }
+}
+
+void Connection::dropStaleJournal() {
+    // A journal left by a process that ended without closing. A hot one must be rolled back by
+    // SQLite, never removed by hand; an exclusive connection that writes nothing would otherwise
+    // keep even a spent one forever. Leaving PERSIST for DELETE makes SQLite take its locks, roll
+    // back what is hot and delete the file itself.
+    qCInfo(lcDb).noquote() << "Found a journal beside" << m_path << "left by an earlier process; recovering";
+    exec(QStringLiteral("PRAGMA journal_mode=PERSIST"));
+    exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    if (QFileInfo::exists(m_path + QStringLiteral("-journal")))
+        qCWarning(lcDb).noquote() << "The journal beside" << m_path << "stays: another process holds the file";
 }
 
 void Connection::dropCachedQueries() {

@@ -81,6 +81,7 @@ public:
 
 private:
     void dropCachedQueries();
+    void dropStaleJournal();
 
     sqlite3* m_db = nullptr;
     std::vector<std::pair<QString, std::unique_ptr<Query>>> m_cached;

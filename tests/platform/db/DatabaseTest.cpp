@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace qv::db;
 
 namespace {
@@ -74,6 +76,59 @@ TEST_F(DatabaseTest, ExclusiveOpenLocksOutOtherProcessesAndThisOne) {
     EXPECT_EQ(helpContextOf(path, OpenMode::Shared), kHelpContextInUse);
     first.close();
     EXPECT_EQ(helpContextOf(path, OpenMode::Shared), -1);
+}
+
+TEST_F(DatabaseTest, AProcessKilledWhileWritingLeavesNoJournalAfterTheNextSession) {
+    const QString journal = path + "-journal";
+    auto count = [&](Connection& c, const char* sql) {
+        Query q(c, QString::fromLatin1(sql));
+        return q.next() ? q.textValue(0) : QString();
+    };
+    std::mt19937 random(32);
+    int committedSeen = 0, midTransaction = 0;
+    for (int kill = 0; kill < 10; ++kill) {
+        SCOPED_TRACE(kill);
+        QProcess writer;
+        writer.start(QStringLiteral(QV_DB_HOLDER), {path, "writes"});
+        // A random number of the writer's own steps, some inside a transaction, some between two.
+        const int steps = std::uniform_int_distribution<int>(1, 8)(random);
+        QByteArray last;
+        for (int seen = 0; seen < steps;) {
+            if (!writer.canReadLine()) {
+                ASSERT_TRUE(writer.waitForReadyRead(30000));
+                continue;
+            }
+            last = writer.readLine().trimmed();
+            if (last.startsWith("committed"))
+                committedSeen = last.split(' ').at(1).toInt() + 1;
+            seen += !last.startsWith("ready");
+        }
+        midTransaction += last.startsWith("begun");
+        writer.kill();
+        ASSERT_TRUE(writer.waitForFinished(30000));
+        ASSERT_TRUE(QFileInfo::exists(journal)); // what the writer's crash left
+
+        // The next session reads only and ends cleanly: SQLite has rolled back what was hot and
+        // the spent journal is gone.
+        {
+            Connection c;
+            c.open(path, OpenMode::Exclusive);
+            EXPECT_EQ(count(c, "PRAGMA integrity_check"), "ok");
+            const int rows = count(c, "SELECT count(*) FROM Calendar").toInt();
+            EXPECT_EQ(rows % 20, 0) << "a half transaction survived";
+            EXPECT_EQ(count(c, "SELECT count(*) FROM (SELECT Title FROM Calendar GROUP BY Title HAVING count(*) <> 20)"),
+                      "0");
+            EXPECT_GE(rows, 20 * committedSeen);
+        }
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        // Each run starts its batches from 0 again: the titles repeat, so clear them.
+        Connection c;
+        c.open(path, OpenMode::Exclusive);
+        c.exec("DELETE FROM Calendar");
+        committedSeen = 0;
+    }
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_GT(midTransaction, 0) << "no kill fell inside a transaction; change the seed";
 }
 
 TEST_F(DatabaseTest, PasswordsEncryptTheFileAndWrongOnesAreToldApart) {
