@@ -1,5 +1,7 @@
 #include "exchange/DatabaseExport.h"
 
+#include "platform/core/Leftovers.h"
+#include "platform/core/ProgramFolder.h"
 #include "platform/db/Compaction.h"
 #include "platform/db/Database.h"
 #include "platform/ui/MessageBox.h"
@@ -12,7 +14,13 @@
 #include <QLoggingCategory>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcExport, "qv.exchange")
 
@@ -87,6 +95,37 @@ bool heldElsewhere(const QString& path) {
     return false;
 }
 
+// Puts the finished copy at target in one rename. Across file systems it goes through a hidden
+// copy beside the target first, which the sweep above removes should the program stop meanwhile.
+void placeFile(const QString& scratch, const QString& target) {
+    if (::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData()) == 0) {
+        const int folder = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+        return;
+    }
+    if (errno != EXDEV)
+        throw std::runtime_error(QStringLiteral("Cannot write %1: %2")
+                                     .arg(target, QString::fromLocal8Bit(std::strerror(errno)))
+                                     .toStdString());
+    QTemporaryFile beside(QFileInfo(target).absolutePath() + QStringLiteral("/.export-XXXXXX"));
+    QFile from(scratch);
+    if (!beside.open() || !from.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("Cannot write " + target + ": " + beside.errorString()).toStdString());
+    while (!from.atEnd()) {
+        const QByteArray block = from.read(1 << 20);
+        if (block.isEmpty() || beside.write(block) != block.size())
+            throw std::runtime_error(("Cannot write " + target + ": " + beside.errorString()).toStdString());
+    }
+    if (!beside.flush() || ::fsync(beside.handle()) != 0)
+        throw std::runtime_error(("Cannot flush " + target + ": " + beside.errorString()).toStdString());
+    qv::db::replaceFile(beside.fileName(), target);
+    beside.setAutoRemove(false);
+}
+
 } // namespace
 
 bool exportToDatabase(qv::db::Connection& source, TDatabasesEx& module, const QString& templatePath,
@@ -97,15 +136,20 @@ bool exportToDatabase(qv::db::Connection& source, TDatabasesEx& module, const QS
                          QStringLiteral("Database is already opened by another user."), MB_ICONWARNING);
         return false;
     }
-    // The new file is made beside the target, so the final rename stays on one file system.
+    // What an interrupted export left beside an earlier target goes first.
+    qv::sweepLeftovers(QFileInfo(target).absolutePath(), {qv::exportScratch()}, lcExport());
+    // The copy is built in the program's own scratch folder, emptied at every start, so that a
+    // crash strands nothing (not even SQLite's journal of it) in the user's folder.
     QString scratch;
     {
-        QTemporaryFile reserve(QFileInfo(target).absolutePath() + QStringLiteral("/.export-XXXXXX"));
+        const QString folder = qv::programPath(QStringLiteral("TmpFiles"));
+        QDir().mkpath(folder);
+        QTemporaryFile reserve(folder + QStringLiteral("/export-XXXXXX"));
         reserve.setAutoRemove(false);
         QFile from(templatePath);
         if (!reserve.open() || !from.open(QIODevice::ReadOnly) || reserve.write(from.readAll()) != from.size() ||
             !reserve.flush()) {
-            qCWarning(lcExport) << "cannot copy" << templatePath << "beside" << target << reserve.errorString()
+            qCWarning(lcExport) << "cannot copy" << templatePath << "into" << folder << reserve.errorString()
                                 << from.errorString();
             if (!reserve.fileName().isEmpty())
                 QFile::remove(reserve.fileName());
@@ -159,8 +203,7 @@ bool exportToDatabase(qv::db::Connection& source, TDatabasesEx& module, const QS
     }
     transaction.commit();
     module.CloseForeignDatabase();
-    qv::db::replaceFile(scratch, target);
-    cleanup.path.clear();
+    placeFile(scratch, target);
     return true;
 }
 

@@ -38,6 +38,7 @@
 #include "platform/ui/StyleIcons.h"
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/ModalDialog.h"
+#include "store/Backup.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
 #include "store/StoreViewHooks.h"
@@ -792,6 +793,7 @@ void TMainFrm::FormCreate() {
     QImage big = TrayIconImage(QDate::currentDate().day()).scaled(32, 32);
     setWindowIcon(QIcon(QPixmap::fromImage(big)));
     ClearTmpFiles();
+    SweepLeftoversAtStart();
     if (OptionsFrm)
         OptionsFrm->ApplyGridColumns(true, false);
     LoadToolbarLayout();

@@ -1,6 +1,8 @@
 #include "store/Backup.h"
 
+#include "app/OptionSettings.h"
 #include "app/SharedFunctions.h"
+#include "platform/core/Leftovers.h"
 #include "platform/cab/Cabinet.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/MessageBox.h"
@@ -95,6 +97,15 @@ TRestoreRefusal CheckBackupFile(const QString& path) {
     return TRestoreRefusal::None;
 }
 
+void SweepLeftoversAtStart() {
+    qv::sweepLeftovers(qv::programPath(QStringLiteral("TmpFiles")), {qv::extractScratch()}, lcBackup());
+    qv::sweepLeftovers(qv::programPath(QStringLiteral("Templates")), {qv::compactionScratch()}, lcBackup());
+    qv::sweepLeftovers(qv::programPath(QStringLiteral("Export")), {qv::exportScratch()}, lcBackup());
+    const QString backups = LoadBackupPath();
+    if (!backups.isEmpty() && QFileInfo(backups).isDir())
+        qv::sweepLeftovers(backups, {qv::backupScratch()}, lcBackup());
+}
+
 void SetRestoreStepHook(std::function<void(TRestoreStep)> hook) {
     restoreHook() = std::move(hook);
 }
@@ -109,6 +120,8 @@ bool TDatabasesDM::CreateBackupFile(const QString& path, const QString& folder, 
         qCWarning(lcBackup).noquote() << "No backup folder" << folder;
         return false;
     }
+    // Only what an interrupted backup of an earlier run left; a copy writing now is newer.
+    qv::sweepLeftovers(folder, {qv::backupScratch()}, lcBackup());
     const bool isMain = ADOConnection1.isConnected() && path == FDatabaseFile;
     if (isMain) {
         ADOTableCalendar.close();

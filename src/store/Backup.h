@@ -16,6 +16,11 @@ enum class TRestoreRefusal { None, NotFound, NotBackup };
 // Checks the file's name and its cabinet: exactly one member, a plain name ending ".qvd".
 TRestoreRefusal CheckBackupFile(const QString& path);
 
+// Removes what interrupted backups, restores, compactions and exports left in the folders the
+// program knows (its scratch folders, the remembered backup folder, the default export folder).
+// Run at start, once this is the only running copy.
+void SweepLeftoversAtStart();
+
 // The steps of a restore after the checks, for the tests that interrupt it.
 enum class TRestoreStep { Extracted, Tested, Closed, KeptAside, Replaced, Reopened, Done };
 void SetRestoreStepHook(std::function<void(TRestoreStep)> hook);

@@ -1,5 +1,6 @@
 #include "platform/cab/Cabinet.h"
 
+#include <gio/gunixoutputstream.h>
 #include <libgcab.h>
 
 #include <cerrno>
@@ -142,13 +143,20 @@ bool writeSingleFileCabinet(const std::string& cabPath, const std::string& membe
         return false;
     }
     const std::string folder = folderOf(cabPath);
-    std::string scratch = folder + "/." + baseOf(cabPath) + ".XXXXXX";
-    const int fd = ::mkstemp(scratch.data());
+    // An unnamed file in the folder: a crash leaves nothing behind, and the cabinet gets its name
+    // only once complete. File systems without unnamed files get a scratch name that the program
+    // sweeps later.
+    std::string scratch;
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) {
-        error = errnoText("Cannot create a file in", folder);
-        return false;
+        scratch = folder + "/." + baseOf(cabPath) + ".XXXXXX";
+        fd = ::mkstemp(scratch.data());
+        if (fd < 0) {
+            error = errnoText("Cannot create a file in", folder);
+            return false;
+        }
+        ::fchmod(fd, 0600);
     }
-    ::fchmod(fd, 0600);
 
     bool ok = false;
     {
@@ -166,37 +174,37 @@ bool writeSingleFileCabinet(const std::string& cabPath, const std::string& membe
             if (!gcab_cabinet_add_folder(cabinet.get(), cabFolder.get(), &err.e)) {
                 error = err.text("Cannot build the cabinet");
             } else {
-                // Straight into the scratch file we made, in large writes: a replace by name would
-                // write yet another temporary file and rename it over ours.
-                GObjectRef<GFile> target(g_file_new_for_path(scratch.c_str()));
-                GObjectRef<GFileIOStream> file(g_file_open_readwrite(target.get(), nullptr, &err.e));
-                GObjectRef<GOutputStream> out(file
-                                                  ? g_buffered_output_stream_new_sized(
-                                                        g_io_stream_get_output_stream(G_IO_STREAM(file.get())), 1 << 20)
-                                                  : nullptr);
+                // Straight into our descriptor, in large writes.
+                GObjectRef<GOutputStream> raw(g_unix_output_stream_new(fd, FALSE));
+                GObjectRef<GOutputStream> out(g_buffered_output_stream_new_sized(raw.get(), 1 << 20));
                 ProgressData data{&progress};
-                if (!out) {
+                if (!gcab_cabinet_write(cabinet.get(), out.get(), nullptr, onProgress, &data, nullptr, &err.e)) {
                     error = err.text("Cannot write the cabinet");
-                } else if (!gcab_cabinet_write(cabinet.get(), out.get(), nullptr, onProgress, &data, nullptr, &err.e)) {
-                    error = err.text("Cannot write the cabinet");
-                } else if (!g_output_stream_close(out.get(), nullptr, &err.e) ||
-                           !g_io_stream_close(G_IO_STREAM(file.get()), nullptr, &err.e)) {
+                } else if (!g_output_stream_close(out.get(), nullptr, &err.e)) {
                     error = err.text("Cannot finish the cabinet");
                 } else if (::fsync(fd) != 0) {
-                    error = errnoText("Cannot flush", scratch);
+                    error = errnoText("Cannot flush the cabinet for", cabPath);
                 } else {
                     ok = true;
                 }
             }
         }
     }
-    ::close(fd);
-    if (ok && !renameNoReplace(scratch, cabPath)) {
-        error = errnoText("Cannot name the cabinet", cabPath);
-        ok = false;
+    if (ok) {
+        if (scratch.empty()) {
+            // A link fails on an existing name, so nothing is ever replaced.
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, cabPath.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        } else {
+            ok = renameNoReplace(scratch, cabPath);
+        }
+        if (!ok)
+            error = errnoText("Cannot name the cabinet", cabPath);
     }
+    ::close(fd);
     if (!ok) {
-        ::unlink(scratch.c_str());
+        if (!scratch.empty())
+            ::unlink(scratch.c_str());
         return false;
     }
     syncFolder(folder);

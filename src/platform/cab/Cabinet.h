@@ -14,9 +14,10 @@ namespace qv::cab {
 using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 // Writes the file at sourcePath, MSZIP-compressed, as the only member memberName of a new cabinet
-// at cabPath. The cabinet appears complete or not at all (it is written under a scratch name beside
-// it and renamed at the end), and an existing file at cabPath is never replaced. False with a
-// reason in error when anything fails.
+// at cabPath. The cabinet appears complete or not at all (it is written as an unnamed file in its
+// folder and named at the end; where the file system has no unnamed files, under a hidden scratch
+// name beside it), and an existing file at cabPath is never replaced. False with a reason in error
+// when anything fails.
 bool writeSingleFileCabinet(const std::string& cabPath, const std::string& memberName, const std::string& sourcePath,
                             std::string& error, const Progress& progress = {});
 
