@@ -1,6 +1,5 @@
 #include "platform/cab/Cabinet.h"
 
-#include <gio/gunixoutputstream.h>
 #include <libgcab.h>
 
 #include <cerrno>
@@ -174,13 +173,22 @@ bool writeSingleFileCabinet(const std::string& cabPath, const std::string& membe
             if (!gcab_cabinet_add_folder(cabinet.get(), cabFolder.get(), &err.e)) {
                 error = err.text("Cannot build the cabinet");
             } else {
-                // Straight into our descriptor, in large writes.
-                GObjectRef<GOutputStream> raw(g_unix_output_stream_new(fd, FALSE));
-                GObjectRef<GOutputStream> out(g_buffered_output_stream_new_sized(raw.get(), 1 << 20));
+                // Straight into the file we made, in large writes. The writer seeks back, so it gets
+                // a stream of its own on the file (through /proc for an unnamed one).
+                const std::string self = scratch.empty() ? "/proc/self/fd/" + std::to_string(fd) : scratch;
+                GObjectRef<GFile> target(g_file_new_for_path(self.c_str()));
+                GObjectRef<GFileIOStream> file(g_file_open_readwrite(target.get(), nullptr, &err.e));
+                GObjectRef<GOutputStream> out(file
+                                                  ? g_buffered_output_stream_new_sized(
+                                                        g_io_stream_get_output_stream(G_IO_STREAM(file.get())), 1 << 20)
+                                                  : nullptr);
                 ProgressData data{&progress};
-                if (!gcab_cabinet_write(cabinet.get(), out.get(), nullptr, onProgress, &data, nullptr, &err.e)) {
+                if (!out) {
                     error = err.text("Cannot write the cabinet");
-                } else if (!g_output_stream_close(out.get(), nullptr, &err.e)) {
+                } else if (!gcab_cabinet_write(cabinet.get(), out.get(), nullptr, onProgress, &data, nullptr, &err.e)) {
+                    error = err.text("Cannot write the cabinet");
+                } else if (!g_output_stream_close(out.get(), nullptr, &err.e) ||
+                           !g_io_stream_close(G_IO_STREAM(file.get()), nullptr, &err.e)) {
                     error = err.text("Cannot finish the cabinet");
                 } else if (::fsync(fd) != 0) {
                     error = errnoText("Cannot flush the cabinet for", cabPath);

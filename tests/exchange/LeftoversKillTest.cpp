@@ -1,0 +1,197 @@
+#include "ExportFixture.h"
+
+#include "app/OptionSettings.h"
+#include "app/SharedFunctions.h"
+#include "exchange/DatabaseExport.h"
+#include "exchange/ImportRun.h"
+#include "platform/core/ProgramFolder.h"
+#include "store/Backup.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <random>
+
+namespace {
+
+void say(const char* what) {
+    std::printf("%s\n", what);
+    std::fflush(stdout);
+}
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString scalar(qv::db::Connection& c, const char* sql) {
+    qv::db::Query q(c, QString::fromLatin1(sql));
+    return q.next() ? q.textValue(0) : QString();
+}
+
+// Runs one kind of write over and over, saying "step" at each of its moments, until it is killed.
+// With "start" it does what the program's next start does and ends cleanly.
+TEST(LeftoverChild, WritesUntilKilled) {
+    const QString mode = qEnvironmentVariable("QV_LEFTOVER_CHILD");
+    if (mode.isEmpty())
+        GTEST_SKIP() << "started by the kill tests below";
+    const QString folder = qEnvironmentVariable("QV_LEFTOVER_FOLDER");
+    qv::test::DialogRecorder dialogs;
+    TDatabasesDM dm;
+    if (mode == "start") {
+        ClearTmpFiles();
+        SweepLeftoversAtStart();
+        ASSERT_TRUE(dm.OpenDatabase());
+        say("started");
+        return;
+    }
+    ASSERT_TRUE(dm.OpenDatabase());
+    if (mode == "backup") {
+        SaveBackupPath(folder);
+        for (;;) {
+            say("step");
+            ASSERT_TRUE(dm.CompactDatabase(dm.FDatabaseFile));
+            say("step");
+            ASSERT_TRUE(dm.CreateBackupFile(dm.FDatabaseFile, folder, [](std::uint64_t, std::uint64_t) { say("step"); }));
+        }
+    }
+    if (mode == "export") {
+        TDatabasesEx module;
+        for (;;) {
+            ASSERT_TRUE(qv::exchange::exportToDatabase(dm.ADOConnection1, module,
+                                                       qv::programPath("Templates/bases.tdb"), folder + "/copy.qvd",
+                                                       false, {}, [](int) { say("step"); }));
+        }
+    }
+    if (mode == "import") {
+        for (;;) {
+            qv::db::Connection source;
+            source.open(folder + "/source.qvd", qv::db::OpenMode::Shared);
+            qv::exchange::importDatabase(dm.ADOConnection1, source, "Untitled", [](int, bool) { say("step"); });
+        }
+    }
+}
+
+constexpr int kRows = 120;
+
+class LeftoversKillTest : public exporttest::ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        folder = env->root() + "/chosen";
+        QDir().mkpath(folder);
+    }
+
+    void addRows(qv::db::Connection& c, int count) {
+        for (int i = 0; i < count; ++i)
+            qv::test::insertCalendarRow(c, {{"Title", QStringLiteral("entry %1").arg(i)},
+                    {"B_Date", exporttest::at(2024, 5, 1 + i % 28, 9)},
+                    {"End_Date", exporttest::at(2024, 5, 1 + i % 28, 10)},
+                    {"Description", exporttest::note(QString(400, QChar(u'a' + i % 26)))}});
+    }
+
+    QProcess* child(const QString& mode) {
+        auto* p = new QProcess;
+        QProcessEnvironment e = env->processEnvironment();
+        e.insert("QV_LEFTOVER_CHILD", mode);
+        e.insert("QV_LEFTOVER_FOLDER", folder);
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        p->setProcessEnvironment(e);
+        p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LeftoverChild.*"});
+        return p;
+    }
+
+    // Kills the writer after a seeded random count of its steps, then starts the program again;
+    // check() looks at what is left after each start.
+    void killAtRandom(const QString& mode, int maxSteps, const std::function<void()>& check) {
+        db.reset(); // the child holds the calendar
+        std::mt19937 random(32);
+        for (int kill = 0; kill < 10; ++kill) {
+            SCOPED_TRACE(kill);
+            std::unique_ptr<QProcess> writer(child(mode));
+            const int steps = std::uniform_int_distribution<int>(1, maxSteps)(random);
+            for (int seen = 0; seen < steps;) {
+                if (!writer->canReadLine()) {
+                    ASSERT_TRUE(writer->waitForReadyRead(60000)) << writer->readAllStandardError().toStdString();
+                    continue;
+                }
+                seen += writer->readLine().trimmed() == "step";
+            }
+            writer->kill();
+            ASSERT_TRUE(writer->waitForFinished(60000));
+
+            std::unique_ptr<QProcess> start(child("start"));
+            ASSERT_TRUE(start->waitForFinished(60000));
+            EXPECT_EQ(start->exitStatus(), QProcess::NormalExit);
+            EXPECT_TRUE(start->readAllStandardOutput().contains("started"));
+
+            const QString program = env->programFolder();
+            for (const QString& name : entriesOf(program))
+                EXPECT_FALSE(name.endsWith("-journal") || name.endsWith(".tmp")) << qPrintable(name);
+            for (const QString& name : entriesOf(program + "/Templates"))
+                EXPECT_FALSE(name.endsWith("-journal") || name.endsWith(".tmp")) << qPrintable(name);
+            EXPECT_EQ(entriesOf(program + "/TmpFiles"), QStringList());
+            qv::db::Connection calendar;
+            calendar.open(program + "/calendar.qvd", qv::db::OpenMode::Exclusive);
+            EXPECT_EQ(scalar(calendar, "PRAGMA integrity_check"), "ok");
+            checkCalendar(calendar);
+            calendar.close();
+            check();
+        }
+    }
+
+    std::function<void(qv::db::Connection&)> checkCalendar = [](qv::db::Connection& c) {
+        EXPECT_EQ(scalar(c, "SELECT count(*) FROM Calendar").toInt(), kRows);
+    };
+    QString folder;
+};
+
+TEST_F(LeftoversKillTest, ABackupKilledAnywhereLeavesOnlyWholeBackups) {
+    addRows(db->ADOConnection1, kRows);
+    killAtRandom("backup", 12, [&] {
+        for (const QString& name : entriesOf(folder)) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(QRegularExpression("^calendar\\d{4}-\\d\\d-\\d\\d(\\(\\d+\\))?\\.qvd\\.copy$")
+                            .match(name)
+                            .hasMatch());
+            EXPECT_EQ(CheckBackupFile(folder + "/" + name), TRestoreRefusal::None);
+        }
+    });
+    EXPECT_FALSE(entriesOf(folder).isEmpty()) << "no backup was ever finished";
+}
+
+TEST_F(LeftoversKillTest, AnExportKilledAnywhereLeavesTheTargetWholeOrAbsent) {
+    addRows(db->ADOConnection1, kRows);
+    bool finishedOnce = false;
+    killAtRandom("export", 3 * kRows, [&] {
+        const QStringList names = entriesOf(folder);
+        EXPECT_TRUE(names.isEmpty() || names == QStringList{"copy.qvd"}) << qPrintable(names.join(", "));
+        if (names.isEmpty())
+            return;
+        finishedOnce = true;
+        qv::db::Connection copy;
+        copy.open(folder + "/copy.qvd", qv::db::OpenMode::Shared);
+        EXPECT_EQ(scalar(copy, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(scalar(copy, "SELECT count(*) FROM Calendar").toInt(), kRows);
+    });
+    EXPECT_TRUE(finishedOnce);
+}
+
+TEST_F(LeftoversKillTest, AnImportKilledAnywhereKeepsWholeRunsOnly) {
+    // The rows to import sit in a database of their own; the calendar starts empty.
+    const QString source = folder + "/source.qvd";
+    ASSERT_TRUE(QFile::copy(qv::test::TestEnvironment::stagedProgramFolder() + "/calendar.qvd", source));
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        qv::db::Connection c;
+        c.open(source, qv::db::OpenMode::Exclusive);
+        addRows(c, kRows);
+    }
+    checkCalendar = [](qv::db::Connection& c) {
+        EXPECT_EQ(scalar(c, "SELECT count(*) FROM Calendar").toInt() % kRows, 0) << "half an import stayed";
+    };
+    killAtRandom("import", 3 * kRows, [&] { EXPECT_EQ(entriesOf(folder), QStringList{"source.qvd"}); });
+}
+
+} // namespace
