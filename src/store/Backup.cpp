@@ -1,5 +1,6 @@
 #include "store/Backup.h"
 
+#include "app/Localization.h"
 #include "app/OptionSettings.h"
 #include "app/SharedFunctions.h"
 #include "platform/core/Leftovers.h"
@@ -59,6 +60,9 @@ bool isPlainDatabaseName(const QString& name) {
     return name.size() > 4 && name.endsWith(QLatin1String(".qvd"));
 }
 
+// A calendar database far beyond any real one: a cabinet that unpacks to more is refused unopened.
+constexpr std::uint64_t kMaxRestoredBytes = std::uint64_t(2) << 30;
+
 void restoreFailed(const QString& why) {
     qCWarning(lcBackup).noquote() << "Restore failed:" << why;
     ShowStoreMessage(QStringLiteral("Backup message5"),
@@ -83,6 +87,24 @@ TRestoreRefusal CheckBackupFile(const QString& path) {
         return TRestoreRefusal::NotFound;
     if (!path.endsWith(QLatin1String(".qvd.copy")))
         return TRestoreRefusal::NotBackup;
+    std::string detail;
+    switch (qv::cab::inspect(native(path), kMaxRestoredBytes, detail)) {
+    case qv::cab::Verdict::Sound:
+        break;
+    case qv::cab::Verdict::Unreadable:
+    case qv::cab::Verdict::NotCabinet:
+        qCWarning(lcBackup).noquote() << path << ":" << QString::fromStdString(detail);
+        return TRestoreRefusal::NotBackup;
+    case qv::cab::Verdict::Truncated:
+        qCWarning(lcBackup).noquote() << path << ": truncated," << QString::fromStdString(detail);
+        return TRestoreRefusal::Truncated;
+    case qv::cab::Verdict::Checksum:
+        qCWarning(lcBackup).noquote() << path << ":" << QString::fromStdString(detail);
+        return TRestoreRefusal::Damaged;
+    case qv::cab::Verdict::TooLarge:
+        qCWarning(lcBackup).noquote() << path << ": too large," << QString::fromStdString(detail);
+        return TRestoreRefusal::TooLarge;
+    }
     std::vector<std::string> names;
     std::string error;
     if (!qv::cab::listMembers(native(path), names, error)) {
@@ -104,6 +126,36 @@ void SweepLeftoversAtStart() {
     const QString backups = LoadBackupPath();
     if (!backups.isEmpty() && QFileInfo(backups).isDir())
         qv::sweepLeftovers(backups, {qv::backupScratch()}, lcBackup());
+}
+
+QString RestoreRefusalText(TRestoreRefusal refusal, const QString& path) {
+    QString reason;
+    switch (refusal) {
+    case TRestoreRefusal::None:
+        return {};
+    case TRestoreRefusal::NotFound:
+        reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Application message2"),
+                                 QStringLiteral("File not found."));
+        break;
+    case TRestoreRefusal::NotBackup:
+        reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message4"),
+                                 QStringLiteral("Selected file is not a Quorvel Backup file."));
+        break;
+    case TRestoreRefusal::Truncated:
+        reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message6"),
+                                 QStringLiteral("The backup file is incomplete: it was cut off before its end."));
+        break;
+    case TRestoreRefusal::Damaged:
+        reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message7"),
+                                 QStringLiteral("The backup file is damaged: its checksum is wrong."));
+        break;
+    case TRestoreRefusal::TooLarge:
+        reason = GetLanguageText(
+            QStringLiteral("Messages"), QStringLiteral("Backup message8"),
+            QStringLiteral("The calendar in the backup file is too large to restore (more than 2 GB)."));
+        break;
+    }
+    return reason + QStringLiteral(" (") + path + QLatin1Char(')');
 }
 
 void SetRestoreStepHook(std::function<void(TRestoreStep)> hook) {
@@ -177,7 +229,12 @@ bool TDatabasesDM::RestoreDatabase(const QString& backupPath, const std::functio
     QFile::remove(extracted);
     std::string error;
     if (!qv::cab::extractOnlyMember(native(backupPath), native(extracted), error)) {
-        restoreFailed(backupPath + QStringLiteral(": ") + QString::fromStdString(error));
+        // The checks passed, so the compressed data itself is bad.
+        qCWarning(lcBackup).noquote() << "Restore failed:" << backupPath << ":" << QString::fromStdString(error);
+        qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message9"),
+                                       QStringLiteral("The backup file is damaged: its data cannot be unpacked.")) +
+                           QStringLiteral(" (") + backupPath + QLatin1Char(')'),
+                       MB_OK | MB_ICONWARNING);
         return false;
     }
     reached(TRestoreStep::Extracted);

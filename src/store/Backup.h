@@ -12,9 +12,12 @@
 QString BackupFileName(const QString& databasePath, const QString& folder, const QDate& day);
 
 // Why a file cannot be restored; None when it can.
-enum class TRestoreRefusal { None, NotFound, NotBackup };
-// Checks the file's name and its cabinet: exactly one member, a plain name ending ".qvd".
+enum class TRestoreRefusal { None, NotFound, NotBackup, Truncated, Damaged, TooLarge };
+// Checks the file's name and its cabinet: whole, every block's checksum right, exactly one member
+// with a plain name ending ".qvd" and no larger than a calendar we restore.
 TRestoreRefusal CheckBackupFile(const QString& path);
+// What the user is told for a refusal: the reason, then the file in brackets.
+QString RestoreRefusalText(TRestoreRefusal refusal, const QString& path);
 
 // Removes what interrupted backups, restores, compactions and exports left in the folders the
 // program knows (its scratch folders, the remembered backup folder, the default export folder).

@@ -101,18 +101,10 @@ void TRestoreFrm::cxButton1Click() {
         cxButtonEdit1PropertiesButtonClick();
         return;
     }
-    switch (CheckBackupFile(file)) {
-    case TRestoreRefusal::NotFound:
-        ShowStoreMessage(QStringLiteral("Application message2"), QStringLiteral("File not found."), MB_ICONWARNING);
+    if (const TRestoreRefusal refusal = CheckBackupFile(file); refusal != TRestoreRefusal::None) {
+        qv::messageBox(RestoreRefusalText(refusal, file), MB_OK | MB_ICONWARNING);
         cxButtonEdit1->lineEdit()->setFocus();
         return;
-    case TRestoreRefusal::NotBackup:
-        ShowStoreMessage(QStringLiteral("Backup message4"),
-                         QStringLiteral("Selected file is not an Quorvel Backup file."), MB_ICONWARNING);
-        cxButtonEdit1->lineEdit()->setFocus();
-        return;
-    case TRestoreRefusal::None:
-        break;
     }
     if (!DatabasesDM)
         return;

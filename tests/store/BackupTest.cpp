@@ -20,7 +20,7 @@ using namespace storetest;
 namespace {
 
 const QString kDone = QStringLiteral("Operation completed successfully.");
-const QString kNotBackup = QStringLiteral("Selected file is not an Quorvel Backup file.");
+const QString kNotBackup = QStringLiteral("Selected file is not a Quorvel Backup file.");
 
 std::string n(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -28,6 +28,32 @@ std::string n(const QString& path) {
 
 QStringList filesIn(const QString& dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+quint32 le32(const QByteArray& b, int at) {
+    return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 | quint32(uchar(b[at + 2])) << 16 |
+           quint32(uchar(b[at + 3])) << 24;
+}
+
+void putLe32(QByteArray& b, int at, quint32 v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char(v >> (8 * i));
+}
+
+// Where the first folder's first data block starts (after the header and one folder entry).
+int firstBlock(const QByteArray& cab) {
+    return int(le32(cab, 36));
 }
 
 int countRows(const QString& path, const QString& title = {}) {
@@ -125,22 +151,37 @@ TEST_F(BackupTest, ABackupThatWritesNothingFails) {
     EXPECT_TRUE(db->ADOConnection1.isConnected());
 }
 
-TEST_F(BackupTest, RestoreRefusesAnythingButOneCabinetOfOnePlainDatabase) {
+TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAndSaysWhy) {
     addDailySeries(QStringLiteral("live"));
     ASSERT_TRUE(db->CreateBackupFile(db->FDatabaseFile, backups));
     const QString good = backups + "/" + filesIn(backups).first();
+    const QByteArray whole = readAll(good);
+    ASSERT_GT(whole.size(), 200);
     QFile::copy(good, backups + "/x.QVD.COPY");
     ASSERT_TRUE(qv::test::makeCabinet(n(backups + "/dots.qvd.copy"), {{"../x.qvd", "SQLite"}}));
     ASSERT_TRUE(qv::test::makeCabinet(n(backups + "/two.qvd.copy"), {{"a.qvd", "1"}, {"b.qvd", "2"}}));
     ASSERT_TRUE(qv::test::makeCabinet(n(backups + "/text.qvd.copy"), {{"notes.txt", "1"}}));
-    QFile plain(backups + "/plain.qvd.copy");
-    plain.open(QIODevice::WriteOnly);
-    plain.write("not a cabinet");
-    plain.close();
+    writeAll(backups + "/plain.qvd.copy", "not a cabinet");
+    // Cut off half way, as by an interrupted copy.
+    writeAll(backups + "/cut.qvd.copy", whole.left(whole.size() / 2));
+    // One flipped bit in the compressed data of the first block.
+    QByteArray flipped = whole;
+    flipped[firstBlock(whole) + 8 + 20] = char(flipped[firstBlock(whole) + 8 + 20] ^ 0x10);
+    writeAll(backups + "/flipped.qvd.copy", flipped);
+    // A block without a checksum whose data does not start as compressed data must: only unpacking
+    // finds it.
+    QByteArray unsummed = whole;
+    putLe32(unsummed, firstBlock(whole), 0);
+    unsummed[firstBlock(whole) + 8] = 'X';
+    writeAll(backups + "/unsummed.qvd.copy", unsummed);
+    // A member whose entry claims nearly 4 GB, as an unpacking bomb would.
+    QByteArray huge = whole;
+    putLe32(huge, int(le32(whole, 16)), 0xFFFFFFF0u);
+    writeAll(backups + "/huge.qvd.copy", huge);
 
     struct Case {
         const char* file;
-        QString message;
+        QString reason; // the message: the reason, then the file in brackets
     };
     const Case cases[] = {
         {"missing.qvd.copy", QStringLiteral("File not found.")},
@@ -149,14 +190,23 @@ TEST_F(BackupTest, RestoreRefusesAnythingButOneCabinetOfOnePlainDatabase) {
         {"two.qvd.copy", kNotBackup},
         {"text.qvd.copy", kNotBackup},
         {"plain.qvd.copy", kNotBackup},
+        {"cut.qvd.copy", QStringLiteral("The backup file is incomplete: it was cut off before its end.")},
+        {"flipped.qvd.copy", QStringLiteral("The backup file is damaged: its checksum is wrong.")},
+        {"unsummed.qvd.copy", QStringLiteral("The backup file is damaged: its data cannot be unpacked.")},
+        {"huge.qvd.copy",
+         QStringLiteral("The calendar in the backup file is too large to restore (more than 2 GB).")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(restoreWithDialog(backups + "/" + c.file), c.message);
+        const QString path = backups + "/" + c.file;
+        EXPECT_EQ(restoreWithDialog(path), c.reason + " (" + path + ")");
         EXPECT_TRUE(db->ADOConnection1.isConnected());
         EXPECT_EQ(rowCount("Title = 'live'"), 1);
+        EXPECT_TRUE(filesIn(folder("TmpFiles")).isEmpty());
     }
     EXPECT_FALSE(QFileInfo::exists(env->root() + "/x.qvd"));
+    // The good one still restores.
+    EXPECT_EQ(restoreWithDialog(good), kDone);
 }
 
 TEST_F(BackupTest, RestorePutsTheBackupInPlaceAndReloadsIt) {

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -217,6 +219,173 @@ bool writeSingleFileCabinet(const std::string& cabPath, const std::string& membe
     }
     syncFolder(folder);
     return true;
+}
+
+namespace {
+
+// A file read by position; a read that comes short means the file ends there.
+class PositionReader {
+public:
+    explicit PositionReader(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        struct stat st {};
+        if (m_fd >= 0 && ::fstat(m_fd, &st) == 0)
+            m_size = std::uint64_t(st.st_size);
+    }
+    ~PositionReader() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PositionReader(const PositionReader&) = delete;
+    PositionReader& operator=(const PositionReader&) = delete;
+    bool ok() const { return m_fd >= 0; }
+    std::uint64_t size() const { return m_size; }
+    bool read(std::uint64_t at, void* to, std::size_t n) const {
+        if (at > m_size || n > m_size - at)
+            return false;
+        auto* p = static_cast<unsigned char*>(to);
+        while (n > 0) {
+            const ssize_t got = ::pread(m_fd, p, n, off_t(at));
+            if (got <= 0)
+                return false;
+            p += got;
+            at += std::uint64_t(got);
+            n -= std::size_t(got);
+        }
+        return true;
+    }
+
+private:
+    int m_fd;
+    std::uint64_t m_size = 0;
+};
+
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+std::uint16_t le16(const unsigned char* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
+
+// The cabinet format's block checksum: little-endian words folded by XOR, the odd tail bytes taken
+// high first.
+std::uint32_t blockChecksum(const unsigned char* p, std::size_t n, std::uint32_t seed) {
+    std::uint32_t sum = seed;
+    for (std::size_t words = n / 4; words > 0; --words, p += 4)
+        sum ^= le32(p);
+    std::uint32_t tail = 0;
+    switch (n % 4) {
+    case 3:
+        tail |= std::uint32_t(*p++) << 16;
+        [[fallthrough]];
+    case 2:
+        tail |= std::uint32_t(*p++) << 8;
+        [[fallthrough]];
+    case 1:
+        tail |= std::uint32_t(*p++);
+        break;
+    default:
+        break;
+    }
+    return sum ^ tail;
+}
+
+// Skips a zero-terminated name; false when the file ends inside it.
+bool skipName(const PositionReader& in, std::uint64_t& at) {
+    unsigned char c = 1;
+    for (int i = 0; i < 256 && c != 0; ++i, ++at)
+        if (!in.read(at, &c, 1))
+            return false;
+    return c == 0;
+}
+
+} // namespace
+
+Verdict inspect(const std::string& cabPath, std::uint64_t maxMemberBytes, std::string& detail) {
+    PositionReader in(cabPath);
+    if (!in.ok()) {
+        detail = errnoText("Cannot read", cabPath);
+        return Verdict::Unreadable;
+    }
+    unsigned char h[36];
+    if (!in.read(0, h, 4) || std::memcmp(h, "MSCF", 4) != 0) {
+        detail = "no cabinet header";
+        return Verdict::NotCabinet;
+    }
+    const auto truncated = [&](const std::string& where) {
+        detail = "the file ends inside " + where + " (" + std::to_string(in.size()) + " bytes)";
+        return Verdict::Truncated;
+    };
+    if (!in.read(0, h, sizeof h))
+        return truncated("the header");
+    const std::uint32_t cabinetBytes = le32(h + 8);
+    const std::uint32_t filesAt = le32(h + 16);
+    const unsigned folders = le16(h + 26), files = le16(h + 28), flags = le16(h + 30);
+    if (in.size() < cabinetBytes) {
+        detail = "the header gives " + std::to_string(cabinetBytes) + " bytes, the file has " +
+                 std::to_string(in.size());
+        return Verdict::Truncated;
+    }
+    std::uint64_t at = sizeof h;
+    unsigned folderReserve = 0, dataReserve = 0;
+    if (flags & 0x4) {
+        unsigned char r[4];
+        if (!in.read(at, r, sizeof r))
+            return truncated("the header");
+        at += sizeof r + le16(r);
+        folderReserve = r[2];
+        dataReserve = r[3];
+    }
+    for (unsigned mask : {0x1u, 0x2u})
+        if ((flags & mask) && !(skipName(in, at) && skipName(in, at)))
+            return truncated("the header");
+
+    std::uint64_t fileAt = filesAt;
+    for (unsigned i = 0; i < files; ++i) {
+        unsigned char f[16];
+        if (!in.read(fileAt, f, sizeof f))
+            return truncated("the list of files");
+        if (le32(f) > maxMemberBytes) {
+            detail = "a member of " + std::to_string(le32(f)) + " bytes";
+            return Verdict::TooLarge;
+        }
+        fileAt += sizeof f;
+        if (!skipName(in, fileAt))
+            return truncated("the list of files");
+    }
+
+    std::vector<unsigned char> block;
+    for (unsigned i = 0; i < folders; ++i, at += 8 + folderReserve) {
+        unsigned char f[8];
+        if (!in.read(at, f, sizeof f))
+            return truncated("the list of folders");
+        std::uint64_t dataAt = le32(f);
+        std::uint64_t unpacked = 0;
+        for (unsigned b = 0, blocks = le16(f + 4); b < blocks; ++b) {
+            unsigned char d[8];
+            if (!in.read(dataAt, d, sizeof d))
+                return truncated("data block " + std::to_string(b));
+            const std::uint32_t sum = le32(d);
+            const std::size_t packed = le16(d + 4);
+            unpacked += le16(d + 6);
+            if (unpacked > maxMemberBytes) {
+                detail = "folder " + std::to_string(i) + " unpacks to more than " + std::to_string(maxMemberBytes) +
+                         " bytes";
+                return Verdict::TooLarge;
+            }
+            dataAt += sizeof d + dataReserve;
+            block.resize(packed);
+            if (!in.read(dataAt, block.data(), packed))
+                return truncated("data block " + std::to_string(b));
+            // No sum stored (0), or one over reserved bytes we do not know how to weigh: nothing to check.
+            if (sum != 0 && dataReserve == 0 && blockChecksum(d + 4, 4, blockChecksum(block.data(), packed, 0)) != sum) {
+                detail = "data block " + std::to_string(b) + " of folder " + std::to_string(i) + " has a wrong checksum";
+                return Verdict::Checksum;
+            }
+            dataAt += packed;
+        }
+    }
+    return Verdict::Sound;
 }
 
 bool listMembers(const std::string& cabPath, std::vector<std::string>& names, std::string& error) {

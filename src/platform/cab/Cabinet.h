@@ -24,6 +24,20 @@ bool writeSingleFileCabinet(const std::string& cabPath, const std::string& membe
 // The members' names as stored, in the cabinet's order.
 bool listMembers(const std::string& cabPath, std::vector<std::string>& names, std::string& error);
 
+// What a look at a cabinet's own structure finds before anything is extracted.
+enum class Verdict {
+    Sound,
+    Unreadable, // the file cannot be read at all
+    NotCabinet, // no cabinet header
+    Truncated,  // shorter than its header says, or a block runs past the end
+    Checksum,   // a data block's checksum does not match its bytes
+    TooLarge,   // a member (or a folder's data) would unpack to more than the bound
+};
+
+// Reads the header, the file entries and every data block's checksum. detail says what was found,
+// for the log.
+Verdict inspect(const std::string& cabPath, std::uint64_t maxMemberBytes, std::string& detail);
+
 // Extracts the cabinet's only member to targetPath. The member's own name never becomes a path:
 // the bytes go to targetPath, whose folder must exist. A cabinet with another number of members
 // is refused unopened.
