@@ -3,6 +3,8 @@
 #include <QIODevice>
 #include <QSet>
 
+#include <limits>
+
 namespace qv::exchange {
 
 namespace {
@@ -99,14 +101,50 @@ qsizetype LineReader::findBreak(qsizetype from, int& breakBytes) {
     return -1;
 }
 
+// Decodes bytes of the buffer from from as the line; a line beyond the bound keeps only its head.
+void LineReader::take(QString& line, qsizetype from, qsizetype bytes) {
+    m_lineOffset = m_bufferStart + from;
+    if (m_maxLine >= 0) {
+        // Enough bytes for the bound in any encoding: up to four per character in 8-bit ones.
+        const qsizetype window = m_maxLine * (m_unit == 1 ? 4 : 2);
+        if (bytes > window) {
+            bytes = window;
+            m_lineCut = true;
+        }
+    }
+    line = m_decoder.decode(QByteArrayView(m_buffer.constData() + from, bytes));
+    if (m_maxLine >= 0 && line.size() > m_maxLine) {
+        line.truncate(m_maxLine);
+        m_lineCut = true;
+    }
+}
+
+// Moves past the next line break without keeping what comes before it.
+void LineReader::skipRestOfLine() {
+    for (;;) {
+        int breakBytes = 0;
+        const qsizetype at = findBreak(m_pos, breakBytes);
+        if (at >= 0 && (breakBytes > 0 || m_eof)) {
+            m_pos = at + (breakBytes > 0 ? breakBytes : m_unit);
+            return;
+        }
+        if (m_eof) {
+            m_pos = m_buffer.size();
+            return;
+        }
+        // Keep a CR at the end (its LF may follow) and a part of a code unit.
+        m_pos = at >= 0 ? at : m_buffer.size() - (m_buffer.size() - m_pos) % m_unit;
+        fill();
+    }
+}
+
 bool LineReader::readLine(QString& line) {
     qsizetype scanFrom = m_pos;
     for (;;) {
         int breakBytes = 0;
         const qsizetype at = findBreak(scanFrom, breakBytes);
         if (at >= 0 && (breakBytes > 0 || m_eof)) {
-            m_lineOffset = m_bufferStart + m_pos;
-            line = m_decoder.decode(QByteArrayView(m_buffer.constData() + m_pos, at - m_pos));
+            take(line, m_pos, at - m_pos);
             m_pos = at + (breakBytes > 0 ? breakBytes : m_unit);
             return true;
         }
@@ -114,9 +152,15 @@ bool LineReader::readLine(QString& line) {
             if (m_pos >= m_buffer.size())
                 return false;
             // The last line, without a break.
-            m_lineOffset = m_bufferStart + m_pos;
-            line = m_decoder.decode(QByteArrayView(m_buffer.constData() + m_pos, m_buffer.size() - m_pos));
+            take(line, m_pos, m_buffer.size() - m_pos);
             m_pos = m_buffer.size();
+            return true;
+        }
+        if (m_maxLine >= 0 && at < 0 && m_buffer.size() - m_pos > m_maxLine * (m_unit == 1 ? 4 : 2)) {
+            // Far too long already: its head is the line, and the rest is never held.
+            take(line, m_pos, m_buffer.size() - m_pos);
+            m_pos = m_buffer.size() - (m_buffer.size() - m_pos) % m_unit;
+            skipRestOfLine();
             return true;
         }
         // Go on scanning where this pass stopped (a CR at the end is looked at again).
@@ -126,7 +170,9 @@ bool LineReader::readLine(QString& line) {
     }
 }
 
-QString readCsvField(QString& line, qsizetype& pos, QChar separator, const std::function<bool(QString&)>& nextLine) {
+QString readCsvField(QString& line, qsizetype& pos, QChar separator, const std::function<bool(QString&)>& nextLine,
+                     qsizetype maxLength, bool* cut) {
+    const qsizetype bound = maxLength < 0 ? std::numeric_limits<qsizetype>::max() : maxLength;
     const qsizetype n0 = line.size();
     if (pos >= n0 || line.at(pos) != QLatin1Char('"')) {
         const qsizetype at = line.indexOf(separator, pos);
@@ -138,10 +184,25 @@ QString readCsvField(QString& line, qsizetype& pos, QChar separator, const std::
             field = line.mid(pos, at - pos);
             pos = at + 1;
         }
+        if (field.size() > bound) {
+            field.truncate(bound);
+            if (cut)
+                *cut = true;
+        }
         return field;
     }
     QString result;
     QString content;
+    // Past the bound the field's lines are still used up, but nothing more is kept.
+    const auto add = [&](QString& to, QStringView text) {
+        const qsizetype room = bound - result.size() - content.size();
+        if (text.size() > room) {
+            text = text.left(qMax<qsizetype>(room, 0));
+            if (cut)
+                *cut = true;
+        }
+        to += text;
+    };
     int quotes = 1;
     qsizetype p = pos + 1;
     bool closed = false;
@@ -149,8 +210,8 @@ QString readCsvField(QString& line, qsizetype& pos, QChar separator, const std::
     // A mark at the very end opens a field that starts on the next line.
     auto continueOnNextLine = [&]() -> bool {
         result += content;
-        result += kLineBreak;
         content.clear();
+        add(result, kLineBreak);
         line.clear();
         while (line.isEmpty()) {
             if (!nextLine(line)) {
@@ -159,7 +220,7 @@ QString readCsvField(QString& line, qsizetype& pos, QChar separator, const std::
             }
             p = 0;
             if (line.isEmpty())
-                result += kLineBreak;
+                add(result, kLineBreak);
         }
         return true;
     };
@@ -175,7 +236,7 @@ QString readCsvField(QString& line, qsizetype& pos, QChar separator, const std::
             qsizetype q = line.indexOf(quote, p);
             if (q < 0)
                 q = line.size();
-            content += QStringView(line).mid(p, q - p);
+            add(content, QStringView(line).mid(p, q - p));
             p = q;
             if (p >= line.size() && !continueOnNextLine()) {
                 pos = 0;
@@ -184,7 +245,7 @@ QString readCsvField(QString& line, qsizetype& pos, QChar separator, const std::
             continue;
         } else if (!last && line.at(p + 1) == quote) {
             quotes += 2;
-            content += quote;
+            add(content, QStringView(&quote, 1));
             ++p;
         } else {
             ++quotes;
@@ -245,18 +306,41 @@ QStringList csvColumnNames(const QStringList& headerFields) {
     return names;
 }
 
-CsvReader::CsvReader(QIODevice* device, QChar separator) : m_lines(device), m_separator(separator) {}
+CsvReader::CsvReader(QIODevice* device, QChar separator, Limits limits)
+    : m_lines(device), m_separator(separator), m_limits(limits) {
+    m_lines.setMaxLineLength(limits.maxRecordLength);
+}
+
+// Fields from the front of line, at most maxFields, within the record bound.
+QStringList CsvReader::readFields(QString& line, qsizetype& pos, int maxFields) {
+    QStringList fields;
+    qsizetype used = 0;
+    const qsizetype bound = m_limits.maxRecordLength;
+    const auto next = [this](QString& l) { return m_lines.readLine(l); };
+    while (pos < line.size() && fields.size() < maxFields) {
+        const qsizetype room = bound < 0 ? -1 : qMax<qsizetype>(bound - used, 0);
+        fields << readCsvField(line, pos, m_separator, next, room, &m_recordCut);
+        used += fields.last().size();
+    }
+    return fields;
+}
 
 bool CsvReader::readHeader() {
     QString line;
     m_columns.clear();
     if (!m_lines.readLine(line))
         return false;
-    QStringList fields;
+    const int maxColumns = m_limits.maxColumns < 0 ? std::numeric_limits<int>::max() : m_limits.maxColumns;
     qsizetype pos = 0;
-    const auto next = [this](QString& l) { return m_lines.readLine(l); };
-    while (pos < line.size())
-        fields << readCsvField(line, pos, m_separator, next);
+    const QStringList fields = readFields(line, pos, maxColumns);
+    // What is left of the line is further columns; a quoted one may go on over the next lines, which
+    // must not be taken for records.
+    if (pos < line.size()) {
+        m_columnsCut = true;
+        const auto next = [this](QString& l) { return m_lines.readLine(l); };
+        while (pos < line.size())
+            readCsvField(line, pos, m_separator, next, 0);
+    }
     m_columns = csvColumnNames(fields);
     return true;
 }
@@ -269,9 +353,7 @@ bool CsvReader::readRecord(QStringList& fields, qint64* offset) {
     if (offset)
         *offset = m_lines.lineOffset();
     qsizetype pos = 0;
-    const auto next = [this](QString& l) { return m_lines.readLine(l); };
-    while (pos < line.size() && fields.size() < m_columns.size())
-        fields << readCsvField(line, pos, m_separator, next);
+    fields = readFields(line, pos, int(m_columns.size()));
     return true;
 }
 

@@ -26,8 +26,14 @@ public:
     // Goes back (or on) to a line start given by lineOffset().
     bool seek(qint64 offset);
     bool failed() const { return m_failed; }
+    // Lines longer than this many characters are cut to it and the rest skipped; negative: no bound.
+    void setMaxLineLength(qsizetype characters) { m_maxLine = characters; }
+    // Whether a line was cut since the reader was made.
+    bool lineCut() const { return m_lineCut; }
 
 private:
+    void take(QString& line, qsizetype from, qsizetype bytes);
+    void skipRestOfLine();
     bool fill();
     qsizetype findBreak(qsizetype from, int& breakBytes);
 
@@ -38,16 +44,21 @@ private:
     qint64 m_bufferStart = 0; // file offset of m_buffer[0]
     qint64 m_dataStart = 0;   // after the byte-order mark
     qint64 m_lineOffset = 0;
+    qsizetype m_maxLine = -1;
     int m_unit = 1; // bytes per code unit
     bool m_bigEndian = false;
     bool m_eof = false;
     bool m_failed = false;
+    bool m_lineCut = false;
 };
 
 // Reads one field from the front of line (from pos on) and moves pos past it and its separator;
 // pos beyond the line means the line is used up. A quoted field may run over the following lines,
 // which nextLine supplies (false when none is left); the line breaks inside the field read as CR LF.
-QString readCsvField(QString& line, qsizetype& pos, QChar separator, const std::function<bool(QString&)>& nextLine);
+// The field keeps at most maxLength characters (the lines are still used up); cut tells whether it
+// had more.
+QString readCsvField(QString& line, qsizetype& pos, QChar separator, const std::function<bool(QString&)>& nextLine,
+                     qsizetype maxLength = -1, bool* cut = nullptr);
 
 // The same over a list of lines: removes the field from line and advances lineIndex past the lines
 // a quoted field used.
@@ -57,11 +68,24 @@ QString ReadCsvField(QString& line, QChar separator, const QStringList& lines, i
 // the smallest free counter ("Date", "Date1").
 QStringList csvColumnNames(const QStringList& headerFields);
 
+// Columns past this many are neither shown nor imported: no real export has so many, and a header
+// of millions would take the memory of millions of names.
+constexpr int kMaxCsvColumns = 1000;
+
 // A delimited text file as a header and records. Records are read in order or, through the offsets
 // readRecord gives, one at a time again later.
+// Bounds for a reader that must not hold whatever a file throws at it (the preview): the first
+// maxColumns columns, and records of at most maxRecordLength characters. Negative: no bound.
+struct CsvLimits {
+    int maxColumns = -1;
+    qsizetype maxRecordLength = -1;
+};
+
 class CsvReader {
 public:
-    CsvReader(QIODevice* device, QChar separator);
+    using Limits = CsvLimits;
+
+    CsvReader(QIODevice* device, QChar separator, Limits limits = {});
 
     // Reads the first line as the column names; false for an empty file.
     bool readHeader();
@@ -71,10 +95,19 @@ public:
     bool readRecord(QStringList& fields, qint64* offset = nullptr);
     bool seek(qint64 offset) { return m_lines.seek(offset); }
     bool failed() const { return m_lines.failed(); }
+    // Whether the header had more columns than the limit.
+    bool columnsCut() const { return m_columnsCut; }
+    // Whether a line or record read so far was longer than the limit.
+    bool recordCut() const { return m_recordCut || m_lines.lineCut(); }
 
 private:
+    QStringList readFields(QString& line, qsizetype& pos, int maxFields);
+
     LineReader m_lines;
     QChar m_separator;
+    Limits m_limits;
+    bool m_columnsCut = false;
+    bool m_recordCut = false;
     QStringList m_columns;
 };
 

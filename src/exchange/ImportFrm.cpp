@@ -337,12 +337,36 @@ void TImportFrm::cxComboBox3PropertiesChange() {
 }
 
 void TImportFrm::LoadPreview() {
+    const QString path = cxButtonEdit1->text();
     try {
-        m_preview->load(cxButtonEdit1->text(), separator());
+        m_preview->load(path, separator());
     } catch (const std::exception& e) {
         qCWarning(lcImport) << "cannot read the file to import:" << e.what();
         ShowExceptionMessage(e);
+        return;
     }
+    // What the preview leaves out, said once per load.
+    using qv::exchange::CsvPreviewModel;
+    QStringList cuts;
+    if (m_preview->columnsCut())
+        cuts << GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Import message4"),
+                                QStringLiteral("The file has more than %1 fields in a line; only the first %1 are "
+                                               "shown."))
+                    .arg(qv::exchange::kMaxCsvColumns);
+    if (m_preview->linesCut())
+        cuts << GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Import message5"),
+                                QStringLiteral("The file has lines longer than %1 characters; only their first %1 "
+                                               "characters are shown."))
+                    .arg(CsvPreviewModel::kMaxPreviewLineLength);
+    if (m_preview->rowsCut())
+        cuts << GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Import message6"),
+                                QStringLiteral("The file has more than %1 rows; only the first %1 are shown."))
+                    .arg(CsvPreviewModel::kMaxPreviewRows);
+    if (cuts.isEmpty())
+        return;
+    qCWarning(lcImport).noquote() << path << ": the preview is cut:" << cuts.join(QLatin1Char(' '));
+    qv::messageBox(cuts.join(QLatin1Char('\n')) + QStringLiteral(" (") + path + QLatin1Char(')'),
+                   MB_OK | MB_ICONINFORMATION);
 }
 
 void TImportFrm::ClearMapping() {
@@ -503,7 +527,7 @@ void reportRun(const qv::exchange::ImportCounts& counts, bool failed) {
 void TImportFrm::ImportTextRecords() {
     if (!DatabasesDM)
         return;
-    const int n = m_preview->rowCount();
+    const int n = m_preview->recordCount();
     cxProgressBar1->setRange(0, qMax(n, 1));
     cxProgressBar1->setValue(0);
     const qv::exchange::ImportMapping map = mapping();

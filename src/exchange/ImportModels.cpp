@@ -1,17 +1,34 @@
 #include "exchange/ImportModels.h"
 
+#include <limits>
 #include <stdexcept>
 
 namespace qv::exchange {
 
 CsvPreviewModel::~CsvPreviewModel() = default;
 
+namespace {
+
+constexpr std::size_t kMaxMarks = 1 << 20;
+
+int rowCost(const QStringList& fields) {
+    qsizetype bytes = 64;
+    for (const QString& f : fields)
+        bytes += 32 + 2 * f.size();
+    return int(qMin<qsizetype>(bytes, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
 void CsvPreviewModel::clear() {
     beginResetModel();
     m_reader.reset();
     m_file.reset();
     m_columns.clear();
-    m_offsets.clear();
+    m_marks.clear();
+    m_stride = 1;
+    m_records = 0;
+    m_columnsCut = m_linesCut = false;
     m_rows.clear();
     endResetModel();
 }
@@ -21,38 +38,64 @@ void CsvPreviewModel::load(const QString& path, QChar separator) {
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly))
         throw std::runtime_error((path + QStringLiteral(": ") + file->errorString()).toStdString());
-    auto reader = std::make_unique<CsvReader>(file.get(), separator);
-    std::vector<qint64> offsets;
+    auto reader =
+        std::make_unique<CsvReader>(file.get(), separator, CsvReader::Limits{kMaxCsvColumns, kMaxPreviewLineLength});
+    std::vector<qint64> marks;
+    int stride = 1;
+    qint64 records = 0;
     if (reader->readHeader()) {
         QStringList fields;
         qint64 offset = 0;
-        while (reader->readRecord(fields, &offset))
-            offsets.push_back(offset);
+        while (reader->readRecord(fields, &offset)) {
+            if (records % stride == 0) {
+                marks.push_back(offset);
+                if (marks.size() == kMaxMarks) {
+                    for (std::size_t i = 0; i < kMaxMarks / 2; ++i)
+                        marks[i] = marks[2 * i];
+                    marks.resize(kMaxMarks / 2);
+                    stride *= 2;
+                }
+            }
+            if (++records == std::numeric_limits<int>::max())
+                break;
+        }
     }
     if (reader->failed())
         throw std::runtime_error((path + QStringLiteral(": ") + file->errorString()).toStdString());
     beginResetModel();
     m_columns = reader->columns();
-    m_offsets = std::move(offsets);
+    m_marks = std::move(marks);
+    m_stride = stride;
+    m_records = int(records);
+    m_columnsCut = reader->columnsCut();
+    m_linesCut = reader->recordCut();
     m_file = std::move(file);
     m_reader = std::move(reader);
     endResetModel();
 }
 
 QStringList CsvPreviewModel::record(int row) const {
-    if (row < 0 || std::size_t(row) >= m_offsets.size() || !m_reader)
+    if (row < 0 || row >= m_records || !m_reader)
         return {};
     if (const QStringList* cached = m_rows.object(row))
         return *cached;
-    QStringList fields;
-    if (!m_reader->seek(m_offsets[std::size_t(row)]) || !m_reader->readRecord(fields))
+    // From the nearest mark before the row, keeping the rows read on the way.
+    const int first = row / m_stride * m_stride;
+    if (!m_reader->seek(m_marks[std::size_t(row / m_stride)]))
         return {};
-    m_rows.insert(row, new QStringList(fields));
+    QStringList fields;
+    for (int r = first; r <= row; ++r) {
+        if (!m_reader->readRecord(fields))
+            return {};
+        if (r < row && !m_rows.contains(r))
+            m_rows.insert(r, new QStringList(fields), rowCost(fields));
+    }
+    m_rows.insert(row, new QStringList(fields), rowCost(fields));
     return fields;
 }
 
 int CsvPreviewModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_offsets.size());
+    return parent.isValid() ? 0 : qMin(m_records, kMaxPreviewRows);
 }
 
 int CsvPreviewModel::columnCount(const QModelIndex& parent) const {

@@ -13,11 +13,16 @@
 
 namespace qv::exchange {
 
-// The preview of a delimited text file. Only the offsets of the records are kept; rows are read
-// from the file when the view asks for them, so a large file costs little memory.
+// The preview of a delimited text file. Only the offsets of some records are kept; rows are read
+// from the file when the view asks for them, so whatever the file, the preview stays small: at most
+// kMaxCsvColumns columns, kMaxPreviewLineLength characters of a line or record and kMaxPreviewRows
+// rows are shown.
 class CsvPreviewModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    static constexpr qsizetype kMaxPreviewLineLength = 1000000;
+    static constexpr int kMaxPreviewRows = 1000000;
+
     using QAbstractTableModel::QAbstractTableModel;
     ~CsvPreviewModel() override;
 
@@ -26,8 +31,15 @@ public:
     void load(const QString& path, QChar separator);
     void clear();
     const QStringList& columns() const { return m_columns; }
-    // The fields that a record reached (see CsvReader::readRecord).
+    // The fields that a record reached (see CsvReader::readRecord), for any record of the file, shown
+    // or not.
     QStringList record(int row) const;
+    // Records in the file; more than the rows shown when there are over kMaxPreviewRows.
+    int recordCount() const { return m_records; }
+    // Which bounds the file went past at the last load.
+    bool columnsCut() const { return m_columnsCut; }
+    bool linesCut() const { return m_linesCut; }
+    bool rowsCut() const { return m_records > kMaxPreviewRows; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -38,8 +50,15 @@ private:
     std::unique_ptr<QFile> m_file;
     std::unique_ptr<CsvReader> m_reader;
     QStringList m_columns;
-    std::vector<qint64> m_offsets;
-    mutable QCache<int, QStringList> m_rows{512};
+    // The offset of every m_stride-th record; the stride doubles whenever the marks fill up, so
+    // their memory stays bounded however many records the file has.
+    std::vector<qint64> m_marks;
+    int m_stride = 1;
+    int m_records = 0;
+    bool m_columnsCut = false;
+    bool m_linesCut = false;
+    // Rows by their size in bytes.
+    mutable QCache<int, QStringList> m_rows{16 * 1024 * 1024};
 };
 
 // One row per processed text row (or per imported database): a title and a state.

@@ -254,7 +254,7 @@ ImportCounts importTextFile(qv::db::Connection& target, const QString& path, QCh
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw qv::db::DbError(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") + file.errorString());
-    CsvReader reader(&file, separator);
+    CsvReader reader(&file, separator, CsvReader::Limits{kMaxCsvColumns, -1});
     ImportCounts counts;
     qv::db::Transaction transaction(target);
     TextEntryWriter writer(target, untitled);

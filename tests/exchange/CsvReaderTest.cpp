@@ -26,13 +26,15 @@ QStringList fieldsOf(const QStringList& lines, QChar separator = QLatin1Char(','
 struct Records {
     QStringList columns;
     QList<QStringList> rows;
+    bool columnsCut = false;
+    bool recordCut = false;
 };
 
-Records readAll(const QByteArray& bytes, QChar separator = QLatin1Char(',')) {
+Records readAll(const QByteArray& bytes, QChar separator = QLatin1Char(','), CsvReader::Limits limits = {}) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    CsvReader reader(&buffer, separator);
+    CsvReader reader(&buffer, separator, limits);
     Records r;
     if (!reader.readHeader())
         return r;
@@ -40,6 +42,8 @@ Records readAll(const QByteArray& bytes, QChar separator = QLatin1Char(',')) {
     QStringList fields;
     while (reader.readRecord(fields))
         r.rows << fields;
+    r.columnsCut = reader.columnsCut();
+    r.recordCut = reader.recordCut();
     return r;
 }
 
@@ -96,6 +100,53 @@ TEST(CsvRecords, ShortLongAndEmptyLines) {
     EXPECT_EQ(r.rows[4], (QStringList{"last", ""})); // the last separator reaches no field
     EXPECT_TRUE(readAll("").columns.isEmpty());
     EXPECT_TRUE(readAll("A,B").rows.isEmpty());
+}
+
+// A bounded reader keeps the first columns and the head of a long line or record, and still finds
+// the records after it where an unbounded one does.
+TEST(CsvRecords, BoundsCutColumnsAndLongRecordsButKeepTheRecordsAfterThem) {
+    const CsvReader::Limits limits{3, 10};
+    const QString longLine(100000, QLatin1Char('x'));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList columns;
+        QList<QStringList> rows;
+        bool columnsCut, recordCut;
+    };
+    const Case cases[] = {
+        {"within", "A,B,C\n1,2,3\n", {"A", "B", "C"}, {{"1", "2", "3"}}, false, false},
+        {"more columns", "A,B,C,D,E\n1,2,3,4\n", {"A", "B", "C"}, {{"1", "2", "3"}}, true, false},
+        // A quoted name past the bound still takes its lines with it.
+        {"quoted column over lines", "A,B,C,\"D\nE\"\n1\n", {"A", "B", "C"}, {{"1"}}, true, false},
+        {"long line", "A\n" + longLine.toLatin1() + "\nnext\n", {"A"}, {{"xxxxxxxxxx"}, {"next"}}, false, true},
+        {"long line at the end", "A\n" + longLine.toLatin1(), {"A"}, {{"xxxxxxxxxx"}}, false, true},
+        // The bound counts the line's separators too.
+        {"long record", "A,B\n123456,7890123\nnext\n", {"A", "B"}, {{"123456", "789"}, {"next"}}, false, true},
+        // A quoted field over many lines is cut, and its lines are used up all the same.
+        {"long quoted field",
+         "A,B\n\"a\nb\nc\nd\ne\nf\",z\nnext\n",
+         {"A", "B"},
+         {{"a\r\nb\r\nc\r\nd", ""}, {"next"}},
+         false,
+         true},
+        {"long header", "ABCDEFGHIJKLMNOP\n1\n", {"ABCDEFGHIJ"}, {{"1"}}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Records r = readAll(c.bytes, QLatin1Char(','), limits);
+        EXPECT_EQ(r.columns, c.columns);
+        EXPECT_EQ(r.rows, c.rows);
+        EXPECT_EQ(r.columnsCut, c.columnsCut);
+        EXPECT_EQ(r.recordCut, c.recordCut);
+        // Unbounded, the same file has the same number of records.
+        EXPECT_EQ(readAll(c.bytes).rows.size(), c.rows.size());
+    }
+    // In UTF-16 the bound counts characters too.
+    QStringEncoder le(QStringEncoder::Utf16LE);
+    const QByteArray wide = QByteArray("\xFF\xFE") + QByteArray(le(QStringLiteral("A\r\n") + longLine + "\r\nnext"));
+    const Records r = readAll(wide, QLatin1Char(','), limits);
+    EXPECT_EQ(r.rows, (QList<QStringList>{{"xxxxxxxxxx"}, {"next"}}));
 }
 
 TEST(CsvRecords, EveryLineBreakEndsALine) {

@@ -23,6 +23,22 @@ using storetest::folder;
 
 namespace {
 
+// Resident memory of this process in kB: now, or the peak since resetPeakMemory().
+qint64 memoryKb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+bool resetPeakMemory() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
 class ImportWizardTest : public storetest::StoreTest {
 protected:
     void SetUp() override {
@@ -292,6 +308,68 @@ TEST_F(ImportWizardTest, AMissingFileOpensTheFileDialogInstead) {
     const auto* open = dialogs->last(qv::DialogKind::OpenFile);
     ASSERT_TRUE(open);
     EXPECT_TRUE(open->request.filter.startsWith("Text files (*.CSV, *.TXT)"));
+}
+
+// Files no preview could hold whole: each is shown cut to the bound, the message names the bound
+// and the file once, and the memory stays small.
+TEST_F(ImportWizardTest, AHugeFileIsPreviewedWithinBoundsAndSaysWhatIsLeftOut) {
+    using qv::exchange::CsvPreviewModel;
+    const QByteArray longField(3'000'000, 'x');
+    QByteArray manyRows = "T\n";
+    for (int i = 0; i < CsvPreviewModel::kMaxPreviewRows + 2; ++i)
+        manyRows += "x\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int columns, rows;
+        QString message;
+    };
+    const QString longLines = QStringLiteral(
+        "The file has lines longer than 1000000 characters; only their first 1000000 characters are shown.");
+    const Case cases[] = {
+        // Twenty million characters: the header is too long as well.
+        {"ten million columns", QByteArray("c,").repeated(10'000'000) + "\n1,2\n", 1000, 1,
+         "The file has more than 1000 fields in a line; only the first 1000 are shown.\n" + longLines},
+        {"a very long line", "Title,Notes\na," + longField + "\nb,c\n", 2, 2, longLines},
+        {"more rows than shown", manyRows, 1, CsvPreviewModel::kMaxPreviewRows,
+         "The file has more than 1000000 rows; only the first 1000000 are shown."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(QStringLiteral("big.csv"), c.bytes);
+        if (page() != 1)
+            click(wizard->cxButton3);
+        ASSERT_EQ(page(), 1);
+        typePath(path);
+        const bool measured = resetPeakMemory();
+        const qint64 idle = memoryKb("VmRSS:");
+        const int before = dialogs->count();
+        click(wizard->cxButton1);
+        ASSERT_EQ(page(), 2);
+        EXPECT_EQ(dialogs->count(), before + 1);
+        EXPECT_EQ(dialogs->lastMessageText(), c.message + " (" + path + ")");
+        EXPECT_EQ(wizard->cxGrid1->model()->columnCount(), c.columns);
+        EXPECT_EQ(wizard->cxGrid1->model()->rowCount(), c.rows);
+        // Scrolled to the end, the view reads the last rows shown.
+        wizard->cxGrid1->scrollToBottom();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(wizard->cxGrid1->model()->index(c.rows - 1, 0).data().isValid());
+        if (measured) {
+            EXPECT_LT(memoryKb("VmHWM:") - idle, 100 * 1024);
+        }
+    }
+    // The long line's cell holds the head of its field, the line after it is whole.
+    ASSERT_EQ(wizard->cxGrid1->model()->rowCount(), 1'000'000); // the last case is on view
+    const QString path = writeFile(QStringLiteral("long.csv"), "Title,Notes\na," + longField + "\nb,c\n");
+    click(wizard->cxButton3);
+    typePath(path);
+    click(wizard->cxButton1);
+    EXPECT_EQ(cell(wizard->cxGrid1, 0, 1).size(), CsvPreviewModel::kMaxPreviewLineLength - 2); // after "a,"
+    EXPECT_EQ(cell(wizard->cxGrid1, 1, 1), "c");
+    // The mapping offers the columns shown; the import still reads every row.
+    click(wizard->cxButton1);
+    ASSERT_EQ(page(), 3);
+    EXPECT_EQ(texts(wizard->cxListBox1), (QStringList{"Title", "Notes"}));
 }
 
 } // namespace
