@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QScreen>
 
@@ -49,6 +50,22 @@ QString cannotLoadText(const QString& file) {
     return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Desktop message2"),
                            QStringLiteral("Cannot load %1."))
         .arg(file);
+}
+
+// What the user is told about a picture that did not decode: too large, or not readable; the
+// decoder's own words go to the log.
+Q_LOGGING_CATEGORY(lcPictures, "qv.desktop")
+
+QString badPictureText(const QString& file, const QString& cause, const QSize& cover) {
+    qCWarning(lcPictures, "picture %s: %s", qPrintable(file), qPrintable(cause));
+    const QSize size = pictureTooLargeToShow(file, cover);
+    if (!size.isValid())
+        return cannotLoadText(file);
+    return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Desktop message4"),
+                           QStringLiteral("The picture %1 is too large to show: %2 x %3 pixels."))
+        .arg(file)
+        .arg(size.width())
+        .arg(size.height());
 }
 
 // A picture that is there but out of reach (its folder or the file itself not readable for us) is
@@ -232,7 +249,7 @@ QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromCon
         case BackgroundCache::Load::Bad: {
             const bool changerMovesOn = o && !o->isVisible() && o->FBackgroundMode == 2 && o->FEnableRotation;
             if (!changerMovesOn)
-                warn(error.isEmpty() ? cannotLoadText(file) : error, MB_ICONERROR);
+                warn(badPictureText(file, error, decodeCover(target, position)), MB_ICONERROR);
             file.clear();
             break;
         }
@@ -282,8 +299,7 @@ void LoadCellPicture(CalendarSettings& settings, const QString& path, bool badAs
         settings.cellPicture = c.picture;
         return;
     }
-    qWarning("cell picture %s: %s", qPrintable(path), qPrintable(c.error));
-    const QString text = c.error.isEmpty() ? cannotLoadText(path) : c.error;
+    const QString text = badPictureText(path, c.error, QSize());
     if (badAsMissing)
         missing(text);
     else

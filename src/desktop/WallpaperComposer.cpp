@@ -262,10 +262,15 @@ QSize decodeCover(const BackgroundTarget& target, int position) {
     return target.size.expandedTo(screen);
 }
 
-bool loadPictureFile(const QString& path, QImage& picture, QString* error, const QSize& cover) {
-    QImageReader reader(path);
+namespace {
+
+constexpr int kPictureLimitMB = 1024;
+
+// Sets up the reader for cover: a JPEG decodes at exactly one of its DCT reductions when one is big
+// enough.
+void planDecode(QImageReader& reader, const QSize& cover) {
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(1024); // megabytes; a huge picture is refused, not a crash
+    reader.setAllocationLimit(kPictureLimitMB); // a huge picture is refused, not a crash
     if (cover.isValid() && reader.format() == "jpeg") {
         const QSize size = reader.size();
         // The reader scales before it turns the picture upright.
@@ -279,6 +284,22 @@ bool loadPictureFile(const QString& path, QImage& picture, QString* error, const
             }
         }
     }
+}
+
+} // namespace
+
+QSize pictureTooLargeToShow(const QString& path, const QSize& cover) {
+    QImageReader reader(path);
+    planDecode(reader, cover);
+    const QSize decoded = reader.scaledSize().isValid() ? reader.scaledSize() : reader.size();
+    if (!decoded.isValid() || qint64(decoded.width()) * decoded.height() * 4 <= qint64(kPictureLimitMB) << 20)
+        return {};
+    return reader.size();
+}
+
+bool loadPictureFile(const QString& path, QImage& picture, QString* error, const QSize& cover) {
+    QImageReader reader(path);
+    planDecode(reader, cover);
     QImage img = reader.read();
     if (img.isNull() || img.width() <= 0 || img.height() <= 0) {
         if (error)

@@ -111,6 +111,10 @@ private:
 // 1/8) that is still at least cover large.
 bool loadPictureFile(const QString& path, QImage& picture, QString* error, const QSize& cover = QSize());
 
+// The picture's size when it is too large to decode for cover within the memory a picture may take
+// (loadPictureFile refuses it then); invalid otherwise.
+QSize pictureTooLargeToShow(const QString& path, const QSize& cover = QSize());
+
 // A deep copy in fresh memory the kernel may back with huge pages: a few page faults where a
 // screen-sized image would take thousands.
 QImage hugePageCopy(const QImage& image);

@@ -44,6 +44,30 @@
 
 namespace {
 
+// A PNG whose header gives the size and whose pixel data is a few bytes: what a decoder sees of a
+// picture far too large before it must allocate it.
+QByteArray pngClaiming(quint32 width, quint32 height) {
+    const auto crc = [](const QByteArray& bytes) {
+        quint32 c = 0xFFFFFFFFu;
+        for (const char b : bytes) {
+            c ^= quint8(b);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    const auto be32 = [](quint32 v) {
+        const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        return be32(quint32(data.size())) + type + data + be32(crc(type + data));
+    };
+    const QByteArray header = be32(width) + be32(height) + QByteArray("\x08\x06\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n") + chunk("IHDR", header) +
+           chunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4)) + chunk("IEND", {});
+}
+
 constexpr unsigned WM_USER_TEST_REDRAW = 0x7F00;
 
 bool run(const QString& program, const QStringList& args) {
@@ -389,6 +413,7 @@ TEST_F(DesktopX11, BackgroundPicturesThatFail) {
     setBackground(1, bad, 2, qv::rgbColor(5, 5, 5));
     calendar->UpdateDesktopWallpaper(bad, true, false);
     ASSERT_EQ(dialogs.count(), 2);
+    EXPECT_EQ(dialogs.lastMessageText(), "Cannot load " + bad + ".");
     EXPECT_EQ(dialogs.entries().back().request.flags & 0xF0, MB_ICONERROR);
     EXPECT_EQ(OptionsFrm->FBackgroundMode, 1);
     EXPECT_EQ(captureRoot().pixel(1900, 1070), qRgb(5, 5, 5));
@@ -397,6 +422,18 @@ TEST_F(DesktopX11, BackgroundPicturesThatFail) {
     OptionsFrm->FEnableRotation = true;
     calendar->UpdateDesktopWallpaper(bad, true, false);
     EXPECT_EQ(dialogs.count(), 2);
+
+    // Too large to decode in the memory a picture may take: said so, with the file and its size.
+    const QString huge = env->root() + QStringLiteral("/huge.png");
+    QFile h(huge);
+    ASSERT_TRUE(h.open(QIODevice::WriteOnly));
+    h.write(pngClaiming(30000, 30000));
+    h.close();
+    setBackground(1, huge, 2, qv::rgbColor(5, 5, 5));
+    calendar->UpdateDesktopWallpaper(huge, true, false);
+    ASSERT_EQ(dialogs.count(), 3);
+    EXPECT_EQ(dialogs.lastMessageText(), "The picture " + huge + " is too large to show: 30000 x 30000 pixels.");
+    EXPECT_EQ(captureRoot().pixel(1900, 1070), qRgb(5, 5, 5));
 }
 
 TEST_F(DesktopX11, MissingCellPictureFallsBackToColourCells) {
