@@ -15,12 +15,15 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QHeaderView>
+#include <QLoggingCategory>
 #include <QTableView>
 #include <QWidget>
 
 #include <array>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcShared, "qv.app")
 
 qv::app::UrlOpener g_opener;
 
@@ -92,11 +95,23 @@ bool CheckDateOrder(double Start, double Finish) {
     return false;
 }
 
+bool OpenUrlOrSay(const QUrl& Url, const QString& Shown) {
+    if (openUrl(Url))
+        return true;
+    qCWarning(lcShared).noquote() << "Nothing could be started to open" << Url.toString();
+    qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Application message23"),
+                                   QStringLiteral("Cannot open %1: no web browser or other program to open it "
+                                                  "could be started."))
+                       .arg(Shown),
+                   MB_OK | MB_ICONWARNING);
+    return false;
+}
+
 void ShellOpen(const QString& Target, const QString& Parameters) {
     Q_UNUSED(Parameters); // links and documents take none; nothing is ever run with arguments
     const QUrl url(Target, QUrl::StrictMode);
     if (url.isValid() && IsWebLinkScheme(url.scheme())) {
-        openUrl(url);
+        OpenUrlOrSay(url, Target);
         return;
     }
     const QString local = url.isLocalFile() ? url.toLocalFile() : Target;
@@ -106,7 +121,7 @@ void ShellOpen(const QString& Target, const QString& Parameters) {
     // Documents and folders only: an executable is never started from here.
     if (info.isFile() && info.isExecutable())
         return;
-    openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    OpenUrlOrSay(QUrl::fromLocalFile(info.absoluteFilePath()), info.absoluteFilePath());
 }
 
 bool IsWebLinkScheme(const QString& Scheme) {

@@ -65,6 +65,10 @@ int GetFreeColumnWidth(const QTableView* View, int Column);
 // scrolled out of sight.
 QPoint GetFocusedCellPos(const QTableView* View, int Column = -1);
 
+// Hands a web address, or a local document or folder, to the desktop. When nothing could be started
+// for it (no browser, no opener), says so once, naming Shown (the address as the user knows it).
+bool OpenUrlOrSay(const QUrl& Url, const QString& Shown);
+
 namespace qv::app {
 // Where links, files and help pages are handed to the desktop. Tests install their own to see
 // what would be opened; an empty function restores the default (QDesktopServices).

@@ -29,7 +29,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -1334,10 +1333,8 @@ bool TRichTextActionsDM::OpenLink(const QString& Target) {
     };
     const QUrl url(target);
     const QString scheme = url.scheme().toLower();
-    if (url.isValid() && IsWebLinkScheme(scheme)) {
-        QDesktopServices::openUrl(url);
-        return true;
-    }
+    if (url.isValid() && IsWebLinkScheme(scheme))
+        return OpenUrlOrSay(url, target);
     QString path;
     if (scheme == QLatin1String("file"))
         path = url.toLocalFile();
@@ -1365,8 +1362,7 @@ bool TRichTextActionsDM::OpenLink(const QString& Target) {
                              QLatin1Char('\n') + fi.absoluteFilePath();
     if (qv::messageBox(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
         return false;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath()));
-    return true;
+    return OpenUrlOrSay(QUrl::fromLocalFile(fi.absoluteFilePath()), fi.absoluteFilePath());
 }
 
 QTextCharFormat TRichTextActionsDM::ReadHyperlink(qv::RichTextEditor* Editor, const QString& Target,

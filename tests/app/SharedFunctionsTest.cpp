@@ -1,9 +1,12 @@
 #include "app/CalendarState.h"
 #include "app/SharedFunctions.h"
+#include "platform/ui/MessageBox.h"
 #include "SettingsTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace {
 
@@ -96,6 +99,46 @@ TEST_F(SharedFunctionsTest, EveryHelpContextHasItsPage) {
     EXPECT_EQ(recorder->lastMessageText(), QStringLiteral("Cannot open Help file."));
     EXPECT_FALSE(recorder->entries().back().modalDialogActive); // clicks elsewhere still work
     EXPECT_FALSE(ModalDialogActive);
+}
+
+// Run by the test below in a child whose PATH and browser variables lead nowhere: the real opener
+// finds nothing to start.
+TEST_F(SharedFunctionsTest, NoBrowserChild) {
+    if (!qEnvironmentVariableIsSet("QV_NO_BROWSER_CHILD"))
+        GTEST_SKIP() << "started by ALinkThatCannotBeOpenedSaysSoOnce";
+    writeFile("doc.txt", "text");
+    const QString doc = env->programFolder() + "/doc.txt";
+    struct Case {
+        QString target, shown;
+    };
+    for (const Case& c : {Case{"https://example.org/a?b=1", "https://example.org/a?b=1"}, Case{doc, doc}}) {
+        const int before = recorder->count();
+        ShellOpen(c.target);
+        EXPECT_EQ(recorder->count(), before + 1) << c.target.toStdString();
+        EXPECT_EQ(recorder->lastMessageText(),
+                  "Cannot open " + c.shown + ": no web browser or other program to open it could be started.");
+        EXPECT_EQ(recorder->entries().back().request.flags & 0xF0, MB_ICONWARNING);
+    }
+}
+
+TEST_F(SharedFunctionsTest, ALinkThatCannotBeOpenedSaysSoOnce) {
+    const QString nowhere = env->root() + "/no-programs";
+    QDir().mkpath(nowhere);
+    QProcessEnvironment e = env->processEnvironment();
+    e.insert("QV_NO_BROWSER_CHILD", "1");
+    e.insert("PATH", nowhere);
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const char* name : {"BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"})
+        e.remove(name);
+    QProcess child;
+    child.setProcessEnvironment(e);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SharedFunctionsTest.NoBrowserChild"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 } // namespace
