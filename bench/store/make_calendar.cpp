@@ -3,6 +3,7 @@
 //   qv_make_calendar calendar <empty.qvd> <out.qvd> <entries>
 //   qv_make_calendar background <out.jpg>
 //   qv_make_calendar bare-read <calendar.qvd>     prints the best of three reads in ms
+//   qv_make_calendar bare-read-first <calendar.qvd>   the same for the first wallpaper's rows
 #include "CalendarFill.h"
 
 #include <QFile>
@@ -38,13 +39,17 @@ int main(int argc, char** argv) {
         }
         return img.save(args[2], "JPEG", 90) ? 0 : 1;
     }
-    if (args.size() == 3 && args[1] == QLatin1String("bare-read")) {
+    if (args.size() == 3 && (args[1] == QLatin1String("bare-read") || args[1] == QLatin1String("bare-read-first"))) {
+        const bool first = args[1] == QLatin1String("bare-read-first");
         qv::db::Connection c;
         c.open(args[2], qv::db::OpenMode::Shared);
         double best = 1e300;
         for (int i = 0; i < 3; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
-            qvbench::bareRead(c);
+            if (first)
+                qvbench::bareReadFirstMonth(c);
+            else
+                qvbench::bareRead(c);
             best = std::min(best,
                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }

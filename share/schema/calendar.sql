@@ -38,3 +38,5 @@ CREATE TABLE "Calendar" (
 );
 -- Exception rows are looked up by their series.
 CREATE INDEX "CalendarOwnerID" ON "Calendar" ("OwnerID");
+-- The first wallpaper reads the entries of its weeks: single entries by their end, series by code.
+CREATE INDEX "CalendarWindow" ON "Calendar" ("Repeat", "End_Date");

@@ -17,13 +17,25 @@ void RegisterDesktopPart() {
     if (!g_calendar)
         g_calendar = std::make_unique<TDesktopCalendar>();
     if (!g_entries)
-        g_entries = std::make_unique<StorageEntrySource>(&cxSchedulerStorage1);
+        g_entries = std::make_unique<StorageEntrySource>(&EntriesStorageAsIs());
     SetCalendarEntrySource(g_entries.get());
     qv::app::setDesktop(g_calendar.get());
 }
 
 void SetDesktopEntryFilter(std::function<bool(const qv::SchedulerEvent&)> filter) {
     if (!g_entries)
-        g_entries = std::make_unique<StorageEntrySource>(&cxSchedulerStorage1);
+        g_entries = std::make_unique<StorageEntrySource>(&EntriesStorageAsIs());
     g_entries->setFilter(std::move(filter));
+}
+
+void SetDesktopFirstEntries(const qv::SchedulerStorage* first, double from, double to, std::function<void()> whole) {
+    if (!g_entries)
+        g_entries = std::make_unique<StorageEntrySource>(&EntriesStorageAsIs());
+    g_entries->setFirstEntries(first, from, to, std::move(whole));
+}
+
+bool SetDesktopWholeEntries() {
+    if (!g_entries)
+        return false;
+    return g_entries->setWholeStorage(&EntriesStorageAsIs());
 }

@@ -3,6 +3,7 @@
 #include "platform/core/DateSerial.h"
 
 #include <bit>
+#include <utility>
 
 namespace {
 
@@ -34,12 +35,52 @@ CalendarEntry StorageEntrySource::entryOf(const qv::SchedulerEvent& e, double st
     return entry;
 }
 
+void StorageEntrySource::setFirstEntries(const qv::SchedulerStorage* first, double from, double to,
+                                         std::function<void()> whole) {
+    releaseWindow();
+    m_storage = first;
+    m_from = from;
+    m_to = to;
+    m_whole = std::move(whole);
+}
+
+void StorageEntrySource::needWhole(double from, double to) {
+    if (m_whole && (from < m_from || to > m_to))
+        std::exchange(m_whole, {})();
+}
+
+StorageEntrySource::Shown StorageEntrySource::shownBy(const qv::SchedulerStorage* storage) const {
+    Shown shown;
+    if (!storage || !m_lastFirst.isValid())
+        return shown;
+    const int completion = storage->customFieldIndex(QStringLiteral("Completion"));
+    storage->visitFirstPerDay(qint64(qv::toDateSerial(m_lastFirst)), int(m_lastFirst.daysTo(m_lastLast)) + 1,
+                              m_lastPerDay, m_filter, [&](int day, const qv::SchedulerEvent& e) {
+                                  shown.emplace_back(day, e.caption(), e.start(), e.finish(), e.allDay(),
+                                                     completion >= 0 ? e.customField(completion) : QVariant());
+                              });
+    return shown;
+}
+
+bool StorageEntrySource::setWholeStorage(const qv::SchedulerStorage* storage) {
+    const bool partial = bool(m_whole) || m_storage != storage;
+    const bool differs = partial && shownBy(m_storage) != shownBy(storage);
+    releaseWindow();
+    m_whole = {};
+    m_storage = storage;
+    return differs;
+}
+
 void StorageEntrySource::prepareWindow(const QDate& first, const QDate& last, int perDay) {
     releaseWindow();
     if (!m_storage || !first.isValid() || last < first)
         return;
     const int days = int(first.daysTo(last)) + 1;
     m_firstDay = qint64(qv::toDateSerial(first));
+    needWhole(double(m_firstDay) - kMargin, double(m_firstDay + days) + kMargin);
+    m_lastFirst = first;
+    m_lastLast = last;
+    m_lastPerDay = perDay;
     m_days.resize(std::size_t(days));
     m_storage->visitFirstPerDay(m_firstDay, days, perDay, m_filter, [&](int day, const qv::SchedulerEvent& e) {
         m_days[std::size_t(day)].push_back({e.start(), e.finish(), e.source()});
@@ -66,6 +107,7 @@ QList<CalendarEntry> StorageEntrySource::entriesOfDay(const QDate& day) {
         return result;
     }
     const double from = qv::toDateSerial(day);
+    needWhole(from - kMargin, from + 1.0 + kMargin);
     m_storage->visitEvents(from - kMargin, from + 1.0 + kMargin, m_filter,
                            [&](const qv::SchedulerEvent& e) { result.append(entryOf(e, e.start(), e.finish(), completion)); });
     return result;

@@ -5,6 +5,7 @@
 #include "platform/scheduler/SchedulerStorage.h"
 
 #include <functional>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,11 @@ public:
     void prepareWindow(const QDate& first, const QDate& last, int perDay) override;
     void releaseWindow() override;
     void setFilter(Filter filter) { m_filter = std::move(filter); }
+    // Until the whole storage is there: the entries of first, which holds those of [from, to); a
+    // window reaching past that calls whole() first, which is to hand the whole storage over.
+    void setFirstEntries(const qv::SchedulerStorage* first, double from, double to, std::function<void()> whole);
+    // Reads storage from now on; true when the window last prepared shows other entries there.
+    bool setWholeStorage(const qv::SchedulerStorage* storage);
 
 private:
     CalendarEntry entryOf(const qv::SchedulerEvent& e, double start, double finish, int completion);
@@ -30,8 +36,19 @@ private:
         const qv::SchedulerEvent* source;
     };
 
+    void needWhole(double from, double to);
+    // What the drawing reads of each day's first entries, to compare two storages' windows.
+    using Shown = std::vector<std::tuple<int, QString, double, double, bool, QVariant>>;
+    Shown shownBy(const qv::SchedulerStorage* storage) const;
+
     const qv::SchedulerStorage* m_storage;
     Filter m_filter;
+    std::function<void()> m_whole; // set while m_storage holds only [m_from, m_to)
+    double m_from = 0;
+    double m_to = 0;
+    QDate m_lastFirst; // the window last prepared
+    QDate m_lastLast;
+    int m_lastPerDay = 0;
     qint64 m_firstDay = 0; // serial day of the prepared window's first day
     bool m_prepared = false;
     std::vector<std::vector<Item>> m_days; // each day's first entries, in order

@@ -823,18 +823,17 @@ void TMainFrm::FormCreate() {
         FStarting = false;
         return;
     }
-    // After the open: the storage may be filled on another thread until then.
-    installStorageHandlers();
     installEntryCommands();
     installWindowCommands();
-    // Opening the database has filled the grid already, unless the calendar was read while the
-    // start built the windows. Then a hidden window fills it once the first events are handled,
-    // after the first wallpaper, or as it shows, whichever comes first.
-    if (FDayCount == 0 && !isVisible()) {
-        m_gridFillPending = true;
-        QTimer::singleShot(0, this, [this] { fillPendingGrid(); });
+    double firstFrom = 0, firstTo = 0;
+    if (const qv::SchedulerStorage* first = FirstMonthEntries(&firstFrom, &firstTo)) {
+        // The rest of the calendar is read behind the first wallpaper, which draws from the
+        // first weeks' entries; a later month, the grid and every command wait for the rest.
+        SetDesktopFirstEntries(first, firstFrom, firstTo, [] { FinishEntriesLoad(); });
+        m_gridFillPending = !isVisible();
+        WhenEntriesLoaded([this] { entriesLoaded(); });
     } else {
-        FillEntriesGrid(false);
+        entriesLoaded();
     }
     FStarting = false;
     if (optionChecked(&TOptionsFrm::cxCheckBox31, false) && OptionsFrm &&
@@ -854,6 +853,22 @@ void TMainFrm::buildTray() {
             WMTrayIcon(WM_RBUTTONUP);
     });
     m_trayWasAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TMainFrm::entriesLoaded() {
+    // After the whole read: the storage may be filled on another thread until then.
+    installStorageHandlers();
+    if (SetDesktopWholeEntries())
+        QTimer::singleShot(0, this, [this] { DayChanged(); });
+    // Opening the database has filled the grid already, unless the calendar was read while the
+    // start built the windows. Then a hidden window fills it once the first events are handled,
+    // after the first wallpaper, or as it shows, whichever comes first.
+    if (FDayCount == 0 && !isVisible()) {
+        m_gridFillPending = true;
+        QTimer::singleShot(0, this, [this] { fillPendingGrid(); });
+    } else {
+        FillEntriesGrid(false);
+    }
 }
 
 void TMainFrm::fillPendingGrid() {

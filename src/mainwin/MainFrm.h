@@ -333,6 +333,8 @@ private:
     std::unique_ptr<StoreViewHooks> m_storeViews;
     bool m_desktopRedrawPending = false;
     void fillPendingGrid();
+    // Once the whole calendar is in the storage.
+    void entriesLoaded();
     bool m_gridFillPending = false;
 
     QHash<QString, QAction*> m_actions;

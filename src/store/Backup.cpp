@@ -163,6 +163,7 @@ void SetRestoreStepHook(std::function<void(TRestoreStep)> hook) {
 }
 
 bool TDatabasesDM::CreateBackupFile(const QString& path, const QString& folder, const BackupProgress& progress) {
+    FinishEntriesLoad(); // the connection and the file are the whole read's until it ends
     // Nothing written is a failure: the user must never believe a backup exists that does not.
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         qCWarning(lcBackup).noquote() << "No database to back up at" << path;
@@ -222,6 +223,7 @@ bool TDatabasesDM::CreateBackupFile(const QString& path, const QString& folder, 
 }
 
 bool TDatabasesDM::RestoreDatabase(const QString& backupPath, const std::function<void()>& advance) {
+    FinishEntriesLoad(); // the connection and the file are the whole read's until it ends
     const QString tmpFolder = qv::programPath(QStringLiteral("TmpFiles"));
     QDir().mkpath(tmpFolder);
     const QString extracted = tmpFolder + QStringLiteral("/restore.qvd");

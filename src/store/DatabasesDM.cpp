@@ -10,6 +10,7 @@
 #include "platform/db/Compaction.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/winmsg/ModalDialog.h"
 #include "store/Entries.h"
 #include "store/EntryChanges.h"
 #include "store/EntryStorage.h"
@@ -21,13 +22,17 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QCoreApplication>
+#include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -162,43 +167,77 @@ public:
 StoreServicesImpl g_storeServices;
 
 // The calendar read on a thread of its own while the windows are built, so that the start waits
-// for the longer of the two instead of both. Only the usual case is done there: a sound file that
-// opens exclusively and reads to its end. Anything else leaves the storage empty and the module
-// opens the file as it always has, with its messages.
+// for the longer of the two instead of both. The entries of the first wallpaper's weeks come first,
+// into a storage of their own, and the whole calendar follows into the program's storage while the
+// program runs. Only the usual case is done there: a sound file that opens exclusively and reads to
+// its end. Anything else leaves the storage empty and the module opens the file as it always has,
+// with its messages.
 class StartupLoad {
 public:
-    explicit StartupLoad(const QString& path) : m_path(path), m_thread([this] { run(); }) {}
+    explicit StartupLoad(const QString& path)
+        : m_path(path), m_window(FirstMonthWindow(QDate::currentDate())),
+          m_first(EntriesStorageAsIs().customFields()), m_thread([this] { run(); }) {}
     ~StartupLoad() {
+        m_stop = true;
         m_thread.join();
-        if (!m_taken) {
-            // Nobody took it: the program ends before opening its calendar.
+        if (m_state != State::Whole) {
+            // Nobody took it: the program ends before its calendar was read.
             m_connection.close();
-            cxSchedulerStorage1.clear();
-            cxSchedulerStorage1.endUpdate();
+            EntriesStorageAsIs().clear();
+            EntriesStorageAsIs().endUpdate();
         }
     }
     StartupLoad(const StartupLoad&) = delete;
     StartupLoad& operator=(const StartupLoad&) = delete;
 
-    // Waits for the read. True once, when path was read completely: the storage holds its entries
-    // and into its connection.
-    bool take(const QString& path, qv::db::Connection& into) {
-        if (m_taken)
-            return false;
+    enum class State { Reading, FirstMonth, Whole };
+    State state() const { return m_state; }
+    const QString& path() const { return m_path; }
+    const EntryWindow& window() const { return m_window; }
+    const qv::SchedulerStorage& firstMonth() const { return m_first; }
+    void releaseFirstMonth() { m_first.clear(); }
+    void stop() { m_stop = true; }
+
+    // Waits for the first weeks' entries. FirstMonth once they are there and the rest is still
+    // being read; Whole when path was read completely (the storage holds its entries and into its
+    // connection); Reading when there is nothing to take.
+    State take(const QString& path, qv::db::Connection& into) {
+        if (m_state != State::Reading)
+            return State::Reading;
         {
             std::unique_lock lock(m_mutex);
-            m_done.wait(lock, [this] { return m_finished; });
+            m_changed.wait(lock, [this] { return m_firstReady || m_finished; });
         }
-        m_taken = true;
-        if (m_loaded && path != m_path) {
+        if (path != m_path)
+            m_stop = true;
+        else if (m_firstLoaded) {
+            std::lock_guard lock(m_mutex);
+            if (!m_finished) {
+                // The thread ends with a call on this one, which takes the rest.
+                m_notifier = std::make_unique<QObject>();
+                m_state = State::FirstMonth;
+                return m_state;
+            }
+        }
+        return takeWhole(into) ? State::Whole : State::Reading;
+    }
+
+    // Waits for the whole read; true when the storage holds it and into its connection.
+    bool takeWhole(qv::db::Connection& into) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_finished; });
+        }
+        m_state = State::Whole;
+        if (m_stop && m_loaded) {
             m_loaded = false;
             m_connection.close();
-            cxSchedulerStorage1.clear();
+            EntriesStorageAsIs().clear();
         }
         {
             // The read's update bracket closes on this thread, as LoadEntries' does.
             StorageUpdatingGuard updating;
-            cxSchedulerStorage1.endUpdate();
+            EntriesStorageAsIs().endUpdate();
         }
         if (m_loaded)
             into = std::move(m_connection);
@@ -207,43 +246,77 @@ public:
 
 private:
     void run() {
-        cxSchedulerStorage1.beginUpdate();
+        qv::SchedulerStorage& storage = EntriesStorageAsIs();
+        storage.beginUpdate();
         try {
-            cxSchedulerStorage1.clear();
+            storage.clear();
             if (!calendarFileProblem(m_path, false)) {
                 m_connection.open(m_path, OpenMode::Exclusive);
-                m_copies = ReadEntries(m_connection);
-                m_loaded = true;
+                try {
+                    EnsureWindowIndex(m_connection);
+                    ReadEntries(m_connection, m_first, &m_window, &m_stop);
+                    m_firstLoaded = !m_stop;
+                } catch (const std::exception& e) {
+                    // The whole read below still shows everything, only later.
+                    qCWarning(lcStore) << "Cannot read the first weeks' entries on their own:" << e.what();
+                    m_first.clear();
+                }
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_firstReady = true;
+                }
+                m_changed.notify_all();
+                m_copies = ReadEntries(m_connection, storage, nullptr, &m_stop);
+                m_loaded = !m_stop;
             }
         } catch (...) {
             // Opened again on the GUI thread, which says what is wrong.
         }
         if (!m_loaded) {
             m_connection.close();
-            cxSchedulerStorage1.clear();
+            storage.clear();
         }
         {
             std::lock_guard lock(m_mutex);
             m_finished = true;
+            if (m_notifier)
+                QMetaObject::invokeMethod(m_notifier.get(), [] { FinishEntriesLoad(); }, Qt::QueuedConnection);
         }
-        m_done.notify_all();
+        m_changed.notify_all();
         // The storage is no longer ours from here, but the copies' memory is nobody else's.
         if (m_loaded)
             qv::SchedulerEventList::prepare(m_copies);
     }
 
     const QString m_path;
+    const EntryWindow m_window;
+    qv::SchedulerStorage m_first; // the first weeks' entries, until the whole calendar is there
     qv::db::Connection m_connection;
     std::size_t m_copies = 0;
     bool m_loaded = false;
-    bool m_taken = false;
+    bool m_firstLoaded = false;
+    State m_state = State::Reading; // the GUI thread's
+    std::unique_ptr<QObject> m_notifier;
+    std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
-    std::condition_variable m_done;
+    std::condition_variable m_changed;
+    bool m_firstReady = false;
     bool m_finished = false;
     std::thread m_thread; // last: it starts once everything above is there
 };
 
 std::unique_ptr<StartupLoad> g_startupLoad;
+std::vector<std::function<void()>> g_whenLoaded;
+
+bool onGuiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void entriesGate() {
+    if (onGuiThread())
+        FinishEntriesLoad();
+}
 
 } // namespace
 
@@ -257,7 +330,64 @@ void StartStartupLoad(const QString& path) {
 }
 
 void EndStartupLoad() {
+    SetEntriesStorageGate(nullptr);
     g_startupLoad.reset();
+    g_whenLoaded.clear();
+}
+
+bool EntriesLoadPending() {
+    // Until FinishEntriesLoad has taken the rest; it sets the state first, so that what it runs
+    // sees the whole calendar.
+    return g_startupLoad && g_startupLoad->state() == StartupLoad::State::FirstMonth;
+}
+
+const qv::SchedulerStorage* FirstMonthEntries(double* from, double* to) {
+    if (!EntriesLoadPending())
+        return nullptr;
+    *from = g_startupLoad->window().from;
+    *to = g_startupLoad->window().to;
+    return &g_startupLoad->firstMonth();
+}
+
+void FinishEntriesLoad() {
+    if (!EntriesLoadPending() || !onGuiThread())
+        return;
+    SetEntriesStorageGate(nullptr);
+    if (qv::shutdownBegun()) {
+        // Ending: the windows let go of the storage, which needs no more entries.
+        g_startupLoad->stop();
+        qv::db::Connection spare;
+        g_startupLoad->takeWhole(spare);
+        g_whenLoaded.clear();
+        g_startupLoad->releaseFirstMonth();
+        return;
+    }
+    TDatabasesDM* module = DatabasesDM;
+    qv::db::Connection spare;
+    if (g_startupLoad->takeWhole(module ? module->ADOConnection1 : spare)) {
+        if (module)
+            module->OpenCalendarTable();
+        EntriesStorageAsIs().setRemindersActive(false);
+    } else if (module) {
+        // The rest could not be read there: the module opens the file as it always has.
+        qCWarning(lcStore) << "The calendar's read behind the first wallpaper stopped; reading it again";
+        try {
+            module->OpenDatabase(g_startupLoad->path());
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(e);
+        }
+    }
+    for (const std::function<void()>& done : std::exchange(g_whenLoaded, {}))
+        done();
+    // Kept until now for those who compare what they showed with the whole calendar.
+    g_startupLoad->releaseFirstMonth();
+}
+
+void WhenEntriesLoaded(std::function<void()> done) {
+    if (EntriesLoadPending())
+        g_whenLoaded.push_back(std::move(done));
+    else
+        done();
 }
 
 void ShowExceptionMessage(const std::exception& error) {
@@ -327,7 +457,7 @@ bool TDatabasesDM::OpenDatabase() {
         m_rethrowOpenErrors = true;
         OpenDatabase(path);
         m_rethrowOpenErrors = false;
-        if (ADOConnection1.isConnected())
+        if (ADOConnection1.isConnected() || EntriesLoadPending())
             qv::keepPrivate(path);
     } catch (const std::exception& e) {
         // Opened but not ours to use (no Calendar table, a damaged page): say so in words, log the cause.
@@ -338,7 +468,7 @@ bool TDatabasesDM::OpenDatabase() {
         ADOConnection1.close();
         reportCalendarFileProblem(path, kDamaged);
     }
-    if (!ADOConnection1.isConnected())
+    if (!ADOConnection1.isConnected() && !EntriesLoadPending())
         return false;
     ApplicationSetExitStatus(0);
     return true;
@@ -366,8 +496,16 @@ void TDatabasesDM::OpenDatabase(const QString& path) {
         }
         return true;
     };
-    if (g_startupLoad && g_startupLoad->take(path, ADOConnection1)) {
+    if (const StartupLoad::State taken = g_startupLoad ? g_startupLoad->take(path, ADOConnection1)
+                                                        : StartupLoad::State::Reading;
+        taken != StartupLoad::State::Reading) {
         FDatabaseFile = path;
+        if (taken == StartupLoad::State::FirstMonth) {
+            // The connection comes with the rest; until then the GUI thread's first use of the
+            // entries waits for it.
+            SetEntriesStorageGate(entriesGate);
+            return;
+        }
         OpenCalendarTable();
         cxSchedulerStorage1.setRemindersActive(false);
         // The grid is the main window's to fill: the start needs the wallpaper first.
@@ -405,6 +543,7 @@ QString TDatabasesDM::AskDatabasePassword(bool showWrongPasswordMessage) {
 }
 
 bool TDatabasesDM::CompactDatabase(const QString& path) {
+    FinishEntriesLoad(); // the connection and the file are the whole read's until it ends
     if (path.isEmpty())
         return false;
     if (!QFileInfo::exists(path)) {

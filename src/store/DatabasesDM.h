@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
+#include "platform/scheduler/SchedulerStorage.h"
 #include "store/EntriesClipboard.h"
 
 #include <QObject>
@@ -75,6 +76,17 @@ void CompactProgramDatabase(const QString& name, const QString& scratchName);
 void StartStartupLoad(const QString& path);
 // Waits for a read that nobody took and drops it.
 void EndStartupLoad();
+// The module's open took the first wallpaper's entries and the rest of the calendar is still being
+// read into the storage.
+bool EntriesLoadPending();
+// While it is, those entries in a storage of their own, and the stretch [from, to) they cover.
+const qv::SchedulerStorage* FirstMonthEntries(double* from, double* to);
+// Waits for the rest and makes the storage and the connection the program's (GUI thread; nothing
+// when no read is pending). Then runs what WhenEntriesLoaded gathered.
+void FinishEntriesLoad();
+// Runs done once the whole calendar is in the storage: now, or at the end of FinishEntriesLoad,
+// which the read's end calls on the GUI thread by itself.
+void WhenEntriesLoaded(std::function<void()> done);
 
 // Installs the database module into the program's start-up.
 void RegisterStorePart();

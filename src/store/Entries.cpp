@@ -12,6 +12,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -69,6 +70,20 @@ const QString kSelectExceptions = QStringLiteral(
     "SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, Remind_Before, "
     "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL AS Description1 "
     "FROM Calendar WHERE OwnerID = ?");
+// The master rows a window needs, through the CalendarWindow index: single entries that end in it or
+// later and start before its end, and every series that starts before its end. The unary plus keeps
+// SQLite from taking another index for those terms.
+const QString kMasterColumns = QStringLiteral(
+    "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
+    "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL AS Description1, "
+    "Per_Type, Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y "
+    "FROM Calendar WHERE ");
+const char* const kWindowConditions[] = {
+    "Repeat = '0' AND End_Date >= ?1 AND +B_Date < ?2 AND +OwnerID = 0",
+    "Repeat > '0' AND +B_Date < ?2 AND +OwnerID = 0",
+    "Repeat < '0' AND +B_Date < ?2 AND +OwnerID = 0",
+    "Repeat IS NULL AND +B_Date < ?2 AND +OwnerID = 0",
+};
 
 enum MasterColumn {
     mID,
@@ -180,8 +195,18 @@ private:
     bool m_lastSet = false;
 };
 
+// The custom fields a load sets on every entry, looked up once.
+struct FieldIndexes {
+    explicit FieldIndexes(const qv::SchedulerStorage& storage)
+        : hasAttachment(storage.customFieldIndex(QStringLiteral("HasAttachment"))),
+          priority(storage.customFieldIndex(QStringLiteral("Priority"))),
+          completed(storage.customFieldIndex(QStringLiteral("Completion"))),
+          hasDescription(storage.customFieldIndex(QStringLiteral("HasDescription"))) {}
+    int hasAttachment, priority, completed, hasDescription;
+};
+
 // Dates, all-day flag with the midnight rule, caption, reminder, ID and custom fields.
-void fillCommon(SchedulerEvent* e, const Batch& b, const Row& r, Captions& captions) {
+void fillCommon(SchedulerEvent* e, const Batch& b, const Row& r, Captions& captions, const FieldIndexes& f) {
     e->setStart(r.start);
     e->setFinish(r.finish);
     e->setAllDay(r.allDay || store::isMidnightPair(r.start, r.finish));
@@ -197,24 +222,19 @@ void fillCommon(SchedulerEvent* e, const Batch& b, const Row& r, Captions& capti
     }
     e->setReminder(false);
     e->setResourceId(r.id);
-    // Looked up once: a load sets them on every entry.
-    static const int hasAttachment = cxSchedulerStorage1.customFieldIndex(QStringLiteral("HasAttachment"));
-    static const int priority = cxSchedulerStorage1.customFieldIndex(QStringLiteral("Priority"));
-    static const int completed = cxSchedulerStorage1.customFieldIndex(QStringLiteral("Completion"));
-    static const int hasDescription = cxSchedulerStorage1.customFieldIndex(QStringLiteral("HasDescription"));
     static const QVariant no(QStringLiteral("N")), yes(QStringLiteral("Y")), two(2), zero(0), hundred(100);
-    e->setCustomField(hasAttachment, no);
-    e->setCustomField(priority, two);
-    e->setCustomField(completed, r.completed ? hundred : zero);
-    e->setCustomField(hasDescription, r.noted ? yes : no);
+    e->setCustomField(f.hasAttachment, no);
+    e->setCustomField(f.priority, two);
+    e->setCustomField(f.completed, r.completed ? hundred : zero);
+    e->setCustomField(f.hasDescription, r.noted ? yes : no);
 }
 
 // Steps through the rows on a thread of its own and hands them over in batches, so that reading
 // the file and building the events overlap.
 class RowReader {
 public:
-    explicit RowReader(qv::db::Connection& connection)
-        : m_connection(connection), m_thread([this] { run(); }) {}
+    RowReader(qv::db::Connection& connection, const EntryWindow* window)
+        : m_connection(connection), m_window(window), m_thread([this] { run(); }) {}
     ~RowReader() {
         {
             std::lock_guard lock(m_mutex);
@@ -264,44 +284,92 @@ private:
     }
 
     void read() {
+        if (m_window) {
+            readWindow();
+            return;
+        }
         qv::db::Query masters(m_connection, kSelectMasters);
         std::unique_ptr<qv::db::Query> exceptions;
         Batch batch;
         batch.rows.reserve(kBatch);
         while (masters.next()) {
-            Row& r = batch.rows.emplace_back();
-            readCommon(batch, r, masters, mID, mTitle, mBDate, mEndDate, mAllDay, mCompletion, mDescription1);
-            // Any code but "0" makes a series (RecurrenceToEvent), and only a series has exceptions.
-            const bool series = masters.utf8View(mRepeat) != "0";
-            if (series) {
-                TRecurrenceValues& v = r.recurrence.emplace();
-                v.Repeat = masters.textValue(mRepeat);
-                v.Per_Type = masters.textValue(mPerType);
-                v.Repeat_Count = int(masters.intValue(mRepeatCount));
-                v.Per_Date = masters.doubleValue(mPerDate);
-                v.Count_Val = int(masters.intValue(mCountVal));
-                v.Week_Days = masters.textValue(mWeekDays);
-                v.Day_M = int(masters.intValue(mDayM));
-                v.Month_Y = int(masters.intValue(mMonthY));
-                v.W_NUM = int(masters.intValue(mWNUM));
-                v.DOW = int(masters.intValue(mDOW));
-                r.dismissDate = masters.doubleValue(mDismissDate);
+            readMaster(batch, masters, exceptions);
+            if (batch.rows.size() >= kBatch && !hand(batch))
+                return;
+        }
+        if (!batch.rows.empty())
+            hand(batch);
+    }
+
+    // The master row the query stands on, followed by its changed and deleted occurrences.
+    void readMaster(Batch& batch, const qv::db::Query& masters, std::unique_ptr<qv::db::Query>& exceptions) {
+        Row& r = batch.rows.emplace_back();
+        readCommon(batch, r, masters, mID, mTitle, mBDate, mEndDate, mAllDay, mCompletion, mDescription1);
+        // Any code but "0" makes a series (RecurrenceToEvent), and only a series has exceptions.
+        const bool series = masters.utf8View(mRepeat) != "0";
+        if (series) {
+            TRecurrenceValues& v = r.recurrence.emplace();
+            v.Repeat = masters.textValue(mRepeat);
+            v.Per_Type = masters.textValue(mPerType);
+            v.Repeat_Count = int(masters.intValue(mRepeatCount));
+            v.Per_Date = masters.doubleValue(mPerDate);
+            v.Count_Val = int(masters.intValue(mCountVal));
+            v.Week_Days = masters.textValue(mWeekDays);
+            v.Day_M = int(masters.intValue(mDayM));
+            v.Month_Y = int(masters.intValue(mMonthY));
+            v.W_NUM = int(masters.intValue(mWNUM));
+            v.DOW = int(masters.intValue(mDOW));
+            r.dismissDate = masters.doubleValue(mDismissDate);
+        }
+        // r is done with: the rows below may move it.
+        if (series && masters.utf8View(mHasException) == "Y") {
+            if (!exceptions)
+                exceptions = std::make_unique<qv::db::Query>(m_connection, kSelectExceptions);
+            exceptions->reset();
+            exceptions->bindInt(1, masters.intValue(mID));
+            while (exceptions->next()) {
+                const QByteArrayView type = exceptions->utf8View(xType);
+                if (type != "3" && type != "4")
+                    continue;
+                Row& x = batch.rows.emplace_back();
+                x.kind = type == "4" ? 4 : 3;
+                x.recurrenceIndex = int(exceptions->intValue(xRecurrenceIndex));
+                readCommon(batch, x, *exceptions, xID, xTitle, xBDate, xEndDate, xAllDay, xCompletion, xDescription1);
             }
-            // r is done with: the rows below may move it.
-            if (series && masters.utf8View(mHasException) == "Y") {
-                if (!exceptions)
-                    exceptions = std::make_unique<qv::db::Query>(m_connection, kSelectExceptions);
-                exceptions->reset();
-                exceptions->bindInt(1, masters.intValue(mID));
-                while (exceptions->next()) {
-                    const QByteArrayView type = exceptions->utf8View(xType);
-                    if (type != "3" && type != "4")
-                        continue;
-                    Row& x = batch.rows.emplace_back();
-                    x.kind = type == "4" ? 4 : 3;
-                    x.recurrenceIndex = int(exceptions->intValue(xRecurrenceIndex));
-                    readCommon(batch, x, *exceptions, xID, xTitle, xBDate, xEndDate, xAllDay, xCompletion,
-                               xDescription1);
+        }
+    }
+
+    // Each window query gives its rows in its index's order, while a load keeps the table's (by
+    // ID), which decides the order of entries that start together: the rows are gathered and
+    // handed on by their master's ID.
+    void readWindow() {
+        struct Group {
+            qint64 id;
+            std::size_t first;
+            std::size_t count;
+        };
+        Batch all;
+        std::vector<Group> groups;
+        std::unique_ptr<qv::db::Query> exceptions;
+        for (const char* condition : kWindowConditions) {
+            qv::db::Query masters(m_connection, kMasterColumns + QLatin1String(condition));
+            masters.bindDouble(1, m_window->from);
+            masters.bindDouble(2, m_window->to);
+            while (masters.next()) {
+                const std::size_t first = all.rows.size();
+                readMaster(all, masters, exceptions);
+                groups.push_back({all.rows[first].id, first, all.rows.size() - first});
+            }
+        }
+        std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.id < b.id; });
+        Batch batch;
+        batch.rows.reserve(kBatch);
+        for (const Group& g : groups) {
+            for (std::size_t i = g.first; i < g.first + g.count; ++i) {
+                Row& r = batch.rows.emplace_back(all.rows[i]);
+                if (r.caption >= 0) {
+                    r.caption = batch.text.size();
+                    batch.text.append(all.text.constData() + all.rows[i].caption, r.captionSize);
                 }
             }
             if (batch.rows.size() >= kBatch && !hand(batch))
@@ -330,6 +398,7 @@ private:
     }
 
     qv::db::Connection& m_connection;
+    const EntryWindow* m_window;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Batch> m_full;
@@ -346,6 +415,7 @@ void showRecordDeleted() {
 }
 
 TDatabasesDM& dm() {
+    FinishEntriesLoad();
     if (!DatabasesDM)
         throw qv::db::DbError(QStringLiteral("The database module does not exist."));
     return *DatabasesDM;
@@ -360,25 +430,33 @@ bool locateByResourceId(qv::db::Table& table, const QString& resourceId) {
 } // namespace
 
 std::size_t ReadEntries(qv::db::Connection& connection) {
+    return ReadEntries(connection, cxSchedulerStorage1);
+}
+
+std::size_t ReadEntries(qv::db::Connection& connection, qv::SchedulerStorage& storage, const EntryWindow* window,
+                        const std::atomic<bool>* stop) {
     {
-        RowReader reader(connection);
+        RowReader reader(connection, window);
         Batch batch;
         Captions captions;
+        const FieldIndexes fields(storage);
         SchedulerEvent* series = nullptr; // the one the occurrences that follow belong to
         while (reader.next(batch)) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                return 0;
             for (const Row& r : batch.rows) {
                 if (r.kind != 0) {
                     SchedulerEvent* x = series ? CreateOccurrenceException(series, r.recurrenceIndex, r.kind) : nullptr;
                     if (!x)
                         continue; // the series has no such occurrence (any more)
-                    fillCommon(x, batch, r, captions);
+                    fillCommon(x, batch, r, captions, fields);
                     x->setRecurrenceIndex(r.recurrenceIndex);
                     x->post();
                     continue;
                 }
                 // A new event has nothing to take back: it is filled without an editing bracket.
-                SchedulerEvent* e = cxSchedulerStorage1.createEvent();
-                fillCommon(e, batch, r, captions);
+                SchedulerEvent* e = storage.createEvent();
+                fillCommon(e, batch, r, captions, fields);
                 e->setState(store::eventState(e->allDay(), e->start(), e->finish()));
                 if (r.recurrence) {
                     RecurrenceToEvent(e, *r.recurrence);
@@ -389,17 +467,33 @@ std::size_t ReadEntries(qv::db::Connection& connection) {
             }
         }
     }
+    storage.releaseSpareSlots();
+    storage.prepareIndex();
+    if (window)
+        return 0; // the whole read follows
     // The whole calendar went through the cache once; later reads are of single rows.
     connection.releaseMemory();
-    cxSchedulerStorage1.releaseSpareSlots();
-    cxSchedulerStorage1.prepareIndex();
     // The views open on the weeks around today: their copies' memory can be made ready before the
     // first query.
     const QDate today = QDate::currentDate();
     const double first = qv::toDateSerial(QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)));
     std::size_t copies = 0;
-    cxSchedulerStorage1.visitEvents(first - 7, first + 42, {}, [&](const SchedulerEvent&) { ++copies; });
+    storage.visitEvents(first - 7, first + 42, {}, [&](const SchedulerEvent&) { ++copies; });
     return copies;
+}
+
+EntryWindow FirstMonthWindow(const QDate& today) {
+    // The shown month's six weeks and a step of the month arrows either way, each grid starting
+    // up to a week before its month.
+    const QDate month(today.year(), today.month(), 1);
+    auto serial = [](const QDate& d) { return qv::toDateSerial(QDateTime(d, QTime(0, 0))); };
+    return {serial(month.addMonths(-1)) - 7, serial(month.addMonths(2)) + 14};
+}
+
+void EnsureWindowIndex(qv::db::Connection& connection) {
+    // A plain index: a file that has it still opens in every earlier version.
+    connection.exec(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS \"CalendarWindow\" ON \"Calendar\" (\"Repeat\", \"End_Date\")"));
 }
 
 namespace {

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 
 namespace qv {
 class SchedulerEvent;
+class SchedulerStorage;
 namespace db {
 class Connection;
 }
@@ -40,6 +43,21 @@ void LoadEntries();
 // database module, so that it may run on another thread while nothing else uses the storage. Gives
 // how many display copies the weeks around today hold (for SchedulerEventList::prepare).
 std::size_t ReadEntries(qv::db::Connection& connection);
+// A stretch of time as date serials: [from, to).
+struct EntryWindow {
+    double from = 0;
+    double to = 0;
+};
+// The same into storage; with a window only the entries that may show in it (single entries that
+// overlap it, every series that starts before its end), in the order the whole read gives them.
+// Stops early, leaving part of the entries, once stop is set.
+std::size_t ReadEntries(qv::db::Connection& connection, qv::SchedulerStorage& storage,
+                        const EntryWindow* window = nullptr, const std::atomic<bool>* stop = nullptr);
+// What the first wallpaper needs, for a start on today: the month's grid and the next and previous
+// months'.
+EntryWindow FirstMonthWindow(const QDate& today);
+// Creates the index the window reads go through, in a file that lacks it.
+void EnsureWindowIndex(qv::db::Connection& connection);
 // Reads the changed occurrences of a series again from their rows.
 void ReloadEntryExceptions(qv::SchedulerEvent* Pattern);
 // The first stored event whose ResourceID is exactly ID.

@@ -1,10 +1,28 @@
 #include "store/EntryStorage.h"
 
+#include <atomic>
 #include <cmath>
 
-qv::SchedulerStorage cxSchedulerStorage1(QStringList{QStringLiteral("HasAttachment"), QStringLiteral("Priority"),
-                                                     QStringLiteral("Completion"), QStringLiteral("Category"),
-                                                     QStringLiteral("HasDescription")});
+namespace {
+qv::SchedulerStorage g_entries(QStringList{QStringLiteral("HasAttachment"), QStringLiteral("Priority"),
+                                           QStringLiteral("Completion"), QStringLiteral("Category"),
+                                           QStringLiteral("HasDescription")});
+std::atomic<void (*)()> g_gate{nullptr};
+} // namespace
+
+qv::SchedulerStorage& EntriesStorage() {
+    if (void (*gate)() = g_gate.load(std::memory_order_acquire))
+        gate();
+    return g_entries;
+}
+
+qv::SchedulerStorage& EntriesStorageAsIs() {
+    return g_entries;
+}
+
+void SetEntriesStorageGate(void (*gate)()) {
+    g_gate.store(gate, std::memory_order_release);
+}
 
 bool FStorageUpdating = false;
 

@@ -278,6 +278,7 @@ TEST_F(ClosedStoreTest, TheStartupReadGivesWhatTheModulesOwnLoadGives) {
     ASSERT_TRUE(db->OpenDatabase());
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_EQ(db->FDatabaseFile, path);
+    FinishEntriesLoad(); // the rest may still be read behind the first weeks
     EXPECT_TRUE(db->ADOTableCalendar.isActive());
     EXPECT_TRUE(db->ADOConnection1.connectionString().contains("Mode=Share Deny Read|Share Deny Write;"));
     EXPECT_FALSE(cxSchedulerStorage1.isUpdating());
@@ -377,4 +378,110 @@ TEST_F(ClosedStoreTest, AStartupReadNobodyTookLetsGoOfTheFileAndTheStorage) {
     ASSERT_TRUE(db->OpenDatabase());
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_EQ(cxSchedulerStorage1.eventCount(), 1);
+}
+
+// The first wallpaper's read takes exactly what may show in its window, in the whole read's order.
+TEST_F(ClosedStoreTest, AWindowReadTakesWhatOverlapsItInTheWholeReadsOrder) {
+    const QString path = folder("calendar.qvd");
+    const EntryWindow window{at(2024, 5, 1), at(2024, 6, 1)};
+    {
+        qv::db::Connection c;
+        c.open(path, qv::db::OpenMode::Exclusive);
+        const auto single = [&](const char* title, double start, double finish) {
+            qv::test::insertCalendarRow(c, {{"Title", title}, {"B_Date", start}, {"End_Date", finish}});
+        };
+        single("before", at(2024, 4, 10, 9), at(2024, 4, 10, 10));
+        single("inside late", at(2024, 5, 20, 9), at(2024, 5, 20, 10));
+        single("reaches in", at(2024, 3, 1), at(2024, 5, 3));
+        single("after", at(2024, 6, 1, 9), at(2024, 6, 1, 10));
+        single("ends at the start", at(2024, 4, 30, 22), at(2024, 5, 1));
+        const qint64 series = qv::test::insertCalendarRow(c, {{"Title", "weekly since long"},
+                                                              {"B_Date", at(2020, 1, 6, 9)},
+                                                              {"End_Date", at(2020, 1, 6, 10)},
+                                                              {"Repeat", "11"},
+                                                              {"Per_Type", "0"},
+                                                              {"Count_Val", 7},
+                                                              {"HasException", "Y"}});
+        qv::test::insertCalendarRow(c, {{"OwnerID", series}, {"Type", "4"}, {"RecurrenceIndex", 2}, {"Title", "moved"},
+                                        {"B_Date", at(2020, 1, 21, 9)}, {"End_Date", at(2020, 1, 21, 10)}});
+        qv::test::insertCalendarRow(c, {{"Title", "series later"}, {"B_Date", at(2024, 7, 1, 9)},
+                                        {"End_Date", at(2024, 7, 1, 10)}, {"Repeat", "11"}, {"Per_Type", "0"},
+                                        {"Count_Val", 1}});
+        single("inside early", at(2024, 5, 2, 9), at(2024, 5, 2, 10));
+    }
+    qv::db::Connection c;
+    c.open(path, qv::db::OpenMode::Exclusive);
+    EnsureWindowIndex(c);
+    EnsureWindowIndex(c); // a second open finds it there
+    qv::SchedulerStorage first(cxSchedulerStorage1.customFields());
+    ReadEntries(c, first, &window);
+    QStringList captions;
+    for (int i = 0; i < first.eventCount(); ++i)
+        captions << first.event(i)->caption();
+    // The single entry that ends at the window's first midnight is read (the storage decides what
+    // shows); the series comes with its changed occurrence.
+    EXPECT_EQ(captions, (QStringList{"inside late", "reaches in", "ends at the start", "weekly since long", "moved",
+                                     "inside early"}));
+
+    // What the window shows is what the whole calendar shows there.
+    qv::SchedulerStorage whole(cxSchedulerStorage1.customFields());
+    ReadEntries(c, whole);
+    const auto shown = [&](const qv::SchedulerStorage& s) {
+        QStringList out;
+        s.visitEvents(window.from, window.to, {}, [&](const qv::SchedulerEvent& e) {
+            out << e.caption() + QLatin1Char('@') + QString::number(e.start(), 'g', 17);
+        });
+        return out;
+    };
+    EXPECT_FALSE(shown(whole).isEmpty());
+    EXPECT_EQ(shown(first), shown(whole));
+}
+
+// Whether or not the start still reads the rest, an edit through the store reaches the row and the
+// event once, and the whole calendar is there afterwards.
+TEST_F(ClosedStoreTest, AnEditWhileTheRestIsReadIsKeptAndTheWholeCalendarFollows) {
+    const QString path = folder("calendar.qvd");
+    const QDate today = QDate::currentDate();
+    const int count = 3000;
+    qint64 lastId = 0;
+    {
+        qv::db::Connection c;
+        c.open(path, qv::db::OpenMode::Exclusive);
+        qv::db::Transaction tx(c);
+        for (int i = 0; i < count; ++i) {
+            // Most far in the past, the last one in this month.
+            const QDate day = i == count - 1 ? today : QDate(2001, 1, 1).addDays(i % 3000);
+            const double start = qv::toDateSerial(QDateTime(day, QTime(9, 0)));
+            lastId = qv::test::insertCalendarRow(c, {{"Title", QStringLiteral("entry %1").arg(i)},
+                                                     {"B_Date", start},
+                                                     {"End_Date", start + 1.0 / 24}});
+        }
+        tx.commit();
+    }
+    StartStartupLoad(path);
+    ASSERT_TRUE(db->OpenDatabase());
+    double from = 0, to = 0;
+    if (const qv::SchedulerStorage* first = FirstMonthEntries(&from, &to)) {
+        // Only this month's entry is needed for the first wallpaper.
+        ASSERT_EQ(first->eventCount(), 1);
+        EXPECT_EQ(first->event(0)->caption(), QStringLiteral("entry %1").arg(count - 1));
+    }
+    bool loadedSeen = false;
+    WhenEntriesLoaded([&] { loadedSeen = true; });
+
+    // The first use of the storage waits for the rest.
+    qv::SchedulerEvent* e = FindEventByID(QString::number(lastId));
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(loadedSeen);
+    EXPECT_FALSE(EntriesLoadPending());
+    EXPECT_EQ(cxSchedulerStorage1.eventCount(), count);
+    e->beginEditing();
+    e->setCaption(QStringLiteral("edited"));
+    e->endEditing();
+    ASSERT_TRUE(SaveEntry(e, false, false, TEventFields{}));
+    FinishEntriesLoad(); // nothing left to take
+    EXPECT_EQ(cxSchedulerStorage1.eventCount(), count);
+    EXPECT_EQ(row(lastId).value("Title").toString(), QStringLiteral("edited"));
+    EXPECT_EQ(FindEventByID(QString::number(lastId))->caption(), QStringLiteral("edited"));
+    EndStartupLoad();
 }
