@@ -176,7 +176,8 @@ class StartupLoad {
 public:
     explicit StartupLoad(const QString& path)
         : m_path(path), m_window(FirstMonthWindow(QDate::currentDate())),
-          m_first(EntriesStorageAsIs().customFields()), m_thread([this] { run(); }) {}
+          m_first(std::make_unique<qv::SchedulerStorage>(EntriesStorageAsIs().customFields())),
+          m_thread([this] { run(); }) {}
     ~StartupLoad() {
         m_stop = true;
         m_thread.join();
@@ -194,8 +195,9 @@ public:
     State state() const { return m_state; }
     const QString& path() const { return m_path; }
     const EntryWindow& window() const { return m_window; }
-    const qv::SchedulerStorage& firstMonth() const { return m_first; }
-    void releaseFirstMonth() { m_first.clear(); }
+    const qv::SchedulerStorage* firstMonth() const { return m_first.get(); }
+    // Its memory goes with it: a cleared storage keeps its slots.
+    void releaseFirstMonth() { m_first.reset(); }
     void stop() { m_stop = true; }
 
     // Waits for the first weeks' entries. FirstMonth once they are there and the rest is still
@@ -254,12 +256,12 @@ private:
                 m_connection.open(m_path, OpenMode::Exclusive);
                 try {
                     EnsureWindowIndex(m_connection);
-                    ReadEntries(m_connection, m_first, &m_window, &m_stop);
+                    ReadEntries(m_connection, *m_first, &m_window, &m_stop);
                     m_firstLoaded = !m_stop;
                 } catch (const std::exception& e) {
                     // The whole read below still shows everything, only later.
                     qCWarning(lcStore) << "Cannot read the first weeks' entries on their own:" << e.what();
-                    m_first.clear();
+                    m_first->clear();
                 }
                 {
                     std::lock_guard lock(m_mutex);
@@ -290,7 +292,7 @@ private:
 
     const QString m_path;
     const EntryWindow m_window;
-    qv::SchedulerStorage m_first; // the first weeks' entries, until the whole calendar is there
+    std::unique_ptr<qv::SchedulerStorage> m_first; // the first weeks' entries, until the whole calendar is there
     qv::db::Connection m_connection;
     std::size_t m_copies = 0;
     bool m_loaded = false;
@@ -346,7 +348,7 @@ const qv::SchedulerStorage* FirstMonthEntries(double* from, double* to) {
         return nullptr;
     *from = g_startupLoad->window().from;
     *to = g_startupLoad->window().to;
-    return &g_startupLoad->firstMonth();
+    return g_startupLoad->firstMonth();
 }
 
 void FinishEntriesLoad() {
