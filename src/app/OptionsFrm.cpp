@@ -464,15 +464,27 @@ void TOptionsFrm::FormDestroy() {
     if (FHotkeyAtom != 0 && desktop)
         desktop->UnregisterGlobalHotkey();
     FHotkeyAtom = 0;
-    if (FDesktopCalendarShown && desktop) {
-        // The calendar leaves the desktop with the program. A desktop that showed this very
-        // background before us gets its own settings back; the program handles no more changes.
-        const QString background = GetBackgroundPictureFile(false);
-        FSettingWallpaper = true;
-        if (!qv::restorePreviousWallpaper(background, FBackgroundPicturePosition))
-            desktop->UpdateDesktopWallpaper(background, false, false);
-    }
+    if (FDesktopCalendarShown && desktop)
+        LeaveDesktop();
     StopFolderThumbnails();
+}
+
+void TOptionsFrm::LeaveDesktop() {
+    // The calendar leaves the desktop with the program, and so does every trace of ours, so that
+    // a later start of this program folder or another finds the user's settings, never our
+    // picture. No more changes are handled.
+    FSettingWallpaper = true;
+    const QString background = GetBackgroundPictureFile(false);
+    qv::WallpaperBackend* backend = qv::wallpaperBackend();
+    DesktopServices* desktop = qv::app::desktop();
+    if (backend && backend->showsPixels() && desktop) {
+        // The bare root: the background without the calendar, then no name of ours beside it.
+        desktop->UpdateDesktopWallpaper(background, false, false);
+        backend->forgetOurs();
+        return;
+    }
+    // A desktop that reads the picture by name is handed the user's own picture.
+    qv::leaveWallpaper(background, FBackgroundPicturePosition);
 }
 
 void TOptionsFrm::showEvent(QShowEvent* event) {
@@ -1036,12 +1048,8 @@ void TOptionsFrm::AppSettingChange(int /*Flag*/, const QString& /*Section*/) {
 }
 
 void TOptionsFrm::WMQueryEndSession() {
-    FSettingWallpaper = true; // the session ends: no more changes to handle
-    if (DesktopServices* desktop = qv::app::desktop()) {
-        const QString background = GetBackgroundPictureFile(false);
-        if (!qv::restorePreviousWallpaper(background, FBackgroundPicturePosition))
-            desktop->UpdateDesktopWallpaper(background, false, false);
-    }
+    if (qv::app::desktop())
+        LeaveDesktop();
     FDesktopCalendarShown = false; // the plain background is already there
     ApplicationTerminate();
 }

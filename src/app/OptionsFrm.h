@@ -157,6 +157,8 @@ private:
     void FormShow();
     void FormClose();
     void FormDestroy();
+    // Exit and the end of the session: the desktop keeps the user's background and nothing of ours.
+    void LeaveDesktop();
     void buildControls();
     void connectHandlers();
     void markChanged();

@@ -60,14 +60,6 @@ void RestoreUserWallpaper() {
                reg.readString(QStringLiteral("FolderPictureName"));
     }
     const int position = reg.readInteger(QStringLiteral("BackgroundPicturePosition"));
-    const bool exists = !path.isEmpty() && QFileInfo(path).isFile();
-    const QString full = exists ? QFileInfo(path).absoluteFilePath() : QString();
-    // A desktop that showed this very picture before us gets its own settings back exactly.
-    if (qv::restorePreviousWallpaper(full, position))
-        return;
-    QString error;
-    if (exists)
-        backend->setWallpaper(full, qv::styleForPosition(position), nullptr, &error);
-    else
-        backend->setNoPicture(&error);
+    // The user's picture, or none when it is gone; nothing of ours stays on the desktop.
+    qv::leaveWallpaper(path, position);
 }

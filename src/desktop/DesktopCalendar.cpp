@@ -14,6 +14,7 @@
 #include "desktop/DesktopClicks.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/desktop/DesktopChanges.h"
+#include "platform/desktop/DesktopService.h"
 #include "platform/desktop/Resample.h"
 #include "platform/ui/MessageBox.h"
 
@@ -369,11 +370,15 @@ void TDesktopCalendar::saveMonitorState() {
 QString TDesktopCalendar::GetCurrentWallpaperFile(qv::CurrentWallpaper::Kind* kind) {
     qv::WallpaperBackend* backend = qv::wallpaperBackend();
     const qv::CurrentWallpaper current = backend ? backend->current() : qv::CurrentWallpaper();
-    if (kind)
-        *kind = current.kind;
-    if (current.kind != qv::CurrentWallpaper::Kind::File)
-        return {};
     const QString path = current.path;
+    // Another program folder's wallpaper, left by a run that never reached its Exit, holds that
+    // folder's calendar: it is no picture of the user's, and this folder has no claim on it.
+    const bool othersOwn = current.kind == qv::CurrentWallpaper::Kind::File && path != qv::programPath(kOwnWallpaper) &&
+                           qv::desktop::isComposedWallpaper(path);
+    if (kind)
+        *kind = othersOwn ? qv::CurrentWallpaper::Kind::Unknown : current.kind;
+    if (current.kind != qv::CurrentWallpaper::Kind::File || othersOwn)
+        return {};
     const QFileInfo info(path);
     if (path.isEmpty() || !info.suffix().isEmpty() || path.startsWith(qv::programFolder() + QLatin1Char('/')))
         return path;
@@ -655,7 +660,11 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
         o->FWallpaperFile.clear();
     } else if (foreign) {
         o->FWallpaperFile = W;
-        if (!W.isEmpty()) {
+        const QString applied = ::GetBackgroundPictureFile(false);
+        if (!W.isEmpty() && !applied.isEmpty() && QFileInfo(W) == QFileInfo(applied)) {
+            // The background as our Exit handed it to the desktop: a picture of the pictures folder
+            // keeps its mode.
+        } else if (!W.isEmpty()) {
             o->SetDialogBackground(1, W);
             o->FBackgroundMode = 1;
             o->FBackgroundPicturePath = W;

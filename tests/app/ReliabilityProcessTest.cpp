@@ -297,7 +297,8 @@ TEST_F(ReliabilityTest, UnderUmaskZeroNothingOfOursIsOpenToOthers) {
 
 TEST_F(ReliabilityTest, AnUnreadablePictureKeepsItsSettingAndNothingShowsAtExit) {
     returningUser();
-    // A first run puts our own wallpaper up, so the next start does not adopt the desktop's.
+    // A first run leaves the background it composed at Exit, a picture nobody names, so the next
+    // start keeps the settings rather than adopting the desktop's.
     QProcess* first = start();
     ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }, 30000));
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, 5000));

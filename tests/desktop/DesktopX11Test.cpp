@@ -286,12 +286,12 @@ TEST_F(DesktopX11, UninstallRestoresTheUsersPictureOnlyOverOurs) {
     }
     calendar->UpdateDesktopWallpaper(QString(), true, false);
     RestoreUserWallpaper();
-    qv::CurrentWallpaper now = qv::wallpaperBackend()->current();
-    EXPECT_EQ(now.kind, qv::CurrentWallpaper::Kind::File);
-    EXPECT_EQ(now.path, picture);
-    EXPECT_EQ(now.style, qv::WallpaperStyle::KeepAspect);
+    // The user's picture, fitted (64x48 on 1920x1080: the colour on both sides), and no name of
+    // ours beside it that a later start could take for its own.
     const QImage root = captureRoot();
     EXPECT_EQ(root.pixel(root.width() / 2, root.height() / 2), qRgb(200, 10, 10));
+    EXPECT_NE(root.pixel(2, root.height() / 2), qRgb(200, 10, 10));
+    EXPECT_EQ(qv::wallpaperBackend()->current().kind, qv::CurrentWallpaper::Kind::Unknown);
 
     // Over a foreign wallpaper nothing changes.
     {
@@ -300,8 +300,6 @@ TEST_F(DesktopX11, UninstallRestoresTheUsersPictureOnlyOverOurs) {
         reg.writeInteger(QStringLiteral("BackgroundPicturePosition"), 4);
     }
     RestoreUserWallpaper();
-    now = qv::wallpaperBackend()->current();
-    EXPECT_EQ(now.style, qv::WallpaperStyle::KeepAspect);
     EXPECT_EQ(captureRoot(), root);
 
     // A picture set by another program is unknown, never "no picture": adopting keeps the settings.
@@ -672,11 +670,16 @@ TEST(DesktopProgram, WallpaperAtStartAndUninstall) {
         },
         30000);
     EXPECT_TRUE(shown) << "the root never showed " << qPrintable(bmp);
-    ASSERT_TRUE(program.end());
+    // A run that never reaches its Exit leaves the calendar up.
+    program.process().kill();
+    ASSERT_TRUE(program.process().waitForFinished(10000));
 
     const QString picture = env.root() + QStringLiteral("/mine.png");
     QImage img(30, 20, QImage::Format_RGB32);
     img.fill(qRgb(40, 160, 90));
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 15; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb(10, 10, 160));
     ASSERT_TRUE(img.save(picture));
     {
         qv::Registry reg;
@@ -689,11 +692,11 @@ TEST(DesktopProgram, WallpaperAtStartAndUninstall) {
     ASSERT_TRUE(uninstall.start({QStringLiteral("/uninstall")}, QProcess::SeparateChannels));
     ASSERT_TRUE(uninstall.process().waitForFinished(20000));
     EXPECT_EQ(uninstall.process().exitCode(), 0);
-    const qv::CurrentWallpaper now = qv::wallpaperBackend()->current();
-    EXPECT_EQ(now.kind, qv::CurrentWallpaper::Kind::File);
-    EXPECT_EQ(now.path, picture);
-    EXPECT_EQ(now.style, qv::WallpaperStyle::Tile);
-    EXPECT_EQ(captureRoot().pixel(500, 500), qRgb(40, 160, 90));
+    // The picture tiled from the corner, and nothing left that names a file of ours.
+    const QImage root = captureRoot();
+    EXPECT_EQ(root.pixel(30 + 2, 2), qRgb(40, 160, 90));
+    EXPECT_EQ(root.pixel(30 + 17, 2), qRgb(10, 10, 160));
+    EXPECT_EQ(qv::wallpaperBackend()->current().kind, qv::CurrentWallpaper::Kind::Unknown);
 }
 
 // The pictures-folder changer in the real program: the housekeeping tick takes the next picture

@@ -16,11 +16,9 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcDesktopService, "qv.desktop")
 
@@ -60,40 +58,6 @@ struct InFlight {
 
 int callsInFlight() {
     return g_inFlight;
-}
-
-ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs) {
-    const InFlight busy;
-    ToolResult r;
-    QProcess p;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    p.start(program, args);
-    timer.start(timeoutMs);
-    if (p.state() != QProcess::NotRunning)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    // A loop that cannot run (the application is quitting) falls back to a bounded wait.
-    if (p.state() != QProcess::NotRunning && timer.isActive())
-        p.waitForFinished(std::max(1, timer.remainingTime()));
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished(1000);
-        r.error = QStringLiteral("%1 did not answer within %2 ms").arg(program).arg(timeoutMs);
-        return r;
-    }
-    r.output = p.readAllStandardOutput();
-    if (p.error() == QProcess::FailedToStart) {
-        r.error = QStringLiteral("%1: %2").arg(program, p.errorString());
-        return r;
-    }
-    r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (!r.ok)
-        r.error = QStringLiteral("%1: %2").arg(program, QString::fromUtf8(p.readAllStandardError()).trimmed());
-    return r;
 }
 
 QDBusMessage callBus(const QDBusMessage& message, int timeoutMs) {
@@ -145,6 +109,14 @@ QString originalOfCopy(const QString& path) {
     if (!m.hasMatch())
         return path;
     return qv::programPath(m.captured(1) + QLatin1Char('.') + m.captured(2));
+}
+
+bool isComposedWallpaper(const QString& path) {
+    const QFileInfo info(path);
+    if (info.fileName() == QLatin1String("Quorvel.bmp"))
+        return true;
+    static const QRegularExpression copy(QStringLiteral("^Quorvel-\\d+-\\d+\\.bmp$"));
+    return info.dir().dirName() == kCopyFolder && copy.match(info.fileName()).hasMatch();
 }
 
 void removeCopiesExcept(const QStringList& keep) {

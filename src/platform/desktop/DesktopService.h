@@ -16,21 +16,12 @@ namespace qv::desktop {
 // How long any desktop service may take to answer before we give up on it.
 constexpr int kServiceTimeoutMs = 5000;
 
-struct ToolResult {
-    bool ok = false;
-    QByteArray output;
-    QString error;
-};
-
-// Runs a helper program with its arguments handed over as they are (no shell). The GUI thread
-// keeps painting while it waits; user input waits until the answer or the time-out.
-ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs = kServiceTimeoutMs);
-
-// How many of the calls above are waiting now. Change notifications wait for none to be left, so
+// How many bus calls are waiting now. Change notifications wait for none to be left, so
 // no handler runs in the middle of a half-applied wallpaper.
 int callsInFlight();
 
-// A D-Bus call on the session bus with a time-out, waited for in the same way.
+// A D-Bus call on the session bus with a time-out. The GUI thread keeps painting while it waits;
+// user input waits until the answer or the time-out.
 QDBusMessage callBus(const QDBusMessage& message, int timeoutMs = kServiceTimeoutMs);
 // Whether a name has an owner on the session bus.
 bool busNameHasOwner(const QString& name);
@@ -41,6 +32,9 @@ bool isProgramFile(const QString& path);
 QString freshCopyPath(const QString& programFile);
 // The program file a copy was made from, or path itself when it is no copy of ours.
 QString originalOfCopy(const QString& path);
+// Whether path is the composed wallpaper of a program folder, this one or another (its own file or
+// a copy made for a caching desktop): never a picture of the user's.
+bool isComposedWallpaper(const QString& path);
 void removeCopiesExcept(const QStringList& keep);
 
 // The file a caching desktop is given for path: path itself for a file of the user's, else a fresh

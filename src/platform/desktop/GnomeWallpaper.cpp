@@ -1,14 +1,19 @@
 #include "platform/desktop/DesktopService.h"
+#include "platform/desktop/GSettings.h"
 #include "platform/desktop/WallpaperBackends.h"
 
 #include <QColor>
-#include <QFile>
 #include <QJsonObject>
+#include <QList>
 #include <QLoggingCategory>
 #include <QMap>
-#include <QPointer>
-#include <QProcess>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDesktopService)
 
@@ -107,106 +112,168 @@ const QStringList kOptions = {QStringLiteral("centered"), QStringLiteral("wallpa
 
 using Keys = QMap<QString, QString>; // key -> GVariant text as gsettings prints it
 
+// Runs the settings' own main context from Qt's event loop: its fds and its time-out wake us, and
+// each wake-up runs what is ready without blocking.
+class ContextPump : public QObject {
+public:
+    ContextPump(QObject* parent, std::weak_ptr<gio::Settings> settings, std::function<void()> onChange)
+        : QObject(parent), m_settings(std::move(settings)), m_timer(new QTimer(this)) {
+        m_timer->setSingleShot(true);
+        connect(m_timer, &QTimer::timeout, this, &ContextPump::run);
+        if (auto s = m_settings.lock())
+            s->watch([onChange](const std::string&) { onChange(); });
+        run();
+    }
+    ~ContextPump() override {
+        if (auto s = m_settings.lock())
+            s->watch({});
+    }
+
+private:
+    void run() {
+        const std::shared_ptr<gio::Settings> s = m_settings.lock();
+        if (!s) {
+            qDeleteAll(m_notifiers);
+            m_notifiers.clear();
+            return;
+        }
+        const gio::Settings::Wait wait = s->dispatch();
+        if (wait.fds != m_fds) {
+            // Dropped later: one of them may be the notifier that called us.
+            for (QSocketNotifier* n : std::as_const(m_notifiers)) {
+                n->setEnabled(false);
+                n->deleteLater();
+            }
+            m_notifiers.clear();
+            m_fds = wait.fds;
+            for (const auto& [fd, write] : m_fds) {
+                auto* n = new QSocketNotifier(fd, write ? QSocketNotifier::Write : QSocketNotifier::Read, this);
+                connect(n, &QSocketNotifier::activated, this, &ContextPump::run);
+                m_notifiers.append(n);
+            }
+        }
+        if (wait.timeoutMs >= 0)
+            m_timer->start(wait.timeoutMs);
+        else
+            m_timer->stop();
+    }
+
+    std::weak_ptr<gio::Settings> m_settings;
+    QTimer* m_timer;
+    std::vector<std::pair<int, bool>> m_fds;
+    QList<QSocketNotifier*> m_notifiers;
+};
+
 class GnomeWallpaper : public WallpaperBackend {
 public:
-    GnomeWallpaper(QString schema, QString name) : m_schema(std::move(schema)), m_name(std::move(name)) {}
+    GnomeWallpaper(QString schema, QString name)
+        : m_schema(std::move(schema)), m_name(std::move(name)),
+          m_settings(gio::Settings::open(m_schema.toStdString())) {
+        if (!m_settings)
+            qCWarning(lcDesktopService, "The settings schema %s is not installed", qPrintable(m_schema));
+    }
 
     QString name() const override { return m_name; }
 
-    CurrentWallpaper current() override {
-        bool read = false;
-        const Keys keys = readKeys(&read);
-        return read ? decode(keys) : desktop::unknownWallpaper();
-    }
+    CurrentWallpaper current() override { return m_settings ? decode(readKeys()) : desktop::unknownWallpaper(); }
 
     bool setWallpaper(const QString& path, WallpaperStyle style, const QImage* image, QString* error) override {
+        if (!usable(error))
+            return false;
         rememberBefore();
         desktop::ShownFile shown;
         if (!desktop::prepareShownFile(path, style, image, &shown, error))
             return false;
-        const QString uri = gvariantString(QUrl::fromLocalFile(shown.path).toString(QUrl::FullyEncoded));
+        const QString uri = QUrl::fromLocalFile(shown.path).toString(QUrl::FullyEncoded);
         const QString options = shown.spanned ? QStringLiteral("spanned") : kOptions.value(int(style), kOptions[2]);
-        bool ok = set(QStringLiteral("picture-uri"), uri, error);
-        if (ok && hasDarkKey())
-            ok = set(QStringLiteral("picture-uri-dark"), uri, error);
-        ok = ok && set(QStringLiteral("picture-options"), gvariantString(options), error);
+        // One change: the desktop never lays the new picture out with the old options.
+        std::vector<std::pair<std::string, std::string>> values = {{"picture-uri", uri.toStdString()}};
+        if (m_settings->hasKey("picture-uri-dark"))
+            values.emplace_back("picture-uri-dark", uri.toStdString());
+        values.emplace_back("picture-options", options.toStdString());
+        std::string why;
+        const bool ok = m_settings->setStrings(values, &why);
+        if (!ok) {
+            qCWarning(lcDesktopService, "Cannot set the picture of %s: %s", qPrintable(m_schema), why.c_str());
+            if (error)
+                *error = QString::fromStdString(why);
+        }
         desktop::settleCopy(shown, ok);
         return ok;
     }
 
     bool setNoPicture(QString* error) override {
+        if (!usable(error))
+            return false;
         rememberBefore();
-        return set(QStringLiteral("picture-options"), gvariantString(QStringLiteral("none")), error);
+        return set(QStringLiteral("picture-options"), QStringLiteral("none"), error);
     }
 
     TColor desktopColor() override {
-        bool read = false;
-        const QColor c(parseGVariantString(readKeys(&read).value(QStringLiteral("primary-color"))));
+        const QColor c(m_settings ? QString::fromStdString(m_settings->string("primary-color")) : QString());
         return c.isValid() ? fromQColor(c) : clBlack;
     }
 
     bool setDesktopColor(TColor colour, QString* error) override {
+        if (!usable(error))
+            return false;
         rememberBefore();
-        return set(QStringLiteral("primary-color"), gvariantString(desktop::solidColour(colour).name()), error);
+        return set(QStringLiteral("primary-color"), desktop::solidColour(colour).name(), error);
     }
 
     void watchChanges(QObject* context, std::function<void()> onChange) override {
-        // gsettings prints one line per change, made by anyone; ours are sorted out by the caller.
-        auto* monitor = new QProcess(context);
-        QObject::connect(monitor, &QProcess::readyReadStandardOutput, monitor, [monitor, onChange] {
-            monitor->readAllStandardOutput();
-            onChange();
-        });
-        monitor->start(QStringLiteral("gsettings"), {QStringLiteral("monitor"), m_schema});
+        // Every change, ours included, is reported; the caller sorts ours out.
+        if (m_settings)
+            new ContextPump(context, m_settings, std::move(onChange));
     }
 
     bool restorePrevious(const QString& picture, WallpaperStyle style, QString* error) override {
         const QJsonObject saved = desktop::savedDesktop(m_name);
-        if (saved.isEmpty() || !desktop::isOurs(current()))
+        if (!m_settings || saved.isEmpty() || !desktop::isOurs(current()))
             return false;
         Keys before;
         for (auto it = saved.begin(); it != saved.end(); ++it)
             before.insert(it.key(), it.value().toString());
         if (!desktop::showed(decode(before), picture, style))
             return false;
-        // The values go back as the GVariant text gsettings gave us, key by key, in the desktop's
-        // order: the picture, its options, then the colour.
+        // The values go back as the text they were kept as, key by key, in the desktop's order:
+        // the picture, its options, then the colour.
         for (const QString& key : kKeys) {
-            if (before.contains(key) && !set(key, before.value(key), error))
+            std::string why;
+            if (before.contains(key) &&
+                !m_settings->setText(key.toStdString(), before.value(key).toStdString(), &why)) {
+                qCWarning(lcDesktopService, "Cannot set %s %s: %s", qPrintable(m_schema), qPrintable(key), why.c_str());
+                if (error)
+                    *error = QString::fromStdString(why);
                 return false;
+            }
         }
         desktop::forgetDesktop(m_name);
         desktop::removeCopiesExcept({});
         return true;
     }
 
-private:
-    Keys readKeys(bool* ok) {
-        const desktop::ToolResult r =
-            desktop::runTool(QStringLiteral("gsettings"), {QStringLiteral("list-recursively"), m_schema});
-        Keys keys;
-        *ok = r.ok;
-        if (!r.ok) {
-            qCWarning(lcDesktopService, "Cannot read %s: %s", qPrintable(m_schema), qPrintable(r.error));
-            return keys;
-        }
-        // "<schema> <key> <value>", one line per key: strings keep their newlines escaped.
-        for (const QString& line : QString::fromUtf8(r.output).split(QLatin1Char('\n'))) {
-            const int a = line.indexOf(QLatin1Char(' '));
-            const int b = a < 0 ? -1 : line.indexOf(QLatin1Char(' '), a + 1);
-            if (b > 0 && line.left(a) == m_schema)
-                keys.insert(line.mid(a + 1, b - a - 1), line.mid(b + 1));
-        }
-        m_hasDark = keys.contains(QStringLiteral("picture-uri-dark"));
-        return keys;
+    bool leave(const QString& picture, WallpaperStyle style, QString* error) override {
+        const bool ok = WallpaperBackend::leave(picture, style, error);
+        // Written before the process ends, however busy the machine.
+        if (m_settings)
+            m_settings->sync();
+        return ok;
     }
 
-    bool hasDarkKey() {
-        if (m_hasDark < 0) {
-            bool read = false;
-            readKeys(&read);
-        }
-        return m_hasDark > 0;
+private:
+    bool usable(QString* error) const {
+        if (!m_settings && error)
+            *error = QStringLiteral("The settings schema %1 is not installed.").arg(m_schema);
+        return bool(m_settings);
+    }
+
+    Keys readKeys() const {
+        Keys keys;
+        for (const QString& key : kKeys)
+            if (m_settings->hasKey(key.toStdString()))
+                keys.insert(key, QString::fromStdString(m_settings->text(key.toStdString())));
+        return keys;
     }
 
     static CurrentWallpaper decode(const Keys& keys) {
@@ -235,32 +302,28 @@ private:
 
     // Keeps what the desktop shows while it is not ours, so Exit and "/uninstall" can put it back.
     void rememberBefore() {
-        bool read = false;
-        const Keys keys = readKeys(&read);
-        if (!read || desktop::isOurs(decode(keys)))
+        const Keys keys = readKeys();
+        if (desktop::isOurs(decode(keys)))
             return;
         QJsonObject state;
-        for (const QString& key : kKeys)
-            if (keys.contains(key))
-                state.insert(key, keys.value(key));
+        for (auto it = keys.begin(); it != keys.end(); ++it)
+            state.insert(it.key(), it.value());
         desktop::saveDesktop(m_name, state);
     }
 
-    bool set(const QString& key, const QString& gvariantText, QString* error) {
-        const desktop::ToolResult r =
-            desktop::runTool(QStringLiteral("gsettings"), {QStringLiteral("set"), m_schema, key, gvariantText});
-        if (!r.ok) {
-            qCWarning(lcDesktopService, "Cannot set %s %s: %s", qPrintable(m_schema), qPrintable(key),
-                      qPrintable(r.error));
-            if (error)
-                *error = r.error;
-        }
-        return r.ok;
+    bool set(const QString& key, const QString& value, QString* error) {
+        std::string why;
+        if (m_settings->setString(key.toStdString(), value.toStdString(), &why))
+            return true;
+        qCWarning(lcDesktopService, "Cannot set %s %s: %s", qPrintable(m_schema), qPrintable(key), why.c_str());
+        if (error)
+            *error = QString::fromStdString(why);
+        return false;
     }
 
     QString m_schema;
     QString m_name;
-    int m_hasDark = -1;
+    std::shared_ptr<gio::Settings> m_settings;
 };
 
 } // namespace

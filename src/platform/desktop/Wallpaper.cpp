@@ -4,6 +4,7 @@
 #include "platform/desktop/WallpaperBackends.h"
 #include "platform/desktop/X11Root.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -68,6 +69,22 @@ public:
         }
         // Laid out anew, or the desktop shows something else by now.
         return setWallpaper(path, style, &image, error);
+    }
+
+    bool leave(const QString& picture, WallpaperStyle style, QString* error) override {
+        bool ok = true;
+        if (desktop::isOurs(current()))
+            ok = (!picture.isEmpty() && setWallpaper(picture, style, nullptr, error)) || setNoPicture(error);
+        forgetOurs();
+        return ok;
+    }
+
+    bool showsPixels() const override { return true; }
+
+    void forgetOurs() override {
+        // The pixels stay; the names that would make a later start take them for ours go.
+        x11::dropRootMarks();
+        m_published = 0;
     }
 
     bool setNoPicture(QString* error) override {
@@ -168,6 +185,18 @@ bool WallpaperBackend::restorePrevious(const QString&, WallpaperStyle, QString*)
     return false;
 }
 
+bool WallpaperBackend::leave(const QString& picture, WallpaperStyle style, QString* error) {
+    if (!desktop::isOurs(current()))
+        return true; // the user or another program has put something else up
+    if (restorePrevious(picture, style, error))
+        return true;
+    // A picture the desktop cannot take leaves the colour alone rather than our calendar.
+    const bool ok = (!picture.isEmpty() && setWallpaper(picture, style, nullptr, error)) || setNoPicture(error);
+    if (ok)
+        desktop::removeCopiesExcept({});
+    return ok;
+}
+
 std::unique_ptr<WallpaperBackend> makeX11RootWallpaper() {
     return std::make_unique<X11RootBackend>();
 }
@@ -252,10 +281,17 @@ WallpaperStyle styleForPosition(int position) {
     }
 }
 
-bool restorePreviousWallpaper(const QString& picture, int position) {
+bool leaveWallpaper(const QString& picture, int position) {
     WallpaperBackend* backend = wallpaperBackend();
+    if (!backend)
+        return false;
+    const QFileInfo file(picture);
+    const QString shown = !picture.isEmpty() && file.isFile() ? file.absoluteFilePath() : QString();
     QString error;
-    return backend && backend->restorePrevious(picture, styleForPosition(position), &error);
+    const bool ok = backend->leave(shown, styleForPosition(position), &error);
+    if (!ok)
+        qCWarning(lcWallpaper, "The desktop did not take the background back: %s", qPrintable(error));
+    return ok;
 }
 
 void setWallpaperBackend(WallpaperBackend* backend) {

@@ -49,6 +49,16 @@ public:
     // While the desktop shows our wallpaper: puts back exactly what it showed before our first one,
     // when that was picture (empty: no picture) with style. False when there is nothing like it.
     virtual bool restorePrevious(const QString& picture, WallpaperStyle style, QString* error);
+    // Exit and "/uninstall": while the desktop shows ours, it gets the user's background back
+    // (picture with style, empty for none; its own earlier settings where they showed just that),
+    // and afterwards nothing on the desktop names a file of ours that a later start, of this
+    // program folder or another, could take for the user's. Written when it returns.
+    virtual bool leave(const QString& picture, WallpaperStyle style, QString* error);
+    // Whether the desktop shows the pixels we hand it rather than a file it reads by name: Exit
+    // then composes the background itself and calls forgetOurs() instead of leave().
+    virtual bool showsPixels() const { return false; }
+    // Takes every name of ours off the desktop and leaves what it shows.
+    virtual void forgetOurs() {}
 };
 
 // The backend of this session, from XDG_CURRENT_DESKTOP and the desktop services running: GNOME
@@ -64,8 +74,9 @@ std::unique_ptr<WallpaperBackend> makeWallpaperBackend(const QString& name);
 bool wallpaperHiddenByDesktop();
 // The stored picture position (0 Stretch, 1 Center, 2 Fit, 3 Fill, 4 Tile); others stretch.
 WallpaperStyle styleForPosition(int position);
-// Exit and "/uninstall": the desktop's own previous settings when they showed this background.
-bool restorePreviousWallpaper(const QString& picture, int position);
+// Exit and "/uninstall": leave() of the session's backend with the stored position. A picture that
+// is no file any more leaves no picture.
+bool leaveWallpaper(const QString& picture, int position);
 // Tests and benchmarks may put their own in place (nullptr restores the default).
 void setWallpaperBackend(WallpaperBackend* backend);
 

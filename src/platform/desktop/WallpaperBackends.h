@@ -9,7 +9,7 @@
 namespace qv {
 
 std::unique_ptr<WallpaperBackend> makeX11RootWallpaper();
-// GNOME's background settings through gsettings; Cinnamon keeps the same keys in its own schema.
+// GNOME's background settings through GIO's GSettings; Cinnamon keeps the same keys in its own schema.
 std::unique_ptr<WallpaperBackend>
 makeGnomeWallpaper(const QString& schema = QStringLiteral("org.gnome.desktop.background"),
                    const QString& name = QStringLiteral("gnome"));

@@ -251,6 +251,17 @@ bool setRootPicture(const uint32_t* pixels, int w, int h, const std::string& pat
     return true;
 }
 
+void dropRootMarks() {
+    DisplayPtr d = openDisplay();
+    if (!d)
+        return;
+    const Window root = DefaultRootWindow(d.get());
+    deleteProperty(d.get(), root, "_QUORVEL_WALLPAPER_PIXMAP");
+    deleteProperty(d.get(), root, "_QUORVEL_WALLPAPER");
+    deleteProperty(d.get(), root, "_QUORVEL_WALLPAPER_STYLE");
+    XSync(d.get(), False);
+}
+
 bool clearRootPicture(uint32_t colour, std::string* error) {
     DisplayPtr d = openDisplay(error);
     if (!d)

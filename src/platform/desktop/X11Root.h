@@ -33,6 +33,8 @@ bool setRootPicture(const uint32_t* pixels, int w, int h, const std::string& pat
 // shows another pixmap by now or one of another size.
 bool updateRootPicture(unsigned long published, const uint32_t* pixels, int w, int h, int x, int y, int rw, int rh,
                        const std::string& path, int style);
+// Removes what names the root pixmap as ours (its file and style); the pixmap stays up.
+void dropRootMarks();
 // Drops the root pixmap and shows the plain colour.
 bool clearRootPicture(uint32_t colour, std::string* error);
 // Records the desktop colour; with no picture up, the root shows it at once.

@@ -3,6 +3,8 @@
 // Helpers for tests that run on a private session bus (dbus-run-session): the real dconf and
 // xfconfd start there on demand, with this process's starting $XDG_CONFIG_HOME as their home.
 
+#include "platform/desktop/GSettings.h"
+
 #include "TestEnvironment.h"
 
 #include <QByteArray>
@@ -21,11 +23,28 @@ inline QString busHome() {
     return g_busHome;
 }
 
-// dconf's writer (started by the bus) and its readers (gsettings, started by us or the program)
-// must see one database, whatever $XDG_CONFIG_HOME the test environment chose.
+// Where dconf flags a changed database to its readers (shared memory files), likewise.
+inline const QString g_busRuntime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+
+// GLib takes its folders once, at their first use: this process reads the settings where the
+// bus's dconf keeps them, before any test environment moves $XDG_CONFIG_HOME and $XDG_RUNTIME_DIR.
+inline const bool g_readsBusDconf = [] {
+    if (!g_busRuntime.isEmpty()) {
+        QDir().mkpath(g_busRuntime);
+        QFile::setPermissions(g_busRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    if (auto settings = qv::gio::Settings::open("org.gnome.desktop.background"))
+        settings->text("picture-uri");
+    return true;
+}();
+
+// dconf's writer (started by the bus) and its readers (gsettings and the program, started by us)
+// must see one database and one change flag, whatever folders the test environment chose.
 inline void shareDconf(const TestEnvironment& env) {
     QDir().mkpath(busHome() + QStringLiteral("/dconf"));
     QFile::link(busHome() + QStringLiteral("/dconf"), env.configHome() + QStringLiteral("/dconf"));
+    QDir().mkpath(g_busRuntime + QStringLiteral("/dconf"));
+    QFile::link(g_busRuntime + QStringLiteral("/dconf"), env.runtimeFolder() + QStringLiteral("/dconf"));
 }
 
 struct ToolOutput {
@@ -51,6 +70,12 @@ inline QString gsettingsGet(const QString& key) {
 
 inline bool gsettingsSet(const QString& key, const QString& gvariantText) {
     return tool(QStringLiteral("gsettings"), {QStringLiteral("set"), kBackground, key, gvariantText}).ok;
+}
+
+// Returns once every settings write of this process has reached dconf, where gsettings reads.
+inline void settle() {
+    if (auto settings = qv::gio::Settings::open("org.gnome.desktop.background"))
+        settings->sync();
 }
 
 // The four keys the wallpaper backend writes, as gsettings prints them.

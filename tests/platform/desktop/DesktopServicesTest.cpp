@@ -70,6 +70,7 @@ TEST_F(DesktopServices, GnomeKeysAreWrittenAndReadBack) {
     for (const WallpaperStyle style : kStyles) {
         QString error;
         ASSERT_TRUE(gnome->setWallpaper(tricky, style, nullptr, &error)) << qPrintable(error);
+        settle();
         EXPECT_EQ(qv::parseGVariantString(gsettingsGet(QStringLiteral("picture-uri"))), uri);
         EXPECT_EQ(qv::parseGVariantString(gsettingsGet(QStringLiteral("picture-uri-dark"))), uri);
         EXPECT_EQ(gsettingsGet(QStringLiteral("picture-options")), QLatin1String(names[int(style)]));
@@ -81,10 +82,12 @@ TEST_F(DesktopServices, GnomeKeysAreWrittenAndReadBack) {
     EXPECT_TRUE(copies().isEmpty());
     QString error;
     ASSERT_TRUE(gnome->setDesktopColor(qv::rgbColor(10, 20, 30), &error));
+    settle();
     EXPECT_EQ(gsettingsGet(QStringLiteral("primary-color")), QStringLiteral("'#0a141e'"));
     EXPECT_EQ(gnome->desktopColor(), qv::rgbColor(10, 20, 30));
     ASSERT_TRUE(gnome->setNoPicture(&error));
     EXPECT_EQ(gnome->current().kind, CurrentWallpaper::Kind::None);
+    settle(); // before another process writes the same keys
 
     // A picture given by another kind of address is unknown, never "no picture".
     ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-options"), QStringLiteral("'zoom'")));
@@ -109,8 +112,10 @@ TEST_F(DesktopServices, GnomeGetsAFreshCopyOfOursAndItsOwnSettingsBack) {
     QString error;
     ASSERT_TRUE(gnome->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error)) << qPrintable(error);
     ASSERT_TRUE(gnome->setDesktopColor(qv::rgbColor(9, 9, 9), &error));
+    settle();
     const QString first = QUrl(qv::parseGVariantString(gsettingsGet(QStringLiteral("picture-uri")))).toLocalFile();
     ASSERT_TRUE(gnome->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error));
+    settle();
     const QString second = QUrl(qv::parseGVariantString(gsettingsGet(QStringLiteral("picture-uri")))).toLocalFile();
     // A new name each time (GNOME keeps pictures by name), the old copy gone, ours untouched.
     EXPECT_NE(first, second);
@@ -128,15 +133,18 @@ TEST_F(DesktopServices, GnomeGetsAFreshCopyOfOursAndItsOwnSettingsBack) {
     EXPECT_FALSE(gnome->restorePrevious(previous, WallpaperStyle::Stretch, &error));
     EXPECT_EQ(gnome->current().path, own);
     ASSERT_TRUE(gnome->restorePrevious(previous, WallpaperStyle::CropToFit, &error)) << qPrintable(error);
+    settle();
     EXPECT_EQ(gnomeWallpaperKeys(), before);
     EXPECT_TRUE(copies().isEmpty());
     EXPECT_FALSE(gnome->restorePrevious(previous, WallpaperStyle::CropToFit, &error)); // not ours any more
 
     // Another process (the "/uninstall" run) knows the copy for ours and finds what to put back.
     ASSERT_TRUE(gnome->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error));
+    settle();
     auto later = qv::makeGnomeWallpaper();
     EXPECT_EQ(later->current().path, own);
     EXPECT_TRUE(later->restorePrevious(previous, WallpaperStyle::CropToFit, &error));
+    settle();
     EXPECT_EQ(gsettingsGet(QStringLiteral("picture-uri")), before[0]);
 }
 

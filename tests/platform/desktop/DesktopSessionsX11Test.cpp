@@ -12,11 +12,14 @@
 #include "platform/winmsg/SingleInstance.h"
 #include "platform/winmsg/WinMessage.h"
 
+#include "BackgroundSettings.h"
 #include "DesktopBus.h"
+#include "ProgramX11.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -29,7 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
+#include <vector>
 
 using namespace qv::test;
 
@@ -84,6 +90,7 @@ TEST_F(GnomeDesktop, APictureSetOutsideReachesTheSettingChangeHandler) {
     ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri"), uriKey(first)));
     calendar->InitDesktopCalendar();
     EXPECT_EQ(OptionsFrm->FBackgroundPicturePath, first);
+    settle();
     EXPECT_TRUE(shownFile().startsWith(qv::programFolder())) << qPrintable(shownFile());
     const int settled = calendar->redrawCount();
 
@@ -118,17 +125,28 @@ TEST_F(GnomeDesktop, TheColourComesAfterThePictureAndItsStyle) {
     OptionsFrm->FDesktopColor = qv::rgbColor(1, 1, 1);
     OptionsFrm->FDesktopBackgroundColor = qv::rgbColor(2, 4, 6);
     calendar->UpdateDesktopWallpaper(QString(), true, false);
-    QStringList keys;
+    // The changes as the monitor reports them, "key: value" a line. A change of several keys may
+    // come as a change of every key, the unchanged ones with their old values.
+    QStringList lines;
+    const QString colour = QStringLiteral("primary-color: '#020406'");
     ASSERT_TRUE(waitFor(
         [&] {
             for (const QByteArray& line : monitor.readAllStandardOutput().split('\n'))
-                if (!line.isEmpty() && !line.startsWith("secondary-color"))
-                    keys.append(QString::fromUtf8(line.left(line.indexOf(':'))));
-            return keys.contains(QStringLiteral("primary-color"));
+                if (!line.isEmpty())
+                    lines.append(QString::fromUtf8(line));
+            return lines.contains(colour);
         },
         10000));
-    EXPECT_EQ(keys, (QStringList{QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark"),
-                                 QStringLiteral("picture-options"), QStringLiteral("primary-color")}));
+    const auto firstOf = [&](const QString& key, const QString& part) {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(key + QLatin1Char(':')) && lines[i].contains(part))
+                return i;
+        return int(lines.size());
+    };
+    const int colourAt = int(lines.indexOf(colour));
+    EXPECT_LT(firstOf(QStringLiteral("picture-uri"), QStringLiteral("/DesktopCopies/")), colourAt);
+    EXPECT_LT(firstOf(QStringLiteral("picture-uri-dark"), QStringLiteral("/DesktopCopies/")), colourAt);
+    EXPECT_LT(firstOf(QStringLiteral("picture-options"), QStringLiteral("'stretched'")), colourAt);
     monitor.kill();
     monitor.waitForFinished(5000);
 }
@@ -292,6 +310,102 @@ TEST(GnomeProgram, CalendarAtStartUsersPictureAtExitAndUninstall) {
     ASSERT_TRUE(uninstall.waitForFinished(30000));
     EXPECT_EQ(uninstall.exitCode(), 0);
     EXPECT_EQ(gnomeWallpaperKeys(), before);
+}
+
+// A machine busy with more spinning threads than it has cores, for as long as it lives.
+class BusyMachine {
+public:
+    BusyMachine() {
+        const unsigned n = std::max(2u, std::thread::hardware_concurrency() * 2);
+        for (unsigned i = 0; i < n; ++i)
+            m_threads.emplace_back([this] {
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyMachine() {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// Exit on a busy machine puts every key back before the program ends, whatever the background
+// mode, and the next start finds the user's settings unchanged.
+TEST(GnomeProgram, ExitOnABusyMachinePutsEveryKeyBackInEveryMode) {
+    TestEnvironment env;
+    shareDconf(env);
+    storeReturningUser(false);
+    const QString mine = makePicture(env.root() + QStringLiteral("/mine.png"), qRgb(0, 90, 200));
+    const QString folder = env.root() + QStringLiteral("/pictures");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    makePicture(folder + QStringLiteral("/b.png"), qRgb(200, 90, 0));
+    const struct {
+        const char* name;
+        BackgroundSettings background;
+        QString uri, options, colour; // what GNOME shows before the first start, as gsettings takes it
+    } cases[] = {
+        {"none",
+         {0, {}, {}, {}, 0, int(qv::rgbColor(0x11, 0x22, 0x33))},
+         {},
+         QStringLiteral("'none'"),
+         QStringLiteral("'#112233'")},
+        {"picture",
+         {1, mine, {}, {}, 3, int(qv::rgbColor(0x44, 0x55, 0x66))},
+         uriKey(mine),
+         QStringLiteral("'zoom'"),
+         QStringLiteral("'#445566'")},
+        {"pictures folder",
+         {2, {}, folder, QStringLiteral("b.png"), 4, int(qv::rgbColor(0x77, 0x88, 0x99))},
+         uriKey(folder + QStringLiteral("/b.png")),
+         QStringLiteral("'wallpaper'"),
+         QStringLiteral("'#778899'")},
+    };
+    QProcessEnvironment e = env.processEnvironment();
+    e.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    e.remove(QStringLiteral("QUORVEL_WALLPAPER_BACKEND"));
+    const QString bmp = env.programFolder() + QStringLiteral("/Quorvel.bmp");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(resetGnome());
+        if (!c.uri.isEmpty()) {
+            ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri"), c.uri));
+        }
+        ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-options"), c.options));
+        ASSERT_TRUE(gsettingsSet(QStringLiteral("primary-color"), c.colour));
+        storeBackground(c.background);
+        const QStringList before = gnomeWallpaperKeys();
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(round);
+            QProcess program;
+            program.setProcessEnvironment(e);
+            program.setProcessChannelMode(QProcess::ForwardedChannels);
+            program.start(TestEnvironment::executable(), {});
+            ASSERT_TRUE(program.waitForStarted(30000));
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    const QString shown = shownFile();
+                    const QImage a(shown), b(bmp);
+                    return shown.startsWith(env.programFolder() + QLatin1Char('/')) && !a.isNull() && a == b;
+                },
+                60000))
+                << "the picture is " << qPrintable(gsettingsGet(QStringLiteral("picture-uri")));
+            {
+                const BusyMachine busy;
+                ASSERT_TRUE(qv::SingleInstance::sendToRunning(QStringLiteral("PopupMenuControlsFrm (Quorvel)"),
+                                                              WM_CLOSE_INSTANCE, 0, 0, 30000));
+                ASSERT_TRUE(program.waitForFinished(60000));
+            }
+            EXPECT_EQ(program.exitCode(), 0);
+            EXPECT_EQ(gnomeWallpaperKeys(), before);
+            EXPECT_EQ(storedBackground(), c.background);
+            EXPECT_TRUE(QDir(env.programFolder() + QStringLiteral("/DesktopCopies")).isEmpty());
+        }
+    }
 }
 
 } // namespace

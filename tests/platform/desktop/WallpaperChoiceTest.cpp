@@ -1,4 +1,6 @@
-// Which wallpaper backend a session gets, and the GVariant text our GNOME settings go through.
+// Which wallpaper backend a session gets, the GVariant text of GNOME's settings, and which
+// pictures are composed wallpapers of ours.
+#include "platform/desktop/DesktopService.h"
 #include "platform/desktop/Wallpaper.h"
 #include "platform/desktop/WallpaperBackends.h"
 
@@ -69,3 +71,21 @@ TEST(WallpaperChoice, StoredPositionsMapToStyles) {
 }
 
 } // namespace
+
+// A composed wallpaper of any program folder is never taken for a picture of the user's.
+TEST(WallpaperChoice, ComposedWallpapersOfAnyProgramFolder) {
+    const struct {
+        const char* path;
+        bool composed;
+    } rows[] = {
+        {"/opt/other folder/Quorvel.bmp", true},
+        {"/opt/other folder/DesktopCopies/Quorvel-1734250000000-3.bmp", true},
+        {"/opt/other folder/DesktopCopies/Quorvel-x-3.bmp", false},
+        {"/home/me/Pictures/Quorvel-1734250000000-3.bmp", false}, // not in a folder of copies
+        {"/home/me/Pictures/quorvel.bmp", false},
+        {"/opt/other folder/Calendar.bmp", false}, // a recovered background is the user's picture
+        {"", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(qv::desktop::isComposedWallpaper(QString::fromUtf8(row.path)), row.composed) << row.path;
+}
