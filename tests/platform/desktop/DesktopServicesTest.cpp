@@ -210,6 +210,41 @@ TEST_F(DesktopServices, XfceGetsAFreshCopyOfOursAndItsOwnSettingsBack) {
     EXPECT_TRUE(copies().isEmpty());
 }
 
+// Exit and "/uninstall" where the desktop showed something else before ours: it gets the user's
+// picture with its style, or no picture, and keeps no copy of ours; a picture not ours stays.
+TEST_F(DesktopServices, LeavingHandsTheUsersBackgroundBackAndNoCopyOfOurs) {
+    ASSERT_TRUE(resetGnome());
+    resetXfce();
+    for (const QString& b : kBackdrops)
+        ASSERT_TRUE(xfconfSet(b + QStringLiteral("last-image"), QStringLiteral("string"), previous));
+    const struct {
+        const char* name;
+        std::unique_ptr<qv::WallpaperBackend> backend;
+    } desktops[] = {{"gnome", qv::makeGnomeWallpaper()}, {"xfce", qv::makeXfceWallpaper()}};
+    for (const auto& d : desktops) {
+        SCOPED_TRACE(d.name);
+        qv::WallpaperBackend& desktop = *d.backend;
+        QString error;
+        ASSERT_TRUE(desktop.setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error)) << qPrintable(error);
+        ASSERT_TRUE(desktop.leave(tricky, WallpaperStyle::Tile, &error)) << qPrintable(error);
+        CurrentWallpaper now = desktop.current();
+        EXPECT_EQ(now.kind, CurrentWallpaper::Kind::File);
+        EXPECT_EQ(now.path, tricky);
+        EXPECT_EQ(now.style, WallpaperStyle::Tile);
+        EXPECT_TRUE(copies().isEmpty());
+
+        ASSERT_TRUE(desktop.leave(QString(), WallpaperStyle::Stretch, &error));
+        EXPECT_EQ(desktop.current().path, tricky);
+
+        ASSERT_TRUE(desktop.setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error));
+        ASSERT_TRUE(desktop.leave(QString(), WallpaperStyle::Stretch, &error)) << qPrintable(error);
+        EXPECT_EQ(desktop.current().kind, CurrentWallpaper::Kind::None);
+        EXPECT_TRUE(copies().isEmpty());
+    }
+    // Written through to dconf before leave() returned: another process reads it at once.
+    EXPECT_EQ(gsettingsGet(QStringLiteral("picture-options")), QStringLiteral("'none'"));
+}
+
 TEST_F(DesktopServices, XfceChangesMadeOutsideAreReported) {
     resetXfce();
     auto xfce = qv::makeXfceWallpaper();
