@@ -32,12 +32,15 @@ QString rootProperties() {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QStringList ourRootMarks() {
+// Success when no property names a wallpaper of ours on the root; the ones left otherwise.
+::testing::AssertionResult noMarkOfOurs() {
     QStringList marks;
     for (const QString& line : rootProperties().split(QLatin1Char('\n')))
         if (line.startsWith(QLatin1String("_QUORVEL_WALLPAPER")))
             marks.append(line);
-    return marks;
+    if (marks.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << qPrintable(marks.join(QLatin1Char('\n')));
 }
 
 QImage picture(QRgb left, QRgb right) {
@@ -137,7 +140,7 @@ TEST_F(ExitX11, FiveExitsAndStartsKeepEveryBackgroundMode) {
             ASSERT_TRUE(startAndWaitForCalendar(program, env.programFolder()));
             ASSERT_TRUE(endProgram(program, round % 2 == 0));
             EXPECT_EQ(storedBackground(), c.background);
-            EXPECT_EQ(ourRootMarks(), QStringList());
+            EXPECT_TRUE(noMarkOfOurs());
             EXPECT_FALSE(QFile::exists(env.programFolder() + QStringLiteral("/Calendar.bmp")));
             EXPECT_EQ(rootPixel(1, 1), c.left);
             EXPECT_EQ(rootPixel(21, 1), c.right);
@@ -167,14 +170,14 @@ TEST_F(ExitX11, TwoProgramFoldersNeverAdoptEachOthersWallpaper) {
     };
     run(env.programFolder(), false);
     run(second, false);
-    EXPECT_EQ(ourRootMarks(), QStringList());
+    EXPECT_TRUE(noMarkOfOurs());
     // The first folder's run ends without its Exit: its calendar and its names stay on the root.
     run(env.programFolder(), true);
-    EXPECT_FALSE(ourRootMarks().isEmpty());
+    EXPECT_FALSE(noMarkOfOurs());
     run(second, false);
-    EXPECT_EQ(ourRootMarks(), QStringList());
+    EXPECT_TRUE(noMarkOfOurs());
     run(env.programFolder(), false);
-    EXPECT_EQ(ourRootMarks(), QStringList());
+    EXPECT_TRUE(noMarkOfOurs());
     for (const QString& f : {env.programFolder(), second})
         EXPECT_FALSE(QFile::exists(f + QStringLiteral("/Calendar.bmp"))) << qPrintable(f);
     EXPECT_EQ(rootPixel(1, 1), qRgb(40, 160, 90));
