@@ -287,10 +287,39 @@ void Query::bindBlob(int index, const QByteArray& value) {
         m_connection.fail(rc);
 }
 
+void Query::bindColumn(int index, const Query& source, int column) {
+    switch (source.storedType(column)) {
+    case SQLITE_INTEGER:
+        bindInt(index, source.intValue(column));
+        break;
+    case SQLITE_FLOAT:
+        bindDouble(index, source.doubleValue(column));
+        break;
+    case SQLITE_TEXT: {
+        // The stored bytes as they are, never through a QString.
+        const QByteArrayView text = source.utf8View(column);
+        const int rc =
+            sqlite3_bind_text(m_stmt, index, text.isNull() ? "" : text.data(), int(text.size()), SQLITE_TRANSIENT);
+        if (rc != SQLITE_OK)
+            m_connection.fail(rc);
+        break;
+    }
+    case SQLITE_BLOB:
+        bindBlob(index, source.blobValue(column));
+        break;
+    default:
+        bindNull(index);
+        break;
+    }
+}
+
 bool Query::next() {
+    m_types.clear();
     const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
+    if (rc == SQLITE_ROW) {
+        m_types.assign(std::size_t(sqlite3_column_count(m_stmt)), -1);
         return true;
+    }
     if (rc == SQLITE_DONE)
         return false;
     sqlite3_reset(m_stmt);
@@ -303,6 +332,7 @@ void Query::exec() {
 }
 
 void Query::reset() {
+    m_types.clear();
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
 }
@@ -324,36 +354,79 @@ int Query::columnIndex(const QString& name) const {
     throw DbError(QStringLiteral("No column named ") + name);
 }
 
+int Query::storedType(int column) const {
+    if (column < 0 || std::size_t(column) >= m_types.size())
+        return sqlite3_column_type(m_stmt, column); // no row, or no such column: NULL
+    signed char& type = m_types[std::size_t(column)];
+    if (type < 0)
+        type = static_cast<signed char>(sqlite3_column_type(m_stmt, column));
+    return type;
+}
+
+ValueType Query::type(int column) const {
+    switch (storedType(column)) {
+    case SQLITE_INTEGER:
+        return ValueType::Integer;
+    case SQLITE_FLOAT:
+        return ValueType::Real;
+    case SQLITE_TEXT:
+        return ValueType::Text;
+    case SQLITE_BLOB:
+        return ValueType::Blob;
+    default:
+        return ValueType::Null;
+    }
+}
+
 bool Query::isNull(int column) const {
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+    return storedType(column) == SQLITE_NULL;
+}
+
+bool Query::isEmpty(int column) const {
+    switch (storedType(column)) {
+    case SQLITE_NULL:
+        return true;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        // The length of text or a blob is read without converting it.
+        return sqlite3_column_bytes(m_stmt, column) == 0;
+    default:
+        return false;
+    }
 }
 
 qint64 Query::intValue(int column) const {
+    storedType(column);
     return sqlite3_column_int64(m_stmt, column);
 }
 
 double Query::doubleValue(int column) const {
+    storedType(column);
     return sqlite3_column_double(m_stmt, column);
 }
 
 QString Query::textValue(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)) : QString();
+    const QByteArrayView text = utf8View(column);
+    return text.isNull() ? QString() : QString::fromUtf8(text);
 }
 
 QByteArrayView Query::utf8View(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    // A blob is read as its bytes: asking SQLite for its text would convert it in place.
+    const bool blob = storedType(column) == SQLITE_BLOB;
+    const auto* text = static_cast<const char*>(blob ? sqlite3_column_blob(m_stmt, column)
+                                                     : static_cast<const void*>(sqlite3_column_text(m_stmt, column)));
     return text ? QByteArrayView(text, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
 }
 
 QByteArray Query::blobValue(int column) const {
+    storedType(column);
     const void* data = sqlite3_column_blob(m_stmt, column);
     const int size = sqlite3_column_bytes(m_stmt, column);
     return data ? QByteArray(static_cast<const char*>(data), size) : QByteArray();
 }
 
 QVariant Query::value(int column) const {
-    switch (sqlite3_column_type(m_stmt, column)) {
+    switch (storedType(column)) {
     case SQLITE_INTEGER:
         return QVariant(intValue(column));
     case SQLITE_FLOAT:

@@ -91,7 +91,13 @@ private:
     OpenMode m_lastMode = OpenMode::Shared;
 };
 
+// The type a column value is stored with.
+enum class ValueType { Null, Integer, Real, Text, Blob };
+
 // A prepared statement with bound parameters.
+//
+// Each column's stored type is read before any access to its value and kept for the row: asking
+// SQLite for a blob's text converts the value in place, and a later read would then see lossy text.
 class Query {
 public:
     Query(Connection& connection, const QString& sql);
@@ -106,6 +112,8 @@ public:
     void bindDouble(int index, double value);
     void bindText(int index, const QString& value);
     void bindBlob(int index, const QByteArray& value);
+    // Binds a column of another query's current row with its stored type and bytes.
+    void bindColumn(int index, const Query& source, int column);
     // Steps once: true while a row is there.
     bool next();
     // Runs a statement to its end.
@@ -115,18 +123,26 @@ public:
     int columnCount() const;
     QString columnName(int column) const;
     int columnIndex(const QString& name) const;
+    ValueType type(int column) const;
     bool isNull(int column) const;
+    // NULL, or text or a blob of no bytes; a number is never empty. Converts nothing.
+    bool isEmpty(int column) const;
     qint64 intValue(int column) const;
     double doubleValue(int column) const;
     QString textValue(int column) const;
     // The column's UTF-8 bytes, valid until the next step; compares short codes without a copy.
     QByteArrayView utf8View(int column) const;
     QByteArray blobValue(int column) const;
+    // The value with its stored type: qint64, double, QString, QByteArray, or a null QVariant.
     QVariant value(int column) const;
 
 private:
+    int storedType(int column) const;
+
     Connection& m_connection;
     sqlite3_stmt* m_stmt = nullptr;
+    // The current row's column types as SQLite codes; -1 until first read.
+    mutable std::vector<signed char> m_types;
 };
 
 // A statement of Connection::cachedQuery, reset when this ends.

@@ -16,6 +16,20 @@ using namespace qv::db;
 
 namespace {
 
+// Each value of every row of a table as its stored type and bytes, the way SQL itself reads them.
+QStringList storedValues(Connection& c, const QString& table, const QStringList& columns) {
+    QStringList select;
+    for (const QString& column : columns)
+        select << "typeof(" + column + ") || ':' || quote(" + column + ")";
+    Query q(c, "SELECT " + select.join(", ") + " FROM " + table + " ORDER BY rowid");
+    QStringList out;
+    while (q.next()) {
+        for (int i = 0; i < q.columnCount(); ++i)
+            out << q.textValue(i);
+    }
+    return out;
+}
+
 QByteArray fileHash(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
@@ -225,6 +239,77 @@ TEST_F(DatabaseTest, LocateReadsTheFileAsItIsNowAndHoldsNoReadBetweenLocates) {
     EXPECT_EQ(t.value("Title").toString(), "new file");
 }
 
+TEST_F(DatabaseTest, AValueKeepsItsTypeAndBytesWhateverIsAskedOfItFirst) {
+    Connection c;
+    c.open(path, OpenMode::Exclusive);
+    // Columns without a declared type keep what they are given.
+    c.exec("CREATE TABLE Mixed (ID INTEGER PRIMARY KEY, v)");
+    c.exec("CREATE TABLE Copied (ID INTEGER PRIMARY KEY, v)");
+    c.exec("CREATE TABLE Bound (ID INTEGER PRIMARY KEY, v)");
+    struct Case {
+        const char* literal;
+        ValueType type;
+        QVariant value;
+    };
+    const Case cases[] = {
+        // Not UTF-8, with NULs inside: read as text, SQLite would turn it into text in place.
+        {"X'00FF80FE51E000C3'", ValueType::Blob, QByteArray("\x00\xff\x80\xfe\x51\xe0\x00\xc3", 8)},
+        {"X''", ValueType::Blob, QByteArray()},
+        {"2.5", ValueType::Real, 2.5},
+        {"45000.000011574", ValueType::Real, 45000.000011574},
+        {"-9007199254740993", ValueType::Integer, qint64(-9007199254740993LL)},
+        {"'Grüße 日本 😀'", ValueType::Text, QString::fromUtf8("Grüße 日本 😀")},
+        {"''", ValueType::Text, QString("")},
+        {"NULL", ValueType::Null, QVariant()},
+    };
+    for (const Case& k : cases)
+        c.exec(QStringLiteral("INSERT INTO Mixed (v) VALUES (") + QString::fromUtf8(k.literal) + ')');
+    const QStringList before = storedValues(c, "Mixed", {"v"});
+    ASSERT_EQ(before, (QStringList{"blob:X'00FF80FE51E000C3'", "blob:X''", "real:2.5", "real:45000.000011574",
+                                   "integer:-9007199254740993", QString::fromUtf8("text:'Grüße 日本 😀'"), "text:''",
+                                   "null:NULL"}));
+
+    Query rows(c, "SELECT v FROM Mixed ORDER BY ID");
+    Query copy(c, "INSERT INTO Copied (v) VALUES (?)");
+    Query bind(c, "INSERT INTO Bound (v) VALUES (?)");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.literal);
+        ASSERT_TRUE(rows.next());
+        const QVariant& expected = k.value;
+        // Text first, as a caller testing whether a value is given would ask.
+        const QString asText = rows.textValue(0);
+        if (k.type == ValueType::Text) {
+            EXPECT_EQ(asText, expected.toString());
+        }
+        EXPECT_EQ(rows.type(0), k.type);
+        EXPECT_EQ(rows.isNull(0), k.type == ValueType::Null);
+        EXPECT_EQ(rows.isEmpty(0),
+                  k.type == ValueType::Null ||
+                      (k.type != ValueType::Integer && k.type != ValueType::Real && expected.toByteArray().isEmpty()));
+        const QVariant value = rows.value(0);
+        EXPECT_EQ(value.typeId(), expected.typeId());
+        EXPECT_EQ(value, expected);
+        if (k.type == ValueType::Blob) {
+            EXPECT_EQ(rows.blobValue(0), expected.toByteArray());
+        }
+        // Asked the other way round, nothing changes either.
+        EXPECT_EQ(rows.type(0), k.type);
+        EXPECT_EQ(rows.value(0), expected);
+
+        copy.reset();
+        copy.bindColumn(1, rows, 0);
+        copy.exec();
+        bind.reset();
+        bind.bind(1, value);
+        bind.exec();
+    }
+    EXPECT_FALSE(rows.next());
+    // The file itself was never touched by the reads, and both ways of copying give the same values.
+    EXPECT_EQ(storedValues(c, "Mixed", {"v"}), before);
+    EXPECT_EQ(storedValues(c, "Copied", {"v"}), before);
+    EXPECT_EQ(storedValues(c, "Bound", {"v"}), before);
+}
+
 TEST_F(DatabaseTest, TransactionRollsBackOnEveryEarlyExit) {
     Connection c;
     c.open(path, OpenMode::Exclusive);
@@ -267,6 +352,26 @@ TEST_F(DatabaseTest, CompactionReplacesAtomicallyAndLeavesTheFileAloneOnFailure)
     ASSERT_TRUE(QDir(dir.path()).mkdir("blocked.tmp"));
     EXPECT_THROW(compactInPlace(path, dir.filePath("blocked.tmp"), {}, false), DbError);
     EXPECT_EQ(fileHash(path), hash);
+}
+
+TEST_F(DatabaseTest, CompactionKeepsEveryValuesTypeAndBytes) {
+    {
+        Connection c;
+        c.open(path, OpenMode::Exclusive);
+        c.exec("CREATE TABLE Mixed (ID INTEGER PRIMARY KEY, v)");
+        c.exec("INSERT INTO Mixed (v) VALUES (X'00FF80FE'), (X''), (2.5), (7), (''), (NULL), ('caf' || char(233))");
+        // A note that is not valid text, in the column the program keeps notes in.
+        c.exec("INSERT INTO Calendar (Title, Description, B_Date) VALUES ('n', X'51564E00FFFE0102', 45000.25)");
+    }
+    const auto snapshot = [&] {
+        Connection c;
+        c.open(path, OpenMode::Shared);
+        return storedValues(c, "Mixed", {"ID", "v"}) +
+               storedValues(c, "Calendar", {"ID", "Title", "OwnerID", "Description", "B_Date"});
+    };
+    const QStringList before = snapshot();
+    compactInPlace(path, dir.filePath("scratch.tmp"), {}, false);
+    EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(DatabaseTest, CompactionKeepsEncryption) {
