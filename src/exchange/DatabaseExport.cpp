@@ -67,17 +67,25 @@ void copyRow(qv::db::Query& from, qv::db::Query& into, qint64 ownerId, bool mast
     int at = 1;
     into.bindInt(at++, ownerId);
     into.bindText(at++, QStringLiteral("N"));
-    into.bindInt(at++, master ? 2 : from.intValue(from.columnIndex(QStringLiteral("Priority"))));
+    // Every value keeps its stored type and bytes; only an empty one takes the column's stand-in.
+    const int priority = from.columnIndex(QStringLiteral("Priority"));
+    if (master || from.isNull(priority))
+        into.bindInt(at++, master ? 2 : 0);
+    else
+        into.bindColumn(at++, from, priority);
     const int note = from.columnIndex(QStringLiteral("Description"));
-    const QByteArray stream = from.isNull(note) ? QByteArray() : from.blobValue(note);
-    stream.isEmpty() ? into.bindNull(at++) : into.bindBlob(at++, stream);
-    for (const QString& c : kTextColumns)
-        into.bindText(at++, from.textValue(from.columnIndex(c)));
-    for (const QString& c : kIntegerColumns)
-        into.bindInt(at++, from.intValue(from.columnIndex(c)));
+    from.isEmpty(note) ? into.bindNull(at++) : into.bindColumn(at++, from, note);
+    for (const QString& c : kTextColumns) {
+        const int i = from.columnIndex(c);
+        from.isNull(i) ? into.bindText(at++, QString(QLatin1String(""))) : into.bindColumn(at++, from, i);
+    }
+    for (const QString& c : kIntegerColumns) {
+        const int i = from.columnIndex(c);
+        from.isNull(i) ? into.bindInt(at++, 0) : into.bindColumn(at++, from, i);
+    }
     for (const QString& c : kDateColumns) {
         const int i = from.columnIndex(c);
-        from.isNull(i) ? into.bindNull(at++) : into.bindDouble(at++, from.doubleValue(i));
+        from.isEmpty(i) ? into.bindNull(at++) : into.bindColumn(at++, from, i);
     }
     into.exec();
 }

@@ -82,36 +82,43 @@ public:
         q.reset();
         q.bindInt(1, owner);
         q.bindText(2, QStringLiteral("N"));
-        const QString title = row.textValue(m_title);
-        q.bindText(3, title.isEmpty() ? m_untitled : title);
+        // Values go across with their stored type and bytes; a note is a blob that text would ruin.
+        if (row.isEmpty(m_title))
+            q.bindText(3, m_untitled);
+        else
+            q.bindColumn(3, row, m_title);
         q.bindInt(4, 2);
         q.bindInt(5, row.intValue(m_completion) == 100 ? 100 : 0);
         q.bindText(6, QStringLiteral("N"));
         int index = 7;
         for (std::size_t i = 0; i < std::size(kCopied); ++i, ++index) {
             const int column = m_columns[i];
-            // A value counts as given when its text form is not empty.
-            const bool given = !row.isNull(column) && !row.textValue(column).isEmpty();
             switch (kCopied[i].copy) {
             case Copy::Text:
-                q.bindText(index, row.isNull(column) ? QString(QLatin1String("")) : row.textValue(column));
+                if (row.isNull(column))
+                    q.bindText(index, QString(QLatin1String("")));
+                else
+                    q.bindColumn(index, row, column);
                 break;
             case Copy::Integer:
-                q.bindInt(index, row.isNull(column) ? 0 : row.intValue(column));
+                if (row.isNull(column))
+                    q.bindInt(index, 0);
+                else
+                    q.bindColumn(index, row, column);
                 break;
             case Copy::Date:
-                if (given)
-                    q.bindDouble(index, row.doubleValue(column));
-                else
+                if (row.isEmpty(column))
                     q.bindNull(index);
+                else
+                    q.bindColumn(index, row, column);
                 break;
             case Copy::Field:
-                if (QByteArrayView(kCopied[i].name) == "Description" && !given)
+                if (QByteArrayView(kCopied[i].name) == "Description" && row.isEmpty(column))
                     q.bindNull(index);
                 else if (row.isNull(column))
                     q.bindText(index, QString(QLatin1String("")));
                 else
-                    q.bind(index, row.value(column));
+                    q.bindColumn(index, row, column);
                 break;
             }
         }

@@ -2,6 +2,7 @@
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
 #include "CalendarRows.h"
+#include "ExportProgram.h"
 #include "ProgramX11.h"
 #include "TestEnvironment.h"
 
@@ -11,32 +12,7 @@
 
 namespace {
 
-using qv::test::keys;
-using qv::test::windowsTitled;
-
-// Exports with the format that downs steps below CSV in the list, then confirms the message.
-void exportAs(const QString& main, int downs) {
-    const QString dialog =
-        qv::test::openFromFileMenu(main, "e", "Export - Calendar", QStringLiteral(QV_TEST_OUTPUT "/export-e2e.png"));
-    ASSERT_FALSE(dialog.isEmpty()) << "the export dialog did not open";
-    QStringList sequence;
-    for (int i = 0; i < downs; ++i)
-        sequence << "Down";
-    sequence << "Return";
-    keys(dialog, sequence);
-    QString done;
-    ASSERT_TRUE(qv::test::waitFor(
-        [&] {
-            for (const QString& w : windowsTitled("Quorvel"))
-                if (w != main)
-                    done = w;
-            return !done.isEmpty();
-        },
-        20000))
-        << "no message after the export";
-    keys(done, {"Return"});
-    ASSERT_TRUE(qv::test::waitFor([&] { return windowsTitled("Quorvel").size() == 1; }, 10000));
-}
+using qv::test::exportAs;
 
 TEST(ExportEndToEnd, AUserExportsTodaysEntriesToCsvXmlAndADatabaseCopy) {
     qv::test::TestEnvironment env;

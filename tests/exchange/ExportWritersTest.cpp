@@ -7,6 +7,7 @@
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/TextFormat.h"
 #include "store/PasswordFrm.h"
+#include "RichEntries.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -315,6 +316,26 @@ TEST_F(ExportTest, ADatabaseCopyTakesEveryEntryByTheCopyRules) {
     EXPECT_DOUBLE_EQ(rows["series#4"]["B_Date"].toDouble(), at(2024, 5, 10, 11));
     EXPECT_TRUE(rows.contains("unmarked"));
     EXPECT_TRUE(QDir(env->root()).entryList({".export-*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(ExportTest, ADatabaseCopyKeepsEveryValuesStoredTypeAndBytesInEitherFormat) {
+    const int rows = qv::test::insertRichEntries(db->ADOConnection1);
+    for (const bool drevant : {false, true}) {
+        SCOPED_TRACE(drevant ? "dvt" : "qvd");
+        const QString target = env->root() + (drevant ? "/copy.dvt" : "/copy.qvd");
+        ASSERT_TRUE(qv::exchange::exportToDatabase(
+            db->ADOConnection1, *module, qv::programPath(drevant ? "Templates/dv_bases.tdb" : "Templates/bases.tdb"),
+            target, drevant));
+        qv::db::Connection copy;
+        copy.open(target, qv::db::OpenMode::Shared);
+        // Masters get the priority the copy gives them; the rest comes over as it is stored.
+        const QStringList columns =
+            qv::test::calendarColumnsBut(copy, {"ID", "OwnerID", "Priority", "HasAttachment", "Category"});
+        const auto expected = qv::test::storedRows(db->ADOConnection1, columns);
+        ASSERT_EQ(int(expected.size()), rows);
+        EXPECT_EQ(qv::test::storedRows(copy, columns), expected);
+        EXPECT_EQ(qv::test::exceptionsOf(copy, QStringLiteral("Wöchentlich ☕")), 2);
+    }
 }
 
 TEST_F(ExportTest, AFailedDatabaseCopyLeavesTheTargetAsItWas) {

@@ -2,6 +2,7 @@
 #include "exchange/ImportRun.h"
 #include "exchange/OwnFiles.h"
 #include "platform/richtext/NoteStream.h"
+#include "RichEntries.h"
 #include "StoreFixture.h"
 
 #include <QTextDocument>
@@ -159,6 +160,56 @@ TEST_F(ImportRunTest, ASeriesWithTwoExceptionsComesOverLinkedToItsNewId) {
     qv::db::Query left(source, "SELECT count(*) FROM Calendar");
     ASSERT_TRUE(left.next());
     EXPECT_EQ(left.intValue(0), 6);
+}
+
+TEST_F(ImportRunTest, EveryCopiedValueKeepsItsStoredTypeAndBytesFromEitherFormat) {
+    // Ours as a plain copy, Drevant's with a password: the same rows from both.
+    struct Source {
+        const char* name;
+        const char* templ;
+        QString password;
+    };
+    for (const Source& from : {Source{"copy.qvd", "Templates/bases.tdb", {}},
+                               Source{"copy.dvt", "Templates/dv_bases.tdb", QStringLiteral("geheim")}}) {
+        SCOPED_TRACE(from.name);
+        db->ADOConnection1.exec("DELETE FROM Calendar");
+        const QString path = env->root() + QLatin1Char('/') + from.name;
+        {
+            QFile(path).open(QIODevice::WriteOnly);
+            qv::db::Connection plain;
+            plain.open(folder(from.templ), qv::db::OpenMode::Shared);
+            qv::db::Query attach(plain, "ATTACH DATABASE ? AS copy KEY ?");
+            attach.bindText(1, path);
+            attach.bindText(2, from.password);
+            attach.exec();
+            qv::db::Query(plain, "SELECT sqlcipher_export('copy')").exec();
+            plain.exec("DETACH DATABASE copy");
+        }
+        qv::db::Connection source;
+        source.open(path, qv::db::OpenMode::Shared, from.password);
+        const int rows = qv::test::insertRichEntries(source);
+
+        const ImportCounts counts = importDatabase(db->ADOConnection1, source, "Untitled", {});
+        EXPECT_EQ(counts.done, rows);
+        // The columns an import writes with its own values, and the links, are checked apart.
+        const QStringList columns = qv::test::calendarColumnsBut(
+            source, {"ID", "OwnerID", "Remind", "DismissDate", "Remind_Check", "Category"});
+        const auto expected = qv::test::storedRows(source, columns);
+        ASSERT_EQ(int(expected.size()), rows);
+        EXPECT_EQ(qv::test::storedRows(db->ADOConnection1, columns), expected);
+        EXPECT_EQ(qv::test::exceptionsOf(db->ADOConnection1, QStringLiteral("Wöchentlich ☕")), 2);
+
+        // The notes open as the documents they were.
+        qv::db::Query notes(db->ADOConnection1, "SELECT Description FROM Calendar WHERE Description IS NOT NULL");
+        int opened = 0;
+        while (notes.next()) {
+            QTextDocument doc;
+            EXPECT_TRUE(qv::rt::readNoteStream(&doc, notes.blobValue(0)));
+            EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("Zürich"))) << doc.toPlainText().toStdString();
+            ++opened;
+        }
+        EXPECT_EQ(opened, 3);
+    }
 }
 
 TEST_F(ImportRunTest, AForeignTableWithoutAColumnImportsNothing) {

@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <map>
+#include <string>
+
 namespace qv::test {
 
 // Inserts one row with the given columns (names from the test's own code, values bound); returns its ID.
@@ -36,6 +39,26 @@ inline QVariantMap readCalendarRow(qv::db::Connection& connection, qint64 id) {
             out.insert(q.columnName(i), q.value(i));
     }
     return out;
+}
+
+// The named columns of the rows that match, as SQL itself reads them back ("blob:X'..'", "real:45000.5",
+// "text:'..'"), one line a column, keyed by title and recurrence index, so rows of two files compare
+// whatever IDs they got.
+inline std::map<std::string, std::string> storedRows(qv::db::Connection& connection, const QStringList& columns,
+                                                     const QString& where = QStringLiteral("1")) {
+    QStringList select{QStringLiteral("Title || '#' || RecurrenceIndex")};
+    for (const QString& c : columns)
+        select << QStringLiteral("'%1=' || typeof(\"%1\") || ':' || quote(\"%1\")").arg(c);
+    qv::db::Query q(connection,
+                    QStringLiteral("SELECT ") + select.join(',') + QStringLiteral(" FROM Calendar WHERE ") + where);
+    std::map<std::string, std::string> rows;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 1; i < q.columnCount(); ++i)
+            values << q.textValue(i);
+        rows[q.textValue(0).toStdString()] = values.join('\n').toStdString();
+    }
+    return rows;
 }
 
 } // namespace qv::test
