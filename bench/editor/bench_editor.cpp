@@ -1,6 +1,8 @@
 // Opening and saving an entry editor on an entry with a large note (200 paragraphs, 10 tables, 10
 // pictures), beside the floors: reading the same note stream alone, and SaveEntry of the same row with
-// the stream already serialized.
+// the stream already serialized. Then a photo of 8000 x 8000 pixels pasted into a note: the peak
+// resident memory of paste, save and reopen over idle, and opening that note beside its floor (the
+// photo's decode at the size drawn plus opening the note without it).
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
 #include "editor/RichTextActionsDM.h"
@@ -14,6 +16,10 @@
 #include "../RatioReporter.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QImageReader>
+#include <QMimeData>
+#include <QPointer>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -26,6 +32,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
+
+#include <malloc.h>
 
 namespace {
 
@@ -112,8 +121,8 @@ private:
 
 // Opens the editor and runs the events up to its first paint: the window as the user first sees it.
 // The window paints all its controls in one go.
-TAppointmentsFrm* openEditor() {
-    qv::SchedulerEvent* e = FindEventByID(Data::get().id);
+TAppointmentsFrm* openEditor(const QString& id = Data::get().id) {
+    qv::SchedulerEvent* e = FindEventByID(id);
     EntryEditorForms().OpenEntryEditor(e);
     TAppointmentsFrm* f = EntryEditorForms().FEditorForms().value(0);
     if (f) {
@@ -168,10 +177,159 @@ void BM_SaveEditor(benchmark::State& state) {
     delete f;
 }
 
+// ---- A large photo ------------------------------------------------------------------------------------
+
+// Kilobytes of a line of /proc/self/status.
+long statusKb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// An 8000 x 8000 photo-like JPEG: smooth colour with a fine texture.
+QByteArray bigJpeg() {
+    QImage img(8000, 8000, QImage::Format_RGB888);
+    for (int y = 0; y < img.height(); ++y) {
+        uchar* line = img.scanLine(y);
+        for (int x = 0; x < img.width(); ++x) {
+            line[3 * x] = uchar(x * 255 / 8000);
+            line[3 * x + 1] = uchar(y * 255 / 8000);
+            line[3 * x + 2] = uchar(((x / 16 + y / 16) % 2) * 60 + ((x * 7 + y * 13) % 31) + 90);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPEG", 90);
+    return bytes;
+}
+
+struct Photo {
+    QByteArray jpeg;
+    QString withId, withoutId; // the pasted note, and the same note without its picture
+    QSize drawn;               // the picture's size as the editor draws it
+    long idleKb = 0, peakKb = 0;
+
+    static Photo& get() {
+        static Photo p;
+        return p;
+    }
+
+    qint64 addRow(const QString& title) {
+        qv::db::Query q(
+            Data::get().module->ADOConnection1,
+            QStringLiteral("INSERT INTO Calendar (Title, B_Date, End_Date, All_Day) VALUES (?, ?, ?, 'N')"));
+        const double start = qv::toDateSerial(QDateTime(QDate(2025, 3, 6), QTime(9, 0)));
+        q.bind(1, title);
+        q.bind(2, start);
+        q.bind(3, start + 1.0 / 24);
+        q.exec();
+        return Data::get().module->ADOConnection1.lastInsertId();
+    }
+
+    // Paste, OK and reopen as a user would, with the peak resident memory over idle read around them.
+    void pasteSaveReopen() {
+        Data& d = Data::get();
+        jpeg = bigJpeg();
+        const qint64 with = addRow(QStringLiteral("Photo"));
+        d.module->ReloadEntries();
+        withId = QString::number(with);
+        // What making the photo took is not the editor's.
+        malloc_trim(0);
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5"); // resets VmHWM
+        clear.close();
+        idleKb = statusKb("VmRSS:");
+
+        TAppointmentsFrm* f = openEditor(withId);
+        auto* mime = new QMimeData;
+        mime->setData(QStringLiteral("image/jpeg"), jpeg);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        f->cxRichViewEdit1->setFocus();
+        f->cxRichViewEdit1->paste();
+        QPointer<TAppointmentsFrm> closing(f);
+        f->SaveFromEditor(f->cxButton1);
+        for (int i = 0; closing && i < 1000; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QGuiApplication::clipboard()->clear();
+        TAppointmentsFrm* again = openEditor(withId);
+        peakKb = statusKb("VmHWM:");
+        const QList<int> pos = qv::rt::picturePositions(again->cxRichViewEdit1->document());
+        if (!pos.isEmpty()) {
+            QTextCursor c(again->cxRichViewEdit1->document());
+            c.setPosition(pos.first() + 1);
+            drawn = qv::rt::pictureInfo(c.charFormat()).displaySize * again->devicePixelRatio();
+        }
+        delete again;
+
+        // The same note without the picture.
+        QTextDocument doc;
+        qv::db::Query q(d.module->ADOConnection1, QStringLiteral("SELECT Description FROM Calendar WHERE ID = ?"));
+        q.bind(1, with);
+        q.next();
+        qv::rt::readNoteStream(&doc, q.value(0).toByteArray());
+        for (int p : qv::rt::picturePositions(&doc)) {
+            QTextCursor c(&doc);
+            c.setPosition(p);
+            c.deleteChar();
+        }
+        const qint64 without = addRow(QStringLiteral("No photo"));
+        qv::db::Query u(d.module->ADOConnection1, QStringLiteral("UPDATE Calendar SET Description = ? WHERE ID = ?"));
+        u.bind(1, qv::rt::writeNoteStream(&doc));
+        u.bind(2, without);
+        u.exec();
+        d.module->ReloadEntries();
+        withoutId = QString::number(without);
+    }
+};
+
+void BM_OpenPhotoNote(benchmark::State& state) {
+    const Photo& p = Photo::get();
+    for (auto _ : state) {
+        TAppointmentsFrm* f = openEditor(p.withId);
+        state.PauseTiming();
+        delete f;
+        state.ResumeTiming();
+    }
+}
+
+void BM_OpenNoteWithoutPhoto(benchmark::State& state) {
+    const Photo& p = Photo::get();
+    for (auto _ : state) {
+        TAppointmentsFrm* f = openEditor(p.withoutId);
+        state.PauseTiming();
+        delete f;
+        state.ResumeTiming();
+    }
+}
+
+// The photo decoded at the size the editor draws it, by Qt's JPEG reader alone.
+void BM_DecodePhotoAtDrawnSize(benchmark::State& state) {
+    const Photo& p = Photo::get();
+    for (auto _ : state) {
+        QBuffer buf;
+        buf.setData(p.jpeg);
+        buf.open(QIODevice::ReadOnly);
+        QImageReader r(&buf, "jpeg");
+        r.setScaledSize(p.drawn);
+        benchmark::DoNotOptimize(r.read());
+    }
+}
+
 BENCHMARK(BM_ReadNoteStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveEntryFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveEditor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPhotoNote)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenNoteWithoutPhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePhotoAtDrawnSize)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -186,6 +344,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     Data::get();
+    // Before anything else, so that the peak is this road's own.
+    Photo::get().pasteSaveReopen();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* a, const char* b) {
@@ -195,6 +355,20 @@ int main(int argc, char** argv) {
     std::printf("open editor / read note stream: %.2f (goal <= 3)\n", ratio("BM_OpenEditor", "BM_ReadNoteStream"));
     std::printf("save from editor / SaveEntry with the stream: %.2f (goal <= 2)\n",
                 ratio("BM_SaveEditor", "BM_SaveEntryFloor"));
+    auto goal = [](bool met) { return met ? "" : "  MISSED"; };
+    const Photo& photo = Photo::get();
+    const double open = ratio("BM_OpenPhotoNote", "BM_OpenNoteWithoutPhoto");
+    const double floor = reporter.times["BM_DecodePhotoAtDrawnSize"] + reporter.times["BM_OpenNoteWithoutPhoto"];
+    const double photoRatio = floor > 0 ? reporter.times["BM_OpenPhotoNote"] / floor : 0.0;
+    std::printf("8000x8000 JPEG (%.1f MB) drawn at %dx%d\n", photo.jpeg.size() / 1048576.0, photo.drawn.width(),
+                photo.drawn.height());
+    std::printf("open photo note / (decode at drawn size + open without it): %.2f (goal <= 1.5)%s\n", photoRatio,
+                goal(photoRatio > 0 && photoRatio <= 1.5));
+    std::printf("open photo note / open without it: %.2f\n", open);
+    const double extraMb = (photo.peakKb - photo.idleKb) / 1024.0;
+    std::printf("paste, save and reopen: idle %.0f MB, peak %.0f MB, peak over idle %.0f MB (goal <= 150)%s\n",
+                photo.idleKb / 1024.0, photo.peakKb / 1024.0, extraMb,
+                goal(photo.idleKb > 0 && photo.peakKb > 0 && extraMb <= 150));
     benchmark::Shutdown();
     return 0;
 }

@@ -1101,11 +1101,12 @@ int TRichTextActionsDM::PictureMaxSize(const qv::RichTextEditor* Editor, QSize P
 bool TRichTextActionsDM::InsertPictureData(qv::RichTextEditor* Editor, const QByteArray& Data) {
     if (!editable(Editor))
         return false;
-    QImage img;
-    if (!img.loadFromData(Data) || img.isNull())
+    // The header tells the size; the pixels are decoded only where the picture is drawn.
+    const QSize own = qv::rt::pictureSize(Data);
+    if (own.isEmpty())
         return false;
-    FPictureMaxSize = PictureMaxSize(Editor, img.size());
-    QSize shown = img.size();
+    FPictureMaxSize = PictureMaxSize(Editor, own);
+    QSize shown = own;
     if (FPictureMaxSize > 0 && (shown.width() > FPictureMaxSize || shown.height() > FPictureMaxSize))
         shown = shown.scaled(FPictureMaxSize, FPictureMaxSize, Qt::KeepAspectRatio);
     QTextCursor c = Editor->textCursor();
@@ -1133,9 +1134,9 @@ void TRichTextActionsDM::FitPicturesToWidth(qv::RichTextEditor* Editor, int Firs
         c.setPosition(pos + 1);
         const qv::rt::PictureInfo info = qv::rt::pictureInfo(c.charFormat());
         const qv::rt::Picture* pic = store->get(info.id);
-        if (!pic || pic->image.height() <= 0)
+        if (!pic || pic->isNull())
             continue;
-        const int pw = pic->image.width(), ph = pic->image.height();
+        const int pw = pic->size.width(), ph = pic->size.height();
         if (pw > w) {
             qv::rt::setPictureDisplaySize(doc, pos, QSize(w, fittedHeight(w, pw, ph)));
             fitted = true;

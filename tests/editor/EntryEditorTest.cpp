@@ -39,20 +39,27 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QUrl>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -736,3 +743,124 @@ TEST_F(EntryEditorTest, ExitNeverDropsAnUnsavedEditorSilently) {
 }
 
 } // namespace
+
+namespace {
+
+QByteArray jpegOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "JPEG"));
+    return bytes;
+}
+
+// How many pixels of img are within 40 of colour in every channel.
+int pixelsLike(const QImage& img, QColor colour) {
+    const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb p = rgb.pixel(x, y);
+            n += std::abs(qRed(p) - colour.red()) < 40 && std::abs(qGreen(p) - colour.green()) < 40 &&
+                 std::abs(qBlue(p) - colour.blue()) < 40;
+        }
+    return n;
+}
+
+// The one picture of a stored note.
+std::optional<qv::rt::Picture> storedPicture(const QByteArray& description) {
+    QTextDocument doc;
+    if (!qv::rt::readNoteStream(&doc, description))
+        return std::nullopt;
+    const qv::rt::PictureStore* store = qv::rt::PictureStore::find(&doc);
+    if (!store || store->ids().size() != 1)
+        return std::nullopt;
+    return *store->get(store->ids().first());
+}
+
+} // namespace
+
+// A photo pasted into a note is stored as the bytes it came with, whichever way it comes, and is
+// drawn when the entry opens again; only bare pixels are encoded, once, as JPEG.
+TEST_F(EntryEditorTest, PastedPicturesAreStoredAsTheirBytesAndShownAfterReopening) {
+    QTemporaryDir dir;
+    const QColor blue(30, 90, 200), grey(60, 60, 60);
+    QImage photo(800, 600, QImage::Format_RGB32);
+    photo.fill(blue);
+    const QByteArray photoJpeg = jpegOf(photo);
+    const QString photoFile = dir.filePath(QStringLiteral("photo.jpg"));
+    {
+        QFile f(photoFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(photoJpeg);
+    }
+    // 64 megapixels: 256 MB as full pixels, Qt's whole allocation limit.
+    QByteArray bigJpeg;
+    {
+        QImage big(8000, 8000, QImage::Format_Grayscale8);
+        for (int y = 0; y < big.height(); ++y)
+            std::memset(big.scanLine(y), grey.red() + (y / 1000) * 2, big.width());
+        bigJpeg = jpegOf(big);
+    }
+
+    struct Case {
+        const char* source;
+        std::function<void(QMimeData*)> fill;
+        QByteArray file; // empty: pixels without bytes
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"image/jpeg", [&](QMimeData* m) { m->setData(QStringLiteral("image/jpeg"), photoJpeg); }, photoJpeg, blue},
+        {"image/jpeg of 8000x8000", [&](QMimeData* m) { m->setData(QStringLiteral("image/jpeg"), bigJpeg); }, bigJpeg,
+         grey},
+        {"a file URL", [&](QMimeData* m) { m->setUrls({QUrl::fromLocalFile(photoFile)}); }, photoJpeg, blue},
+        {"HTML",
+         [&](QMimeData* m) {
+             m->setHtml(QStringLiteral("<p><img src=\"%1\"></p>").arg(QUrl::fromLocalFile(photoFile).toString()));
+         },
+         photoJpeg, blue},
+        {"pixels only", [&](QMimeData* m) { m->setImageData(photo); }, {}, blue},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.source);
+        const QString title = QStringLiteral("pasted %1").arg(++n);
+        const qint64 id = addEntry(title, at(2025, 3, 5, 8), at(2025, 3, 5, 9));
+        show(QDate(2025, 3, 5), QDate(2025, 3, 5));
+        select(title);
+        TAppointmentsFrm* f = openSelected();
+        ASSERT_TRUE(f);
+        auto* mime = new QMimeData;
+        k.fill(mime);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        f->cxRichViewEdit1->setFocus();
+        QTest::keyClick(f->cxRichViewEdit1, Qt::Key_V, Qt::ControlModifier);
+        QPointer<TAppointmentsFrm> closing(f);
+        QTest::mouseClick(f->cxButton1, Qt::LeftButton);
+        ASSERT_TRUE(qv::test::waitFor([&] { return closing.isNull() || !closing->isVisible(); }));
+
+        const std::optional<qv::rt::Picture> stored = storedPicture(row(id)["Description"].toByteArray());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->format, "jpeg");
+        if (!k.file.isEmpty()) {
+            EXPECT_LE(std::abs(stored->data.size() - k.file.size()), k.file.size() / 10);
+            EXPECT_EQ(stored->data, k.file);
+        }
+
+        // Opened again, the note shows the picture, and a save leaves its bytes as they are.
+        show(QDate(2025, 3, 5), QDate(2025, 3, 5));
+        select(title);
+        TAppointmentsFrm* again = openSelected();
+        ASSERT_TRUE(again);
+        again->cxRichViewEdit1->viewport()->repaint();
+        EXPECT_GT(pixelsLike(again->cxRichViewEdit1->viewport()->grab().toImage(), k.colour), 10000);
+        typeSubject(again, title + QStringLiteral(" again"));
+        closing = again;
+        QTest::mouseClick(again->cxButton1, Qt::LeftButton);
+        ASSERT_TRUE(qv::test::waitFor([&] { return closing.isNull() || !closing->isVisible(); }));
+        EXPECT_EQ(row(id)["Title"].toString(), title + QStringLiteral(" again"));
+        const std::optional<qv::rt::Picture> resaved = storedPicture(row(id)["Description"].toByteArray());
+        ASSERT_TRUE(resaved);
+        EXPECT_EQ(resaved->data, stored->data);
+    }
+}

@@ -281,10 +281,26 @@ private:
     QString m_error;
 };
 
-// A scratch document whose resources come only from data: addresses and files inside one folder.
+// Picture files an HTML page refers to are read up to this size.
+constexpr qint64 MaxPictureFileBytes = 64LL * 1024 * 1024;
+
+QByteArray readPictureFile(const QString& path) {
+    // A regular file only: a device or a pipe would never end.
+    const QFileInfo fi(path);
+    if (!fi.isFile() || fi.size() > MaxPictureFileBytes)
+        return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = f.read(MaxPictureFileBytes + 1);
+    return data.size() > MaxPictureFileBytes ? QByteArray() : data;
+}
+
+// A scratch document whose resources come only from data: addresses and local files: those inside one
+// folder, or any local picture named by its full path when the page is a paste from another program.
 class SafeHtmlDocument : public QTextDocument {
 public:
-    explicit SafeHtmlDocument(const QString& baseDir) : m_base(baseDir) {}
+    SafeHtmlDocument(const QString& baseDir, bool anyLocalFile) : m_base(baseDir), m_anyLocalFile(anyLocalFile) {}
     QHash<QString, QByteArray> bytes;
 
 protected:
@@ -292,32 +308,37 @@ protected:
         if (type != QTextDocument::ImageResource)
             return QVariant(QByteArray());
         const QString key = name.toString();
-        QByteArray data;
-        if (name.scheme() == QLatin1String("data")) {
-            const QString s = name.toString(QUrl::FullyEncoded);
-            const int comma = s.indexOf(QLatin1Char(','));
-            if (comma > 0 && s.left(comma).endsWith(QLatin1String(";base64")))
-                data = QByteArray::fromBase64(QByteArray::fromPercentEncoding(s.mid(comma + 1).toLatin1()));
-        } else if (!m_base.isEmpty() && (name.scheme().isEmpty() || name.isLocalFile())) {
-            const QString rel =
-                name.isLocalFile() ? name.toLocalFile() : QUrl::fromPercentEncoding(name.path().toUtf8());
-            const QString path = QFileInfo(QDir(m_base), rel).canonicalFilePath();
-            const QString base = QFileInfo(m_base).canonicalFilePath();
-            if (!path.isEmpty() && !base.isEmpty() && path.startsWith(base + QLatin1Char('/'))) {
-                QFile f(path);
-                if (f.size() < 64 * 1024 * 1024 && f.open(QIODevice::ReadOnly))
-                    data = f.readAll();
+        QByteArray data = bytes.value(key);
+        if (data.isEmpty()) {
+            if (name.scheme() == QLatin1String("data")) {
+                const QString s = name.toString(QUrl::FullyEncoded);
+                const int comma = s.indexOf(QLatin1Char(','));
+                if (comma > 0 && s.left(comma).endsWith(QLatin1String(";base64")))
+                    data = QByteArray::fromBase64(QByteArray::fromPercentEncoding(s.mid(comma + 1).toLatin1()));
+            } else if (m_anyLocalFile && name.isLocalFile()) {
+                data = readPictureFile(name.toLocalFile());
+            } else if (!m_base.isEmpty() && (name.scheme().isEmpty() || name.isLocalFile())) {
+                const QString rel =
+                    name.isLocalFile() ? name.toLocalFile() : QUrl::fromPercentEncoding(name.path().toUtf8());
+                const QString path = QFileInfo(QDir(m_base), rel).canonicalFilePath();
+                const QString base = QFileInfo(m_base).canonicalFilePath();
+                if (!path.isEmpty() && !base.isEmpty() && path.startsWith(base + QLatin1Char('/')))
+                    data = readPictureFile(path);
             }
-        }
-        // Anything else (http, https, ftp, ...) is never fetched.
-        QImage img;
-        if (!data.isEmpty() && img.loadFromData(data))
+            // Anything else (http, https, ftp, ...) is never fetched.
+            if (data.isEmpty() || pictureSize(data).isEmpty())
+                return QImage();
             bytes.insert(key, data);
-        return img;
+        }
+        // The picture store decodes it where it is drawn; Qt's reader only needs to know it is there.
+        QImage stand(1, 1, QImage::Format_RGB32);
+        stand.fill(Qt::white);
+        return stand;
     }
 
 private:
     QString m_base;
+    bool m_anyLocalFile;
 };
 
 bool isNameStart(QChar c) {
@@ -502,9 +523,9 @@ bool writeHtmlFile(const QTextDocument* doc, const QString& path, QString* error
     return writeFileAtomically(path, html.toUtf8(), error);
 }
 
-bool insertHtml(QTextCursor& cursor, const QString& html, const QString& baseDir) {
+bool insertHtml(QTextCursor& cursor, const QString& html, const QString& baseDir, bool anyLocalFile) {
     // Qt reads the page straight into a fragment; pictures load only through our loader.
-    SafeHtmlDocument loader(baseDir);
+    SafeHtmlDocument loader(baseDir, anyLocalFile);
     int pictures = 0;
     const QTextDocumentFragment fragment = QTextDocumentFragment::fromHtml(tidyHtml(html, &pictures), &loader);
     if (fragment.isEmpty())
@@ -550,11 +571,11 @@ bool insertHtml(QTextCursor& cursor, const QString& html, const QString& baseDir
                 const Picture* p = store->get(id);
                 QSize size(qRound(img.width()), qRound(img.height()));
                 if (size.width() <= 0 && size.height() > 0)
-                    size.setWidth(p->image.width() * size.height() / p->image.height());
+                    size.setWidth(p->size.width() * size.height() / p->size.height());
                 else if (size.height() <= 0 && size.width() > 0)
-                    size.setHeight(p->image.height() * size.width() / p->image.width());
+                    size.setHeight(p->size.height() * size.width() / p->size.width());
                 if (size.width() <= 0 || size.height() <= 0)
-                    size = p->image.size();
+                    size = p->size;
                 changes.append({from, to - from, pictureFormatFor(id, size, PictureAlign::Baseline)});
                 content = true;
                 continue;

@@ -27,8 +27,9 @@ bool writeHtml(const QTextDocument* doc, const HtmlOptions& options, QString* ht
 bool writeHtmlFile(const QTextDocument* doc, const QString& path, QString* error = nullptr);
 
 // Inserts HTML at the cursor. Pictures are taken only from data: addresses and from local files inside
-// baseDir (none when it is empty); nothing is ever fetched over the network. Returns false when the
-// text holds nothing that could be read.
-bool insertHtml(QTextCursor& cursor, const QString& html, const QString& baseDir = {});
+// baseDir (none when it is empty), or, with anyLocalFile, from any local file named by a file: address;
+// nothing is ever fetched over the network. Pictures keep the bytes they came with. Returns false when
+// the text holds nothing that could be read.
+bool insertHtml(QTextCursor& cursor, const QString& html, const QString& baseDir = {}, bool anyLocalFile = false);
 
 } // namespace qv::rt

@@ -40,20 +40,6 @@ bool hasContent(const QTextDocument* doc) {
     return false;
 }
 
-QByteArray encodeJpeg(const QImage& image) {
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    {
-        QPainter p(&flat);
-        p.drawImage(0, 0, image);
-    }
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    flat.save(&buf, "JPEG");
-    return bytes;
-}
-
 int convertPicturesToJpeg(QTextDocument* doc) {
     PictureStore* store = PictureStore::of(doc);
     int changed = 0;
@@ -63,7 +49,7 @@ int convertPicturesToJpeg(QTextDocument* doc) {
         if (!p || p->placeholder || p->format == "jpeg" || p->format == "gif" || p->format == "png")
             continue;
         // The id stays, so every use keeps its size, alignment, name and tag.
-        if (store->replace(id, encodeJpeg(p->image), "jpeg"))
+        if (store->replace(id, encodeJpeg(p->image()), "jpeg"))
             ++changed;
     }
     if (changed)
@@ -214,7 +200,7 @@ bool savePictureAs(RichTextViewer* viewer, const QString& untitled, QWidget* own
     const QString path = askFile(owner, untitled, filters, exts, &index);
     if (path.isEmpty())
         return false;
-    const QByteArray bytes = gif && index == 1 ? pic->data : bmpBytes(pic->image);
+    const QByteArray bytes = gif && index == 1 ? pic->data : bmpBytes(pic->image());
     QString error;
     if (!writeFileAtomically(path, bytes, &error)) {
         reportWriteFailure(path, error, owner);
@@ -227,7 +213,7 @@ bool saveBackgroundAs(RichTextViewer* viewer, const QString& untitled, QWidget* 
     if (!viewerMenuState(viewer).saveBackground)
         return false;
     const DocumentBackground bg = documentBackground(viewer->document());
-    const QImage image = PictureStore::find(viewer->document())->get(bg.pictureId)->image;
+    const QImage image = PictureStore::find(viewer->document())->get(bg.pictureId)->image();
     int index = 1;
     const QString path = askFile(owner, untitled, {QStringLiteral("Bitmap (*.bmp)")}, {QStringLiteral(".bmp")}, &index);
     if (path.isEmpty())

@@ -24,8 +24,6 @@ bool hasContent(const QTextDocument* doc);
 // Pictures that are not JPEG, GIF or PNG become JPEGs of the same pixel size (default quality), keeping
 // every use's displayed size, alignment, name and tag. Returns how many pictures changed.
 int convertPicturesToJpeg(QTextDocument* doc);
-// A picture as a JPEG (transparent parts on white).
-QByteArray encodeJpeg(const QImage& image);
 
 // The note settings of the Options that a new note editor takes.
 struct EditorDefaults {

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qv::rt {
 
@@ -214,20 +215,42 @@ QByteArray pictureFormat(const QByteArray& data) {
     return QImageReader::imageFormat(&buf).toLower();
 }
 
-static QImage decode(const QByteArray& data, const QByteArray& format) {
+QSize pictureSize(const QByteArray& data, const QByteArray& format) {
     QBuffer buf;
     buf.setData(data);
     buf.open(QIODevice::ReadOnly);
-    QImageReader r(&buf, format.isEmpty() ? QByteArray() : format);
+    QImageReader r(&buf, format);
     r.setAutoTransform(false);
-    // A damaged header must not make us allocate gigabytes.
-    const QSize sz = r.size();
-    if (sz.isValid() && qint64(sz.width()) * sz.height() > 64LL * 1024 * 1024)
+    if (!r.canRead())
         return {};
-    return r.read();
+    QSize size = r.size();
+    if (!size.isValid()) {
+        // A format whose header does not say its size: the pixels tell, within Qt's allocation limit.
+        size = r.read().size();
+    }
+    return size.isEmpty() ? QSize() : size;
+}
+
+QByteArray encodeJpeg(const QImage& image) {
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+        QPainter p(&flat);
+        p.drawImage(0, 0, image);
+    }
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    flat.save(&buf, "JPEG");
+    return bytes;
 }
 
 namespace {
+
+// A picture drawn smaller than its pixels may take this much while it is decoded (Qt's default is 256).
+constexpr int DrawnAllocationLimitMB = 1024;
+// Decoded pictures kept per document for the next paint.
+constexpr qsizetype DrawnCacheBytes = 64LL * 1024 * 1024;
 
 quint32 le32(const QByteArray& d, int at) {
     return quint32(quint8(d[at])) | quint32(quint8(d[at + 1])) << 8 | quint32(quint8(d[at + 2])) << 16 |
@@ -264,10 +287,14 @@ QByteArray metafileKind(const QByteArray& d, QSize* size) {
 
 // What stands in for a picture we cannot draw: a framed grey box with a cross, so that it is seen and
 // its place kept.
-QImage placeholderImage(QSize size) {
+QSize placeholderSize(QSize size) {
     if (!size.isValid() || size.isEmpty())
         size = QSize(64, 64);
-    size = size.boundedTo(QSize(1024, 1024)).expandedTo(QSize(8, 8));
+    return size.boundedTo(QSize(1024, 1024)).expandedTo(QSize(8, 8));
+}
+
+QImage placeholderImage(QSize size) {
+    size = placeholderSize(size);
     QImage img(size, QImage::Format_RGB32);
     img.fill(QColor(0xF0, 0xF0, 0xF0));
     QPainter p(&img);
@@ -280,14 +307,35 @@ QImage placeholderImage(QSize size) {
 
 } // namespace
 
+QImage Picture::image(QSize at) const {
+    if (isNull())
+        return {};
+    if (placeholder)
+        return placeholderImage(at.isValid() ? at : size);
+    QBuffer buf;
+    buf.setData(data);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader r(&buf, format);
+    r.setAutoTransform(false);
+    if (at.isValid() && !at.isEmpty()) {
+        // The JPEG decoder scales while it decodes, so a large photo never takes its full pixels; the
+        // other decoders need them for a moment, which Qt's default limit would refuse for a big one.
+        if (at != size)
+            r.setScaledSize(at);
+        r.setAllocationLimit(DrawnAllocationLimitMB);
+    }
+    return r.read();
+}
+
 PictureStore::PictureStore(QTextDocument* doc) : QObject(doc), m_doc(doc) {
     setObjectName(QStringLiteral("qv_picture_store"));
-    // Every resource of a note comes from here; nothing is ever looked up on disk or the network.
+    // Every resource of a note comes from here; nothing is ever looked up on disk or the network. Our
+    // layouts draw pictures themselves (registerObjectHandlers); this serves any other at a bounded size.
     QPointer<PictureStore> self(this);
     doc->setResourceProvider([self](const QUrl& url) -> QVariant {
         if (self) {
             if (const Picture* p = self->get(url.toString()))
-                return p->image;
+                return self->drawn(url.toString(), p->size.boundedTo(QSize(2048, 2048)));
         }
         return QImage();
     });
@@ -320,34 +368,33 @@ QString PictureStore::add(const QByteArray& data, const QByteArray& format) {
 }
 
 QString PictureStore::addImage(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    if (!image.save(&buf, "PNG"))
+    if (image.isNull())
         return {};
-    return add(bytes, "png");
+    return add(encodeJpeg(image), "jpeg");
 }
 
 bool PictureStore::put(const QString& id, const QByteArray& data, const QByteArray& format) {
     Picture p;
-    p.format = format.isEmpty() ? pictureFormat(data) : format.toLower();
     QSize metaSize;
     const QByteArray meta = metafileKind(data, &metaSize);
-    if (!meta.isEmpty() && (format.isEmpty() || p.format == meta)) {
+    if (!meta.isEmpty() && (format.isEmpty() || format.toLower() == meta)) {
         // Kept as its bytes, shown as a placeholder, written back out as it came.
         p.format = meta;
-        p.image = placeholderImage(metaSize);
+        p.size = placeholderSize(metaSize);
         p.placeholder = true;
     } else {
-        p.image = decode(data, p.format);
+        // Only the header is read: the pixels are decoded where the picture is drawn.
+        const QByteArray sniffed = pictureFormat(data);
+        p.format = sniffed.isEmpty() ? format.toLower() : sniffed;
+        p.size = pictureSize(data, p.format);
     }
-    if (p.image.isNull() || p.image.width() <= 0 || p.image.height() <= 0)
+    if (p.isNull())
         return false;
     p.data = data;
     if (!m_pictures.contains(id))
         m_order << id;
     m_pictures.insert(id, p);
-    m_doc->addResource(QTextDocument::ImageResource, QUrl(id), p.image);
+    m_drawn.removeIf([&](const Drawn& d) { return d.id == id; });
     return true;
 }
 
@@ -360,6 +407,35 @@ bool PictureStore::replace(const QString& id, const QByteArray& data, const QByt
 const Picture* PictureStore::get(const QString& id) const {
     auto it = m_pictures.constFind(id);
     return it == m_pictures.constEnd() ? nullptr : &it.value();
+}
+
+QImage PictureStore::drawn(const QString& id, QSize size) const {
+    const Picture* p = get(id);
+    if (!p || p->isNull() || size.isEmpty())
+        return {};
+    const QSize want = size.boundedTo(p->size);
+    for (qsizetype i = 0; i < m_drawn.size(); ++i) {
+        if (m_drawn[i].id == id && m_drawn[i].image.size() == want) {
+            m_drawn.move(i, 0);
+            return m_drawn.first().image;
+        }
+    }
+    QImage image = p->image(want);
+    if (image.isNull())
+        return {};
+    // Screen-sized pictures stay for the next paint; a printer's page-sized ones go with the page.
+    if (image.sizeInBytes() <= DrawnCacheBytes / 2) {
+        m_drawn.prepend({id, image});
+        qsizetype total = 0;
+        for (qsizetype i = 0; i < m_drawn.size(); ++i) {
+            total += m_drawn[i].image.sizeInBytes();
+            if (total > DrawnCacheBytes) {
+                m_drawn.resize(i);
+                break;
+            }
+        }
+    }
+    return image;
 }
 
 bool isPicture(const QTextCharFormat& f) {
@@ -412,7 +488,7 @@ bool insertPicture(QTextCursor& cursor, const QByteArray& data, QSize displaySiz
         return false;
     const Picture* p = store->get(id);
     if (displaySize.width() <= 0 || displaySize.height() <= 0)
-        displaySize = p->image.size();
+        displaySize = p->size;
     QTextImageFormat f = pictureFormatFor(id, displaySize, align, name);
     cursor.insertImage(f);
     return true;
@@ -520,6 +596,22 @@ void setDocumentPadding(QTextDocument* doc, double left, double top, double righ
     doc->rootFrame()->setFrameFormat(f);
 }
 
+QSize devicePixels(const QPainter* p, const QRectF& rect) {
+    const QRectF onDevice = p->transform().mapRect(rect);
+    const qreal ratio = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    return QSize(int(std::ceil(onDevice.width() * ratio)), int(std::ceil(onDevice.height() * ratio)));
+}
+
+void drawPicture(QPainter* p, const QTextDocument* doc, const QString& id, const QRectF& rect) {
+    const PictureStore* store = PictureStore::find(doc);
+    const QImage image = store ? store->drawn(id, devicePixels(p, rect)) : QImage();
+    p->save();
+    p->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // A picture that cannot be decoded keeps its place and shows that something is there.
+    p->drawImage(rect, image.isNull() ? placeholderImage(rect.size().toSize()) : image);
+    p->restore();
+}
+
 void paintDocumentBackground(QPainter* p, const QTextDocument* doc, const QRectF& viewRect, QPointF scroll) {
     const DocumentBackground bg = documentBackground(doc);
     if (const QColor c = toQColor(bg.color); c.isValid())
@@ -528,8 +620,11 @@ void paintDocumentBackground(QPainter* p, const QTextDocument* doc, const QRectF
     const Picture* pic = store ? store->get(bg.pictureId) : nullptr;
     if (!pic || pic->isNull() || bg.style == BackgroundStyle::None)
         return;
-    const QImage& img = pic->image;
     const QRectF r = viewRect;
+    const QImage img =
+        store->drawn(bg.pictureId, bg.style == BackgroundStyle::Stretched ? devicePixels(p, r) : pic->size);
+    if (img.isNull())
+        return;
     p->save();
     p->setClipRect(r);
     switch (bg.style) {
@@ -933,8 +1028,8 @@ QString dumpStructure(const QTextDocument* doc) {
             const Picture* p = s->get(id);
             out += QStringLiteral("picture %1 %2 %3x%4 %5\n")
                        .arg(id, QString::fromLatin1(p->format))
-                       .arg(p->image.width())
-                       .arg(p->image.height())
+                       .arg(p->size.width())
+                       .arg(p->size.height())
                        .arg(QString::fromLatin1(
                            QCryptographicHash::hash(p->data, QCryptographicHash::Sha1).toHex().left(16)));
         }

@@ -157,13 +157,17 @@ bool toggleCheckBox(QTextDocument* doc, int position);
 
 // ---- Pictures ----------------------------------------------------------------------------------------
 // The original bytes of every picture of a document, keyed by id ("qvpic:..."). It lives as a child of
-// the document and serves the document's image resources, so clear() does not lose them.
+// the document, so clear() does not lose them. Pictures are decoded only where they are drawn, at the
+// size they are drawn: a photo of many megapixels costs its file's bytes, not its pixels.
 struct Picture {
     QByteArray data;          // the original file bytes
     QByteArray format;        // "png", "jpeg", "gif", "bmp", ... (lower case)
-    QImage image;             // for a placeholder, what is shown in its place
+    QSize size;               // its own size in pixels, read from its header (a placeholder's: its box)
     bool placeholder = false; // bytes Qt cannot draw (Windows metafiles): kept, written back, not shown
-    bool isNull() const { return image.isNull(); }
+    bool isNull() const { return size.isEmpty(); }
+    // The pixels, scaled to at (its own size when at is not valid); for a placeholder, the box shown in
+    // its place. Null when the bytes cannot be decoded, or not within the memory a picture may take.
+    QImage image(QSize at = {}) const;
 };
 
 class PictureStore : public QObject {
@@ -172,10 +176,10 @@ public:
     static PictureStore* of(QTextDocument* doc);
     static const PictureStore* find(const QTextDocument* doc);
 
-    // Adds encoded bytes; returns the id, or "" when the bytes are no picture Qt can read and no Windows
-    // metafile (which is kept as a placeholder).
+    // Adds encoded bytes as they are; returns the id, or "" when the bytes are no picture Qt can read
+    // and no Windows metafile (which is kept as a placeholder).
     QString add(const QByteArray& data, const QByteArray& format = {});
-    // Adds an image, encoded as PNG.
+    // Adds pixels that came without any file bytes, encoded once as JPEG (over white).
     QString addImage(const QImage& image);
     // Puts a picture under a known id (stream reader, copies).
     bool put(const QString& id, const QByteArray& data, const QByteArray& format);
@@ -183,13 +187,32 @@ public:
     bool replace(const QString& id, const QByteArray& data, const QByteArray& format);
     const Picture* get(const QString& id) const;
     QStringList ids() const { return m_order; }
+    // The picture decoded to fit size (device pixels; never beyond its own size), kept for the next
+    // paint at that size. Null when it cannot be decoded.
+    QImage drawn(const QString& id, QSize size) const;
 
 private:
     explicit PictureStore(QTextDocument* doc);
     QTextDocument* m_doc;
     QHash<QString, Picture> m_pictures;
     QStringList m_order;
+    struct Drawn {
+        QString id;
+        QImage image;
+    };
+    mutable QList<Drawn> m_drawn; // most recently drawn first
 };
+
+// JPEG of an image over white, with the encoder's default settings.
+QByteArray encodeJpeg(const QImage& image);
+// The size of encoded picture bytes, read from their header alone; an invalid size when they are no
+// picture Qt can read.
+QSize pictureSize(const QByteArray& data, const QByteArray& format = {});
+// The size rect takes on the painter's device, in device pixels.
+QSize devicePixels(const QPainter* p, const QRectF& rect);
+// Draws a picture of doc's store into rect, decoded at the size rect takes on the painter's device (a
+// printer's page gets the printer's resolution); a picture that cannot be decoded shows as a box.
+void drawPicture(QPainter* p, const QTextDocument* doc, const QString& id, const QRectF& rect);
 
 // Sniffs the format of encoded picture bytes ("png", "jpeg", "gif", "bmp", ... or "").
 QByteArray pictureFormat(const QByteArray& data);

@@ -59,6 +59,37 @@ public:
     }
 };
 
+// Pictures are drawn from the document's picture store, decoded at the size they take on the device.
+class PictureHandler : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    using QObject::QObject;
+    QSizeF intrinsicSize(QTextDocument* doc, int, const QTextFormat& format) override {
+        const QTextImageFormat f = format.toImageFormat();
+        const rt::PictureStore* store = rt::PictureStore::find(doc);
+        const rt::Picture* p = store ? store->get(f.name()) : nullptr;
+        const QSizeF own = p ? QSizeF(p->size) : QSizeF(16, 16);
+        const bool hasWidth = f.hasProperty(QTextFormat::ImageWidth) && f.width() > 0;
+        const bool hasHeight = f.hasProperty(QTextFormat::ImageHeight) && f.height() > 0;
+        if (hasWidth && hasHeight)
+            return {qreal(qRound(f.width())), qreal(qRound(f.height()))};
+        if (hasWidth)
+            return {qreal(qRound(f.width())), qreal(qRound(f.width() * own.height() / own.width()))};
+        if (hasHeight)
+            return {qreal(qRound(f.height() * own.width() / own.height())), qreal(qRound(f.height()))};
+        return own;
+    }
+    void drawObject(QPainter* p, const QRectF& rect, QTextDocument* doc, int, const QTextFormat& format) override {
+        rt::drawPicture(p, doc, format.toImageFormat().name(), rect);
+    }
+};
+
+PictureHandler* pictureHandler() {
+    static PictureHandler* h = new PictureHandler(qApp);
+    return h;
+}
+
 CheckBoxHandler* checkBoxHandler() {
     static CheckBoxHandler* h = [] {
         auto* handler = new CheckBoxHandler(qApp);
@@ -125,8 +156,10 @@ bool isWordDelimiter(QChar c) {
 namespace rt {
 
 void registerObjectHandlers(QTextDocument* doc) {
-    if (doc && doc->documentLayout())
+    if (doc && doc->documentLayout()) {
         doc->documentLayout()->registerHandler(CheckBoxObject, checkBoxHandler());
+        doc->documentLayout()->registerHandler(QTextFormat::ImageObject, pictureHandler());
+    }
 }
 
 void paintBlockDecorations(QPainter* p, const QTextDocument* doc, const QRectF& clip) {
@@ -453,9 +486,53 @@ void RichTextEditor::clearSoftPageBreaks() {
     viewport()->update();
 }
 
+namespace {
+
+// The picture types whose bytes a note keeps, in the order a paste takes them. A program that holds
+// only pixels offers every type its toolkit writes; GIF is not among those, so a GIF is an original,
+// and of the rest a JPEG is what such pixels become in a note anyway.
+const char* const PictureMimeTypes[] = {"image/gif", "image/jpeg", "image/png"};
+
+bool isLocalPicture(const QUrl& url) {
+    return url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile() &&
+           !QImageReader::imageFormat(url.toLocalFile()).isEmpty();
+}
+
+bool hasLocalPicture(const QList<QUrl>& urls) {
+    return std::any_of(urls.begin(), urls.end(), isLocalPicture);
+}
+
+} // namespace
+
+bool RichTextEditor::insertPictureBytes(QTextCursor& c, const QMimeData* source) {
+    for (const char* type : PictureMimeTypes) {
+        if (!source->hasFormat(QLatin1String(type)))
+            continue;
+        if (rt::insertPicture(c, source->data(QLatin1String(type))))
+            return true;
+    }
+    return false;
+}
+
+bool RichTextEditor::insertUrls(QTextCursor& c, const QList<QUrl>& urls) {
+    for (const QUrl& url : urls) {
+        if (isLocalPicture(url)) {
+            QFile f(url.toLocalFile());
+            if (f.open(QIODevice::ReadOnly) && rt::insertPicture(c, f.readAll()))
+                continue;
+        }
+        const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString();
+        rt::insertLink(c, target, target);
+        c.insertText(QStringLiteral(" "));
+    }
+    return true;
+}
+
 bool RichTextEditor::canInsertFromMimeData(const QMimeData* source) const {
     return source->hasFormat(QLatin1String(NoteMimeType)) || source->hasFormat(QStringLiteral("text/rtf")) ||
            source->hasFormat(QStringLiteral("application/rtf")) || source->hasImage() || source->hasUrls() ||
+           std::any_of(std::begin(PictureMimeTypes), std::end(PictureMimeTypes),
+                       [source](const char* type) { return source->hasFormat(QLatin1String(type)); }) ||
            QTextEdit::canInsertFromMimeData(source);
 }
 
@@ -480,7 +557,12 @@ void RichTextEditor::insertFromMimeData(const QMimeData* source) {
             done = rt::insertRtf(c, source->data(QLatin1String(type)));
     }
     if (!done && source->hasHtml())
-        done = rt::insertHtml(c, source->html()); // no folder: no local pictures, never the network
+        done = rt::insertHtml(c, source->html(), {}, true); // never the network
+    // Pictures keep the bytes they came with; only bare pixels are encoded, once.
+    if (!done)
+        done = insertPictureBytes(c, source);
+    if (!done && source->hasUrls() && hasLocalPicture(source->urls()))
+        done = insertUrls(c, source->urls());
     if (!done && source->hasImage()) {
         const QImage img = qvariant_cast<QImage>(source->imageData());
         if (!img.isNull()) {
@@ -494,19 +576,8 @@ void RichTextEditor::insertFromMimeData(const QMimeData* source) {
             }
         }
     }
-    if (!done && source->hasUrls()) {
-        for (const QUrl& url : source->urls()) {
-            if (url.isLocalFile() && !QImageReader::imageFormat(url.toLocalFile()).isEmpty()) {
-                QFile f(url.toLocalFile());
-                if (f.open(QIODevice::ReadOnly) && rt::insertPicture(c, f.readAll()))
-                    continue;
-            }
-            const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString();
-            rt::insertLink(c, target, target);
-            c.insertText(QStringLiteral(" "));
-        }
-        done = true;
-    }
+    if (!done && source->hasUrls())
+        done = insertUrls(c, source->urls());
     if (!done && source->hasText()) {
         c.insertText(source->text());
         done = true;

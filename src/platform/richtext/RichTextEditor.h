@@ -3,6 +3,7 @@
 #include "platform/richtext/RichText.h"
 
 #include <QPointer>
+#include <QUrl>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -104,6 +105,10 @@ protected:
     bool m_plainClickOpensLinks = false;
 
 private:
+    // Pasted picture bytes (image/gif, image/jpeg, image/png), taken as they are.
+    static bool insertPictureBytes(QTextCursor& c, const QMimeData* source);
+    // Local pictures by their file's bytes, anything else as a link.
+    static bool insertUrls(QTextCursor& c, const QList<QUrl>& urls);
     void attachDocument();
     void setHover(const QString& target, int start, int end, TColor color);
     void fitHorizontalBar(const QSizeF& documentSize);

@@ -1292,14 +1292,14 @@ private:
         if (id.isEmpty())
             return;
         const Picture* pic = store->get(id);
-        QSize size = pic->image.size();
+        QSize size = pic->size;
         if (metafile && m_pict.picw > 0 && m_pict.pich > 0) // metafile extents are in 0.01 mm
             size = QSize(qRound(m_pict.picw * 96 / 2540.0), qRound(m_pict.pich * 96 / 2540.0));
         if (m_pict.goalw > 0 && m_pict.goalh > 0)
             size = QSize(qRound(px(m_pict.goalw) * m_pict.scalex / 100.0),
                          qRound(px(m_pict.goalh) * m_pict.scaley / 100.0));
         if (size.width() <= 0 || size.height() <= 0)
-            size = pic->image.size();
+            size = pic->size;
         const QTextImageFormat f = pictureFormatFor(id, size, PictureAlign::Baseline);
         m_text.clear();
         m_runs << Run{QString(QChar::ObjectReplacementCharacter), f};

@@ -136,7 +136,7 @@ private:
             return {};
         QByteArray data = p->data;
         QByteArray kind = "\\jpegblip";
-        int picw = p->image.width(), pich = p->image.height();
+        int picw = p->size.width(), pich = p->size.height();
         if (p->placeholder) {
             // The original metafile; RTF carries a WMF without its placeable header, extents in 0.01 mm.
             kind = p->format == "emf" ? "\\emfblip" : "\\wmetafile8";
@@ -150,7 +150,7 @@ private:
                 data.clear();
                 QBuffer buf(&data);
                 buf.open(QIODevice::WriteOnly);
-                p->image.save(&buf, "PNG");
+                p->image().save(&buf, "PNG");
             }
         }
         QByteArray out = "{\\pict" + kind;

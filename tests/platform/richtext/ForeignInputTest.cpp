@@ -259,7 +259,7 @@ TEST(ForeignRtf, MetafileKeptAsPlaceholderAndWrittenBack) {
     EXPECT_TRUE(p->placeholder);
     EXPECT_EQ(p->format, QByteArray("wmf"));
     EXPECT_EQ(p->data, wmf);
-    EXPECT_FALSE(p->image.isNull()); // something to see in its place
+    EXPECT_FALSE(p->image().isNull()); // something to see in its place
     EXPECT_EQ(info.displaySize, QSize(96, 48));
 
     // Out in RTF as the same metafile, and through the note stream.

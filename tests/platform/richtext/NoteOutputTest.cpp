@@ -93,7 +93,7 @@ TEST(NoteOutput, BmpBecomesSameSizeJpegAndPngStays) {
     const Picture* jpeg = PictureStore::find(&doc)->get(info.id);
     EXPECT_EQ(jpeg->format, QByteArray("jpeg"));
     EXPECT_EQ(pictureFormat(jpeg->data), QByteArray("jpeg"));
-    EXPECT_EQ(jpeg->image.size(), QSize(31, 17));
+    EXPECT_EQ(jpeg->image().size(), QSize(31, 17));
     QTextCursor second(&doc);
     second.setPosition(pos[1] + 1);
     const Picture* png = PictureStore::find(&doc)->get(pictureInfo(second.charFormat()).id);

@@ -59,7 +59,7 @@ TEST(NoteStream, KeepsPictureBytesAndFormat) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->data, jpeg);
     EXPECT_EQ(p->format, QByteArray("jpeg"));
-    EXPECT_EQ(p->image.size(), QSize(33, 17));
+    EXPECT_EQ(p->size, QSize(33, 17));
 }
 
 TEST(NoteStream, WritingALongNoteLaysOutNoneOfIt) {
