@@ -17,7 +17,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 
 namespace qv::rt {
 
@@ -599,7 +598,8 @@ void setDocumentPadding(QTextDocument* doc, double left, double top, double righ
 QSize devicePixels(const QPainter* p, const QRectF& rect) {
     const QRectF onDevice = p->transform().mapRect(rect);
     const qreal ratio = p->device() ? p->device()->devicePixelRatioF() : 1.0;
-    return QSize(int(std::ceil(onDevice.width() * ratio)), int(std::ceil(onDevice.height() * ratio)));
+    // Rounded, not raised: a rect at a fractional offset maps a hair wider, and one size decodes once.
+    return QSize(qRound(onDevice.width() * ratio), qRound(onDevice.height() * ratio));
 }
 
 void drawPicture(QPainter* p, const QTextDocument* doc, const QString& id, const QRectF& rect) {
