@@ -47,6 +47,10 @@ inline void shareDconf(const TestEnvironment& env) {
     QFile::link(g_busRuntime + QStringLiteral("/dconf"), env.runtimeFolder() + QStringLiteral("/dconf"));
 }
 
+// The bound of every wait for a state in these tests: far beyond what a quiet machine needs, so
+// that a machine under heavy load passes too.
+constexpr int kStateTimeoutMs = 180000;
+
 struct ToolOutput {
     bool ok = false;
     QByteArray out;
@@ -56,7 +60,7 @@ inline ToolOutput tool(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
     ToolOutput r;
-    r.ok = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    r.ok = p.waitForFinished(kStateTimeoutMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     r.out = p.readAllStandardOutput();
     return r;
 }
@@ -123,7 +127,7 @@ inline bool waitForBusName(const QString& name) {
                          QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:") + name})
                 .out.contains("boolean true");
         },
-        10000);
+        kStateTimeoutMs);
 }
 
 } // namespace qv::test
