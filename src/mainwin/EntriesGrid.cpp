@@ -37,13 +37,13 @@ std::pair<double, double> dayWindow(double firstDay, double lastDay) {
     return {std::floor(firstDay) + kWindowStartOffset, std::floor(lastDay) + 1.0};
 }
 
-bool sameOccurrence(const TGridRow& r, const QString& databaseId, int recurrenceIndex) {
-    return r.databaseId == databaseId && r.recurrenceIndex == recurrenceIndex;
+bool sameOccurrence(const TEntriesModel* m, int row, const QString& databaseId, int recurrenceIndex) {
+    return m->rowRecurrenceIndex(row) == recurrenceIndex && m->rowHasDatabaseId(row, databaseId);
 }
 
-int findRow(const TEntriesModel* m, const std::function<bool(const TGridRow&)>& match) {
+int findRow(const TEntriesModel* m, const std::function<bool(int row)>& match) {
     for (int i = 0; i < m->rowCount(); ++i)
-        if (match(m->row(i)))
+        if (match(i))
             return i;
     return -1;
 }
@@ -76,30 +76,7 @@ bool cxSchedulerStorage1FilterEvent(const SchedulerEvent& event) {
 namespace entries {
 
 TGridRow rowFromEvent(const SchedulerEvent& e) {
-    static const int completion = cxSchedulerStorage1.customFieldIndex(QStringLiteral("Completion"));
-    static const int hasDescription = cxSchedulerStorage1.customFieldIndex(QStringLiteral("HasDescription"));
-    static const QString yes = QStringLiteral("Y"), no = QStringLiteral("N");
-    // Fields by index in the main storage (the grid's thousands of rows); by name in any other.
-    const bool main = e.storage() == &cxSchedulerStorage1;
-    QVariant completionByName, noteByName;
-    const QVariant& done =
-        main ? e.customField(completion) : (completionByName = e.customField(QStringLiteral("Completion")));
-    const QVariant& note =
-        main ? e.customField(hasDescription) : (noteByName = e.customField(QStringLiteral("HasDescription")));
-    TGridRow r;
-    r.title = e.caption();
-    r.start = e.start();
-    r.end = e.allDay() ? e.finish() - 1.0 : e.finish();
-    r.icon = e.isRecurring() ? 1 : 0;
-    r.completion = done.toInt();
-    r.id = e.id();
-    r.databaseId = e.resourceId();
-    r.recurrenceIndex = e.isRecurring() ? e.recurrenceIndex() : 0;
-    const bool withNote = note.typeId() == QMetaType::QString ? *static_cast<const QString*>(note.constData()) == yes
-                                                              : note.toString() == yes;
-    r.info = withNote ? yes : no;
-    r.present = TEntriesModel::kAllPresent;
-    return r;
+    return TEntriesModel::rowFromEvent(e);
 }
 
 void listEvents(SchedulerEventList& list, double firstDay, double lastDay, bool filtered) {
@@ -121,7 +98,7 @@ SchedulerEvent* findEvent(const TGridEventInfo& key, double firstDay, double las
 }
 
 TGridEventInfo rowKey(const TGridView* grid, int row) {
-    const TGridRow& r = grid->model()->row(row);
+    const TGridRow r = grid->model()->row(row);
     return {r.databaseId, r.icon == 1, r.recurrenceIndex};
 }
 
@@ -135,15 +112,9 @@ QList<TGridEventInfo> selectedKeys(const TGridView* grid) {
 }
 
 void fill(TGridView* grid, double firstDay, double lastDay) {
-    TEntriesModel* m = grid->model();
-    std::vector<TGridRow> rows = m->takeRowBuffer();
-    rows.clear();
-    // Each row is built while the storage visits its event, when the event's data is still in the
-    // cache; no list of display copies is kept.
-    const auto [from, to] = dayWindow(firstDay, lastDay);
-    cxSchedulerStorage1.visitEvents(from, to, cxSchedulerStorage1FilterEvent,
-                                    [&](const SchedulerEvent& e) { rows.push_back(rowFromEvent(e)); });
-    m->resetRows(std::move(rows));
+    // The model keeps the query's display copies and reads each cell from its copy when it is shown.
+    grid->model()->resetEvents(&cxSchedulerStorage1,
+                               [&](SchedulerEventList& list) { listEvents(list, firstDay, lastDay); });
 }
 
 void updateRowsForEvent(TGridView* grid, double firstDay, double lastDay, bool inserted, SchedulerEvent* event) {
@@ -160,14 +131,14 @@ void updateRowsForEvent(TGridView* grid, double firstDay, double lastDay, bool i
             if (SchedulerEvent* e = findListed(list, [&](const SchedulerEvent& l) { return l.resourceId() == id; }))
                 m->appendRow(rowFromEvent(*e));
         } else {
-            threeWay(m, findRow(m, [&](const TGridRow& r) { return r.databaseId == id; }),
+            threeWay(m, findRow(m, [&](int r) { return m->rowHasDatabaseId(r, id); }),
                      findListed(list, [&](const SchedulerEvent& l) { return l.resourceId() == id; }));
         }
         break;
     case EventType::Pattern:
         if (!inserted) {
             for (int r = m->rowCount() - 1; r >= 0; --r)
-                if (m->row(r).databaseId == id)
+                if (m->rowHasDatabaseId(r, id))
                     m->removeRows(r, 1);
         }
         for (int i = 0; i < list.count(); ++i) {
@@ -181,7 +152,7 @@ void updateRowsForEvent(TGridView* grid, double firstDay, double lastDay, bool i
     case EventType::Custom: {
         const SchedulerEvent* series = event->pattern();
         const QString rowId = inserted ? (series ? series->resourceId() : QString()) : id;
-        threeWay(m, findRow(m, [&](const TGridRow& r) { return sameOccurrence(r, rowId, index); }),
+        threeWay(m, findRow(m, [&](int r) { return sameOccurrence(m, r, rowId, index); }),
                  findListed(list, [&](const SchedulerEvent& l) {
                      return l.resourceId() == id && l.recurrenceIndex() == index;
                  }));
@@ -190,10 +161,11 @@ void updateRowsForEvent(TGridView* grid, double firstDay, double lastDay, bool i
     case EventType::Exception: {
         const int parent = event->parentId();
         const int row = inserted ? findRow(m,
-                                           [&](const TGridRow& r) {
-                                               return r.id == parent && r.recurrenceIndex == index && r.icon == 1;
+                                           [&](int r) {
+                                               return m->rowId(r) == parent && m->rowRecurrenceIndex(r) == index &&
+                                                      m->rowIcon(r) == 1;
                                            })
-                                 : findRow(m, [&](const TGridRow& r) { return sameOccurrence(r, id, index); });
+                                 : findRow(m, [&](int r) { return sameOccurrence(m, r, id, index); });
         if (row >= 0)
             m->removeRows(row, 1);
         break;
@@ -212,14 +184,14 @@ void deleteRowsForEvent(TGridView* grid, SchedulerEvent* event) {
     switch (event->eventType()) {
     case EventType::None:
     case EventType::Custom: {
-        const int row = findRow(m, [&](const TGridRow& r) { return r.databaseId == id; });
+        const int row = findRow(m, [&](int r) { return m->rowHasDatabaseId(r, id); });
         if (row >= 0)
             m->removeRows(row, 1);
         break;
     }
     case EventType::Pattern:
         for (int r = m->rowCount() - 1; r >= 0; --r)
-            if (m->row(r).databaseId == id)
+            if (m->rowHasDatabaseId(r, id))
                 m->removeRows(r, 1);
         break;
     default:
@@ -347,10 +319,9 @@ void TMainFrm::SelectEventInGrid(SchedulerEvent* event) {
         action(QStringLiteral("dxBarButtonShowCompleted"))->trigger();
     const TEntriesModel* m = cxGrid1->model();
     for (int r = 0; r < m->rowCount(); ++r) {
-        const TGridRow& row = m->row(r);
-        const bool match = row.icon == 1 ? (row.id == event->id() && event->isRecurring() &&
-                                            row.recurrenceIndex == event->recurrenceIndex())
-                                         : (row.id == event->id() && stored && !stored->isRecurring());
+        const bool match = m->rowIcon(r) == 1 ? (m->rowId(r) == event->id() && event->isRecurring() &&
+                                                 m->rowRecurrenceIndex(r) == event->recurrenceIndex())
+                                              : (m->rowId(r) == event->id() && stored && !stored->isRecurring());
         if (match) {
             selectGridRow(r);
             break;
@@ -365,7 +336,7 @@ void TMainFrm::SelectGridRowByID(SchedulerEvent* event) {
         return;
     const TEntriesModel* m = cxGrid1->model();
     for (int r = 0; r < m->rowCount(); ++r) {
-        if (m->row(r).id == event->id()) {
+        if (m->rowId(r) == event->id()) {
             selectGridRow(r);
             return;
         }

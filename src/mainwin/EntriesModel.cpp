@@ -1,6 +1,7 @@
 #include "mainwin/EntriesModel.h"
 
 #include "platform/core/DateSerial.h"
+#include "platform/scheduler/SchedulerStorage.h"
 
 #include <QDateTime>
 #include <QMimeData>
@@ -11,48 +12,186 @@
 
 TEntriesModel::TEntriesModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+TEntriesModel::~TEntriesModel() = default;
+
 int TEntriesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_items.size());
 }
 
 int TEntriesModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QVariant TEntriesModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(m_rows.size()) || (role != Qt::DisplayRole && role != Qt::EditRole))
+namespace {
+
+const QString& yesText() {
+    static const QString yes = QStringLiteral("Y");
+    return yes;
+}
+
+const QString& noText() {
+    static const QString no = QStringLiteral("N");
+    return no;
+}
+
+bool isYes(const QVariant& v) {
+    return v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) == yesText()
+                                            : v.toString() == yesText();
+}
+
+double shownEnd(const qv::SchedulerEvent& e) {
+    return e.allDay() ? e.finish() - 1.0 : e.finish();
+}
+
+} // namespace
+
+TGridRow TEntriesModel::rowFromEvent(const qv::SchedulerEvent& e) {
+    const qv::SchedulerStorage* storage = e.storage();
+    const int completion = storage ? storage->customFieldIndex(QStringLiteral("Completion")) : -1;
+    const int note = storage ? storage->customFieldIndex(QStringLiteral("HasDescription")) : -1;
+    TGridRow r;
+    r.title = e.caption();
+    r.start = e.start();
+    r.end = shownEnd(e);
+    r.icon = e.isRecurring() ? 1 : 0;
+    r.completion = completion >= 0 ? e.customField(completion).toInt() : 0;
+    r.id = e.id();
+    r.databaseId = e.resourceId();
+    r.recurrenceIndex = e.isRecurring() ? e.recurrenceIndex() : 0;
+    r.info = note >= 0 && isYes(e.customField(note)) ? yesText() : noText();
+    r.present = kAllPresent;
+    return r;
+}
+
+const qv::SchedulerEvent* TEntriesModel::liveCopy(const Item& item) const {
+    // The copy reads its stored event's body: once that event went (deleted, or the storage was
+    // cleared for a reload) the copy must not be read. IDs are never handed out again.
+    if (!item.copy || !m_storage || m_storage->eventById(item.id) != item.copy->source())
+        return nullptr;
+    return item.copy;
+}
+
+double TEntriesModel::timeOf(const Item& item, bool start) const {
+    if (item.own)
+        return start ? item.own->start : item.own->end;
+    // A copy's times are its own: they stay readable after its stored event went.
+    return start ? item.copy->start() : shownEnd(*item.copy);
+}
+
+QVariant TEntriesModel::cell(const Item& item, int column) const {
+    if (item.own) {
+        const TGridRow& r = *item.own;
+        if (!(r.present & (1u << column)))
+            return {};
+        switch (column) {
+        case Icon:
+            return r.icon;
+        case Title:
+            return r.title;
+        case Begin:
+            return qv::fromDateSerial(r.start);
+        case End:
+            return qv::fromDateSerial(r.end);
+        case Completion:
+            return r.completion;
+        case Info:
+            return r.info;
+        case ID:
+            return r.id;
+        case DatabaseID:
+            return r.databaseId;
+        case RecurrenceIndex:
+            return r.recurrenceIndex;
+        default:
+            return {};
+        }
+    }
+    const qv::SchedulerEvent* e = liveCopy(item);
+    if (!e)
         return {};
-    const TGridRow& r = m_rows[std::size_t(index.row())];
-    if (!(r.present & (1u << index.column())))
-        return {};
-    switch (index.column()) {
+    switch (column) {
     case Icon:
-        return r.icon;
+        return e->isRecurring() ? 1 : 0;
     case Title:
-        return r.title;
+        return e->caption();
     case Begin:
-        return qv::fromDateSerial(r.start);
+        return qv::fromDateSerial(e->start());
     case End:
-        return qv::fromDateSerial(r.end);
+        return qv::fromDateSerial(shownEnd(*e));
     case Completion:
-        return r.completion;
+        return m_completionField >= 0 ? e->customField(m_completionField).toInt() : 0;
     case Info:
-        return r.info;
+        return m_noteField >= 0 && isYes(e->customField(m_noteField)) ? yesText() : noText();
     case ID:
-        return r.id;
+        return item.id;
     case DatabaseID:
-        return r.databaseId;
+        return e->resourceId();
     case RecurrenceIndex:
-        return r.recurrenceIndex;
+        return e->isRecurring() ? e->recurrenceIndex() : 0;
     default:
         return {};
     }
 }
 
+TGridRow TEntriesModel::rowOf(const Item& item) const {
+    if (item.own)
+        return *item.own;
+    if (const qv::SchedulerEvent* e = liveCopy(item))
+        return rowFromEvent(*e);
+    TGridRow r;
+    r.start = item.copy->start();
+    r.end = shownEnd(*item.copy);
+    return r;
+}
+
+TGridRow TEntriesModel::row(int r) const {
+    return rowOf(m_items[std::size_t(r)]);
+}
+
+int TEntriesModel::rowId(int r) const {
+    const Item& item = m_items[std::size_t(r)];
+    return item.own ? item.own->id : (liveCopy(item) ? item.id : 0);
+}
+
+int TEntriesModel::rowIcon(int r) const {
+    const Item& item = m_items[std::size_t(r)];
+    if (item.own)
+        return item.own->icon;
+    const qv::SchedulerEvent* e = liveCopy(item);
+    return e && e->isRecurring() ? 1 : 0;
+}
+
+int TEntriesModel::rowRecurrenceIndex(int r) const {
+    const Item& item = m_items[std::size_t(r)];
+    if (item.own)
+        return item.own->recurrenceIndex;
+    const qv::SchedulerEvent* e = liveCopy(item);
+    return e && e->isRecurring() ? e->recurrenceIndex() : 0;
+}
+
+bool TEntriesModel::rowHasDatabaseId(int r, const QString& databaseId) const {
+    const Item& item = m_items[std::size_t(r)];
+    if (item.own)
+        return item.own->databaseId == databaseId;
+    const qv::SchedulerEvent* e = liveCopy(item);
+    return e && e->hasResourceId(databaseId);
+}
+
+QVariant TEntriesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(m_items.size()) || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return cell(m_items[std::size_t(index.row())], index.column());
+}
+
 bool TEntriesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || index.row() >= int(m_rows.size()) || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || index.row() >= int(m_items.size()) || (role != Qt::DisplayRole && role != Qt::EditRole) ||
+        index.column() < 0 || index.column() >= ColumnCount)
         return false;
-    TGridRow& r = m_rows[std::size_t(index.row())];
+    Item& item = m_items[std::size_t(index.row())];
+    // A row the user or the program writes to keeps values of its own from then on.
+    if (!item.own)
+        item.own = std::make_unique<TGridRow>(rowOf(item));
+    TGridRow& r = *item.own;
     switch (index.column()) {
     case Icon:
         r.icon = value.toInt();
@@ -119,19 +258,22 @@ Qt::ItemFlags TEntriesModel::flags(const QModelIndex& index) const {
 }
 
 bool TEntriesModel::insertRows(int row, int count, const QModelIndex& parent) {
-    if (parent.isValid() || row < 0 || row > int(m_rows.size()) || count <= 0)
+    if (parent.isValid() || row < 0 || row > int(m_items.size()) || count <= 0)
         return false;
     beginInsertRows({}, row, row + count - 1);
-    m_rows.insert(m_rows.begin() + row, std::size_t(count), TGridRow{});
+    std::vector<Item> fresh(static_cast<std::size_t>(count));
+    for (Item& item : fresh)
+        item.own = std::make_unique<TGridRow>();
+    m_items.insert(m_items.begin() + row, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
     endInsertRows();
     return true;
 }
 
 bool TEntriesModel::removeRows(int row, int count, const QModelIndex& parent) {
-    if (parent.isValid() || row < 0 || count <= 0 || row + count > int(m_rows.size()))
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > int(m_items.size()))
         return false;
     beginRemoveRows({}, row, row + count - 1);
-    m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
+    m_items.erase(m_items.begin() + row, m_items.begin() + row + count);
     endRemoveRows();
     return true;
 }
@@ -152,32 +294,63 @@ QMimeData* TEntriesModel::mimeData(const QModelIndexList& indexes) const {
     return data;
 }
 
-void TEntriesModel::resetRows(std::vector<TGridRow>&& rows) {
-    // Sorted before the views see them: one reset, no second layout pass. The rows are gathered in
-    // order into the old rows' buffer: sequential writes, and no cycle walk over scattered rows.
-    const std::vector<int>& order = sortedOrder(rows);
+void TEntriesModel::resetEvents(const qv::SchedulerStorage* storage,
+                                const std::function<void(qv::SchedulerEventList&)>& fill) {
     beginResetModel();
-    m_rows.clear();
-    m_rows.reserve(rows.size());
+    // The old copies go only now, inside the reset: no view reads a row while they are refilled. Their
+    // list keeps its memory for the new ones.
+    m_items.clear();
+    if (!m_copies)
+        m_copies = std::make_unique<qv::SchedulerEventList>();
+    m_copies->clear();
+    m_storage = storage;
+    m_completionField = storage ? storage->customFieldIndex(QStringLiteral("Completion")) : -1;
+    m_noteField = storage ? storage->customFieldIndex(QStringLiteral("HasDescription")) : -1;
+    fill(*m_copies);
+    const int n = m_copies->count();
+    std::vector<Item> items(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const qv::SchedulerEvent* e = m_copies->at(i);
+        items[std::size_t(i)].copy = e;
+        items[std::size_t(i)].id = e->id();
+    }
+    // Sorted before the views see them: no second layout pass.
+    const std::vector<int>& order = sortedOrder(items);
+    m_items.reserve(items.size());
     for (int i : order)
-        m_rows.push_back(std::move(rows[std::size_t(i)]));
+        m_items.push_back(std::move(items[std::size_t(i)]));
     endResetModel();
+}
+
+void TEntriesModel::resetRows(std::vector<TGridRow>&& rows) {
+    std::vector<Item> items(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        items[i].own = std::make_unique<TGridRow>(std::move(rows[i]));
     rows.clear();
-    if (rows.capacity() > m_spare.capacity())
-        m_spare = std::move(rows);
+    const std::vector<int>& order = sortedOrder(items);
+    beginResetModel();
+    m_items.clear();
+    m_items.reserve(items.size());
+    for (int i : order)
+        m_items.push_back(std::move(items[std::size_t(i)]));
+    if (m_copies)
+        m_copies->clear();
+    endResetModel();
 }
 
 void TEntriesModel::setRow(int r, TGridRow row) {
-    if (r < 0 || r >= int(m_rows.size()))
+    if (r < 0 || r >= int(m_items.size()))
         return;
-    m_rows[std::size_t(r)] = std::move(row);
+    m_items[std::size_t(r)].own = std::make_unique<TGridRow>(std::move(row));
     emit dataChanged(index(r, 0), index(r, ColumnCount - 1));
 }
 
 int TEntriesModel::appendRow(TGridRow row) {
-    const int r = int(m_rows.size());
+    const int r = int(m_items.size());
     beginInsertRows({}, r, r);
-    m_rows.push_back(std::move(row));
+    Item item;
+    item.own = std::make_unique<TGridRow>(std::move(row));
+    m_items.push_back(std::move(item));
     endInsertRows();
     return r;
 }
@@ -223,19 +396,19 @@ int compareColumn(const TGridRow& a, const TGridRow& b, int column) {
 // The usual sort, by Start or End, of a refill's many rows: each time in whole milliseconds from
 // the earliest, ahead of the row number, in one integer sorted by radix. Ties keep their listed
 // order, and times kept to the millisecond make it exact. False where the numbers do not fit.
-bool radixTimeOrder(const std::vector<TGridRow>& rows, bool byStart, bool descending, std::vector<int>& order,
+// time(i) is row i's time, has(i) whether its cell holds one.
+template <typename Time, typename Has>
+bool radixTimeOrder(std::size_t n, const Time& time, const Has& has, bool descending, std::vector<int>& order,
                     std::vector<quint64>& keys) {
     constexpr int kIndexBits = 20;
-    const std::size_t n = rows.size();
     if (n >= (std::size_t(1) << kIndexBits))
         return false;
-    const int column = byStart ? TEntriesModel::Begin : TEntriesModel::End;
     double lo = 0, hi = 0;
     bool any = false;
-    for (const TGridRow& r : rows) {
-        if (!(r.present & (1u << column)))
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!has(i))
             continue;
-        const double t = byStart ? r.start : r.end;
+        const double t = time(i);
         lo = any ? std::min(lo, t) : t;
         hi = any ? std::max(hi, t) : t;
         any = true;
@@ -248,11 +421,10 @@ bool radixTimeOrder(const std::vector<TGridRow>& rows, bool byStart, bool descen
     quint64* a = keys.data();
     quint64* b = keys.data() + n;
     for (std::size_t i = 0; i < n; ++i) {
-        const TGridRow& r = rows[i];
         // Empty cells first, or last when descending, as in the general comparison.
         quint64 k = descending ? top + 1 : 0;
-        if (r.present & (1u << column)) {
-            const quint64 ms = quint64(std::llround(((byStart ? r.start : r.end) - lo) * 86400000.0)) + 1;
+        if (has(i)) {
+            const quint64 ms = quint64(std::llround((time(i) - lo) * 86400000.0)) + 1;
             k = descending ? top + 1 - ms : ms;
         }
         a[i] = (k << kIndexBits) | i;
@@ -283,25 +455,36 @@ bool radixTimeOrder(const std::vector<TGridRow>& rows, bool byStart, bool descen
 
 } // namespace
 
-const std::vector<int>& TEntriesModel::sortedOrder(const std::vector<TGridRow>& rows) const {
+const std::vector<int>& TEntriesModel::sortedOrder(const std::vector<Item>& items) const {
     std::vector<int>& order = m_order;
-    order.resize(rows.size());
+    const std::size_t n = items.size();
+    order.resize(n);
     const int column = m_sortColumn;
     const bool descending = m_sortOrder == Qt::DescendingOrder;
-    if ((column == Begin || column == End) && radixTimeOrder(rows, column == Begin, descending, order, m_keys))
-        return order;
     if (column == Begin || column == End) {
-        std::vector<std::pair<double, int>> keys(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const TGridRow& r = rows[i];
-            const double key = !(r.present & (1u << column)) ? -1e300 : (column == Begin ? r.start : r.end);
+        // A copy's times are its own, so even a row whose stored event went keeps its place.
+        const bool byStart = column == Begin;
+        const auto time = [&](std::size_t i) { return timeOf(items[i], byStart); };
+        const auto has = [&](std::size_t i) {
+            const Item& item = items[i];
+            return item.own ? bool(item.own->present & (1u << column)) : true;
+        };
+        if (radixTimeOrder(n, time, has, descending, order, m_keys))
+            return order;
+        std::vector<std::pair<double, int>> keys(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double key = has(i) ? time(i) : -1e300;
             keys[i] = {descending ? -key : key, int(i)};
         }
         std::sort(keys.begin(), keys.end());
-        for (std::size_t i = 0; i < keys.size(); ++i)
+        for (std::size_t i = 0; i < n; ++i)
             order[i] = keys[i].second;
         return order;
     }
+    // Other columns are sorted at the user's asking: the rows are built once for it.
+    std::vector<TGridRow> rows(n);
+    for (std::size_t i = 0; i < n; ++i)
+        rows[i] = rowOf(items[i]);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
         const int c = compareColumn(rows[std::size_t(x)], rows[std::size_t(y)], column);
@@ -311,10 +494,10 @@ const std::vector<int>& TEntriesModel::sortedOrder(const std::vector<TGridRow>& 
 }
 
 void TEntriesModel::resort() {
-    const std::size_t n = m_rows.size();
+    const std::size_t n = m_items.size();
     if (n < 2)
         return;
-    const std::vector<int> order = sortedOrder(m_rows);
+    const std::vector<int> order = sortedOrder(m_items);
     bool moved = false;
     for (std::size_t i = 0; i < n && !moved; ++i)
         moved = order[i] != int(i);
@@ -324,11 +507,11 @@ void TEntriesModel::resort() {
     std::vector<int> newRowOf(n);
     for (std::size_t i = 0; i < n; ++i)
         newRowOf[std::size_t(order[i])] = int(i);
-    std::vector<TGridRow> sorted;
+    std::vector<Item> sorted;
     sorted.reserve(n);
     for (int old : order)
-        sorted.push_back(std::move(m_rows[std::size_t(old)]));
-    m_rows = std::move(sorted);
+        sorted.push_back(std::move(m_items[std::size_t(old)]));
+    m_items = std::move(sorted);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());

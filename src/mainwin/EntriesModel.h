@@ -4,7 +4,15 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <vector>
+
+namespace qv {
+class SchedulerEvent;
+class SchedulerEventList;
+class SchedulerStorage;
+} // namespace qv
 
 // One row of an entries grid, built from a scheduler event. Dates are date serials.
 struct TGridRow {
@@ -20,8 +28,10 @@ struct TGridRow {
     quint16 present = 0; // bit per column that holds a value; empty cells read as null
 };
 
-// The entries grid's data: plain rows in a vector, so that filling thousands of rows costs about
-// what the storage's query costs. Columns in the order of TGridView::columnNames().
+// The entries grid's data. A refill keeps the storage query's display copies as they came and reads
+// each cell from its copy when it is shown, so that filling thousands of rows costs about what the
+// query costs. Rows written by the program or the user (setRow, appendRow, setData) keep values of
+// their own. Columns in the order of TGridView::columnNames().
 class TEntriesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -29,6 +39,7 @@ public:
     static constexpr quint16 kAllPresent = (1u << ColumnCount) - 1;
 
     explicit TEntriesModel(QObject* parent = nullptr);
+    ~TEntriesModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -46,11 +57,22 @@ public:
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
-    const TGridRow& row(int r) const { return m_rows[std::size_t(r)]; }
-    // Replaces every row at once (one reset, one repaint).
+    // A row's values, read from its display copy or its own values.
+    TGridRow row(int r) const;
+    // What the row lookups ask of many rows, without building them.
+    int rowId(int r) const;
+    int rowIcon(int r) const;
+    int rowRecurrenceIndex(int r) const;
+    bool rowHasDatabaseId(int r, const QString& databaseId) const;
+
+    // The event as a grid shows it. Custom fields by their index in the event's storage.
+    static TGridRow rowFromEvent(const qv::SchedulerEvent& event);
+    // Replaces every row at once (one reset, one repaint) with the copies fill adds to the list it is
+    // given, which the model keeps: their cells are read from them. The copies' stored events must
+    // belong to storage; a row whose stored event has gone since reads as empty until it is removed.
+    void resetEvents(const qv::SchedulerStorage* storage, const std::function<void(qv::SchedulerEventList&)>& fill);
+    // Replaces every row at once with rows of their own.
     void resetRows(std::vector<TGridRow>&& rows);
-    // An empty row vector with the capacity of an earlier fill, so that refills reuse memory.
-    std::vector<TGridRow> takeRowBuffer() { return std::move(m_spare); }
     void setRow(int r, TGridRow row);
     int appendRow(TGridRow row);
     // Sorts again by the last sort() column; rows keep their selection.
@@ -59,10 +81,24 @@ public:
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
 private:
+    // A row: a display copy of the kept list, or values of its own.
+    struct Item {
+        const qv::SchedulerEvent* copy = nullptr;
+        int id = 0; // the copy's stored event at the fill: a copy reads its stored event's body
+        std::unique_ptr<TGridRow> own;
+    };
+    // The copy while its stored event is still there, else nullptr.
+    const qv::SchedulerEvent* liveCopy(const Item& item) const;
+    QVariant cell(const Item& item, int column) const;
+    TGridRow rowOf(const Item& item) const;
+    double timeOf(const Item& item, bool start) const;
     // Valid until the next call.
-    const std::vector<int>& sortedOrder(const std::vector<TGridRow>& rows) const;
-    std::vector<TGridRow> m_rows;
-    std::vector<TGridRow> m_spare;
+    const std::vector<int>& sortedOrder(const std::vector<Item>& items) const;
+    std::vector<Item> m_items;
+    std::unique_ptr<qv::SchedulerEventList> m_copies;
+    const qv::SchedulerStorage* m_storage = nullptr;
+    int m_completionField = -1;
+    int m_noteField = -1;
     // Scratch of the ordering, kept so that refills do not fault in fresh pages.
     mutable std::vector<quint64> m_keys;
     mutable std::vector<int> m_order;

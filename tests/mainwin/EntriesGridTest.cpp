@@ -162,6 +162,55 @@ TEST_F(EntriesGridTest, RowsFollowTheSelectedDays) {
               QDateTime(QDate(2024, 5, 5), QTime(0, 0)));
 }
 
+TEST_F(EntriesGridTest, RowsOfEntriesThatLeftTheStorageReadEmptyUntilTheRefill) {
+    addEntry("stays", at(2024, 5, 6, 9), at(2024, 5, 6, 10));
+    addDailySeries("daily");
+    show(QDate(2024, 5, 6), QDate(2024, 5, 6));
+    ASSERT_EQ(titles(), (QStringList{"stays", "daily"}));
+
+    // A reload empties the storage before it fills the grid again: the rows, which read their entries,
+    // must not read the gone ones in between (a paint, a key lookup).
+    cxSchedulerStorage1.clear();
+    for (int column : {int(TEntriesModel::Title), int(TEntriesModel::ID), int(TEntriesModel::DatabaseID)})
+        EXPECT_FALSE(model()->index(0, column).data().isValid()) << column;
+    EXPECT_EQ(model()->rowId(1), 0);
+    EXPECT_FALSE(main->cxGrid1->grab().isNull());
+
+    db->ReloadEntries();
+    EXPECT_EQ(titles(), (QStringList{"stays", "daily"}));
+}
+
+TEST_F(EntriesGridTest, ClickingAHeaderSortsTheFilledRowsByThatColumn) {
+    addEntry("beta", at(2024, 5, 6, 9), at(2024, 5, 6, 10));
+    addEntry("Alpha", at(2024, 5, 6, 10), at(2024, 5, 6, 11));
+    addEntry("gamma", at(2024, 5, 6, 8), at(2024, 5, 6, 12));
+    show(QDate(2024, 5, 6), QDate(2024, 5, 6));
+    ASSERT_EQ(titles(), (QStringList{"gamma", "beta", "Alpha"}));
+
+    QHeaderView* header = main->cxGrid1->horizontalHeader();
+    const auto click = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    struct Step {
+        int column;
+        QStringList titles;
+    };
+    const Step steps[] = {
+        {TEntriesModel::Title, {"Alpha", "beta", "gamma"}},
+        {TEntriesModel::Title, {"gamma", "beta", "Alpha"}},
+        {TEntriesModel::End, {"beta", "Alpha", "gamma"}},
+    };
+    for (const Step& step : steps) {
+        click(step.column);
+        EXPECT_EQ(titles(), step.titles) << step.column;
+    }
+    // A refill keeps the user's sort.
+    main->FillEntriesGrid(true);
+    EXPECT_EQ(titles(), (QStringList{"beta", "Alpha", "gamma"}));
+}
+
 TEST_F(EntriesGridTest, ASeriesTitleChangeRebuildsOnlyItsPlainOccurrences) {
     const qint64 series = addDailySeries("daily");
     addRow({{"OwnerID", series},
