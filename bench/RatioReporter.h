@@ -2,9 +2,45 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
+
+namespace benchgoal {
+
+inline bool& anyMissed() {
+    static bool missed = false;
+    return missed;
+}
+
+// Prints one ratio beside its goal (value <= limit), MISSED when it is not met. A ratio that could not
+// be measured (no floor) counts as missed: a bench that silently skips its goal proves nothing.
+inline bool check(const std::string& what, double value, double limit) {
+    const bool ok = value > 0 && value <= limit;
+    std::printf("%-72s %8.3f  goal <= %.2f  %s\n", what.c_str(), value, limit, ok ? "ok" : "MISSED");
+    std::fflush(stdout);
+    if (!ok)
+        anyMissed() = true;
+    return ok;
+}
+
+// What main returns: non-zero once any goal was missed, so that scripts/bench fails.
+inline int exitStatus() {
+    return anyMissed() ? 1 : 0;
+}
+
+// Benches draw into windows they never show: they run on the offscreen platform unless another is asked
+// for, so that they need no display. Call before the application object is made.
+inline void offscreenUnlessAsked() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+} // namespace benchgoal
 
 // Keeps each benchmark's time per iteration so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -15,4 +51,11 @@ public:
             times[r.benchmark_name()] = r.GetAdjustedRealTime();
     }
     std::map<std::string, double> times;
+
+    // ours / floor beside its goal, when both ran (a filter may have left either out).
+    void goal(const std::string& what, const std::string& ours, const std::string& floor, double limit) {
+        const auto a = times.find(ours), b = times.find(floor);
+        if (a != times.end() && b != times.end())
+            benchgoal::check(what, b->second > 0 ? a->second / b->second : 0.0, limit);
+    }
 };

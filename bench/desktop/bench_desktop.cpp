@@ -250,15 +250,18 @@ int main(int argc, char** argv) {
     const bool two = QGuiApplication::screens().size() == 2;
     std::printf("\n%d entries in the storage, %d monitor(s); ratios to the scaled decode (same run)\n",
                 cxSchedulerStorage1.eventCount(), int(QGuiApplication::screens().size()));
-    auto ratio = [&](const char* name, const char* goal) {
+    auto note = [&](const char* name, const char* what) {
         if (floor > 0 && reporter.times.count(name))
-            std::printf("%-32s %6.3f  %s\n", name, reporter.times[name] / floor, goal);
+            std::printf("%-32s %6.3f  %s\n", name, reporter.times[name] / floor, what);
     };
-    ratio("BM_MonthSwitch", two ? "goal <= 1.00 (two 2560x1440 monitors)" : "goal <= 0.50");
-    ratio("BM_MonthSwitchAfterIdle", two ? "goal <= 1.00 (two 2560x1440 monitors)" : "goal <= 0.50");
-    ratio("BM_DecodeAndScaleBackground", "goal: close to 1 (a picture change)");
-    ratio("BM_MonthEntries/8", "(the month's entries from the storage, part of a switch)");
+    const double switchGoal = two ? 1.0 : 0.5;
+    const std::string where = two ? " (two 2560x1440 monitors)" : "";
+    reporter.goal("BM_MonthSwitch / scaled decode" + where, "BM_MonthSwitch", "BM_ScaledDecode", switchGoal);
+    reporter.goal("BM_MonthSwitchAfterIdle / scaled decode" + where, "BM_MonthSwitchAfterIdle", "BM_ScaledDecode",
+                  switchGoal);
+    note("BM_DecodeAndScaleBackground", "goal: close to 1 (a picture change)");
+    note("BM_MonthEntries/8", "(the month's entries from the storage, part of a switch)");
     ::benchmark::Shutdown();
     qv::app::setDesktop(nullptr);
-    return 0;
+    return benchgoal::exitStatus();
 }

@@ -172,15 +172,11 @@ int main(int argc, char** argv) {
     Data::get();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* a, const char* b) {
-        const double x = reporter.times[a], y = reporter.times[b];
-        return y > 0 ? x / y : 0.0;
-    };
-    std::printf("search titles / bare read: %.2f (goal <= 2)\n", ratio("BM_SearchTitles", "BM_BareReadTitles"));
-    std::printf("search with notes / bare read with notes: %.2f (goal <= 5)\n",
-                ratio("BM_SearchWithNotes", "BM_BareReadWithNotes"));
-    std::printf("notes built into documents / bare read with notes: %.2f (for scale)\n",
-                ratio("BM_ReadWithDocuments", "BM_BareReadWithNotes"));
+    reporter.goal("search titles / bare read", "BM_SearchTitles", "BM_BareReadTitles", 2.0);
+    reporter.goal("search with notes / bare read with notes", "BM_SearchWithNotes", "BM_BareReadWithNotes", 5.0);
+    if (reporter.times.count("BM_ReadWithDocuments") && reporter.times["BM_BareReadWithNotes"] > 0)
+        std::printf("notes built into documents / bare read with notes: %.2f (for scale)\n",
+                    reporter.times["BM_ReadWithDocuments"] / reporter.times["BM_BareReadWithNotes"]);
     benchmark::Shutdown();
-    return 0;
+    return benchgoal::exitStatus();
 }

@@ -195,16 +195,15 @@ BENCHMARK(BM_ImportCsvWithoutNotes)->Unit(benchmark::kMillisecond)->Iterations(3
 BENCHMARK(BM_PreviewScan)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
+    benchgoal::offscreenUnlessAsked();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     ImportData::get();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double floor = reporter.times["BM_BareInsertLoop/iterations:3"];
-    const double import = reporter.times["BM_ImportCsv/iterations:3"];
-    if (floor > 0)
-        std::printf("\nRatio (same run)  CSV import / bare INSERT loop  %.2f  goal <= 3.00  %s\n", import / floor,
-                    import / floor <= 3.0 ? "ok" : "MISSED");
+    std::printf("\n");
+    reporter.goal("Ratio (same run)  CSV import / bare INSERT loop", "BM_ImportCsv/iterations:3",
+                  "BM_BareInsertLoop/iterations:3", 3.0);
     memoryGrowth();
-    return 0;
+    return benchgoal::exitStatus();
 }

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../RatioReporter.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -145,10 +147,11 @@ int main(int argc, char** argv) {
     const int rows6 = grid()->model()->rowCount();
     const auto [f1, q1] = pairedMediansMs([] { fill(kOneDay, kOneDay); }, [] { query(kOneDay, kOneDay); }, 301);
     const int rows1 = grid()->model()->rowCount();
-    std::printf("six weeks (%d rows): fill %.2f ms, storage query %.2f ms, ratio %.2f (goal <= 2)\n", rows6, f6, q6,
-                f6 / q6);
-    std::printf("one day (%d rows):   fill %.3f ms, storage query %.3f ms, ratio %.2f (goal <= 2)\n", rows1, f1, q1,
-                f1 / q1);
+    std::printf("six weeks (%d rows): fill %.2f ms, storage query %.2f ms (medians of alternated runs)\n", rows6, f6,
+                q6);
+    std::printf("one day (%d rows):   fill %.3f ms, storage query %.3f ms\n", rows1, f1, q1);
+    benchgoal::check("grid fill of six busy weeks / storage query", f6 / q6, 2.0);
+    benchgoal::check("grid fill of one day / storage query", f1 / q1, 2.0);
     benchmark::Shutdown();
-    return 0;
+    return benchgoal::exitStatus();
 }

@@ -161,10 +161,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto t = reporter.times;
     if (t.count("BM_CheckNote") && t.count("BM_HunspellSpell"))
-        std::printf("20,000-word note: check %.2f ms, Hunspell spell() %.2f ms, ratio %.2f (goal <= 1.5)\n",
-                    t.at("BM_CheckNote"), t.at("BM_HunspellSpell"), t.at("BM_CheckNote") / t.at("BM_HunspellSpell"));
+        std::printf("20,000-word note: check %.2f ms, Hunspell spell() %.2f ms\n", t.at("BM_CheckNote"),
+                    t.at("BM_HunspellSpell"));
+    reporter.goal("20,000-word note: check / Hunspell spell()", "BM_CheckNote", "BM_HunspellSpell", 1.5);
     if (t.count("BM_KeystrokeLiveSpelling") && t.count("BM_RecheckWholeNote"))
         std::printf("5,000-word note: keystroke %.1f us, whole-note re-check %.1f us\n",
                     t.at("BM_KeystrokeLiveSpelling"), t.at("BM_RecheckWholeNote"));
-    return 0;
+    return benchgoal::exitStatus();
 }

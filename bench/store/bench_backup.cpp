@@ -128,15 +128,14 @@ void thumbnails() {
 } // namespace
 
 int main(int argc, char** argv) {
+    benchgoal::offscreenUnlessAsked();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double floor = reporter.times["BM_GcabAlone/min_time:2.000/real_time"];
-    const double cab = reporter.times["BM_BackupCabinet/min_time:2.000/real_time"];
-    if (floor > 0)
-        std::printf("\nRatio (same run)  backup cabinet step / libgcab alone  %.3f  goal <= 1.30  %s\n", cab / floor,
-                    cab / floor <= 1.3 ? "ok" : "MISSED");
+    std::printf("\n");
+    reporter.goal("Ratio (same run)  backup cabinet step / libgcab alone", "BM_BackupCabinet/min_time:2.000/real_time",
+                  "BM_GcabAlone/min_time:2.000/real_time", 1.3);
     thumbnails();
-    return 0;
+    return benchgoal::exitStatus();
 }

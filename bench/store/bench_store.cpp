@@ -330,8 +330,7 @@ int main(int argc, char** argv) {
     auto goal = [](const char* what, double a, double b, double limit) {
         if (a <= 0 || b <= 0)
             return;
-        const double r = a / b;
-        std::printf("%-58s %7.3f  goal <= %.2f  %s\n", what, r, limit, r <= limit ? "ok" : "MISSED");
+        benchgoal::check(what, a / b, limit);
     };
     const bool million = entriesWanted() > 100000;
     const double bare = time("BM_BareRead/min_time:2.000");
@@ -352,5 +351,5 @@ int main(int argc, char** argv) {
                 time("BM_WindowFirstPerDay/8") / std::max(warmVisit, 1e-9));
     std::printf("%-58s %7.3f\n", "first call of it / warm", firstPerDay / std::max(time("BM_WindowFirstPerDay/8"), 1e-9));
     benchmark::Shutdown();
-    return 0;
+    return benchgoal::exitStatus();
 }
