@@ -23,6 +23,10 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <benchmark/benchmark.h>
 
@@ -113,11 +117,14 @@ void BM_RecordsReport(benchmark::State& state, const char* templateName) {
         builder.groupByDate = true;
         builder.build(parts, kFirst, kFirst.addDays(kDays - 1), &report);
         state.counters["blocks"] = report.blockCount();
+        state.counters["tables"] = double(report.rootFrame()->childFrames().size());
     }
 }
 
-// The floor: the same Details part appended 1,000 times, each as a paragraph of its own, with no
-// undo history (the report keeps none while it is built).
+// The floor: the same Details part appended 1,000 times as the report appends its rows, each in a
+// paragraph of its own within one edit block and with no undo history, a table joined to the one
+// before it within a day (the Table template's rows make a table a day); only the database, the
+// filling in and the day headings are left out.
 void BM_AppendDetails(benchmark::State& state, const char* templateName) {
     const qv::print::ReportParts parts = partsOf(templateName);
     QTextDocument details;
@@ -125,16 +132,37 @@ void BM_AppendDetails(benchmark::State& state, const char* templateName) {
         state.SkipWithError("no template");
         return;
     }
+    const QTextDocumentFragment copy(&details);
     for (auto _ : state) {
         QTextDocument report;
         report.setUndoRedoEnabled(false);
         QTextCursor c(&report);
+        c.beginEditBlock();
+        QTextTable* previous = nullptr;
         for (int i = 0; i < kEntries; ++i) {
-            if (i)
-                c.insertBlock();
-            qv::rt::insertDocument(c, &details);
+            // The report's rows make a table a day, its heading between the days.
+            if (i % (kEntries / kDays) == 0)
+                previous = nullptr;
+            c.movePosition(QTextCursor::End);
+            // After a table the document already ends in an empty paragraph.
+            if (i && !(previous && c.block().length() == 1))
+                c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            const int start = c.position();
+            c.insertFragment(copy);
+            // Within the edit block the frame tree is not built yet: the table is the one whose format
+            // the character after its opening character carries, as the report finds it.
+            QTextTable* table = nullptr;
+            if (report.characterAt(start) == QChar(0xfdd0)) { // a frame opens here
+                const QTextBlock after = report.findBlock(start + 1);
+                table = qobject_cast<QTextTable*>(report.objectForFormat(after.charFormat()));
+            }
+            if (table && previous && table != previous && qv::rt::joinTables(previous, table))
+                table = previous;
+            previous = table;
         }
+        c.endEditBlock();
         state.counters["blocks"] = report.blockCount();
+        state.counters["tables"] = double(report.rootFrame()->childFrames().size());
     }
 }
 
@@ -241,8 +269,7 @@ BENCHMARK(BM_WallCalendarScreen)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchgoal::offscreenUnlessAsked();
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     benchmark::Initialize(&argc, argv);
@@ -256,17 +283,15 @@ int main(int argc, char** argv) {
     };
     std::printf("\n");
     for (const char* t : {"PlainList", "Table"}) {
-        const double r =
-            ratio((std::string("BM_RecordsReport/") + t).c_str(), (std::string("BM_AppendDetails/") + t).c_str());
-        if (r > 0)
-            std::printf("Ratio (same run)  records report of %d entries over %d days (%s) / bare Details appends  "
-                        "%.2f  goal <= 3  %s\n",
-                        kEntries, kDays, t, r, r <= 3 ? "ok" : "MISSED");
+        reporter.goal("Ratio (same run)  records report of " + std::to_string(kEntries) + " entries over " +
+                          std::to_string(kDays) + " days (" + t + ") / bare Details appends",
+                      std::string("BM_RecordsReport/") + t + "/min_time:3.000",
+                      std::string("BM_AppendDetails/") + t + "/min_time:3.000", 3.0);
     }
     const double wall = ratio("BM_WallCalendar600Dpi", "BM_WallCalendarScreen");
     if (wall > 0)
         std::printf("Ratio (same run)  wall calendar page at 600 dpi / the same calendar at screen size  %.2f  "
                     "(no goal)\n",
                     wall);
-    return 0;
+    return benchgoal::exitStatus();
 }
