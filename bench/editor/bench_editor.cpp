@@ -1,13 +1,15 @@
 // Opening and saving an entry editor on an entry with a large note (200 paragraphs, 10 tables, 10
-// pictures), beside the floors: reading the same note stream alone, and SaveEntry of the same row with
-// the stream already serialized. Then a photo of 8000 x 8000 pixels pasted into a note: the peak
-// resident memory of paste, save and reopen over idle, and opening that note beside its floor (the
-// photo's decode at the size drawn plus opening the note without it).
+// pictures), beside the floors: a plain QTextEdit showing the same note loaded as HTML (pictures from
+// files beside the page), and SaveEntry of the same row with the stream already serialized. Then a
+// photo of 8000 x 8000 pixels pasted into a note: the peak resident memory of paste, save and reopen
+// over idle, and opening that note beside its floor (the photo's decode at the size drawn plus opening
+// the note without it).
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
+#include "platform/richtext/HtmlFormat.h"
 #include "platform/richtext/NoteStream.h"
 #include "platform/richtext/RichText.h"
 #include "store/DatabasesDM.h"
@@ -28,9 +30,12 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QUrl>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -72,6 +77,7 @@ struct Data {
     TDatabasesDM* module = nullptr;
     TRichTextActionsDM* actions = nullptr;
     QString id;
+    QString html; // the note as a page, its pictures in htmlDir
 
     Data() {
         qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
@@ -79,6 +85,14 @@ struct Data {
         QFile::copy(QStringLiteral(QV_EMPTY_CALENDAR), calendar);
         QFile(calendar).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         note = buildNote();
+        {
+            QTextDocument doc;
+            qv::rt::readNoteStream(&doc, note);
+            qv::rt::HtmlOptions o;
+            o.imagesDir = dir.filePath(QStringLiteral("note.images"));
+            o.imagesHref = QStringLiteral("note.images");
+            qv::rt::writeHtml(&doc, o, &html, nullptr, nullptr);
+        }
         {
             qv::db::Connection c;
             c.open(calendar, qv::db::OpenMode::Shared);
@@ -119,29 +133,53 @@ private:
     const QWidget* m_window;
 };
 
+// Runs the events up to the first paint of window.
+void waitForPaint(const QWidget* window) {
+    PaintWatch watch(window);
+    qApp->installEventFilter(&watch);
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    qApp->removeEventFilter(&watch);
+}
+
 // Opens the editor and runs the events up to its first paint: the window as the user first sees it.
 // The window paints all its controls in one go.
 TAppointmentsFrm* openEditor(const QString& id = Data::get().id) {
     qv::SchedulerEvent* e = FindEventByID(id);
     EntryEditorForms().OpenEntryEditor(e);
     TAppointmentsFrm* f = EntryEditorForms().FEditorForms().value(0);
-    if (f) {
-        PaintWatch watch(f);
-        qApp->installEventFilter(&watch);
-        while (!watch.painted)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        qApp->removeEventFilter(&watch);
-    }
+    if (f)
+        waitForPaint(f);
     return f;
 }
 
-void BM_ReadNoteStream(benchmark::State& state) {
-    const QByteArray& note = Data::get().note;
+// The floor from outside our code: a plain rich-text box showing the same note, read from HTML, at the
+// editor's size, up to its first paint.
+void BM_QTextEditShowsHtml(benchmark::State& state) {
+    Data& d = Data::get();
+    TAppointmentsFrm* f = openEditor();
+    const QSize size = f ? f->size() : QSize(800, 600);
+    delete f;
     for (auto _ : state) {
-        QTextDocument doc;
-        benchmark::DoNotOptimize(qv::rt::readNoteStream(&doc, note));
+        auto* edit = new QTextEdit;
+        edit->document()->setBaseUrl(QUrl::fromLocalFile(d.dir.path() + QLatin1Char('/')));
+        edit->setHtml(d.html);
+        edit->resize(size);
+        edit->show();
+        waitForPaint(edit);
+        state.PauseTiming();
+        delete edit;
+        state.ResumeTiming();
     }
-    state.counters["bytes"] = double(note.size());
+    state.counters["bytes"] = double(d.html.size());
+    // The floor shows the pictures too: they load from the files beside the page.
+    QTextEdit check;
+    check.document()->setBaseUrl(QUrl::fromLocalFile(d.dir.path() + QLatin1Char('/')));
+    check.setHtml(d.html);
+    const qsizetype src = d.html.indexOf(QLatin1String("<img src=\""));
+    const QString name =
+        src < 0 ? QString() : d.html.mid(src + 10, d.html.indexOf(QLatin1Char('"'), src + 10) - src - 10);
+    state.counters["picture loaded"] = check.document()->resource(QTextDocument::ImageResource, QUrl(name)).isValid();
 }
 
 void BM_OpenEditor(benchmark::State& state) {
@@ -323,7 +361,7 @@ void BM_DecodePhotoAtDrawnSize(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ReadNoteStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QTextEditShowsHtml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveEntryFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveEditor)->Unit(benchmark::kMillisecond);
@@ -348,27 +386,24 @@ int main(int argc, char** argv) {
     Photo::get().pasteSaveReopen();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* a, const char* b) {
-        const double x = reporter.times[a], y = reporter.times[b];
-        return y > 0 ? x / y : 0.0;
-    };
-    std::printf("open editor / read note stream: %.2f (goal <= 3)\n", ratio("BM_OpenEditor", "BM_ReadNoteStream"));
-    std::printf("save from editor / SaveEntry with the stream: %.2f (goal <= 2)\n",
-                ratio("BM_SaveEditor", "BM_SaveEntryFloor"));
-    auto goal = [](bool met) { return met ? "" : "  MISSED"; };
+    reporter.goal("open editor / a QTextEdit showing the note read from HTML", "BM_OpenEditor", "BM_QTextEditShowsHtml",
+                  0.5);
+    reporter.goal("save from editor / SaveEntry with the stream", "BM_SaveEditor", "BM_SaveEntryFloor", 2.0);
     const Photo& photo = Photo::get();
-    const double open = ratio("BM_OpenPhotoNote", "BM_OpenNoteWithoutPhoto");
-    const double floor = reporter.times["BM_DecodePhotoAtDrawnSize"] + reporter.times["BM_OpenNoteWithoutPhoto"];
-    const double photoRatio = floor > 0 ? reporter.times["BM_OpenPhotoNote"] / floor : 0.0;
     std::printf("8000x8000 JPEG (%.1f MB) drawn at %dx%d\n", photo.jpeg.size() / 1048576.0, photo.drawn.width(),
                 photo.drawn.height());
-    std::printf("open photo note / (decode at drawn size + open without it): %.2f (goal <= 1.5)%s\n", photoRatio,
-                goal(photoRatio > 0 && photoRatio <= 1.5));
-    std::printf("open photo note / open without it: %.2f\n", open);
+    if (reporter.times.count("BM_OpenPhotoNote") && reporter.times.count("BM_DecodePhotoAtDrawnSize") &&
+        reporter.times.count("BM_OpenNoteWithoutPhoto")) {
+        const double floor = reporter.times["BM_DecodePhotoAtDrawnSize"] + reporter.times["BM_OpenNoteWithoutPhoto"];
+        benchgoal::check("open photo note / (decode at drawn size + open without it)",
+                         floor > 0 ? reporter.times["BM_OpenPhotoNote"] / floor : 0.0, 1.5);
+        std::printf("open photo note / open without it: %.2f\n",
+                    reporter.times["BM_OpenPhotoNote"] / std::max(reporter.times["BM_OpenNoteWithoutPhoto"], 1e-9));
+    }
     const double extraMb = (photo.peakKb - photo.idleKb) / 1024.0;
-    std::printf("paste, save and reopen: idle %.0f MB, peak %.0f MB, peak over idle %.0f MB (goal <= 150)%s\n",
-                photo.idleKb / 1024.0, photo.peakKb / 1024.0, extraMb,
-                goal(photo.idleKb > 0 && photo.peakKb > 0 && extraMb <= 150));
+    std::printf("paste, save and reopen: idle %.0f MB, peak %.0f MB\n", photo.idleKb / 1024.0, photo.peakKb / 1024.0);
+    benchgoal::check("paste, save and reopen: peak resident MB over idle",
+                     photo.idleKb > 0 && photo.peakKb > 0 ? std::max(extraMb, 0.001) : 0.0, 150);
     benchmark::Shutdown();
-    return 0;
+    return benchgoal::exitStatus();
 }
