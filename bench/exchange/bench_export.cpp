@@ -97,15 +97,8 @@ void BM_ExportCsv(benchmark::State& state) {
         qv::db::Connection& scratch = d.exchange->ADOConnectionExport;
         qv::exchange::clearScratchTable(scratch);
         int rows = 0;
-        {
-            qv::exchange::CsvFileWriter file(scratch, d.csv);
-            qv::exchange::forEachExportRow(cxSchedulerStorage1, d.module->ADOConnection1, kFirst, kLast, {},
-                                           [&](const qv::exchange::ExportRow& row) {
-                                               file.add(row);
-                                               ++rows;
-                                           });
-            file.commit();
-        }
+        qv::exchange::writeCsvExport(scratch, cxSchedulerStorage1, d.module->ADOConnection1, kFirst, kLast, {}, d.csv,
+                                     {}, [&](int written) { rows = written; });
         qv::exchange::clearScratchTable(scratch);
         d.exchange->CloseExportTable();
         state.counters["rows"] = double(rows);
@@ -143,18 +136,15 @@ BENCHMARK(BM_BareReadAndWrite)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchgoal::offscreenUnlessAsked();
     QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     benchmark::Initialize(&argc, argv);
     ExportData::get();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.times["BM_ExportCsv/min_time:3.000"];
-    const double floor = reporter.times["BM_BareReadAndWrite/min_time:3.000"];
-    if (floor > 0)
-        std::printf("\nRatio (same run)  CSV export of %d entries / bare read plus write  %.2f  goal <= 3  %s\n",
-                    kEntries, ours / floor, ours / floor <= 3 ? "ok" : "MISSED");
-    return 0;
+    std::printf("\n");
+    reporter.goal("Ratio (same run)  CSV export of " + std::to_string(kEntries) + " entries / bare read plus write",
+                  "BM_ExportCsv/min_time:3.000", "BM_BareReadAndWrite/min_time:3.000", 2.0);
+    return benchgoal::exitStatus();
 }

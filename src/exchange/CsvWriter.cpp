@@ -2,6 +2,7 @@
 
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
+#include "platform/scheduler/SchedulerStorage.h"
 
 #include <QSaveFile>
 
@@ -97,6 +98,44 @@ void appendQuoted(QByteArray& out, QByteArrayView value) {
     out += '"';
 }
 
+// The text in UTF-8 between double quotes, each quote inside doubled, without a copy of its own for
+// the usual plain ASCII title.
+void appendQuoted(QByteArray& out, QStringView text) {
+    out += '"';
+    const qsizetype n = text.size();
+    const char16_t* s = text.utf16();
+    qsizetype i = 0;
+    while (i < n && s[i] < 0x80)
+        ++i;
+    if (i == n) {
+        const qsizetype at = out.size();
+        out.resize(at + n + text.count(u'"'));
+        char* d = out.data() + at;
+        for (qsizetype k = 0; k < n; ++k) {
+            *d++ = char(s[k]);
+            if (s[k] == u'"')
+                *d++ = '"';
+        }
+    } else {
+        appendEscaped(out, text.toUtf8());
+    }
+    out += '"';
+}
+
+void appendNumber(QByteArray& out, int value) {
+    char digits[12];
+    int n = 0;
+    unsigned v = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (value < 0)
+        out += '-';
+    while (n)
+        out += digits[--n];
+}
+
 } // namespace
 
 CsvFileWriter::CsvFileWriter(qv::db::Connection& scratch, const QString& path, const QLocale& locale)
@@ -118,34 +157,18 @@ CsvFileWriter::CsvFileWriter(qv::db::Connection& scratch, const QString& path, c
 
 CsvFileWriter::~CsvFileWriter() = default;
 
-void CsvFileWriter::add(const ExportRow& row) {
-    QByteArray& text = m_text;
-    if (!row.title.isEmpty())
-        appendQuoted(text, row.title.toUtf8());
-    text += ',';
-    for (const std::optional<double>& at : {row.begin, row.end}) {
-        if (at) {
-            text += '"';
-            m_dates.appendUtf8(text, *at);
-            text += '"';
-        } else {
-            text += "\"\"";
-        }
-        text += ',';
-    }
-    text += '"';
-    text += QByteArray::number(row.completion);
-    text += "\",";
+CsvFileWriter::RowFields CsvFileWriter::rowFields(const QString& repeat, const QString& description) {
+    RowFields f;
     // Translated names may hold quotes too.
-    if (!row.repeat.isEmpty())
-        appendQuoted(text, row.repeat.toUtf8());
-    text += ',';
-    if (!row.description.isEmpty()) {
+    if (!repeat.isEmpty())
+        appendQuoted(f.repeat, repeat.toUtf8());
+    if (!description.isEmpty()) {
         // The lines end with CR LF; in the field they are joined by LF alone.
-        const QByteArray utf8 = row.description.toUtf8();
+        const QByteArray utf8 = description.toUtf8();
         QByteArrayView lines(utf8);
         if (lines.endsWith("\r\n"))
             lines.chop(2);
+        QByteArray& text = f.description;
         text += '"';
         for (;;) {
             const qsizetype end = lines.indexOf("\r\n");
@@ -157,6 +180,31 @@ void CsvFileWriter::add(const ExportRow& row) {
         }
         text += '"';
     }
+    return f;
+}
+
+void CsvFileWriter::add(QStringView title, std::optional<double> begin, std::optional<double> end, int completion,
+                        const RowFields& fields) {
+    QByteArray& text = m_text;
+    if (!title.isEmpty())
+        appendQuoted(text, title);
+    text += ',';
+    for (const std::optional<double>& at : {begin, end}) {
+        if (at) {
+            text += '"';
+            m_dates.appendUtf8(text, *at);
+            text += '"';
+        } else {
+            text += "\"\"";
+        }
+        text += ',';
+    }
+    text += '"';
+    appendNumber(text, completion);
+    text += "\",";
+    text += fields.repeat;
+    text += ',';
+    text += fields.description;
     text += "\r\n";
     if (text.size() > (1 << 20))
         flush();
@@ -174,15 +222,38 @@ void CsvFileWriter::commit() {
         throw std::runtime_error(("Cannot save " + m_file->fileName() + ": " + m_file->errorString()).toStdString());
 }
 
-void writeCsvFile(qv::db::Connection& scratch, const std::vector<ExportRow>& rows, const QString& path,
-                  const Progress& progress, const QLocale& locale) {
+void writeCsvExport(qv::db::Connection& scratch, const qv::SchedulerStorage& storage, qv::db::Connection& calendar,
+                    const QDate& first, const QDate& last, const RecurrenceNames& names, const QString& path,
+                    const Progress& progress, const Progress& written, const QLocale& locale) {
     CsvFileWriter file(scratch, path, locale);
-    int done = 0;
-    for (const ExportRow& row : rows) {
-        file.add(row);
-        if (progress)
-            progress(++done);
-    }
+    const int completionField = storage.customFieldIndex(QStringLiteral("Completion"));
+    std::vector<CsvFileWriter::RowFields> rows;
+    rows.reserve(std::size_t(storage.eventCount())); // no more rows than stored events
+    // The few recurrence names, each written once: the rows share the bytes.
+    QHash<QString, QByteArray> repeats;
+    int lines = 0;
+    forEachExportEvent(
+        storage, calendar, first, last, names,
+        [&](std::size_t slot, const QString& repeat, const QByteArray* note) {
+            if (rows.size() <= slot)
+                rows.resize(slot + 1);
+            CsvFileWriter::RowFields& fields = rows[slot];
+            if (note) {
+                fields = CsvFileWriter::rowFields(repeat, noteToLines(*note));
+                return;
+            }
+            auto known = repeats.constFind(repeat);
+            if (known == repeats.cend())
+                known = repeats.insert(repeat, CsvFileWriter::rowFields(repeat, {}).repeat);
+            fields.repeat = *known;
+        },
+        [&](const qv::SchedulerEvent& source, double start, double finish, std::size_t slot) {
+            const QVariant completion = completionField >= 0 ? source.customField(completionField) : QVariant();
+            file.add(source.caption(), start, finish, completion.toInt(), rows[slot]);
+            if (written)
+                written(++lines);
+        },
+        progress);
     file.commit();
 }
 

@@ -47,9 +47,18 @@ QString timeFormatWithoutZone(const QString& format);
 // commit(), once it is whole. Throws std::runtime_error.
 class CsvFileWriter {
 public:
+    // The Repeat and Description fields of a Calendar row as they are written, made once for all the
+    // row's occurrences.
+    struct RowFields {
+        QByteArray repeat;
+        QByteArray description;
+    };
+    static RowFields rowFields(const QString& repeat, const QString& description);
+
     CsvFileWriter(qv::db::Connection& scratch, const QString& path, const QLocale& locale = QLocale());
     ~CsvFileWriter();
-    void add(const ExportRow& row);
+    void add(QStringView title, std::optional<double> begin, std::optional<double> end, int completion,
+             const RowFields& fields);
     void commit();
 
 private:
@@ -59,11 +68,12 @@ private:
     QByteArray m_text;
 };
 
-// Writes the rows as CSV to path: a header of the scratch table CalendarExp's column names, one
-// line a row, CR LF line ends, UTF-8. The rows go straight from memory: a trip through the
-// scratch table would give the same bytes at several times the cost. The file is replaced only
-// once it is whole. progress counts the rows written. Throws std::runtime_error.
-void writeCsvFile(qv::db::Connection& scratch, const std::vector<ExportRow>& rows, const QString& path,
-                  const Progress& progress = {}, const QLocale& locale = QLocale());
+// The text export to CSV of the days first..last (see forEachExportRow) written straight from the
+// storage's events: each Calendar row's fields are made once, each event's line goes to the file as
+// it comes. progress counts the events of the first pass, written the lines. Throws
+// std::runtime_error.
+void writeCsvExport(qv::db::Connection& scratch, const qv::SchedulerStorage& storage, qv::db::Connection& calendar,
+                    const QDate& first, const QDate& last, const RecurrenceNames& names, const QString& path,
+                    const Progress& progress = {}, const Progress& written = {}, const QLocale& locale = QLocale());
 
 } // namespace qv::exchange

@@ -416,16 +416,8 @@ void TExportFrm::ExportToTextFile() {
     const QString path = cxButtonEdit1->text();
     auto progress = [this](int done) { step(done); };
     if (csv) {
-        qv::exchange::CsvFileWriter file(scratch, path);
-        int written = 0;
-        qv::exchange::forEachExportRow(
-            cxSchedulerStorage1, DatabasesDM->ADOConnection1, first, last, names(),
-            [&](const qv::exchange::ExportRow& row) {
-                file.add(row);
-                step(events + ++written);
-            },
-            progress);
-        file.commit();
+        qv::exchange::writeCsvExport(scratch, cxSchedulerStorage1, DatabasesDM->ADOConnection1, first, last, names(),
+                                     path, progress, [&](int written) { step(events + written); });
     } else {
         // The XML shows the table itself, its keys included.
         qv::exchange::fillScratchTable(scratch,

@@ -10,7 +10,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <map>
 
 namespace qv::exchange {
 
@@ -50,54 +49,53 @@ QString noteToLines(const QByteArray& stream) {
     return text + QLatin1String("\r\n");
 }
 
-void forEachExportRow(const qv::SchedulerStorage& storage, qv::db::Connection& calendar, const QDate& first,
-                      const QDate& last, const RecurrenceNames& names, const std::function<void(const ExportRow&)>& out,
-                      const Progress& progress) {
+void forEachExportEvent(const qv::SchedulerStorage& storage, qv::db::Connection& calendar, const QDate& first,
+                        const QDate& last, const RecurrenceNames& names, const ExportRowFn& row,
+                        const ExportEventFn& event, const Progress& progress) {
     constexpr double kOneMs = 1.0 / 86400000.0;
     const double start = qv::toDateSerial(first) + kOneMs;
     const double finish = qv::toDateSerial(last) + 1.0 - kOneMs;
-    const int completionField = storage.customFieldIndex(QStringLiteral("Completion"));
 
-    // Two passes over the events, which come in the same order each time: the first notes the
-    // Calendar row of each, the rows are then read once each however many occurrences they have,
-    // and the second pass gives the rows out, so nothing of the export's size is held but the IDs.
-    auto idOf = [](const qv::SchedulerEvent& event) {
-        bool ok = false;
-        const qint64 id = event.resourceId().toLongLong(&ok);
-        return ok ? id : qint64(-1);
+    // One pass over the events notes each one's stored event, times and Calendar row; the rows are
+    // then read once each however many occurrences they have, and the events are given out from the
+    // notes. A copy shows its stored event's caption and fields with times of its own, so the notes
+    // are all that is kept of it.
+    struct Noted {
+        const qv::SchedulerEvent* source;
+        double start;
+        double finish;
+        qint64 rowId;
+        int sourceId;
     };
-    std::vector<const qv::SchedulerEvent*> sources;
-    std::vector<qint64> eventIds;
+    std::vector<Noted> noted;
     int done = 0;
-    storage.visitEvents(start, finish, {}, [&](const qv::SchedulerEvent& event) {
-        const bool same = !sources.empty() && sources.back() == event.source();
-        eventIds.push_back(same ? eventIds.back() : idOf(event));
-        sources.push_back(event.source());
+    storage.visitEvents(start, finish, {}, [&](const qv::SchedulerEvent& e) {
+        const qv::SchedulerEvent* source = e.source();
+        qint64 rowId = -1;
+        if (!noted.empty() && noted.back().source == source) {
+            rowId = noted.back().rowId;
+        } else {
+            bool ok = false;
+            const qint64 id = e.resourceId().toLongLong(&ok);
+            rowId = ok ? id : -1;
+        }
+        noted.push_back({source, e.start(), e.finish(), rowId, source->id()});
         if (progress)
             progress(++done);
     });
 
-    std::vector<qint64> ids = eventIds;
+    std::vector<qint64> ids;
+    ids.reserve(noted.size());
+    for (const Noted& n : noted)
+        if (n.rowId >= 0 && (ids.empty() || ids.back() != n.rowId))
+            ids.push_back(n.rowId);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    struct RowText {
-        bool found = false;
-        QString repeat;
-        QString description;
-    };
-    std::vector<RowText> texts(ids.size());
-    auto take = [&](RowText& text, const qv::db::Query& q, int repeat, int note) {
-        text.found = true;
-        text.repeat = names.forCode(q.textValue(repeat));
-        if (!q.isNull(note))
-            text.description = noteToLines(q.blobValue(note));
-    };
-    qv::db::Query lookup(calendar, QStringLiteral("SELECT Repeat, Description FROM Calendar WHERE ID = ?"));
-    auto look = [&](RowText& text, qint64 id) {
-        lookup.reset();
-        lookup.bindInt(1, id);
-        if (lookup.next())
-            take(text, lookup, 0, 1);
+    std::vector<char> found(ids.size(), 0);
+    auto take = [&](std::size_t slot, const qv::db::Query& q, int repeat, int note) {
+        found[slot] = 1;
+        const QByteArray stream = q.isNull(note) ? QByteArray() : q.blobValue(note);
+        row(slot, names.forCode(q.textValue(repeat)), stream.isEmpty() ? nullptr : &stream);
     };
     qint64 tableRows = 0;
     {
@@ -115,47 +113,63 @@ void forEachExportRow(const qv::SchedulerStorage& storage, qv::db::Connection& c
             while (at < ids.size() && ids[at] < id)
                 ++at;
             if (at < ids.size() && ids[at] == id)
-                take(texts[at++], scan, 1, 2);
+                take(at++, scan, 1, 2);
         }
     } else {
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            look(texts[i], ids[i]);
+        qv::db::Query lookup(calendar, QStringLiteral("SELECT Repeat, Description FROM Calendar WHERE ID = ?"));
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            lookup.reset();
+            lookup.bindInt(1, ids[i]);
+            if (lookup.next())
+                take(i, lookup, 0, 1);
+        }
     }
 
-    ExportRow row;
-    std::size_t index = 0;
-    const RowText* text = nullptr;
+    std::size_t slot = 0;
     qint64 lastId = -2;
-    // Rows met only now: the storage changed while the progress let events in.
-    std::map<qint64, RowText> late;
-    storage.visitEvents(start, finish, {}, [&](const qv::SchedulerEvent& event) {
-        const bool known = index < sources.size() && sources[index] == event.source();
-        const qint64 id = known ? eventIds[index] : idOf(event);
-        ++index;
-        if (id != lastId) {
-            lastId = id;
-            const auto at = std::lower_bound(ids.begin(), ids.end(), id);
-            if (at != ids.end() && *at == id) {
-                text = &texts[std::size_t(at - ids.begin())];
-            } else if (id >= 0) {
-                auto [it, added] = late.try_emplace(id);
-                if (added)
-                    look(it->second, id);
-                text = &it->second;
-            } else {
-                text = nullptr;
-            }
+    for (const Noted& n : noted) {
+        if (n.rowId < 0)
+            continue;
+        // The progress lets events in: an entry deleted since it was noted is left out.
+        if (storage.eventById(n.sourceId) != n.source)
+            continue;
+        if (n.rowId != lastId) {
+            lastId = n.rowId;
+            slot = std::size_t(std::lower_bound(ids.begin(), ids.end(), n.rowId) - ids.begin());
         }
-        if (!text || !text->found)
-            return;
-        row.title = event.caption();
-        row.begin = event.start();
-        row.end = event.finish();
-        row.completion = completionField >= 0 ? event.customField(completionField).toInt() : 0;
-        row.repeat = text->repeat;
-        row.description = text->description;
-        out(row);
-    });
+        if (found[slot])
+            event(*n.source, n.start, n.finish, slot);
+    }
+}
+
+void forEachExportRow(const qv::SchedulerStorage& storage, qv::db::Connection& calendar, const QDate& first,
+                      const QDate& last, const RecurrenceNames& names, const std::function<void(const ExportRow&)>& out,
+                      const Progress& progress) {
+    const int completionField = storage.customFieldIndex(QStringLiteral("Completion"));
+    struct RowText {
+        QString repeat;
+        QString description;
+    };
+    std::vector<RowText> texts;
+    ExportRow row;
+    forEachExportEvent(
+        storage, calendar, first, last, names,
+        [&](std::size_t slot, const QString& repeat, const QByteArray* note) {
+            if (texts.size() <= slot)
+                texts.resize(slot + 1);
+            texts[slot] = {repeat, note ? noteToLines(*note) : QString()};
+        },
+        [&](const qv::SchedulerEvent& source, double start, double finish, std::size_t slot) {
+            const RowText& text = texts[slot];
+            row.title = source.caption();
+            row.begin = start;
+            row.end = finish;
+            row.completion = completionField >= 0 ? source.customField(completionField).toInt() : 0;
+            row.repeat = text.repeat;
+            row.description = text.description;
+            out(row);
+        },
+        progress);
 }
 
 std::vector<ExportRow> collectExportRows(const qv::SchedulerStorage& storage, qv::db::Connection& calendar,

@@ -10,8 +10,9 @@
 #include <vector>
 
 namespace qv {
+class SchedulerEvent;
 class SchedulerStorage;
-}
+} // namespace qv
 namespace qv::db {
 class Connection;
 }
@@ -49,6 +50,17 @@ using Progress = std::function<void(int done)>;
 void forEachExportRow(const qv::SchedulerStorage& storage, qv::db::Connection& calendar, const QDate& first,
                       const QDate& last, const RecurrenceNames& names, const std::function<void(const ExportRow&)>& out,
                       const Progress& progress = {});
+// The same events as forEachExportRow, for a writer that prepares what it needs of a Calendar row
+// once however many occurrences the row has: row(slot, repeat name, note stream or nullptr without a
+// note) comes once for each row, before the first event of it; event(source, start, finish, slot)
+// then comes for each event whose row exists, with the stored event whose caption and fields it
+// shows and its own times. Slots number the rows from 0.
+using ExportRowFn = std::function<void(std::size_t slot, const QString& repeat, const QByteArray* note)>;
+using ExportEventFn =
+    std::function<void(const qv::SchedulerEvent& source, double start, double finish, std::size_t slot)>;
+void forEachExportEvent(const qv::SchedulerStorage& storage, qv::db::Connection& calendar, const QDate& first,
+                        const QDate& last, const RecurrenceNames& names, const ExportRowFn& row,
+                        const ExportEventFn& event, const Progress& progress = {});
 // The same rows in a list.
 std::vector<ExportRow> collectExportRows(const qv::SchedulerStorage& storage, qv::db::Connection& calendar,
                                          const QDate& first, const QDate& last, const RecurrenceNames& names,

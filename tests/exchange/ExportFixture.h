@@ -68,10 +68,13 @@ protected:
         ASSERT_TRUE(module->OpenExportTable());
         qv::db::Connection& scratch = module->ADOConnectionExport;
         qv::exchange::clearScratchTable(scratch);
-        const auto rows = qv::exchange::collectExportRows(cxSchedulerStorage1, db->ADOConnection1, first, last, names);
         if (csv) {
-            qv::exchange::writeCsvFile(scratch, rows, path, {}, QLocale(QLocale::English, QLocale::UnitedStates));
+            // As the dialog writes it: straight from the events.
+            qv::exchange::writeCsvExport(scratch, cxSchedulerStorage1, db->ADOConnection1, first, last, names, path, {},
+                                         {}, QLocale(QLocale::English, QLocale::UnitedStates));
         } else {
+            const auto rows =
+                qv::exchange::collectExportRows(cxSchedulerStorage1, db->ADOConnection1, first, last, names);
             qv::exchange::fillScratchTable(scratch, rows);
             qv::exchange::writeXmlFile(scratch, path);
         }
