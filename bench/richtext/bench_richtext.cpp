@@ -1,17 +1,24 @@
-// Note stream, RTF and HTML speed on a note of n paragraphs with a table and a picture every 20.
+// Note stream, RTF and HTML speed on a note of n paragraphs with a table and a picture every 20, and on
+// web pages: one of many links, one styled by many style blocks.
 #include "platform/richtext/HtmlFormat.h"
 #include "platform/richtext/NoteStream.h"
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/RtfFormat.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
+#include "../RatioReporter.h"
+
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -110,6 +117,102 @@ void BM_HtmlLinksInsertHtml(benchmark::State& state) {
 }
 BENCHMARK(BM_HtmlLinksInsertHtml)->Arg(4500)->Unit(benchmark::kMillisecond);
 
+// A saved web page of about 384 KB whose look comes from 15 <style> blocks, as mail programs and
+// browsers save them: the rules hidden in comments for old readers (Qt's own reader among them), most
+// of them for classes the page does not use or about layout a text document has no use for, the rest
+// giving colours, fonts and alignment to classes, ids and nested elements of the page. The sheets
+// make up most of the page, the body the rest.
+constexpr int kRulesPerBlock = 300;
+QString styledPage() {
+    QString html = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Newsletter</title>\n");
+    static const char* colors[] = {"#1a3c6e", "#8b0000", "#2e7d32", "#6a1b9a", "#ef6c00", "#37474f"};
+    for (int b = 0; b < 15; ++b) {
+        html += QStringLiteral("<style type=\"text/css\"><!--\n");
+        for (int i = 0; i < kRulesPerBlock; ++i) {
+            const QString c = QLatin1String(colors[(b + i) % 6]);
+            switch (i % 6) {
+            case 0:
+                html += QStringLiteral(".s%1-%2 { color: %3; font-weight: bold; }\n").arg(b).arg(i).arg(c);
+                break;
+            case 1:
+                html += QStringLiteral("p.s%1-%2, li.s%1-%2 { margin: 4px 0; text-align: justify; }\n").arg(b).arg(i);
+                break;
+            case 2:
+                html += QStringLiteral("#n%1-%2 { font-style: italic; background-color: #f4f4f4; }\n").arg(b).arg(i);
+                break;
+            case 3:
+                html += QStringLiteral("div.box%1 .s%1-%2 span { text-decoration: underline; color: %3; }\n")
+                            .arg(b)
+                            .arg(i)
+                            .arg(c);
+                break;
+            case 4:
+                html += QStringLiteral(".u%1-%2 { display: flex; box-shadow: 0 1px 2px #ccc; transition: all .2s; }\n")
+                            .arg(b)
+                            .arg(i);
+                break;
+            default:
+                html +=
+                    QStringLiteral("td > a.s%1-%2 { font-size: 11pt; } a.s%1-%2:hover { color: red; }\n").arg(b).arg(i);
+                break;
+            }
+        }
+        html += QStringLiteral("@media print { .noprint%1 { display: none; } }\n--></style>\n").arg(b);
+    }
+    html += QStringLiteral("</head><body>\n");
+    int n = 0;
+    while (html.size() < 384 * 1024 - 2000) {
+        const int b = n % 15, i = (n * 7) % 60, k = n++;
+        html +=
+            QStringLiteral("<div class=\"box%1\"><h2 class=\"s%1-%2\">Section %3</h2>\n").arg(b).arg(i - i % 6).arg(k);
+        html += QStringLiteral(
+                    "<p class=\"s%1-%2\">Paragraph %3 of the letter, <span class=\"s%1-%4\">marked words</span>, "
+                    "<b>bold words</b> and <a class=\"s%1-%5\" href=\"https://example.com/%3\">a link</a> "
+                    "to read on.</p>\n")
+                    .arg(b)
+                    .arg(i - i % 6 + 1)
+                    .arg(k)
+                    .arg(i - i % 6)
+                    .arg(i - i % 6 + 5);
+        html += QStringLiteral("<div class=\"s%1-%2\"><p>Nested text <span>underlined by its box</span> and "
+                               "<i id=\"n%1-%3\">an id's words</i>.</p></div>\n")
+                    .arg(b)
+                    .arg(i - i % 6 + 3)
+                    .arg(i - i % 6 + 2);
+        html +=
+            QStringLiteral("<table><tr><td><a class=\"s%1-%2\" href=\"#top\">cell link</a></td><td>cell %3</td></tr>"
+                           "</table><ul><li class=\"s%1-%4\">an item</li><li>another item</li></ul></div>\n")
+                .arg(b)
+                .arg(i - i % 6 + 5)
+                .arg(k)
+                .arg(i - i % 6 + 1);
+    }
+    return html + QStringLiteral("</body></html>\n");
+}
+
+// The floor: Qt's own HTML reader on the same page (which, like old readers, skips the commented sheets).
+void BM_HtmlStyledQtSetHtml(benchmark::State& state) {
+    const QString html = styledPage();
+    for (auto _ : state) {
+        QTextDocument doc;
+        doc.setHtml(html);
+        benchmark::DoNotOptimize(doc.characterCount());
+    }
+    state.SetBytesProcessed(state.iterations() * html.toUtf8().size());
+}
+BENCHMARK(BM_HtmlStyledQtSetHtml)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_HtmlStyledInsertHtml(benchmark::State& state) {
+    const QString html = styledPage();
+    for (auto _ : state) {
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        benchmark::DoNotOptimize(qv::rt::insertHtml(c, html));
+    }
+    state.SetBytesProcessed(state.iterations() * html.toUtf8().size());
+}
+BENCHMARK(BM_HtmlStyledInsertHtml)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // A note whose RTF is about 1 MB.
 const QTextDocument& bigNote() {
     static QTextDocument* doc = [] {
@@ -173,7 +276,39 @@ BENCHMARK(BM_HtmlLinksRtfRoundTrip)->Arg(4500)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // The page's sheets carry properties Qt's reader does not know; it says so for each of them.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtWarningMsg || !message.startsWith(QLatin1String("QCssParser")))
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The goal from medians of alternated runs, so that the machine's load weighs on both alike.
+    const QString page = styledPage();
+    std::vector<double> ours, qt;
+    for (int i = 0; i < 21; ++i) {
+        QElapsedTimer t;
+        t.start();
+        {
+            QTextDocument doc;
+            QTextCursor c(&doc);
+            qv::rt::insertHtml(c, page);
+        }
+        ours.push_back(double(t.nsecsElapsed()));
+        t.start();
+        {
+            QTextDocument doc;
+            doc.setHtml(page);
+        }
+        qt.push_back(double(t.nsecsElapsed()));
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(qt.begin(), qt.end());
+    std::printf("\n384 KB page with 15 style blocks: insertHtml %.1f ms, QTextDocument::setHtml %.1f ms (medians)\n",
+                ours[10] / 1e6, qt[10] / 1e6);
+    benchgoal::check("Ratio (alternated runs)  styled page: insertHtml / QTextDocument::setHtml", ours[10] / qt[10],
+                     2.0);
+    benchmark::Shutdown();
+    return benchgoal::exitStatus();
 }

@@ -1,5 +1,6 @@
 #include "platform/richtext/HtmlFormat.h"
 
+#include "platform/richtext/HtmlStyles.h"
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/TextFormat.h"
 
@@ -360,6 +361,14 @@ bool isAttributeName(QStringView n) {
     return true;
 }
 
+void appendLower(QString& out, QStringView text) {
+    const qsizetype at = out.size();
+    out += text;
+    for (qsizetype k = at; k < out.size(); ++k)
+        if (out[k].isUpper())
+            out[k] = out[k].toLower();
+}
+
 // Rewrites markup the way a browser's tokenizer reads it, into markup Qt's parser reads the same way:
 // tags with well-formed attributes only (a browser ignores the others just as well), comments,
 // declarations and processing instructions dropped, a stray "<" as text, the content of script, style
@@ -418,8 +427,11 @@ QString tidyHtml(QStringView in, int* pictures) {
         qsizetype p = nameAt;
         while (p < n && !isSpace(in[p]) && in[p] != QLatin1Char('/') && in[p] != QLatin1Char('>'))
             ++p;
-        const QString name = in.mid(nameAt, p - nameAt).toString().toLower();
-        QString tag = (end ? QLatin1String("</") : QLatin1String("<")) + name;
+        // The tag goes straight into the output, taken back when the page ends inside it.
+        const qsizetype tagAt = out.size();
+        out += end ? QLatin1String("</") : QLatin1String("<");
+        appendLower(out, in.mid(nameAt, p - nameAt));
+        const qsizetype nameFrom = tagAt + (end ? 2 : 1), nameSize = p - nameAt;
         bool selfClosing = false;
         bool closed = false;
         while (p < n) {
@@ -468,31 +480,51 @@ QString tidyHtml(QStringView in, int* pictures) {
             }
             if (end || !isAttributeName(attr))
                 continue;
-            const QString attrName = attr.toString().toLower();
-            tag += QLatin1Char(' ') + attrName;
+            out += QLatin1Char(' ');
+            const qsizetype attrAt = out.size();
+            appendLower(out, attr);
             if (hasValue) {
-                QString v = value.toString();
-                if (attrName == QLatin1String("href")) {
-                    v = cleanLinkTarget(v);
+                const bool link = QStringView(out).sliced(attrAt) == QLatin1String("href");
+                out += QLatin1String("=\"");
+                QString cleaned;
+                if (link) {
+                    cleaned = cleanLinkTarget(value.toString());
                     for (const char* lineBreak : {"&#10;", "&#13;", "&#xa;", "&#xd;", "&#x0a;", "&#x0d;", "&NewLine;"})
-                        v.remove(QLatin1String(lineBreak), Qt::CaseInsensitive);
+                        cleaned.remove(QLatin1String(lineBreak), Qt::CaseInsensitive);
+                    value = cleaned;
                 }
-                v.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-                v.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-                v.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-                tag += QLatin1String("=\"") + v + QLatin1Char('"');
+                qsizetype from = 0;
+                for (qsizetype k = 0; k < value.size(); ++k) {
+                    const QChar c = value[k];
+                    if (c != QLatin1Char('"') && c != QLatin1Char('<') && c != QLatin1Char('>'))
+                        continue;
+                    out += value.sliced(from, k - from);
+                    out += c == QLatin1Char('"')
+                               ? QLatin1String("&quot;")
+                               : (c == QLatin1Char('<') ? QLatin1String("&lt;") : QLatin1String("&gt;"));
+                    from = k + 1;
+                }
+                out += value.sliced(from);
+                out += QLatin1Char('"');
             }
         }
         i = p;
-        if (!closed) // a tag cut off by the end of the page is dropped, as browsers do
+        if (!closed) { // a tag cut off by the end of the page is dropped, as browsers do
+            out.truncate(tagAt);
             break;
-        out += tag + (selfClosing ? QLatin1String(" />") : QLatin1String(">"));
-        if (!end && name == QLatin1String("img"))
-            ++*pictures;
-        if (!end && !selfClosing &&
+        }
+        // A view only now: the output moves as it grows.
+        const QStringView name = QStringView(out).sliced(nameFrom, nameSize);
+        const bool isImage = name == QLatin1String("img");
+        const bool raw =
+            !end && !selfClosing &&
             (name == QLatin1String("script") || name == QLatin1String("style") || name == QLatin1String("textarea") ||
-             name == QLatin1String("title") || name == QLatin1String("xmp") || name == QLatin1String("noscript")))
-            rawEnd = name;
+             name == QLatin1String("title") || name == QLatin1String("xmp") || name == QLatin1String("noscript"));
+        if (raw)
+            rawEnd = name.toString();
+        out += selfClosing ? QLatin1String(" />") : QLatin1String(">");
+        if (!end && isImage)
+            ++*pictures;
     }
     return out;
 }
@@ -527,7 +559,9 @@ bool insertHtml(QTextCursor& cursor, const QString& html, const QString& baseDir
     // Qt reads the page straight into a fragment; pictures load only through our loader.
     SafeHtmlDocument loader(baseDir, anyLocalFile);
     int pictures = 0;
-    const QTextDocumentFragment fragment = QTextDocumentFragment::fromHtml(tidyHtml(html, &pictures), &loader);
+    QString tidied = tidyHtml(html, &pictures);
+    inlineStyleBlocks(tidied);
+    const QTextDocumentFragment fragment = QTextDocumentFragment::fromHtml(tidied, &loader);
     if (fragment.isEmpty())
         return false;
     QTextDocument* doc = cursor.document();

@@ -349,6 +349,117 @@ TEST(ForeignHtml, MalformedMarkupKeepsItsText) {
     EXPECT_EQ(tag(at.charFormat()), QStringLiteral("https://example.com/x"));
 }
 
+namespace {
+
+// The formats a page's style sheets give, fragment by fragment and paragraph by paragraph.
+QStringList styledFormats(const QTextDocument& doc) {
+    QStringList out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat bf = b.blockFormat();
+        out << QStringLiteral("[%1] align %2 margins %3/%4 indent %5")
+                   .arg(b.text())
+                   .arg(int(bf.alignment()))
+                   .arg(bf.topMargin())
+                   .arg(bf.bottomMargin())
+                   .arg(bf.textIndent());
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat cf = f.charFormat();
+            out << QStringLiteral("  '%1' fg %2 bg %3 weight %4 italic %5 underline %6 size %7")
+                       .arg(f.text())
+                       .arg(cf.hasProperty(QTextFormat::ForegroundBrush) ? cf.foreground().color().name() : "-")
+                       .arg(cf.hasProperty(QTextFormat::BackgroundBrush) ? cf.background().color().name() : "-")
+                       .arg(cf.fontWeight())
+                       .arg(cf.fontItalic())
+                       .arg(cf.fontUnderline())
+                       .arg(cf.fontPointSize());
+        }
+    }
+    return out;
+}
+
+QTextCharFormat formatOf(const QTextDocument& doc, const QString& text) {
+    const QTextCursor found = doc.find(text);
+    EXPECT_FALSE(found.isNull()) << text.toStdString();
+    QTextCursor at(found);
+    at.setPosition(found.selectionStart() + 1);
+    return at.charFormat();
+}
+
+} // namespace
+
+TEST(ForeignHtml, StyleBlocksReachTheirElementsAsQtAppliesThem) {
+    // Rules by class, id, element, descendant and child, several blocks, equal weights, a media block,
+    // a rule that never applies (:hover), an element's own style above the sheets, unknown properties.
+    const QString sheets =
+        QStringLiteral("<style type=\"text/css\">\n"
+                       ".warm { color: #8b0000; font-weight: bold }\n"
+                       "p.note { text-align: center; margin-top: 7px }\n"
+                       "#key { font-style: italic; background-color: #f4f4f4 }\n"
+                       "div.box .warm span { text-decoration: underline; color: #2e7d32 }\n"
+                       "td > a { font-size: 15pt }\n"
+                       "a:hover { color: red }\n"
+                       "SPAN.loud, em.loud { color: #6a1b9a; display: flex; box-shadow: 0 0 1px #ccc }\n"
+                       "/* comment */ @media print { .warm { color: #000000 } }\n"
+                       "@media screen { .cool { color: #1a3c6e } }\n"
+                       "</style><style>\n"
+                       ".warm { color: #ef6c00 }\n"
+                       "p { text-indent: 12px }\n"
+                       "</style>");
+    const QString body =
+        QStringLiteral("<div class=\"box\"><p class=\"note warm\">warm note <span>boxed</span></p></div>"
+                       "<p class=\"warm\">plain warm <span>unboxed</span> <b id=\"key\">keyed</b></p>"
+                       "<table><tr><td><a href=\"https://example.com/\">cell link</a></td></tr></table>"
+                       "<p><a href=\"https://example.com/\">outer link</a> <span class=\"loud cool\">loud</span> "
+                       "<em class=\"loud\">emphasis</em> <span class=\"cool\">cool</span> "
+                       "<span class=\"warm\" style=\"color: #37474f\">own colour</span></p>");
+    const QString page = QStringLiteral("<html><head>") + sheets + QStringLiteral("</head><body>") + body +
+                         QStringLiteral("</body></html>");
+
+    QTextDocument ours;
+    QTextCursor c(&ours);
+    ASSERT_TRUE(insertHtml(c, page));
+    QTextDocument qt;
+    qt.setHtml(page);
+    EXPECT_EQ(styledFormats(ours).join('\n').toStdString(), styledFormats(qt).join('\n').toStdString());
+
+    // And what the rules are there for, so that a reader that drops the sheets cannot pass.
+    // Qt weighs a rule by its place in its own block: at equal specificity the first blocks' first rules
+    // outweigh the second block's.
+    EXPECT_EQ(formatOf(ours, "plain warm").foreground().color(), QColor("#8b0000"));
+    EXPECT_EQ(formatOf(ours, "plain warm").fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatOf(ours, "boxed").fontUnderline());
+    EXPECT_FALSE(formatOf(ours, "unboxed").fontUnderline());
+    EXPECT_TRUE(formatOf(ours, "keyed").fontItalic());
+    EXPECT_EQ(formatOf(ours, "cell link").fontPointSize(), 15);
+    EXPECT_NE(formatOf(ours, "outer link").fontPointSize(), 15);
+    EXPECT_EQ(formatOf(ours, "loud").foreground().color(), QColor("#6a1b9a"));
+    EXPECT_EQ(formatOf(ours, "emphasis").foreground().color(), QColor("#6a1b9a"));
+    EXPECT_EQ(formatOf(ours, "cool").foreground().color(), QColor("#1a3c6e"));
+    EXPECT_EQ(formatOf(ours, "own colour").foreground().color(), QColor("#37474f"));
+    EXPECT_EQ(ours.find("warm note").blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+}
+
+TEST(ForeignHtml, StyleBlocksHiddenFromOldReadersStillApply) {
+    // Browsers apply a sheet wrapped in comment markers; so do we, whether or not we read it ourselves.
+    struct Case {
+        const char* name;
+        QString sheet;
+    };
+    const Case cases[] = {
+        {"read here", QStringLiteral("<style><!--\n.c { color: #8b0000 }\n--></style>")},
+        {"left to Qt (sibling combinator)",
+         QStringLiteral("<style><!--\n.c { color: #8b0000 }\nb + b { }\n--></style>")},
+    };
+    for (const Case& k : cases) {
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        ASSERT_TRUE(insertHtml(c, k.sheet + QStringLiteral("<p>a <span class=\"c\">coloured</span> b</p>")));
+        EXPECT_EQ(formatOf(doc, "coloured").foreground().color(), QColor("#8b0000")) << k.name;
+        EXPECT_EQ(doc.toPlainText().toStdString(), "a coloured b") << k.name;
+    }
+}
+
 TEST(ForeignHtml, EmojiInLinkInListItemSurvivesEveryFormat) {
     QTextDocument doc;
     QTextCursor c(&doc);
