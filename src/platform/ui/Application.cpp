@@ -1,6 +1,7 @@
 #include "platform/ui/Application.h"
 
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowFit.h"
 #include "platform/winmsg/SessionEndNotifier.h"
 
 #include <QSessionManager>
@@ -11,6 +12,7 @@ namespace qv {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setQuitOnLastWindowClosed(false);
+    installWindowFit(this);
     m_sessionEnd = new SessionEndNotifier(this);
     connect(m_sessionEnd, &SessionEndNotifier::sessionEnding, this, [this] { endSession(true); });
     connect(
