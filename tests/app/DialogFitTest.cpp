@@ -1,104 +1,29 @@
 // Every dialog of the program, opened offscreen in English and German, must show each control at
 // least at its minimum size and every label's text whole. The test runs at 96 and at 144 dots per
 // inch (see dialogfit.cmake).
-#include "app/ColorSchemeFrm.h"
 #include "app/Localization.h"
-#include "app/OptionsFrm.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
-#include "editor/RecurrenceFrm.h"
-#include "editor/RecurrenceSelectionFrm.h"
-#include "editor/RVFindFrm.h"
-#include "editor/SymbolFrm.h"
-#include "editor/TablePropertiesFrm.h"
-#include "editor/TextWrappingFrm.h"
-#include "mainwin/DeleteConfirmationFrm.h"
-#include "mainwin/GoToDateFrm.h"
-#include "platform/scheduler/SchedulerStorage.h"
-#include "platform/ui/BarCustomizeDialog.h"
-#include "store/BackupFrm.h"
-#include "store/PasswordFrm.h"
-#include "store/RestoreFrm.h"
+#include "dialogs/DialogTable.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
-#include <QMainWindow>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace {
 
-// The dialogs of the program. A new dialog adds its row here: a name and how to open it (owned
-// by the test; the helpers it needs live as long as the dialog).
-struct DialogRow {
-    const char* name;
-    std::function<std::unique_ptr<QWidget>()> open;
-};
-
-QMainWindow* barHost() {
-    static QMainWindow* host = [] {
-        auto* w = new QMainWindow;
-        for (const char* n : {"Standard", "Records", "Formatting"}) {
-            auto* bar = w->addToolBar(QString::fromLatin1(n));
-            bar->setObjectName(QString::fromLatin1(n));
-        }
-        return w;
-    }();
-    return host;
-}
-
-const std::vector<DialogRow>& dialogs() {
-    static const std::vector<DialogRow> rows = {
-        {"Options", [] { return std::unique_ptr<QWidget>(new TOptionsFrm); }},
-        {"Color Scheme", [] { return std::unique_ptr<QWidget>(new TColorSchemeFrm); }},
-        {"Go To Date", [] { return std::unique_ptr<QWidget>(new TGoToDateFrm); }},
-        {"Password", [] { return std::unique_ptr<QWidget>(new TPasswordFrm); }},
-        {"Backup", [] { return std::unique_ptr<QWidget>(new TBackupFrm); }},
-        {"Restore", [] { return std::unique_ptr<QWidget>(new TRestoreFrm); }},
-        {"Delete confirmation",
-         [] {
-             auto* d = new TDeleteConfirmationFrm;
-             d->FShowCheckBox = true;
-             return std::unique_ptr<QWidget>(d);
-         }},
-        {"Recurring item",
-         [] {
-             static qv::SchedulerStorage storage;
-             static qv::SchedulerEvent* entry = [] {
-                 qv::SchedulerEvent* e = storage.createEvent();
-                 e->setCaption(QStringLiteral("Quarterly review of the department budget with the finance team"));
-                 return e;
-             }();
-             auto* d = new TRecurrenceSelectionFrm;
-             d->FDeleteMode = true;
-             d->FEvent = entry;
-             return std::unique_ptr<QWidget>(d);
-         }},
-        {"Recurrence", [] { return std::unique_ptr<QWidget>(new TRecurrenceFrm); }},
-        {"Find and Replace", [] { return std::unique_ptr<QWidget>(new TRVFindFrm); }},
-        {"Symbol", [] { return std::unique_ptr<QWidget>(new TSymbolFrm); }},
-        {"Table Properties", [] { return std::unique_ptr<QWidget>(new TTablePropertiesFrm); }},
-        {"Text Wrapping", [] { return std::unique_ptr<QWidget>(new TTextWrappingFrm); }},
-        {"Customize bars",
-         [] {
-             return std::unique_ptr<QWidget>(new qv::BarCustomizeDialog(barHost()->findChildren<QToolBar*>(),
-                                                                        [](const QString&) { return nullptr; }));
-         }},
-    };
-    return rows;
-}
+using qv::test::DialogRow;
 
 bool layoutHolds(const QLayout* layout, const QWidget* w) {
     for (int i = 0; i < layout->count(); ++i) {
@@ -217,7 +142,7 @@ TEST_P(DialogFit, EveryControlHasItsRoomInEnglishAndGerman) {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         LoadLanguageFile(env->programFolder() + QStringLiteral("/Language/German.qvlg"));
     }
-    for (const DialogRow& row : dialogs()) {
+    for (const DialogRow& row : qv::test::dialogTable()) {
         SCOPED_TRACE(row.name);
         std::unique_ptr<QWidget> dialog = row.open();
         ASSERT_TRUE(dialog);

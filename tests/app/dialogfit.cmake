@@ -3,7 +3,7 @@
 # so only the fonts grow, the harder case).
 quorvel_test(test_dialog_fit LABEL gui
     SOURCES DialogFitTest.cpp
-    LINKS qv_editor qv_mainwin qv_store qv_app qv_platform_ui quorvel_test_dialogs)
+    LINKS quorvel_test_dialog_table quorvel_test_dialogs)
 target_compile_definitions(test_dialog_fit PRIVATE QUORVEL_SHARE_DIR="${PROJECT_SOURCE_DIR}/share")
 get_test_property(test_dialog_fit ENVIRONMENT dialog_fit_env)
 set_tests_properties(test_dialog_fit PROPERTIES ENVIRONMENT "${dialog_fit_env};QUORVEL_EXPECTED_DPI=96")

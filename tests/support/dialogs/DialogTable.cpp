@@ -1,0 +1,81 @@
+#include "dialogs/DialogTable.h"
+
+#include "app/ColorSchemeFrm.h"
+#include "app/OptionsFrm.h"
+#include "editor/RecurrenceFrm.h"
+#include "editor/RecurrenceSelectionFrm.h"
+#include "editor/RVFindFrm.h"
+#include "editor/SymbolFrm.h"
+#include "editor/TablePropertiesFrm.h"
+#include "editor/TextWrappingFrm.h"
+#include "mainwin/DeleteConfirmationFrm.h"
+#include "mainwin/GoToDateFrm.h"
+#include "platform/scheduler/SchedulerStorage.h"
+#include "platform/ui/BarCustomizeDialog.h"
+#include "store/BackupFrm.h"
+#include "store/PasswordFrm.h"
+#include "store/RestoreFrm.h"
+
+#include <QMainWindow>
+#include <QToolBar>
+
+namespace qv::test {
+
+namespace {
+
+QMainWindow* barHost() {
+    static QMainWindow* host = [] {
+        auto* w = new QMainWindow;
+        for (const char* n : {"Standard", "Records", "Formatting"}) {
+            auto* bar = w->addToolBar(QString::fromLatin1(n));
+            bar->setObjectName(QString::fromLatin1(n));
+        }
+        return w;
+    }();
+    return host;
+}
+
+} // namespace
+
+const std::vector<DialogRow>& dialogTable() {
+    static const std::vector<DialogRow> rows = {
+        {"Options", [] { return std::unique_ptr<QWidget>(new TOptionsFrm); }},
+        {"Color Scheme", [] { return std::unique_ptr<QWidget>(new TColorSchemeFrm); }},
+        {"Go To Date", [] { return std::unique_ptr<QWidget>(new TGoToDateFrm); }},
+        {"Password", [] { return std::unique_ptr<QWidget>(new TPasswordFrm); }},
+        {"Backup", [] { return std::unique_ptr<QWidget>(new TBackupFrm); }},
+        {"Restore", [] { return std::unique_ptr<QWidget>(new TRestoreFrm); }},
+        {"Delete confirmation",
+         [] {
+             auto* d = new TDeleteConfirmationFrm;
+             d->FShowCheckBox = true;
+             return std::unique_ptr<QWidget>(d);
+         }},
+        {"Recurring item",
+         [] {
+             static qv::SchedulerStorage storage;
+             static qv::SchedulerEvent* entry = [] {
+                 qv::SchedulerEvent* e = storage.createEvent();
+                 e->setCaption(QStringLiteral("Quarterly review of the department budget with the finance team"));
+                 return e;
+             }();
+             auto* d = new TRecurrenceSelectionFrm;
+             d->FDeleteMode = true;
+             d->FEvent = entry;
+             return std::unique_ptr<QWidget>(d);
+         }},
+        {"Recurrence", [] { return std::unique_ptr<QWidget>(new TRecurrenceFrm); }},
+        {"Find and Replace", [] { return std::unique_ptr<QWidget>(new TRVFindFrm); }},
+        {"Symbol", [] { return std::unique_ptr<QWidget>(new TSymbolFrm); }},
+        {"Table Properties", [] { return std::unique_ptr<QWidget>(new TTablePropertiesFrm); }},
+        {"Text Wrapping", [] { return std::unique_ptr<QWidget>(new TTextWrappingFrm); }},
+        {"Customize bars",
+         [] {
+             return std::unique_ptr<QWidget>(new qv::BarCustomizeDialog(barHost()->findChildren<QToolBar*>(),
+                                                                        [](const QString&) { return nullptr; }));
+         }},
+    };
+    return rows;
+}
+
+} // namespace qv::test
