@@ -3,6 +3,7 @@
 #include "app/Services.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/Skins.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -258,6 +259,8 @@ void LoadEntryFormBounds(QMainWindow* Editor) {
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
     if (FormBoundsUsable(b, screen)) {
         Editor->setGeometry(b.Left, b.Top, b.Width, b.Height);
+        // Bounds saved on a larger screen give way to this one, the restored ones too.
+        qv::fitToScreen(Editor);
         if (b.Maximized)
             Editor->setWindowState(Editor->windowState() | Qt::WindowMaximized);
         return;
@@ -270,6 +273,7 @@ void LoadEntryFormBounds(QMainWindow* Editor) {
     } else {
         Editor->move(CenteredOnScreen(Editor->size(), screen));
     }
+    qv::fitToScreen(Editor);
 }
 
 void SaveEntryFormBounds(const QMainWindow* Editor) {

@@ -36,6 +36,7 @@
 #include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/StyleIcons.h"
+#include "platform/ui/WindowFit.h"
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/ModalDialog.h"
 #include "store/Backup.h"
@@ -890,6 +891,10 @@ void TMainFrm::FormShow() {
     cxLabel2->adjustSize();
     if (FFirstShowPending) {
         FFirstShowPending = false;
+        // The designed size grows until the Records bar shows every command, none behind its arrow.
+        if (const int missing = dxBarManagerMainBarRecords->sizeHint().width() - dxBarManagerMainBarRecords->width();
+            !dxBarManagerMainBarRecords->isHidden() && missing > 0)
+            resize(width() + missing, height());
         LoadMainFormBounds();
         FNormalHeight = height();
         LoadGridLayout();
@@ -1432,10 +1437,13 @@ void TMainFrm::LoadMainFormBounds() {
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
     if (FormBoundsUsable(b, screen)) {
         setGeometry(b.Left, b.Top, b.Width, b.Height);
+        // Bounds saved on a larger screen give way to this one, the restored ones too.
+        qv::fitToScreen(this);
         if (b.Maximized)
             setWindowState(windowState() | Qt::WindowMaximized);
     } else {
         move(CenteredOnScreen(size(), screen));
+        qv::fitToScreen(this);
     }
 }
 

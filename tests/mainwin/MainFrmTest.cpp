@@ -253,6 +253,31 @@ TEST_F(MainFrmTest, StoredBoundsOutsideTheScreenAreCentred) {
     }
 }
 
+TEST_F(MainFrmTest, StoredBoundsLargerThanTheScreenGiveWayToIt) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* what;
+        QRect stored;
+        bool maximized;
+    };
+    const Case cases[] = {
+        {"saved on a larger screen", {10, 20, area.width() + 900, area.height() + 500}, false},
+        {"reaching past the right and bottom", {area.width() - 150, area.height() - 150, 640, 450}, false},
+        {"restored bounds of a maximized window", {10, 20, area.width() + 900, area.height() + 500}, true},
+    };
+    for (const Case& c : cases) {
+        write(QStringLiteral("Left"), c.stored.left());
+        write(QStringLiteral("Top"), c.stored.top());
+        write(QStringLiteral("Width"), c.stored.width());
+        write(QStringLiteral("Height"), c.stored.height());
+        write(QStringLiteral("Maximized"), c.maximized ? 1 : 0);
+        TMainFrm& m = createShown();
+        EXPECT_TRUE(area.contains(c.maximized ? m.normalGeometry() : m.frameGeometry())) << c.what;
+        EXPECT_EQ(m.isMaximized(), c.maximized) << c.what;
+        main.reset();
+    }
+}
+
 TEST_F(MainFrmTest, MainAreaKeeps300AndThePanelOneMonth) {
     TMainFrm& m = createShown();
     m.resize(900, 560);
