@@ -100,9 +100,12 @@ void TRecurrenceSelectionFrm::ApplyLanguage() {
     adjustSize();
 }
 
-void TRecurrenceSelectionFrm::showEvent(QShowEvent* event) {
-    ApplyLanguage();
-    QDialog::showEvent(event);
+// The texts, and with them the size, are set before the dialog is placed and mapped: a resize
+// from within the show event leaves the X server's window where the old size was centred.
+void TRecurrenceSelectionFrm::setVisible(bool visible) {
+    if (visible && !isVisible())
+        ApplyLanguage();
+    QDialog::setVisible(visible);
 }
 
 void TRecurrenceSelectionFrm::keyPressEvent(QKeyEvent* event) {

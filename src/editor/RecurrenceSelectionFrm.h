@@ -41,7 +41,7 @@ public:
     void ApplyLanguage();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void setVisible(bool visible) override;
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
