@@ -1,0 +1,229 @@
+// Every dialog and window of the program on a real X server, at the screen and scale the run asks
+// for (see windowfit.cmake): each stands inside the screen's available area, the buttons of its
+// button row can be pressed there, and at 1366x768 and above the main window shows its Records bar
+// whole.
+#include "app/OptionsFrm.h"
+#include "app/WinMain.h"
+#include "editor/AppointmentsFrm.h"
+#include "editor/EntryEditors.h"
+#include "editor/PopupMenuControlsFrm.h"
+#include "editor/RecurrenceSelectionFrm.h"
+#include "editor/RichTextActionsDM.h"
+#include "mainwin/MainFrm.h"
+#include "platform/ui/Skins.h"
+#include "platform/ui/WindowFit.h"
+#include "store/DatabasesDM.h"
+#include "ProgramX11.h"
+#include "TestEnvironment.h"
+#include "dialogs/DialogRecorder.h"
+#include "dialogs/DialogTable.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString describe(const QWidget* w) {
+    if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
+        return QStringLiteral("\"%1\"").arg(b->text());
+    return w->objectName();
+}
+
+QRect available(const QWidget* w) {
+    return w->screen()->availableGeometry();
+}
+
+// The window as the X server has it, in device pixels, inside the screen.
+QStringList misplacedOnServer(const QWidget* window) {
+    const QString out = qv::test::xdotool({"getwindowgeometry", QString::number(window->winId())});
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Position: (-?\\d+),(-?\\d+).*Geometry: (\\d+)x(\\d+)"),
+                           QRegularExpression::DotMatchesEverythingOption)
+            .match(out);
+    if (!m.hasMatch())
+        return {QStringLiteral("the X server does not know the window: ") + out};
+    const QRect onServer(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    const QSize screen = window->screen()->geometry().size() * window->devicePixelRatioF();
+    if (!QRect(QPoint(0, 0), screen).contains(onServer))
+        return {QStringLiteral("on the X server at %1,%2 %3x%4, screen %5x%6")
+                    .arg(onServer.x())
+                    .arg(onServer.y())
+                    .arg(onServer.width())
+                    .arg(onServer.height())
+                    .arg(screen.width())
+                    .arg(screen.height())};
+    return {};
+}
+
+bool scrolled(const QWidget* w) {
+    for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(p))
+            return true;
+    return false;
+}
+
+// A user presses the mouse on the button and lets go away from it: the button feels the press, and
+// nothing is clicked.
+bool pressable(QAbstractButton* button) {
+    QSignalSpy pressed(button, &QAbstractButton::pressed);
+    QSignalSpy released(button, &QAbstractButton::released);
+    const QPointF at = QPointF(button->mapToGlobal(button->rect().center())) * button->devicePixelRatioF();
+    qv::test::xdotool(
+        {"mousemove", QString::number(qRound(at.x())), QString::number(qRound(at.y())), "mousedown", "1"});
+    const bool felt = pressed.count() > 0 || pressed.wait(10000);
+    qv::test::xdotool({"mousemove", "0", "0", "mouseup", "1"});
+    if (felt && released.count() == 0)
+        released.wait(10000);
+    return felt;
+}
+
+// What keeps a user from the window: it reaches outside the screen, or a button of its button row
+// (every button outside a scrolled body) lies off the screen or cannot be pressed.
+QStringList unreachable(QWidget* window) {
+    QStringList found;
+    const QRect area = available(window);
+    if (!area.contains(window->frameGeometry()))
+        found << QStringLiteral("the window %1,%2 %3x%4 reaches outside %5x%6")
+                     .arg(window->frameGeometry().x())
+                     .arg(window->frameGeometry().y())
+                     .arg(window->frameGeometry().width())
+                     .arg(window->frameGeometry().height())
+                     .arg(area.width())
+                     .arg(area.height());
+    found << misplacedOnServer(window);
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        if (!b->isVisible() || scrolled(b))
+            continue;
+        const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
+        if (!area.contains(onScreen))
+            found << describe(b) + QStringLiteral(" lies outside the screen");
+        else if (b->isEnabled() && !pressable(b))
+            found << describe(b) + QStringLiteral(" at %1,%2 cannot be pressed: %3 is there")
+                                       .arg(onScreen.x())
+                                       .arg(onScreen.y())
+                                       .arg(QApplication::widgetAt(onScreen.center())
+                                                ? describe(QApplication::widgetAt(onScreen.center()))
+                                                : QStringLiteral("nothing"));
+    }
+    return found;
+}
+
+// The commands of a toolbar that it does not show, hidden behind its extension button.
+QStringList hiddenCommands(QToolBar* bar) {
+    QStringList hidden;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator() || !a->isVisible())
+            continue;
+        QWidget* w = bar->widgetForAction(a);
+        if (!w || !w->isVisible() || !bar->rect().contains(QRect(w->mapTo(bar, QPoint(0, 0)), w->size())))
+            hidden << a->text();
+    }
+    return hidden;
+}
+
+bool screenAtLeast(const QWidget* w, int width, int height) {
+    const QRect area = available(w);
+    return area.width() >= width && area.height() >= height;
+}
+
+class WindowFitX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        qv::installWindowFit(qApp);
+        env = std::make_unique<qv::test::TestEnvironment>();
+        dialogs = std::make_unique<qv::test::DialogRecorder>();
+    }
+    void TearDown() override { dialogs.reset(); }
+
+    std::unique_ptr<qv::test::TestEnvironment> env;
+    std::unique_ptr<qv::test::DialogRecorder> dialogs;
+};
+
+TEST_F(WindowFitX11, EveryDialogStandsInsideTheScreenWithItsButtonsWithinReach) {
+    SCOPED_TRACE(qPrintable(QStringLiteral("scale %1").arg(qgetenv("QT_SCALE_FACTOR").constData())));
+    for (const qv::test::DialogRow& row : qv::test::dialogTable()) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<QWidget> dialog = row.open();
+        ASSERT_TRUE(dialog);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        const QStringList wrong = unreachable(dialog.get());
+        EXPECT_TRUE(wrong.isEmpty()) << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
+        dialog->hide();
+    }
+}
+
+// The main window and the entry editor on a real calendar.
+class MainWindowsFitX11 : public WindowFitX11 {
+protected:
+    void SetUp() override {
+        WindowFitX11::SetUp();
+        qv::SkinLibrary::reload();
+        options = std::make_unique<TOptionsFrm>();
+        db = std::make_unique<TDatabasesDM>();
+        module = std::make_unique<TRichTextActionsDM>();
+        palette = std::make_unique<TPopupMenuControlsFrm>();
+        RegisterRecurrenceQuestion();
+        RegisterEntryEditors();
+        main = std::make_unique<TMainFrm>();
+        ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    }
+    void TearDown() override {
+        for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
+            delete f;
+        main.reset();
+        setEntryEditors(nullptr);
+        setRecurrenceQuestion({});
+        palette.reset();
+        module.reset();
+        db.reset();
+        options.reset();
+        WindowFitX11::TearDown();
+    }
+    TAppointmentsFrm* openEditor() {
+        main->action("dxBarButtonNew")->trigger();
+        const QList<TAppointmentsFrm*> all = EntryEditorForms().FEditorForms();
+        if (all.isEmpty())
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(all.last()));
+        return all.last();
+    }
+
+    std::unique_ptr<TOptionsFrm> options;
+    std::unique_ptr<TDatabasesDM> db;
+    std::unique_ptr<TRichTextActionsDM> module;
+    std::unique_ptr<TPopupMenuControlsFrm> palette;
+    std::unique_ptr<TMainFrm> main;
+};
+
+TEST_F(MainWindowsFitX11, TheMainWindowShowsEveryRecordsCommandAndStandsInsideTheScreen) {
+    EXPECT_TRUE(unreachable(main.get()).isEmpty()) << unreachable(main.get()).join(QLatin1Char('\n')).toStdString();
+    if (!screenAtLeast(main.get(), 1366, 768))
+        GTEST_SKIP() << "toolbars are whole from 1366x768 on";
+    QToolBar* bar = main->dxBarManagerMainBarRecords;
+    EXPECT_TRUE(hiddenCommands(bar).isEmpty()) << hiddenCommands(bar).join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(MainWindowsFitX11, TheEntryEditorStandsInsideTheScreen) {
+    TAppointmentsFrm* editor = openEditor();
+    ASSERT_TRUE(editor);
+    const QStringList wrong = unreachable(editor);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
