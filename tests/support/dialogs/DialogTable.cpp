@@ -8,9 +8,18 @@
 #include "editor/SymbolFrm.h"
 #include "editor/TablePropertiesFrm.h"
 #include "editor/TextWrappingFrm.h"
+#include "exchange/ExportFrm.h"
+#include "exchange/ImportFrm.h"
+#include "info/AboutFrm.h"
+#include "info/NewsletterFrm.h"
+#include "info/ProgramFrm.h"
+#include "info/TipOfTheDayFrm.h"
+#include "info/UpdateCheckerFrm.h"
 #include "mainwin/DeleteConfirmationFrm.h"
 #include "mainwin/GoToDateFrm.h"
 #include "platform/scheduler/SchedulerStorage.h"
+#include "print/CalendarPrintFrm2.h"
+#include "print/PageSetupFrm.h"
 #include "platform/ui/BarCustomizeDialog.h"
 #include "store/BackupFrm.h"
 #include "store/PasswordFrm.h"
@@ -69,6 +78,15 @@ const std::vector<DialogRow>& dialogTable() {
         {"Symbol", [] { return std::unique_ptr<QWidget>(new TSymbolFrm); }},
         {"Table Properties", [] { return std::unique_ptr<QWidget>(new TTablePropertiesFrm); }},
         {"Text Wrapping", [] { return std::unique_ptr<QWidget>(new TTextWrappingFrm); }},
+        {"Export", [] { return std::unique_ptr<QWidget>(new TExportFrm); }},
+        {"Import", [] { return std::unique_ptr<QWidget>(new TImportFrm); }},
+        {"Print", [] { return std::unique_ptr<QWidget>(new TCalendarPrintFrm2); }},
+        {"Page Setup", [] { return std::unique_ptr<QWidget>(new TPageSetupFrm); }},
+        {"About", [] { return std::unique_ptr<QWidget>(new TAboutFrm); }},
+        {"Tip of the Day", [] { return std::unique_ptr<QWidget>(new TTipOfTheDayFrm); }},
+        {"Newsletter", [] { return std::unique_ptr<QWidget>(new TNewsletterFrm); }},
+        {"Program", [] { return std::unique_ptr<QWidget>(new TProgramFrm); }},
+        {"Check for Updates", [] { return std::unique_ptr<QWidget>(new TUpdateCheckerFrm); }},
         {"Customize bars",
          [] {
              return std::unique_ptr<QWidget>(new qv::BarCustomizeDialog(barHost()->findChildren<QToolBar*>(),
