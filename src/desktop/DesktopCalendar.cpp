@@ -758,15 +758,16 @@ void TDesktopCalendar::LayoutPreviewArea(bool atDefaultPlace) {
     QWidget* frame = o->MyDrawPanel1;
     QWidget* inner = o->MyDrawPanel2;
     QWidget* outer = nullptr;
-    const int margins = inner ? inner->contentsMargins().left() + inner->contentsMargins().right() : 4;
+    // The frame is the border around the inner panel: the same on every side, so the preview fills it.
+    const int border = inner ? inner->x() : 2;
     if (frame) {
-        frame->setFixedWidth(pw + margins);
+        frame->setFixedSize(pw + 2 * border, ph + 2 * border);
         if (QWidget* host = outer ? outer : frame->parentWidget(); host && frame->parentWidget() == host)
             frame->move((host->width() - frame->width()) / 2, frame->y());
     }
     if (inner)
-        inner->setFixedWidth(pw);
-    preview->setFixedWidth(pw);
+        inner->setGeometry(border, border, pw, ph);
+    preview->setGeometry(0, 0, pw, ph);
 
     QWidget* box = o->CalendarAreaPB;
     box->setMaximumSize(pw, ph);

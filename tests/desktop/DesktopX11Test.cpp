@@ -522,6 +522,13 @@ TEST_F(DesktopX11, OptionsPreviewAndItsBox) {
     const QRect preview = OptionsFrm->PreviewImage->geometry();
     EXPECT_TRUE(preview.contains(box->geometry())) << box->geometry().x() << "," << box->geometry().y();
     EXPECT_EQ(preview.width(), preview.height() * 1920 / 1080);
+    // The preview fills its frame, the frame's border alike on every side.
+    const QWidget* inner = OptionsFrm->MyDrawPanel2;
+    const int border = inner->x();
+    EXPECT_GT(border, 0);
+    EXPECT_EQ(inner->geometry(),
+              OptionsFrm->MyDrawPanel1->rect().marginsRemoved(QMargins(border, border, border, border)));
+    EXPECT_EQ(preview, inner->rect());
     EXPECT_EQ(OptionsFrm->FCalendarLeft, box->x());
     EXPECT_EQ(OptionsFrm->FCalendarWidth, box->width());
     box->setGeometry(preview.right() - 10, preview.top() + 5, 120, 80);
