@@ -76,6 +76,11 @@ bool scrolled(const QWidget* w) {
 // A user presses the mouse on the button and lets go away from it: the button feels the press, and
 // nothing is clicked.
 bool pressable(QAbstractButton* button) {
+    // The X server may still be placing the window it was just asked to move: the press waits until
+    // the button stands where Qt draws it.
+    const QPoint centre = button->mapToGlobal(button->rect().center());
+    if (!QTest::qWaitFor([&] { return QApplication::widgetAt(centre) == button; }, 10000))
+        return false;
     QSignalSpy pressed(button, &QAbstractButton::pressed);
     QSignalSpy released(button, &QAbstractButton::released);
     const QPointF at = QPointF(button->mapToGlobal(button->rect().center())) * button->devicePixelRatioF();
