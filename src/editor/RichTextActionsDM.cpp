@@ -39,6 +39,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -141,6 +142,8 @@ void RegisterModuleCommand(const QString& Name, TModuleCommand Handler) {
         moduleCommands().insert(Name, std::move(Handler));
     else
         moduleCommands().remove(Name);
+    if (RichTextActionsDM)
+        RichTextActionsDM->HandlersChanged();
 }
 
 void RegisterEditorDialog(const QString& Name, TEditorDialogFactory Factory) {
@@ -148,6 +151,8 @@ void RegisterEditorDialog(const QString& Name, TEditorDialogFactory Factory) {
         dialogFactories().insert(Name, std::move(Factory));
     else
         dialogFactories().remove(Name);
+    if (RichTextActionsDM)
+        RichTextActionsDM->HandlersChanged();
 }
 
 // ---- The action table ----------------------------------------------------------------------------------
@@ -167,6 +172,83 @@ struct TRichTextActionsDM::ActionInfo {
 namespace {
 QKeySequence keys(QKeyCombination k) {
     return QKeySequence(k);
+}
+
+// Marks an action that is disabled because nothing carries it out.
+constexpr const char* kNoHandler = "qvNoHandler";
+
+// The commands that Execute carries out itself; the rest are dialogs or commands of other windows,
+// which work only once they are registered.
+const QSet<QString>& builtInCommands() {
+    static const QSet<QString> names = {"rvActionCut1",
+                                        "rvActionCopy1",
+                                        "rvActionPaste1",
+                                        "rvActionSelectAll1",
+                                        "rvActionUndo1",
+                                        "rvActionRedo1",
+                                        "rvActionFormatPainter1",
+                                        "rvActionInsertFile1",
+                                        "rvActionInsertPicture1",
+                                        "rvActionCheckBox1",
+                                        "rvActionInsertDateTime1",
+                                        "rvActionInsertDate1",
+                                        "rvActionInsertTime1",
+                                        "rvActionInsertPageBreak1",
+                                        "rvActionRemovePageBreak1",
+                                        "rvActionFonts1",
+                                        "rvActionFontGrowOnePoint1",
+                                        "rvActionFontShrinkOnePoint1",
+                                        "rvActionCharCase1",
+                                        "rvActionSuperscript1",
+                                        "rvActionSubscript1",
+                                        "rvActionParaBullets1",
+                                        "rvActionParaNumbering1",
+                                        "rvActionIndentDec1",
+                                        "rvActionIndentInc1",
+                                        "rvActionShowSpecialCharacters1",
+                                        "rvActionFontBold1",
+                                        "rvActionFontItalic1",
+                                        "rvActionFontUnderline1",
+                                        "rvActionFontStrikeout1",
+                                        "rvActionFontColor1",
+                                        "rvActionHighlight1",
+                                        "rvActionAlignLeft1",
+                                        "rvActionAlignCenter1",
+                                        "rvActionAlignRight1",
+                                        "rvActionAlignJustify1",
+                                        "rvActionTableInsertRowsBelow1",
+                                        "rvActionTableInsertColRight1",
+                                        "rvActionTableDeleteRows1",
+                                        "rvActionTableDeleteCols1",
+                                        "rvActionTableMergeCells1",
+                                        "rvActionSplitVertically1",
+                                        "rvActionSplitHorizontally1",
+                                        "rvActionTableCellVAlignTop1",
+                                        "rvActionTableCellVAlignMiddle1",
+                                        "rvActionTableCellVAlignBottom1",
+                                        "rvActionTableCellLeftBorder1",
+                                        "rvActionTableCellTopBorder1",
+                                        "rvActionTableCellRightBorder1",
+                                        "rvActionTableCellBottomBorder1",
+                                        "rvActionTableCellAllBorders1",
+                                        "rvActionTableCellNoBorders1",
+                                        "rvActionCellColor1",
+                                        "rvActionTableGrid1",
+                                        "rvActionSpellChecking1",
+                                        "rvActionFind1",
+                                        "rvActionFindNext1",
+                                        "rvActionReplace1",
+                                        "ActionRulerLeft1",
+                                        "ActionRulerCenter1",
+                                        "ActionRulerRight1",
+                                        "ActionRulerDecimal1",
+                                        "ActionRulerWordBar1",
+                                        "ActionRulerDelete1",
+                                        "rvActionLineSpacing100",
+                                        "rvActionLineSpacing150",
+                                        "rvActionLineSpacing200",
+                                        "rvActionInsertHyperlink2"};
+    return names;
 }
 } // namespace
 
@@ -301,7 +383,32 @@ QAction* TRichTextActionsDM::AddAction(const ActionInfo& Info) {
     connect(a, &QAction::triggered, this, [this, name] { Execute(name); });
     m_actions.append(a);
     m_byName.insert(name, a);
+    // Whoever enables a command without a handler is overruled: it would do nothing when clicked.
+    connect(a, &QAction::enabledChanged, this, [this, a, name](bool enabled) {
+        if (enabled && !CommandWorks(name)) {
+            a->setProperty(kNoHandler, true);
+            a->setEnabled(false);
+        }
+    });
+    if (!CommandWorks(name)) {
+        a->setProperty(kNoHandler, true);
+        a->setEnabled(false);
+    }
     return a;
+}
+
+void TRichTextActionsDM::HandlersChanged() {
+    for (QAction* a : std::as_const(m_actions)) {
+        if (!CommandWorks(a->objectName())) {
+            a->setProperty(kNoHandler, true);
+            a->setEnabled(false);
+        } else if (a->property(kNoHandler).toBool()) {
+            // Disabled only for want of its handler: its own rules decide again.
+            a->setProperty(kNoHandler, {});
+            a->setEnabled(true);
+        }
+    }
+    UpdateActions();
 }
 
 QAction* TRichTextActionsDM::Action(const QString& Name) const {
@@ -426,6 +533,8 @@ void TRichTextActionsDM::AttachEditor(qv::RichTextEditor* Editor) {
             [this, Editor](int first, int last) { FitPicturesToWidth(Editor, first, last); });
     connect(Editor, &QTextEdit::cursorPositionChanged, this, &TRichTextActionsDM::UpdateActions, Qt::UniqueConnection);
     connect(Editor, &QTextEdit::selectionChanged, this, &TRichTextActionsDM::UpdateActions, Qt::UniqueConnection);
+    // A note loaded into the editor moves no caret, yet every mark may change.
+    connect(Editor, &QTextEdit::textChanged, this, &TRichTextActionsDM::UpdateActions, Qt::UniqueConnection);
     if (FSpellChecker)
         FSpellChecker->AttachEditor(Editor);
 }
@@ -436,9 +545,9 @@ void TRichTextActionsDM::UpdateActions() {
     const bool inTable = canEdit && tableOf(e);
     const bool canPaste = canEdit && e->canPaste();
     static const QStringList insertLike = {
-        "rvActionInsertPicture1", "rvActionInsertHyperlink1", "rvActionHorizontalLine1", "rvActionInsertTable1",
-        "rvActionSymbol1",        "rvActionCheckBox1",        "rvActionInsertDateTime1", "rvActionInsertDate1",
-        "rvActionInsertTime1",    "rvActionInsertFile1",      "rvActionInsertPageBreak1"};
+        "rvActionInsertPicture1", "rvActionInsertHyperlink1", "rvActionHorizontalLine1",  "rvActionInsertTable1",
+        "rvActionSymbol1",        "rvActionCheckBox1",        "rvActionInsertDateTime1",  "rvActionInsertDate1",
+        "rvActionInsertTime1",    "rvActionInsertFile1",      "rvActionInsertPageBreak1", "rvActionInsertHyperlink2"};
     static const QStringList tableLike = {"rvActionTableInsertRowsBelow1",
                                           "rvActionTableProperties1",
                                           "rvActionSplitVertically1",
@@ -467,13 +576,49 @@ void TRichTextActionsDM::UpdateActions() {
     m_byName.value(QStringLiteral("rvActionCopy1"))->setEnabled(e && e->textCursor().hasSelection());
     m_byName.value(QStringLiteral("rvActionFormatPainter1"))->setEnabled(true);
     m_byName.value(QStringLiteral("rvActionFormatPainter1"))->setChecked(FPainter.holds());
-    if (e) {
-        const QTextCharFormat f = e->currentCharFormat();
-        m_byName.value(QStringLiteral("rvActionFontBold1"))->setChecked(f.fontWeight() > QFont::Normal);
-        m_byName.value(QStringLiteral("rvActionFontItalic1"))->setChecked(f.fontItalic());
-        m_byName.value(QStringLiteral("rvActionFontUnderline1"))->setChecked(f.fontUnderline());
-        m_byName.value(QStringLiteral("rvActionFontStrikeout1"))->setChecked(f.fontStrikeOut());
-    }
+    m_byName.value(QStringLiteral("rvActionTableGrid1"))->setEnabled(e != nullptr);
+    UpdateCheckMarks(e);
+}
+
+void TRichTextActionsDM::UpdateCheckMarks(qv::RichTextEditor* e) {
+    // Every mark describes the text and paragraph at the caret of this editor; none is left over from
+    // another note.
+    auto mark = [this](const char* name, bool on) { m_byName.value(QLatin1String(name))->setChecked(on); };
+    const QTextCharFormat f = e ? e->currentCharFormat() : QTextCharFormat();
+    const QTextCursor c = e ? e->textCursor() : QTextCursor();
+    const QTextBlockFormat b = e ? c.blockFormat() : QTextBlockFormat();
+    mark("rvActionFontBold1", e && f.fontWeight() > QFont::Normal);
+    mark("rvActionFontItalic1", e && f.fontItalic());
+    mark("rvActionFontUnderline1", e && f.fontUnderline());
+    mark("rvActionFontStrikeout1", e && f.fontStrikeOut());
+    mark("rvActionSuperscript1", e && f.verticalAlignment() == QTextCharFormat::AlignSuperScript);
+    mark("rvActionSubscript1", e && f.verticalAlignment() == QTextCharFormat::AlignSubScript);
+
+    const QTextList* list = e ? c.currentList() : nullptr;
+    const QTextListFormat::Style style = list ? list->format().style() : QTextListFormat::ListStyleUndefined;
+    const bool bullets = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+                         style == QTextListFormat::ListSquare;
+    mark("rvActionParaBullets1", bullets);
+    mark("rvActionParaNumbering1", list && !bullets);
+
+    const Qt::Alignment h = b.alignment() & Qt::AlignHorizontal_Mask;
+    const bool justify = h & Qt::AlignJustify, center = h & Qt::AlignHCenter;
+    const bool right = h & Qt::AlignRight;
+    mark("rvActionAlignJustify1", e && justify);
+    mark("rvActionAlignCenter1", e && center && !justify);
+    mark("rvActionAlignRight1", e && right && !center && !justify);
+    mark("rvActionAlignLeft1", e && !right && !center && !justify);
+
+    // A paragraph without a spacing of its own is single-spaced.
+    const bool proportional = b.lineHeightType() == QTextBlockFormat::ProportionalHeight;
+    const int spacing = !e ? 0 : proportional ? qRound(b.lineHeight()) : 100;
+    mark("rvActionLineSpacing100", spacing == 100);
+    mark("rvActionLineSpacing150", spacing == 150);
+    mark("rvActionLineSpacing200", spacing == 200);
+
+    const auto special = QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators;
+    mark("rvActionShowSpecialCharacters1", e && (e->document()->defaultTextOption().flags() & special));
+    mark("rvActionTableGrid1", e && e->showGridLines());
 }
 
 bool TRichTextActionsDM::eventFilter(QObject* Watched, QEvent* Event) {
@@ -562,19 +707,17 @@ const QHash<QString, QString>& commandDialogs() {
 bool TRichTextActionsDM::CommandWorks(const QString& Name) const {
     if (!m_byName.contains(Name))
         return false;
-    if (const auto it = commandDialogs().constFind(Name); it != commandDialogs().constEnd())
-        return dialogFactories().contains(it.value());
     if (moduleCommands().contains(Name))
         return true;
-    // Commands whose windows or engines are not part of the program yet.
-    static const QStringList unbuilt = {"rvActionPrintDescription1", "rvActionPrint1",          "rvActionPPSave1",
-                                        "rvActionPPSaveAs1",         "ActionPageSetup1",        "ActionPrintPreview1",
-                                        "rvActionTableGrid1",        "rvActionInsertHyperlink2"};
-    return !unbuilt.contains(Name);
+    if (const auto it = commandDialogs().constFind(Name); it != commandDialogs().constEnd())
+        return dialogFactories().contains(it.value());
+    return builtInCommands().contains(Name);
 }
 
 void TRichTextActionsDM::Execute(const QString& Name) {
     QAction* action = m_byName.value(Name);
+    if (!CommandWorks(Name))
+        return;
     if (const auto it = moduleCommands().constFind(Name); it != moduleCommands().constEnd()) {
         // A copy: the handler may replace its own registration.
         const TModuleCommand handler = it.value();
@@ -776,12 +919,19 @@ void TRichTextActionsDM::Execute(const QString& Name) {
             c.endEditBlock();
             e->setTextCursor(c);
         }
+    } else if (Name == QLatin1String("rvActionTableGrid1")) {
+        e->setShowGridLines(!e->showGridLines());
+    } else if (Name == QLatin1String("rvActionInsertHyperlink2")) {
+        // An address becomes a link to itself; any other text gets its target in the Hyperlink dialog.
+        if (canEdit && !MakeHypertext(e) && dialogFactories().contains(QStringLiteral("THyperlinkFrm")))
+            OpenEditorDialog(action, QStringLiteral("THyperlinkFrm"));
     } else if (Name == QLatin1String("rvActionRemovePageBreak1"))
         blockChange([](QTextBlockFormat& f) { f.setPageBreakPolicy(QTextFormat::PageBreak_Auto); });
     else if (Name == QLatin1String("rvActionShowSpecialCharacters1")) {
         QTextOption o = e->document()->defaultTextOption();
         const auto flags = QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators;
-        o.setFlags(action->isChecked() ? (o.flags() | flags) : (o.flags() & ~flags));
+        // The document's own state decides, whatever mark the button showed.
+        o.setFlags((o.flags() & flags) ? (o.flags() & ~flags) : (o.flags() | flags));
         e->document()->setDefaultTextOption(o);
     } else if (Name == QLatin1String("rvActionInsertDate1"))
         insertText(locale.toString(now.date(), QLocale::ShortFormat));
@@ -1301,23 +1451,54 @@ bool TRichTextActionsDM::DetectUrl(qv::RichTextEditor* Editor) {
     if (target.isEmpty())
         return false;
     const QTextCharFormat typing = c.charFormat();
+    LinkRange(Editor, block.position() + s, block.position() + e, target);
+    // The caret and the style typed next are what they were: the text after the link is no link.
+    QTextCursor back(Editor->document());
+    back.setPosition(pos);
+    back.setCharFormat(typing);
+    Editor->setTextCursor(back);
+    return true;
+}
+
+void TRichTextActionsDM::LinkRange(qv::RichTextEditor* Editor, int Start, int End, const QString& Target) {
+    SetHyperlinkColors();
     qv::rt::LinkStyle style;
     style.color = FHyperlinkColor;
     style.hoverColor = FHyperlinkHoverColor;
     style.hint = FFollowLinkHint;
     QTextCursor w(Editor->document());
     w.beginEditBlock();
-    for (const Run& r : runsIn(Editor->document(), block.position() + s, block.position() + e)) {
+    for (const Run& r : runsIn(Editor->document(), Start, End)) {
         w.setPosition(r.start);
         w.setPosition(r.end, QTextCursor::KeepAnchor);
-        w.setCharFormat(qv::rt::linkFormat(r.format, target, style));
+        w.setCharFormat(qv::rt::linkFormat(r.format, Target, style));
     }
     w.endEditBlock();
-    // The caret and the style typed next are what they were: the text after the link is no link.
-    QTextCursor back(Editor->document());
-    back.setPosition(pos);
-    back.setCharFormat(typing);
-    Editor->setTextCursor(back);
+}
+
+bool TRichTextActionsDM::MakeHypertext(qv::RichTextEditor* Editor) {
+    if (!editable(Editor))
+        return false;
+    const QTextCursor c = Editor->textCursor();
+    if (!c.hasSelection())
+        return DetectUrl(Editor);
+    int start = c.selectionStart(), end = c.selectionEnd();
+    QTextDocument* doc = Editor->document();
+    while (start < end && isBlank(doc->characterAt(start)))
+        ++start;
+    while (end > start && isBlank(doc->characterAt(end - 1)))
+        --end;
+    QTextCursor range(doc);
+    range.setPosition(start);
+    range.setPosition(end, QTextCursor::KeepAnchor);
+    const QString text = range.selectedText();
+    // One address: no picture, object or paragraph end inside it.
+    if (text.contains(QChar::ObjectReplacementCharacter) || text.contains(QChar::ParagraphSeparator))
+        return false;
+    const QString target = UrlTarget(text);
+    if (target.isEmpty())
+        return false;
+    LinkRange(Editor, start, end, target);
     return true;
 }
 

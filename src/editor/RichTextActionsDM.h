@@ -57,8 +57,11 @@ public:
     qv::RichTextEditor* TargetEditor() const;
     // Gives an editor the module's handlers: word ends, links, pasted pictures, the link hint, check boxes.
     void AttachEditor(qv::RichTextEditor* Editor);
-    // Enabled states for the target editor.
+    // Enabled states and check marks for the target editor.
     void UpdateActions();
+    // A dialog or a window's command was registered or removed: a command without its handler is
+    // disabled, one that got it back follows its own rules again.
+    void HandlersChanged();
     // The form a dialog fired by the action is centred on: the menu's form or the button's window.
     QWidget* GetActionOwnerForm(QAction* Action) const;
     // The form's first tab ruler, or nullptr.
@@ -99,6 +102,9 @@ public:
     bool FindAutoCorrectReplacement(const QString& Word, QString& Replacement) const;
     // The spell checker's only suggestion for a misspelt word, when AutoCorrect may use it.
     bool AutoCorrectSuggestion(const QString& Word, QString& Replacement) const;
+    // Makes the selected address, or with no selection the one just before the caret, a link to itself
+    // in one undo step; true when it did.
+    bool MakeHypertext(qv::RichTextEditor* Editor);
     // Makes the web or e-mail address just before the caret a link; true when it did.
     bool DetectUrl(qv::RichTextEditor* Editor);
     void SetHyperlinkColors();
@@ -188,6 +194,8 @@ private:
     void InsertPictureCommand(qv::RichTextEditor* Editor);
     void InsertFileCommand(qv::RichTextEditor* Editor);
     void FontsCommand(qv::RichTextEditor* Editor);
+    void UpdateCheckMarks(qv::RichTextEditor* Editor);
+    void LinkRange(qv::RichTextEditor* Editor, int Start, int End, const QString& Target);
 
     QList<QAction*> m_actions;
     QHash<QString, QAction*> m_byName;

@@ -320,3 +320,66 @@ TEST_F(ReportFixture, AColourChosenInTheReportIsTheNextWindowsPreset) {
     ASSERT_TRUE(gone(w));
     EXPECT_EQ(module->FLastFontColor, 0x00008000);
 }
+
+// ---- Grid Lines and Hypertext Link -----------------------------------------------------------------------
+
+TEST_F(ReportFixture, GridLinesAndHypertextLinkSitWhereTheirMenusListThemAndWork) {
+    TPrintPreviewFrm1* w = showReport({"see www.example.com"});
+    qv::RichTextEditor* e = w->cxRichViewEdit1;
+    QMenu* table = w->Bars->dxBarSubItemTable; // the Table menu of the report and of the entry editor
+    ASSERT_TRUE(table);
+    bool tableInMainMenu = false;
+    for (QAction* a : w->dxBarManagerMainMenu->actions())
+        tableInMainMenu |= a->menu() == table;
+    EXPECT_TRUE(tableInMainMenu);
+    auto inRibbon = [&](QAction* a) {
+        for (QToolButton* b : w->dxRibbon1->findChildren<QToolButton*>())
+            if (b->defaultAction() == a)
+                return true;
+        return false;
+    };
+    struct Row {
+        const char* command;
+        bool inTableMenu, inRibbon;
+        std::function<void()> prepare; // where the user puts the caret
+        std::function<bool()> done;    // what the command did
+        bool undoable;                 // one undo step takes it back; else it touches no undo at all
+    };
+    const QList<Row> rows = {
+        {"rvActionTableGrid1", true, true, [] {}, [&] { return !e->showGridLines(); }, false},
+        {"rvActionInsertHyperlink2", false, false,
+         [&] {
+             QTextCursor c(e->document());
+             c.setPosition(4);
+             c.setPosition(19, QTextCursor::KeepAnchor);
+             e->setTextCursor(c);
+         },
+         [&] {
+             QTextCursor c(e->document());
+             c.setPosition(10);
+             return qv::rt::tag(c.charFormat()) == "http://www.example.com";
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        QAction* a = module->Action(row.command);
+        ASSERT_TRUE(a);
+        EXPECT_TRUE(module->CommandWorks(row.command));
+        EXPECT_EQ(table->actions().contains(a), row.inTableMenu);
+        EXPECT_EQ(inRibbon(a), row.inRibbon);
+        row.prepare();
+        const QString before = qv::rt::dumpStructure(e->document());
+        const int steps = e->document()->availableUndoSteps();
+        module->UpdateActions();
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+        EXPECT_TRUE(row.done());
+        if (row.undoable) {
+            e->undo(); // one step
+            EXPECT_EQ(qv::rt::dumpStructure(e->document()), before);
+        } else {
+            EXPECT_EQ(e->document()->availableUndoSteps(), steps);
+        }
+    }
+}

@@ -256,6 +256,9 @@ void paintDocumentBackground(QPainter* p, const QTextDocument* doc, const QRectF
 // Draws what Qt's layout does not: paragraph borders and the colour of horizontal lines, for the blocks
 // that intersect clip (document coordinates).
 void paintBlockDecorations(QPainter* p, const QTextDocument* doc, const QRectF& clip);
+// Dotted lines along the cells of tables that draw no border, so that a borderless table can still
+// be seen while it is edited (document coordinates; screen only, never printed).
+void paintTableGridLines(QPainter* p, const QTextDocument* doc, const QRectF& clip, const QColor& color);
 // Lets the document's layout draw check boxes. Editors, viewers and the paginator call it.
 void registerObjectHandlers(QTextDocument* doc);
 

@@ -20,7 +20,11 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextObjectInterface>
+#include <QTextTable>
 #include <QToolTip>
+
+#include <cmath>
+#include <limits>
 
 namespace qv {
 
@@ -160,6 +164,68 @@ void registerObjectHandlers(QTextDocument* doc) {
         doc->documentLayout()->registerHandler(CheckBoxObject, checkBoxHandler());
         doc->documentLayout()->registerHandler(QTextFormat::ImageObject, pictureHandler());
     }
+}
+
+namespace {
+
+// The first finite edge at or after i, else end: a column or row whose cells all belong to merged
+// neighbours has no edge of its own.
+double edgeFrom(const QList<double>& edges, int i, double end) {
+    for (; i < edges.size(); ++i)
+        if (std::isfinite(edges[i]))
+            return edges[i];
+    return end;
+}
+
+void paintCellGrid(QPainter* p, QAbstractTextDocumentLayout* layout, QTextTable* t, const QRectF& outer) {
+    const QTextTableFormat f = t->format();
+    const double pad = f.cellPadding(), spacing = f.cellSpacing();
+    const double inf = std::numeric_limits<double>::infinity();
+    QList<double> left(t->columns(), inf), top(t->rows(), inf);
+    for (int r = 0; r < t->rows(); ++r)
+        for (int c = 0; c < t->columns(); ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue;
+            const QRectF content = layout->blockBoundingRect(cell.firstCursorPosition().block());
+            left[c] = std::min(left[c], content.left() - pad);
+            top[r] = std::min(top[r], content.top() - pad);
+        }
+    const double right = outer.right() - f.padding(), bottom = outer.bottom() - f.padding();
+    for (int r = 0; r < t->rows(); ++r)
+        for (int c = 0; c < t->columns(); ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue;
+            const double x0 = edgeFrom(left, c, right), y0 = edgeFrom(top, r, bottom);
+            const int nextColumn = c + cell.columnSpan(), nextRow = r + cell.rowSpan();
+            const double x1 = nextColumn < t->columns() ? edgeFrom(left, nextColumn, right + spacing) - spacing : right;
+            const double y1 = nextRow < t->rows() ? edgeFrom(top, nextRow, bottom + spacing) - spacing : bottom;
+            if (x1 > x0 && y1 > y0)
+                p->drawRect(QRectF(QPointF(x0, y0), QPointF(x1, y1)));
+        }
+}
+
+void paintGridLinesIn(QPainter* p, QAbstractTextDocumentLayout* layout, QTextFrame* frame, const QRectF& clip) {
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* t = qobject_cast<QTextTable*>(child)) {
+            const QTextTableFormat f = t->format();
+            const QRectF outer = layout->frameBoundingRect(t);
+            if ((f.border() <= 0 || f.borderStyle() == QTextFrameFormat::BorderStyle_None) && outer.intersects(clip))
+                paintCellGrid(p, layout, t, outer);
+        }
+        paintGridLinesIn(p, layout, child, clip);
+    }
+}
+
+} // namespace
+
+void paintTableGridLines(QPainter* p, const QTextDocument* doc, const QRectF& clip, const QColor& color) {
+    p->save();
+    p->setPen(QPen(color, 0, Qt::DotLine));
+    p->setBrush(Qt::NoBrush);
+    paintGridLinesIn(p, doc->documentLayout(), doc->rootFrame(), clip);
+    p->restore();
 }
 
 void paintBlockDecorations(QPainter* p, const QTextDocument* doc, const QRectF& clip) {
@@ -451,6 +517,8 @@ void RichTextEditor::paintEvent(QPaintEvent* e) {
     const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     p.translate(-scroll);
     rt::paintBlockDecorations(&p, document(), QRectF(e->rect()).translated(scroll));
+    if (m_showGridLines)
+        rt::paintTableGridLines(&p, document(), QRectF(e->rect()).translated(scroll), QColor(0xA0, 0xA0, 0xA0));
     if (!softPageBreaks().isEmpty()) {
         p.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DashLine));
         QAbstractTextDocumentLayout* layout = document()->documentLayout();
@@ -463,6 +531,13 @@ void RichTextEditor::paintEvent(QPaintEvent* e) {
             p.drawLine(QPointF(scroll.x(), y), QPointF(scroll.x() + viewport()->width(), y));
         }
     }
+}
+
+void RichTextEditor::setShowGridLines(bool on) {
+    if (m_showGridLines == on)
+        return;
+    m_showGridLines = on;
+    viewport()->update();
 }
 
 void RichTextEditor::setSoftPageBreaks(const QList<int>& positions) {

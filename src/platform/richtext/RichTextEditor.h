@@ -57,6 +57,10 @@ public:
     QList<int> softPageBreaks() const;
     void clearSoftPageBreaks();
 
+    // Dotted lines where a table draws no border of its own; on by default, never printed.
+    void setShowGridLines(bool on);
+    bool showGridLines() const { return m_showGridLines; }
+
     // The hint shown over links ("CTRL + Click to follow link").
     void setLinkHint(const QString& hint) { m_linkHint = hint; }
     QString linkHint() const { return m_linkHint; }
@@ -123,6 +127,7 @@ private:
     QMetaObject::Connection m_softBreaksEdit;
     QMetaObject::Connection m_sizeWatch;
     bool m_roundingBarHidden = false;
+    bool m_showGridLines = true;
 };
 
 // The read-only viewer: no caret, a click follows a link, and a right click remembers the picture under

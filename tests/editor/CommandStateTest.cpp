@@ -1,0 +1,262 @@
+// Which note commands may run and what their check marks say, driven as a user types and clicks.
+#include "EditorFixture.h"
+
+#include "dialogs/DialogRecorder.h"
+#include "editor/NoteDialog.h"
+#include "platform/richtext/RichText.h"
+
+#include <QAction>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextTable>
+
+namespace {
+
+// ---- Commands need their handler ---------------------------------------------------------------------
+
+TEST_F(EditorFixture, ACommandWithoutItsHandlerCannotBeEnabled) {
+    RegisterNoteDialogs();
+    struct Row {
+        const char* command;
+        std::function<void(bool)> install; // installs a handler that counts, or removes it
+    };
+    int runs = 0;
+    const QList<Row> rows = {
+        {"rvActionPrintDescription1",
+         [&](bool on) {
+             RegisterModuleCommand("rvActionPrintDescription1",
+                                   on ? TModuleCommand([&](QAction*) { ++runs; }) : TModuleCommand());
+         }},
+        {"rvActionInsertHyperlink1",
+         [&](bool on) {
+             RegisterEditorDialog("THyperlinkFrm", on ? TEditorDialogFactory([&](qv::RichTextEditor*) -> QDialog* {
+                                      ++runs;
+                                      return nullptr;
+                                  })
+                                                      : TEditorDialogFactory());
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        QAction* a = module->Action(row.command);
+        runs = 0;
+        row.install(false);
+        EXPECT_FALSE(module->CommandWorks(row.command));
+        EXPECT_FALSE(a->isEnabled());
+        module->UpdateActions();
+        a->setEnabled(true); // a window's own rule asks for it
+        EXPECT_FALSE(a->isEnabled());
+        a->trigger();
+        EXPECT_EQ(runs, 0);
+
+        row.install(true);
+        EXPECT_TRUE(module->CommandWorks(row.command));
+        EXPECT_TRUE(a->isEnabled());
+        a->trigger();
+        EXPECT_EQ(runs, 1);
+
+        row.install(false);
+        EXPECT_FALSE(a->isEnabled());
+    }
+    RegisterNoteDialogs();
+    // Whatever is installed: no command of the module is enabled without its handler.
+    module->UpdateActions();
+    for (QAction* a : module->Actions()) {
+        if (!module->CommandWorks(a->objectName())) {
+            EXPECT_FALSE(a->isEnabled()) << qPrintable(a->objectName());
+        }
+    }
+    EXPECT_TRUE(module->CommandWorks("rvActionTableGrid1"));
+    EXPECT_TRUE(module->CommandWorks("rvActionInsertHyperlink2"));
+}
+
+// ---- Check marks follow the caret ------------------------------------------------------------------
+
+struct Marks {
+    bool bullets, numbering, left, center, right, justify, superscript, bold;
+    bool operator==(const Marks&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Marks& m) {
+    return os << "bullets " << m.bullets << " numbering " << m.numbering << " left " << m.left << " center " << m.center
+              << " right " << m.right << " justify " << m.justify << " superscript " << m.superscript << " bold "
+              << m.bold;
+}
+
+class CheckMarks : public EditorFixture {
+protected:
+    void SetUp() override {
+        EditorFixture::SetUp();
+        // The window carries the commands, so their keys work as in a notes window.
+        form->addActions(module->Actions());
+    }
+    Marks marks() const {
+        auto on = [this](const char* n) { return module->Action(n)->isChecked(); };
+        return {on("rvActionParaBullets1"), on("rvActionParaNumbering1"), on("rvActionAlignLeft1"),
+                on("rvActionAlignCenter1"), on("rvActionAlignRight1"),    on("rvActionAlignJustify1"),
+                on("rvActionSuperscript1"), on("rvActionFontBold1")};
+    }
+    // The user clicks into the middle of the paragraph's first line.
+    void clickInto(qv::RichTextEditor* e, int paragraph) {
+        const QTextBlock b = e->document()->findBlockByNumber(paragraph);
+        QTextCursor c(b);
+        c.movePosition(QTextCursor::EndOfBlock);
+        const QRect end = e->cursorRect(c);
+        c.movePosition(QTextCursor::StartOfBlock);
+        const QRect start = e->cursorRect(c);
+        QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, QPoint((start.x() + end.x()) / 2, start.center().y()));
+        ASSERT_EQ(e->textCursor().blockNumber(), paragraph);
+    }
+};
+
+TEST_F(CheckMarks, EveryMarkShowsTheParagraphAndTextAtTheCaret) {
+    // Four paragraphs of different kinds, typed with the commands' keys.
+    QTest::keyClicks(editor, "plain words here");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClicks(editor, "a bulleted item");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier); // the list ends
+    QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(editor, Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClicks(editor, "numbered and centred");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(editor, Qt::Key_J, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Equal, Qt::ControlModifier);
+    QTest::keyClicks(editor, "justified bold raised text");
+    ASSERT_EQ(editor->document()->blockCount(), 4) << qPrintable(editor->toPlainText());
+
+    const Marks plain{false, false, true, false, false, false, false, false};
+    const Marks bulleted{true, false, true, false, false, false, false, false};
+    const Marks numbered{false, true, false, true, false, false, false, false};
+    const Marks raised{false, false, false, false, false, true, true, true};
+    // Back and forth, so that every mark has to go off again.
+    const QList<QPair<int, Marks>> visits = {{1, bulleted}, {0, plain},    {2, numbered}, {3, raised},
+                                             {1, bulleted}, {2, numbered}, {0, plain}};
+    for (const auto& [paragraph, expected] : visits) {
+        clickInto(editor, paragraph);
+        EXPECT_EQ(marks(), expected) << "paragraph " << paragraph;
+    }
+
+    // The caret in the list, then another note: nothing of the list is left checked.
+    clickInto(editor, 1);
+    ASSERT_TRUE(marks().bullets);
+    auto* other = new qv::RichTextEditor(form.get());
+    form->layout()->addWidget(other);
+    module->AttachEditor(other);
+    other->setPlainText("another note");
+    other->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->isVisible() && other->viewport()->height() > 0; }));
+    QTest::mouseClick(other->viewport(), Qt::LeftButton, {}, other->cursorRect().center());
+    ASSERT_EQ(module->TargetEditor(), other);
+    EXPECT_EQ(marks(), plain);
+
+    // Back in the first note, which then gets a new note loaded into it.
+    clickInto(editor, 1);
+    ASSERT_TRUE(marks().bullets);
+    editor->setPlainText("a fresh note");
+    EXPECT_EQ(marks(), plain);
+}
+
+// ---- Grid lines ---------------------------------------------------------------------------------------
+
+int dottedPixels(qv::RichTextEditor* e) {
+    e->viewport()->repaint();
+    const QImage shot = e->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            n += shot.pixel(x, y) == qRgb(0xA0, 0xA0, 0xA0);
+    return n;
+}
+
+TEST_F(EditorFixture, GridLinesShowABorderlessTableOnScreenAndTouchNoUndo) {
+    qv::rt::TableStyle borderless;
+    borderless.borderWidth = 0;
+    borderless.cellBorderWidth = 0;
+    QTextCursor c = editor->textCursor();
+    qv::rt::insertTable(c, 2, 3, borderless);
+    const int undoSteps = editor->document()->availableUndoSteps();
+    QAction* grid = module->Action("rvActionTableGrid1");
+    module->UpdateActions();
+    ASSERT_TRUE(grid->isEnabled());
+    EXPECT_TRUE(grid->isChecked()) << "on by default";
+    EXPECT_GT(dottedPixels(editor), 0);
+
+    grid->trigger();
+    EXPECT_FALSE(grid->isChecked());
+    EXPECT_FALSE(editor->showGridLines());
+    EXPECT_EQ(dottedPixels(editor), 0);
+    EXPECT_EQ(editor->document()->availableUndoSteps(), undoSteps) << "a view setting, not an edit";
+
+    grid->trigger();
+    EXPECT_TRUE(grid->isChecked());
+    EXPECT_GT(dottedPixels(editor), 0);
+
+    // A read-only note may still show its lines.
+    editor->setReadOnly(true);
+    module->UpdateActions();
+    EXPECT_TRUE(grid->isEnabled());
+}
+
+// ---- Hypertext links ------------------------------------------------------------------------------------
+
+TEST_F(EditorFixture, HypertextLinkMakesTheSelectedAddressALinkInOneUndoStep) {
+    RegisterNoteDialogs();
+    struct Case {
+        const char* text;
+        const char* selected; // what the user selects
+        const char* linked;   // the text that becomes the link
+        const char* target;
+    };
+    const QList<Case> cases = {
+        {"see www.example.com today", "www.example.com", "www.example.com", "http://www.example.com"},
+        {"write to bob@example.org", "bob@example.org", "bob@example.org", "mailto:bob@example.org"},
+        {"at  https://example.net/a?b=1  now", " https://example.net/a?b=1 ", "https://example.net/a?b=1",
+         "https://example.net/a?b=1"},
+    };
+    QAction* link = module->Action("rvActionInsertHyperlink2");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        editor->clear();
+        QTest::keyClicks(editor, k.text);
+        const QString before = qv::rt::dumpStructure(editor->document());
+        const int from = int(QString::fromUtf8(k.text).indexOf(QString::fromUtf8(k.selected)));
+        QTextCursor c = editor->textCursor();
+        c.setPosition(from);
+        c.setPosition(from + int(qstrlen(k.selected)), QTextCursor::KeepAnchor);
+        editor->setTextCursor(c);
+        module->UpdateActions();
+        ASSERT_TRUE(link->isEnabled());
+        link->trigger();
+
+        QStringList linkedText;
+        QString target;
+        for (auto it = editor->document()->begin().begin(); !it.atEnd(); ++it)
+            if (qv::rt::isLink(it.fragment().charFormat())) {
+                linkedText << it.fragment().text();
+                target = qv::rt::tag(it.fragment().charFormat());
+            }
+        EXPECT_EQ(linkedText.join(QString()), QString::fromUtf8(k.linked));
+        EXPECT_EQ(target, QString::fromUtf8(k.target));
+        editor->undo();
+        EXPECT_EQ(qv::rt::dumpStructure(editor->document()), before) << "one undo step";
+    }
+
+    // Text that is no address gets its target in the Hyperlink dialog; a read-only note offers nothing.
+    editor->clear();
+    QTest::keyClicks(editor, "just words");
+    editor->selectAll();
+    qv::test::DialogRecorder recorder;
+    recorder.setDefault([](const qv::DialogRequest&) { return qv::DialogAnswer::code(QDialog::Rejected); });
+    link->trigger();
+    ASSERT_EQ(recorder.count(qv::DialogKind::Dialog), 1);
+    EXPECT_EQ(recorder.entries().back().request.name, "THyperlinkFrm");
+    editor->setReadOnly(true);
+    module->UpdateActions();
+    EXPECT_FALSE(link->isEnabled());
+}
+
+} // namespace
