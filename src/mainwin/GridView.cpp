@@ -5,9 +5,44 @@
 #include "mainwin/GridPainting.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 
+namespace {
+
+// The header of the entries grid: the picture columns keep their place and a click on them sorts
+// nothing. Qt knows these switches only for the whole header, so they are set per press.
+class TGridHeader : public QHeaderView {
+public:
+    explicit TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setSectionsClickable(true); }
+
+    static bool sortable(int logical) { return logical != TEntriesModel::Icon && logical != TEntriesModel::Info; }
+    static bool movable(int logical) { return logical != TEntriesModel::Icon; }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        const int section = logicalIndexAt(e->position().toPoint());
+        const bool clickable = sectionsClickable(), moving = sectionsMovable();
+        setSectionsClickable(clickable && sortable(section));
+        setSectionsMovable(moving && movable(section));
+        QHeaderView::mousePressEvent(e);
+        setSectionsClickable(clickable);
+        setSectionsMovable(moving);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        // The release decides the click, also the second one of a double click.
+        const int section = logicalIndexAt(e->position().toPoint());
+        const bool clickable = sectionsClickable();
+        setSectionsClickable(clickable && sortable(section));
+        QHeaderView::mouseReleaseEvent(e);
+        setSectionsClickable(clickable);
+    }
+};
+
+} // namespace
+
 TGridView::TGridView(QWidget* parent, bool withNewItemRow) : QTableView(parent), m_newItemRowVisible(withNewItemRow) {
+    setHorizontalHeader(new TGridHeader(this));
     setObjectName(QStringLiteral("cxGrid1"));
     setAccessibleName(QStringLiteral("cxGrid1"));
     m_model = new TEntriesModel(this);
@@ -29,12 +64,14 @@ TGridView::TGridView(QWidget* parent, bool withNewItemRow) : QTableView(parent),
     setSortingEnabled(true);
     for (int c = 6; c < 9; ++c)
         setColumnHidden(c, true);
-    setColumnWidth(0, 24);
-    setColumnWidth(1, 240);
-    setColumnWidth(2, 110);
-    setColumnWidth(3, 110);
-    setColumnWidth(4, 40);
-    setColumnWidth(5, 24);
+    // The picture columns are narrower than the style's least header width.
+    horizontalHeader()->setMinimumSectionSize(20);
+    setColumnWidth(TEntriesModel::Icon, 20);
+    setColumnWidth(TEntriesModel::Title, 220);
+    setColumnWidth(TEntriesModel::Begin, 110);
+    setColumnWidth(TEntriesModel::End, 110);
+    setColumnWidth(TEntriesModel::Completion, 40);
+    setColumnWidth(TEntriesModel::Info, 20);
     horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(4, QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(5, QHeaderView::Fixed);
@@ -166,7 +203,7 @@ void TGridView::applyLayout(const TGridLayout& l) {
     // The view sorts by one column: the first of the stored sort order.
     for (const QString& item : l.Sort) {
         const int logical = columnByName(item.left(item.size() - 2));
-        if (logical < 0)
+        if (logical < 0 || !TGridHeader::sortable(logical))
             continue;
         sortByColumn(logical, item.endsWith(QLatin1Char('D')) ? Qt::DescendingOrder : Qt::AscendingOrder);
         break;

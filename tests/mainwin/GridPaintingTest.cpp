@@ -1,3 +1,4 @@
+#include "app/WindowSettings.h"
 #include "mainwin/EntriesModel.h"
 #include "mainwin/GridPainting.h"
 #include "mainwin/GridView.h"
@@ -136,35 +137,55 @@ TEST_F(GridCellTest, OnlyCutTextCellsShowTheirTextAsAHint) {
 
 namespace {
 
-TEST(GridHeaderTest, IconHeaderPictureIsBlankedWhileSortedByThatColumn) {
+TEST(GridHeaderTest, IconAndInfoHeadersSortNothingAndTheIconColumnStaysInPlace) {
     TGridView grid;
-    grid.resize(600, 200);
+    grid.resize(700, 200);
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QHeaderView* header = grid.horizontalHeader();
+    using M = TEntriesModel;
+    const QList<QPair<int, int>> widths = {{M::Icon, 20}, {M::Title, 220}, {M::Completion, 40}, {M::Info, 20}};
+    for (const auto& [column, width] : widths)
+        EXPECT_EQ(grid.columnWidth(column), width) << column;
+    for (int column : {M::Icon, M::Completion, M::Info})
+        EXPECT_EQ(header->sectionResizeMode(column), QHeaderView::Fixed) << column;
     auto picture = [&] { return grid.model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).value<QPixmap>(); };
     const QImage entry = CommonImage(0).toImage();
-    EXPECT_FALSE(grid.iconHeaderBlanked());
-    EXPECT_EQ(picture().toImage(), entry);
-
-    // The user clicks the Icon header, then the Title header: blanked, then the picture is back.
-    QHeaderView* header = grid.horizontalHeader();
-    auto clickHeader = [&](int column) {
-        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    auto centre = [&](int column) {
+        return QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
     };
-    clickHeader(0);
-    ASSERT_EQ(header->sortIndicatorSection(), 0);
-    EXPECT_TRUE(grid.iconHeaderBlanked());
-    const QImage blank = picture().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(blank.size(), entry.size());
-    for (int y = 0; y < blank.height(); ++y)
-        for (int x = 0; x < blank.width(); ++x)
-            ASSERT_EQ(blank.pixel(x, y), qRgb(255, 255, 255));
-    clickHeader(0); // the other direction keeps it blank
-    EXPECT_TRUE(grid.iconHeaderBlanked());
-    clickHeader(1);
+    ASSERT_EQ(header->sortIndicatorSection(), M::Begin);
+
+    // Clicks on the picture columns change nothing; a click on Title sorts.
+    for (int column : {M::Icon, M::Info}) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre(column));
+        EXPECT_EQ(header->sortIndicatorSection(), M::Begin) << column;
+        EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder) << column;
+    }
     EXPECT_FALSE(grid.iconHeaderBlanked());
     EXPECT_EQ(picture().toImage(), entry);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre(M::Title));
+    EXPECT_EQ(header->sortIndicatorSection(), M::Title);
+
+    // Dragging a header: Title moves onto End's place; the Icon column does not move at all.
+    auto drag = [&](int from, int to) {
+        const QPoint a = centre(from), b = centre(to);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, a);
+        QTest::mouseMove(header->viewport(), (a + b) / 2);
+        QTest::mouseMove(header->viewport(), b);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, b);
+    };
+    drag(M::Title, M::End);
+    EXPECT_GT(header->visualIndex(M::Title), 1) << "a movable column follows the drag";
+    drag(M::Icon, M::Begin);
+    EXPECT_EQ(header->visualIndex(M::Icon), 0);
+
+    // A stored layout that sorts by the Icon column does not sort by it.
+    TGridLayout stored;
+    stored.Columns = TGridView::columnNames().mid(0, 6);
+    stored.Sort = {"tvAppointmentsIcon-D", "tvAppointmentsEnd-A"};
+    grid.applyLayout(stored);
+    EXPECT_EQ(header->sortIndicatorSection(), M::End);
 }
 
 } // namespace
