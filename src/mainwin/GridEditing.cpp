@@ -222,10 +222,23 @@ QWidget* TGridEditDelegate::createEditor(QWidget* parent, const QStyleOptionView
     return w;
 }
 
+void TGridEditDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+    // A closed editor lives on until its deferred deletion; it must not be closed a second time.
+    if (m_editor == editor)
+        m_editor = nullptr;
+    TGridCellDelegate::destroyEditor(editor, index);
+}
+
 void TGridEditDelegate::closeOpenEditor(bool accept) {
     QWidget* editor = m_editor;
     if (!editor)
         return;
+    // The view drops an editor without asking the delegate when its row goes away.
+    const auto* view = qobject_cast<const TGridView*>(parent());
+    if (view && !view->isEditing()) {
+        m_editor = nullptr;
+        return;
+    }
     if (accept)
         emit commitData(editor);
     emit closeEditor(editor, QAbstractItemDelegate::NoHint);

@@ -70,7 +70,9 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    // Closes an open cell editor, handing its value on first when accept is true.
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+    // Closes an open cell editor, handing its value on first when accept is true; nothing when the
+    // view has closed it already.
     void closeOpenEditor(bool accept);
 
 private:

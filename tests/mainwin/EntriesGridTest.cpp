@@ -575,3 +575,56 @@ TEST(RecurrencePrompt, TitleGoesIntoTheTemplateVerbatim) {
 }
 
 } // namespace
+
+namespace {
+
+// Collects what Qt and the program log while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            s_lines << text;
+            fprintf(stderr, "%s\n", qPrintable(text));
+        });
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    QStringList matching(const QString& part) const { return s_lines.filter(part); }
+
+private:
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(EntriesGridTest, InPlaceEditsLeaveNoStaleEditorBehind) {
+    const qint64 a = addEntry("a", at(2024, 5, 7, 8), at(2024, 5, 7, 9));
+    const qint64 b = addEntry("b", at(2024, 5, 7, 10), at(2024, 5, 7, 11));
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    LogCapture log;
+    QTableView* grid = main->cxGrid1;
+    auto typeTitle = [&](const QString& title, const QString& text, Qt::Key key) {
+        const QModelIndex cell = model()->index(rowOf(title), TEntriesModel::Title);
+        grid->setFocus();
+        grid->setCurrentIndex(cell);
+        QTest::keyClick(grid, Qt::Key_F2);
+        QLineEdit* line = nullptr;
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible() && e->accessibleName() == "Title")
+                line = e;
+        ASSERT_TRUE(line) << qPrintable(title);
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, key);
+    };
+    // Enter, then Tab to leave, then Enter again on the other row: each edit is written.
+    typeTitle("a", "first", Qt::Key_Return);
+    ASSERT_TRUE(qv::test::waitFor([&] { return row(a)["Title"].toString() == "first"; }));
+    typeTitle("b", "second", Qt::Key_Tab);
+    ASSERT_TRUE(qv::test::waitFor([&] { return row(b)["Title"].toString() == "second"; }));
+    typeTitle("first", "third", Qt::Key_Return);
+    ASSERT_TRUE(qv::test::waitFor([&] { return row(a)["Title"].toString() == "third"; }));
+    EXPECT_TRUE(log.matching("closeEditor").isEmpty()) << qPrintable(log.matching("closeEditor").join('\n'));
+    EXPECT_FALSE(grid->isPersistentEditorOpen(model()->index(rowOf("third"), TEntriesModel::Title)));
+}
+
+} // namespace
