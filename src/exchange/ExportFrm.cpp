@@ -302,8 +302,8 @@ void TExportFrm::step(int done) {
 void TExportFrm::cxButton1Click() {
     if (m_busy)
         return;
-    cxDateEdit1->interpretText();
-    cxDateEdit2->interpretText();
+    cxDateEdit1->takeTypedText();
+    cxDateEdit2->takeTypedText();
     const QString path = cxButtonEdit1->text();
     if (path.isEmpty()) {
         cxButtonEdit1PropertiesButtonClick();

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "exchange/ExportRows.h"
+#include "platform/ui/TypedDateEdit.h"
 
 #include <QDialog>
 
 #include <memory>
 
 class QComboBox;
-class QDateEdit;
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -28,8 +28,8 @@ public:
     QWidget* Panel1 = nullptr;
     QComboBox* cxComboBox1 = nullptr;
     TButtonEdit* cxButtonEdit1 = nullptr;
-    QDateEdit* cxDateEdit1 = nullptr;
-    QDateEdit* cxDateEdit2 = nullptr;
+    qv::TypedDateEdit* cxDateEdit1 = nullptr;
+    qv::TypedDateEdit* cxDateEdit2 = nullptr;
     QProgressBar* cxProgressBar1 = nullptr;
     QPushButton* cxButton1 = nullptr; // Export
     QPushButton* cxButton2 = nullptr; // Cancel

@@ -344,8 +344,8 @@ QDate TCalendarPrintFrm2::CellDate(int column, int row, const QDate& first) cons
 
 void TCalendarPrintFrm2::printRecordsList() {
     // Take what was typed, not what the field held before.
-    cxDateEdit1->interpretText();
-    cxDateEdit2->interpretText();
+    cxDateEdit1->takeTypedText();
+    cxDateEdit2->takeTypedText();
     if (cxComboBox1->currentIndex() < 0)
         return;
     const QDate from = cxDateEdit1->date(), to = cxDateEdit2->date();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/TypedDateEdit.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QString>
@@ -8,7 +10,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QFrame;
 class QLabel;
 class QPrinter;
@@ -55,9 +56,9 @@ public:
     QSpinBox* cxSpinEdit10 = nullptr; // left
     QSpinBox* cxSpinEdit11 = nullptr; // right
     QLabel *Label2 = nullptr, *Label3 = nullptr;
-    QDateEdit* cxDateEdit1 = nullptr; // print from
-    QDateEdit* cxDateEdit2 = nullptr; // to
-    QCheckBox* cxCheckBox1 = nullptr; // group by date
+    qv::TypedDateEdit* cxDateEdit1 = nullptr; // print from
+    qv::TypedDateEdit* cxDateEdit2 = nullptr; // to
+    QCheckBox* cxCheckBox1 = nullptr;         // group by date
     QLabel* Label4 = nullptr;
     QComboBox* cxComboBox1 = nullptr; // template, the item's data is its ID
     QLabel* Label5 = nullptr;

@@ -5,6 +5,7 @@
 #include "exchange/ExportFrm.h"
 #include "platform/core/ProgramFolder.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -183,6 +184,31 @@ TEST_F(ExportDialogTest, ExportsAYearToCsvAndTheCalendarToADatabase) {
     qv::db::Query q(c, "SELECT count(*) FROM Calendar");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.intValue(0), 5);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExportDialogTest, TypedDatesAreTakenOnLeavingTheFieldAndOnEnter) {
+    typePath("Calendar.csv"); // a bare name: Export refuses it and the dialog stays open
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    auto type = [](QDateEdit* field, const QString& text) {
+        QTest::mouseClick(field->findChild<QLineEdit*>(), Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+    };
+    type(form->cxDateEdit1, "01 Dec 2026");
+    type(form->cxDateEdit2, "December 24, 2026");
+    EXPECT_EQ(form->cxDateEdit1->date(), QDate(2026, 12, 1));
+    QTest::keyClick(form->cxDateEdit2, Qt::Key_Return);
+    EXPECT_EQ(form->cxDateEdit2->date(), QDate(2026, 12, 24));
+    EXPECT_EQ(dialogs->lastMessageText(), "Cannot find specified path.") << "Enter is Export";
+    ASSERT_TRUE(form);
+    type(form->cxDateEdit1, "whenever");
+    QTest::keyClick(form->cxDateEdit1, Qt::Key_Tab);
+    EXPECT_EQ(form->cxDateEdit1->date(), QDate(2026, 12, 1));
 }
 
 } // namespace

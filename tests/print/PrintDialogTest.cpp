@@ -9,6 +9,7 @@
 #include "store/DatabasesDM.h"
 #include "TestEnvironment.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -133,4 +134,29 @@ TEST(PrintDialog, AFailedRecordsReportIsReportedAndTheNextPrintBuildsIt) {
     EXPECT_TRUE(PrintPreviewFrm1->isVisible());
     EXPECT_EQ(recorder.count(qv::DialogKind::MessageBox), 1);
     delete PrintPreviewFrm1;
+}
+
+TEST(PrintDialog, TypedRecordsDatesAreTakenOnLeavingTheFieldAndOnEnter) {
+    qv::test::DialogRecorder recorder;
+    recorder.setDefault([](const qv::DialogRequest&) { return qv::DialogAnswer::cancel(); });
+    withDialog([&](TCalendarPrintFrm2* d) {
+        QApplication::setActiveWindow(d);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        QTest::mouseClick(d->cxRadioButton2, Qt::LeftButton);
+        ASSERT_TRUE(d->cxDateEdit1->isVisible());
+        auto type = [](QDateEdit* field, const QString& text) {
+            QTest::mouseClick(field->findChild<QLineEdit*>(), Qt::LeftButton);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, text);
+        };
+        type(d->cxDateEdit1, "01 Dec 2026");
+        type(d->cxDateEdit2, "24 Dec 2026"); // the click into "To" leaves "Print From"
+        EXPECT_EQ(d->cxDateEdit1->date(), QDate(2026, 12, 1));
+        QTest::keyClick(d->cxDateEdit2, Qt::Key_Return);
+        EXPECT_EQ(d->cxDateEdit2->date(), QDate(2026, 12, 24));
+        // Text that names no day gives the field its day back.
+        type(d->cxDateEdit1, "sometime");
+        QTest::keyClick(d->cxDateEdit1, Qt::Key_Tab);
+        EXPECT_EQ(d->cxDateEdit1->date(), QDate(2026, 12, 1));
+    });
 }
