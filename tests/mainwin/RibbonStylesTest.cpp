@@ -97,7 +97,9 @@ TEST_P(RibbonFitTest, EveryTabIsWholeAtTheDefaultSizeAndWider) {
     storeLanguage(QString::fromLatin1(GetParam()));
     TMainFrm& m = start();
     ASSERT_EQ(LanguageName(), QString::fromLatin1(GetParam()));
-    ASSERT_EQ(m.size(), QSize(763, 532));
+    // The designed 763 grows where the Records bar needs more room for its translated texts.
+    ASSERT_EQ(m.height(), 532);
+    ASSERT_GE(m.width(), 763);
     qv::Ribbon* ribbon = m.dxRibbon1;
 
     m.action(QStringLiteral("dxBarButtonRibbon"))->trigger();
