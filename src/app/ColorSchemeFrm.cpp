@@ -5,6 +5,7 @@
 #include "app/Palette.h"
 #include "app/Services.h"
 #include "app/DialogPanel.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/Skins.h"
 #include "platform/winmsg/ModalDialog.h"
 #include "ui_ColorSchemeFrm.h"
@@ -84,6 +85,8 @@ void TColorSchemeFrm::ApplyLanguage() {
     cxRadioButton1->setText(AddColon(windowTitle()));
     cxRadioButton2->setText(
         GetLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Native Colors"), QStringLiteral("Native Colors")));
+    // The scheme list's caption is the radio button that selects it.
+    cxComboBox1->setAccessibleName(qv::spokenCaption(cxRadioButton1->text()));
 }
 
 void TColorSchemeFrm::showEvent(QShowEvent* event) {

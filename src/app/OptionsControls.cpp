@@ -53,6 +53,8 @@ TButtonEdit::TButtonEdit(QWidget* parent, bool readOnly)
     layout->addWidget(m_edit, 1);
     layout->addWidget(m_button);
     m_button->setText(QStringLiteral("..."));
+    // A label's mnemonic lands in the edit, and the edit is heard by that label.
+    setFocusProxy(m_edit);
     m_edit->setReadOnly(readOnly);
     connect(m_button, &QToolButton::clicked, this, &TButtonEdit::buttonClicked);
     connect(m_edit, &QLineEdit::textChanged, this, &TButtonEdit::textChanged);

@@ -387,6 +387,7 @@ void TOptionsFrm::FormCreate() {
     new qv::ApplicationHook([this](qv::Message& msg, bool& handled) { AppMessage(msg, handled); }, this);
     qv::app::registerForm(this, qv::app::FormRank::OptionsFrm, [this] { ApplyLanguage(); });
     RegisterColorSchemeWindow(QStringLiteral("OptionsFrm"), this, [this] { ApplyColorScheme(); });
+    nameControls();
 
     FIsWin9x = false;
     FIsWin7OrLater = true;

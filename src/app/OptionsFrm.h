@@ -154,6 +154,8 @@ protected:
 
 private:
     void FormCreate();
+    // Names the controls that no label of their own names.
+    void nameControls();
     void FormShow();
     void FormClose();
     void FormDestroy();

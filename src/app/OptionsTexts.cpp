@@ -3,6 +3,7 @@
 
 #include "app/Localization.h"
 #include "app/OptionsControls.h"
+#include "platform/ui/AccessibleNames.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -12,6 +13,8 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QTreeWidget>
+
+#include <utility>
 
 namespace {
 
@@ -177,11 +180,26 @@ void setText(QObject* target, const QString& text) {
 
 } // namespace
 
+void TOptionsFrm::nameControls() {
+    qv::nameByBuddies(this);
+    cxTreeView1->setAccessibleName(windowTitle());
+    cxColorComboBox7->setAccessibleName(qv::spokenCaption(cxCheckBox17->text()));
+    // Boxes whose caption is the radio button or check box that enables them.
+    const std::pair<TButtonEdit*, QAbstractButton*> captioned[] = {{cxButtonEdit1, cxRadioButton2},
+                                                                   {cxButtonEdit2, cxRadioButton3},
+                                                                   {cxButtonEdit3, cxRadioButton8},
+                                                                   {cxButtonEdit7, cxCheckBox18}};
+    for (const auto& [box, caption] : captioned)
+        box->lineEdit()->setAccessibleName(qv::spokenCaption(caption->text()));
+}
+
 void TOptionsFrm::ApplyLanguage() {
     FSampleTitle = QStringLiteral("Sample Cells");
     FSampleCellText = QStringLiteral("Cell text");
-    if (!LanguageFile())
+    if (!LanguageFile()) {
+        nameControls();
         return;
+    }
     const bool wasUpdating = FUpdating;
     FUpdating = true;
     setWindowTitle(ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Options"), QStringLiteral("Options")));
@@ -229,4 +247,5 @@ void TOptionsFrm::ApplyLanguage() {
         }
     }
     FUpdating = wasUpdating;
+    nameControls();
 }

@@ -238,7 +238,6 @@ void TAppointmentsFrm::ApplyLanguage() {
         b->setAccessibleName(QString(b->text()).remove(QLatin1Char('&')));
     cxRichViewEdit1->setAccessibleName(cxPageControl1->tabText(0));
     cxRichViewEdit2->setAccessibleName(cxPageControl1->tabText(1));
-    cxPageControl1->setAccessibleName(QStringLiteral("cxPageControl1"));
 }
 
 void TAppointmentsFrm::ApplyColorScheme() {

@@ -267,6 +267,7 @@ QAction* TNoteBars::action(const char* Name) const {
 QToolButton* TNoteBars::colorButton(QToolBar* Bar, const char* Name, const char* Hint, QMenu*& Menu, TColor Initial) {
     auto* b = new QToolButton(Bar ? static_cast<QWidget*>(Bar) : m_host.Form);
     b->setObjectName(QString::fromLatin1(Name));
+    b->setProperty("hintKey", QString::fromLatin1(Hint)); // for the language file
     b->setToolTip(QString::fromLatin1(Hint));
     b->setAccessibleName(QString::fromLatin1(Hint));
     b->setText(QString::fromLatin1(Hint));
@@ -590,6 +591,12 @@ void TNoteBars::ApplyLanguage() {
         }
     }
     for (QMenu* m : m_colorKinds.keys()) {
+        if (QToolButton* b = m_colorKinds.value(m); b && b->property("hintKey").isValid()) {
+            const QString hint = text("Text Editor Toolbars", b->property("hintKey").toString().toLatin1().constData());
+            b->setText(hint);
+            b->setToolTip(hint);
+            b->setAccessibleName(hint);
+        }
         for (QAction* a : m->actions()) {
             if (a->objectName() == QLatin1String("dxBarButtonColorAutomatic"))
                 a->setText(text("Text Editor Toolbars", "Automatic"));

@@ -7,6 +7,7 @@
 #include "app/OptionsFrm.h"
 #include "app/Palette.h"
 #include "app/SharedFunctions.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/core/DateSerial.h"
 #include "platform/scheduler/SchedulerEvent.h"
 #include "platform/ui/Dialogs.h"
@@ -160,13 +161,20 @@ TRecurrenceFrm::~TRecurrenceFrm() {
 }
 
 void TRecurrenceFrm::connectHandlers() {
+    // Whatever checks a button (mouse, arrow keys, an assistive tool's action), the page follows.
     for (int i = 0; i < 4; ++i)
-        connect(m_kindButtons[std::size_t(i)], &QRadioButton::clicked, this, [this, i] { RecurrenceClick(i); });
+        connect(m_kindButtons[std::size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                RecurrenceClick(i);
+        });
     for (QRadioButton* option :
          {cxRadioButton5, cxRadioButton6, cxRadioButton7, cxRadioButton8, cxRadioButton9, cxRadioButton10})
-        connect(option, &QRadioButton::clicked, this, &TRecurrenceFrm::cxRadioButton5Click);
+        connect(option, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                cxRadioButton5Click();
+        });
     for (QCheckBox* box : WeekdayBoxes)
-        connect(box, &QCheckBox::clicked, this, &TRecurrenceFrm::cxRadioButton5Click);
+        connect(box, &QCheckBox::toggled, this, &TRecurrenceFrm::cxRadioButton5Click);
 
     const auto edited = [this](QSpinBox* spin, QRadioButton* option) {
         connect(spin, &QSpinBox::valueChanged, this, [this, option] { valueEdited(option); });
@@ -303,13 +311,20 @@ void TRecurrenceFrm::ApplyLanguage() {
     Label10->setText(text("Recurrence", "occurrences"));
     cxRadioButton13->setText(AddColon(text("Recurrence", "Ends on")));
 
-    setAccessibleName(windowTitle());
-    for (QGroupBox* g : {cxGroupBox1, cxGroupBox2, cxGroupBox3, cxGroupBox4})
-        g->setAccessibleName(g->title());
-    for (QAbstractButton* b : findChildren<QAbstractButton*>())
-        b->setAccessibleName(b->text());
-    for (QLabel* l : findChildren<QLabel*>())
-        l->setAccessibleName(l->text());
+    // The value boxes sit inside a sentence ("Every 2 day(s)"): each is heard by the words around it.
+    const auto around = [](QSpinBox* box, std::initializer_list<QString> words) {
+        QStringList parts;
+        for (const QString& w : words)
+            parts << qv::spokenCaption(w).remove(QLatin1Char(':')).trimmed();
+        box->setAccessibleName(parts.join(QLatin1Char(' ')));
+    };
+    around(cxSpinEdit1, {cxRadioButton5->text(), Label1->text()});
+    around(cxSpinEdit2, {Label4->text(), Label5->text()});
+    around(cxSpinEdit3, {cxRadioButton7->text()});
+    around(cxSpinEdit4, {Label6->text(), Label7->text()});
+    around(cxSpinEdit6, {Label8->text(), Label9->text()});
+    around(cxSpinEdit5, {cxRadioButton9->text(), cxRadioButton7->text()});
+    around(cxSpinEdit7, {cxRadioButton12->text(), Label10->text()});
 }
 
 TRecurrenceFields TRecurrenceFrm::readFields() const {
@@ -479,8 +494,11 @@ void TRecurrenceFrm::valueEdited(QRadioButton* option) {
     if (FUpdating)
         return;
     FModified = true;
-    if (option && !option->isChecked())
+    // The edit is stored when the field is left, not at its first keystroke.
+    if (option && !option->isChecked()) {
+        const QSignalBlocker quiet(option);
         option->setChecked(true);
+    }
 }
 
 void TRecurrenceFrm::cxSpinEdit1Exit() {

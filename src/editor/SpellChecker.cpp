@@ -1,6 +1,7 @@
 #include "editor/SpellChecker.h"
 
 #include "app/Localization.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PlatformTexts.h"
 
@@ -59,9 +60,9 @@ void ApplySpellTexts(QWidget* Window) {
                 g->setTitle(t);
                 name(t);
             });
-        else if (w->accessibleName().isEmpty())
-            w->setAccessibleName(w->objectName());
+        // Boxes and lists are heard by their labels (the labels' buddies), never by object name.
     }
+    qv::nameByBuddies(Window);
 }
 
 TSpellChecker::TSpellChecker(QObject* parent) : QObject(parent) {

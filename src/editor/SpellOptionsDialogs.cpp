@@ -4,6 +4,7 @@
 #include "editor/SpellChecker.h"
 #include "editor/SpellSettings.h"
 #include "app/Localization.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/desktop/X11Keyboard.h"
 #include "platform/spell/Languages.h"
 #include "platform/ui/Dialogs.h"
@@ -59,6 +60,7 @@ TSpellingOptionsDialog::TSpellingOptionsDialog(TSpellChecker* Checker, QWidget* 
     : QDialog(Parent), ui(std::make_unique<Ui::TSpellingOptionsDialog>()), m_checker(Checker) {
     ui->setupUi(this);
     ApplySpellTexts(this);
+    ui->lbDictionaries->setAccessibleName(ui->gbDictionaries->title());
     const qv::SpellOptions o = Checker->Engine().options();
     ui->cbIgnoreUpperCase->setChecked(o.ignoreUpperCaseWords);
     ui->cbIgnoreMixedCase->setChecked(o.ignoreMixedCaseWords);
@@ -110,6 +112,7 @@ TAutoCorrectOptionsDialog::TAutoCorrectOptionsDialog(TSpellChecker* Checker, QWi
     ui->setupUi(this);
     ApplySpellTexts(this);
     ui->tvReplacements->setHeaderLabels({plain("&Replace:"), plain("&With:")});
+    ui->tvReplacements->setAccessibleName(qv::spokenCaption(ui->cbReplaceTextAsYouType->text()));
     const TAutoCorrect& ac = *Checker->AutoCorrect;
     ui->cbCorrectInitialCaps->setChecked(ac.CorrectInitialCaps);
     ui->cbCorrectSentenceCaps->setChecked(ac.CorrectSentenceCaps);
@@ -207,6 +210,11 @@ TAutoCorrectExceptionsDialog::TAutoCorrectExceptionsDialog(const QStringList& Fi
     ApplySpellTexts(this);
     ui->pcExceptions->setTabText(0, SpellText("Abbreviations (no subsequent capital)"));
     ui->pcExceptions->setTabText(1, SpellText("Words with TWo INitial CApitals"));
+    // Each page's box and list are heard by the page's caption.
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->edtFirstLetter, ui->lbFirstLetter})
+        w->setAccessibleName(ui->pcExceptions->tabText(0));
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->edtInitialCaps, ui->lbInitialCaps})
+        w->setAccessibleName(ui->pcExceptions->tabText(1));
     ui->lbFirstLetter->addItems(FirstLetter);
     ui->lbInitialCaps->addItems(InitialCaps);
     wireWordList(ui->edtFirstLetter, ui->lbFirstLetter, ui->btnFirstLetterAdd, ui->btnFirstLetterDelete);

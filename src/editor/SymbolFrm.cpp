@@ -267,11 +267,16 @@ void TSymbolFrm::ApplyLanguage() {
     FCodeCaption = QStringLiteral("Character Code: ");
     FNoCharacterText = QStringLiteral("No Character");
     FUnicodeCodeCaption = QStringLiteral("Character Unicode Code: ");
-    if (!LanguageFile())
+    // The character grid has no label; it is the dialog's content, heard by the dialog's caption.
+    const auto nameGrid = [this] { ui->dg->setAccessibleName(windowTitle()); };
+    if (!LanguageFile()) {
+        nameGrid();
         return;
+    }
     const QString tb = QStringLiteral("Text Editor Toolbars"), misc = QStringLiteral("Text Editor Miscellaneous");
     auto text = [](const QString& section, const QString& key) { return ReadLanguageText(section, key, key); };
     setWindowTitle(text(tb, QStringLiteral("Symbol")));
+    nameGrid();
     ui->cxButton1->setText(text(QStringLiteral("Buttons"), QStringLiteral("OK")));
     ui->cxButton2->setText(text(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
     ui->Label1->setText(AddColon(text(tb, QStringLiteral("Font"))));

@@ -14,6 +14,7 @@
 #include "mainwin/EntriesModel.h"
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/core/DateSerial.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
@@ -110,8 +111,9 @@ TCalendarPrintFrm2::TCalendarPrintFrm2(QWidget* parent)
     }
     connect(cxButton1, &QPushButton::clicked, this, &TCalendarPrintFrm2::cxButton1Click);
     connect(cxButton2, &QPushButton::clicked, this, &TCalendarPrintFrm2::cxButton2Click);
-    connect(cxRadioButton1, &QRadioButton::clicked, this, &TCalendarPrintFrm2::cxRadioButton1Click);
-    connect(cxRadioButton2, &QRadioButton::clicked, this, &TCalendarPrintFrm2::cxRadioButton1Click);
+    // Whatever checks a button (mouse, arrow keys, an assistive tool's action), the page follows.
+    connect(cxRadioButton1, &QRadioButton::toggled, this, &TCalendarPrintFrm2::cxRadioButton1Click);
+    connect(cxRadioButton2, &QRadioButton::toggled, this, &TCalendarPrintFrm2::cxRadioButton1Click);
     connect(cxComboBox1, &QComboBox::currentIndexChanged, this, &TCalendarPrintFrm2::cxComboBox1PropertiesChange);
     RegisterColorSchemeWindow(QStringLiteral("CalendarPrintFrm2"), this, [this] { ApplyColorScheme(); });
     FormCreate();
@@ -178,8 +180,12 @@ void TCalendarPrintFrm2::ApplyLanguage() {
         cxComboBox6->addItem(locale.standaloneMonthName(m, QLocale::LongFormat).left(50));
     cxComboBox6->setCurrentIndex(std::max(month, 0));
 
-    if (!LanguageFile())
+    // The year box shares the month's label.
+    const auto nameYear = [this] { cxSpinEdit5->setAccessibleName(qv::spokenCaption(Label6->text())); };
+    if (!LanguageFile()) {
+        nameYear();
         return;
+    }
     setWindowTitle(GetLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Calendar"), QStringLiteral("Calendar")) +
                    QStringLiteral(" - ") +
                    GetLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Print"), QStringLiteral("Print")));
@@ -228,6 +234,7 @@ void TCalendarPrintFrm2::ApplyLanguage() {
     FRecurrenceCaption = GetLanguageText(QStringLiteral("Common"), QStringLiteral("Recurrence"), FRecurrenceCaption);
     FCompletionCaption = GetLanguageText(QStringLiteral("Common"), QStringLiteral("Completion"), FCompletionCaption);
     FDescriptionCaption = GetLanguageText(QStringLiteral("Common"), QStringLiteral("Description"), FDescriptionCaption);
+    nameYear();
 }
 
 void TCalendarPrintFrm2::SetDefaultsFromSelection() {

@@ -27,10 +27,6 @@ TPageSetupFrm::TPageSetupFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_
     connect(m_ui->cxButton5, &QPushButton::clicked, this, &TPageSetupFrm::cxButton5Click);
     connect(m_ui->cxButton3, &QPushButton::clicked, this, &TPageSetupFrm::cxButton3Click);
     connect(m_ui->cxButton4, &QPushButton::clicked, this, &TPageSetupFrm::cxButton4Click);
-    for (QWidget* w : findChildren<QWidget*>())
-        if (w->accessibleName().isEmpty())
-            if (auto* b = qobject_cast<QAbstractButton*>(w))
-                b->setAccessibleName(QString(b->text()).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
     ApplyColorScheme();
     RegisterColorSchemeWindow(QStringLiteral("PageSetupFrm"), this, [this] { ApplyColorScheme(); });
     LoadPageSetup();
@@ -64,12 +60,17 @@ void TPageSetupFrm::ApplyLanguage() {
     u.cxButton5->setText(AddEllipsis(text("Buttons", "Paper")));
     u.cxButton1->setText(text("Text Editor Toolbars", "Font"));
     u.cxButton2->setText(text("Text Editor Toolbars", "Font"));
+    // The alignment buttons show a letter; they are heard by their hint.
+    const auto hint = [&](QToolButton* b, const char* key) {
+        b->setToolTip(text("Text Editor Toolbars", key));
+        b->setAccessibleName(b->toolTip());
+    };
     for (QToolButton* b : {u.BtnLeft, u.BtnLeft1})
-        b->setToolTip(text("Text Editor Toolbars", "Align Left"));
+        hint(b, "Align Left");
     for (QToolButton* b : {u.BtnCenter, u.BtnCenter1})
-        b->setToolTip(text("Text Editor Toolbars", "Align Center"));
+        hint(b, "Align Center");
     for (QToolButton* b : {u.BtnRight, u.BtnRight1})
-        b->setToolTip(text("Text Editor Toolbars", "Align Right"));
+        hint(b, "Align Right");
     u.cxGroupBox1->setTitle(text("Page Setup", "Margins (millimeters)"));
     u.Label12->setText(AddColon(text("Options", "Top")));
     u.Label14->setText(AddColon(text("Options", "Left")));

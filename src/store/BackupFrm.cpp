@@ -7,6 +7,7 @@
 #include "app/OptionsControls.h"
 #include "app/Palette.h"
 #include "app/SharedFunctions.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "store/DatabasesDM.h"
@@ -79,6 +80,7 @@ void TBackupFrm::ApplyLanguage() {
                                               QStringLiteral("Backup file destination"))));
     Label2->setText(AddColon(FCaption));
     cxProgressBar1->setAccessibleName(FCaption);
+    qv::nameByBuddies(this);
 }
 
 void TBackupFrm::showEvent(QShowEvent* event) {

@@ -8,6 +8,7 @@
 #include "app/Palette.h"
 #include "app/Services.h"
 #include "app/SharedFunctions.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "store/Backup.h"
@@ -73,6 +74,7 @@ void TRestoreFrm::ApplyLanguage() {
                                               QStringLiteral("Restore from file"))));
     Label3->setText(AddColon(windowTitle()));
     cxProgressBar1->setAccessibleName(windowTitle());
+    qv::nameByBuddies(this);
 }
 
 void TRestoreFrm::keyPressEvent(QKeyEvent* event) {

@@ -214,22 +214,22 @@ TEST(NoteDialogsKeptProgram, EveryDialogsResultIsStoredWithTheEntry) {
              // Case sensitive: Find Next passes over "Beta" to "beta", and Replace takes that match.
              const QString w = QStringLiteral("Find and Replace");
              type("beta");
-             if (!d.click(w, "check box", "cxCheckBox4") || !d.click(w, "push button", "cxButton5") ||
-                 !d.click(w, "page tab", "Replace") || !d.click(w, "combo box", "cxComboBox2"))
+             if (!d.click(w, "check box", "Case sensitive") || !d.click(w, "push button", "Find Next") ||
+                 !d.click(w, "page tab", "Replace") || !d.click(w, "combo box", "Replace with:"))
                  return false;
              type("gamma");
-             return d.click(w, "push button", "cxButton2") && d.click(w, "push button", "cxButton4");
+             return d.click(w, "push button", "Replace") && d.click(w, "push button", "Cancel");
          },
          [](const QTextDocument& doc) { EXPECT_TRUE(blockStarting(doc, "Beta gamma").isValid()); }},
         {"symbol", "Sign ", nullptr, contextMenu(InsertMenu, 3), "Symbol",
          [](const Driver& d) {
              // The cell in column 1 of row 1 holds code 32 + 28 + 1, "=", in any character set offered.
-             const AccessibleNode grid = d.node("Symbol", "dg");
+             const AccessibleNode grid = d.node("Symbol", "Symbol", "filler");
              if (grid.isNull())
                  return false;
              const QRect r = grid.extents();
              qv::test::clickAt(r.topLeft() + QPoint(r.width() * 3 / 56, r.height() * 3 / 16));
-             return d.click("Symbol", "push button", "cxButton1");
+             return d.click("Symbol", "push button", "OK");
          },
          [](const QTextDocument& doc) { EXPECT_TRUE(blockStarting(doc, "Sign =").isValid()); }},
         // Ctrl+Shift+T with the Table button out of sight (the window is too narrow for the bar).
@@ -245,8 +245,8 @@ TEST(NoteDialogsKeptProgram, EveryDialogsResultIsStoredWithTheEntry) {
          }},
         {"table properties", {}, nullptr, contextMenu(TableMenu, -1), "Table Properties",
          [](const Driver& d) {
-             return d.setSpin("Table Properties", "cxSpinEdit1", 80) &&
-                    d.click("Table Properties", "push button", "cxButton1");
+             return d.setSpin("Table Properties", "Table width:", 80) &&
+                    d.click("Table Properties", "push button", "OK");
          },
          [](const QTextDocument& doc) {
              QTextTable* t = firstTable(doc);
@@ -278,7 +278,7 @@ TEST(NoteDialogsKeptProgram, EveryDialogsResultIsStoredWithTheEntry) {
          toolbar("Text Wrapping"), "Text Wrapping",
          [](const Driver& d) {
              return d.click("Text Wrapping", "graphic", "To left side") &&
-                    d.click("Text Wrapping", "push button", "cxButton4");
+                    d.click("Text Wrapping", "push button", "OK");
          },
          [](const QTextDocument& doc) {
              const QList<int> at = qv::rt::picturePositions(&doc);

@@ -43,9 +43,9 @@ TEST(NoteToolsProgram, ReplaceAllReachesTheStoredNote) {
     ASSERT_TRUE(focusWindow(QStringLiteral("Find and Replace"))) << qPrintable(qv::test::windowNames(bus).join('|'));
     xdotool({"type", "--delay", "10", "tax"});
     const auto find = [&] { return programWindow(bus, QStringLiteral("Find and Replace")); };
-    ASSERT_TRUE(clickNode(find, QStringLiteral("combo box"), QStringLiteral("cxComboBox2")));
+    ASSERT_TRUE(clickNode(find, QStringLiteral("combo box"), QStringLiteral("Replace with:")));
     xdotool({"type", "--delay", "10", "fee"});
-    ASSERT_TRUE(clickNode(find, QStringLiteral("push button"), QStringLiteral("cxButton3")));
+    ASSERT_TRUE(clickNode(find, QStringLiteral("push button"), QStringLiteral("Replace All")));
     const QString done = QStringLiteral("Search completed. 2 strings replaced.");
     ASSERT_TRUE(
         clickNode([&] { return windowWithLabel(bus, done); }, QStringLiteral("push button"), QStringLiteral("OK")))

@@ -45,6 +45,36 @@ public:
         arg.endArray();
         return out;
     }
+    // The AT-SPI state bits (Focusable, Showing, Checked, ...).
+    enum State { Checked = 4, Enabled = 8, Focusable = 11, Focused = 12, Showing = 25, Visible = 30 };
+    bool hasState(State s) const {
+        const QVariantList reply = call("org.a11y.atspi.Accessible", "GetState");
+        if (reply.isEmpty())
+            return false;
+        QList<uint> words;
+        if (reply.at(0).canConvert<QDBusArgument>())
+            reply.at(0).value<QDBusArgument>() >> words;
+        else
+            words = reply.at(0).value<QList<uint>>();
+        return words.size() > int(s) / 32 && (words.at(int(s) / 32) >> (int(s) % 32)) & 1u;
+    }
+    // What an assistive tool can do to the control ("Press", "Toggle", ...).
+    QStringList actionNames() const {
+        QStringList out;
+        const int n = call("org.freedesktop.DBus.Properties", "Get",
+                           {QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("NActions")})
+                          .value(0)
+                          .value<QDBusVariant>()
+                          .variant()
+                          .toInt();
+        for (int i = 0; i < n; ++i)
+            out << call("org.a11y.atspi.Action", "GetName", {QVariant::fromValue(i)}).value(0).toString();
+        return out;
+    }
+    bool doAction(const QString& action) const {
+        const int i = actionNames().indexOf(action);
+        return i >= 0 && call("org.a11y.atspi.Action", "DoAction", {QVariant::fromValue(i)}).value(0).toBool();
+    }
     // On-screen rectangle.
     QRect extents() const {
         const QVariantList reply = call("org.a11y.atspi.Component", "GetExtents", {QVariant::fromValue(0u)});
@@ -105,11 +135,12 @@ private:
 };
 
 // The accessibility bus of the test's private session, started on first use.
-inline QDBusConnection accessibilityBus() {
+// A test that walks its own windows passes a name apart from the one Qt's bridge uses.
+inline QDBusConnection accessibilityBus(const QString& connectionName = QStringLiteral("a11y")) {
     QDBusMessage m = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
     const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 10000);
     const QString address = reply.arguments().value(0).toString();
-    return QDBusConnection::connectToBus(address, QStringLiteral("a11y"));
+    return QDBusConnection::connectToBus(address, connectionName);
 }
 
 // Every application on the bus; an open menu is a window of its own below it.

@@ -1,5 +1,6 @@
 #include "platform/ui/BarCustomizeDialog.h"
 
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PlatformTexts.h"
@@ -35,6 +36,7 @@ BarCustomizeDialog::BarCustomizeDialog(const QList<QToolBar*>& bars, BarFactory 
     setWindowTitle(barText("Customize"));
     m_ui->ToolbarsLabel->setText(barText("Toolb&ars:"));
     m_list = m_ui->ToolbarsList;
+    nameByBuddies(this);
     m_new = m_ui->NewButton;
     m_new->setText(barText("&New..."));
     m_close = m_ui->CloseButton;

@@ -1,0 +1,339 @@
+// Every dialog of the program as a screen reader meets it: over the real accessibility bus (a private
+// session bus, Qt's bridge always on), in English and German. The walk runs off the GUI thread,
+// which meanwhile answers the bus.
+#include "app/Localization.h"
+#include "Accessibility.h"
+#include "editor/RecurrenceFrm.h"
+#include "platform/scheduler/SchedulerStorage.h"
+#include "print/CalendarPrintFrm2.h"
+#include "TestEnvironment.h"
+#include "dialogs/DialogRecorder.h"
+#include "dialogs/DialogTable.h"
+#include "editor/AddDictionaryFrm.h"
+#include "editor/AutoCorrect.h"
+#include "editor/FindFrm.h"
+#include "editor/SpellChecker.h"
+#include "editor/SpellOptionsDialogs.h"
+#include "editor/SpellingDialog.h"
+#include "platform/richtext/RichTextEditor.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using qv::test::AccessibleNode;
+
+// Runs f on a thread of its own while the GUI thread serves the bus.
+template <typename F> auto offGuiThread(F f) -> decltype(f()) {
+    decltype(f()) result{};
+    std::atomic_bool done = false;
+    std::thread worker([&] {
+        result = f();
+        done = true;
+    });
+    (void)QTest::qWaitFor([&] { return done.load(); }, 180000);
+    worker.join();
+    return result;
+}
+
+QDBusConnection walkerBus() {
+    static const QDBusConnection bus = qv::test::accessibilityBus(QStringLiteral("dialog-walker"));
+    return bus;
+}
+
+// The window of this process with the given accessible name.
+AccessibleNode ownWindow(const QString& name) {
+    const AccessibleNode desktop = qv::test::accessibleDesktop(walkerBus());
+    for (const AccessibleNode& app : desktop.children())
+        if (app.name() == QCoreApplication::applicationName())
+            for (const AccessibleNode& w : app.children())
+                if (w.name() == name)
+                    return w;
+    return {};
+}
+
+AccessibleNode waitForOwnWindow(const QString& name) {
+    return offGuiThread([&] {
+        AccessibleNode found;
+        qv::test::waitFor([&] { return !(found = ownWindow(name)).isNull(); }, 20000);
+        return found;
+    });
+}
+
+// Kept to the end of the program: they go after the application, never before it.
+TSpellChecker* spellChecker() {
+    static TSpellChecker* checker = [] {
+        auto* c = new TSpellChecker;
+        static TAutoCorrect autoCorrect;
+        c->AutoCorrect = &autoCorrect;
+        return c;
+    }();
+    return checker;
+}
+
+qv::RichTextEditor* noteEditor() {
+    static auto* note = new qv::RichTextEditor;
+    return note;
+}
+
+// The program's dialog table, less the dialogs whose names are not mended yet, and the spelling and
+// note dialogs the table leaves to their own tests.
+std::vector<qv::test::DialogRow> walkedDialogs() {
+    static const QStringList notYet = {"Export", "Import", "About", "Tip of the Day", "Newsletter", "Program",
+                                       "Check for Updates"};
+    std::vector<qv::test::DialogRow> rows;
+    for (const qv::test::DialogRow& row : qv::test::dialogTable())
+        if (!notYet.contains(QLatin1String(row.name)))
+            rows.push_back(row);
+    const auto own = [](auto make) { return [make] { return std::unique_ptr<QWidget>(make()); }; };
+    rows.push_back({"Add Dictionary", own([] { return new TAddDictionaryFrm; })});
+    rows.push_back({"Find", own([] { return new TFindFrm; })});
+    rows.push_back({"Spelling", own([] { return new TSpellingDialog(spellChecker(), noteEditor()); })});
+    rows.push_back({"Spelling Options", own([] { return new TSpellingOptionsDialog(spellChecker()); })});
+    rows.push_back({"AutoCorrect Options", own([] { return new TAutoCorrectOptionsDialog(spellChecker()); })});
+    rows.push_back({"AutoCorrect Exceptions",
+                    own([] { return new TAutoCorrectExceptionsDialog({QStringLiteral("abbr.")}, {}); })});
+    return rows;
+}
+
+// Shows the page and the pages around it, through the tabs and page stacks that hold it.
+void revealPage(QWidget* dialog, QWidget* page) {
+    std::vector<QWidget*> chain;
+    for (QWidget* w = page; w && w != dialog; w = w->parentWidget())
+        chain.insert(chain.begin(), w);
+    for (QWidget* w : chain) {
+        auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
+        if (!stack)
+            continue;
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+            tabs->setCurrentWidget(w);
+        else
+            stack->setCurrentWidget(w);
+    }
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+std::vector<QWidget*> dialogPages(QWidget* dialog) {
+    std::vector<QWidget*> pages{dialog};
+    for (QStackedWidget* stack : dialog->findChildren<QStackedWidget*>())
+        for (int i = 0; i < stack->count(); ++i)
+            pages.push_back(stack->widget(i));
+    return pages;
+}
+
+// Item views and combo boxes answer for their items; the walk checks the view, not each row.
+bool holdsItems(const QString& role) {
+    static const QStringList roles = {"list", "table", "tree", "tree table", "combo box", "list box"};
+    return roles.contains(role);
+}
+
+const QRegularExpression& objectLike() {
+    static const QRegularExpression re(QStringLiteral("^(cx|dx|rv|Label|Panel|Image|edt|lb|btn)[A-Z0-9]"));
+    return re;
+}
+
+struct Misheard {
+    QString what;
+    QRect where; // on the screen, to name the widget in the report
+};
+
+// Every name that is an object name, and every control a user reaches that is heard without a name.
+void walk(const AccessibleNode& node, const QString& path, QList<Misheard>& wrong, int depth = 30) {
+    const QString role = node.role(), name = node.name();
+    const QString here = path + QStringLiteral(" / ") + role + QStringLiteral(" \"") + name + QLatin1Char('"');
+    if (objectLike().match(name).hasMatch())
+        wrong.append({here + QStringLiteral(": an object name"), node.extents()});
+    else if (name.trimmed().isEmpty() && role != QLatin1String("filler") && role != QLatin1String("panel") &&
+             node.hasState(AccessibleNode::Focusable) && node.hasState(AccessibleNode::Showing))
+        wrong.append({here + QStringLiteral(": reached without a name"), node.extents()});
+    if (depth == 0 || holdsItems(role))
+        return;
+    for (const AccessibleNode& child : node.children())
+        walk(child, here, wrong, depth - 1);
+}
+
+// The walk's findings, each with the widget that answers for it.
+QStringList walkWindow(const AccessibleNode& window, const QString& title) {
+    const QList<Misheard> found = offGuiThread([&] {
+        QList<Misheard> w;
+        walk(window, title, w);
+        return w;
+    });
+    QStringList out;
+    for (const Misheard& m : found) {
+        const QWidget* w = QApplication::widgetAt(m.where.center());
+        while (w && !w->isWindow() && (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))))
+            w = w->parentWidget();
+        out << m.what + (w ? QStringLiteral(" (%1 %2)").arg(w->metaObject()->className(), w->objectName())
+                           : QString());
+    }
+    return out;
+}
+
+class DialogAccessibility : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        env = std::make_unique<qv::test::TestEnvironment>(false);
+        ASSERT_TRUE(qv::test::copyTree(QStringLiteral(QUORVEL_SHARE_DIR "/Language"),
+                                       env->programFolder() + QStringLiteral("/Language")));
+        ASSERT_TRUE(walkerBus().isConnected()) << "no accessibility bus";
+    }
+    void TearDown() override {
+        CloseLanguageFile();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    bool german() const { return QLatin1String(GetParam()) == QLatin1String("German"); }
+    void loadLanguage() {
+        if (german())
+            LoadLanguageFile(env->programFolder() + QStringLiteral("/Language/German.qvlg"));
+    }
+    std::unique_ptr<qv::test::TestEnvironment> env;
+    qv::test::DialogRecorder recorder;
+};
+
+// The check itself: a button without text and a box named after its object are both caught.
+TEST(DialogAccessibilityCheck, ANamelessButtonAndAnObjectNameAreCaught) {
+    ASSERT_TRUE(walkerBus().isConnected()) << "no accessibility bus";
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Walk check"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* bare = new QPushButton(&dialog);
+    auto* box = new QComboBox(&dialog);
+    box->setAccessibleName(QStringLiteral("cxComboBox1"));
+    auto* fine = new QPushButton(QStringLiteral("&Close"), &dialog);
+    for (QWidget* w : std::initializer_list<QWidget*>{bare, box, fine})
+        layout->addWidget(w);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const AccessibleNode window = waitForOwnWindow(dialog.windowTitle());
+    ASSERT_FALSE(window.isNull());
+    const QStringList wrong = walkWindow(window, dialog.windowTitle());
+    ASSERT_EQ(wrong.size(), 2) << wrong.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(wrong.at(0).contains(QStringLiteral("push button \"\": reached without a name")));
+    EXPECT_TRUE(wrong.at(1).contains(QStringLiteral("combo box \"cxComboBox1\": an object name")));
+}
+
+TEST_P(DialogAccessibility, EveryControlIsHeardByItsCaption) {
+    loadLanguage();
+    for (const qv::test::DialogRow& row : walkedDialogs()) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<QWidget> dialog = row.open();
+        ASSERT_TRUE(dialog);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        loadLanguage();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        const QString title =
+            dialog->accessibleName().isEmpty() ? dialog->windowTitle() : dialog->accessibleName();
+        const AccessibleNode window = waitForOwnWindow(title);
+        ASSERT_FALSE(window.isNull()) << "no window \"" << title.toStdString() << "\" on the bus";
+        QStringList wrong;
+        for (QWidget* page : dialogPages(dialog.get())) {
+            revealPage(dialog.get(), page);
+            wrong += walkWindow(window, title);
+        }
+        wrong.removeDuplicates();
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("\n  ")).toStdString();
+        dialog->hide();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DialogAccessibility, ::testing::Values("English", "German"));
+
+// ---- Pages that follow their radio buttons ------------------------------------------------------------------
+
+// Checks the radio button as a screen reader does, through its action on the bus.
+void toggleOverBus(QWidget* dialog, const QString& caption) {
+    const QString title = dialog->windowTitle();
+    const AccessibleNode window = waitForOwnWindow(title);
+    ASSERT_FALSE(window.isNull());
+    const QString done = offGuiThread([&] {
+        const AccessibleNode button = window.findNamed(QStringLiteral("radio button"), caption);
+        if (button.isNull())
+            return QStringLiteral("no radio button \"%1\"").arg(caption);
+        return button.doAction(QStringLiteral("Toggle")) || button.doAction(QStringLiteral("Press"))
+                   ? QString()
+                   : QStringLiteral("no action of \"%1\" among %2").arg(caption, button.actionNames().join(','));
+    });
+    ASSERT_TRUE(done.isEmpty()) << done.toStdString();
+}
+
+class RecurrencePages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ASSERT_TRUE(walkerBus().isConnected()) << "no accessibility bus";
+        event = storage.createEvent();
+        event->setStart(46357.375); // Thursday 30 December 2026, 9:00
+        event->setFinish(46357.4166);
+        event->setEventType(qv::EventType::Pattern);
+        dialog = std::make_unique<TRecurrenceFrm>();
+        dialog->SelectLayout(false);
+        dialog->FEvent = event;
+        dialog->LoadEventRecurrence(event);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    }
+    qv::SchedulerStorage storage;
+    qv::SchedulerEvent* event = nullptr;
+    std::unique_ptr<TRecurrenceFrm> dialog;
+};
+
+TEST_F(RecurrencePages, EachKindShowsItsPageWhenItsButtonIsCheckedByTheBusOrTheKeyboard) {
+    QRadioButton* kinds[] = {dialog->cxRadioButton1, dialog->cxRadioButton2, dialog->cxRadioButton3,
+                             dialog->cxRadioButton4};
+    // Over the bus, from the last kind back to the first.
+    for (int page : {3, 1, 2, 0}) {
+        SCOPED_TRACE(page);
+        toggleOverBus(dialog.get(), QString(kinds[page]->text()).remove(QLatin1Char('&')));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->cxPageControl1->currentIndex() == page; }));
+        EXPECT_EQ(int(event->recurrenceInfo().recurrence), page); // stored as the mouse would store it
+    }
+    // The arrow keys move the check along the kinds, and the page with it.
+    kinds[0]->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds[0]->hasFocus(); }));
+    for (int page : {1, 2, 3}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_TRUE(kinds[page]->isChecked());
+        EXPECT_EQ(dialog->cxPageControl1->currentIndex(), page);
+    }
+}
+
+TEST(PrintPages, TheRecordsListFollowsItsButtonCheckedByTheBusOrTheKeyboard) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TCalendarPrintFrm2 dialog;
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_EQ(dialog.cxPageControl1->currentWidget(), dialog.cxTabSheet1);
+    toggleOverBus(&dialog, QString(dialog.cxRadioButton2->text()).remove(QLatin1Char('&')));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.cxPageControl1->currentWidget() == dialog.cxTabSheet2; }));
+    // And back with the keyboard: the two sit side by side.
+    dialog.cxRadioButton2->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.cxRadioButton2->hasFocus(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_TRUE(dialog.cxRadioButton1->isChecked());
+    EXPECT_EQ(dialog.cxPageControl1->currentWidget(), dialog.cxTabSheet1);
+}
+
+} // namespace
