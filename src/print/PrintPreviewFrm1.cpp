@@ -10,6 +10,7 @@
 #include "mainwin/MainFrm.h"
 #include "platform/richtext/NoteStream.h"
 #include "platform/richtext/RichTextEditor.h"
+#include "platform/ui/MenuEntry.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MyDrawPanel.h"
 #include "platform/ui/Ribbon.h"
@@ -48,7 +49,7 @@ void addModuleActions(QMenu* menu, std::initializer_list<const char*> names) {
         if (!*n)
             menu->addSeparator();
         else if (QAction* a = moduleAction(n))
-            menu->addAction(a);
+            menu->addAction(qv::menuEntryFor(a, menu));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Ribbon.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -381,5 +382,33 @@ TEST_F(ReportFixture, GridLinesAndHypertextLinkSitWhereTheirMenusListThemAndWork
         } else {
             EXPECT_EQ(e->document()->availableUndoSteps(), steps);
         }
+    }
+}
+
+// What an assistive tool reads from a menu: its items' names, as the menu stands before it opens.
+static QStringList heardItems(QMenu* menu) {
+    QStringList out;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(menu);
+    for (int i = 0; iface && i < iface->childCount(); ++i)
+        // An item that belongs to another (or a closed) menu is one the bridge leaves out.
+        if (QAccessibleInterface* item = iface->child(i);
+            item && item->isValid() && item->parent() && item->parent()->object() == menu)
+            out << item->text(QAccessible::Name);
+    return out;
+}
+
+TEST_F(ReportFixture, ASecondReportWindowOffersTheWholeFileMenuUnopened) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TPrintPreviewFrm1* w = showReport({"Body"});
+        QMenu* file = w->dxBarManagerMainMenu->findChild<QMenu*>(QStringLiteral("dxBarSubItemFile"));
+        ASSERT_NE(file, nullptr);
+        const QStringList items = heardItems(file);
+        for (const char* expected : {"Save", "Save As...", "Page Setup...", "Print Preview...", "Print...", "Close"})
+            EXPECT_TRUE(items.contains(QString::fromLatin1(expected)))
+                << expected << " not in " << items.join('|').toStdString();
+        QPointer<TPrintPreviewFrm1> gone = w;
+        w->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }));
     }
 }
