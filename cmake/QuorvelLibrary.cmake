@@ -1,9 +1,8 @@
-# quorvel_library(name [SOURCES ...] [LINKS ...] [OPTIONAL_LINKS ...])
+# quorvel_library(name [SOURCES ...] [LINKS ...])
 # One static library per src/ folder. Without SOURCES it takes every source file below the
-# folder, so adding a file needs no edit here. OPTIONAL_LINKS are linked when those targets exist
-# (platform layers that arrive over time).
+# folder, so adding a file needs no edit here.
 function(quorvel_library name)
-    cmake_parse_arguments(QL "" "" "SOURCES;LINKS;OPTIONAL_LINKS" ${ARGN})
+    cmake_parse_arguments(QL "" "" "SOURCES;LINKS" ${ARGN})
     if(NOT QL_SOURCES)
         file(GLOB_RECURSE QL_SOURCES CONFIGURE_DEPENDS
             ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
@@ -12,9 +11,4 @@ function(quorvel_library name)
     add_library(${name} STATIC ${QL_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${QL_LINKS})
-    foreach(t IN LISTS QL_OPTIONAL_LINKS)
-        if(TARGET ${t})
-            target_link_libraries(${name} PUBLIC ${t})
-        endif()
-    endforeach()
 endfunction()
