@@ -680,14 +680,12 @@ bool SaveEntry(SchedulerEvent* Event, bool Insert, bool DeletedOccurrence, const
         t.setValue(QStringLiteral("B_Date"), Event->start());
         t.setValue(QStringLiteral("End_Date"), Event->finish());
         t.setValue(QStringLiteral("All_Day"), Event->allDay() ? QStringLiteral("Y") : QStringLiteral("N"));
-        const int lead = Event->reminderMinutesBeforeStart();
-        if (Insert || lead > 0) {
-            const QString caption = Event->caption();
-            t.setValue(QStringLiteral("Title"), caption.isEmpty() ? qv::app::untitledText() : caption);
-        }
+        const QString caption = Event->caption();
+        t.setValue(QStringLiteral("Title"), caption.isEmpty() ? qv::app::untitledText() : caption);
         writeRecurrenceColumns(t, Event, DeletedOccurrence);
         t.setValue(QStringLiteral("Remind_Check"), Event->reminder() ? QStringLiteral("Y") : QStringLiteral("N"));
         t.setValue(QStringLiteral("Remind"), Event->reminderDate());
+        const int lead = Event->reminderMinutesBeforeStart();
         if (Insert || lead > 0)
             writeLead(t, lead);
         if (Fields.WriteExtra) {
