@@ -26,6 +26,7 @@
 #include "CalendarRows.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
+#include "DateSerials.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -63,9 +64,7 @@
 
 namespace {
 
-double at(int y, int m, int d, int h = 0, int min = 0) {
-    return qv::toDateSerial(QDateTime(QDate(y, m, d), QTime(h, min)));
-}
+using qv::test::at;
 
 class EntryEditorTest : public ::testing::Test {
 protected:

@@ -35,6 +35,7 @@
 #include "CalendarRows.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
+#include "DateSerials.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -59,9 +60,7 @@
 
 namespace {
 
-double at(int y, int m, int d, int h = 0) {
-    return qv::toDateSerial(QDateTime(QDate(y, m, d), QTime(h, 0)));
-}
+using qv::test::at;
 
 // What a real double click sends: press, release, double click, release.
 void doubleClick(QWidget* w, const QPoint& p) {

@@ -5,6 +5,7 @@
 #include "platform/core/DateSerial.h"
 #include "platform/scheduler/SchedulerStorage.h"
 #include "platform/ui/MessageBox.h"
+#include "DateSerials.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,9 +29,7 @@ using qv::RecurrenceKind;
 
 namespace {
 
-double at(int y, int m, int d, int h = 0, int min = 0) {
-    return qv::toDateSerial(QDateTime(QDate(y, m, d), QTime(h, min)));
-}
+using qv::test::at;
 
 QDate dateOf(double serial) {
     return qv::dateFromSerial(serial);

@@ -1,6 +1,7 @@
 // What a text row becomes: dates read as the locale writes them, and the mapping rules.
 #include "exchange/ImportRules.h"
 #include "platform/core/DateSerial.h"
+#include "DateSerials.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,7 @@ using namespace qv::exchange;
 
 namespace {
 
-double at(int y, int m, int d, int h = 0, int min = 0, int s = 0) {
-    return qv::toDateSerial(QDateTime(QDate(y, m, d), QTime(h, min, s)));
-}
+using qv::test::at;
 
 TEST(DateText, ReadsTheLocalesFormsAndRefusesTheRest) {
     const QLocale us(QLocale::English, QLocale::UnitedStates);

@@ -24,6 +24,7 @@
 #include "CalendarRows.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
+#include "DateSerials.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -44,9 +45,7 @@
 
 namespace {
 
-double at(int y, int m, int d, int h = 0, int min = 0) {
-    return qv::toDateSerial(QDateTime(QDate(y, m, d), QTime(h, min)));
-}
+using qv::test::at;
 
 class EntriesGridTest : public ::testing::Test {
 protected:

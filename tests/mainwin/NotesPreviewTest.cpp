@@ -17,6 +17,7 @@
 #include "CalendarRows.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
+#include "DateSerials.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -32,9 +33,7 @@
 
 namespace {
 
-double at(int y, int m, int d, int h = 0, int min = 0) {
-    return qv::toDateSerial(QDateTime(QDate(y, m, d), QTime(h, min)));
-}
+using qv::test::at;
 
 QByteArray noteOf(const QString& text) {
     QTextDocument doc;

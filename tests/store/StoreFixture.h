@@ -7,6 +7,7 @@
 #include "store/Entries.h"
 #include "store/EntryStorage.h"
 #include "CalendarRows.h"
+#include "DateSerials.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -19,9 +20,7 @@
 
 namespace storetest {
 
-inline double at(int y, int m, int d, int h = 0, int min = 0) {
-    return qv::toDateSerial(QDateTime(QDate(y, m, d), QTime(h, min)));
-}
+using qv::test::at;
 
 inline QString folder(const char* rel = "") {
     return QString::fromLocal8Bit(qgetenv("QUORVEL_HOME")) + QLatin1Char('/') + QString::fromLatin1(rel);

@@ -1,5 +1,6 @@
 #include "platform/core/DateSerial.h"
 #include "platform/scheduler/SchedulerStorage.h"
+#include "DateSerials.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,7 @@ using namespace qv;
 
 namespace {
 
-double at(int y, int m, int d, int h = 0, int min = 0) {
-    return toDateSerial(QDateTime(QDate(y, m, d), QTime(h, min)));
-}
+using qv::test::at;
 
 class StorageTest : public ::testing::Test {
 protected:

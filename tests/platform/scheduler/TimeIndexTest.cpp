@@ -3,6 +3,7 @@
 // a plain visit of the window sorted into days.
 #include "platform/core/DateSerial.h"
 #include "platform/scheduler/SchedulerStorage.h"
+#include "DateSerials.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,7 @@ using namespace qv;
 
 namespace {
 
-double at(int y, int m, int d, int h = 0, int min = 0) {
-    return toDateSerial(QDateTime(QDate(y, m, d), QTime(h, min)));
-}
+using qv::test::at;
 
 using Copy = std::tuple<int, EventType, double, double, int>;
 
