@@ -315,15 +315,6 @@ bool captureRoot(std::vector<uint32_t>& pixels, int& w, int& h) {
     return true;
 }
 
-unsigned long rootPixmapId() {
-    DisplayPtr d = openDisplay();
-    if (!d)
-        return 0;
-    unsigned long pixmap = 0;
-    readCardinal(d.get(), DefaultRootWindow(d.get()), "_XROOTPMAP_ID", XA_PIXMAP, pixmap);
-    return pixmap;
-}
-
 bool desktopWindowPresent() {
     DisplayPtr d = openDisplay();
     if (!d)

@@ -44,7 +44,5 @@ bool captureRoot(std::vector<uint32_t>& pixels, int& w, int& h);
 // Whether a mapped top-level window of the desktop type (a desktop program's own background)
 // covers the root.
 bool desktopWindowPresent();
-// The root pixmap's id (0 when none); a change notification compares it with ours.
-unsigned long rootPixmapId();
 
 } // namespace qv::x11

@@ -110,11 +110,6 @@ bool IniFile::refused() const {
     return m_refused;
 }
 
-bool IniFile::sectionExists(const QString& section) const {
-    refresh();
-    return m_sections.contains(fold(section));
-}
-
 bool IniFile::valueExists(const QString& section, const QString& key) const {
     refresh();
     const auto s = m_sections.constFind(fold(section));

@@ -28,7 +28,6 @@ public:
     bool exists() const;
 
     QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
-    bool sectionExists(const QString& section) const;
     bool valueExists(const QString& section, const QString& key) const;
     // True when the file is there but too large to be read (see kMaxFileSize).
     bool refused() const;

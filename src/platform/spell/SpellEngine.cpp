@@ -324,13 +324,6 @@ void SpellEngine::ignoreAll(const QString& word) {
     invalidate();
 }
 
-void SpellEngine::clearIgnored() {
-    if (m_ignored.isEmpty())
-        return;
-    m_ignored.clear();
-    invalidate();
-}
-
 void SpellEngine::setOptions(const SpellOptions& options) {
     if (m_options == options)
         return;

@@ -102,7 +102,6 @@ public:
     void ignoreAll(const QString& word);
     void unignore(const QString& word);
     bool isIgnored(const QString& word) const { return m_ignored.contains(word); }
-    void clearIgnored();
     SpellOptions options() const { return m_options; }
     void setOptions(const SpellOptions& options);
 
