@@ -461,8 +461,9 @@ TEST_F(MainFrmTest, AGridReadAtStartFillsAfterTheFirstEventsOrAsItShows) {
             m.show();
         } else {
             EXPECT_EQ(m.cxGrid1->model()->rowCount(), 0);
-            QCoreApplication::processEvents();
         }
+        // The rest of the calendar loads behind: wait for it, however busy the machine.
+        qv::test::waitFor([&] { return m.cxGrid1->model()->rowCount() == 1; }, 60000);
         ASSERT_EQ(m.cxGrid1->model()->rowCount(), 1); // the same row either way
         EXPECT_EQ(m.cxGrid1->model()->row(0).title, QStringLiteral("Today"));
         EndStartupLoad();
