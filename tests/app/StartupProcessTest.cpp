@@ -20,7 +20,7 @@ const QString kChannel = QStringLiteral("PopupMenuControlsFrm (Quorvel)");
 QString run(const QString& program, const QStringList& args, int* exitCode = nullptr) {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(10000);
+    p.waitForFinished(qv::test::kStateWaitMs);
     if (exitCode)
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput());
@@ -65,7 +65,7 @@ protected:
         for (auto& p : processes) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
-                p->waitForFinished(5000);
+                p->waitForFinished(qv::test::kStateWaitMs);
             }
         }
     }
@@ -75,14 +75,14 @@ protected:
         p->setProcessEnvironment(env->processEnvironment());
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(qv::test::TestEnvironment::executable(), args);
-        EXPECT_TRUE(p->waitForStarted(5000));
+        EXPECT_TRUE(p->waitForStarted(qv::test::kStateWaitMs));
         processes.push_back(std::move(p));
         return processes.back().get();
     }
 
     bool listening() const { return QFileInfo::exists(qv::SingleInstance::socketPathFor(kChannel)); }
 
-    static bool finished(QProcess* p, int timeoutMs = 10000) {
+    static bool finished(QProcess* p, int timeoutMs = qv::test::kStateWaitMs) {
         return p->state() == QProcess::NotRunning || p->waitForFinished(timeoutMs);
     }
 
@@ -110,7 +110,7 @@ TEST_F(StartupTest, SecondStartActivatesTheFirstAndEnds) {
     EXPECT_EQ(first->state(), QProcess::Running);
 
     // 8035 from another local process of the same user ends it.
-    ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, 5000));
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, qv::test::kStateWaitMs));
     ASSERT_TRUE(finished(first));
     EXPECT_EQ(first->exitCode(), 0);
 }
@@ -133,7 +133,7 @@ TEST_F(StartupTest, QuickStartsLeaveExactlyOneRunning) {
     }
     // The losers handed their activation to the winner.
     EXPECT_TRUE(qv::test::waitFor([] { return mainWindowVisible(); }));
-    ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, 5000));
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, qv::test::kStateWaitMs));
     for (QProcess* p : started)
         EXPECT_TRUE(finished(p));
 }
@@ -148,7 +148,7 @@ TEST_F(StartupTest, UninstallIsExactAndCaseSensitive) {
     QProcess* capitals = start({"/UNINSTALL"});
     ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }));
     EXPECT_EQ(capitals->state(), QProcess::Running);
-    ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, 5000));
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, qv::test::kStateWaitMs));
     ASSERT_TRUE(finished(capitals));
 }
 
@@ -170,13 +170,13 @@ TEST_F(StartupTest, FirstRunOpensTheOptionsOnceWhenTheMainWindowShows) {
     QProcess* p = start();
     ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }));
     EXPECT_TRUE(qv::test::waitFor([&] { return dialogs().contains("OptionsFrm"); }));
-    ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, 5000));
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, qv::test::kStateWaitMs));
     ASSERT_TRUE(finished(p));
 
     QFile::remove(env->dialogLog());
     QProcess* again = start();
     ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }));
-    ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, 5000));
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, qv::test::kStateWaitMs));
     ASSERT_TRUE(finished(again));
     EXPECT_FALSE(dialogs().contains("OptionsFrm"));
 }

@@ -28,7 +28,7 @@ TEST(EditorProgram, NewTitleEnterThenEditAndApply) {
     // The composed wallpaper, rewritten on every redraw (the main window covers part of the root).
     const QString wallpaper = env.programFolder() + QStringLiteral("/Quorvel.bmp");
     QImage before;
-    ASSERT_TRUE(qv::test::waitFor([&] { return !(before = QImage(wallpaper)).isNull(); }, 30000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return !(before = QImage(wallpaper)).isNull(); }));
 
     activate(main);
     xdotool({"key", "--clearmodifiers", "ctrl+n"});
@@ -40,13 +40,10 @@ TEST(EditorProgram, NewTitleEnterThenEditAndApply) {
     // Enter in the subject is OK: the window goes and the wallpaper is drawn again with the entry.
     xdotool({"key", "Return"});
     ASSERT_TRUE(qv::test::waitFor([] { return windowsTitled(QStringLiteral("Dentist - Quorvel")).isEmpty(); }));
-    EXPECT_TRUE(qv::test::waitFor(
-        [&] {
-            const QImage now(wallpaper);
-            return !now.isNull() && now != before;
-        },
-        20000))
-        << "the wallpaper was not drawn again";
+    EXPECT_TRUE(qv::test::waitFor([&] {
+        const QImage now(wallpaper);
+        return !now.isNull() && now != before;
+    })) << "the wallpaper was not drawn again";
 
     // OK selected the new row: Edit opens it.
     activate(main);
@@ -109,13 +106,10 @@ TEST(EditorProgram, F7ChecksTheNoteAndAutoCorrectSwitchesCapsLockOff) {
     xdotool({"type", "--delay", "20", "A note wiht a mistake"});
     const auto log = [&] { return qv::test::readTextFile(env.dialogLog()); };
     // The dictionaries load in the background: until then F7 says they are not available.
-    EXPECT_TRUE(qv::test::waitFor(
-        [&] {
-            xdotool({"key", "F7"});
-            return qv::test::waitFor([&] { return log().contains(QStringLiteral("TSpellingDialog")); }, 2000);
-        },
-        30000))
-        << qPrintable(log());
+    EXPECT_TRUE(qv::test::waitFor([&] {
+        xdotool({"key", "F7"});
+        return qv::test::waitFor([&] { return log().contains(QStringLiteral("TSpellingDialog")); }, 10000);
+    })) << qPrintable(log());
 
     xdotool({"key", "--clearmodifiers", "ctrl+a"});
     xdotool({"type", "--delay", "20", "A note without a mistake"});

@@ -22,7 +22,7 @@ TEST(EditorWallpaper, ADoubleClickOnAnEmptyWallpaperDayTakesANewEntryOntoIt) {
     ASSERT_TRUE(program.start());
 
     QImage before;
-    ASSERT_TRUE(qv::test::waitFor([&] { return !(before = qv::test::wallpaperFile(env)).isNull(); }, 30000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return !(before = qv::test::wallpaperFile(env)).isNull(); }));
     qv::test::closeStartNotice();
     TOptionsFrm options;
     LoadAllOptions();
@@ -43,13 +43,12 @@ TEST(EditorWallpaper, ADoubleClickOnAnEmptyWallpaperDayTakesANewEntryOntoIt) {
 
     // The first double click may come before the program listens to the desktop.
     QString editor;
-    ASSERT_TRUE(qv::test::waitFor(
-        [&] {
+    ASSERT_TRUE(
+        qv::test::waitFor([&] {
             qv::test::xdotool({"mousemove", QString::number(cell.center().x()), QString::number(cell.center().y()),
                                "click", "--repeat", "2", "--delay", "60", "1"});
-            return !(editor = qv::test::waitForWindow(QStringLiteral("Untitled - Quorvel"), 2000)).isEmpty();
-        },
-        20000))
+            return !(editor = qv::test::waitForWindow(QStringLiteral("Untitled - Quorvel"), 10000)).isEmpty();
+        }))
         << "a double click on an empty day opened no editor";
     qv::test::activate(editor);
     qv::test::xdotool({"type", "--delay", "20", "Picnic"});
@@ -59,13 +58,10 @@ TEST(EditorWallpaper, ADoubleClickOnAnEmptyWallpaperDayTakesANewEntryOntoIt) {
 
     // The entry is drawn into its day and nowhere beside it.
     QImage after;
-    EXPECT_TRUE(qv::test::waitFor(
-        [&] {
-            after = qv::test::wallpaperFile(env);
-            return !after.isNull() && !qv::test::cellsLookAlike(after, cell, beside);
-        },
-        20000))
-        << "the wallpaper does not show the entry in its day";
+    EXPECT_TRUE(qv::test::waitFor([&] {
+        after = qv::test::wallpaperFile(env);
+        return !after.isNull() && !qv::test::cellsLookAlike(after, cell, beside);
+    })) << "the wallpaper does not show the entry in its day";
     EXPECT_EQ(after.copy(beside), before.copy(beside));
 
     ASSERT_TRUE(program.end());

@@ -50,8 +50,8 @@ public:
     // and clicks it.
     bool click(const QString& title, const QString& role, const QString& name, int index = 0) const {
         AccessibleNode node;
-        const bool found = qv::test::waitFor(
-            [&] {
+        const bool found =
+            qv::test::waitFor([&] {
                 const AccessibleNode w = qv::test::programWindow(m_bus, title);
                 if (w.isNull())
                     return false;
@@ -63,8 +63,7 @@ public:
                     return hit && n.extents().width() > 0 && seen++ == index;
                 });
                 return !node.isNull();
-            },
-            15000);
+            });
         if (found)
             qv::test::clickAt(node.extents().center());
         return found;

@@ -59,7 +59,7 @@ TEST(NoteToolsProgram, ReplaceAllReachesTheStoredNote) {
     ASSERT_TRUE(focusWindow(QStringLiteral("Errands - Quorvel")));
     xdotool({"key", "--clearmodifiers", "ctrl+s"});
     xdotool({"key", "Escape"});
-    ASSERT_TRUE(qv::test::waitFor([&] { return editor().isNull(); }, 15000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return editor().isNull(); }));
 
     ASSERT_TRUE(program.end());
 

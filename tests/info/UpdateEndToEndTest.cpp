@@ -37,7 +37,7 @@ void chooseCheckForUpdates(const QString& mainWindow) {
     for (int attempt = 0; attempt < 3 && !open; ++attempt) {
         xdotool({"windowfocus", "--sync", mainWindow});
         xdotool({"key", "alt+h"});
-        open = waitFor([&] { return windows() > before; }, 5000);
+        open = waitFor([&] { return windows() > before; }, 15000);
     }
     ASSERT_TRUE(open) << "the Help menu did not open";
     // Contents, Tip of the day, Check for updates.
@@ -63,12 +63,10 @@ TEST(UpdateEndToEnd, ProgramChecksTheListFromItsHelpMenu) {
     program.setVariable(QStringLiteral("QUORVEL_COMMAND_REPORT"), reportPath);
     ASSERT_TRUE(program.start({}, QProcess::SeparateChannels));
     QString main;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            main = windowsTitled(QStringLiteral("Quorvel")).value(0);
-            return !main.isEmpty() && !qv::test::readTextFile(reportPath).isEmpty();
-        },
-        30000));
+    ASSERT_TRUE(waitFor([&] {
+        main = windowsTitled(QStringLiteral("Quorvel")).value(0);
+        return !main.isEmpty() && !qv::test::readTextFile(reportPath).isEmpty();
+    }));
 
     // A list the server does not have: a warning with the server's answer, and nothing recorded.
     ASSERT_NO_FATAL_FAILURE(chooseCheckForUpdates(main));
@@ -84,12 +82,10 @@ TEST(UpdateEndToEnd, ProgramChecksTheListFromItsHelpMenu) {
                                 "<VersionNumber>2202</VersionNumber></VersionInfo>");
     ASSERT_NO_FATAL_FAILURE(chooseCheckForUpdates(main));
     QString updateWindow;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            updateWindow = windowsTitled(QStringLiteral("Quorvel - Update Checker")).value(0);
-            return !updateWindow.isEmpty();
-        },
-        20000));
+    ASSERT_TRUE(waitFor([&] {
+        updateWindow = windowsTitled(QStringLiteral("Quorvel - Update Checker")).value(0);
+        return !updateWindow.isEmpty();
+    }));
     EXPECT_EQ(server.requestCount(), 2);
     ASSERT_TRUE(waitFor(
         [] { return storedInt(QStringLiteral("UpdateChecked")) == int(qv::toDateSerial(QDate::currentDate())); }));

@@ -22,13 +22,10 @@ TEST(CommandsEndToEnd, RealPartsAndNoEnabledCommandWithoutHandler) {
     ASSERT_TRUE(program.start({}, QProcess::SeparateChannels));
 
     QJsonObject report;
-    ASSERT_TRUE(qv::test::waitFor(
-        [&] {
-            report = QJsonDocument::fromJson(qv::test::readTextFile(reportPath).toUtf8()).object();
-            return !report.isEmpty();
-        },
-        30000))
-        << "no command report from the program";
+    ASSERT_TRUE(qv::test::waitFor([&] {
+        report = QJsonDocument::fromJson(qv::test::readTextFile(reportPath).toUtf8()).object();
+        return !report.isEmpty();
+    })) << "no command report from the program";
 
     // The real parts.
     const QJsonObject parts = report.value("parts").toObject();

@@ -84,7 +84,7 @@ TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
     ASSERT_TRUE(program.start());
 
     // The program's first wallpaper carries the entries.
-    ASSERT_TRUE(qv::test::waitFor([&] { return !wallpaperFile(env).isNull(); }, 30000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return !wallpaperFile(env).isNull(); }));
     qv::test::closeStartNotice();
 
     // Where the days are: the calendar's layout with the program's settings, at the scale that puts
@@ -109,14 +109,12 @@ TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
     AccessibleNode list;
     // The first double click may come before the program listens to the desktop; a later one
     // on the same day opens the same list.
-    ASSERT_TRUE(qv::test::waitFor(
-        [&] {
-            clickAt(cellOf(busy).center(), 2);
-            return qv::test::waitFor([&] { return !(list = programWindow(bus, busyCaption)).isNull(); }, 2000);
-        },
-        20000))
-        << "no day list for " << qPrintable(busyCaption) << " at " << cellOf(busy).center().x() << ","
-        << cellOf(busy).center().y() << "; windows: " << qPrintable(windowNames(bus).join('|'));
+    ASSERT_TRUE(qv::test::waitFor([&] {
+        clickAt(cellOf(busy).center(), 2);
+        return qv::test::waitFor([&] { return !(list = programWindow(bus, busyCaption)).isNull(); }, 10000);
+    })) << "no day list for "
+        << qPrintable(busyCaption) << " at " << cellOf(busy).center().x() << "," << cellOf(busy).center().y()
+        << "; windows: " << qPrintable(windowNames(bus).join('|'));
     const QStringList cells = list.namesBelow(QStringLiteral("cell"));
     EXPECT_TRUE(cells.contains("Dentist")) << qPrintable(cells.join('|'));
     EXPECT_TRUE(cells.contains("Review")) << qPrintable(cells.join('|'));
@@ -128,42 +126,39 @@ TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
     // The day with one entry: Delete in its list, confirmed, empties the list and the wallpaper's cell.
     const QString singleCaption = QLocale().toString(single, QLocale::LongFormat);
     clickAt(loneCell.center(), 2);
-    ASSERT_TRUE(qv::test::waitFor([&] { return !(list = programWindow(bus, singleCaption)).isNull(); }, 15000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return !(list = programWindow(bus, singleCaption)).isNull(); }));
     EXPECT_EQ(list.namesBelow(QStringLiteral("cell")).count("Lone entry"), 1);
     const AccessibleNode deleteButton = list.findNamed(QStringLiteral("push button"), QStringLiteral("Delete"));
     ASSERT_FALSE(deleteButton.isNull());
     clickAt(deleteButton.extents().center());
     AccessibleNode confirmation;
     ASSERT_TRUE(qv::test::waitFor(
-        [&] { return !(confirmation = programWindow(bus, QStringLiteral("Confirmation"))).isNull(); }, 10000));
+        [&] { return !(confirmation = programWindow(bus, QStringLiteral("Confirmation"))).isNull(); }));
     const AccessibleNode ok = confirmation.findNamed(QStringLiteral("push button"), QStringLiteral("OK"));
     ASSERT_FALSE(ok.isNull());
     clickAt(ok.extents().center());
-    EXPECT_TRUE(qv::test::waitFor([&] { return programWindow(bus, singleCaption).isNull(); }, 10000))
+    EXPECT_TRUE(qv::test::waitFor([&] { return programWindow(bus, singleCaption).isNull(); }))
         << "the emptied list stayed open";
-    EXPECT_TRUE(qv::test::waitFor([&] { return cellsLookAlike(wallpaperFile(env), loneCell, plainCell); }, 15000))
+    EXPECT_TRUE(qv::test::waitFor([&] { return cellsLookAlike(wallpaperFile(env), loneCell, plainCell); }))
         << "the deleted entry stayed on the wallpaper";
 
     // An empty day while a list is open: the list goes, and an editor takes a new entry for that day.
     clickAt(cellOf(busy).center(), 2);
-    ASSERT_TRUE(qv::test::waitFor([&] { return !programWindow(bus, busyCaption).isNull(); }, 15000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return !programWindow(bus, busyCaption).isNull(); }));
     clickAt(cellOf(empty).center(), 2);
-    EXPECT_TRUE(qv::test::waitFor([&] { return programWindow(bus, busyCaption).isNull(); }, 5000));
+    EXPECT_TRUE(qv::test::waitFor([&] { return programWindow(bus, busyCaption).isNull(); }));
     AccessibleNode editor;
-    ASSERT_TRUE(qv::test::waitFor([&] { return !(editor = programWindow(bus, "Untitled - Quorvel")).isNull(); }, 10000))
+    ASSERT_TRUE(qv::test::waitFor([&] { return !(editor = programWindow(bus, "Untitled - Quorvel")).isNull(); }))
         << qPrintable(windowNames(bus).join('|'));
     const AccessibleNode subject = editor.findNamed(QStringLiteral("text"), QStringLiteral("Subject"));
     ASSERT_FALSE(subject.isNull());
     clickAt(subject.extents().center());
     xdotool({"type", "--delay", "30", "Lunch"});
     clickAt(editor.findNamed(QStringLiteral("push button"), QStringLiteral("OK")).extents().center());
-    EXPECT_TRUE(qv::test::waitFor(
-        [&] {
-            const QStringList open = windowNames(bus);
-            return !open.contains("Quorvel/Lunch - Quorvel") && !open.contains("Quorvel/Untitled - Quorvel");
-        },
-        10000))
-        << "the editor stayed open";
+    EXPECT_TRUE(qv::test::waitFor([&] {
+        const QStringList open = windowNames(bus);
+        return !open.contains("Quorvel/Lunch - Quorvel") && !open.contains("Quorvel/Untitled - Quorvel");
+    })) << "the editor stayed open";
 
     ASSERT_TRUE(program.end());
 

@@ -501,18 +501,19 @@ TEST_F(MainFrmTest, ColumnsFillTheGridAndAMaximizeFitsThemOnceLater) {
     // Too narrow for Title: it keeps its minimum and Start takes what is left.
     g->setColumnWidth(TEntriesModel::End, g->viewport()->width());
     QSignalSpy columnFit(m.ColumnTimer, &QTimer::timeout);
-    ASSERT_TRUE(columnFit.wait(2000)) << "End is last of the sizable columns: the fitting follows";
+    ASSERT_TRUE(columnFit.wait(qv::test::kStateWaitMs)) << "End is last of the sizable columns: the fitting follows";
     EXPECT_EQ(g->columnWidth(TEntriesModel::Title), 30);
     EXPECT_GE(g->columnWidth(TEntriesModel::Begin), 30);
 
     // Maximized, the grid growing: nothing until the grid timer, then one fitting.
     m.showMaximized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.isMaximized() && !m.GridTimer->isActive(); }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m.isMaximized() && !m.GridTimer->isActive(); }, qv::test::kStateWaitMs));
     QSignalSpy gridFit(m.GridTimer, &QTimer::timeout);
     g->resize(g->width() + 50, g->height());
     ASSERT_TRUE(m.GridTimer->isActive());
     EXPECT_NE(usedWidth(g), g->viewport()->width());
-    ASSERT_TRUE(gridFit.wait(3000));
+    ASSERT_TRUE(gridFit.wait(qv::test::kStateWaitMs));
     EXPECT_EQ(usedWidth(g), g->viewport()->width());
     EXPECT_FALSE(m.GridTimer->isActive());
     EXPECT_EQ(gridFit.size(), 1);

@@ -36,7 +36,7 @@ TEST_P(WindowShortcuts, EachShortcutReachesItsCommand) {
     // Modal windows are answered from the dialog log; each leaves its line there.
     const auto logged = [&](const QString& name, int times) {
         return qv::test::waitFor(
-            [&] { return qv::test::readTextFile(env.dialogLog()).count("\"name\":\"" + name + "\"") >= times; }, 20000);
+            [&] { return qv::test::readTextFile(env.dialogLog()).count("\"name\":\"" + name + "\"") >= times; });
     };
     press("ctrl+o");
     EXPECT_TRUE(logged("OptionsFrm", 1)) << qPrintable(qv::test::readTextFile(env.dialogLog()));

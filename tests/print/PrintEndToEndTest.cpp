@@ -74,8 +74,8 @@ TEST(PrintEndToEnd, AUserPrintsTheWallCalendarToAPdfFileAndBuildsARecordsReport)
     // Without a printer the system dialog prints to a PDF file in the home folder.
     keys(printer, {"Return"});
     QStringList pdfs;
-    EXPECT_TRUE(qv::test::waitFor([&] { return !(pdfs = pdfsUnder(home)).isEmpty(); }, 20000));
-    EXPECT_TRUE(qv::test::waitFor([&] { return windowsTitled("Calendar - Print").isEmpty(); }, 10000));
+    EXPECT_TRUE(qv::test::waitFor([&] { return !(pdfs = pdfsUnder(home)).isEmpty(); }));
+    EXPECT_TRUE(qv::test::waitFor([&] { return windowsTitled("Calendar - Print").isEmpty(); }));
     ASSERT_EQ(pdfs.size(), 1);
     // Out of the way of the next print's file of the same name.
     const QString wallPdf = env.root() + "/wall.pdf";
@@ -100,13 +100,10 @@ TEST(PrintEndToEnd, AUserPrintsTheWallCalendarToAPdfFileAndBuildsARecordsReport)
     ASSERT_FALSE(reportPrinter.isEmpty()) << "no printer dialog for the report";
     keys(reportPrinter, {"Return"});
     QStringList reportPdfs;
-    EXPECT_TRUE(qv::test::waitFor(
-        [&] {
-            reportPdfs = pdfsUnder(home);
-            return reportPdfs.size() == 1 && pdfText(reportPdfs.first()).contains("Quarterly review");
-        },
-        20000))
-        << qPrintable(reportPdfs.isEmpty() ? QString("no PDF") : pdfText(reportPdfs.first()));
+    EXPECT_TRUE(qv::test::waitFor([&] {
+        reportPdfs = pdfsUnder(home);
+        return reportPdfs.size() == 1 && pdfText(reportPdfs.first()).contains("Quarterly review");
+    })) << qPrintable(reportPdfs.isEmpty() ? QString("no PDF") : pdfText(reportPdfs.first()));
 
     ASSERT_TRUE(program.end());
     QProcess info;

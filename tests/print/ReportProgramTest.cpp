@@ -58,7 +58,7 @@ TEST(ReportProgram, ANoteIsPrintedPreviewedAndSavedFromTheEntryEditor) {
 
     // The report window holds the note; Save asks for a file first.
     const auto report = [&] { return programWindow(bus, QStringLiteral("Print Preview")); };
-    ASSERT_TRUE(qv::test::waitFor([&] { return !report().isNull(); }, 20000))
+    ASSERT_TRUE(qv::test::waitFor([&] { return !report().isNull(); }))
         << qPrintable(qv::test::windowNames(bus).join('|'));
     ASSERT_TRUE(clickNode(report, QStringLiteral("text"), QStringLiteral("Document")));
     xdotool({"key", "--clearmodifiers", "ctrl+s"});
@@ -66,45 +66,42 @@ TEST(ReportProgram, ANoteIsPrintedPreviewedAndSavedFromTheEntryEditor) {
     const QString rtf = env.root() + "/note.rtf";
     xdotool({"type", "--delay", "5", rtf});
     xdotool({"key", "Return"});
-    ASSERT_TRUE(qv::test::waitFor([&] { return QFileInfo(rtf).size() > 0; }, 20000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return QFileInfo(rtf).size() > 0; }));
     {
         QFile f(rtf);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_TRUE(f.readAll().contains("Bring the X-rays"));
     }
     const auto saved = [&] { return programWindow(bus, QStringLiteral("note.rtf - Print Preview")); };
-    ASSERT_TRUE(qv::test::waitFor([&] { return !saved().isNull(); }, 10000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return !saved().isNull(); }));
     // The status bar: saved, and the lock keys as the keyboard has them.
     EXPECT_FALSE(saved().findNamed(QStringLiteral("label"), QStringLiteral("Ready")).isNull());
     ASSERT_TRUE(clickNode(saved, QStringLiteral("text"), QStringLiteral("Document")));
     xdotool({"key", "Caps_Lock"});
     EXPECT_TRUE(qv::test::waitFor(
-        [&] { return !saved().findNamed(QStringLiteral("label"), QStringLiteral("CAPS INS")).isNull(); }, 10000));
+        [&] { return !saved().findNamed(QStringLiteral("label"), QStringLiteral("CAPS INS")).isNull(); }));
     xdotool({"key", "Caps_Lock"});
-    EXPECT_TRUE(qv::test::waitFor(
-        [&] { return !saved().findNamed(QStringLiteral("label"), QStringLiteral("INS")).isNull(); }, 10000));
+    EXPECT_TRUE(
+        qv::test::waitFor([&] { return !saved().findNamed(QStringLiteral("label"), QStringLiteral("INS")).isNull(); }));
 
     // The page preview: one page; its Print closes it and opens the system's print dialog.
     ASSERT_TRUE(chooseMenuItem(bus, saved, QStringLiteral("File"), QStringLiteral("Print Preview...")));
     const auto preview = [&] { return programWindow(bus, QStringLiteral("Print Preview")); };
-    ASSERT_TRUE(qv::test::waitFor(
-        [&] {
-            const AccessibleNode p = preview();
-            return !p.isNull() && !p.findNamed(QStringLiteral("label"), QStringLiteral("1 of 1")).isNull();
-        },
-        20000))
-        << qPrintable(qv::test::windowNames(bus).join('|'));
+    ASSERT_TRUE(qv::test::waitFor([&] {
+        const AccessibleNode p = preview();
+        return !p.isNull() && !p.findNamed(QStringLiteral("label"), QStringLiteral("1 of 1")).isNull();
+    })) << qPrintable(qv::test::windowNames(bus).join('|'));
     ASSERT_TRUE(clickNode(preview, QStringLiteral("push button"), QStringLiteral("Print")));
     ASSERT_TRUE(focusWindow(QStringLiteral("Print")));
     xdotool({"key", "Return"});
     const QString pdf = env.root() + "/Quorvel.pdf";
-    ASSERT_TRUE(qv::test::waitFor([&] { return QFileInfo(pdf).size() > 0; }, 20000));
-    ASSERT_TRUE(qv::test::waitFor([&] { return pdfText(pdf).contains("Bring the X-rays"); }, 10000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return QFileInfo(pdf).size() > 0; }));
+    ASSERT_TRUE(qv::test::waitFor([&] { return pdfText(pdf).contains("Bring the X-rays"); }));
     EXPECT_TRUE(pdfText(pdf).contains("Page 1 of 1")) << qPrintable(pdfText(pdf));
 
     // Saved and unchanged: Close shuts the report window without a question.
     ASSERT_TRUE(chooseMenuItem(bus, saved, QStringLiteral("File"), QStringLiteral("Close")));
-    EXPECT_TRUE(qv::test::waitFor([&] { return saved().isNull(); }, 10000));
+    EXPECT_TRUE(qv::test::waitFor([&] { return saved().isNull(); }));
     EXPECT_FALSE(qv::test::windowNames(bus).join('|').contains("Save changes?"));
 }
 

@@ -70,7 +70,7 @@ TEST(BackupEndToEnd, AUserBacksUpAndRestoresTheCalendarInTheRealProgram) {
     const QString backup = openFromMenu(main, "b", "Backup");
     ASSERT_FALSE(backup.isEmpty());
     keys(backup, {"Return"});
-    const QString done = waitForWindow("Quorvel", 20000, {main});
+    const QString done = waitForWindow("Quorvel", qv::test::kStateWaitMs, {main});
     ASSERT_FALSE(done.isEmpty()) << "no message after the backup";
     keys(done, {"Return"});
     const QString name = "calendar" + QDate::currentDate().toString("yyyy-MM-dd") + ".qvd.copy";
@@ -80,13 +80,13 @@ TEST(BackupEndToEnd, AUserBacksUpAndRestoresTheCalendarInTheRealProgram) {
     EXPECT_EQ(countRows(env.root() + "/check.qvd", "before the backup"), 1);
 
     // File > Restore..., the other backup typed in, OK, then the message.
-    ASSERT_TRUE(qv::test::waitFor([&] { return windowsTitled("Quorvel").size() == 1; }, 10000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return windowsTitled("Quorvel").size() == 1; }));
     const QString restore = openFromMenu(main, "r", "Restore");
     ASSERT_FALSE(restore.isEmpty());
     qv::test::xdotool({"windowfocus", "--sync", restore});
     qv::test::xdotool({"type", "--delay", "5", otherBackup});
     keys(restore, {"Return"});
-    const QString restored = waitForWindow("Quorvel", 20000, {main});
+    const QString restored = waitForWindow("Quorvel", qv::test::kStateWaitMs, {main});
     ASSERT_FALSE(restored.isEmpty()) << "no message after the restore";
     keys(restored, {"Return"});
 

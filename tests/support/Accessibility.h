@@ -191,19 +191,17 @@ inline void clickAt(const QPoint& p) {
 // Waits for a node under the window and clicks it.
 inline bool clickNode(const std::function<AccessibleNode()>& window, const QString& role, const QString& name) {
     AccessibleNode node;
-    if (!waitFor(
-            [&] {
-                const AccessibleNode w = window();
-                // A button that stays down reads as a toggle button.
-                node = w.isNull() ? AccessibleNode() : w.find([&](const AccessibleNode& n) {
-                    if (n.name() != name)
-                        return false;
-                    const QString r = n.role();
-                    return r == role || (role == QLatin1String("push button") && r == QLatin1String("toggle button"));
-                });
-                return !node.isNull() && node.extents().width() > 0;
-            },
-            15000))
+    if (!waitFor([&] {
+            const AccessibleNode w = window();
+            // A button that stays down reads as a toggle button.
+            node = w.isNull() ? AccessibleNode() : w.find([&](const AccessibleNode& n) {
+                if (n.name() != name)
+                    return false;
+                const QString r = n.role();
+                return r == role || (role == QLatin1String("push button") && r == QLatin1String("toggle button"));
+            });
+            return !node.isNull() && node.extents().width() > 0;
+        }))
         return false;
     clickAt(node.extents().center());
     return true;

@@ -9,7 +9,6 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QTest>
 
 namespace qv::test {
 
@@ -32,7 +31,7 @@ ProgramUnderTest::ProgramUnderTest(const TestEnvironment& env, Dialogs dialogs)
 ProgramUnderTest::~ProgramUnderTest() {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(kStateWaitMs);
     }
 }
 
@@ -48,14 +47,14 @@ bool ProgramUnderTest::start(const QStringList& args, QProcess::ProcessChannelMo
     m_process.setProcessEnvironment(m_environment);
     m_process.setProcessChannelMode(channels);
     m_process.start(TestEnvironment::executable(), args);
-    return m_process.waitForStarted(10000);
+    return m_process.waitForStarted(kStateWaitMs);
 }
 
 bool ProgramUnderTest::end(int timeoutMs) {
     if (m_process.state() == QProcess::NotRunning)
         return true;
     if (!qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption), WM_CLOSE_INSTANCE, 0, 0,
-                                           10000))
+                                           timeoutMs))
         return false;
     return m_process.waitForFinished(timeoutMs);
 }
@@ -63,7 +62,7 @@ bool ProgramUnderTest::end(int timeoutMs) {
 QString xdotool(const QStringList& args, int* exitCode) {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(30000);
+    p.waitForFinished(kStateWaitMs);
     if (exitCode)
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
@@ -114,13 +113,9 @@ void closeStartNotice(int timeoutMs) {
     const QString box = waitForWindow(QStringLiteral("Quorvel"), timeoutMs);
     if (box.isEmpty())
         return;
-    waitFor(
-        [&] {
-            activate(box);
-            xdotool({"key", "Return"});
-            return waitFor([&] { return !windowsTitled(QStringLiteral("Quorvel")).contains(box); }, 1000);
-        },
-        10000);
+    // Return once the notice has the keyboard; it is gone when it has handled the key.
+    if (keys(box, {"Return"}))
+        waitFor([&] { return !windowsTitled(QStringLiteral("Quorvel")).contains(box); });
 }
 
 QString waitForMainWindow(int timeoutMs) {
@@ -137,24 +132,47 @@ QString waitForMainWindow(int timeoutMs) {
     return main;
 }
 
-void keys(const QString& window, const QStringList& sequence) {
-    xdotool({"windowfocus", "--sync", window});
+QStringList programWindows() {
+    return xdotool({"search", "--onlyvisible", "--classname", "quorvel"}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString focusedWindow() {
+    return xdotool({"getwindowfocus", "-f"});
+}
+
+bool keys(const QString& window, const QStringList& sequence) {
+    // The X server queues keys in order, so keys to a window that keeps the keyboard need no pause; one
+    // sent after another window took it would reach that window instead.
+    const auto focused = [&] { return focusedWindow() == window; };
+    if (!focused())
+        xdotool({"windowfocus", "--sync", window});
     for (const QString& k : sequence) {
+        if (!waitFor(focused))
+            return false;
         xdotool({"key", k});
-        QTest::qWait(300); // the next key goes to what this one opened
     }
+    return true;
 }
 
 QString openFromMenu(const QString& window, int menuX, const QString& mnemonic, const QString& title,
                      const QString& shotOnFailure) {
     for (int attempt = 0; attempt < 4; ++attempt) {
-        xdotool({"mousemove", "--window", window, QString::number(menuX), "8"});
+        const QStringList before = programWindows();
+        xdotool({"mousemove", "--sync", "--window", window, QString::number(menuX), "8"});
         xdotool({"click", "1"});
-        QTest::qWait(500);
-        xdotool({"key", mnemonic});
-        const QString found = waitForWindow(title, 4000);
-        if (!found.isEmpty())
-            return found;
+        // The menu is a window of its own; a mnemonic typed before it is up goes to the window below.
+        const bool menuUp = waitFor([&] {
+            for (const QString& w : programWindows())
+                if (!before.contains(w))
+                    return true;
+            return false;
+        });
+        if (menuUp) {
+            xdotool({"key", mnemonic});
+            const QString found = waitForWindow(title);
+            if (!found.isEmpty())
+                return found;
+        }
         keys(window, {"Escape", "Escape"});
     }
     if (!shotOnFailure.isEmpty())

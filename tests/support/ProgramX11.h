@@ -32,7 +32,7 @@ public:
     void setWorkingDirectory(const QString& folder) { m_process.setWorkingDirectory(folder); }
     bool start(const QStringList& args = {}, QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels);
     // Asks it to end as the session does and waits for it.
-    bool end(int timeoutMs = 20000);
+    bool end(int timeoutMs = kStateWaitMs);
     QProcess& process() { return m_process; }
 
 private:
@@ -46,20 +46,26 @@ QString xdotool(const QStringList& args, int* exitCode = nullptr);
 // The visible windows titled exactly so.
 QStringList windowsTitled(const QString& title);
 // The first visible window titled so that is none of besides, once it shows ("" when it never does).
-QString waitForWindow(const QString& title, int timeoutMs = 20000, const QStringList& besides = {});
+QString waitForWindow(const QString& title, int timeoutMs = kStateWaitMs, const QStringList& besides = {});
 void activate(const QString& window);
 // Waits for the window titled so and gives it the keyboard.
 bool focusWindow(const QString& title);
 // A hidden start without a tray leaves a notice in the middle of the screen, over the calendar: it
 // is closed here, so that clicks meant for the wallpaper reach it. Call only while the main window
 // is hidden (it bears the same title).
-void closeStartNotice(int timeoutMs = 10000);
+void closeStartNotice(int timeoutMs = kStateWaitMs);
 // The main window: the "Quorvel" window with a size (Qt maps small helper windows by that name too).
-QString waitForMainWindow(int timeoutMs = 20000);
-// Keys typed into the window one by one, each given time to open what it opens.
-void keys(const QString& window, const QStringList& sequence);
-// A click on a top-level menu of the window's menu bar (x from its left edge), then an item's mnemonic;
-// tried again while the window it opens has not come. A screenshot goes to shotOnFailure when it never does.
+QString waitForMainWindow(int timeoutMs = kStateWaitMs);
+// The program's mapped windows (its menus and helper windows too).
+QStringList programWindows();
+// The window that has the keyboard, as the X server sees it.
+QString focusedWindow();
+// Keys typed into the window, each while it has the keyboard. A key that opens another window ends the
+// sequence: wait for that window and type into it. False when the window lost the keyboard on the way.
+bool keys(const QString& window, const QStringList& sequence);
+// A click on a top-level menu of the window's menu bar (x from its left edge), then an item's mnemonic once
+// the menu is up; tried again while the menu or the window it opens has not come. A screenshot goes to
+// shotOnFailure when it never does.
 QString openFromMenu(const QString& window, int menuX, const QString& mnemonic, const QString& title,
                      const QString& shotOnFailure = {});
 inline QString openFromFileMenu(const QString& window, const QString& mnemonic, const QString& title,

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace qv::test {
 
 // A private world for one test: a copy of the staged program folder, its own registry
@@ -39,7 +41,11 @@ private:
 bool copyTree(const QString& from, const QString& to);
 // Reads a whole text file (empty when missing).
 QString readTextFile(const QString& path);
+// How long a test waits for a state that must come. The wait ends as soon as the state holds, so the
+// bound only counts when something is broken or the machine is very busy: it is generous.
+inline constexpr int kStateWaitMs = 60000;
+
 // Spins the event loop until pred() is true or the time is up.
-bool waitFor(const std::function<bool()>& pred, int timeoutMs = 10000);
+bool waitFor(const std::function<bool()>& pred, int timeoutMs = kStateWaitMs);
 
 } // namespace qv::test

@@ -35,7 +35,7 @@ protected:
     void loadTiny(SpellEngine& e, int language = 1033) {
         QSignalSpy loaded(&e, &SpellEngine::dictionaryLoaded);
         e.addDictionary({base + ".dic", base + ".aff", 0, language, true});
-        ASSERT_TRUE(loaded.wait(10000));
+        ASSERT_TRUE(loaded.wait(qv::test::kStateWaitMs));
     }
     QTemporaryDir dir;
     QString base;
@@ -73,7 +73,7 @@ TEST_F(SpellEngineTest, LoadsOnAThreadOfItsOwnAndMarksUnknownWords) {
     EXPECT_TRUE(marked(e, "teh cat").isEmpty());
     QSignalSpy changed(&e, &SpellEngine::changed);
     QSignalSpy loaded(&e, &SpellEngine::dictionaryLoaded);
-    ASSERT_TRUE(loaded.wait(10000));
+    ASSERT_TRUE(loaded.wait(qv::test::kStateWaitMs));
     EXPECT_EQ(e.dictionaryState(0), SpellEngine::State::Loaded);
     EXPECT_TRUE(e.isConfirmed(0));
     EXPECT_GE(changed.count(), 1);
@@ -203,7 +203,7 @@ TEST_F(SpellEngineTest, APairPutOffIsReadWhenFirstNeeded) {
     QSignalSpy changed(&e, &SpellEngine::changed);
     EXPECT_TRUE(e.checkLoaded("teh cat").isEmpty());
     EXPECT_EQ(e.dictionaryState(0), SpellEngine::State::Loading);
-    ASSERT_TRUE(changed.wait(10000));
+    ASSERT_TRUE(changed.wait(qv::test::kStateWaitMs));
     EXPECT_EQ(e.checkLoaded("teh cat"), (QList<Misspelling>{{0, 3, false}}));
     ASSERT_EQ(loaded.count(), 1);
     EXPECT_FALSE(loaded[0][1].toBool()) << "not new: it was confirmed when added";
@@ -265,7 +265,7 @@ TEST_F(SpellEngineTest, AnUnloadedDictionaryIsReadAgainWithTheSessionsWordsKept)
     QSignalSpy failed(&e, &SpellEngine::dictionaryFailed);
     QSignalSpy loaded(&e, &SpellEngine::dictionaryLoaded);
     e.loadDictionaries();
-    ASSERT_TRUE(loaded.wait(10000));
+    ASSERT_TRUE(loaded.wait(qv::test::kStateWaitMs));
     EXPECT_EQ(failed.count(), 0);
     ASSERT_EQ(e.dictionaryCount(), 1);
     EXPECT_EQ(e.dictionaryState(0), SpellEngine::State::Loaded);
@@ -285,7 +285,7 @@ TEST_F(SpellEngineTest, ADamagedPairPutOffIsRefusedAtOnceAndReportedLater) {
         EXPECT_EQ(e.dictionaryCount(), 0);
         // Reported from the event loop, as a failed load is, not inside the call.
         EXPECT_EQ(failed.count(), 0);
-        ASSERT_TRUE(failed.wait(10000));
+        ASSERT_TRUE(failed.wait(qv::test::kStateWaitMs));
         EXPECT_EQ(failed[0][0].value<DictionaryEntry>().dicPath, dic);
         EXPECT_FALSE(failed[0][1].toString().isEmpty());
     }
