@@ -15,8 +15,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
+#include <QStyleHints>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -29,15 +31,17 @@ namespace {
 QString run(const QString& program, const QStringList& args, int* exitCode = nullptr) {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(10000);
+    p.waitForFinished(qv::test::kStateWaitMs);
     if (exitCode)
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-void click(WId window, int button) {
-    run(QStringLiteral("xdotool"), {"mousemove", "--window", QString::number(window), "4", "4"});
-    QTest::qWait(200);
+void click(QWidget* widget, int button, QPoint at = {4, 4}) {
+    run(QStringLiteral("xdotool"),
+        {"mousemove", "--window", QString::number(widget->winId()), QString::number(at.x()), QString::number(at.y())});
+    // A press before Qt has seen the pointer come in is lost.
+    qv::test::waitFor([&] { return widget->underMouse(); });
     run(QStringLiteral("xdotool"), {"click", QString::number(button)});
 }
 
@@ -53,12 +57,12 @@ public:
         m_process = std::make_unique<QProcess>();
         m_process->start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request",
                                                     "--height", "24", "--SetDockType", "false"});
-        m_process->waitForStarted(5000);
+        m_process->waitForStarted(qv::test::kStateWaitMs);
     }
     void stop() {
         if (m_process && m_process->state() != QProcess::NotRunning) {
             m_process->kill();
-            m_process->waitForFinished(5000);
+            m_process->waitForFinished(qv::test::kStateWaitMs);
         }
         m_process.reset();
     }
@@ -87,7 +91,7 @@ protected:
         env = std::make_unique<qv::test::TestEnvironment>();
         qv::SkinLibrary::reload();
         host = std::make_unique<TrayHost>();
-        ASSERT_TRUE(qv::test::waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 15000));
+        ASSERT_TRUE(qv::test::waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
         options = std::make_unique<TOptionsFrm>();
         db = std::make_unique<TDatabasesDM>();
         main = std::make_unique<TMainFrm>();
@@ -107,7 +111,7 @@ protected:
 };
 
 TEST_F(TrayTest, IconShowsTodayAndALeftClickTogglesTheWindow) {
-    ASSERT_TRUE(qv::test::waitFor([] { return trayWidget() != nullptr; }, 10000));
+    ASSERT_TRUE(qv::test::waitFor([] { return trayWidget() != nullptr; }));
     QWidget* icon = trayWidget();
     EXPECT_TRUE(main->FTrayIcon->isVisible());
     EXPECT_EQ(main->FTrayIcon->toolTip(), QStringLiteral("Quorvel"));
@@ -120,40 +124,39 @@ TEST_F(TrayTest, IconShowsTodayAndALeftClickTogglesTheWindow) {
 
     EXPECT_FALSE(main->isVisible());
     // Docked: the tray host has mapped the icon's window.
-    ASSERT_TRUE(qv::test::waitFor([&] { return viewable(icon->winId()); }, 10000));
-    click(icon->winId(), 1);
-    EXPECT_TRUE(qv::test::waitFor([&] { return main->isVisible(); }, 5000));
-    QTest::qWait(300);
-    ASSERT_TRUE(qv::test::waitFor([] { return trayWidget() != nullptr; }, 10000));
-    click(trayWidget()->winId(), 1);
-    EXPECT_TRUE(qv::test::waitFor([&] { return !main->isVisible(); }, 5000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return viewable(icon->winId()); }));
+    click(icon, 1);
+    EXPECT_TRUE(qv::test::waitFor([&] { return main->isVisible(); }));
+    ASSERT_TRUE(qv::test::waitFor([] { return trayWidget() != nullptr; }));
+    // Far enough from the first click that however soon it comes it is a click of its own, not a double click.
+    QWidget* again = trayWidget();
+    const int far = 4 + QGuiApplication::styleHints()->mouseDoubleClickDistance() + 1;
+    ASSERT_LT(far, qMin(again->width(), again->height()));
+    click(again, 1, {far, far});
+    EXPECT_TRUE(qv::test::waitFor([&] { return !main->isVisible(); }));
 }
 
 TEST_F(TrayTest, IconComesBackWhenTheTrayHostRestarts) {
-    ASSERT_TRUE(qv::test::waitFor([] { return trayWidget() != nullptr; }, 10000));
+    ASSERT_TRUE(qv::test::waitFor([] { return trayWidget() != nullptr; }));
     // "Open Quorvel at run" off: the icon comes back all the same.
     auto* open = options->cxCheckBox3;
     open->setChecked(false);
     host->stop();
-    ASSERT_TRUE(qv::test::waitFor(
-        [&] {
-            main->ReminderTimerTimer();
-            return !QSystemTrayIcon::isSystemTrayAvailable();
-        },
-        10000));
+    ASSERT_TRUE(qv::test::waitFor([&] {
+        main->ReminderTimerTimer();
+        return !QSystemTrayIcon::isSystemTrayAvailable();
+    }));
     host->start();
-    ASSERT_TRUE(qv::test::waitFor(
-        [&] {
-            main->ReminderTimerTimer();
-            return QSystemTrayIcon::isSystemTrayAvailable() && trayWidget() != nullptr;
-        },
-        15000));
+    ASSERT_TRUE(qv::test::waitFor([&] {
+        main->ReminderTimerTimer();
+        return QSystemTrayIcon::isSystemTrayAvailable() && trayWidget() != nullptr;
+    }));
     EXPECT_TRUE(main->FTrayIcon->isVisible());
 }
 
 TEST_F(TrayTest, TrayClicksWhileADialogIsUpOnlyBringTheProgramForward) {
     qv::test::DialogRecorder recorder;
-    ASSERT_TRUE(qv::test::waitFor(iconDocked, 10000));
+    ASSERT_TRUE(qv::test::waitFor(iconDocked));
     TMainFrm& m = *main;
     ModalDialogActive = true;
     m.WMTrayIcon(514);
@@ -173,9 +176,9 @@ TEST_F(TrayTest, TrayClicksWhileADialogIsUpOnlyBringTheProgramForward) {
 // The last of the fixture's tests: its end leaves the program terminated.
 TEST_F(TrayTest, ClosingHidesToTheTrayUnlessAskedToEnd) {
     qv::test::DialogRecorder recorder;
-    ASSERT_TRUE(qv::test::waitFor(iconDocked, 10000));
+    ASSERT_TRUE(qv::test::waitFor(iconDocked));
     main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
     main->resize(main->width(), 480);
     options->cxCheckBox4->setChecked(false);
     main->dxBarButtonHideClick(); // the command goes to the tray whatever the option says
@@ -204,15 +207,15 @@ TEST(TrayProgramTest, WithoutATrayAHiddenStartSaysHowToOpenTheWindow) {
     qv::test::TestEnvironment env;
     qv::test::storeReturningUser(false);
     // No tray host (an earlier test's is gone once X says so).
-    ASSERT_TRUE(qv::test::waitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 15000));
+    ASSERT_TRUE(qv::test::waitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
     qv::test::ProgramUnderTest program(env);
     // No session bus, so no notification service: the program's own notice.
     program.setVariable(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                         QStringLiteral("unix:path=") + env.root() + "/no-bus");
     ASSERT_TRUE(program.start({}, QProcess::SeparateChannels));
-    EXPECT_TRUE(qv::test::waitFor(
-        [&] { return qv::test::readTextFile(env.dialogLog()).contains(QStringLiteral("start Quorvel again")); }, 30000))
-        << qPrintable(qv::test::readTextFile(env.dialogLog()));
+    EXPECT_TRUE(qv::test::waitFor([&] {
+        return qv::test::readTextFile(env.dialogLog()).contains(QStringLiteral("start Quorvel again"));
+    })) << qPrintable(qv::test::readTextFile(env.dialogLog()));
     EXPECT_TRUE(program.end());
 }
 
@@ -222,20 +225,19 @@ TEST(TrayProgramTest, TheMenusExitEndsTheProgram) {
     // No tip of the day either: it would be a second mapped window.
     qv::test::storeReturningUser(false);
     TrayHost host;
-    ASSERT_TRUE(qv::test::waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 15000));
+    ASSERT_TRUE(qv::test::waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
     qv::test::ProgramUnderTest program(env);
     ASSERT_TRUE(program.start({}, QProcess::SeparateChannels));
     // The icon is the program's one mapped window while the main window stays hidden.
     QString id;
-    ASSERT_TRUE(qv::test::waitFor(
-        [&] {
+    ASSERT_TRUE(
+        qv::test::waitFor([&] {
             int code = 0;
             id = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "quorvel"}, &code)
                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                      .value(0);
             return code == 0 && !id.isEmpty();
-        },
-        15000));
+        }));
     // The menu is the program's second mapped window. A click that reaches the icon before the tray
     // host has embedded it is lost: click again until the menu is up.
     const auto menuUp = [] {
@@ -246,12 +248,12 @@ TEST(TrayProgramTest, TheMenusExitEndsTheProgram) {
     bool up = false;
     for (int attempt = 0; attempt < 5 && !up; ++attempt) {
         run(QStringLiteral("xdotool"), {"mousemove", "--window", id, "4", "4", "click", "3"});
-        up = qv::test::waitFor(menuUp, 3000);
+        up = qv::test::waitFor(menuUp, 15000);
     }
     ASSERT_TRUE(up);
     // The menu takes the keyboard: Up from the top wraps to the last item, Exit.
     run(QStringLiteral("xdotool"), {"key", "Up", "Return"});
-    EXPECT_TRUE(program.process().waitForFinished(15000));
+    EXPECT_TRUE(program.process().waitForFinished(qv::test::kStateWaitMs));
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
 }
 
