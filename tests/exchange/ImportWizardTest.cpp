@@ -354,9 +354,14 @@ TEST_F(ImportWizardTest, AHugeFileIsPreviewedWithinBoundsAndSaysWhatIsLeftOut) {
         wizard->cxGrid1->scrollToBottom();
         QCoreApplication::processEvents();
         EXPECT_TRUE(wizard->cxGrid1->model()->index(c.rows - 1, 0).data().isValid());
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer's shadow and quarantine say nothing about our own memory
         if (measured) {
             EXPECT_LT(memoryKb("VmHWM:") - idle, 100 * 1024);
         }
+#else
+        (void)measured;
+        (void)idle;
+#endif
     }
     // The long line's cell holds the head of its field, the line after it is whole.
     ASSERT_EQ(wizard->cxGrid1->model()->rowCount(), 1'000'000); // the last case is on view
