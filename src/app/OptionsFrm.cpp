@@ -661,10 +661,6 @@ void TOptionsFrm::ApplyColorScheme() {
     cxTreeView1->setPalette(tree);
 }
 
-bool TOptionsFrm::optionsChanged() const {
-    return cxButton3->isEnabled();
-}
-
 void TOptionsFrm::markChanged() {
     cxButton3->setEnabled(true);
 }

@@ -62,8 +62,6 @@ public:
     // The two shared change handlers: mark changed; preview and mark changed.
     void cxCheckBox1PropertiesChange();
     void cxRadioButton1Click();
-    // The Apply button is the dialog's only record of unsaved changes.
-    bool optionsChanged() const;
     // The help context of the page on view.
     int HelpContext() const;
     // The week-day box of a day, 0 = Sunday .. 6 = Saturday, whatever the display order.

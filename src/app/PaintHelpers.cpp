@@ -265,10 +265,6 @@ void DrawOptionsHeader(QPainter& Canvas, const QRect& Client, const QString& Hin
     Canvas.restore();
 }
 
-QColor OptionsTreeSelectionColor() {
-    return paletteColor(cxLookAndFeelController1.NativeStyle ? PaletteShadowColor : PaletteBorderColor);
-}
-
 QMargins DrawSkinnedWindowFrame(QPainter& Canvas, const QSize& Window, int CaptionHeight, const QString& Caption,
                                 const QFont& Font, int CloseBoxWidth) {
     const int Wf = Window.width(), Hf = Window.height();

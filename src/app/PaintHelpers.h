@@ -57,8 +57,6 @@ void DrawLineSample(QPainter& Canvas, int Index, const QRect& Rect, bool Selecte
 // A page header of the Options dialog: gradient, frame, bold hint text and its picture.
 void DrawOptionsHeader(QPainter& Canvas, const QRect& Client, const QString& Hint, const QFont& Font,
                        const QPixmap& Image);
-// The fill of a selected but unfocused page-tree item.
-QColor OptionsTreeSelectionColor();
 
 // The borderless day list's caption and frame. Returns the margins the list's grid must keep
 // (left, caption height, right, bottom) so the frame shows.

@@ -142,30 +142,6 @@ void ClearTmpFiles() {
         dir.remove(name);
 }
 
-void SetSizeCursor(QWidget* Widget, int Code) {
-    if (!Widget)
-        return;
-    switch (Code) {
-    case 0:
-        Widget->setCursor(Qt::ArrowCursor);
-        break;
-    case -6:
-        Widget->setCursor(Qt::SizeBDiagCursor);
-        break;
-    case -7:
-        Widget->setCursor(Qt::SizeVerCursor);
-        break;
-    case -8:
-        Widget->setCursor(Qt::SizeFDiagCursor);
-        break;
-    case -9:
-        Widget->setCursor(Qt::SizeHorCursor);
-        break;
-    default:
-        break;
-    }
-}
-
 void GoToNavigatorDate(const QDate& Date) {
     if (MainWindowServices* main = qv::app::mainWindow())
         main->GoToNavigatorDate(Date);

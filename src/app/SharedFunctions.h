@@ -45,9 +45,6 @@ QString MonthTitle(int Year, int Month, const QLocale& Locale = QLocale::system(
 // Deletes every file of TmpFiles in the program folder; sub-folders stay, failures are ignored.
 void ClearTmpFiles();
 
-// The sizing cursor of a cursor code (0, -6 .. -9) on the widget; other codes change nothing.
-void SetSizeCursor(QWidget* Widget, int Code);
-
 // Moves the main window's date navigator to the date and refills the grid once.
 void GoToNavigatorDate(const QDate& Date);
 // Shows the date's month on the desktop calendar; redraws only when month or year change.

@@ -300,7 +300,6 @@ void TRichTextActionsDM::CreateActions() {
         {"rvActionParaNumbering1", "&Numbering", {keys(C | S | Qt::Key_N)}, nullptr, 16},
         {"rvActionIndentDec1", "&Decrease Indent", {keys(C | A | Qt::Key_D)}, nullptr, 0},
         {"rvActionIndentInc1", "&Increase Indent", {keys(C | A | Qt::Key_I)}, nullptr, 0},
-        {"rvActionLineSpacing100Main", "Line &Spacing", {}, nullptr, 0},
         {"rvActionBackground1", "Back&ground...", {}, nullptr, 1},
         {"rvActionShowSpecialCharacters1", "&Non-printing Characters", {}, nullptr, 16},
         {"rvActionFontBold1", "&Bold", {keys(C | Qt::Key_B)}, nullptr, 16},
@@ -1545,26 +1544,6 @@ bool TRichTextActionsDM::OpenLink(const QString& Target) {
     if (qv::messageBox(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
         return false;
     return OpenUrlOrSay(QUrl::fromLocalFile(fi.absoluteFilePath()), fi.absoluteFilePath());
-}
-
-QTextCharFormat TRichTextActionsDM::ReadHyperlink(qv::RichTextEditor* Editor, const QString& Target,
-                                                  bool DroppedUrl) const {
-    const QString target = qv::rt::cleanLinkTarget(Target);
-    if (DroppedUrl && Editor) {
-        qv::rt::LinkStyle style;
-        style.color = FHyperlinkColor;
-        style.hoverColor = FHyperlinkHoverColor;
-        style.hint = FFollowLinkHint;
-        return qv::rt::linkFormat(Editor->currentCharFormat(), target, style);
-    }
-    QTextCharFormat f;
-    qv::rt::setTag(f, target);
-    return f;
-}
-
-QString TRichTextActionsDM::RichViewWriteHyperlink(const QTextCharFormat& LinkFormat) {
-    const QString t = qv::rt::tag(LinkFormat);
-    return t.isEmpty() ? LinkFormat.anchorHref() : t;
 }
 
 QAction* TRichTextActionsDM::FindShortcutButton(const QList<QAction*>& Items, int Key, Qt::KeyboardModifiers Shift) {

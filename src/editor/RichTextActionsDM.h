@@ -113,10 +113,6 @@ public:
     // Opens a link: web and mail addresses directly, a local file or folder after the user agrees, never
     // a program; other schemes are refused. True when something was opened.
     bool OpenLink(const QString& Target);
-    // A link read from a document or dropped: its cleaned target; a dropped URL takes the link style.
-    QTextCharFormat ReadHyperlink(qv::RichTextEditor* Editor, const QString& Target, bool DroppedUrl) const;
-    // The target written for a link is its tag, unchanged.
-    static QString RichViewWriteHyperlink(const QTextCharFormat& LinkFormat);
     // The first plain action whose shortcut matches key and modifiers exactly; never Ctrl+C, V or X.
     static QAction* FindShortcutButton(const QList<QAction*>& Items, int Key, Qt::KeyboardModifiers Shift);
 

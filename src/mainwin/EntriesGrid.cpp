@@ -231,12 +231,6 @@ void TMainFrm::FillEntriesGrid(bool force) {
     GetSelectedEntryCount(true, false);
 }
 
-void TMainFrm::SetGridRowFromEvent(int recordIndex, SchedulerEvent* event, bool dayList) {
-    TGridView* grid = dayList ? (EntriesListFrm ? EntriesListFrm->cxGrid1 : nullptr) : cxGrid1;
-    if (grid && event)
-        grid->model()->setRow(recordIndex, entries::rowFromEvent(*event));
-}
-
 void TMainFrm::UpdateGridRowsForEvent(bool inserted, SchedulerEvent* event, bool dayList) {
     if (dayList) {
         if (!EntriesListFrm)

@@ -288,13 +288,6 @@ void TMainFrm::StartNewItemRow(const QDate& day) {
     activateWindow();
 }
 
-void TMainFrm::EditEventInGrid(qv::SchedulerEvent* event) {
-    SelectEventInGrid(event);
-    const QModelIndex current = cxGrid1->currentIndex();
-    if (current.isValid())
-        cxGrid1->edit(cxGrid1->model()->index(current.row(), TEntriesModel::Title));
-}
-
 void TMainFrm::tvAppointmentsDataControllerBeforePost() {
     if (!FNewItemRow->isActive())
         return;

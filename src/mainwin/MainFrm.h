@@ -87,7 +87,6 @@ public:
 
     // The entries grid (EntriesGrid.cpp).
     void FillEntriesGrid(bool force);
-    void SetGridRowFromEvent(int recordIndex, qv::SchedulerEvent* event, bool dayList);
     // The listed event of a row key over the grid's days; the event belongs to list.
     qv::SchedulerEvent* FindEntryEvent(const TGridEventInfo& key, qv::SchedulerEventList& list) const;
     void GoToEntry(const QString& databaseID, bool isRecurring, int recurrenceIndex, double fromDay, double toDay,
@@ -133,7 +132,6 @@ public:
 
     // In-grid editing and the new-item row (GridEditing.cpp).
     void StartNewItemRow(const QDate& day);
-    void EditEventInGrid(qv::SchedulerEvent* event);
     void tvAppointmentsEditValueChanged(const QModelIndex& index, const QVariant& value);
     void tvAppointmentsDataControllerBeforePost();
     bool readNewItemRow(NewItemRowValues* values);
@@ -319,7 +317,6 @@ private:
     bool optionChecked(QCheckBox* TOptionsFrm::*box, bool fallback) const;
     // Where no tray exists a hidden window is out of reach: false there, after telling the user once.
     bool trayCanHide();
-    void setMenusForStyle();
     void installStorageHandlers();
     void removeStorageHandlers();
     void installEntryCommands();
