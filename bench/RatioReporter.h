@@ -5,7 +5,11 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +42,28 @@ inline int exitStatus() {
 inline void offscreenUnlessAsked() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The median milliseconds of each step, run in turns rounds times: a busy machine weighs on all of
+// them alike, where separate benchmarks can each meet a different load. The steps run once first.
+inline std::vector<double> alternatedMedians(const std::vector<std::function<void()>>& steps, int rounds = 15) {
+    std::vector<std::vector<double>> ms(steps.size());
+    for (const auto& step : steps)
+        step();
+    for (int i = 0; i < rounds; ++i) {
+        for (std::size_t s = 0; s < steps.size(); ++s) {
+            QElapsedTimer t;
+            t.start();
+            steps[s]();
+            ms[s].push_back(t.nsecsElapsed() / 1e6);
+        }
+    }
+    std::vector<double> medians;
+    for (auto& m : ms) {
+        std::sort(m.begin(), m.end());
+        medians.push_back(m.empty() ? 0.0 : m[m.size() / 2]);
+    }
+    return medians;
 }
 
 } // namespace benchgoal

@@ -3,7 +3,7 @@
 // files beside the page), and SaveEntry of the same row with the stream already serialized. Then a
 // photo of 8000 x 8000 pixels pasted into a note: the peak resident memory of paste, save and reopen
 // over idle, and opening that note beside its floor (the photo's decode at the size drawn plus opening
-// the note without it).
+// the note without it, in alternated runs).
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
 #include "editor/RichTextActionsDM.h"
@@ -348,17 +348,31 @@ void BM_OpenNoteWithoutPhoto(benchmark::State& state) {
     }
 }
 
-// The photo decoded at the size the editor draws it, by Qt's JPEG reader alone.
+// The photo decoded at the size the editor draws it, the least way Qt's JPEG reader does it: at the
+// smallest of the decoder's own reductions that covers that size, into pixels kept from the last run
+// (fresh pages cost as much as the decode here), then smoothed down to the size.
+QImage decodePhoto(const Photo& p) {
+    static QImage kept;
+    QBuffer buf;
+    buf.setData(p.jpeg);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader r(&buf, "jpeg");
+    const QSize size = r.size();
+    for (const int k : {8, 4, 2}) {
+        const QSize reduced((size.width() + k - 1) / k, (size.height() + k - 1) / k);
+        if (reduced.width() >= p.drawn.width() && reduced.height() >= p.drawn.height()) {
+            r.setScaledSize(reduced);
+            break;
+        }
+    }
+    r.read(&kept);
+    return kept.scaled(p.drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 void BM_DecodePhotoAtDrawnSize(benchmark::State& state) {
     const Photo& p = Photo::get();
-    for (auto _ : state) {
-        QBuffer buf;
-        buf.setData(p.jpeg);
-        buf.open(QIODevice::ReadOnly);
-        QImageReader r(&buf, "jpeg");
-        r.setScaledSize(p.drawn);
-        benchmark::DoNotOptimize(r.read());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decodePhoto(p));
 }
 
 BENCHMARK(BM_QTextEditShowsHtml)->Unit(benchmark::kMillisecond);
@@ -392,14 +406,16 @@ int main(int argc, char** argv) {
     const Photo& photo = Photo::get();
     std::printf("8000x8000 JPEG (%.1f MB) drawn at %dx%d\n", photo.jpeg.size() / 1048576.0, photo.drawn.width(),
                 photo.drawn.height());
-    if (reporter.times.count("BM_OpenPhotoNote") && reporter.times.count("BM_DecodePhotoAtDrawnSize") &&
-        reporter.times.count("BM_OpenNoteWithoutPhoto")) {
-        const double floor = reporter.times["BM_DecodePhotoAtDrawnSize"] + reporter.times["BM_OpenNoteWithoutPhoto"];
-        benchgoal::check("open photo note / (decode at drawn size + open without it)",
-                         floor > 0 ? reporter.times["BM_OpenPhotoNote"] / floor : 0.0, 1.5);
-        std::printf("open photo note / open without it: %.2f\n",
-                    reporter.times["BM_OpenPhotoNote"] / std::max(reporter.times["BM_OpenNoteWithoutPhoto"], 1e-9));
-    }
+    // The goal from medians of alternated runs: the separate benchmarks above may each meet another load.
+    const std::vector<double> ms = benchgoal::alternatedMedians({
+        [&] { delete openEditor(photo.withId); },
+        [&] { decodePhoto(photo); },
+        [&] { delete openEditor(photo.withoutId); },
+    });
+    std::printf("open photo note %.1f ms, decode at drawn size %.1f ms, open without it %.1f ms (medians of "
+                "alternated runs)\n",
+                ms[0], ms[1], ms[2]);
+    benchgoal::check("open photo note / (decode at drawn size + open without it)", ms[0] / (ms[1] + ms[2]), 1.5);
     const double extraMb = (photo.peakKb - photo.idleKb) / 1024.0;
     std::printf("paste, save and reopen: idle %.0f MB, peak %.0f MB\n", photo.idleKb / 1024.0, photo.peakKb / 1024.0);
     benchgoal::check("paste, save and reopen: peak resident MB over idle",

@@ -248,6 +248,8 @@ namespace {
 
 // A picture drawn smaller than its pixels may take this much while it is decoded (Qt's default is 256).
 constexpr int DrawnAllocationLimitMB = 1024;
+// The largest reduced JPEG whose pixels' buffer stays for the next decode.
+constexpr qint64 KeptDecodeBytes = 16LL * 1024 * 1024;
 // Decoded pictures kept per document for the next paint.
 constexpr qsizetype DrawnCacheBytes = 64LL * 1024 * 1024;
 
@@ -316,14 +318,40 @@ QImage Picture::image(QSize at) const {
     buf.open(QIODevice::ReadOnly);
     QImageReader r(&buf, format);
     r.setAutoTransform(false);
-    if (at.isValid() && !at.isEmpty()) {
-        // The JPEG decoder scales while it decodes, so a large photo never takes its full pixels; the
-        // other decoders need them for a moment, which Qt's default limit would refuse for a big one.
-        if (at != size)
-            r.setScaledSize(at);
-        r.setAllocationLimit(DrawnAllocationLimitMB);
+    if (!at.isValid() || at.isEmpty())
+        return r.read();
+    // The other decoders need the full pixels for a moment, which Qt's default limit would refuse for a
+    // big picture.
+    r.setAllocationLimit(DrawnAllocationLimitMB);
+    if (at == size)
+        return r.read();
+    if (format != "jpeg") {
+        r.setScaledSize(at);
+        return r.read();
     }
-    return r.read();
+    // The JPEG decoder scales while it decodes, so a large photo never takes its full pixels: it
+    // decodes at the smallest of its own reductions that still covers the size drawn, and that is
+    // smoothed down to it, as Qt's reader would. The reduced pixels go into a buffer kept between
+    // decodes: they are megabytes for a photo, and fresh pages for them each time a note opens cost
+    // about as much as the decode itself.
+    QSize reduced = size;
+    for (const int k : {8, 4, 2}) {
+        const QSize step((size.width() + k - 1) / k, (size.height() + k - 1) / k);
+        if (step.width() >= at.width() && step.height() >= at.height()) {
+            reduced = step;
+            break;
+        }
+    }
+    if (reduced != size)
+        r.setScaledSize(reduced);
+    thread_local QImage kept;
+    QImage fresh;
+    QImage& into = qint64(reduced.width()) * reduced.height() * 4 <= KeptDecodeBytes ? kept : fresh;
+    if (!r.read(&into))
+        return {};
+    if (into.size() == at)
+        return &into == &kept ? into.copy() : into;
+    return into.scaled(at, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 PictureStore::PictureStore(QTextDocument* doc) : QObject(doc), m_doc(doc) {

@@ -22,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace qv;
 using namespace qv::rt;
@@ -194,6 +196,56 @@ TEST(Pictures, DrawnAtTheSizeShownEvenOverQtsAllocationLimit) {
         const qreal ratio = shown.devicePixelRatio();
         EXPECT_GT(pixelsLike(shown, colour), int(200 * 150 * ratio * ratio * 0.9));
     }
+}
+
+// A photo drawn smaller than its pixels is decoded at one of the JPEG decoder's reductions and smoothed
+// down to the size drawn: Qt's reader's pixels at that size within a smoothing step's rounding,
+// whatever was decoded before.
+TEST(Pictures, JpegDrawnSmallerHasTheReadersPixels) {
+    QImage source(1001, 751, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qRgb(x * 255 / 1000, y * 255 / 750, (x + y) * 255 / 1750));
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(source.save(&buf, "JPEG", 90));
+    QTextDocument doc;
+    PictureStore* store = PictureStore::of(&doc);
+    const QString id = store->add(bytes);
+    const Picture* p = store->get(id);
+    ASSERT_NE(p, nullptr);
+    const struct {
+        QSize at;
+        const char* what;
+    } cases[] = {
+        {{126, 94}, "exactly an eighth"},        {{300, 200}, "between a half and a quarter"},
+        {{1000, 750}, "just under the picture"}, {{64, 200}, "squeezed"},
+        {{1001, 751}, "the picture's own size"},
+    };
+    std::vector<QImage> drawn;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        QImageReader reader(&in, "jpeg");
+        if (k.at != p->size)
+            reader.setScaledSize(k.at);
+        const QImage expected = reader.read();
+        drawn.push_back(p->image(k.at));
+        EXPECT_EQ(drawn.back().size(), k.at);
+        int worst = 0;
+        for (int y = 0; y < k.at.height(); ++y)
+            for (int x = 0; x < k.at.width(); ++x) {
+                const QRgb a = drawn.back().pixel(x, y), b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 3);
+    }
+    // Each picture handed out stays as it was while the later ones were decoded.
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_TRUE(drawn[i] == p->image(cases[i].at)) << cases[i].what;
 }
 
 TEST(Pictures, BytesThatCannotBeDecodedKeepTheirPlaceAndShowABox) {
