@@ -38,6 +38,9 @@ function(quorvel_test name)
     list(APPEND env ${QUORVEL_SANITIZER_ENV})
     set_tests_properties(${name} PROPERTIES LABELS ${QT_LABEL} ENVIRONMENT "${env}")
     if(QT_TIMEOUT)
+        # A time limit only catches a hang: each test waits for states, so it is set far beyond a
+        # quiet run to let a loaded machine pass.
+        math(EXPR QT_TIMEOUT "${QT_TIMEOUT} * 3")
         if(QUORVEL_SANITIZE)
             math(EXPR QT_TIMEOUT "${QT_TIMEOUT} * 4") # instrumented code runs several times slower
         endif()

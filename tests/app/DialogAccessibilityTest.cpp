@@ -69,7 +69,7 @@ AccessibleNode ownWindow(const QString& name) {
 AccessibleNode waitForOwnWindow(const QString& name) {
     return offGuiThread([&] {
         AccessibleNode found;
-        qv::test::waitFor([&] { return !(found = ownWindow(name)).isNull(); }, 20000);
+        qv::test::waitFor([&] { return !(found = ownWindow(name)).isNull(); }, qv::test::kStateWaitMs);
         return found;
     });
 }
@@ -220,7 +220,7 @@ TEST(DialogAccessibilityCheck, ANamelessButtonAndAnObjectNameAreCaught) {
     for (QWidget* w : std::initializer_list<QWidget*>{bare, box, fine})
         layout->addWidget(w);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, qv::test::kStateWaitMs));
     const AccessibleNode window = waitForOwnWindow(dialog.windowTitle());
     ASSERT_FALSE(window.isNull());
     const QStringList wrong = walkWindow(window, dialog.windowTitle());
@@ -238,7 +238,7 @@ TEST_P(DialogAccessibility, EveryControlIsHeardByItsCaption) {
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         loadLanguage();
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), qv::test::kStateWaitMs));
         const QString title =
             dialog->accessibleName().isEmpty() ? dialog->windowTitle() : dialog->accessibleName();
         const AccessibleNode window = waitForOwnWindow(title);
@@ -288,9 +288,9 @@ protected:
         dialog->FEvent = event;
         dialog->LoadEventRecurrence(event);
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), qv::test::kStateWaitMs));
         dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get(), qv::test::kStateWaitMs));
     }
     qv::SchedulerStorage storage;
     qv::SchedulerEvent* event = nullptr;
@@ -304,12 +304,12 @@ TEST_F(RecurrencePages, EachKindShowsItsPageWhenItsButtonIsCheckedByTheBusOrTheK
     for (int page : {3, 1, 2, 0}) {
         SCOPED_TRACE(page);
         toggleOverBus(dialog.get(), QString(kinds[page]->text()).remove(QLatin1Char('&')));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->cxPageControl1->currentIndex() == page; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->cxPageControl1->currentIndex() == page; }, qv::test::kStateWaitMs));
         EXPECT_EQ(int(event->recurrenceInfo().recurrence), page); // stored as the mouse would store it
     }
     // The arrow keys move the check along the kinds, and the page with it.
     kinds[0]->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds[0]->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds[0]->hasFocus(); }, qv::test::kStateWaitMs));
     for (int page : {1, 2, 3}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         EXPECT_TRUE(kinds[page]->isChecked());
@@ -322,15 +322,15 @@ TEST(PrintPages, TheRecordsListFollowsItsButtonCheckedByTheBusOrTheKeyboard) {
     TCalendarPrintFrm2 dialog;
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, qv::test::kStateWaitMs));
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, qv::test::kStateWaitMs));
     ASSERT_EQ(dialog.cxPageControl1->currentWidget(), dialog.cxTabSheet1);
     toggleOverBus(&dialog, QString(dialog.cxRadioButton2->text()).remove(QLatin1Char('&')));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.cxPageControl1->currentWidget() == dialog.cxTabSheet2; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.cxPageControl1->currentWidget() == dialog.cxTabSheet2; }, qv::test::kStateWaitMs));
     // And back with the keyboard: the two sit side by side.
     dialog.cxRadioButton2->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.cxRadioButton2->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.cxRadioButton2->hasFocus(); }, qv::test::kStateWaitMs));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
     EXPECT_TRUE(dialog.cxRadioButton1->isChecked());
     EXPECT_EQ(dialog.cxPageControl1->currentWidget(), dialog.cxTabSheet1);

@@ -126,7 +126,7 @@ TEST(DialogFitCheck, ASqueezedDialogIsCaught) {
     layout->addWidget(label);
     dialog.setFixedSize(60, 20);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, qv::test::kStateWaitMs));
     const QStringList wrong = misfits(&dialog);
     EXPECT_EQ(wrong.size(), 2) << wrong.join(QLatin1Char('\n')).toStdString(); // too small, text cut
     EXPECT_TRUE(wrong.join(QLatin1Char(' ')).contains(QStringLiteral("LongLabel")));
@@ -150,7 +150,7 @@ TEST_P(DialogFit, EveryControlHasItsRoomInEnglishAndGerman) {
         if (language == QLatin1String("German"))
             LoadLanguageFile(env->programFolder() + QStringLiteral("/Language/German.qvlg"));
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), qv::test::kStateWaitMs));
         std::vector<QWidget*> pages{dialog.get()};
         for (QStackedWidget* stack : dialog->findChildren<QStackedWidget*>())
             for (int i = 0; i < stack->count(); ++i)

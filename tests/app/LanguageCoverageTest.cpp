@@ -103,7 +103,7 @@ protected:
         auto main = std::make_unique<TMainFrm>();
         ASSERT_TRUE(main->created()) << qPrintable(recorder.lastMessageText());
         main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
         for (const char* style : {"dxBarButtonRibbon", "dxBarButtonMixed", "dxBarButtonStandard"})
             main->action(QLatin1String(style))->trigger();
         main->action(QStringLiteral("dxBarButtonNew"))->trigger();
@@ -134,7 +134,7 @@ protected:
         for (auto& w : windows) {
             w->setAttribute(Qt::WA_DeleteOnClose, false);
             w->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get())) << w->metaObject()->className();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), qv::test::kStateWaitMs)) << w->metaObject()->className();
             w->hide();
         }
         actions.ApplyLanguage();

@@ -1,4 +1,5 @@
 #include "app/OptionsControls.h"
+#include "TestEnvironment.h"
 #include "app/SharedFunctions.h"
 #include "SettingsTestSupport.h"
 
@@ -23,7 +24,7 @@ protected:
         returningUser();
         TOptionsFrm* f = createForm();
         f->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(f));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(f, qv::test::kStateWaitMs));
         return f;
     }
     static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2)); }

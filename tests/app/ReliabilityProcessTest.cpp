@@ -207,7 +207,7 @@ TEST_F(ReliabilityTest, ACalendarHeldByAnotherProcessEndsTheStart) {
 TEST_F(ReliabilityTest, TheEndOfTheSessionCancelsTheFirstRunOptionsDialog) {
     // No dialog log: the first-run Options dialog really opens and waits for a person.
     QProcess* p = start(false);
-    ASSERT_TRUE(qv::test::waitFor([] { return windowVisible(QStringLiteral("^Options$")); }, 30000));
+    ASSERT_TRUE(qv::test::waitFor([] { return windowVisible(QStringLiteral("^Options$")); }, qv::test::kStateWaitMs));
     // It ends by itself on the signal: the dialog does not wait for an answer. The bound is only
     // there so a hang fails the test; how fast it ends is not measured here.
     ::kill(pid_t(p->processId()), SIGTERM);
@@ -260,7 +260,7 @@ TEST_F(ReliabilityTest, AStartAndCloseWritesTheSettingsFileAtMostTwice) {
         }
         RegistryWrites writes(QFileInfo(env->registryFile()).absolutePath());
         QProcess* p = start();
-        ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }, 30000));
+        ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }, qv::test::kStateWaitMs));
         ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, 5000));
         ASSERT_TRUE(finished(p));
         EXPECT_EQ(p->exitCode(), 0);
@@ -273,7 +273,7 @@ TEST_F(ReliabilityTest, UnderUmaskZeroNothingOfOursIsOpenToOthers) {
     returningUser();
     ::chmod(QFile::encodeName(calendar()).constData(), 0644); // as an installer may leave it
     QProcess* p = start(true, {}, mode_t(0));
-    ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }, 30000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }, qv::test::kStateWaitMs));
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, 5000));
     ASSERT_TRUE(finished(p));
     EXPECT_EQ(p->exitCode(), 0);
@@ -300,7 +300,7 @@ TEST_F(ReliabilityTest, AnUnreadablePictureKeepsItsSettingAndNothingShowsAtExit)
     // A first run leaves the background it composed at Exit, a picture nobody names, so the next
     // start keeps the settings rather than adopting the desktop's.
     QProcess* first = start();
-    ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }, 30000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }, qv::test::kStateWaitMs));
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, 5000));
     ASSERT_TRUE(finished(first));
 
@@ -320,7 +320,7 @@ TEST_F(ReliabilityTest, AnUnreadablePictureKeepsItsSettingAndNothingShowsAtExit)
     QFile::remove(env->dialogLog());
 
     QProcess* p = start(true, withoutFileRightsOverride());
-    ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }, 30000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }, qv::test::kStateWaitMs));
     ASSERT_TRUE(qv::test::waitFor([&] { return dialogs().contains("no permission to read"); }))
         << qPrintable(dialogs());
     EXPECT_FALSE(dialogs().contains("File not found.")) << qPrintable(dialogs());

@@ -4,7 +4,6 @@
 #include "ProgramX11.h"
 #include "TestEnvironment.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -39,23 +38,11 @@ QString rootWallpaper() {
     return out.contains(QStringLiteral("_XROOTPMAP_ID(PIXMAP)")) ? out.trimmed() : QString();
 }
 
-// The wallpaper once the running copy has stopped changing it (its first composition may be
-// applied more than once).
-QString settledRootWallpaper() {
-    QString last = rootWallpaper();
-    QElapsedTimer unchanged;
-    unchanged.start();
-    qv::test::waitFor(
-        [&] {
-            const QString now = rootWallpaper();
-            if (now != last) {
-                last = now;
-                unchanged.restart();
-            }
-            return !last.isEmpty() && unchanged.elapsed() > 1500;
-        },
-        20000);
-    return last;
+// The picture the running copy has put on the root ("" while it has none). Its pixmap changes each
+// time the calendar is composed again; the program's own mark stays until it hands the desktop back.
+QString programsWallpaper() {
+    const QString out = run(QStringLiteral("xprop"), {"-root", "_QUORVEL_WALLPAPER"});
+    return out.contains(QLatin1Char('"')) ? out.trimmed() : QString();
 }
 
 class StartupTest : public ::testing::Test {
@@ -96,8 +83,8 @@ TEST_F(StartupTest, SecondStartActivatesTheFirstAndEnds) {
     qv::test::storeReturningUser(false);
     QProcess* first = start();
     ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }));
-    const QString wallpaperBefore = settledRootWallpaper();
-    ASSERT_FALSE(wallpaperBefore.isEmpty());
+    QString wallpaperBefore;
+    ASSERT_TRUE(qv::test::waitFor([&] { return !(wallpaperBefore = programsWallpaper()).isEmpty(); }));
     EXPECT_FALSE(mainWindowVisible());
 
     // "/uninstall" changes nothing while another copy runs: it only activates it.
@@ -106,7 +93,7 @@ TEST_F(StartupTest, SecondStartActivatesTheFirstAndEnds) {
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_TRUE(qv::test::waitFor([] { return mainWindowVisible(); }));
-    EXPECT_EQ(rootWallpaper(), wallpaperBefore);
+    EXPECT_EQ(programsWallpaper(), wallpaperBefore);
     EXPECT_EQ(first->state(), QProcess::Running);
 
     // 8035 from another local process of the same user ends it.

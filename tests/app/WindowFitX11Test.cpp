@@ -165,7 +165,7 @@ TEST_F(WindowFitX11, EveryDialogStandsInsideTheScreenWithItsButtonsWithinReach) 
         ASSERT_TRUE(dialog);
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), qv::test::kStateWaitMs));
         const QStringList wrong = unreachable(dialog.get());
         EXPECT_TRUE(wrong.isEmpty()) << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
         dialog->hide();
@@ -187,7 +187,7 @@ protected:
         main = std::make_unique<TMainFrm>();
         ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
         main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
     }
     void TearDown() override {
         for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
@@ -206,7 +206,7 @@ protected:
         const QList<TAppointmentsFrm*> all = EntryEditorForms().FEditorForms();
         if (all.isEmpty())
             return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(all.last()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(all.last(), qv::test::kStateWaitMs));
         return all.last();
     }
 

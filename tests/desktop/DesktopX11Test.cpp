@@ -190,7 +190,7 @@ TEST_F(DesktopX11, ArrowClicksSwitchTheMonth) {
     const QPoint forward = centre(OptionsFrm->FMonthForwardRect);
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(forward.x()), QString::number(forward.y()),
                          QStringLiteral("click"), QStringLiteral("1")}));
-    ASSERT_TRUE(qv::test::waitFor([] { return ShownMonth == 4; }, 5000));
+    ASSERT_TRUE(qv::test::waitFor([] { return ShownMonth == 4; }, qv::test::kStateWaitMs));
     EXPECT_EQ(ShownYear, 2025);
     const QImage april = captureRoot();
     EXPECT_NE(april, march);
@@ -200,12 +200,12 @@ TEST_F(DesktopX11, ArrowClicksSwitchTheMonth) {
     const QPoint yearBack = centre(OptionsFrm->FYearBackRect);
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(yearBack.x()), QString::number(yearBack.y()),
                          QStringLiteral("click"), QStringLiteral("1")}));
-    ASSERT_TRUE(qv::test::waitFor([] { return ShownYear == 2024; }, 5000));
+    ASSERT_TRUE(qv::test::waitFor([] { return ShownYear == 2024; }, qv::test::kStateWaitMs));
     ShownMonth = 1;
     const QPoint back = centre(OptionsFrm->FMonthBackRect);
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(back.x()), QString::number(back.y()),
                          QStringLiteral("click"), QStringLiteral("1")}));
-    ASSERT_TRUE(qv::test::waitFor([] { return ShownMonth == 12; }, 5000));
+    ASSERT_TRUE(qv::test::waitFor([] { return ShownMonth == 12; }, qv::test::kStateWaitMs));
     EXPECT_EQ(ShownYear, 2023);
 }
 
@@ -220,7 +220,7 @@ TEST_F(DesktopX11, DoubleClickOnADayReachesTheDayList) {
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
                          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                          QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")}));
-    ASSERT_TRUE(qv::test::waitFor([&] { return !dayList.dayLists.empty(); }, 5000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return !dayList.dayLists.empty(); }, qv::test::kStateWaitMs));
     ASSERT_EQ(dayList.dayLists.size(), 1u);
     EXPECT_EQ(dayList.dayLists[0].date, QDate(2025, 3, 13)); // Monday-first: March 2025 starts on a Saturday
     EXPECT_EQ(dayList.dayLists[0].cell, cell);
@@ -234,7 +234,7 @@ TEST_F(DesktopX11, DoubleClickOnADayReachesTheDayList) {
     const QPoint forward = centre(OptionsFrm->FMonthForwardRect);
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(forward.x()), QString::number(forward.y()),
                          QStringLiteral("click"), QStringLiteral("1")}));
-    const bool arrived = qv::test::waitFor([] { return ShownMonth == 4; }, 5000);
+    const bool arrived = qv::test::waitFor([] { return ShownMonth == 4; }, qv::test::kStateWaitMs);
     ModalDialogActive = false;
     ASSERT_TRUE(arrived);
     EXPECT_EQ(dayList.dayLists.size(), 1u);
@@ -253,16 +253,16 @@ TEST_F(DesktopX11, HotkeyFiresWithNumLockOn) {
     EXPECT_NE(OptionsFrm->FHotkeyAtom, 0);
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}));
-    EXPECT_TRUE(qv::test::waitFor([&] { return hotkeys == 1; }, 5000));
+    EXPECT_TRUE(qv::test::waitFor([&] { return hotkeys == 1; }, qv::test::kStateWaitMs));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}));
-    EXPECT_TRUE(qv::test::waitFor([&] { return hotkeys == 2; }, 5000));
+    EXPECT_TRUE(qv::test::waitFor([&] { return hotkeys == 2; }, qv::test::kStateWaitMs));
     // Ctrl+Alt+J is not ours: another client can take it, and its press reaches that client.
     qv::x11::KeyGrabber other;
     ASSERT_EQ(other.grab(0x006a /* j */, true), qv::x11::KeyGrabber::Result::Ok);
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")}));
     int otherPresses = 0;
-    EXPECT_TRUE(qv::test::waitFor([&] { return (otherPresses += other.takePresses()) == 1; }, 5000));
+    EXPECT_TRUE(qv::test::waitFor([&] { return (otherPresses += other.takePresses()) == 1; }, qv::test::kStateWaitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(hotkeys, 2);
     UnregisterGlobalHotkey();
@@ -371,20 +371,20 @@ TEST_F(DesktopX11, ForeignWallpaperChangesComposeAgainOwnOnesDoNot) {
     QObject::connect(changes, &qv::DesktopChangeNotifier::changed, changes, [&notices] { ++notices; });
     // The start-up's own wallpaper comes back as a notice, and no redraw follows it.
     const int first = calendar->redrawCount();
-    ASSERT_TRUE(qv::test::waitFor([&] { return notices > 0; }, 5000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return notices > 0; }, qv::test::kStateWaitMs));
     EXPECT_EQ(calendar->redrawCount(), first);
     ASSERT_TRUE(
         run(QStringLiteral("xprop"),
             {QStringLiteral("-root"), QStringLiteral("-format"), QStringLiteral("_XROOTPMAP_ID"), QStringLiteral("32x"),
              QStringLiteral("-set"), QStringLiteral("_XROOTPMAP_ID"), QStringLiteral("0x654321")}));
-    ASSERT_TRUE(qv::test::waitFor([&] { return calendar->redrawCount() > first; }, 5000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return calendar->redrawCount() > first; }, qv::test::kStateWaitMs));
     const qv::CurrentWallpaper now = qv::wallpaperBackend()->current();
     EXPECT_EQ(now.kind, qv::CurrentWallpaper::Kind::File);
     EXPECT_EQ(now.path, qv::programPath(QStringLiteral("Quorvel.bmp")));
     // Its own redraw does not come back as a change: its notice arrives, and nothing is redrawn.
     const int settled = calendar->redrawCount();
     const int handled = notices;
-    ASSERT_TRUE(qv::test::waitFor([&] { return notices > handled; }, 5000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return notices > handled; }, qv::test::kStateWaitMs));
     EXPECT_EQ(calendar->redrawCount(), settled);
 }
 
@@ -753,9 +753,9 @@ TEST(DesktopProgram, PictureChangerTurnsThroughTheFolder) {
     };
     qv::test::ProgramUnderTest program(env);
     ASSERT_TRUE(program.start());
-    EXPECT_TRUE(qv::test::waitFor([&] { return corner() == blue && savedPicture() == QStringLiteral("b.png"); }, 30000))
+    EXPECT_TRUE(qv::test::waitFor([&] { return corner() == blue && savedPicture() == QStringLiteral("b.png"); }, qv::test::kStateWaitMs))
         << "picture saved: " << qPrintable(savedPicture());
-    EXPECT_TRUE(qv::test::waitFor([&] { return corner() == red && savedPicture() == QStringLiteral("a.png"); }, 30000))
+    EXPECT_TRUE(qv::test::waitFor([&] { return corner() == red && savedPicture() == QStringLiteral("a.png"); }, qv::test::kStateWaitMs))
         << "picture saved: " << qPrintable(savedPicture());
     ASSERT_TRUE(program.end());
 }

@@ -24,15 +24,12 @@ namespace {
 
 using Background = BackgroundSettings;
 
-// The bound of every wait for a state: far beyond what a quiet machine needs, so that a machine
-// under heavy load passes too.
-constexpr int kStateTimeoutMs = 180000;
 
 // The root's properties as xprop lists them.
 QString rootProperties() {
     QProcess p;
     p.start(QStringLiteral("xprop"), {QStringLiteral("-root")});
-    p.waitForFinished(kStateTimeoutMs);
+    p.waitForFinished(kProgramWaitMs);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -91,15 +88,15 @@ bool startAndWaitForCalendar(ProgramUnderTest& program, const QString& folder) {
             const qv::x11::RootState s = qv::x11::readRootState();
             return s.ours && s.path == bmp && QFile::exists(QString::fromStdString(bmp));
         },
-        kStateTimeoutMs);
+        kProgramWaitMs);
 }
 
 // Exit, or the end of the desktop session.
 bool endProgram(ProgramUnderTest& program, bool sessionEnd) {
     if (!sessionEnd)
-        return program.end(kStateTimeoutMs);
+        return program.end(kProgramWaitMs);
     ::kill(pid_t(program.process().processId()), SIGTERM);
-    return program.process().waitForFinished(kStateTimeoutMs) && program.process().exitStatus() == QProcess::NormalExit;
+    return program.process().waitForFinished(kProgramWaitMs) && program.process().exitStatus() == QProcess::NormalExit;
 }
 
 class ExitX11 : public ::testing::Test {
@@ -166,9 +163,9 @@ TEST_F(ExitX11, TwoProgramFoldersNeverAdoptEachOthersWallpaper) {
         EXPECT_TRUE(startAndWaitForCalendar(program, programFolder)) << qPrintable(programFolder);
         if (crash) {
             program.process().kill();
-            program.process().waitForFinished(kStateTimeoutMs);
+            program.process().waitForFinished(kProgramWaitMs);
         } else {
-            EXPECT_TRUE(program.end(kStateTimeoutMs));
+            EXPECT_TRUE(program.end(kProgramWaitMs));
         }
         EXPECT_EQ(storedBackground(), background) << qPrintable(programFolder);
     };

@@ -63,7 +63,7 @@ protected:
     QComboBox* list() {
         form->cxButtonEdit2->setText(folder);
         LoadFolderPictureList(folder);
-        EXPECT_TRUE(qv::test::waitFor([&] { return form->FFolderThread == nullptr; }, 20000));
+        EXPECT_TRUE(qv::test::waitFor([&] { return form->FFolderThread == nullptr; }, qv::test::kStateWaitMs));
         QCoreApplication::processEvents();
         return form->cxPopupEdit1;
     }

@@ -1,5 +1,6 @@
 // Which note commands may run and what their check marks say, driven as a user types and clicks.
 #include "EditorFixture.h"
+#include "TestEnvironment.h"
 
 #include "dialogs/DialogRecorder.h"
 #include "editor/NoteDialog.h"
@@ -148,7 +149,7 @@ TEST_F(CheckMarks, EveryMarkShowsTheParagraphAndTextAtTheCaret) {
     module->AttachEditor(other);
     other->setPlainText("another note");
     other->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return other->isVisible() && other->viewport()->height() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->isVisible() && other->viewport()->height() > 0; }, qv::test::kStateWaitMs));
     QTest::mouseClick(other->viewport(), Qt::LeftButton, {}, other->cursorRect().center());
     ASSERT_EQ(module->TargetEditor(), other);
     EXPECT_EQ(marks(), plain);

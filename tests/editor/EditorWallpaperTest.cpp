@@ -48,7 +48,7 @@ TEST(EditorWallpaper, ADoubleClickOnAnEmptyWallpaperDayTakesANewEntryOntoIt) {
             qv::test::xdotool({"mousemove", QString::number(cell.center().x()), QString::number(cell.center().y()),
                                "click", "--repeat", "2", "--delay", "60", "1"});
             return !(editor = qv::test::waitForWindow(QStringLiteral("Untitled - Quorvel"), 10000)).isEmpty();
-        }))
+        }, 3 * qv::test::kStateWaitMs))
         << "a double click on an empty day opened no editor";
     qv::test::activate(editor);
     qv::test::xdotool({"type", "--delay", "20", "Picnic"});

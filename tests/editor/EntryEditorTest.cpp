@@ -83,7 +83,7 @@ protected:
         main = std::make_unique<TMainFrm>();
         ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
         main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
     }
     void TearDown() override {
         for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
@@ -152,7 +152,7 @@ protected:
         if (all.isEmpty())
             return nullptr;
         TAppointmentsFrm* f = all.last();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(f));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(f, qv::test::kStateWaitMs));
         QApplication::setActiveWindow(f);
         return f;
     }

@@ -94,7 +94,7 @@ protected:
         ConnectSpellingCommands(main.get(), module->FSpellChecker);
         main->setGeometry(200, 150, 900, 640);
         main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
     }
     void TearDown() override {
         delete FindFrm;
@@ -152,7 +152,7 @@ protected:
         f->ui->cxComboBox3->lineEdit()->selectAll();
         QTest::keyClicks(f->ui->cxComboBox3->lineEdit(), text);
         QTest::mouseClick(f->ui->cxButton1, Qt::LeftButton);
-        EXPECT_TRUE(qv::test::waitFor([f] { return !f->Searching(); }, 20000));
+        EXPECT_TRUE(qv::test::waitFor([f] { return !f->Searching(); }, qv::test::kStateWaitMs));
         return results();
     }
     QStringList results() const {

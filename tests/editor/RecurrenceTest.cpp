@@ -1,4 +1,5 @@
 #include "editor/RecurrenceFields.h"
+#include "TestEnvironment.h"
 #include "editor/RecurrenceFrm.h"
 
 #include "dialogs/DialogRecorder.h"
@@ -250,7 +251,7 @@ protected:
         dlg->LoadEventRecurrence(e);
         dlg->show();
         QApplication::setActiveWindow(dlg.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get(), qv::test::kStateWaitMs));
     }
     void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
     // Replaces the text of a box as typed, then leaves it with Tab.
@@ -416,7 +417,7 @@ TEST_F(RecurrenceFrmTest, TheDateOnlyLayoutMakesAnAllDaySeries) {
     dlg->LoadEventRecurrence(e);
     dlg->show();
     QApplication::setActiveWindow(dlg.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get(), qv::test::kStateWaitMs));
     EXPECT_EQ(dlg->cxDateEdit4->date(), QDate(2024, 5, 6));
     pick(dlg->cxDateEdit4, QDateTime(QDate(2024, 5, 9), QTime(0, 0)));
     EXPECT_EQ(dlg->cxDateEdit3->date(), QDate(2024, 5, 18)); // ten daily occurrences from the new start

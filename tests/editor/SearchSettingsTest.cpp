@@ -125,12 +125,12 @@ TEST(SearchSettings, OptionsOkWritesTheSearchStateToo) {
     module.FReplaceHistory = {"levy"};
 
     options.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&options, qv::test::kStateWaitMs));
     QTest::mouseClick(options.cxButton1, Qt::LeftButton); // nothing changed: nothing written
     EXPECT_FALSE(qv::Registry().keyExists(kSearch));
 
     options.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&options, qv::test::kStateWaitMs));
     options.cxCheckBox6->click();
     ASSERT_TRUE(options.cxButton3->isEnabled());
     QTest::mouseClick(options.cxButton1, Qt::LeftButton);

@@ -61,7 +61,7 @@ protected:
     }
     qv::SpellEngine& engine() { return module->FSpellChecker->Engine(); }
     bool waitLoaded() {
-        return qv::test::waitFor([this] { return !engine().isLoading(); }, 30000);
+        return qv::test::waitFor([this] { return !engine().isLoading(); }, qv::test::kStateWaitMs);
     }
     // Two note editors in one window, the first focused.
     void openEditors() {

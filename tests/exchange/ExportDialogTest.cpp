@@ -1,5 +1,6 @@
 // The export dialog, clicked and typed into as a user does, on a real calendar file.
 #include "ExportFixture.h"
+#include "TestEnvironment.h"
 
 #include "app/OptionsControls.h"
 #include "exchange/ExportFrm.h"
@@ -25,7 +26,7 @@ protected:
         TExportFrm::setLastDataFolder({});
         form = new TExportFrm;
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form, qv::test::kStateWaitMs));
     }
     void TearDown() override {
         delete form.data();
@@ -193,7 +194,7 @@ namespace {
 TEST_F(ExportDialogTest, TypedDatesAreTakenOnLeavingTheFieldAndOnEnter) {
     typePath("Calendar.csv"); // a bare name: Export refuses it and the dialog stays open
     QApplication::setActiveWindow(form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, qv::test::kStateWaitMs));
     auto type = [](QDateEdit* field, const QString& text) {
         QTest::mouseClick(field->findChild<QLineEdit*>(), Qt::LeftButton);
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);

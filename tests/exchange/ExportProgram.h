@@ -29,7 +29,7 @@ inline void exportAs(const QString& main, int downs) {
         20000))
         << "no message after the export";
     keys(done, {"Return"});
-    ASSERT_TRUE(qv::test::waitFor([&] { return windowsTitled("Quorvel").size() == 1; }, 10000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return windowsTitled("Quorvel").size() == 1; }, qv::test::kStateWaitMs));
 }
 
 } // namespace qv::test

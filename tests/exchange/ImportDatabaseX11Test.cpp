@@ -65,7 +65,7 @@ TEST(ImportDatabaseProgram, AUserImportsACalendarCopyAndEveryValueArrivesAsItWas
     EXPECT_TRUE(results.contains(QStringLiteral("copy.qvd"))) << qPrintable(results.join('|'));
     EXPECT_TRUE(results.contains(QStringLiteral("Done"))) << qPrintable(results.join('|'));
     ASSERT_TRUE(clickNode(wizard, QStringLiteral("push button"), QStringLiteral("Close")));
-    EXPECT_TRUE(qv::test::waitFor([&] { return wizard().isNull(); }, 10000));
+    EXPECT_TRUE(qv::test::waitFor([&] { return wizard().isNull(); }, qv::test::kStateWaitMs));
     ASSERT_TRUE(program.end());
 
     // Column by column, each value with the type and the bytes it has in the copy; the columns an

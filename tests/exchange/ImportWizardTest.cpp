@@ -1,6 +1,7 @@
 // The import wizard driven as a user drives it: typing the path, clicking through the pages,
 // mapping fields, importing into a real calendar.qvd.
 #include "app/OptionsControls.h"
+#include "TestEnvironment.h"
 #include "exchange/ImportFrm.h"
 #include "exchange/ImportModels.h"
 #include "platform/ui/MessageBox.h"
@@ -46,7 +47,7 @@ protected:
         module = std::make_unique<TDatabasesEx>();
         wizard = new TImportFrm;
         wizard->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard, qv::test::kStateWaitMs));
     }
     void TearDown() override {
         delete wizard.data();

@@ -46,7 +46,7 @@ TEST(ImportProgram, AUserImportsATextFileThroughTheWizard) {
     ASSERT_TRUE(program.start());
 
     const auto main = [&] { return programWindow(bus, QStringLiteral("Quorvel")); };
-    ASSERT_TRUE(qv::test::waitFor([&] { return !fileHash(wallpaper).isEmpty(); }, 30000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return !fileHash(wallpaper).isEmpty(); }, qv::test::kStateWaitMs));
     const QByteArray wallpaperBefore = fileHash(wallpaper);
     ASSERT_TRUE(qv::test::chooseMenuItem(bus, main, QStringLiteral("File"), QStringLiteral("Import...")))
         << qPrintable(qv::test::windowNames(bus).join('|'));
@@ -90,7 +90,7 @@ TEST(ImportProgram, AUserImportsATextFileThroughTheWizard) {
     EXPECT_EQ(results.count(QStringLiteral("Done")), 2) << qPrintable(results.join('|'));
     EXPECT_EQ(results.count(QStringLiteral("Failed")), 1) << qPrintable(results.join('|'));
     ASSERT_TRUE(clickNode(wizard, QStringLiteral("push button"), QStringLiteral("Close")));
-    EXPECT_TRUE(qv::test::waitFor([&] { return wizard().isNull(); }, 10000));
+    EXPECT_TRUE(qv::test::waitFor([&] { return wizard().isNull(); }, qv::test::kStateWaitMs));
 
     // Today's entries in the main grid and on a wallpaper composed again.
     EXPECT_TRUE(qv::test::waitFor(
@@ -101,7 +101,7 @@ TEST(ImportProgram, AUserImportsATextFileThroughTheWizard) {
         },
         15000))
         << qPrintable(main().namesBelow(QStringLiteral("cell")).join('|'));
-    EXPECT_TRUE(qv::test::waitFor([&] { return fileHash(wallpaper) != wallpaperBefore; }, 15000));
+    EXPECT_TRUE(qv::test::waitFor([&] { return fileHash(wallpaper) != wallpaperBefore; }, qv::test::kStateWaitMs));
 
     ASSERT_TRUE(program.end());
     qv::db::Connection db;

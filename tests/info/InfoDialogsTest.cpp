@@ -38,7 +38,7 @@ private:
 int aboutHeight() {
     TAboutFrm dlg;
     dlg.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg, qv::test::kStateWaitMs));
     return dlg.height();
 }
 

@@ -87,7 +87,7 @@ protected:
     void check(bool silent) {
         const int before = server.requestCount();
         qv::info::StartUpdateCheck(silent);
-        ASSERT_TRUE(waitFor([] { return qv::info::RunningUpdateCheck() == nullptr; }, 20000));
+        ASSERT_TRUE(waitFor([] { return qv::info::RunningUpdateCheck() == nullptr; }, qv::test::kStateWaitMs));
         EXPECT_EQ(server.requestCount(), before + 1);
     }
     Ui::TUpdateCheckerFrm* ui() { return UpdateCheckerFrm ? UpdateCheckerFrm->ui.get() : nullptr; }
@@ -277,7 +277,7 @@ TEST_F(UpdateCheckTest, FailedChecksWarnOnlyWhenAskedFor) {
             // The start returns at once; the check ends later, from the event loop.
             EXPECT_NE(qv::info::RunningUpdateCheck(), nullptr);
             EXPECT_EQ(recorder->count(), boxes);
-            ASSERT_TRUE(waitFor([] { return qv::info::RunningUpdateCheck() == nullptr; }, 20000));
+            ASSERT_TRUE(waitFor([] { return qv::info::RunningUpdateCheck() == nullptr; }, qv::test::kStateWaitMs));
             EXPECT_TRUE(UpdateCheckerFrm.isNull());
             EXPECT_NE(stored("UpdateChecked"), today());
             EXPECT_EQ(OptionsFrm->FLastUpdateCheck, 0);
@@ -344,7 +344,7 @@ TEST_F(UpdateCheckTest, OneCheckAtATime) {
     ASSERT_NE(running, nullptr);
     qv::info::StartUpdateCheck(false);
     EXPECT_EQ(qv::info::RunningUpdateCheck(), running);
-    ASSERT_TRUE(waitFor([] { return qv::info::RunningUpdateCheck() == nullptr; }, 20000));
+    ASSERT_TRUE(waitFor([] { return qv::info::RunningUpdateCheck() == nullptr; }, qv::test::kStateWaitMs));
     EXPECT_EQ(server.requestCount(), before + 1);
 }
 
@@ -417,7 +417,7 @@ TEST_F(UpdateCheckTest, LongNoteGrowsTheWindowToShowIt) {
     server.serve(kPath, makeList(longList));
     check(false);
     ASSERT_TRUE(UpdateCheckerFrm);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(UpdateCheckerFrm.data()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(UpdateCheckerFrm.data(), qv::test::kStateWaitMs));
     EXPECT_GT(UpdateCheckerFrm->height(), normal);
     EXPECT_EQ(ui()->cxRichView1->verticalScrollBar()->maximum(), 0);
 }

@@ -40,7 +40,7 @@ struct Check {
         // The program never waits for the network: the check has only begun.
         EXPECT_EQ(done, 0);
         EXPECT_TRUE(updater.Running());
-        EXPECT_TRUE(waitFor([this] { return done > 0; }, 20000));
+        EXPECT_TRUE(waitFor([this] { return done > 0; }, qv::test::kStateWaitMs));
         EXPECT_EQ(done, 1);
         EXPECT_FALSE(updater.Running());
     }

@@ -122,7 +122,7 @@ protected:
         OptionsFrm->FUpdateListUrl = server.url(QStringLiteral("/versions.xml"));
         main->setGeometry(300, 200, 1000, 700);
         main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
     }
     void TearDown() override {
         delete FindFrm;

@@ -112,7 +112,7 @@ TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
     ASSERT_TRUE(qv::test::waitFor([&] {
         clickAt(cellOf(busy).center(), 2);
         return qv::test::waitFor([&] { return !(list = programWindow(bus, busyCaption)).isNull(); }, 10000);
-    })) << "no day list for "
+    }, 3 * qv::test::kStateWaitMs)) << "no day list for "
         << qPrintable(busyCaption) << " at " << cellOf(busy).center().x() << "," << cellOf(busy).center().y()
         << "; windows: " << qPrintable(windowNames(bus).join('|'));
     const QStringList cells = list.namesBelow(QStringLiteral("cell"));

@@ -60,7 +60,7 @@ protected:
         main = std::make_unique<TMainFrm>();
         ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
         main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
     }
     void TearDown() override {
         main.reset();
@@ -501,7 +501,7 @@ TEST_F(EntriesGridTest, TheDayListClosesByTheCloseButtonOfItsStyle) {
         cxLookAndFeelController1.NativeStyle = native;
         main->ShowDayEntriesList(QDate(2024, 5, 7), QRect(100, 120, 80, 60));
         ASSERT_TRUE(EntriesListFrm);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(EntriesListFrm));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(EntriesListFrm, qv::test::kStateWaitMs));
         QWidget* shown = native ? EntriesListFrm->Image7 : EntriesListFrm->PaintBox1;
         QWidget* hidden = native ? EntriesListFrm->PaintBox1 : EntriesListFrm->Image7;
         EXPECT_TRUE(shown->isVisible()) << native;
@@ -511,7 +511,7 @@ TEST_F(EntriesGridTest, TheDayListClosesByTheCloseButtonOfItsStyle) {
         EXPECT_LE(shown->geometry().bottom(), 21) << native;
         QPointer<TEntriesListFrm> list = EntriesListFrm;
         QTest::mouseClick(shown, Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return list.isNull(); })) << native;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list.isNull(); }, qv::test::kStateWaitMs)) << native;
     }
     cxLookAndFeelController1 = TcxLookAndFeelController();
 }

@@ -1,4 +1,5 @@
 #include "app/WindowSettings.h"
+#include "TestEnvironment.h"
 #include "mainwin/EntriesModel.h"
 #include "mainwin/GridPainting.h"
 #include "mainwin/GridView.h"
@@ -67,7 +68,7 @@ TEST_F(GridCellTest, PastEntriesAreRedOrangeAndCompletedOnesGrey) {
     addRow(1, QStringLiteral("Done and past"), yesterday, 100, QStringLiteral("Y"));
     addRow(0, QStringLiteral("Coming"), tomorrow, 50, QStringLiteral("N"));
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qv::test::kStateWaitMs));
     const QImage img = view.grab().toImage();
     const QColor red(251, 49, 0), grey(Qt::gray);
     EXPECT_TRUE(cellHas(img, 0, 1, red));
@@ -97,7 +98,7 @@ TEST_F(GridCellTest, LongTitlesEndInDotsOnOneLine) {
            QStringLiteral("N"));
     view.setColumnWidth(1, 80);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qv::test::kStateWaitMs));
     const QImage img = view.grab().toImage();
     // The cell to the right (Start) is not painted over by the title.
     const QRect start = view.visualRect(view.model()->index(0, 2)).translated(view.viewport()->pos());
@@ -113,14 +114,14 @@ TEST_F(GridCellTest, OnlyCutTextCellsShowTheirTextAsAHint) {
     addRow(0, QStringLiteral("Gym"), QDateTime(QDate::currentDate().addDays(2), QTime(9, 0)), 0, QStringLiteral("N"));
     view.setColumnWidth(1, 80);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qv::test::kStateWaitMs));
     struct Case {
         int row, column;
         bool hint;
     };
     for (const Case c : {Case{0, 1, true}, Case{1, 1, false}, Case{0, 0, false}, Case{0, 5, false}}) {
         QToolTip::hideText();
-        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, qv::test::kStateWaitMs));
         const QPoint at = view.visualRect(view.model()->index(c.row, c.column)).center();
         QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
         QApplication::sendEvent(view.viewport(), &help);
@@ -141,7 +142,7 @@ TEST(GridHeaderTest, IconAndInfoHeadersSortNothingAndTheIconColumnStaysInPlace) 
     TGridView grid;
     grid.resize(700, 200);
     grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid, qv::test::kStateWaitMs));
     QHeaderView* header = grid.horizontalHeader();
     using M = TEntriesModel;
     const QList<QPair<int, int>> widths = {{M::Icon, 20}, {M::Title, 220}, {M::Completion, 40}, {M::Info, 20}};

@@ -89,7 +89,7 @@ protected:
     TMainFrm& createShown() {
         create();
         main->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
         return *main;
     }
     void write(const QString& name, int value) {
@@ -379,7 +379,7 @@ TEST_F(MainFrmTest, WithoutATrayTheWindowMinimizesToTheTaskbarInstead) {
     m.dxBarButtonHideClick();
     EXPECT_TRUE(m.isVisible());
     EXPECT_TRUE(m.isMinimized());
-    ASSERT_TRUE(qv::test::waitFor([&] { return recorder.count() == 1; }, 5000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return recorder.count() == 1; }, qv::test::kStateWaitMs));
     EXPECT_TRUE(recorder.lastMessageText().contains(QStringLiteral("no system tray")))
         << qPrintable(recorder.lastMessageText());
 
@@ -395,7 +395,7 @@ TEST_F(MainFrmTest, WithoutATrayTheWindowMinimizesToTheTaskbarInstead) {
     m.showMinimized();
     // The tray step is queued; the Options dialog that follows it proves it has run.
     QTimer::singleShot(0, &m, [&m] { m.dxBarButtonOptions(); });
-    ASSERT_TRUE(qv::test::waitFor([&] { return recorder.count() == 2; }, 5000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return recorder.count() == 2; }, qv::test::kStateWaitMs));
     EXPECT_TRUE(m.isVisible());
     EXPECT_TRUE(m.isMinimized());
     // Said once: the second record is the Options dialog.
@@ -589,7 +589,7 @@ TEST_F(MainFrmTest, DisplayFieldsShowAndHideTheGridColumns) {
     auto* list = new TEntriesListFrm;          // the day list deletes itself on close
     options->cxRadioButton1->setChecked(true); // no background picture to validate
     options->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(options.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(options.get(), qv::test::kStateWaitMs));
     auto apply = [&](bool start, bool completion) {
         options->cxCheckBox27->setChecked(start);
         options->cxCheckBox33->setChecked(completion);
@@ -793,7 +793,7 @@ TEST_F(MainFrmTest, BarCustomizationShowsHidesAndAddsToolbars) {
     EXPECT_TRUE(mine->isVisible());
     EXPECT_FALSE(mine->isFloatable());
     // It takes the whole row.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mine->width() == m.dxDockPanel1->width(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mine->width() == m.dxDockPanel1->width(); }, qv::test::kStateWaitMs));
 }
 
 } // namespace

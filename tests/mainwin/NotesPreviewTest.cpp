@@ -124,7 +124,7 @@ protected:
         ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
         main->resize(900, 700);
         main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
     }
     void TearDown() override {
         if (RecordPreviewFrm)

@@ -58,7 +58,7 @@ protected:
         main = std::make_unique<TMainFrm>();
         EXPECT_TRUE(main->created()) << qPrintable(recorder.lastMessageText());
         main->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
         return *main;
     }
     void clickTab(int tab) {
@@ -70,7 +70,7 @@ protected:
     QWidget* openTabPopup(int tab) {
         clickTab(tab);
         qv::Ribbon* ribbon = main->dxRibbon1;
-        if (!QTest::qWaitFor([&] { return ribbon->groupsPopup() && ribbon->groupsPopup()->isVisible(); }))
+        if (!QTest::qWaitFor([&] { return ribbon->groupsPopup() && ribbon->groupsPopup()->isVisible(); }, qv::test::kStateWaitMs))
             return nullptr;
         EXPECT_EQ(ribbon->currentTab(), tab);
         return ribbon->groupsPopup();
@@ -111,7 +111,7 @@ TEST_P(RibbonFitTest, EveryTabIsWholeAtTheDefaultSizeAndWider) {
             SCOPED_TRACE(
                 QStringLiteral("Ribbon style, %1 wide, tab %2").arg(width).arg(ribbon->tabCaption(tab)).toStdString());
             clickTab(tab);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon->currentTab() == tab; }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon->currentTab() == tab; }, qv::test::kStateWaitMs));
             const QStringList wrong = qv::test::ribbonMisfits(ribbon);
             EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
             EXPECT_TRUE(missingGroups(ribbon, tab).isEmpty()) << missingGroups(ribbon, tab).join(' ').toStdString();
@@ -199,7 +199,7 @@ TEST_F(RibbonStylesTest, MixedStyleGoesBackToStandardThroughTheViewTabAndStaysTh
             standard = b;
     ASSERT_TRUE(standard);
     QTest::mouseClick(standard, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.isStandardStyle(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.isStandardStyle(); }, qv::test::kStateWaitMs));
     EXPECT_TRUE(m.dxBarManagerMainMMenu->isVisible());
     EXPECT_FALSE(m.dxRibbon1->isVisible());
     EXPECT_FALSE(popup->isVisible());

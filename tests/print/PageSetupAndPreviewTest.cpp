@@ -1,4 +1,5 @@
 #include "ReportFixture.h"
+#include "TestEnvironment.h"
 
 #include "app/OptionsFrm.h"
 #include "print/PrintPart.h"
@@ -146,7 +147,7 @@ TEST_F(ReportFixture, OptionsOkWritesThePrintSettingsToo) {
     module->FPrintMarginTop = 33;
     module->FPrintFooterText = "Footer &p";
     options.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&options, qv::test::kStateWaitMs));
     options.cxCheckBox6->click();
     QTest::mouseClick(options.cxButton1, Qt::LeftButton);
     EXPECT_FALSE(options.isVisible());

@@ -141,7 +141,7 @@ TEST(PrintDialog, TypedRecordsDatesAreTakenOnLeavingTheFieldAndOnEnter) {
     recorder.setDefault([](const qv::DialogRequest&) { return qv::DialogAnswer::cancel(); });
     withDialog([&](TCalendarPrintFrm2* d) {
         QApplication::setActiveWindow(d);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d, qv::test::kStateWaitMs));
         QTest::mouseClick(d->cxRadioButton2, Qt::LeftButton);
         ASSERT_TRUE(d->cxDateEdit1->isVisible());
         auto type = [](QDateEdit* field, const QString& text) {

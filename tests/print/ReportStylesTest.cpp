@@ -55,7 +55,7 @@ TEST(ReportStyles, TheReportFollowsTheMainWindowsStyleAndLanguage) {
     QTextDocument doc;
     doc.setPlainText("Report");
     TPrintPreviewFrm1* w = qv::print::ShowReportDocument(doc);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, qv::test::kStateWaitMs));
     QToolBar* standard = w->Bars->dxBarManagerRTFStandardBar;
     QToolBar* format = w->Bars->dxBarManagerRTFFormatBar;
 
@@ -171,7 +171,7 @@ TEST_F(ReportRibbon, TheRibbonStylesRunTheReportsCommandsFromTheRibbonAndItsOwnM
     TPrintPreviewFrm1* w = qv::print::ShowReportDocument(doc);
     // Wide enough that no group of the first tab folds away.
     w->resize(1700, 600);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, qv::test::kStateWaitMs));
     main->action("dxBarButtonRibbon")->trigger();
     QApplication::processEvents();
     ASSERT_TRUE(w->dxRibbon1->isVisible());
@@ -255,7 +255,7 @@ TEST_F(ReportRibbon, TheRibbonStylesRunTheReportsCommandsFromTheRibbonAndItsOwnM
         // What a right click delivers.
         QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 10), viewport->mapToGlobal(QPoint(20, 10)));
         QApplication::sendEvent(viewport, &click);
-        EXPECT_TRUE(qv::test::waitFor([&] { return k.contextMenu->isVisible(); }, 5000));
+        EXPECT_TRUE(qv::test::waitFor([&] { return k.contextMenu->isVisible(); }, qv::test::kStateWaitMs));
         k.contextMenu->hide();
     }
 }

@@ -1,4 +1,5 @@
 #include "ReportFixture.h"
+#include "TestEnvironment.h"
 
 #include "app/SharedFunctions.h"
 #include "editor/NoteBars.h"
@@ -23,7 +24,7 @@ using qv::DialogKind;
 
 namespace {
 bool gone(const QPointer<TPrintPreviewFrm1>& w) {
-    return qv::test::waitFor([&] { return w.isNull(); }, 5000);
+    return qv::test::waitFor([&] { return w.isNull(); }, qv::test::kStateWaitMs);
 }
 } // namespace
 
@@ -409,6 +410,6 @@ TEST_F(ReportFixture, ASecondReportWindowOffersTheWholeFileMenuUnopened) {
                 << expected << " not in " << items.join('|').toStdString();
         QPointer<TPrintPreviewFrm1> gone = w;
         w->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, qv::test::kStateWaitMs));
     }
 }

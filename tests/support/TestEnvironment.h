@@ -44,6 +44,9 @@ QString readTextFile(const QString& path);
 // How long a test waits for a state that must come. The wait ends as soon as the state holds, so the
 // bound only counts when something is broken or the machine is very busy: it is generous.
 inline constexpr int kStateWaitMs = 60000;
+// Starting or ending a whole program, with the desktop services it talks to, takes longer than one
+// state of a running one when the machine is loaded.
+inline constexpr int kProgramWaitMs = 3 * kStateWaitMs;
 
 // Spins the event loop until pred() is true or the time is up.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = kStateWaitMs);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestEnvironment.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
@@ -11,7 +13,7 @@ namespace qv::test {
 // Qt starts its threads detached: one that was waited for may still be going away when main
 // returns, and the leak checker, which stops every thread at exit, fails on such a thread. This
 // waits (at most timeoutMs) until the process has no thread but this one.
-inline void waitForOtherThreadsToEnd(int timeoutMs = 5000) {
+inline void waitForOtherThreadsToEnd(int timeoutMs = kStateWaitMs) {
     QElapsedTimer clock;
     clock.start();
     const QDir tasks(QStringLiteral("/proc/self/task"));

@@ -47,9 +47,6 @@ inline void shareDconf(const TestEnvironment& env) {
     QFile::link(g_busRuntime + QStringLiteral("/dconf"), env.runtimeFolder() + QStringLiteral("/dconf"));
 }
 
-// The bound of every wait for a state in these tests: far beyond what a quiet machine needs, so
-// that a machine under heavy load passes too.
-constexpr int kStateTimeoutMs = 180000;
 
 struct ToolOutput {
     bool ok = false;
@@ -60,7 +57,7 @@ inline ToolOutput tool(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
     ToolOutput r;
-    r.ok = p.waitForFinished(kStateTimeoutMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    r.ok = p.waitForFinished(kProgramWaitMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     r.out = p.readAllStandardOutput();
     return r;
 }
@@ -127,7 +124,7 @@ inline bool waitForBusName(const QString& name) {
                          QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:") + name})
                 .out.contains("boolean true");
         },
-        kStateTimeoutMs);
+        kProgramWaitMs);
 }
 
 } // namespace qv::test

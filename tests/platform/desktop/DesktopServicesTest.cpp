@@ -253,7 +253,7 @@ TEST_F(DesktopServices, XfceChangesMadeOutsideAreReported) {
     xfce->watchChanges(&context, [&] { ++changes; });
     ASSERT_TRUE(xfconfSet(QStringLiteral("/desktop-icons/style"), QStringLiteral("int"), QStringLiteral("0")));
     ASSERT_TRUE(xfconfSet(kBackdrops[0] + QStringLiteral("last-image"), QStringLiteral("string"), previous));
-    ASSERT_TRUE(waitFor([&] { return changes > 0; }, kStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return changes > 0; }, kProgramWaitMs));
     EXPECT_EQ(changes, 1); // the icon setting was no wallpaper change
 }
 
@@ -272,7 +272,7 @@ TEST_F(DesktopServices, PlasmaGetsTypedValuesAndAFixedScript) {
     QProcess shell;
     shell.setProcessChannelMode(QProcess::ForwardedChannels);
     shell.start(QStringLiteral(RECORDING_PLASMASHELL), {log, QStringLiteral("0,1"), previous});
-    ASSERT_TRUE(shell.waitForStarted(kStateTimeoutMs));
+    ASSERT_TRUE(shell.waitForStarted(kProgramWaitMs));
     ASSERT_TRUE(waitForBusName(QStringLiteral("org.kde.plasmashell")));
 
     auto plasma = qv::makePlasmaWallpaper();

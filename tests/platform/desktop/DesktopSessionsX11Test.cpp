@@ -97,15 +97,15 @@ TEST_F(GnomeDesktop, APictureSetOutsideReachesTheSettingChangeHandler) {
     // The user picks another picture in GNOME's own settings.
     const QString mine = makePicture(env.root() + QStringLiteral("/it's \"mine\"\nnow.png"), qRgb(200, 0, 0));
     ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri"), uriKey(mine)));
-    ASSERT_TRUE(waitFor([&] { return calendar->redrawCount() > settled; }, kStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return calendar->redrawCount() > settled; }, kProgramWaitMs));
     EXPECT_EQ(OptionsFrm->FBackgroundPicturePath, mine);
-    ASSERT_TRUE(waitFor([&] { return shownFile().startsWith(qv::programFolder()); }, kStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return shownFile().startsWith(qv::programFolder()); }, kProgramWaitMs));
 
     // Our own writes come back through the same signal and are left alone: a later outside
     // change is the next thing that redraws.
     const int after = calendar->redrawCount();
     ASSERT_TRUE(gsettingsSet(QStringLiteral("primary-color"), QStringLiteral("'#204060'")));
-    ASSERT_TRUE(waitFor([&] { return calendar->redrawCount() > after; }, kStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return calendar->redrawCount() > after; }, kProgramWaitMs));
     EXPECT_EQ(calendar->redrawCount(), after + 1);
     EXPECT_EQ(OptionsFrm->FDesktopBackgroundColor, qv::rgbColor(0x20, 0x40, 0x60));
 }
@@ -121,7 +121,7 @@ TEST_F(GnomeDesktop, TheColourComesAfterThePictureAndItsStyle) {
             gsettingsSet(QStringLiteral("secondary-color"), QStringLiteral("'#0000%1'").arg(++tick));
             return monitor.waitForReadyRead(200);
         },
-        kStateTimeoutMs));
+        kProgramWaitMs));
     OptionsFrm->FDesktopColor = qv::rgbColor(1, 1, 1);
     OptionsFrm->FDesktopBackgroundColor = qv::rgbColor(2, 4, 6);
     calendar->UpdateDesktopWallpaper(QString(), true, false);
@@ -136,7 +136,7 @@ TEST_F(GnomeDesktop, TheColourComesAfterThePictureAndItsStyle) {
                     lines.append(QString::fromUtf8(line));
             return lines.contains(colour);
         },
-        kStateTimeoutMs));
+        kProgramWaitMs));
     const auto firstOf = [&](const QString& key, const QString& part) {
         for (int i = 0; i < lines.size(); ++i)
             if (lines[i].startsWith(key + QLatin1Char(':')) && lines[i].contains(part))
@@ -174,7 +174,7 @@ TEST(BareRoot, ADesktopWindowOverTheRootIsReported) {
                       QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("32a"), QStringLiteral("-set"),
                       QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_WINDOW_TYPE_DESKTOP")})
                     .ok);
-    ASSERT_TRUE(waitFor([] { return qv::wallpaperHiddenByDesktop(); }, 5000));
+    ASSERT_TRUE(waitFor([] { return qv::wallpaperHiddenByDesktop(); }, qv::test::kStateWaitMs));
     TDesktopCalendar next;
     qv::app::setDesktop(&next);
     next.InitDesktopCalendar();
@@ -203,7 +203,7 @@ TEST(PlasmaTwoMonitors, EachMonitorGetsItsPart) {
     child.setProcessEnvironment(e);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PlasmaTwoMonitorsChild.*")});
-    ASSERT_TRUE(child.waitForFinished(kStateTimeoutMs));
+    ASSERT_TRUE(child.waitForFinished(kProgramWaitMs));
     const QByteArray out = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << out.constData();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
@@ -279,7 +279,7 @@ TEST(GnomeProgram, CalendarAtStartUsersPictureAtExitAndUninstall) {
         program.setProcessEnvironment(e);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(TestEnvironment::executable(), {});
-        EXPECT_TRUE(program.waitForStarted(kStateTimeoutMs));
+        EXPECT_TRUE(program.waitForStarted(kProgramWaitMs));
         return waitFor(
             [&] {
                 const QString shown = shownFile();
@@ -288,7 +288,7 @@ TEST(GnomeProgram, CalendarAtStartUsersPictureAtExitAndUninstall) {
                 const QImage a(shown), b(bmp);
                 return !a.isNull() && a == b;
             },
-            kStateTimeoutMs);
+            kProgramWaitMs);
     };
     QProcess program;
     ASSERT_TRUE(startAndWaitForCalendar(program))
@@ -296,18 +296,18 @@ TEST(GnomeProgram, CalendarAtStartUsersPictureAtExitAndUninstall) {
     EXPECT_EQ(gsettingsGet(QStringLiteral("picture-uri-dark")), gsettingsGet(QStringLiteral("picture-uri")));
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(QStringLiteral("PopupMenuControlsFrm (Quorvel)"), WM_CLOSE_INSTANCE,
                                                   0, 0, 5000));
-    ASSERT_TRUE(program.waitForFinished(kStateTimeoutMs));
+    ASSERT_TRUE(program.waitForFinished(kProgramWaitMs));
     EXPECT_EQ(gnomeWallpaperKeys(), before);
 
     // A run that ends without its Exit leaves the calendar up; "/uninstall" takes it down.
     QProcess crashed;
     ASSERT_TRUE(startAndWaitForCalendar(crashed));
     ::kill(pid_t(crashed.processId()), SIGKILL);
-    crashed.waitForFinished(kStateTimeoutMs);
+    crashed.waitForFinished(kProgramWaitMs);
     QProcess uninstall;
     uninstall.setProcessEnvironment(e);
     uninstall.start(TestEnvironment::executable(), {QStringLiteral("/uninstall")});
-    ASSERT_TRUE(uninstall.waitForFinished(kStateTimeoutMs));
+    ASSERT_TRUE(uninstall.waitForFinished(kProgramWaitMs));
     EXPECT_EQ(uninstall.exitCode(), 0);
     EXPECT_EQ(gnomeWallpaperKeys(), before);
 }
@@ -385,20 +385,20 @@ TEST(GnomeProgram, ExitOnABusyMachinePutsEveryKeyBackInEveryMode) {
             program.setProcessEnvironment(e);
             program.setProcessChannelMode(QProcess::ForwardedChannels);
             program.start(TestEnvironment::executable(), {});
-            ASSERT_TRUE(program.waitForStarted(kStateTimeoutMs));
+            ASSERT_TRUE(program.waitForStarted(kProgramWaitMs));
             ASSERT_TRUE(waitFor(
                 [&] {
                     const QString shown = shownFile();
                     const QImage a(shown), b(bmp);
                     return shown.startsWith(env.programFolder() + QLatin1Char('/')) && !a.isNull() && a == b;
                 },
-                kStateTimeoutMs))
+                kProgramWaitMs))
                 << "the picture is " << qPrintable(gsettingsGet(QStringLiteral("picture-uri")));
             {
                 const BusyMachine busy;
                 ASSERT_TRUE(qv::SingleInstance::sendToRunning(QStringLiteral("PopupMenuControlsFrm (Quorvel)"),
-                                                              WM_CLOSE_INSTANCE, 0, 0, kStateTimeoutMs));
-                ASSERT_TRUE(program.waitForFinished(kStateTimeoutMs));
+                                                              WM_CLOSE_INSTANCE, 0, 0, kProgramWaitMs));
+                ASSERT_TRUE(program.waitForFinished(kProgramWaitMs));
             }
             EXPECT_EQ(program.exitCode(), 0);
             EXPECT_EQ(gnomeWallpaperKeys(), before);

@@ -1,4 +1,5 @@
 #include "SampleDocument.h"
+#include "TestEnvironment.h"
 
 #include "platform/richtext/NoteOutput.h"
 #include "platform/richtext/RichText.h"
@@ -46,7 +47,7 @@ struct Shown {
     explicit Shown(QWidget& w) {
         w.resize(500, 300);
         w.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, qv::test::kStateWaitMs));
     }
 };
 
@@ -422,7 +423,7 @@ TEST(Editor, FormatPainterAndTabRuler) {
     editor->setGeometry(0, 20, 500, 200);
     host.resize(500, 220);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, qv::test::kStateWaitMs));
     QSignalSpy changed(ruler, &TabRuler::tabsChanged);
     QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(int(ruler->toRuler(100)), 9));
     ASSERT_EQ(changed.count(), 1);
@@ -438,7 +439,7 @@ TEST(Editor, TabRulerRightClickPicksAStopWhoseAlignmentCanChange) {
     ruler->setGeometry(0, 0, 500, 18);
     editor->setGeometry(0, 20, 500, 200);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, qv::test::kStateWaitMs));
     editor->setPlainText(QStringLiteral("one\ttwo\nthree\tfour\nfive"));
     QTextCursor sel(editor->document());
     sel.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);

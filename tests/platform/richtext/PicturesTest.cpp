@@ -1,6 +1,7 @@
 // Pictures keep the bytes they came with, whichever way they reach a note, and are decoded only at
 // the size they are drawn: on the screen, and at the printer's resolution on paper.
 #include "SampleDocument.h"
+#include "TestEnvironment.h"
 
 #include "platform/richtext/Paginator.h"
 #include "platform/richtext/RichText.h"
@@ -180,7 +181,7 @@ TEST(Pictures, DrawnAtTheSizeShownEvenOverQtsAllocationLimit) {
         RichTextEditor e;
         e.resize(500, 300);
         e.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&e, qv::test::kStateWaitMs));
         QTextCursor c(e.document());
         ASSERT_TRUE(insertPicture(c, bytes, QSize(200, 150)));
         const Picture* p = onlyPicture(e.document());
@@ -255,7 +256,7 @@ TEST(Pictures, BytesThatCannotBeDecodedKeepTheirPlaceAndShowABox) {
     RichTextEditor e;
     e.resize(300, 200);
     e.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e, qv::test::kStateWaitMs));
     QTextCursor c(e.document());
     ASSERT_TRUE(insertPicture(c, png));
     EXPECT_EQ(onlyPicture(e.document())->size, QSize(120, 80));

@@ -1,4 +1,5 @@
 #include "platform/richtext/Paginator.h"
+#include "TestEnvironment.h"
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/RichTextEditor.h"
 
@@ -181,7 +182,7 @@ TEST(Print, SoftPageBreaksMarkWherePagesBeginUntilTheNoteIsEdited) {
     EXPECT_TRUE(insideAParagraph);
 
     editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, qv::test::kStateWaitMs));
     QTextCursor at(editor.document());
     at.setPosition(starts[0]);
     editor.setTextCursor(at);

@@ -309,7 +309,7 @@ TEST_F(SpellEngineTest, ShippedDictionariesCheckTheirLanguages) {
     QSignalSpy loaded(&e, &SpellEngine::dictionaryLoaded);
     e.addDictionary({enDic, enAff, 0, 1033, true});
     e.addDictionary({ruDic, ruAff, 0, 1049, true});
-    ASSERT_TRUE(qv::test::waitFor([&] { return loaded.count() == 2; }, 30000));
+    ASSERT_TRUE(qv::test::waitFor([&] { return loaded.count() == 2; }, qv::test::kStateWaitMs));
     EXPECT_EQ(marked(e, QString::fromUtf8("teh the молоко малако")), (QStringList{"teh", QString::fromUtf8("малако")}));
 }
 

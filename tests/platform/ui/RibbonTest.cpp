@@ -1,4 +1,5 @@
 #include "platform/ui/Ribbon.h"
+#include "TestEnvironment.h"
 #include "RibbonFit.h"
 
 #include <QAction>
@@ -40,7 +41,7 @@ protected:
     void showAtWidth(int width) {
         ribbon->resize(width, ribbon->sizeHint().height());
         ribbon->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(ribbon.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(ribbon.get(), qv::test::kStateWaitMs));
         QApplication::processEvents();
     }
     QWidget* group(int i) const { return ribbon->group(0, i); }
@@ -98,13 +99,13 @@ TEST_F(RibbonTest, ACollapsedGroupsDropDownRunsItsCommands) {
     QSignalSpy ran(third, &QAction::triggered);
     // The drop-down runs its own loop: the choice is made from inside it.
     QTimer::singleShot(0, button->menu(), [&] {
-        if (QTest::qWaitFor([&] { return button->menu()->isVisible(); }))
+        if (QTest::qWaitFor([&] { return button->menu()->isVisible(); }, qv::test::kStateWaitMs))
             QTest::mouseClick(button->menu(), Qt::LeftButton, {}, button->menu()->actionGeometry(third).center());
         else
             button->menu()->close();
     });
     QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.count() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.count() == 1; }, qv::test::kStateWaitMs));
 }
 
 TEST_F(RibbonTest, LongerTextsCollapseMoreGroups) {
@@ -113,7 +114,7 @@ TEST_F(RibbonTest, LongerTextsCollapseMoreGroups) {
     // Another language: the same commands with longer texts.
     for (QToolButton* b : group(2)->findChildren<QToolButton*>())
         b->defaultAction()->setText(b->defaultAction()->text() + QStringLiteral(" in another language"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon->isCollapsed(group(2)); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon->isCollapsed(group(2)); }, qv::test::kStateWaitMs));
     const QStringList wrong = qv::test::ribbonMisfits(ribbon.get());
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
 }
@@ -126,7 +127,7 @@ TEST_F(RibbonTest, AMinimizedRibbonShowsATabsGroupsInAPopupUntilACommandRuns) {
 
     QTabBar* tabs = ribbon->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon->groupsPopup() && ribbon->groupsPopup()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon->groupsPopup() && ribbon->groupsPopup()->isVisible(); }, qv::test::kStateWaitMs));
     EXPECT_EQ(ribbon->currentTab(), 1);
     QList<QToolButton*> buttons;
     for (QToolButton* b : ribbon->groupsPopup()->findChildren<QToolButton*>())
@@ -136,7 +137,7 @@ TEST_F(RibbonTest, AMinimizedRibbonShowsATabsGroupsInAPopupUntilACommandRuns) {
     QSignalSpy ran(buttons[0]->defaultAction(), &QAction::triggered);
     QTest::mouseClick(buttons[0], Qt::LeftButton);
     EXPECT_EQ(ran.count(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ribbon->groupsPopup()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ribbon->groupsPopup()->isVisible(); }, qv::test::kStateWaitMs));
 
     // The groups are back in the ribbon when it is restored.
     ribbon->setShowTabGroups(true);

@@ -1,4 +1,5 @@
 #include "platform/ui/DateNavigator.h"
+#include "TestEnvironment.h"
 #include "platform/ui/MyDrawPanel.h"
 #include "platform/ui/Skins.h"
 
@@ -108,7 +109,7 @@ TEST(DrawPanelTest, FillsAndOutlinesAndRepaintsOnlyOnChange) {
     panel.SetColor(QColor(10, 20, 30));
     panel.SetBorderColor(QColor(200, 0, 0));
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, qv::test::kStateWaitMs));
     QImage img = panel.grab().toImage();
     EXPECT_EQ(img.pixelColor(0, 0), QColor(200, 0, 0));
     EXPECT_EQ(img.pixelColor(19, 9), QColor(200, 0, 0));

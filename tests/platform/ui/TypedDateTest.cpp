@@ -1,5 +1,6 @@
 // Dates typed into a date field as people write them.
 #include "platform/ui/TypedDateEdit.h"
+#include "TestEnvironment.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -47,7 +48,7 @@ TEST(TypedDate, TheFieldTakesTheTypedDayWhenLeftOrOnEnter) {
     field->setDate(QDate(2025, 6, 1));
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, qv::test::kStateWaitMs));
     auto type = [&](const QString& text) {
         field->setFocus();
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);

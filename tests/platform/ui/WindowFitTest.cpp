@@ -1,4 +1,5 @@
 #include "platform/ui/WindowFit.h"
+#include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -80,7 +81,7 @@ protected:
 TEST_F(WindowFit, ADialogThatFitsKeepsItsLayoutSizeAndNoScrollArea) {
     FormDialog form(3);
     form.dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.dialog.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.dialog.get(), qv::test::kStateWaitMs));
     EXPECT_EQ(qv::scrolledBody(form.dialog.get()), nullptr);
     // Qt's own adjustment keeps a dialog at least 200 wide.
     EXPECT_EQ(form.dialog->size(), form.dialog->sizeHint().expandedTo(QSize(200, 0)));
@@ -90,7 +91,7 @@ TEST_F(WindowFit, ATallDialogScrollsItsFieldsAndKeepsItsButtonsOnTheScreen) {
     FormDialog form(60);
     ASSERT_GT(form.dialog->sizeHint().height(), screen().height()); // the fault it would have
     form.dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.dialog.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.dialog.get(), qv::test::kStateWaitMs));
     EXPECT_TRUE(screen().contains(form.dialog->frameGeometry()));
     QScrollArea* scroll = qv::scrolledBody(form.dialog.get());
     ASSERT_TRUE(scroll);
@@ -116,14 +117,14 @@ TEST_F(WindowFit, FixedAndSavedSizesLargerThanTheScreenGiveWay) {
     QDialog fixed;
     fixed.setFixedSize(screen().width() + 300, 200);
     fixed.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixed));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixed, qv::test::kStateWaitMs));
     EXPECT_TRUE(screen().contains(fixed.frameGeometry())) << fixed.width();
 
     // Bounds from a larger screen, set before the window shows.
     QWidget window;
     window.setGeometry(screen().right() - 100, 50, 2 * screen().width(), 300);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qv::test::kStateWaitMs));
     EXPECT_TRUE(screen().contains(window.frameGeometry()));
     EXPECT_EQ(window.height(), 300);
 }

@@ -56,10 +56,10 @@ public:
         m_err += QString::fromUtf8(m_process.readAllStandardError());
         return m_err;
     }
-    bool waitForOutput(const QString& text, int timeoutMs = 10000) {
+    bool waitForOutput(const QString& text, int timeoutMs = qv::test::kStateWaitMs) {
         return qv::test::waitFor([&] { return out().contains(text); }, timeoutMs);
     }
-    bool waitForExit(int timeoutMs = 10000) {
+    bool waitForExit(int timeoutMs = qv::test::kStateWaitMs) {
         return qv::test::waitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
     }
 
@@ -178,7 +178,7 @@ TEST_F(SingleInstanceTest, DropsOtherMessageNumbersAndGarbage) {
         socket.waitForBytesWritten(5000);
     }
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_ACTIVATE_INSTANCE, 0, 999, 5000));
-    ASSERT_TRUE(owner->waitForOutput(messageLine(WM_ACTIVATE_INSTANCE, 0, 999)));
+    ASSERT_TRUE(owner->waitForOutput(messageLine(WM_ACTIVATE_INSTANCE, 0, qv::test::kStateWaitMs)));
     EXPECT_EQ(owner->out(), "won\nlistening\n" + messageLine(WM_ACTIVATE_INSTANCE, 0, 101) +
                                 messageLine(WM_ACTIVATE_INSTANCE, 0, 102) + messageLine(WM_ACTIVATE_INSTANCE, 0, 999));
     closeOwner(*owner);
