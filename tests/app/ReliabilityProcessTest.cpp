@@ -33,7 +33,7 @@ const QString kOptions = QStringLiteral("\\Software\\Velmora\\Quorvel\\Options")
 bool windowVisible(const QString& name) {
     QProcess p;
     p.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", name});
-    p.waitForFinished(10000);
+    p.waitForFinished(qv::test::kProgramWaitMs);
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
@@ -63,7 +63,7 @@ protected:
         for (auto& p : processes) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
-                p->waitForFinished(5000);
+                p->waitForFinished(qv::test::kProgramWaitMs);
             }
         }
         // Folders made unreadable by a case must not keep the temporary folder from going.
@@ -94,7 +94,7 @@ protected:
         QStringList command = prefix;
         command << qv::test::TestEnvironment::executable();
         p->start(command.takeFirst(), command);
-        EXPECT_TRUE(p->waitForStarted(5000));
+        EXPECT_TRUE(p->waitForStarted(qv::test::kProgramWaitMs));
         processes.push_back(std::move(p));
         return processes.back().get();
     }
@@ -192,7 +192,7 @@ TEST_F(ReliabilityTest, ACalendarHeldByAnotherProcessEndsTheStart) {
     returningUser();
     QProcess holder;
     holder.start(QStringLiteral(QV_DB_HOLDER), {calendar()});
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_TRUE(holder.waitForReadyRead(qv::test::kProgramWaitMs));
     ASSERT_TRUE(holder.readAll().startsWith("ready"));
     const QByteArray before = digest(calendar());
     QProcess* p = start();
@@ -200,7 +200,7 @@ TEST_F(ReliabilityTest, ACalendarHeldByAnotherProcessEndsTheStart) {
     EXPECT_EQ(p->exitCode(), 1);
     EXPECT_TRUE(dialogs().contains("Database is already opened by another user.")) << qPrintable(dialogs());
     holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(10000));
+    ASSERT_TRUE(holder.waitForFinished(qv::test::kProgramWaitMs));
     EXPECT_EQ(digest(calendar()), before);
 }
 
@@ -348,7 +348,7 @@ TEST(ReliabilityNoDisplay, SaysSoInOneLineAndEndsWithStatusOne) {
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     p.setProcessEnvironment(e);
     p.start(qv::test::TestEnvironment::executable(), {});
-    ASSERT_TRUE(p.waitForFinished(15000));
+    ASSERT_TRUE(p.waitForFinished(qv::test::kProgramWaitMs));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
     const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();

@@ -1,4 +1,5 @@
 #include "app/CalendarState.h"
+#include "TestEnvironment.h"
 #include "app/SharedFunctions.h"
 #include "platform/ui/MessageBox.h"
 #include "SettingsTestSupport.h"
@@ -134,7 +135,7 @@ TEST_F(SharedFunctionsTest, ALinkThatCannotBeOpenedSaysSoOnce) {
     child.setProcessEnvironment(e);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SharedFunctionsTest.NoBrowserChild"});
-    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_TRUE(child.waitForFinished(qv::test::kProgramWaitMs));
     const QByteArray out = child.readAll();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();

@@ -73,7 +73,7 @@ constexpr unsigned WM_USER_TEST_REDRAW = 0x7F00;
 bool run(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(qv::test::kProgramWaitMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 bool xdotool(const QStringList& args) {
@@ -679,7 +679,7 @@ TEST(DesktopProgram, WallpaperAtStartAndUninstall) {
     EXPECT_TRUE(shown) << "the root never showed " << qPrintable(bmp);
     // A run that never reaches its Exit leaves the calendar up.
     program.process().kill();
-    ASSERT_TRUE(program.process().waitForFinished(10000));
+    ASSERT_TRUE(program.process().waitForFinished(qv::test::kProgramWaitMs));
 
     const QString picture = env.root() + QStringLiteral("/mine.png");
     QImage img(30, 20, QImage::Format_RGB32);
@@ -697,7 +697,7 @@ TEST(DesktopProgram, WallpaperAtStartAndUninstall) {
     }
     qv::test::ProgramUnderTest uninstall(env);
     ASSERT_TRUE(uninstall.start({QStringLiteral("/uninstall")}, QProcess::SeparateChannels));
-    ASSERT_TRUE(uninstall.process().waitForFinished(20000));
+    ASSERT_TRUE(uninstall.process().waitForFinished(qv::test::kProgramWaitMs));
     EXPECT_EQ(uninstall.process().exitCode(), 0);
     // The picture tiled from the corner, and nothing left that names a file of ours.
     const QImage root = captureRoot();
@@ -779,8 +779,9 @@ TEST(TwoMonitors, CalendarOnEitherMonitor) {
         child.setProcessEnvironment(e);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TwoMonitorsChild.*")});
-        ASSERT_TRUE(child.waitForFinished(60000));
+        const bool ended = child.waitForFinished(qv::test::kProgramWaitMs);
         const QByteArray out = child.readAll();
+        ASSERT_TRUE(ended) << out.constData();
         EXPECT_EQ(child.exitCode(), 0) << out.constData();
         EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
         run(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("LEFTM")});

@@ -1,4 +1,5 @@
 #include "ExportFixture.h"
+#include "TestEnvironment.h"
 
 #include "app/OptionSettings.h"
 #include "app/SharedFunctions.h"
@@ -113,16 +114,16 @@ protected:
             const int steps = std::uniform_int_distribution<int>(1, maxSteps)(random);
             for (int seen = 0; seen < steps;) {
                 if (!writer->canReadLine()) {
-                    ASSERT_TRUE(writer->waitForReadyRead(60000)) << writer->readAllStandardError().toStdString();
+                    ASSERT_TRUE(writer->waitForReadyRead(qv::test::kProgramWaitMs)) << writer->readAllStandardError().toStdString();
                     continue;
                 }
                 seen += writer->readLine().trimmed() == "step";
             }
             writer->kill();
-            ASSERT_TRUE(writer->waitForFinished(60000));
+            ASSERT_TRUE(writer->waitForFinished(qv::test::kProgramWaitMs));
 
             std::unique_ptr<QProcess> start(child("start"));
-            ASSERT_TRUE(start->waitForFinished(60000));
+            ASSERT_TRUE(start->waitForFinished(qv::test::kProgramWaitMs));
             EXPECT_EQ(start->exitStatus(), QProcess::NormalExit);
             EXPECT_TRUE(start->readAllStandardOutput().contains("started"));
 

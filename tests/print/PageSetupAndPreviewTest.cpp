@@ -38,7 +38,7 @@ QByteArray registryBytes(const QString& path) {
 double firstWordHeight(const QString& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
-    p.waitForFinished(30000);
+    p.waitForFinished(qv::test::kProgramWaitMs);
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     const QRegularExpression word(R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">)re");
     const auto m = word.match(html);

@@ -36,7 +36,7 @@ QStringList pdfsUnder(const QString& folder) {
 QString pdfText(const QString& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {"-layout", pdf, "-"});
-    p.waitForFinished(30000);
+    p.waitForFinished(qv::test::kProgramWaitMs);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -118,7 +118,7 @@ TEST(PrintEndToEnd, AUserPrintsTheWallCalendarToAPdfFileAndBuildsARecordsReport)
     // The page is the calendar, not an empty sheet: rendered, much of it is not white.
     QProcess render;
     render.start("pdftoppm", {"-r", "20", "-png", "-singlefile", wallPdf, env.root() + "/wall"});
-    render.waitForFinished(30000);
+    render.waitForFinished(qv::test::kProgramWaitMs);
     const QImage page(env.root() + "/wall.png");
     ASSERT_FALSE(page.isNull());
     int coloured = 0;

@@ -76,7 +76,7 @@ protected:
         args << pdf << QStringLiteral("-");
         QProcess p;
         p.start(QStringLiteral("pdftotext"), args);
-        p.waitForFinished(30000);
+        p.waitForFinished(qv::test::kProgramWaitMs);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 

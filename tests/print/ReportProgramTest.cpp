@@ -24,7 +24,7 @@ using qv::test::xdotool;
 QString pdfText(const QString& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {"-layout", pdf, "-"});
-    p.waitForFinished(30000);
+    p.waitForFinished(qv::test::kProgramWaitMs);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "TestEnvironment.h"
 
 #include "CabinetMaker.h"
 #include "app/OptionSettings.h"
@@ -133,7 +134,7 @@ TEST_F(BackupTest, TheDialogWritesOneCabinetPerBackupAndRemembersTheFolder) {
     // What an outside tool finds inside is the database itself.
     QProcess cabextract;
     cabextract.start("cabextract", {"-q", "-d", env->root() + "/out", backups + "/calendar" + date + ".qvd.copy"});
-    ASSERT_TRUE(cabextract.waitForFinished(30000));
+    ASSERT_TRUE(cabextract.waitForFinished(qv::test::kProgramWaitMs));
     EXPECT_EQ(countRows(env->root() + "/out/calendar.qvd", "kept"), 1);
 
     EXPECT_EQ(backUpWithDialog(backups + "/nowhere"), QStringLiteral("Cannot find specified path for Backup."));
@@ -268,7 +269,7 @@ TEST_F(BackupTest, ARestoreKilledAtAnyStepLeavesOneWholeDatabase) {
         e.insert("QT_QPA_PLATFORM", "offscreen");
         child.setProcessEnvironment(e);
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RestoreChild.*"});
-        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_TRUE(child.waitForFinished(qv::test::kProgramWaitMs));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
 
         const bool replaced = step >= int(TRestoreStep::Replaced);

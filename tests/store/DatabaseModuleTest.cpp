@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "TestEnvironment.h"
 
 #include "platform/db/Table.h"
 #include "platform/ui/MessageBox.h"
@@ -82,7 +83,7 @@ TEST_F(ClosedStoreTest, MissingDatabaseIsReported) {
 TEST_F(ClosedStoreTest, ASecondProcessHoldingTheDatabaseGetsTheInUseMessage) {
     QProcess holder;
     holder.start(QStringLiteral(QV_DB_HOLDER), {folder("calendar.qvd")});
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_TRUE(holder.waitForReadyRead(qv::test::kProgramWaitMs));
     ASSERT_EQ(holder.readLine().trimmed(), "ready");
 
     EXPECT_FALSE(db->OpenDatabase());
@@ -91,7 +92,7 @@ TEST_F(ClosedStoreTest, ASecondProcessHoldingTheDatabaseGetsTheInUseMessage) {
     EXPECT_TRUE(db->FDatabaseFile.isEmpty());
     EXPECT_EQ(cxSchedulerStorage1.eventCount(), 0);
     holder.closeWriteChannel();
-    holder.waitForFinished(10000);
+    holder.waitForFinished(qv::test::kProgramWaitMs);
 
     // Free again: opened exclusively, so now this process keeps others out.
     ASSERT_TRUE(db->OpenDatabase());
@@ -100,7 +101,7 @@ TEST_F(ClosedStoreTest, ASecondProcessHoldingTheDatabaseGetsTheInUseMessage) {
     EXPECT_TRUE(db->ADOTableCalendar.isActive());
     QProcess second;
     second.start(QStringLiteral(QV_DB_HOLDER), {folder("calendar.qvd")});
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(second.waitForFinished(qv::test::kProgramWaitMs));
     EXPECT_EQ(second.exitCode(), 1);
 }
 
@@ -350,13 +351,13 @@ TEST_F(ClosedStoreTest, AStartupReadOfAFileInUseGivesTheInUseMessageAndTheNextOp
     const QString path = folder("calendar.qvd");
     QProcess holder;
     holder.start(QStringLiteral(QV_DB_HOLDER), {path});
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_TRUE(holder.waitForReadyRead(qv::test::kProgramWaitMs));
     ASSERT_EQ(holder.readLine().trimmed(), "ready");
     StartStartupLoad(path);
     EXPECT_FALSE(db->OpenDatabase());
     EXPECT_EQ(messages(), QStringList{kInUse});
     holder.closeWriteChannel();
-    holder.waitForFinished(10000);
+    holder.waitForFinished(qv::test::kProgramWaitMs);
     EndStartupLoad();
 
     ASSERT_TRUE(db->OpenDatabase());

@@ -185,7 +185,7 @@ inline void clickAt(const QPoint& p) {
     QProcess x;
     x.start(QStringLiteral("xdotool"),
             {"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "--delay", "60", "1"});
-    x.waitForFinished(10000);
+    x.waitForFinished(qv::test::kProgramWaitMs);
 }
 
 // Waits for a node under the window and clicks it.

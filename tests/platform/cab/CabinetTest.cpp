@@ -1,4 +1,5 @@
 #include "platform/cab/Cabinet.h"
+#include "TestEnvironment.h"
 
 #include "CabinetMaker.h"
 
@@ -54,7 +55,7 @@ TEST_F(CabinetTest, WrittenCabinetReadsBackByOtherToolsAndOurs) {
 
     QProcess cabextract;
     cabextract.start(QStringLiteral("cabextract"), {QStringLiteral("-q"), QStringLiteral("-p"), path("b.qvd.copy")});
-    ASSERT_TRUE(cabextract.waitForFinished(30000));
+    ASSERT_TRUE(cabextract.waitForFinished(qv::test::kProgramWaitMs));
     EXPECT_EQ(cabextract.exitCode(), 0) << cabextract.readAllStandardError().toStdString();
     EXPECT_TRUE(cabextract.readAllStandardOutput() == data);
 

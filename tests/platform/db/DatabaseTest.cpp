@@ -1,4 +1,5 @@
 #include "platform/db/Compaction.h"
+#include "TestEnvironment.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 
@@ -73,14 +74,14 @@ protected:
 TEST_F(DatabaseTest, ExclusiveOpenLocksOutOtherProcessesAndThisOne) {
     QProcess holder;
     holder.start(QStringLiteral(QV_DB_HOLDER), {path});
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_TRUE(holder.waitForReadyRead(qv::test::kProgramWaitMs));
     ASSERT_EQ(holder.readLine().trimmed(), "ready");
 
     EXPECT_EQ(helpContextOf(path, OpenMode::Shared), kHelpContextInUse);
     EXPECT_EQ(helpContextOf(path, OpenMode::Exclusive), kHelpContextInUse);
 
     holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(10000));
+    ASSERT_TRUE(holder.waitForFinished(qv::test::kProgramWaitMs));
     EXPECT_EQ(helpContextOf(path, OpenMode::Exclusive), -1);
 
     // Within one process a second connection is refused just the same.
@@ -109,7 +110,7 @@ TEST_F(DatabaseTest, AProcessKilledWhileWritingLeavesNoJournalAfterTheNextSessio
         QByteArray last;
         for (int seen = 0; seen < steps;) {
             if (!writer.canReadLine()) {
-                ASSERT_TRUE(writer.waitForReadyRead(30000));
+                ASSERT_TRUE(writer.waitForReadyRead(qv::test::kProgramWaitMs));
                 continue;
             }
             last = writer.readLine().trimmed();
@@ -119,7 +120,7 @@ TEST_F(DatabaseTest, AProcessKilledWhileWritingLeavesNoJournalAfterTheNextSessio
         }
         midTransaction += last.startsWith("begun");
         writer.kill();
-        ASSERT_TRUE(writer.waitForFinished(30000));
+        ASSERT_TRUE(writer.waitForFinished(qv::test::kProgramWaitMs));
         ASSERT_TRUE(QFileInfo::exists(journal)); // what the writer's crash left
 
         // The next session reads only and ends cleanly: SQLite has rolled back what was hot and

@@ -326,7 +326,7 @@ TEST_F(DesktopServices, PlasmaGetsTypedValuesAndAFixedScript) {
     EXPECT_EQ(plasma->desktopColor(), qv::rgbColor(0x1e, 0x90, 0xff));
     EXPECT_TRUE(copies().isEmpty());
     shell.kill();
-    shell.waitForFinished(5000);
+    shell.waitForFinished(qv::test::kProgramWaitMs);
 }
 
 } // namespace

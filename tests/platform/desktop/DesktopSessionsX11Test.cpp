@@ -113,7 +113,7 @@ TEST_F(GnomeDesktop, APictureSetOutsideReachesTheSettingChangeHandler) {
 TEST_F(GnomeDesktop, TheColourComesAfterThePictureAndItsStyle) {
     QProcess monitor;
     monitor.start(QStringLiteral("gsettings"), {QStringLiteral("monitor"), kBackground});
-    ASSERT_TRUE(monitor.waitForStarted(5000));
+    ASSERT_TRUE(monitor.waitForStarted(qv::test::kProgramWaitMs));
     // The monitor is ready once it reports a change.
     int tick = 10;
     ASSERT_TRUE(waitFor(
@@ -148,7 +148,7 @@ TEST_F(GnomeDesktop, TheColourComesAfterThePictureAndItsStyle) {
     EXPECT_LT(firstOf(QStringLiteral("picture-uri-dark"), QStringLiteral("/DesktopCopies/")), colourAt);
     EXPECT_LT(firstOf(QStringLiteral("picture-options"), QStringLiteral("'stretched'")), colourAt);
     monitor.kill();
-    monitor.waitForFinished(5000);
+    monitor.waitForFinished(qv::test::kProgramWaitMs);
 }
 
 // A desktop program's own background window over the root, and no backend of ours for it: the
@@ -220,7 +220,7 @@ TEST(PlasmaTwoMonitorsChild, Check) {
     QProcess shell;
     shell.start(QStringLiteral(RECORDING_PLASMASHELL),
                 {log, QStringLiteral("0,1"), env.root() + QStringLiteral("/x.png")});
-    ASSERT_TRUE(shell.waitForStarted(5000));
+    ASSERT_TRUE(shell.waitForStarted(qv::test::kProgramWaitMs));
     ASSERT_TRUE(waitForBusName(QStringLiteral("org.kde.plasmashell")));
     // Our desktop-wide picture: red where the primary monitor is, blue on the other.
     const QString own = qv::programPath(QStringLiteral("Quorvel.bmp"));
@@ -256,7 +256,7 @@ TEST(PlasmaTwoMonitorsChild, Check) {
     EXPECT_EQ(now.path, own);
     EXPECT_EQ(now.style, qv::WallpaperStyle::Tile);
     shell.kill();
-    shell.waitForFinished(5000);
+    shell.waitForFinished(qv::test::kProgramWaitMs);
 }
 
 // The program under a GNOME session: its calendar is the configured picture, and Exit puts the

@@ -558,10 +558,10 @@ TEST_F(RegistryTest, KilledWritersNeverLeaveAHalfFile) {
     for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(round);
         auto child = startChild({QStringLiteral("crash"), path()});
-        ASSERT_TRUE(child->waitForReadyRead(10000)) << "the writer never got going";
+        ASSERT_TRUE(child->waitForReadyRead(qv::test::kProgramWaitMs)) << "the writer never got going";
         QThread::usleep(QRandomGenerator::global()->bounded(15000));
         ::kill(child->processId(), SIGKILL);
-        ASSERT_TRUE(child->waitForFinished(10000));
+        ASSERT_TRUE(child->waitForFinished(qv::test::kProgramWaitMs));
         ASSERT_EQ(child->exitStatus(), QProcess::CrashExit);
 
         // Read the file as it is now, parsed afresh; damage would be reported and set aside.
@@ -607,7 +607,7 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
     for (int i = 0; i < perWriter; ++i)
         reg.writeInteger(QStringLiteral("self_%1").arg(i), i);
     for (auto& child : children) {
-        ASSERT_TRUE(child->waitForFinished(30000));
+        ASSERT_TRUE(child->waitForFinished(qv::test::kProgramWaitMs));
         EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child->exitCode(), 0);
     }

@@ -288,7 +288,7 @@ TEST(Pictures, PrintedAtThePrintersResolution) {
 
     QProcess list;
     list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
-    ASSERT_TRUE(list.waitForFinished(60000));
+    ASSERT_TRUE(list.waitForFinished(qv::test::kProgramWaitMs));
     QList<QSize> sizes;
     // page num type width height ...
     static const QRegularExpression row(QStringLiteral("^\\s*1\\s+\\d+\\s+image\\s+(\\d+)\\s+(\\d+)"),

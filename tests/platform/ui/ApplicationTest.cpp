@@ -31,7 +31,7 @@ TEST(Application, AnExceptionEscapingAHandlerEndsInOneErrorBoxAndTheProgramGoesO
     QTemporaryDir dir;
     ProbeRun run;
     startProbe(run, QStringLiteral("throw"), dir);
-    ASSERT_TRUE(run.process.waitForFinished(20000));
+    ASSERT_TRUE(run.process.waitForFinished(qv::test::kProgramWaitMs));
     EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.process.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(run.process.readAllStandardOutput()), "alive\n") << "closing the last window quit";
@@ -58,7 +58,7 @@ TEST(Application, SigtermEndsTheSessionOnceAndQuits) {
         return out.contains("ready\n");
     }));
     ::kill(pid_t(run.process.processId()), SIGTERM);
-    ASSERT_TRUE(run.process.waitForFinished(10000));
+    ASSERT_TRUE(run.process.waitForFinished(qv::test::kProgramWaitMs));
     out += QString::fromUtf8(run.process.readAllStandardOutput());
     EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit) << "killed by the signal instead of handling it";
     EXPECT_EQ(out, "ready\nsessionEnding\nquit\n");

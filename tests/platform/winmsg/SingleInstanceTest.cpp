@@ -44,7 +44,7 @@ public:
     ~Probe() {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(qv::test::kProgramWaitMs);
         }
     }
     QProcess& process() { return m_process; }
@@ -159,23 +159,23 @@ TEST_F(SingleInstanceTest, DropsOtherMessageNumbersAndGarbage) {
         SCOPED_TRACE(c.name);
         QLocalSocket socket;
         socket.connectToServer(socketPath());
-        ASSERT_TRUE(socket.waitForConnected(5000));
+        ASSERT_TRUE(socket.waitForConnected(qv::test::kProgramWaitMs));
         socket.write(c.bytes + qv::SingleInstance::encodeFrame(WM_ACTIVATE_INSTANCE, 0, ++marker));
-        ASSERT_TRUE(socket.waitForBytesWritten(5000));
+        ASSERT_TRUE(socket.waitForBytesWritten(qv::test::kProgramWaitMs));
         if (c.validFrameAfterItArrives) {
             EXPECT_TRUE(owner->waitForOutput(messageLine(WM_ACTIVATE_INSTANCE, 0, marker)));
         } else {
             // The owner hangs up on a peer that does not speak the protocol.
-            EXPECT_TRUE(socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(5000));
+            EXPECT_TRUE(socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(qv::test::kProgramWaitMs));
         }
     }
     // A short frame followed by hanging up is dropped too, and the owner still serves the next peer.
     {
         QLocalSocket socket;
         socket.connectToServer(socketPath());
-        ASSERT_TRUE(socket.waitForConnected(5000));
+        ASSERT_TRUE(socket.waitForConnected(qv::test::kProgramWaitMs));
         socket.write(qv::SingleInstance::encodeFrame(WM_CLOSE_INSTANCE, 0, 0).left(10));
-        socket.waitForBytesWritten(5000);
+        socket.waitForBytesWritten(qv::test::kProgramWaitMs);
     }
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_ACTIVATE_INSTANCE, 0, 999, 5000));
     ASSERT_TRUE(owner->waitForOutput(messageLine(WM_ACTIVATE_INSTANCE, 0, qv::test::kStateWaitMs)));
@@ -188,7 +188,7 @@ TEST_F(SingleInstanceTest, TakesOverTheLockAndSocketOfAKilledOwner) {
     {
         auto dead = startOwner();
         dead->process().kill(); // SIGKILL: no chance to clean up
-        ASSERT_TRUE(dead->process().waitForFinished(5000));
+        ASSERT_TRUE(dead->process().waitForFinished(qv::test::kProgramWaitMs));
     }
     ASSERT_TRUE(QFileInfo::exists(lockPath()));
     ASSERT_TRUE(QFileInfo::exists(socketPath()));
