@@ -6,7 +6,6 @@
 #include "platform/db/Database.h"
 #include "platform/richtext/NoteStream.h"
 #include "store/DatabasesDM.h"
-#include "store/DatabasesExp.h"
 #include "store/Entries.h"
 #include "store/EntryStorage.h"
 
@@ -37,14 +36,13 @@ struct ExportData {
     QString csv, floorCsv;
     QByteArray bytes; // what the export writes, for the floor to write again
     TDatabasesDM* module = nullptr;
-    TDatabasesEx* exchange = nullptr;
 
 private:
     ExportData() {
         qputenv("QUORVEL_HOME", QFile::encodeName(dir.path()));
         QDir(dir.path()).mkpath("Templates");
         QDir(dir.path()).mkpath("TmpFiles");
-        for (const char* f : {"calendar.qvd", "Templates/export.tdb"}) {
+        for (const char* f : {"calendar.qvd"}) {
             QFile::copy(QStringLiteral(QV_PROGRAM_DIR "/") + f, dir.filePath(f));
             QFile(dir.filePath(f)).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         }
@@ -53,7 +51,6 @@ private:
         floorCsv = dir.filePath("floor.csv");
         module = new TDatabasesDM;
         module->OpenDatabase(dir.filePath("calendar.qvd"));
-        exchange = new TDatabasesEx;
     }
 
     // A year of single entries, a quarter of them with a two-paragraph note.
@@ -85,49 +82,46 @@ private:
     }
 };
 
-// The dialog's CSV export without the window: scratch table emptied, rows streamed to the file,
-// scratch file compacted.
+// The dialog's CSV export without the window: the rows streamed to the file from the events.
 void BM_ExportCsv(benchmark::State& state) {
     ExportData& d = ExportData::get();
     for (auto _ : state) {
-        if (!d.exchange->OpenExportTable()) {
-            state.SkipWithError("no scratch file");
-            return;
-        }
-        qv::db::Connection& scratch = d.exchange->ADOConnectionExport;
-        qv::exchange::clearScratchTable(scratch);
         int rows = 0;
-        qv::exchange::writeCsvExport(scratch, cxSchedulerStorage1, d.module->ADOConnection1, kFirst, kLast, {}, d.csv,
-                                     {}, [&](int written) { rows = written; });
-        qv::exchange::clearScratchTable(scratch);
-        d.exchange->CloseExportTable();
+        qv::exchange::writeCsvExport(cxSchedulerStorage1, d.module->ADOConnection1, kFirst, kLast, {}, d.csv, {},
+                                     [&](int written) { rows = written; });
         state.counters["rows"] = double(rows);
     }
 }
 
 // The floor: the same rows' columns read from the calendar file, and the same bytes written.
-void BM_BareReadAndWrite(benchmark::State& state) {
-    ExportData& d = ExportData::get();
+void bareReadAndWrite(ExportData& d) {
     if (d.bytes.isEmpty()) {
         QFile f(d.csv);
         if (f.open(QIODevice::ReadOnly))
             d.bytes = f.readAll();
     }
-    for (auto _ : state) {
-        qint64 sum = 0;
-        qv::db::Query q(
-            d.module->ADOConnection1,
-            QStringLiteral("SELECT Title, B_Date, End_Date, Completion, Repeat, Description FROM Calendar"));
-        while (q.next()) {
-            sum += q.textValue(0).size() + qint64(q.doubleValue(1) + q.doubleValue(2)) + q.intValue(3) +
-                   q.textValue(4).size() + q.blobValue(5).size();
-        }
-        benchmark::DoNotOptimize(sum);
-        QSaveFile out(d.floorCsv);
-        out.open(QIODevice::WriteOnly);
-        out.write(d.bytes);
-        out.commit();
+    qint64 sum = 0;
+    qv::db::Query q(d.module->ADOConnection1,
+                    QStringLiteral("SELECT Title, B_Date, End_Date, Completion, Repeat, Description FROM Calendar"));
+    while (q.next()) {
+        sum += q.textValue(0).size() + qint64(q.doubleValue(1) + q.doubleValue(2)) + q.intValue(3) +
+               q.textValue(4).size() + q.blobValue(5).size();
     }
+    benchmark::DoNotOptimize(sum);
+    QSaveFile out(d.floorCsv);
+    out.open(QIODevice::WriteOnly);
+    out.write(d.bytes);
+    out.commit();
+}
+
+void exportCsv(ExportData& d) {
+    qv::exchange::writeCsvExport(cxSchedulerStorage1, d.module->ADOConnection1, kFirst, kLast, {}, d.csv);
+}
+
+void BM_BareReadAndWrite(benchmark::State& state) {
+    ExportData& d = ExportData::get();
+    for (auto _ : state)
+        bareReadAndWrite(d);
 }
 
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -144,7 +138,11 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    reporter.goal("Ratio (same run)  CSV export of " + std::to_string(kEntries) + " entries / bare read plus write",
-                  "BM_ExportCsv/min_time:3.000", "BM_BareReadAndWrite/min_time:3.000", 2.0);
+    // The goal from medians of alternated runs, so that the machine's load weighs on both alike.
+    ExportData& d = ExportData::get();
+    const std::vector<double> ms = benchgoal::alternatedMedians({[&] { exportCsv(d); }, [&] { bareReadAndWrite(d); }});
+    std::printf("CSV export %.1f ms, bare read plus write %.1f ms (medians of alternated runs)\n", ms[0], ms[1]);
+    benchgoal::check("CSV export of " + std::to_string(kEntries) + " entries / bare read plus write", ms[0] / ms[1],
+                     2.0);
     return benchgoal::exitStatus();
 }

@@ -138,20 +138,12 @@ void appendNumber(QByteArray& out, int value) {
 
 } // namespace
 
-CsvFileWriter::CsvFileWriter(qv::db::Connection& scratch, const QString& path, const QLocale& locale)
+CsvFileWriter::CsvFileWriter(const QString& path, const QLocale& locale)
     : m_file(std::make_unique<QSaveFile>(path)), m_dates(locale) {
-    QStringList header;
-    {
-        qv::db::Query columns(scratch, QStringLiteral("SELECT * FROM CalendarExp LIMIT 0"));
-        for (int i = 1; i < columns.columnCount(); ++i) {
-            const QString name = columns.columnName(i);
-            if (name != QLatin1String("Priority") && name != QLatin1String("Reminder"))
-                header << QLatin1Char('"') + name + QLatin1Char('"');
-        }
-    }
     if (!m_file->open(QIODevice::WriteOnly))
         throw std::runtime_error(("Cannot create " + path + ": " + m_file->errorString()).toStdString());
-    m_text = (header.join(QLatin1Char(',')) + QLatin1String("\r\n")).toUtf8();
+    // The scratch table's columns from the title to the note, in its order (share/schema/export.sql).
+    m_text = QByteArrayLiteral("\"Title\",\"BeginDate\",\"EndDate\",\"Completion\",\"Repeat\",\"Description\"\r\n");
     m_text.reserve(1 << 21);
 }
 
@@ -222,10 +214,10 @@ void CsvFileWriter::commit() {
         throw std::runtime_error(("Cannot save " + m_file->fileName() + ": " + m_file->errorString()).toStdString());
 }
 
-void writeCsvExport(qv::db::Connection& scratch, const qv::SchedulerStorage& storage, qv::db::Connection& calendar,
-                    const QDate& first, const QDate& last, const RecurrenceNames& names, const QString& path,
-                    const Progress& progress, const Progress& written, const QLocale& locale) {
-    CsvFileWriter file(scratch, path, locale);
+void writeCsvExport(const qv::SchedulerStorage& storage, qv::db::Connection& calendar, const QDate& first,
+                    const QDate& last, const RecurrenceNames& names, const QString& path, const Progress& progress,
+                    const Progress& written, const QLocale& locale) {
+    CsvFileWriter file(path, locale);
     const int completionField = storage.customFieldIndex(QStringLiteral("Completion"));
     std::vector<CsvFileWriter::RowFields> rows;
     rows.reserve(std::size_t(storage.eventCount())); // no more rows than stored events

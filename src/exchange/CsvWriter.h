@@ -42,9 +42,10 @@ QString fourDigitYearFormat(const QString& format);
 QString timeFormatWithoutZone(const QString& format);
 
 // A CSV export written row by row: a header of the scratch table CalendarExp's column names, one
-// line a row, CR LF line ends, UTF-8. The rows go straight to the file: a trip through the scratch
-// table would give the same bytes at several times the cost. The file is replaced only on
-// commit(), once it is whole. Throws std::runtime_error.
+// line a row, CR LF line ends, UTF-8. The rows go straight to the file, and the scratch file is never
+// opened: a trip through it (emptied, filled, emptied and compacted) would give the same bytes at
+// several times the cost. The file is replaced only on commit(), once it is whole. Throws
+// std::runtime_error.
 class CsvFileWriter {
 public:
     // The Repeat and Description fields of a Calendar row as they are written, made once for all the
@@ -55,7 +56,7 @@ public:
     };
     static RowFields rowFields(const QString& repeat, const QString& description);
 
-    CsvFileWriter(qv::db::Connection& scratch, const QString& path, const QLocale& locale = QLocale());
+    explicit CsvFileWriter(const QString& path, const QLocale& locale = QLocale());
     ~CsvFileWriter();
     void add(QStringView title, std::optional<double> begin, std::optional<double> end, int completion,
              const RowFields& fields);
@@ -72,8 +73,8 @@ private:
 // storage's events: each Calendar row's fields are made once, each event's line goes to the file as
 // it comes. progress counts the events of the first pass, written the lines. Throws
 // std::runtime_error.
-void writeCsvExport(qv::db::Connection& scratch, const qv::SchedulerStorage& storage, qv::db::Connection& calendar,
-                    const QDate& first, const QDate& last, const RecurrenceNames& names, const QString& path,
-                    const Progress& progress = {}, const Progress& written = {}, const QLocale& locale = QLocale());
+void writeCsvExport(const qv::SchedulerStorage& storage, qv::db::Connection& calendar, const QDate& first,
+                    const QDate& last, const RecurrenceNames& names, const QString& path, const Progress& progress = {},
+                    const Progress& written = {}, const QLocale& locale = QLocale());
 
 } // namespace qv::exchange

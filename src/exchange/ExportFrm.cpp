@@ -367,6 +367,9 @@ void TExportFrm::cxButton1Click() {
             }
             if (!ExportToDatabase())
                 return;
+        } else if (index == kCsv) {
+            // Written straight from the events: the scratch file is not needed.
+            ExportToTextFile();
         } else {
             if (!DatabasesEx->OpenExportTable())
                 return;
@@ -390,9 +393,9 @@ void TExportFrm::cxButton1Click() {
 }
 
 void TExportFrm::ExportToTextFile() {
-    if (!DatabasesDM || !DatabasesEx)
-        return;
     const bool csv = cxComboBox1->currentIndex() == kCsv;
+    if (!DatabasesDM || (!csv && !DatabasesEx))
+        return;
     const QDate first = cxDateEdit1->date(), last = cxDateEdit2->date();
     int events = 0;
     constexpr double kOneMs = 1.0 / 86400000.0;
@@ -401,6 +404,15 @@ void TExportFrm::ExportToTextFile() {
     cxProgressBar1->setRange(0, qMax(1, csv ? 2 * events : events));
     cxProgressBar1->setValue(0);
 
+    const QString path = cxButtonEdit1->text();
+    auto progress = [this](int done) { step(done); };
+    if (csv) {
+        qv::exchange::writeCsvExport(cxSchedulerStorage1, DatabasesDM->ADOConnection1, first, last, names(), path,
+                                     progress, [&](int written) { step(events + written); });
+        cxProgressBar1->setValue(cxProgressBar1->maximum());
+        cxProgressBar1->repaint();
+        return;
+    }
     qv::db::Connection& scratch = DatabasesEx->ADOConnectionExport;
     qv::exchange::clearScratchTable(scratch);
     struct Empty {
@@ -413,18 +425,11 @@ void TExportFrm::ExportToTextFile() {
             }
         }
     } empty{scratch};
-    const QString path = cxButtonEdit1->text();
-    auto progress = [this](int done) { step(done); };
-    if (csv) {
-        qv::exchange::writeCsvExport(scratch, cxSchedulerStorage1, DatabasesDM->ADOConnection1, first, last, names(),
-                                     path, progress, [&](int written) { step(events + written); });
-    } else {
-        // The XML shows the table itself, its keys included.
-        qv::exchange::fillScratchTable(scratch,
-                                       qv::exchange::collectExportRows(cxSchedulerStorage1, DatabasesDM->ADOConnection1,
-                                                                       first, last, names(), progress));
-        qv::exchange::writeXmlFile(scratch, path);
-    }
+    // The XML shows the table itself, its keys included.
+    qv::exchange::fillScratchTable(scratch,
+                                   qv::exchange::collectExportRows(cxSchedulerStorage1, DatabasesDM->ADOConnection1,
+                                                                   first, last, names(), progress));
+    qv::exchange::writeXmlFile(scratch, path);
     cxProgressBar1->setValue(cxProgressBar1->maximum());
     cxProgressBar1->repaint();
 }

@@ -68,6 +68,7 @@ void forEachExportEvent(const qv::SchedulerStorage& storage, qv::db::Connection&
         int sourceId;
     };
     std::vector<Noted> noted;
+    noted.reserve(std::size_t(storage.eventCount())); // most events are single entries
     int done = 0;
     storage.visitEvents(start, finish, {}, [&](const qv::SchedulerEvent& e) {
         const qv::SchedulerEvent* source = e.source();
@@ -76,7 +77,7 @@ void forEachExportEvent(const qv::SchedulerStorage& storage, qv::db::Connection&
             rowId = noted.back().rowId;
         } else {
             bool ok = false;
-            const qint64 id = e.resourceId().toLongLong(&ok);
+            const qint64 id = e.resourceNumber(&ok);
             rowId = ok ? id : -1;
         }
         noted.push_back({source, e.start(), e.finish(), rowId, source->id()});
@@ -97,12 +98,9 @@ void forEachExportEvent(const qv::SchedulerStorage& storage, qv::db::Connection&
         const QByteArray stream = q.isNull(note) ? QByteArray() : q.blobValue(note);
         row(slot, names.forCode(q.textValue(repeat)), stream.isEmpty() ? nullptr : &stream);
     };
-    qint64 tableRows = 0;
-    {
-        qv::db::Query count(calendar, QStringLiteral("SELECT count(*) FROM Calendar"));
-        if (count.next())
-            tableRows = count.intValue(0);
-    }
+    // Each stored event has its row: the storage knows the table's size without a pass over it to
+    // count the rows, which would cost as much as the scan below.
+    const qint64 tableRows = storage.eventCount();
     if (qint64(ids.size()) * 4 >= tableRows) {
         // Much of the table: one pass over it, in ID order beside the wanted IDs, costs less than a
         // lookup a row.

@@ -162,7 +162,13 @@ TEST_F(ExportDialogTest, ExportsAYearToCsvAndTheCalendarToADatabase) {
     form->cxDateEdit1->setDate(QDate(2026, 1, 1));
     form->cxDateEdit2->setDate(QDate(2026, 12, 31));
     typePath(env->root() + "/year.csv");
-    clickExport();
+    {
+        // The CSV goes straight from the entries to the file: the scratch file is not needed, so
+        // another holder of it is no obstacle.
+        qv::db::Connection holder;
+        holder.open(qv::programPath("Templates/export.tdb"), qv::db::OpenMode::Exclusive);
+        clickExport();
+    }
     EXPECT_EQ(dialogs->lastMessageText(), "Operation completed successfully.");
     // The dialog closes, and is released, after a finished export.
     QTest::qWait(0);

@@ -65,19 +65,18 @@ protected:
     // What the dialog's text export does, into path.
     void exportText(const QDate& first, const QDate& last, const QString& path, bool csv,
                     const qv::exchange::RecurrenceNames& names = {}) {
+        if (csv) {
+            // As the dialog writes it: straight from the events, without the scratch file.
+            qv::exchange::writeCsvExport(cxSchedulerStorage1, db->ADOConnection1, first, last, names, path, {}, {},
+                                         QLocale(QLocale::English, QLocale::UnitedStates));
+            return;
+        }
         ASSERT_TRUE(module->OpenExportTable());
         qv::db::Connection& scratch = module->ADOConnectionExport;
         qv::exchange::clearScratchTable(scratch);
-        if (csv) {
-            // As the dialog writes it: straight from the events.
-            qv::exchange::writeCsvExport(scratch, cxSchedulerStorage1, db->ADOConnection1, first, last, names, path, {},
-                                         {}, QLocale(QLocale::English, QLocale::UnitedStates));
-        } else {
-            const auto rows =
-                qv::exchange::collectExportRows(cxSchedulerStorage1, db->ADOConnection1, first, last, names);
-            qv::exchange::fillScratchTable(scratch, rows);
-            qv::exchange::writeXmlFile(scratch, path);
-        }
+        const auto rows = qv::exchange::collectExportRows(cxSchedulerStorage1, db->ADOConnection1, first, last, names);
+        qv::exchange::fillScratchTable(scratch, rows);
+        qv::exchange::writeXmlFile(scratch, path);
         qv::exchange::clearScratchTable(scratch);
         module->CloseExportTable();
     }

@@ -211,6 +211,18 @@ void IdText::set(qint64 number) {
         m_value = quintptr(new QString(QString::number(number)));
 }
 
+qint64 IdText::toNumber(bool* ok) const {
+    if (isNumber()) {
+        *ok = true;
+        return number();
+    }
+    if (!m_value) {
+        *ok = false;
+        return 0;
+    }
+    return text()->toLongLong(ok);
+}
+
 bool IdText::equals(const QString& other) const {
     if (!m_value)
         return other.isEmpty();

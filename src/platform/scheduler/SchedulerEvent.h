@@ -54,6 +54,8 @@ public:
     void set(const QString& text);
     void set(qint64 number);
     bool equals(const QString& text) const;
+    // get().toLongLong(ok) without building the text.
+    qint64 toNumber(bool* ok) const;
 
 private:
     // 0: no text; odd: a number shifted left by one; else a QString*.
@@ -162,6 +164,8 @@ public:
     void setResourceId(qint64 id) { body().resourceId.set(id); }
     // resourceId() == id without building the text, for loops over many events.
     bool hasResourceId(const QString& id) const { return bodyRef().resourceId.equals(id); }
+    // resourceId().toLongLong(ok) without building the text.
+    qint64 resourceNumber(bool* ok) const { return bodyRef().resourceId.toNumber(ok); }
     bool reminder() const { return bodyRef().extras.get().reminder; }
     void setReminder(bool on) { setExtra(&Extras::reminder, on); }
     double reminderDate() const { return bodyRef().extras.get().reminderDate; }
@@ -231,10 +235,10 @@ private:
     struct Stored {
         std::unique_ptr<std::vector<SchedulerEvent*>> exceptions;
         SchedulerEvent* patternLink = nullptr; // the series of a changed or deleted occurrence
-        quint32 order = 0; // insertion order in the storage, kept by its queries
+        quint32 order = 0;                     // insertion order in the storage, kept by its queries
         int id = 0;
         int parentId = 0;
-        int indexSlot : 30 = -1;   // place in the storage's time index
+        int indexSlot : 30 = -1; // place in the storage's time index
         unsigned isNew : 1 = 1;
         unsigned inRecent : 1 = 0; // changed since the index was built
     };

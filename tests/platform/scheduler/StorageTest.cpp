@@ -141,8 +141,10 @@ TEST_F(StorageTest, DisplayCopiesEditOnlyThemselvesAndNameTheirSeries) {
         SchedulerEvent* pattern;
         QString caption;
     };
-    const Expected expected[] = {
-        {series, series, "series"}, {series, series, "series"}, {changed, series, "changed"}, {single, nullptr, "single"}};
+    const Expected expected[] = {{series, series, "series"},
+                                 {series, series, "series"},
+                                 {changed, series, "changed"},
+                                 {single, nullptr, "single"}};
     std::vector<SchedulerEvent*> copies;
     for (int i = 0; i < list.count(); ++i)
         copies.push_back(list.at(i));
@@ -401,6 +403,9 @@ TEST(ResourceIds, ComeBackAsTheyWentIn) {
         EXPECT_EQ(e->resourceId().isNull(), id.isNull());
         for (const QString& other : ids)
             EXPECT_EQ(e->hasResourceId(other), other == id) << qPrintable(other);
+        bool ok = false, okText = false;
+        EXPECT_EQ(e->resourceNumber(&ok), id.toLongLong(&okText));
+        EXPECT_EQ(ok, okText);
         storage.discard(e);
     }
     for (qint64 n : {qint64(0), qint64(42), qint64(-3), std::numeric_limits<qint64>::max()}) {
@@ -409,6 +414,9 @@ TEST(ResourceIds, ComeBackAsTheyWentIn) {
         EXPECT_EQ(e->resourceId(), QString::number(n));
         EXPECT_TRUE(e->hasResourceId(QString::number(n)));
         EXPECT_FALSE(e->hasResourceId(QString::number(n) + QLatin1Char('0')));
+        bool ok = false;
+        EXPECT_EQ(e->resourceNumber(&ok), n);
+        EXPECT_TRUE(ok);
         storage.discard(e);
     }
 }
