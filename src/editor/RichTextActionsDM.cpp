@@ -39,7 +39,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -50,6 +49,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 
 TRichTextActionsDM* RichTextActionsDM = nullptr;
 
@@ -177,79 +177,6 @@ QKeySequence keys(QKeyCombination k) {
 // Marks an action that is disabled because nothing carries it out.
 constexpr const char* kNoHandler = "qvNoHandler";
 
-// The commands that Execute carries out itself; the rest are dialogs or commands of other windows,
-// which work only once they are registered.
-const QSet<QString>& builtInCommands() {
-    static const QSet<QString> names = {"rvActionCut1",
-                                        "rvActionCopy1",
-                                        "rvActionPaste1",
-                                        "rvActionSelectAll1",
-                                        "rvActionUndo1",
-                                        "rvActionRedo1",
-                                        "rvActionFormatPainter1",
-                                        "rvActionInsertFile1",
-                                        "rvActionInsertPicture1",
-                                        "rvActionCheckBox1",
-                                        "rvActionInsertDateTime1",
-                                        "rvActionInsertDate1",
-                                        "rvActionInsertTime1",
-                                        "rvActionInsertPageBreak1",
-                                        "rvActionRemovePageBreak1",
-                                        "rvActionFonts1",
-                                        "rvActionFontGrowOnePoint1",
-                                        "rvActionFontShrinkOnePoint1",
-                                        "rvActionCharCase1",
-                                        "rvActionSuperscript1",
-                                        "rvActionSubscript1",
-                                        "rvActionParaBullets1",
-                                        "rvActionParaNumbering1",
-                                        "rvActionIndentDec1",
-                                        "rvActionIndentInc1",
-                                        "rvActionShowSpecialCharacters1",
-                                        "rvActionFontBold1",
-                                        "rvActionFontItalic1",
-                                        "rvActionFontUnderline1",
-                                        "rvActionFontStrikeout1",
-                                        "rvActionFontColor1",
-                                        "rvActionHighlight1",
-                                        "rvActionAlignLeft1",
-                                        "rvActionAlignCenter1",
-                                        "rvActionAlignRight1",
-                                        "rvActionAlignJustify1",
-                                        "rvActionTableInsertRowsBelow1",
-                                        "rvActionTableInsertColRight1",
-                                        "rvActionTableDeleteRows1",
-                                        "rvActionTableDeleteCols1",
-                                        "rvActionTableMergeCells1",
-                                        "rvActionSplitVertically1",
-                                        "rvActionSplitHorizontally1",
-                                        "rvActionTableCellVAlignTop1",
-                                        "rvActionTableCellVAlignMiddle1",
-                                        "rvActionTableCellVAlignBottom1",
-                                        "rvActionTableCellLeftBorder1",
-                                        "rvActionTableCellTopBorder1",
-                                        "rvActionTableCellRightBorder1",
-                                        "rvActionTableCellBottomBorder1",
-                                        "rvActionTableCellAllBorders1",
-                                        "rvActionTableCellNoBorders1",
-                                        "rvActionCellColor1",
-                                        "rvActionTableGrid1",
-                                        "rvActionSpellChecking1",
-                                        "rvActionFind1",
-                                        "rvActionFindNext1",
-                                        "rvActionReplace1",
-                                        "ActionRulerLeft1",
-                                        "ActionRulerCenter1",
-                                        "ActionRulerRight1",
-                                        "ActionRulerDecimal1",
-                                        "ActionRulerWordBar1",
-                                        "ActionRulerDelete1",
-                                        "rvActionLineSpacing100",
-                                        "rvActionLineSpacing150",
-                                        "rvActionLineSpacing200",
-                                        "rvActionInsertHyperlink2"};
-    return names;
-}
 } // namespace
 
 void TRichTextActionsDM::CreateActions() {
@@ -687,98 +614,21 @@ void TRichTextActionsDM::OpenEditorDialog(QAction* Action, const QString& Dialog
 
 // ---- Commands ------------------------------------------------------------------------------------------
 
-namespace {
-// The command's dialog, for the commands that open one.
-const QHash<QString, QString>& commandDialogs() {
-    static const QHash<QString, QString> dialogs = {{"rvActionInsertHyperlink1", "THyperlinkFrm"},
-                                                    {"rvActionHorizontalLine1", "THorizontalLineFrm"},
-                                                    {"rvActionParagraph1", "TParagraphFrm"},
-                                                    {"rvActionInsertTable1", "TInsertTableFrm"},
-                                                    {"rvActionTableProperties1", "TTablePropertiesFrm"},
-                                                    {"rvActionSymbol1", "TSymbolFrm"},
-                                                    {"rvActionBackground1", "TBackgroundFrm"},
-                                                    {"rvActionPasteSpecial1", "TPasteSpecialFrm"},
-                                                    {"rvActionVAlign1", "TTextWrappingFrm"}};
-    return dialogs;
-}
-} // namespace
+// The note editor a command works on, with its caret as the command found it.
+struct TRichTextActionsDM::NoteTarget {
+    explicit NoteTarget(qv::RichTextEditor* editor)
+        : e(editor), canEdit(editable(editor)), c(editor ? editor->textCursor() : QTextCursor()) {}
 
-bool TRichTextActionsDM::CommandWorks(const QString& Name) const {
-    if (!m_byName.contains(Name))
-        return false;
-    if (moduleCommands().contains(Name))
-        return true;
-    if (const auto it = commandDialogs().constFind(Name); it != commandDialogs().constEnd())
-        return dialogFactories().contains(it.value());
-    return builtInCommands().contains(Name);
-}
-
-void TRichTextActionsDM::Execute(const QString& Name) {
-    QAction* action = m_byName.value(Name);
-    if (!CommandWorks(Name))
-        return;
-    if (const auto it = moduleCommands().constFind(Name); it != moduleCommands().constEnd()) {
-        // A copy: the handler may replace its own registration.
-        const TModuleCommand handler = it.value();
-        handler(action);
-        return;
-    }
-    qv::RichTextEditor* e = TargetEditor();
-    const QHash<QString, QString>& dialogs = commandDialogs();
-    if (const auto it = dialogs.constFind(Name); it != dialogs.constEnd()) {
-        UpdateActions();
-        if (action->isEnabled() || Name == QLatin1String("rvActionParagraph1") ||
-            Name == QLatin1String("rvActionBackground1"))
-            OpenEditorDialog(action, it.value());
-        return;
-    }
-    // The ruler tab commands work on the tab that was right-clicked on the firing form's ruler.
-    if (Name.startsWith(QLatin1String("ActionRuler"))) {
-        using Align = qv::TabRuler::TabAlign;
-        static const QHash<QString, Align> aligns = {{"ActionRulerLeft1", Align::Left},
-                                                     {"ActionRulerCenter1", Align::Center},
-                                                     {"ActionRulerRight1", Align::Right},
-                                                     {"ActionRulerDecimal1", Align::Decimal},
-                                                     {"ActionRulerWordBar1", Align::Bar}};
-        if (qv::TabRuler* ruler = FindRuler(GetActionOwnerForm(action))) {
-            if (const auto it = aligns.constFind(Name); it != aligns.constEnd())
-                ruler->setTabAlignment(ruler->clickedTab(), it.value());
-            else
-                ruler->removeTab(ruler->clickedTab());
-        }
-        return;
-    }
-    if (Name == QLatin1String("rvActionFind1") || Name == QLatin1String("rvActionReplace1")) {
-        RunFindDialog(this, action, e, Name == QLatin1String("rvActionReplace1"));
-        return;
-    }
-    if (Name == QLatin1String("rvActionFindNext1")) {
-        RunFindNext(this, action, e);
-        return;
-    }
-    if (Name == QLatin1String("rvActionSpellChecking1")) {
-        // From the caret, with the spell checker's own dialog.
-        if (e)
-            RunSpellingDialog(FSpellChecker, e, GetActionOwnerForm(action));
-        return;
-    }
-    if (Name == QLatin1String("rvActionFormatPainter1")) {
-        if (e)
-            FormatPainterExecute(e);
-        UpdateActions();
-        return;
-    }
-    if (!e)
-        return;
-    const bool canEdit = editable(e);
-    QTextCursor c = e->textCursor();
-    auto toggle = [&](auto get, auto set) {
+    // Turns a character property on or off at the caret, by what the caret's format says now.
+    void toggle(const std::function<bool(const QTextCharFormat&)>& get,
+                const std::function<void(QTextCharFormat&, bool)>& set) {
         if (!canEdit)
             return;
         const bool on = get(e->currentCharFormat());
         changeFormat(e, [&](QTextCharFormat& f) { set(f, !on); });
-    };
-    auto blockChange = [&](const std::function<void(QTextBlockFormat&)>& change) {
+    }
+    // Changes every paragraph the selection touches, in one undo step.
+    void paragraphs(const std::function<void(QTextBlockFormat&)>& change) {
         if (!canEdit)
             return;
         c.beginEditBlock();
@@ -791,8 +641,9 @@ void TRichTextActionsDM::Execute(const QString& Name) {
             bc.setBlockFormat(f);
         }
         c.endEditBlock();
-    };
-    auto eachCell = [&](const std::function<void(QTextTable*, int, int)>& fn) {
+    }
+    // Runs fn on every selected cell of the table at the caret, in one undo step.
+    void cells(const std::function<void(QTextTable*, int, int)>& fn) {
         QTextTable* t = tableOf(e);
         if (!canEdit || !t)
             return;
@@ -803,209 +654,400 @@ void TRichTextActionsDM::Execute(const QString& Name) {
                 fn(t, row, col);
         c.endEditBlock();
         e->document()->setModified(true);
-    };
-    auto insertText = [&](const QString& text) {
+    }
+    void insertText(const QString& text) {
         if (!canEdit)
             return;
         c.insertText(text);
         e->setTextCursor(c);
-    };
-    const QLocale locale;
-    const QDateTime now = QDateTime::currentDateTime();
-
-    if (Name == QLatin1String("rvActionCut1"))
-        e->cut();
-    else if (Name == QLatin1String("rvActionCopy1"))
-        e->copy();
-    else if (Name == QLatin1String("rvActionPaste1")) {
-        if (canEdit)
-            e->paste();
-    } else if (Name == QLatin1String("rvActionSelectAll1"))
-        e->selectAll();
-    else if (Name == QLatin1String("rvActionUndo1"))
-        e->undo();
-    else if (Name == QLatin1String("rvActionRedo1"))
-        e->redo();
-    else if (Name == QLatin1String("rvActionFontBold1"))
-        toggle([](const QTextCharFormat& f) { return f.fontWeight() > QFont::Normal; },
-               [](QTextCharFormat& f, bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); });
-    else if (Name == QLatin1String("rvActionFontItalic1"))
-        toggle([](const QTextCharFormat& f) { return f.fontItalic(); },
-               [](QTextCharFormat& f, bool on) { f.setFontItalic(on); });
-    else if (Name == QLatin1String("rvActionFontUnderline1"))
-        toggle([](const QTextCharFormat& f) { return f.fontUnderline(); },
-               [](QTextCharFormat& f, bool on) { f.setFontUnderline(on); });
-    else if (Name == QLatin1String("rvActionFontStrikeout1"))
-        toggle([](const QTextCharFormat& f) { return f.fontStrikeOut(); },
-               [](QTextCharFormat& f, bool on) { f.setFontStrikeOut(on); });
-    else if (Name == QLatin1String("rvActionSuperscript1") || Name == QLatin1String("rvActionSubscript1")) {
-        const auto align = Name == QLatin1String("rvActionSuperscript1") ? QTextCharFormat::AlignSuperScript
-                                                                         : QTextCharFormat::AlignSubScript;
-        toggle([align](const QTextCharFormat& f) { return f.verticalAlignment() == align; },
-               [align](QTextCharFormat& f, bool on) {
-                   f.setVerticalAlignment(on ? align : QTextCharFormat::AlignNormal);
-               });
-    } else if (Name == QLatin1String("rvActionFontGrowOnePoint1") ||
-               Name == QLatin1String("rvActionFontShrinkOnePoint1")) {
-        const int step = Name == QLatin1String("rvActionFontGrowOnePoint1") ? 1 : -1;
-        if (canEdit)
-            changeFormat(e, [step](QTextCharFormat& f) {
-                const double size = f.fontPointSize() > 0 ? f.fontPointSize() : QApplication::font().pointSizeF();
-                f.setFontPointSize(std::max(1.0, size + step));
-            });
-    } else if (Name == QLatin1String("rvActionCharCase1")) {
-        if (canEdit && c.hasSelection()) {
-            const QString sel = c.selectedText();
-            const bool upper = sel == sel.toLower();
-            const auto runs = runsIn(e->document(), c.selectionStart(), c.selectionEnd());
-            QTextCursor w(e->document());
-            w.beginEditBlock();
-            for (auto it = runs.crbegin(); it != runs.crend(); ++it) {
-                if (it->format.isImageFormat() || it->format.objectType() != 0)
-                    continue;
-                w.setPosition(it->start);
-                w.setPosition(it->end, QTextCursor::KeepAnchor);
-                const QString t = w.selectedText();
-                w.insertText(upper ? t.toUpper() : t.toLower(), it->format);
-            }
-            w.endEditBlock();
-        }
-    } else if (Name == QLatin1String("rvActionAlignLeft1"))
-        blockChange([](QTextBlockFormat& f) { f.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); });
-    else if (Name == QLatin1String("rvActionAlignCenter1"))
-        blockChange([](QTextBlockFormat& f) { f.setAlignment(Qt::AlignHCenter); });
-    else if (Name == QLatin1String("rvActionAlignRight1"))
-        blockChange([](QTextBlockFormat& f) { f.setAlignment(Qt::AlignRight | Qt::AlignAbsolute); });
-    else if (Name == QLatin1String("rvActionAlignJustify1"))
-        blockChange([](QTextBlockFormat& f) { f.setAlignment(Qt::AlignJustify); });
-    else if (Name == QLatin1String("rvActionIndentInc1"))
-        // The left indent stops at 200 pixels.
-        blockChange([](QTextBlockFormat& f) { f.setLeftMargin(std::min(200.0, f.leftMargin() + 24)); });
-    else if (Name == QLatin1String("rvActionIndentDec1"))
-        blockChange([](QTextBlockFormat& f) { f.setLeftMargin(std::max(0.0, f.leftMargin() - 24)); });
-    else if (Name == QLatin1String("rvActionLineSpacing100") || Name == QLatin1String("rvActionLineSpacing150") ||
-             Name == QLatin1String("rvActionLineSpacing200")) {
-        const double h = Name.mid(int(qstrlen("rvActionLineSpacing")), 3).toDouble();
-        blockChange([h](QTextBlockFormat& f) { f.setLineHeight(h, QTextBlockFormat::ProportionalHeight); });
-    } else if (Name == QLatin1String("rvActionParaBullets1") || Name == QLatin1String("rvActionParaNumbering1")) {
-        if (!canEdit)
-            return;
-        const auto style =
-            Name == QLatin1String("rvActionParaBullets1") ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal;
-        if (QTextList* list = c.currentList(); list && list->format().style() == style) {
-            c.beginEditBlock();
-            const int end = c.selectionEnd();
-            for (QTextBlock b = e->document()->findBlock(c.selectionStart()); b.isValid() && b.position() <= end;
-                 b = b.next())
-                if (QTextList* l = b.textList()) {
-                    l->remove(b);
-                    QTextCursor bc(b);
-                    QTextBlockFormat f = b.blockFormat();
-                    f.setIndent(0);
-                    bc.setBlockFormat(f);
-                }
-            c.endEditBlock();
-        } else {
-            c.createList(style);
-        }
-    } else if (Name == QLatin1String("rvActionInsertPageBreak1")) {
-        if (canEdit) {
-            c.beginEditBlock();
-            c.insertBlock();
-            QTextBlockFormat f = c.blockFormat();
-            f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-            c.setBlockFormat(f);
-            c.endEditBlock();
-            e->setTextCursor(c);
-        }
-    } else if (Name == QLatin1String("rvActionTableGrid1")) {
-        e->setShowGridLines(!e->showGridLines());
-    } else if (Name == QLatin1String("rvActionInsertHyperlink2")) {
-        // An address becomes a link to itself; any other text gets its target in the Hyperlink dialog.
-        if (canEdit && !MakeHypertext(e) && dialogFactories().contains(QStringLiteral("THyperlinkFrm")))
-            OpenEditorDialog(action, QStringLiteral("THyperlinkFrm"));
-    } else if (Name == QLatin1String("rvActionRemovePageBreak1"))
-        blockChange([](QTextBlockFormat& f) { f.setPageBreakPolicy(QTextFormat::PageBreak_Auto); });
-    else if (Name == QLatin1String("rvActionShowSpecialCharacters1")) {
-        QTextOption o = e->document()->defaultTextOption();
-        const auto flags = QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators;
-        // The document's own state decides, whatever mark the button showed.
-        o.setFlags((o.flags() & flags) ? (o.flags() & ~flags) : (o.flags() | flags));
-        e->document()->setDefaultTextOption(o);
-    } else if (Name == QLatin1String("rvActionInsertDate1"))
-        insertText(locale.toString(now.date(), QLocale::ShortFormat));
-    else if (Name == QLatin1String("rvActionInsertTime1"))
-        insertText(locale.toString(now.time(), QLocale::ShortFormat));
-    else if (Name == QLatin1String("rvActionInsertDateTime1"))
-        insertText(locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                   locale.toString(now.time(), QLocale::ShortFormat));
-    else if (Name == QLatin1String("rvActionCheckBox1")) {
-        if (canEdit) {
-            qv::rt::insertCheckBox(c, false);
-            e->setTextCursor(c);
-        }
-    } else if (Name == QLatin1String("rvActionInsertPicture1"))
-        InsertPictureCommand(e);
-    else if (Name == QLatin1String("rvActionInsertFile1"))
-        InsertFileCommand(e);
-    else if (Name == QLatin1String("rvActionFonts1"))
-        FontsCommand(e);
-    else if (Name == QLatin1String("rvActionFontColor1") || Name == QLatin1String("rvActionHighlight1") ||
-             Name == QLatin1String("rvActionCellColor1")) {
-        // The main part of a split button applies its colour (its "Tag") again.
-        const QVariant tag = m_firingWidget ? m_firingWidget->property("Tag") : QVariant();
-        if (Name == QLatin1String("rvActionFontColor1"))
-            ApplyFontColor(e, tag.isValid() ? tag.toInt() : FLastFontColor, nullptr);
-        else if (Name == QLatin1String("rvActionHighlight1"))
-            ApplyHighlightColor(e, tag.isValid() ? tag.toInt() : FLastHighlightColor, nullptr);
-        else
-            SetSelectedCellsColor(e, tag.isValid() ? tag.toInt() : FLastCellColor);
-    } else if (Name == QLatin1String("rvActionSplitVertically1") ||
-               Name == QLatin1String("rvActionSplitHorizontally1")) {
-        if (canEdit && tableOf(e) && qv::rt::splitSelectedCells(c, Name == QLatin1String("rvActionSplitVertically1")))
-            e->document()->setModified(true);
-    } else if (Name == QLatin1String("rvActionTableInsertRowsBelow1")) {
-        if (QTextTable* t = tableOf(e); t && canEdit)
-            t->insertRows(t->cellAt(c).row() + t->cellAt(c).rowSpan(), 1);
-    } else if (Name == QLatin1String("rvActionTableInsertColRight1")) {
-        if (QTextTable* t = tableOf(e); t && canEdit)
-            t->insertColumns(t->cellAt(c).column() + t->cellAt(c).columnSpan(), 1);
-    } else if (Name == QLatin1String("rvActionTableDeleteRows1") || Name == QLatin1String("rvActionTableDeleteCols1")) {
-        if (QTextTable* t = tableOf(e); t && canEdit) {
-            const CellRect r = selectedCells(c, t);
-            if (Name == QLatin1String("rvActionTableDeleteRows1"))
-                t->removeRows(r.row, r.rows);
-            else
-                t->removeColumns(r.column, r.columns);
-        }
-    } else if (Name == QLatin1String("rvActionTableMergeCells1")) {
-        if (canEdit)
-            qv::rt::mergeSelectedCells(c);
-    } else if (Name.startsWith(QLatin1String("rvActionTableCellVAlign"))) {
-        const Qt::Alignment a = Name.contains(QLatin1String("Top"))      ? Qt::AlignTop
-                                : Name.contains(QLatin1String("Middle")) ? Qt::AlignVCenter
-                                                                         : Qt::AlignBottom;
-        eachCell([a](QTextTable* t, int row, int col) { qv::rt::setCellVerticalAlignment(t, row, col, a); });
-    } else if (Name.startsWith(QLatin1String("rvActionTableCell")) &&
-               (Name.endsWith(QLatin1String("Borders1")) || Name.endsWith(QLatin1String("Border1")))) {
-        qv::rt::CellBorders b;
-        if (Name.contains(QLatin1String("NoBorders")))
-            b.left = b.top = b.right = b.bottom = 0;
-        else if (Name.contains(QLatin1String("AllBorders")))
-            b.left = b.top = b.right = b.bottom = 1;
-        else if (Name.contains(QLatin1String("Left")))
-            b.left = 1;
-        else if (Name.contains(QLatin1String("Top")))
-            b.top = 1;
-        else if (Name.contains(QLatin1String("Right")))
-            b.right = 1;
-        else
-            b.bottom = 1;
-        eachCell([b](QTextTable* t, int row, int col) { qv::rt::setCellBorders(t, row, col, b); });
     }
-    // Find and replace, spelling, saving, printing and text wrapping are the commands of the windows that
-    // carry them.
-    UpdateActions();
+
+    qv::RichTextEditor* e;
+    bool canEdit;
+    QTextCursor c;
+};
+
+struct TRichTextActionsDM::Command {
+    enum Kind {
+        Window, // carried by a window built above this library: works once that window registers it
+        Dialog, // opens a note dialog: works once the dialog is registered
+        Any,    // runs with or without a note editor
+        Edit,   // runs on the target note editor; the states follow afterwards
+    };
+    using Run = std::function<void(TRichTextActionsDM& Module, QAction* Action, NoteTarget& Target)>;
+    Kind kind = Window;
+    QString dialog;                 // Dialog: the dialog it opens
+    bool opensWhenDisabled = false; // Dialog: opens even while the command is disabled
+    Run run;                        // Any, Edit
+};
+
+const QHash<QString, TRichTextActionsDM::Command>& TRichTextActionsDM::Commands() {
+    using Run = Command::Run;
+    using T = NoteTarget;
+    const auto window = [] { return Command{}; };
+    const auto dialog = [](const char* name, bool opensWhenDisabled = false) {
+        return Command{Command::Dialog, QString::fromLatin1(name), opensWhenDisabled, {}};
+    };
+    const auto any = [](Run run) { return Command{Command::Any, {}, false, std::move(run)}; };
+    const auto edit = [](Run run) { return Command{Command::Edit, {}, false, std::move(run)}; };
+    const auto editorCall = [edit](void (qv::RichTextEditor::*call)()) {
+        return edit([call](TRichTextActionsDM&, QAction*, T& t) { (t.e->*call)(); });
+    };
+    const auto charToggle = [edit](std::function<bool(const QTextCharFormat&)> get,
+                                   std::function<void(QTextCharFormat&, bool)> set) {
+        return edit([get, set](TRichTextActionsDM&, QAction*, T& t) { t.toggle(get, set); });
+    };
+    const auto verticalPosition = [charToggle](QTextCharFormat::VerticalAlignment align) {
+        return charToggle([align](const QTextCharFormat& f) { return f.verticalAlignment() == align; },
+                          [align](QTextCharFormat& f, bool on) {
+                              f.setVerticalAlignment(on ? align : QTextCharFormat::AlignNormal);
+                          });
+    };
+    const auto fontStep = [edit](int step) {
+        return edit([step](TRichTextActionsDM&, QAction*, T& t) {
+            if (t.canEdit)
+                changeFormat(t.e, [step](QTextCharFormat& f) {
+                    const double size = f.fontPointSize() > 0 ? f.fontPointSize() : QApplication::font().pointSizeF();
+                    f.setFontPointSize(std::max(1.0, size + step));
+                });
+        });
+    };
+    const auto paragraphs = [edit](std::function<void(QTextBlockFormat&)> change) {
+        return edit([change](TRichTextActionsDM&, QAction*, T& t) { t.paragraphs(change); });
+    };
+    const auto align = [paragraphs](Qt::Alignment a) {
+        return paragraphs([a](QTextBlockFormat& f) { f.setAlignment(a); });
+    };
+    const auto lineSpacing = [paragraphs](double percent) {
+        return paragraphs(
+            [percent](QTextBlockFormat& f) { f.setLineHeight(percent, QTextBlockFormat::ProportionalHeight); });
+    };
+    const auto list = [edit](QTextListFormat::Style style) {
+        return edit([style](TRichTextActionsDM&, QAction*, T& t) {
+            if (!t.canEdit)
+                return;
+            // The same kind of list again ends it.
+            if (QTextList* current = t.c.currentList(); current && current->format().style() == style) {
+                t.c.beginEditBlock();
+                const int end = t.c.selectionEnd();
+                for (QTextBlock b = t.e->document()->findBlock(t.c.selectionStart());
+                     b.isValid() && b.position() <= end; b = b.next())
+                    if (QTextList* l = b.textList()) {
+                        l->remove(b);
+                        QTextCursor bc(b);
+                        QTextBlockFormat f = b.blockFormat();
+                        f.setIndent(0);
+                        bc.setBlockFormat(f);
+                    }
+                t.c.endEditBlock();
+            } else {
+                t.c.createList(style);
+            }
+        });
+    };
+    const auto insertNow = [edit](bool date, bool time) {
+        return edit([date, time](TRichTextActionsDM&, QAction*, T& t) {
+            const QLocale locale;
+            const QDateTime now = QDateTime::currentDateTime();
+            QStringList parts;
+            if (date)
+                parts << locale.toString(now.date(), QLocale::ShortFormat);
+            if (time)
+                parts << locale.toString(now.time(), QLocale::ShortFormat);
+            t.insertText(parts.join(QLatin1Char(' ')));
+        });
+    };
+    // The main part of a split colour button applies its colour (its "Tag") again.
+    const auto colorButton = [edit](void (*apply)(TRichTextActionsDM&, T&, const QVariant& Tag)) {
+        return edit([apply](TRichTextActionsDM& m, QAction*, T& t) {
+            apply(m, t, m.m_firingWidget ? m.m_firingWidget->property("Tag") : QVariant());
+        });
+    };
+    const auto split = [edit](bool vertically) {
+        return edit([vertically](TRichTextActionsDM&, QAction*, T& t) {
+            if (t.canEdit && tableOf(t.e) && qv::rt::splitSelectedCells(t.c, vertically))
+                t.e->document()->setModified(true);
+        });
+    };
+    const auto cellAlign = [edit](Qt::Alignment a) {
+        return edit([a](TRichTextActionsDM&, QAction*, T& t) {
+            t.cells([a](QTextTable* table, int row, int col) { qv::rt::setCellVerticalAlignment(table, row, col, a); });
+        });
+    };
+    const auto cellBorders = [edit](int left, int top, int right, int bottom) {
+        qv::rt::CellBorders b;
+        b.left = left;
+        b.top = top;
+        b.right = right;
+        b.bottom = bottom;
+        return edit([b](TRichTextActionsDM&, QAction*, T& t) {
+            t.cells([b](QTextTable* table, int row, int col) { qv::rt::setCellBorders(table, row, col, b); });
+        });
+    };
+    // The ruler's tab commands work on the tab that was right-clicked on the firing form's ruler; no
+    // alignment deletes it.
+    const auto rulerTab = [any](std::optional<qv::TabRuler::TabAlign> a) {
+        return any([a](TRichTextActionsDM& m, QAction* action, T&) {
+            if (qv::TabRuler* ruler = FindRuler(m.GetActionOwnerForm(action))) {
+                if (a)
+                    ruler->setTabAlignment(ruler->clickedTab(), *a);
+                else
+                    ruler->removeTab(ruler->clickedTab());
+            }
+        });
+    };
+    using Align = qv::TabRuler::TabAlign;
+
+    static const QHash<QString, Command> table = {
+        // Commands of the windows that carry them: the report window's file commands and the entry
+        // editor's Print Description.
+        {"rvActionPPSave1", window()},
+        {"rvActionPPSaveAs1", window()},
+        {"ActionPageSetup1", window()},
+        {"ActionPrintPreview1", window()},
+        {"rvActionPrint1", window()},
+        {"rvActionPrintDescription1", window()},
+
+        // The note dialogs.
+        {"rvActionInsertHyperlink1", dialog("THyperlinkFrm")},
+        {"rvActionHorizontalLine1", dialog("THorizontalLineFrm")},
+        {"rvActionParagraph1", dialog("TParagraphFrm", true)},
+        {"rvActionInsertTable1", dialog("TInsertTableFrm")},
+        {"rvActionTableProperties1", dialog("TTablePropertiesFrm")},
+        {"rvActionSymbol1", dialog("TSymbolFrm")},
+        {"rvActionBackground1", dialog("TBackgroundFrm", true)},
+        {"rvActionPasteSpecial1", dialog("TPasteSpecialFrm")},
+        {"rvActionVAlign1", dialog("TTextWrappingFrm")},
+
+        // Searching and spelling: their windows say when there is no note.
+        {"rvActionFind1", any([](TRichTextActionsDM& m, QAction* a, T& t) { RunFindDialog(&m, a, t.e, false); })},
+        {"rvActionReplace1", any([](TRichTextActionsDM& m, QAction* a, T& t) { RunFindDialog(&m, a, t.e, true); })},
+        {"rvActionFindNext1", any([](TRichTextActionsDM& m, QAction* a, T& t) { RunFindNext(&m, a, t.e); })},
+        {"rvActionSpellChecking1", any([](TRichTextActionsDM& m, QAction* a, T& t) {
+             // From the caret, with the spell checker's own dialog.
+             if (t.e)
+                 RunSpellingDialog(m.FSpellChecker, t.e, m.GetActionOwnerForm(a));
+         })},
+        {"rvActionFormatPainter1", any([](TRichTextActionsDM& m, QAction*, T& t) {
+             if (t.e)
+                 m.FormatPainterExecute(t.e);
+             m.UpdateActions();
+         })},
+
+        // The ruler's tab menu.
+        {"ActionRulerLeft1", rulerTab(Align::Left)},
+        {"ActionRulerCenter1", rulerTab(Align::Center)},
+        {"ActionRulerRight1", rulerTab(Align::Right)},
+        {"ActionRulerDecimal1", rulerTab(Align::Decimal)},
+        {"ActionRulerWordBar1", rulerTab(Align::Bar)},
+        {"ActionRulerDelete1", rulerTab(std::nullopt)},
+
+        // Editing.
+        {"rvActionCut1", editorCall(&qv::RichTextEditor::cut)},
+        {"rvActionCopy1", editorCall(&qv::RichTextEditor::copy)},
+        {"rvActionPaste1", edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (t.canEdit)
+                 t.e->paste();
+         })},
+        {"rvActionSelectAll1", editorCall(&qv::RichTextEditor::selectAll)},
+        {"rvActionUndo1", editorCall(&qv::RichTextEditor::undo)},
+        {"rvActionRedo1", editorCall(&qv::RichTextEditor::redo)},
+
+        // Characters.
+        {"rvActionFontBold1",
+         charToggle([](const QTextCharFormat& f) { return f.fontWeight() > QFont::Normal; },
+                    [](QTextCharFormat& f, bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); })},
+        {"rvActionFontItalic1", charToggle([](const QTextCharFormat& f) { return f.fontItalic(); },
+                                           [](QTextCharFormat& f, bool on) { f.setFontItalic(on); })},
+        {"rvActionFontUnderline1", charToggle([](const QTextCharFormat& f) { return f.fontUnderline(); },
+                                              [](QTextCharFormat& f, bool on) { f.setFontUnderline(on); })},
+        {"rvActionFontStrikeout1", charToggle([](const QTextCharFormat& f) { return f.fontStrikeOut(); },
+                                              [](QTextCharFormat& f, bool on) { f.setFontStrikeOut(on); })},
+        {"rvActionSuperscript1", verticalPosition(QTextCharFormat::AlignSuperScript)},
+        {"rvActionSubscript1", verticalPosition(QTextCharFormat::AlignSubScript)},
+        {"rvActionFontGrowOnePoint1", fontStep(1)},
+        {"rvActionFontShrinkOnePoint1", fontStep(-1)},
+        {"rvActionFonts1", edit([](TRichTextActionsDM& m, QAction*, T& t) { m.FontsCommand(t.e); })},
+        {"rvActionCharCase1", edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (!t.canEdit || !t.c.hasSelection())
+                 return;
+             // All lower case becomes upper case, anything else lower case; every run keeps its format.
+             const QString sel = t.c.selectedText();
+             const bool upper = sel == sel.toLower();
+             const auto runs = runsIn(t.e->document(), t.c.selectionStart(), t.c.selectionEnd());
+             QTextCursor w(t.e->document());
+             w.beginEditBlock();
+             for (auto it = runs.crbegin(); it != runs.crend(); ++it) {
+                 if (it->format.isImageFormat() || it->format.objectType() != 0)
+                     continue;
+                 w.setPosition(it->start);
+                 w.setPosition(it->end, QTextCursor::KeepAnchor);
+                 const QString text = w.selectedText();
+                 w.insertText(upper ? text.toUpper() : text.toLower(), it->format);
+             }
+             w.endEditBlock();
+         })},
+        {"rvActionFontColor1", colorButton([](TRichTextActionsDM& m, T& t, const QVariant& tag) {
+             m.ApplyFontColor(t.e, tag.isValid() ? tag.toInt() : m.FLastFontColor, nullptr);
+         })},
+        {"rvActionHighlight1", colorButton([](TRichTextActionsDM& m, T& t, const QVariant& tag) {
+             m.ApplyHighlightColor(t.e, tag.isValid() ? tag.toInt() : m.FLastHighlightColor, nullptr);
+         })},
+
+        // Paragraphs.
+        {"rvActionAlignLeft1", align(Qt::AlignLeft | Qt::AlignAbsolute)},
+        {"rvActionAlignCenter1", align(Qt::AlignHCenter)},
+        {"rvActionAlignRight1", align(Qt::AlignRight | Qt::AlignAbsolute)},
+        {"rvActionAlignJustify1", align(Qt::AlignJustify)},
+        // The left indent stops at 200 pixels.
+        {"rvActionIndentInc1",
+         paragraphs([](QTextBlockFormat& f) { f.setLeftMargin(std::min(200.0, f.leftMargin() + 24)); })},
+        {"rvActionIndentDec1",
+         paragraphs([](QTextBlockFormat& f) { f.setLeftMargin(std::max(0.0, f.leftMargin() - 24)); })},
+        {"rvActionLineSpacing100", lineSpacing(100)},
+        {"rvActionLineSpacing150", lineSpacing(150)},
+        {"rvActionLineSpacing200", lineSpacing(200)},
+        {"rvActionParaBullets1", list(QTextListFormat::ListDisc)},
+        {"rvActionParaNumbering1", list(QTextListFormat::ListDecimal)},
+        {"rvActionInsertPageBreak1", edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (!t.canEdit)
+                 return;
+             t.c.beginEditBlock();
+             t.c.insertBlock();
+             QTextBlockFormat f = t.c.blockFormat();
+             f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+             t.c.setBlockFormat(f);
+             t.c.endEditBlock();
+             t.e->setTextCursor(t.c);
+         })},
+        {"rvActionRemovePageBreak1",
+         paragraphs([](QTextBlockFormat& f) { f.setPageBreakPolicy(QTextFormat::PageBreak_Auto); })},
+        {"rvActionShowSpecialCharacters1", edit([](TRichTextActionsDM&, QAction*, T& t) {
+             QTextOption o = t.e->document()->defaultTextOption();
+             const auto flags = QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators;
+             // The document's own state decides, whatever mark the button showed.
+             o.setFlags((o.flags() & flags) ? (o.flags() & ~flags) : (o.flags() | flags));
+             t.e->document()->setDefaultTextOption(o);
+         })},
+
+        // Inserting.
+        {"rvActionInsertDateTime1", insertNow(true, true)},
+        {"rvActionInsertDate1", insertNow(true, false)},
+        {"rvActionInsertTime1", insertNow(false, true)},
+        {"rvActionCheckBox1", edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (!t.canEdit)
+                 return;
+             qv::rt::insertCheckBox(t.c, false);
+             t.e->setTextCursor(t.c);
+         })},
+        {"rvActionInsertPicture1", edit([](TRichTextActionsDM& m, QAction*, T& t) { m.InsertPictureCommand(t.e); })},
+        {"rvActionInsertFile1", edit([](TRichTextActionsDM& m, QAction*, T& t) { m.InsertFileCommand(t.e); })},
+        {"rvActionInsertHyperlink2", edit([](TRichTextActionsDM& m, QAction* a, T& t) {
+             // An address becomes a link to itself; any other text gets its target in the Hyperlink dialog.
+             if (t.canEdit && !m.MakeHypertext(t.e) && dialogFactories().contains(QStringLiteral("THyperlinkFrm")))
+                 m.OpenEditorDialog(a, QStringLiteral("THyperlinkFrm"));
+         })},
+
+        // Tables.
+        {"rvActionTableInsertRowsBelow1", edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (QTextTable* table = tableOf(t.e); table && t.canEdit)
+                 table->insertRows(table->cellAt(t.c).row() + table->cellAt(t.c).rowSpan(), 1);
+         })},
+        {"rvActionTableInsertColRight1", edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (QTextTable* table = tableOf(t.e); table && t.canEdit)
+                 table->insertColumns(table->cellAt(t.c).column() + table->cellAt(t.c).columnSpan(), 1);
+         })},
+        {"rvActionTableDeleteRows1", edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (QTextTable* table = tableOf(t.e); table && t.canEdit) {
+                 const CellRect r = selectedCells(t.c, table);
+                 table->removeRows(r.row, r.rows);
+             }
+         })},
+        {"rvActionTableDeleteCols1", edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (QTextTable* table = tableOf(t.e); table && t.canEdit) {
+                 const CellRect r = selectedCells(t.c, table);
+                 table->removeColumns(r.column, r.columns);
+             }
+         })},
+        {"rvActionTableMergeCells1", edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (t.canEdit)
+                 qv::rt::mergeSelectedCells(t.c);
+         })},
+        {"rvActionSplitVertically1", split(true)},
+        {"rvActionSplitHorizontally1", split(false)},
+        {"rvActionTableCellVAlignTop1", cellAlign(Qt::AlignTop)},
+        {"rvActionTableCellVAlignMiddle1", cellAlign(Qt::AlignVCenter)},
+        {"rvActionTableCellVAlignBottom1", cellAlign(Qt::AlignBottom)},
+        {"rvActionTableCellLeftBorder1", cellBorders(1, -1, -1, -1)},
+        {"rvActionTableCellTopBorder1", cellBorders(-1, 1, -1, -1)},
+        {"rvActionTableCellRightBorder1", cellBorders(-1, -1, 1, -1)},
+        {"rvActionTableCellBottomBorder1", cellBorders(-1, -1, -1, 1)},
+        {"rvActionTableCellAllBorders1", cellBorders(1, 1, 1, 1)},
+        {"rvActionTableCellNoBorders1", cellBorders(0, 0, 0, 0)},
+        {"rvActionCellColor1", colorButton([](TRichTextActionsDM& m, T& t, const QVariant& tag) {
+             m.SetSelectedCellsColor(t.e, tag.isValid() ? tag.toInt() : m.FLastCellColor);
+         })},
+        {"rvActionTableGrid1",
+         edit([](TRichTextActionsDM&, QAction*, T& t) { t.e->setShowGridLines(!t.e->showGridLines()); })},
+    };
+    return table;
+}
+
+QStringList TRichTextActionsDM::CommandNames() {
+    return Commands().keys();
+}
+
+bool TRichTextActionsDM::CommandWorks(const QString& Name) const {
+    const auto row = Commands().constFind(Name);
+    if (row == Commands().constEnd() || !m_byName.contains(Name))
+        return false;
+    if (moduleCommands().contains(Name))
+        return true;
+    switch (row->kind) {
+    case Command::Window:
+        return false;
+    case Command::Dialog:
+        return dialogFactories().contains(row->dialog);
+    case Command::Any:
+    case Command::Edit:
+        break;
+    }
+    return true;
+}
+
+void TRichTextActionsDM::Execute(const QString& Name) {
+    if (!CommandWorks(Name))
+        return;
+    QAction* action = m_byName.value(Name);
+    if (const auto it = moduleCommands().constFind(Name); it != moduleCommands().constEnd()) {
+        // A copy: the handler may replace its own registration.
+        const TModuleCommand handler = it.value();
+        handler(action);
+        return;
+    }
+    const Command& command = *Commands().constFind(Name);
+    switch (command.kind) {
+    case Command::Window:
+        return;
+    case Command::Dialog:
+        UpdateActions();
+        if (action->isEnabled() || command.opensWhenDisabled)
+            OpenEditorDialog(action, command.dialog);
+        return;
+    case Command::Any: {
+        NoteTarget target(TargetEditor());
+        command.run(*this, action, target);
+        return;
+    }
+    case Command::Edit: {
+        NoteTarget target(TargetEditor());
+        if (!target.e)
+            return;
+        command.run(*this, action, target);
+        UpdateActions();
+        return;
+    }
+    }
 }
 
 void TRichTextActionsDM::FormatPainterExecute(qv::RichTextEditor* Editor) {

@@ -50,9 +50,11 @@ public:
     // The action of that object name ("rvActionCut1", "ActionRulerLeft1", ...), or nullptr.
     QAction* Action(const QString& Name) const;
     const QList<QAction*>& Actions() const { return m_actions; }
-    // Whether the command does its work: false while its dialog or its engine is not built. A window
-    // offers only such commands.
+    // Whether the command does its work: it has a row in the command table, and a dialog or another
+    // window's command is registered. A window offers only such commands.
     bool CommandWorks(const QString& Name) const;
+    // The commands of the command table.
+    static QStringList CommandNames();
     // The note editor the actions work on: the focused one, else the one focused last.
     qv::RichTextEditor* TargetEditor() const;
     // Gives an editor the module's handlers: word ends, links, pasted pictures, the link hint, check boxes.
@@ -179,6 +181,10 @@ protected:
 
 private:
     struct ActionInfo;
+    struct NoteTarget;
+    struct Command;
+    // One row per command: what it runs, or the dialog or window that carries it.
+    static const QHash<QString, Command>& Commands();
     void DataModuleCreate();
     void DataModuleDestroy();
     void CreateActions();
