@@ -251,7 +251,7 @@ void LoadEntryToolbars(QMainWindow* Editor) {
             bar->setVisible(true);
 }
 
-void LoadEntryFormBounds(QMainWindow* Editor) {
+void LoadEntryFormBounds(QMainWindow* Editor, const std::function<QSize()>& FirstSize) {
     if (!Editor)
         return;
     LoadEntryToolbars(Editor);
@@ -265,6 +265,8 @@ void LoadEntryFormBounds(QMainWindow* Editor) {
             Editor->setWindowState(Editor->windowState() | Qt::WindowMaximized);
         return;
     }
+    if (FirstSize)
+        Editor->resize(Editor->size().expandedTo(FirstSize()));
     MainWindowServices* frame = qv::app::mainWindow();
     const QWidget* main = frame ? frame->mainWidget() : nullptr;
     if (main && frame->isMainWindowVisible()) {

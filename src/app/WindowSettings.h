@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QMainWindow;
 class QWidget;
 
@@ -85,8 +87,9 @@ TFormBounds FormPlacement(const QWidget* Window);
 // its dock window dxBarDockControl1 when it has one). Loading shows every toolbar again when the
 // "Standard" one (dxBarManagerRTFStandardBar) came back empty, and centres the editor over the main
 // window (or the screen) when the stored bounds are unusable. Saving leaves the stored toolbars
-// alone while the editor has made none.
-void LoadEntryFormBounds(QMainWindow* Editor);
+// alone while the editor has made none. With nothing stored the editor takes at least FirstSize,
+// when given, within the screen.
+void LoadEntryFormBounds(QMainWindow* Editor, const std::function<QSize()>& FirstSize = {});
 void SaveEntryFormBounds(const QMainWindow* Editor);
 // The toolbar half of loading, for toolbars the editor makes later.
 void LoadEntryToolbars(QMainWindow* Editor);

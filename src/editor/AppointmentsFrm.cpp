@@ -178,7 +178,12 @@ void TAppointmentsFrm::showEvent(QShowEvent* event) {
 
 void TAppointmentsFrm::FormShow() {
     setMinimumSize(size().boundedTo(QSize(549, 399)));
-    LoadEntryFormBounds(this);
+    LoadEntryFormBounds(this, [this] {
+        // A first open shows the note bars whole: their width plus what frames the note's tab.
+        const QMargins sheet = cxTabSheet2->layout()->contentsMargins();
+        const int frame = width() - cxPageControl1->currentWidget()->width() + sheet.left() + sheet.right();
+        return QSize(m_bars->WholeBarsWidth() + frame, 0);
+    });
     ApplyLanguage();
     if (!m_storedNote.isEmpty()) {
         QString error;

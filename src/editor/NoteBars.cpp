@@ -5,6 +5,7 @@
 #include "app/Services.h"
 #include "app/WindowSettings.h"
 #include "editor/AppointmentsFrm.h"
+#include "editor/NoteIcons.h"
 #include "editor/PopupMenuControlsFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/richtext/RichTextEditor.h"
@@ -122,6 +123,15 @@ void TNoteBars::EnsureBars() {
     }
 }
 
+int TNoteBars::WholeBarsWidth() {
+    EnsureBars();
+    int width = 0;
+    for (QToolBar* bar : {dxBarManagerRTFStandardBar, dxBarManagerRTFFormatBar})
+        width = qMax(width, bar->sizeHint().width());
+    const QMargins m = m_host.Dock->contentsMargins();
+    return width + m.left() + m.right();
+}
+
 void TNoteBars::makeBars() {
     QMainWindow* dock = m_host.Dock;
 
@@ -169,10 +179,11 @@ void TNoteBars::makeBars() {
         dxBarButtonTable->setPopupMode(QToolButton::MenuButtonPopup);
     } else {
         dxBarButtonTable->setText(QStringLiteral("Table"));
+        dxBarButtonTable->setIcon(NoteCommandIcon(dxBarButtonTable->objectName()));
         dxBarButtonTable->setToolTip(QStringLiteral("Insert Table"));
+        dxBarButtonTable->setAccessibleName(dxBarButtonTable->toolTip());
         dxBarButtonTable->setPopupMode(QToolButton::InstantPopup);
     }
-    dxBarButtonTable->setAccessibleName(QStringLiteral("Table"));
     s->addWidget(dxBarButtonTable);
     s->addSeparator();
     add(s, {"rvActionInsertDateTime1", "rvActionInsertDate1", "rvActionInsertTime1"});
@@ -227,6 +238,7 @@ void TNoteBars::fillFormatBar() {
     dxBarButtonLineSpacing->setText(QStringLiteral("Line Spacing"));
     dxBarButtonLineSpacing->setToolTip(QStringLiteral("Line Spacing"));
     dxBarButtonLineSpacing->setAccessibleName(QStringLiteral("Line Spacing"));
+    dxBarButtonLineSpacing->setIcon(NoteCommandIcon(dxBarButtonLineSpacing->objectName()));
     dxBarButtonLineSpacing->setPopupMode(QToolButton::InstantPopup);
     f->addWidget(dxBarButtonLineSpacing);
     f->addSeparator();
@@ -261,7 +273,13 @@ void TNoteBars::fillFormatBar() {
 QAction* TNoteBars::action(const char* Name) const {
     const QString name = QString::fromLatin1(Name);
     // Only commands that do their work are offered.
-    return RichTextActionsDM && RichTextActionsDM->CommandWorks(name) ? RichTextActionsDM->Action(name) : nullptr;
+    QAction* a = RichTextActionsDM && RichTextActionsDM->CommandWorks(name) ? RichTextActionsDM->Action(name) : nullptr;
+    // With an icon the bars show it alone, the caption as tooltip and accessible name: the bars then
+    // fit a small screen whole.
+    if (a && a->icon().isNull())
+        if (const QIcon icon = NoteCommandIcon(name); !icon.isNull())
+            a->setIcon(icon);
+    return a;
 }
 
 QToolButton* TNoteBars::colorButton(QToolBar* Bar, const char* Name, const char* Hint, QMenu*& Menu, TColor Initial) {
@@ -272,6 +290,7 @@ QToolButton* TNoteBars::colorButton(QToolBar* Bar, const char* Name, const char*
     b->setAccessibleName(QString::fromLatin1(Hint));
     b->setText(QString::fromLatin1(Hint));
     b->setIconSize(QSize(16, 16));
+    b->setIcon(NoteCommandIcon(b->objectName()));
     b->setPopupMode(QToolButton::MenuButtonPopup);
     b->setProperty("Tag", int(Initial));
     Menu = NewColorMenu(

@@ -93,6 +93,8 @@ public:
     QList<QAction*> noteActions();
     // Makes the toolbars and menus if they are not made yet.
     void EnsureBars();
+    // The width the bars' area needs to show every bar whole.
+    int WholeBarsWidth();
 
     // Twins of the drop-downs for another set of bars (a ribbon): a colour menu that sets the colour
     // of Kind (one of the three colour buttons), a button that shows and applies that colour, and a

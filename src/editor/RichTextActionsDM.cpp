@@ -1221,16 +1221,22 @@ void TRichTextActionsDM::PaintColorButtonGlyph(QAbstractButton* Button, TColor C
     if (Color == clNone)
         return;
     const QSize size = Button->iconSize().isValid() ? Button->iconSize() : QSize(16, 16);
-    QImage img = Button->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
-    if (img.isNull() || img.size() != size) {
-        img = QImage(size, QImage::Format_ARGB32);
+    // The bar goes under the button's own glyph, kept apart so that bars never pile up.
+    if (!Button->property("glyph").isValid())
+        Button->setProperty("glyph", Button->icon());
+    const qreal ratio = Button->devicePixelRatioF();
+    QImage img =
+        Button->property("glyph").value<QIcon>().pixmap(size, ratio).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (img.isNull() || img.size() != size * ratio) {
+        img = QImage(size * ratio, QImage::Format_ARGB32);
         img.fill(Qt::transparent);
     }
+    img.setDevicePixelRatio(ratio);
     const QColor c =
         Color == qv::rt::clWindowText ? QApplication::palette().color(QPalette::WindowText) : qv::toQColor(Color);
     // The bar spans (0, h - 4) to (w - 1, h - 1), right and bottom edges excluded.
     QPainter p(&img);
-    p.fillRect(QRect(0, img.height() - 4, img.width() - 1, 3), c);
+    p.fillRect(QRect(0, size.height() - 4, size.width() - 1, 3), c);
     p.end();
     Button->setIcon(QIcon(QPixmap::fromImage(img)));
 }

@@ -1,7 +1,7 @@
 // Every dialog and window of the program on a real X server, at the screen and scale the run asks
 // for (see windowfit.cmake): each stands inside the screen's available area, the buttons of its
-// button row can be pressed there, and at 1366x768 and above the main window shows its Records bar
-// whole.
+// button row can be pressed there, at 1366x768 and above the main window shows its Records bar
+// whole, and the entry editor opens with its note toolbars whole.
 #include "app/OptionsFrm.h"
 #include "app/WinMain.h"
 #include "editor/AppointmentsFrm.h"
@@ -225,11 +225,23 @@ TEST_F(MainWindowsFitX11, TheMainWindowShowsEveryRecordsCommandAndStandsInsideTh
     EXPECT_TRUE(hiddenCommands(bar).isEmpty()) << hiddenCommands(bar).join(QStringLiteral(", ")).toStdString();
 }
 
-TEST_F(MainWindowsFitX11, TheEntryEditorStandsInsideTheScreen) {
+TEST_F(MainWindowsFitX11, TheEntryEditorStandsInsideTheScreenWithItsNoteToolbarsWhole) {
     TAppointmentsFrm* editor = openEditor();
     ASSERT_TRUE(editor);
     const QStringList wrong = unreachable(editor);
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
+    // 1280 logical pixels: 1366x768, and 1920x1080 at 1.5.
+    if (!screenAtLeast(editor, 1280, 720))
+        GTEST_SKIP() << "the note toolbars are whole from 1280x720 on";
+    editor->cxPageControl1->setCurrentWidget(editor->cxTabSheet2);
+    for (const char* name : {"dxBarManagerRTFStandardBar", "dxBarManagerRTFFormatBar"}) {
+        SCOPED_TRACE(name);
+        auto* bar = editor->findChild<QToolBar*>(QString::fromLatin1(name));
+        ASSERT_TRUE(bar);
+        (void)QTest::qWaitFor([bar] { return bar->isVisible() && hiddenCommands(bar).isEmpty(); }, 10000);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_TRUE(hiddenCommands(bar).isEmpty()) << hiddenCommands(bar).join(QStringLiteral(", ")).toStdString();
+    }
 }
 
 } // namespace

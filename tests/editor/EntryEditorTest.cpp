@@ -28,6 +28,7 @@
 #include "dialogs/DialogRecorder.h"
 #include "DateSerials.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QBuffer>
 #include <QCalendarWidget>
@@ -314,6 +315,42 @@ TEST_F(EntryEditorTest, TheNoteToolbarsComeBackAsTheUserLeftThem) {
     ASSERT_TRUE(again->findChild<QToolBar*>("dxBarManagerRTFFormatBar"));
     EXPECT_TRUE(again->findChild<QToolBar*>("dxBarManagerRTFFormatBar")->isHidden());
     EXPECT_TRUE(again->findChild<QToolBar*>("dxBarManagerRTFStandardBar")->isVisible());
+}
+
+// Icon-only buttons keep the bars short; the caption still reaches the mouse user as a tooltip and
+// the screen reader as the button's name.
+TEST_F(EntryEditorTest, EveryNoteToolbarButtonShowsAnIconAndSpeaksItsCaption) {
+    TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
+    ASSERT_TRUE(f);
+    f->cxPageControl1->setCurrentIndex(1);
+    const QRegularExpression objectName(QStringLiteral("^(cx|dx|rv|Label|Panel|Image|edt|lb|btn)[A-Z0-9]"));
+    int buttons = 0;
+    for (const char* name : {"dxBarManagerRTFStandardBar", "dxBarManagerRTFFormatBar"}) {
+        auto* bar = f->findChild<QToolBar*>(QString::fromLatin1(name));
+        ASSERT_TRUE(bar) << name;
+        ASSERT_TRUE(qv::test::waitFor([bar] { return bar->isVisible(); })) << name;
+        for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+            if (!b->isVisible() || b->objectName() == QLatin1String("qt_toolbar_ext_button"))
+                continue;
+            ++buttons;
+            QAccessibleInterface* speaks = QAccessible::queryAccessibleInterface(b);
+            ASSERT_TRUE(speaks);
+            const QString spoken = speaks->text(QAccessible::Name);
+            SCOPED_TRACE(qPrintable(QStringLiteral("%1 \"%2\"").arg(b->objectName(), spoken)));
+            EXPECT_FALSE(spoken.isEmpty());
+            EXPECT_FALSE(objectName.match(spoken).hasMatch());
+            EXPECT_EQ(b->toolTip(), spoken);
+            EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+            // Drawn: some pixel of the icon is not transparent.
+            const QImage drawn = b->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+            bool inked = false;
+            for (int y = 0; y < drawn.height() && !inked; ++y)
+                for (int x = 0; x < drawn.width() && !inked; ++x)
+                    inked = qAlpha(drawn.pixel(x, y)) > 0;
+            EXPECT_TRUE(inked);
+        }
+    }
+    EXPECT_GE(buttons, 30);
 }
 
 TEST_F(EntryEditorTest, OkOnAnUntouchedNewEntryInsertsAnUntitledRowAndShowsIt) {
