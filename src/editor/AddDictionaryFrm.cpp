@@ -6,6 +6,7 @@
 #include "editor/SpellChecker.h"
 #include "platform/spell/Languages.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
 #include "platform/winmsg/ModalDialog.h"
 #include "ui_AddDictionaryFrm.h"
 
@@ -95,6 +96,9 @@ void TAddDictionaryFrm::FormShow() {
 
 void TAddDictionaryFrm::showEvent(QShowEvent* e) {
     FormShow();
+    // The texts just taken may need more room than the window was given for the last ones.
+    adjustSize();
+    qv::fitToScreen(this);
     QDialog::showEvent(e);
 }
 

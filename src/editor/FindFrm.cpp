@@ -117,8 +117,8 @@ void TFindFrm::FormCreate() {
     setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(32, 32));
     ApplyColorScheme();
-    setMinimumSize(minimumSizeHint().expandedTo(QSize(359, 320)));
-    resize(minimumSize());
+    // Opens at least this large; the layout keeps the minimum, so that a longer translation widens it.
+    resize(minimumSizeHint().expandedTo(QSize(359, 320)));
     if (TRichTextActionsDM* dm = RichTextActionsDM) {
         ui->cxComboBox3->addItems(dm->FSearchHistory);
         ui->cxComboBox3->setEditText(dm->FLastSearchText);

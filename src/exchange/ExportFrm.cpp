@@ -13,6 +13,7 @@
 #include "mainwin/MainFrm.h"
 #include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/DateNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
@@ -182,6 +183,8 @@ void TExportFrm::ApplyLanguage() {
     cxDateEdit1->setAccessibleName(start);
     cxDateEdit2->setAccessibleName(end);
     cxProgressBar1->setAccessibleName(exportText);
+    // The file box's own edit is what takes the focus.
+    qv::nameByBuddies(this);
     FOneTimeText = ReadLanguageText(QStringLiteral("Recurrence"), QStringLiteral("One time"), FOneTimeText);
     FDailyText = ReadLanguageText(QStringLiteral("Recurrence"), QStringLiteral("Daily"), FDailyText);
     FWeeklyText = ReadLanguageText(QStringLiteral("Recurrence"), QStringLiteral("Weekly"), FWeeklyText);

@@ -9,13 +9,6 @@
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 #include "dialogs/DialogTable.h"
-#include "editor/AddDictionaryFrm.h"
-#include "editor/AutoCorrect.h"
-#include "editor/FindFrm.h"
-#include "editor/SpellChecker.h"
-#include "editor/SpellOptionsDialogs.h"
-#include "editor/SpellingDialog.h"
-#include "platform/richtext/RichTextEditor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -72,42 +65,6 @@ AccessibleNode waitForOwnWindow(const QString& name) {
         qv::test::waitFor([&] { return !(found = ownWindow(name)).isNull(); }, qv::test::kStateWaitMs);
         return found;
     });
-}
-
-// Kept to the end of the program: they go after the application, never before it.
-TSpellChecker* spellChecker() {
-    static TSpellChecker* checker = [] {
-        auto* c = new TSpellChecker;
-        static TAutoCorrect autoCorrect;
-        c->AutoCorrect = &autoCorrect;
-        return c;
-    }();
-    return checker;
-}
-
-qv::RichTextEditor* noteEditor() {
-    static auto* note = new qv::RichTextEditor;
-    return note;
-}
-
-// The program's dialog table, less the dialogs whose names are not mended yet, and the spelling and
-// note dialogs the table leaves to their own tests.
-std::vector<qv::test::DialogRow> walkedDialogs() {
-    static const QStringList notYet = {"Export", "Import", "About", "Tip of the Day", "Newsletter", "Program",
-                                       "Check for Updates"};
-    std::vector<qv::test::DialogRow> rows;
-    for (const qv::test::DialogRow& row : qv::test::dialogTable())
-        if (!notYet.contains(QLatin1String(row.name)))
-            rows.push_back(row);
-    const auto own = [](auto make) { return [make] { return std::unique_ptr<QWidget>(make()); }; };
-    rows.push_back({"Add Dictionary", own([] { return new TAddDictionaryFrm; })});
-    rows.push_back({"Find", own([] { return new TFindFrm; })});
-    rows.push_back({"Spelling", own([] { return new TSpellingDialog(spellChecker(), noteEditor()); })});
-    rows.push_back({"Spelling Options", own([] { return new TSpellingOptionsDialog(spellChecker()); })});
-    rows.push_back({"AutoCorrect Options", own([] { return new TAutoCorrectOptionsDialog(spellChecker()); })});
-    rows.push_back({"AutoCorrect Exceptions",
-                    own([] { return new TAutoCorrectExceptionsDialog({QStringLiteral("abbr.")}, {}); })});
-    return rows;
 }
 
 // Shows the page and the pages around it, through the tabs and page stacks that hold it.
@@ -231,7 +188,7 @@ TEST(DialogAccessibilityCheck, ANamelessButtonAndAnObjectNameAreCaught) {
 
 TEST_P(DialogAccessibility, EveryControlIsHeardByItsCaption) {
     loadLanguage();
-    for (const qv::test::DialogRow& row : walkedDialogs()) {
+    for (const qv::test::DialogRow& row : qv::test::dialogTable()) {
         SCOPED_TRACE(row.name);
         std::unique_ptr<QWidget> dialog = row.open();
         ASSERT_TRUE(dialog);

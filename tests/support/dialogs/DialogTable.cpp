@@ -2,9 +2,15 @@
 
 #include "app/ColorSchemeFrm.h"
 #include "app/OptionsFrm.h"
+#include "editor/AddDictionaryFrm.h"
+#include "editor/AutoCorrect.h"
+#include "editor/FindFrm.h"
 #include "editor/RecurrenceFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
 #include "editor/RVFindFrm.h"
+#include "editor/SpellChecker.h"
+#include "editor/SpellOptionsDialogs.h"
+#include "editor/SpellingDialog.h"
 #include "editor/SymbolFrm.h"
 #include "editor/TablePropertiesFrm.h"
 #include "editor/TextWrappingFrm.h"
@@ -17,6 +23,7 @@
 #include "info/UpdateCheckerFrm.h"
 #include "mainwin/DeleteConfirmationFrm.h"
 #include "mainwin/GoToDateFrm.h"
+#include "platform/richtext/RichTextEditor.h"
 #include "platform/scheduler/SchedulerStorage.h"
 #include "print/CalendarPrintFrm2.h"
 #include "print/PageSetupFrm.h"
@@ -42,6 +49,22 @@ QMainWindow* barHost() {
         return w;
     }();
     return host;
+}
+
+// Kept to the end of the program: they go after the application, never before it.
+TSpellChecker* spellChecker() {
+    static TSpellChecker* checker = [] {
+        auto* c = new TSpellChecker;
+        static TAutoCorrect autoCorrect;
+        c->AutoCorrect = &autoCorrect;
+        return c;
+    }();
+    return checker;
+}
+
+qv::RichTextEditor* noteEditor() {
+    static auto* note = new qv::RichTextEditor;
+    return note;
 }
 
 } // namespace
@@ -75,6 +98,8 @@ const std::vector<DialogRow>& dialogTable() {
          }},
         {"Recurrence", [] { return std::unique_ptr<QWidget>(new TRecurrenceFrm); }},
         {"Find and Replace", [] { return std::unique_ptr<QWidget>(new TRVFindFrm); }},
+        {"Find", [] { return std::unique_ptr<QWidget>(new TFindFrm); }},
+        {"Add Dictionary", [] { return std::unique_ptr<QWidget>(new TAddDictionaryFrm); }},
         {"Symbol", [] { return std::unique_ptr<QWidget>(new TSymbolFrm); }},
         {"Table Properties", [] { return std::unique_ptr<QWidget>(new TTablePropertiesFrm); }},
         {"Text Wrapping", [] { return std::unique_ptr<QWidget>(new TTextWrappingFrm); }},
@@ -87,6 +112,11 @@ const std::vector<DialogRow>& dialogTable() {
         {"Newsletter", [] { return std::unique_ptr<QWidget>(new TNewsletterFrm); }},
         {"Program", [] { return std::unique_ptr<QWidget>(new TProgramFrm); }},
         {"Check for Updates", [] { return std::unique_ptr<QWidget>(new TUpdateCheckerFrm); }},
+        {"Spelling", [] { return std::unique_ptr<QWidget>(new TSpellingDialog(spellChecker(), noteEditor())); }},
+        {"Spelling Options", [] { return std::unique_ptr<QWidget>(new TSpellingOptionsDialog(spellChecker())); }},
+        {"AutoCorrect Options", [] { return std::unique_ptr<QWidget>(new TAutoCorrectOptionsDialog(spellChecker())); }},
+        {"AutoCorrect Exceptions",
+         [] { return std::unique_ptr<QWidget>(new TAutoCorrectExceptionsDialog({QStringLiteral("abbr.")}, {})); }},
         {"Customize bars",
          [] {
              return std::unique_ptr<QWidget>(new qv::BarCustomizeDialog(barHost()->findChildren<QToolBar*>(),
