@@ -67,7 +67,7 @@ QList<QWidget*> tabWalk(QWidget* dialog) {
     if (!first)
         return visited;
     first->setFocus(Qt::TabFocusReason);
-    if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == first; }))
+    if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == first; }, qv::test::kStateWaitMs))
         return visited;
     visited << first;
     for (int step = 0; step < 200; ++step) {
@@ -104,9 +104,9 @@ protected:
             return dialog;
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), qv::test::kStateWaitMs));
         QApplication::setActiveWindow(dialog.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get(), qv::test::kStateWaitMs));
         return dialog;
     }
     std::unique_ptr<qv::test::TestEnvironment> env;
@@ -126,7 +126,7 @@ TEST(DialogKeyboardCheck, ATabOrderAgainstTheLayoutIsCaught) {
     QWidget::setTabOrder(bottom, middle);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, qv::test::kStateWaitMs));
     const QList<QWidget*> walk = tabWalk(&dialog);
     ASSERT_EQ(walk, (QList<QWidget*>{top, bottom, middle}));
     EXPECT_FALSE(readBefore(onDialog(top, &dialog), onDialog(bottom, &dialog)));
@@ -178,7 +178,8 @@ TEST_F(DialogKeyboard, EnterHasADefaultButtonAndEscClosesEveryDialogAsCancel) {
         ASSERT_TRUE(field);
         field->setFocus(Qt::TabFocusReason);
         QTest::keyClick(field, Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); })) << "Esc left it open";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, qv::test::kStateWaitMs))
+            << "Esc left it open";
         // A tool window (Find) has no result; a dialog ends as Cancel ends it.
         if (auto* dialog = qobject_cast<QDialog*>(window.get())) {
             EXPECT_EQ(dialog->result(), QDialog::Rejected);

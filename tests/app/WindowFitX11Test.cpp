@@ -238,7 +238,8 @@ TEST_F(MainWindowsFitX11, TheEntryEditorStandsInsideTheScreenWithItsNoteToolbars
         SCOPED_TRACE(name);
         auto* bar = editor->findChild<QToolBar*>(QString::fromLatin1(name));
         ASSERT_TRUE(bar);
-        (void)QTest::qWaitFor([bar] { return bar->isVisible() && hiddenCommands(bar).isEmpty(); }, 10000);
+        (void)QTest::qWaitFor([bar] { return bar->isVisible() && hiddenCommands(bar).isEmpty(); },
+                              qv::test::kStateWaitMs);
         EXPECT_TRUE(bar->isVisible());
         EXPECT_TRUE(hiddenCommands(bar).isEmpty()) << hiddenCommands(bar).join(QStringLiteral(", ")).toStdString();
     }
