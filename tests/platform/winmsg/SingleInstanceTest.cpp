@@ -178,7 +178,7 @@ TEST_F(SingleInstanceTest, DropsOtherMessageNumbersAndGarbage) {
         socket.waitForBytesWritten(qv::test::kProgramWaitMs);
     }
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_ACTIVATE_INSTANCE, 0, 999, 5000));
-    ASSERT_TRUE(owner->waitForOutput(messageLine(WM_ACTIVATE_INSTANCE, 0, qv::test::kStateWaitMs)));
+    ASSERT_TRUE(owner->waitForOutput(messageLine(WM_ACTIVATE_INSTANCE, 0, 999)));
     EXPECT_EQ(owner->out(), "won\nlistening\n" + messageLine(WM_ACTIVATE_INSTANCE, 0, 101) +
                                 messageLine(WM_ACTIVATE_INSTANCE, 0, 102) + messageLine(WM_ACTIVATE_INSTANCE, 0, 999));
     closeOwner(*owner);
