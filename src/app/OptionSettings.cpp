@@ -4,6 +4,7 @@
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
 #include "app/Services.h"
+#include "app/Settings.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/registry/Registry.h"
 
@@ -15,9 +16,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QtEndian>
 
-#include <cstring>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -25,27 +24,18 @@
 
 namespace {
 
-const QString kProductKey = QStringLiteral("\\Software\\Velmora\\Quorvel");
-const QString kOptionsKey = kProductKey + QStringLiteral("\\Options");
-const QString kCalendarKey = kProductKey + QStringLiteral("\\Options\\Calendar");
-const QString kMainFormKey = kProductKey + QStringLiteral("\\MainForm");
-const QString kToolbarsPath = kProductKey + QStringLiteral("\\MainForm\\Toolbars");
+namespace settings = qv::settings;
+using S = settings::Key;
+using settings::Path;
 constexpr int kToolbarsVersion = 4;
 constexpr double kChangerTimeUnset = -700000.0;
 
 // ---------------------------------------------------------------------------------------------
-// The settings table: every value of Options and Options\Calendar, where it lives between load
-// and save, and how it is stored. Defaults, load, collect and save all walk it.
+// The Options dialog's share of the settings model: every value of Options and Options\Calendar,
+// where it lives between load and save. Its key, name, type, default and healing are the model's
+// row; defaults, load, collect and save all walk this table.
 
-enum class Key { Options, Calendar };
-// How a value is stored: DWORD (Bool written as 0/1, any non-zero reads true), text (REG_SZ, or
-// REG_EXPAND_SZ when read), or an IEEE double in 8 little-endian bytes of binary data.
-enum class Type { Bool, Int, Text, Double };
 using Value = std::variant<bool, int, QString, double>;
-
-// What a load does with a value that is missing or has another type: it heals to its first-run
-// default, or (the three fonts) the font stays as it is; either way it is written back at once.
-enum class Missing { Default, KeepFont };
 
 enum Flag : unsigned {
     NoFlag = 0,
@@ -70,11 +60,7 @@ struct AppliedBinding {
 };
 
 struct OptionRow {
-    Key key;
-    const char* name;
-    Type type;
-    Value firstRun;
-    Missing missing;
+    settings::Key id;
     AppliedBinding applied;
     DialogBinding dialog;
     unsigned flags = NoFlag;
@@ -313,164 +299,125 @@ const QString kDialogFont = QStringLiteral("Tahoma,8,0000,-16777208,1");
 const std::vector<OptionRow>& optionTable() {
     static const std::vector<OptionRow> rows = {
         // Options: general options, new-note defaults, grid columns, update check, main window fonts.
-        {Key::Options, "Splash", Type::Bool, true, Missing::Default, {}, checkBox<&F::cxCheckBox2>()},
-        {Key::Options, "Open", Type::Bool, true, Missing::Default, {}, checkBox<&F::cxCheckBox3>()},
-        {Key::Options, "MinimizeToTray", Type::Bool, true, Missing::Default, {}, checkBox<&F::cxCheckBox4>()},
-        {Key::Options, "MinimizeToTray2", Type::Bool, false, Missing::Default, {}, checkBox<&F::cxCheckBox29>()},
-        {Key::Options, "DeleteConfirmation", Type::Bool, true, Missing::Default, {}, checkBox<&F::cxCheckBox6>()},
-        {Key::Options, "Hotkey", Type::Text, kEmpty, Missing::Default, {}, text<&F::cxTextEdit1>()},
-        {Key::Options, "ShowTips", Type::Bool, true, Missing::Default, {}, member<&F::FShowTips>()},
-        {Key::Options, "AutoCheckUpdates", Type::Bool, true, Missing::Default, {}, checkBox<&F::cxCheckBox31>()},
-        {Key::Options, "UseProxy", Type::Bool, false, Missing::Default, {}, checkBox<&F::cxCheckBox32>()},
-        {Key::Options, "ProxyAddress", Type::Text, kEmpty, Missing::Default, {}, text<&F::cxTextEdit2>()},
-        {Key::Options, "ProxyPort", Type::Int, 0, Missing::Default, {}, spin<&F::cxSpinEdit13>()},
-        {Key::Options, "UpdateChecked", Type::Int, 0, Missing::Default, updateChecked(), {}},
-        {Key::Options, "NotRemindVersion", Type::Int, 0, Missing::Default, applied<&A::FNotRemindVersion>(), {}},
-        {Key::Options, "AutomaticSpellChecking", Type::Bool, true, Missing::Default,
-         applied<&A::FAutomaticSpellChecking>(), {}},
-        {Key::Options, "UpdateListUrl", Type::Text, kEmpty, Missing::Default, applied<&A::FUpdateListUrl>(), {}},
-        {Key::Options,
-         "TextEditorFont",
-         Type::Text,
-         kDialogFont,
-         Missing::KeepFont,
-         {},
-         font<&F::FTextEditorFont, &F::cxButtonEdit6, true>()},
-        {Key::Options, "AddBackground", Type::Bool, false, Missing::Default, {}, checkBox<&F::cxCheckBox15>()},
-        {Key::Options, "BackgroundColor", Type::Int, int(clNone), Missing::Default, {}, colour<&F::cxColorComboBox7>()},
-        {Key::Options, "AddBackgroundColor", Type::Bool, false, Missing::Default, {}, checkBox<&F::cxCheckBox17>()},
-        {Key::Options, "BackgroundPicture", Type::Text, kEmpty, Missing::Default, {}, text<&F::cxButtonEdit7>()},
-        {Key::Options, "AddBackgroundPicture", Type::Bool, false, Missing::Default, {}, checkBox<&F::cxCheckBox18>()},
-        {Key::Options, "PicturePosition", Type::Int, 0, Missing::Default, {}, itemIndex<&F::cxComboBox8>()},
-        {Key::Options, "PTop", Type::Int, 5, Missing::Default, {}, spin<&F::cxSpinEdit9>()},
-        {Key::Options, "PBottom", Type::Int, 5, Missing::Default, {}, spin<&F::cxSpinEdit10>()},
-        {Key::Options, "PLeft", Type::Int, 5, Missing::Default, {}, spin<&F::cxSpinEdit11>()},
-        {Key::Options, "PRight", Type::Int, 5, Missing::Default, {}, spin<&F::cxSpinEdit12>()},
-        {Key::Options,
-         "CalendarFont",
-         Type::Text,
-         kDialogFont,
-         Missing::KeepFont,
-         {},
-         font<&F::FCalendarFont, &F::cxButtonEdit8, false>()},
-        {Key::Options,
-         "RecordsListFont",
-         Type::Text,
-         kDialogFont,
-         Missing::KeepFont,
-         {},
-         font<&F::FRecordsListFont, &F::cxButtonEdit11, false>()},
-        {Key::Options, "WorkDays", Type::Text, QStringLiteral("0111110"), Missing::Default, applied<&A::FWorkDays>(),
-         workDays()},
-        {Key::Options, "Column1", Type::Bool, true, Missing::Default, {}, checkBox<&F::cxCheckBox27>()},
-        {Key::Options, "Column2", Type::Bool, true, Missing::Default, {}, checkBox<&F::cxCheckBox28>()},
-        {Key::Options, "Column1Mode", Type::Int, 0, Missing::Default, {}, itemIndex<&F::cxComboBox5>()},
-        {Key::Options, "Column2Mode", Type::Int, 0, Missing::Default, {}, itemIndex<&F::cxComboBox7>()},
-        {Key::Options, "Column3", Type::Bool, true, Missing::Default, {}, checkBox<&F::cxCheckBox33>()},
+        {S::Splash, {}, checkBox<&F::cxCheckBox2>()},
+        {S::Open, {}, checkBox<&F::cxCheckBox3>()},
+        {S::MinimizeToTray, {}, checkBox<&F::cxCheckBox4>()},
+        {S::MinimizeToTray2, {}, checkBox<&F::cxCheckBox29>()},
+        {S::DeleteConfirmation, {}, checkBox<&F::cxCheckBox6>()},
+        {S::Hotkey, {}, text<&F::cxTextEdit1>()},
+        {S::ShowTips, {}, member<&F::FShowTips>()},
+        {S::AutoCheckUpdates, {}, checkBox<&F::cxCheckBox31>()},
+        {S::UseProxy, {}, checkBox<&F::cxCheckBox32>()},
+        {S::ProxyAddress, {}, text<&F::cxTextEdit2>()},
+        {S::ProxyPort, {}, spin<&F::cxSpinEdit13>()},
+        {S::UpdateChecked, updateChecked(), {}},
+        {S::NotRemindVersion, applied<&A::FNotRemindVersion>(), {}},
+        {S::AutomaticSpellChecking, applied<&A::FAutomaticSpellChecking>(), {}},
+        {S::UpdateListUrl, applied<&A::FUpdateListUrl>(), {}},
+        {S::TextEditorFont, {}, font<&F::FTextEditorFont, &F::cxButtonEdit6, true>()},
+        {S::NoteAddBackground, {}, checkBox<&F::cxCheckBox15>()},
+        {S::NoteBackgroundColor, {}, colour<&F::cxColorComboBox7>()},
+        {S::NoteAddBackgroundColor, {}, checkBox<&F::cxCheckBox17>()},
+        {S::NoteBackgroundPicture, {}, text<&F::cxButtonEdit7>()},
+        {S::NoteAddBackgroundPicture, {}, checkBox<&F::cxCheckBox18>()},
+        {S::NotePicturePosition, {}, itemIndex<&F::cxComboBox8>()},
+        {S::NotePaddingTop, {}, spin<&F::cxSpinEdit9>()},
+        {S::NotePaddingBottom, {}, spin<&F::cxSpinEdit10>()},
+        {S::NotePaddingLeft, {}, spin<&F::cxSpinEdit11>()},
+        {S::NotePaddingRight, {}, spin<&F::cxSpinEdit12>()},
+        {S::CalendarFont, {}, font<&F::FCalendarFont, &F::cxButtonEdit8, false>()},
+        {S::RecordsListFont, {}, font<&F::FRecordsListFont, &F::cxButtonEdit11, false>()},
+        {S::WorkDays, applied<&A::FWorkDays>(), workDays()},
+        {S::Column1, {}, checkBox<&F::cxCheckBox27>()},
+        {S::Column2, {}, checkBox<&F::cxCheckBox28>()},
+        {S::Column1Mode, {}, itemIndex<&F::cxComboBox5>()},
+        {S::Column2Mode, {}, itemIndex<&F::cxComboBox7>()},
+        {S::Column3, {}, checkBox<&F::cxCheckBox33>()},
 
         // Options\Calendar: the desktop background and the desktop calendar.
-        {Key::Calendar, "BackgroundMode", Type::Int, 1, Missing::Default, applied<&A::FBackgroundMode>(),
+        {S::BackgroundMode, applied<&A::FBackgroundMode>(),
          radioGroup<&F::cxRadioButton2, &F::cxRadioButton3, &F::cxRadioButton1, 1, 2, 0>(), Background},
-        {Key::Calendar, "BackgroundPicturePath", Type::Text, kEmpty, Missing::Default,
-         applied<&A::FBackgroundPicturePath>(), text<&F::cxButtonEdit1>(), Background},
-        {Key::Calendar, "BackgroundFolderPath", Type::Text, kEmpty, Missing::Default,
-         applied<&A::FBackgroundFolderPath>(), picturesFolder(), Background},
-        {Key::Calendar, "FolderPictureName", Type::Text, kEmpty, Missing::Default, applied<&A::FFolderPictureName>(),
-         folderPicture(), Background},
-        {Key::Calendar, "BackgroundColor", Type::Int, 16777215, Missing::Default,
-         applied<&A::FDesktopBackgroundColor>(), colour<&F::cxColorComboBox6>(), Background},
-        {Key::Calendar, "BackgroundPicturePosition", Type::Int, 0, Missing::Default,
-         applied<&A::FBackgroundPicturePosition>(), itemIndex<&F::cxComboBox3>(), Background},
-        {Key::Calendar, "EnableRotation", Type::Bool, false, Missing::Default, applied<&A::FEnableRotation>(),
-         checkBox<&F::cxCheckBox5>(), Background},
-        {Key::Calendar, "RotationValue", Type::Int, 5, Missing::Default, applied<&A::FRotationValue>(),
-         spin<&F::cxSpinEdit1>(), Background | ApplyLast},
-        {Key::Calendar, "RotationValueType", Type::Int, 1, Missing::Default, applied<&A::FRotationValueType>(),
-         itemIndex<&F::cxComboBox2>(), Background},
-        {Key::Calendar,
-         "ChangerTime",
-         Type::Double,
-         kChangerTimeUnset,
-         Missing::Default,
-         applied<&A::FChangerTime>(),
-         {},
+        {S::BackgroundPicturePath, applied<&A::FBackgroundPicturePath>(), text<&F::cxButtonEdit1>(), Background},
+        {S::BackgroundFolderPath, applied<&A::FBackgroundFolderPath>(), picturesFolder(), Background},
+        {S::FolderPictureName, applied<&A::FFolderPictureName>(), folderPicture(), Background},
+        {S::DesktopBackgroundColor, applied<&A::FDesktopBackgroundColor>(), colour<&F::cxColorComboBox6>(), Background},
+        {S::BackgroundPicturePosition, applied<&A::FBackgroundPicturePosition>(), itemIndex<&F::cxComboBox3>(),
          Background},
-        {Key::Calendar, "ShowOnPrimaryMonitor", Type::Bool, true, Missing::Default,
-         applied<&A::FShowOnPrimaryMonitor>(), radioPair<&F::cxRadioButton4, &F::cxRadioButton5>(),
-         Background | AsItStands},
-        {Key::Calendar, "CalendarLeft", Type::Int, 110, Missing::Default, applied<&A::FCalendarLeft>(), calendarLeft(),
-         Rectangle},
-        {Key::Calendar, "CalendarTop", Type::Int, 21, Missing::Default, applied<&A::FCalendarTop>(), calendarTop(),
-         Rectangle},
-        {Key::Calendar, "CalendarWidth", Type::Int, 169, Missing::Default, applied<&A::FCalendarWidth>(),
-         calendarWidth(), Rectangle},
-        {Key::Calendar, "CalendarHeight", Type::Int, 193, Missing::Default, applied<&A::FCalendarHeight>(),
-         calendarHeight(), Rectangle},
-        {Key::Calendar, "CellMode", Type::Int, 0, Missing::Default, applied<&A::FCellMode>(),
+        {S::EnableRotation, applied<&A::FEnableRotation>(), checkBox<&F::cxCheckBox5>(), Background},
+        {S::RotationValue, applied<&A::FRotationValue>(), spin<&F::cxSpinEdit1>(), Background | ApplyLast},
+        {S::RotationValueType, applied<&A::FRotationValueType>(), itemIndex<&F::cxComboBox2>(), Background},
+        {S::ChangerTime, applied<&A::FChangerTime>(), {}, Background},
+        {S::ShowOnPrimaryMonitor, applied<&A::FShowOnPrimaryMonitor>(),
+         radioPair<&F::cxRadioButton4, &F::cxRadioButton5>(), Background | AsItStands},
+        {S::CalendarLeft, applied<&A::FCalendarLeft>(), calendarLeft(), Rectangle},
+        {S::CalendarTop, applied<&A::FCalendarTop>(), calendarTop(), Rectangle},
+        {S::CalendarWidth, applied<&A::FCalendarWidth>(), calendarWidth(), Rectangle},
+        {S::CalendarHeight, applied<&A::FCalendarHeight>(), calendarHeight(), Rectangle},
+        {S::CellMode, applied<&A::FCellMode>(),
          radioGroup<&F::cxRadioButton7, &F::cxRadioButton8, &F::cxRadioButton9, 0, 1, 2>()},
-        {Key::Calendar, "CellSkin", Type::Int, 0, Missing::Default, applied<&A::FCellSkin>(),
-         itemIndex<&F::cxComboBox9>()},
-        {Key::Calendar, "CellPicturePath", Type::Text, kEmpty, Missing::Default, applied<&A::FCellPicturePath>(),
-         text<&F::cxButtonEdit3>(), NoFlag, cellPictureDefault},
-        {Key::Calendar, "CellColor", Type::Int, 10066329, Missing::Default, applied<&A::FCellColor>(),
-         colour<&F::cxColorComboBox1>()},
-        {Key::Calendar, "ShowWeekNumbers", Type::Bool, true, Missing::Default, applied<&A::FWeekNumbersVisible>(),
-         checkBox<&F::cxCheckBox30>()},
-        {Key::Calendar, "CellSpacing", Type::Int, 1, Missing::Default, applied<&A::FCellSpacing>(),
-         spin<&F::cxSpinEdit2>()},
-        {Key::Calendar, "CellBorder", Type::Int, 1, Missing::Default, applied<&A::FCellBorder>(),
-         spin<&F::cxSpinEdit3>()},
-        {Key::Calendar, "CellTransparency", Type::Int, 64, Missing::Default, applied<&A::FCellTransparency>(),
-         spin<&F::cxSpinEdit4>()},
-        {Key::Calendar, "CellBorderTransparency", Type::Int, 50, Missing::Default,
-         applied<&A::FCellBorderTransparency>(), spin<&F::cxSpinEdit5>()},
-        {Key::Calendar, "DrawShadows", Type::Bool, true, Missing::Default, applied<&A::FDrawShadows>(),
-         checkBox<&F::cxCheckBox16>()},
-        {Key::Calendar, "ShadowColor", Type::Int, 0, Missing::Default, applied<&A::FCellShadowColor>(),
-         colour<&F::cxColorComboBox2>()},
-        {Key::Calendar, "ShadowHorOffset", Type::Int, 8, Missing::Default, applied<&A::FShadowHorOffset>(),
-         spin<&F::cxSpinEdit6>()},
-        {Key::Calendar, "ShadowVertOffset", Type::Int, 8, Missing::Default, applied<&A::FShadowVertOffset>(),
-         spin<&F::cxSpinEdit7>()},
-        {Key::Calendar, "ShadowTransparency", Type::Int, 80, Missing::Default, applied<&A::FShadowTransparency>(),
-         spin<&F::cxSpinEdit8>()},
-        {Key::Calendar, "CaptionFont", Type::Text, QStringLiteral("Arial,10,B000,64250,1"), Missing::Default,
+        {S::CellSkin, applied<&A::FCellSkin>(), itemIndex<&F::cxComboBox9>()},
+        {S::CellPicturePath, applied<&A::FCellPicturePath>(), text<&F::cxButtonEdit3>(), NoFlag, cellPictureDefault},
+        {S::CellColor, applied<&A::FCellColor>(), colour<&F::cxColorComboBox1>()},
+        {S::ShowWeekNumbers, applied<&A::FWeekNumbersVisible>(), checkBox<&F::cxCheckBox30>()},
+        {S::CellSpacing, applied<&A::FCellSpacing>(), spin<&F::cxSpinEdit2>()},
+        {S::CellBorder, applied<&A::FCellBorder>(), spin<&F::cxSpinEdit3>()},
+        {S::CellTransparency, applied<&A::FCellTransparency>(), spin<&F::cxSpinEdit4>()},
+        {S::CellBorderTransparency, applied<&A::FCellBorderTransparency>(), spin<&F::cxSpinEdit5>()},
+        {S::DrawShadows, applied<&A::FDrawShadows>(), checkBox<&F::cxCheckBox16>()},
+        {S::ShadowColor, applied<&A::FCellShadowColor>(), colour<&F::cxColorComboBox2>()},
+        {S::ShadowHorOffset, applied<&A::FShadowHorOffset>(), spin<&F::cxSpinEdit6>()},
+        {S::ShadowVertOffset, applied<&A::FShadowVertOffset>(), spin<&F::cxSpinEdit7>()},
+        {S::ShadowTransparency, applied<&A::FShadowTransparency>(), spin<&F::cxSpinEdit8>()},
+        {S::CaptionFont,
          fontMembers<&A::FCaptionFontName, &A::FCaptionFontSize, &A::FCaptionColor, &A::FCaptionBold,
                      &A::FCaptionItalic, &A::FCaptionUnderline>(),
          fontControls<&F::cxFontNameComboBox1, &F::cxComboBox4, &F::cxColorComboBox3, &F::cxCheckBox8, &F::cxCheckBox9,
                       &F::cxCheckBox10>()},
-        {Key::Calendar, "CaptionHolidayColor", Type::Int, 26367, Missing::Default, applied<&A::FCaptionHolidayColor>(),
-         colour<&F::cxColorComboBox4>()},
-        {Key::Calendar, "CaptionShadowed", Type::Bool, true, Missing::Default, applied<&A::FCaptionShadowed>(),
-         checkBox<&F::cxCheckBox7>()},
-        {Key::Calendar, "RecordFont", Type::Text, QStringLiteral("Arial,10,0000,16777215,1"), Missing::Default,
+        {S::CaptionHolidayColor, applied<&A::FCaptionHolidayColor>(), colour<&F::cxColorComboBox4>()},
+        {S::CaptionShadowed, applied<&A::FCaptionShadowed>(), checkBox<&F::cxCheckBox7>()},
+        {S::RecordFont,
          fontMembers<&A::FRecordFontName, &A::FRecordFontSize, &A::FRecordColor, &A::FRecordBold, &A::FRecordItalic,
                      &A::FRecordUnderline>(),
          fontControls<&F::cxFontNameComboBox2, &F::cxComboBox6, &F::cxColorComboBox5, &F::cxCheckBox12,
                       &F::cxCheckBox13, &F::cxCheckBox14>()},
-        {Key::Calendar, "RecordShadowed", Type::Bool, true, Missing::Default, applied<&A::FRecordShadowed>(),
-         checkBox<&F::cxCheckBox11>()},
+        {S::RecordShadowed, applied<&A::FRecordShadowed>(), checkBox<&F::cxCheckBox11>()},
     };
     return rows;
 }
 
-const OptionRow& row(const char* name, Key key) {
+const OptionRow& optionRow(settings::Key id) {
     for (const OptionRow& r : optionTable())
-        if (r.key == key && qstrcmp(r.name, name) == 0)
+        if (r.id == id)
             return r;
-    qFatal("no option value %s", name);
+    qFatal("no option value %s", qPrintable(settings::nameOf(id)));
+}
+
+// The model's value as the dialog's bindings take it.
+Value fromVariant(settings::Key id, const QVariant& v) {
+    switch (settings::row(id).type) {
+    case settings::Type::Bool:
+        return v.toBool();
+    case settings::Type::Int:
+        return v.toInt();
+    case settings::Type::Double:
+        return v.toDouble();
+    case settings::Type::Text:
+    case settings::Type::Binary:
+        break;
+    }
+    return v.toString();
+}
+
+QVariant toVariant(const Value& v) {
+    return std::visit([](const auto& x) { return QVariant(x); }, v);
 }
 
 Value firstRunValue(const OptionRow& r) {
-    return r.computedDefault ? r.computedDefault() : r.firstRun;
+    return r.computedDefault ? r.computedDefault() : fromVariant(r.id, settings::row(r.id).firstRun);
 }
 
-QByteArray doubleBytes(double value) {
-    quint64 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    QByteArray bytes(8, '\0');
-    qToLittleEndian<quint64>(bits, bytes.data());
-    return bytes;
+bool inCalendarKey(const OptionRow& r) {
+    return settings::row(r.id).path == Path::Calendar;
 }
 
 // The value as the dialog holds it, or as the applied settings hold it where no control does.
@@ -489,63 +436,25 @@ void putValue(const OptionRow& r, TOptionsFrm& f, const Value& v) {
 
 // Reads one value; nullopt when it is missing or has another type.
 std::optional<Value> readValue(const qv::Registry& reg, const OptionRow& r) {
-    const QString name = QString::fromLatin1(r.name);
-    const qv::RegDataType t = reg.getDataType(name);
-    switch (r.type) {
-    case Type::Bool:
-        if (t == qv::RegDataType::Integer)
-            return Value(reg.readInteger(name) != 0);
-        break;
-    case Type::Int:
-        if (t == qv::RegDataType::Integer)
-            return Value(reg.readInteger(name));
-        break;
-    case Type::Text:
-        if (t == qv::RegDataType::String || t == qv::RegDataType::ExpandString)
-            return Value(reg.readString(name));
-        break;
-    case Type::Double:
-        if (t == qv::RegDataType::Binary) {
-            const QByteArray bytes = reg.readBinaryData(name);
-            if (bytes.size() == 8) {
-                const quint64 bits = qFromLittleEndian<quint64>(bytes.constData());
-                double value;
-                std::memcpy(&value, &bits, sizeof value);
-                return Value(value);
-            }
-        }
-        break;
-    }
-    return std::nullopt;
+    const QVariant v = settings::read(reg, r.id);
+    if (!v.isValid())
+        return std::nullopt;
+    return fromVariant(r.id, v);
 }
 
 void writeValue(qv::Registry& reg, const OptionRow& r, const Value& v) {
-    const QString name = QString::fromLatin1(r.name);
-    switch (r.type) {
-    case Type::Bool:
-        reg.writeBool(name, as<bool>(v));
-        break;
-    case Type::Int:
-        reg.writeInteger(name, as<int>(v));
-        break;
-    case Type::Text:
-        reg.writeString(name, as<QString>(v));
-        break;
-    case Type::Double:
-        reg.writeBinaryData(name, doubleBytes(as<double>(v)));
-        break;
-    }
+    settings::write(reg, r.id, toVariant(v));
 }
 
 // Writes the rows that pass the filter, each key opened once, in table order.
 template <typename Pred> void writeRows(const TOptionsFrm& f, Pred wanted) {
     qv::Registry reg;
-    for (Key key : {Key::Options, Key::Calendar}) {
+    for (Path key : {Path::Options, Path::Calendar}) {
         bool open = false;
         for (const OptionRow& r : optionTable()) {
-            if (r.key != key || !wanted(r))
+            if (settings::row(r.id).path != key || !wanted(r))
                 continue;
-            if (!open && !(open = reg.openKey(key == Key::Options ? kOptionsKey : kCalendarKey, true)))
+            if (!open && !(open = reg.openKey(settings::pathOf(key), true)))
                 break;
             writeValue(reg, r, currentValue(r, f));
         }
@@ -668,11 +577,11 @@ void StringToFont(const QString& Text, TFont& Font, bool UseColour) {
 
 void WriteProgramInfo() {
     qv::Registry reg;
-    if (!reg.openKey(kProductKey, true))
+    if (!reg.openKey(settings::pathOf(Path::Product), true))
         return;
-    reg.writeString(QStringLiteral("Program"), QStringLiteral("Quorvel"));
-    reg.writeString(QStringLiteral("Version"), QStringLiteral("2.2"));
-    reg.writeString(QStringLiteral("File"), QCoreApplication::applicationFilePath());
+    settings::write(reg, S::Program, settings::row(S::Program).firstRun);
+    settings::write(reg, S::Version, settings::row(S::Version).firstRun);
+    settings::write(reg, S::File, QCoreApplication::applicationFilePath());
 }
 
 QString BackgroundPictureFile(const TAppliedSettings& Settings) {
@@ -707,15 +616,15 @@ TAppliedSettings DialogSettings() {
 QStringList OptionValueNames(bool CalendarKey) {
     QStringList names;
     for (const OptionRow& r : optionTable())
-        if ((r.key == Key::Calendar) == CalendarKey)
-            names.append(QString::fromLatin1(r.name));
+        if (inCalendarKey(r) == CalendarKey)
+            names.append(settings::nameOf(r.id));
     return names;
 }
 
 bool InitDefaultOptions() {
     {
         qv::Registry reg;
-        if (reg.keyExists(kMainFormKey))
+        if (reg.keyExists(settings::pathOf(Path::MainForm)))
             return false;
     }
     TOptionsFrm* f = OptionsFrm;
@@ -738,19 +647,19 @@ void LoadAllOptions() {
         return;
     Updating updating(f);
     const std::vector<OptionRow>& rows = optionTable();
-    const auto at = [&rows](const char* name, Key key) { return size_t(&row(name, key) - rows.data()); };
+    const auto at = [&rows](settings::Key id) { return size_t(&optionRow(id) - rows.data()); };
     std::vector<std::optional<Value>> stored(rows.size());
     std::vector<std::optional<Value>> values(rows.size());
     std::vector<bool> heal(rows.size(), false);
     {
         qv::Registry reg;
-        for (Key key : {Key::Options, Key::Calendar}) {
+        for (Path key : {Path::Options, Path::Calendar}) {
             // A key that cannot be opened leaves the dialog as it is.
-            if (!reg.openKey(key == Key::Options ? kOptionsKey : kCalendarKey, true))
+            if (!reg.openKey(settings::pathOf(key), true))
                 continue;
             for (size_t i = 0; i < rows.size(); ++i) {
                 const OptionRow& r = rows[i];
-                if (r.key != key)
+                if (settings::row(r.id).path != key)
                     continue;
                 stored[i] = readValue(reg, r);
                 if (stored[i]) {
@@ -759,21 +668,21 @@ void LoadAllOptions() {
                 }
                 // Missing or of another type: healed and written back.
                 heal[i] = true;
-                if (r.missing != Missing::KeepFont)
+                if (settings::row(r.id).healing != settings::Healing::KeepFont)
                     values[i] = firstRunValue(r);
             }
         }
     }
 
     // The changer counts only in folder mode; without its switch its interval is not read.
-    const size_t rotation = at("EnableRotation", Key::Calendar);
-    const size_t changerTime = at("ChangerTime", Key::Calendar);
+    const size_t rotation = at(S::EnableRotation);
+    const size_t changerTime = at(S::ChangerTime);
     if (values[rotation]) {
-        const size_t mode = at("BackgroundMode", Key::Calendar);
+        const size_t mode = at(S::BackgroundMode);
         if (!stored[rotation]) {
-            values[at("RotationValue", Key::Calendar)].reset();
-            values[at("RotationValueType", Key::Calendar)].reset();
-            heal[at("RotationValue", Key::Calendar)] = heal[at("RotationValueType", Key::Calendar)] = false;
+            values[at(S::RotationValue)].reset();
+            values[at(S::RotationValueType)].reset();
+            heal[at(S::RotationValue)] = heal[at(S::RotationValueType)] = false;
         }
         const bool on = stored[rotation] && as<bool>(*stored[rotation]) && values[mode] && as<int>(*values[mode]) == 2;
         values[rotation] = on;
@@ -781,7 +690,7 @@ void LoadAllOptions() {
     }
     // The secondary monitor only where there is one.
     bool save = false;
-    const size_t primary = at("ShowOnPrimaryMonitor", Key::Calendar);
+    const size_t primary = at(S::ShowOnPrimaryMonitor);
     if (values[primary] && !as<bool>(*values[primary]) && qv::app::currentMonitors().size() != 2) {
         values[primary] = true;
         save = true;
@@ -792,8 +701,8 @@ void LoadAllOptions() {
     // The stored folder picture left the folder: keep showing what was on the desktop. When that
     // cannot be copied, stay in folder mode with the listing's choice rather than point at a file
     // that is not there.
-    const std::optional<Value>& storedName = stored[at("FolderPictureName", Key::Calendar)];
-    if (values[at("BackgroundMode", Key::Calendar)] && f->cxRadioButton3->isChecked() &&
+    const std::optional<Value>& storedName = stored[at(S::FolderPictureName)];
+    if (values[at(S::BackgroundMode)] && f->cxRadioButton3->isChecked() &&
         f->cxPopupEdit1->currentText() != (storedName ? as<QString>(*storedName) : QString())) {
         adoptLastWallpaper(f);
         save = true;
@@ -846,84 +755,54 @@ void SaveCalendarBounds() {
 // The single savers: their own value only.
 void SaveUpdateCheckDate() {
     if (OptionsFrm)
-        writeRows(*OptionsFrm, [](const OptionRow& r) { return &r == &row("UpdateChecked", Key::Options); });
+        writeRows(*OptionsFrm, [](const OptionRow& r) { return &r == &optionRow(S::UpdateChecked); });
 }
 
 void SaveNotRemindVersion() {
     if (OptionsFrm)
-        writeRows(*OptionsFrm, [](const OptionRow& r) { return &r == &row("NotRemindVersion", Key::Options); });
+        writeRows(*OptionsFrm, [](const OptionRow& r) { return &r == &optionRow(S::NotRemindVersion); });
 }
 
 void SaveDeleteConfirmation() {
     if (OptionsFrm)
-        writeRows(*OptionsFrm, [](const OptionRow& r) { return &r == &row("DeleteConfirmation", Key::Options); });
+        writeRows(*OptionsFrm, [](const OptionRow& r) { return &r == &optionRow(S::DeleteConfirmation); });
 }
 
 TTipSettings LoadTipSettings() {
-    TTipSettings s;
-    qv::Registry reg;
-    if (reg.openKeyReadOnly(kOptionsKey)) {
-        // Missing or wrong-typed values keep their defaults.
-        if (const auto v = readValue(reg, row("ShowTips", Key::Options)))
-            s.ShowTips = as<bool>(*v);
-        if (reg.getDataType(QStringLiteral("TipNumber")) == qv::RegDataType::Integer)
-            s.TipNumber = reg.readInteger(QStringLiteral("TipNumber"));
-    }
-    return s;
+    // Missing or wrong-typed values keep their defaults.
+    return {settings::readValue(S::ShowTips).toBool(), settings::readValue(S::TipNumber).toInt()};
 }
 
 QString LoadBackupPath() {
-    qv::Registry reg;
-    if (!reg.openKeyReadOnly(kOptionsKey))
-        return QString();
-    const auto t = reg.getDataType(QStringLiteral("BackupPath"));
-    return t == qv::RegDataType::String || t == qv::RegDataType::ExpandString
-               ? reg.readString(QStringLiteral("BackupPath"))
-               : QString();
+    return settings::readValue(S::BackupPath).toString();
 }
 
 void SaveBackupPath(const QString& path) {
-    qv::Registry reg;
-    if (reg.openKey(kOptionsKey, true))
-        reg.writeString(QStringLiteral("BackupPath"), path);
+    settings::writeValue(S::BackupPath, path);
 }
 
 void SaveTipSettings(bool ShowTips, int TipNumber) {
     qv::Registry reg;
-    if (reg.openKey(kOptionsKey, true)) {
-        reg.writeBool(QStringLiteral("ShowTips"), ShowTips);
-        reg.writeInteger(QStringLiteral("TipNumber"), TipNumber);
+    if (reg.openKey(settings::pathOf(Path::Options), true)) {
+        settings::write(reg, S::ShowTips, ShowTips);
+        settings::write(reg, S::TipNumber, TipNumber);
     }
     if (OptionsFrm)
         OptionsFrm->FShowTips = ShowTips;
 }
 
 bool LoadAutomaticSpellChecking() {
-    const OptionRow& r = row("AutomaticSpellChecking", Key::Options);
-    qv::Registry reg;
-    if (reg.keyExists(kOptionsKey) && reg.openKeyReadOnly(kOptionsKey))
-        if (const auto v = readValue(reg, r))
-            return as<bool>(*v);
-    return as<bool>(r.firstRun);
+    return settings::readValue(S::AutomaticSpellChecking).toBool();
 }
 
 void SaveAutomaticSpellChecking(bool On) {
     if (OptionsFrm)
         OptionsFrm->FAutomaticSpellChecking = On;
-    qv::Registry reg;
-    if (reg.openKey(kOptionsKey, true))
-        writeValue(reg, row("AutomaticSpellChecking", Key::Options), On);
+    settings::writeValue(S::AutomaticSpellChecking, On);
 }
 
 bool LoadToolbarLayout() {
-    int version = 0;
-    {
-        qv::Registry reg;
-        if (reg.keyExists(kMainFormKey) && reg.openKeyReadOnly(kMainFormKey) &&
-            reg.getDataType(QStringLiteral("ToolbarsVersion")) == qv::RegDataType::Integer)
-            version = reg.readInteger(QStringLiteral("ToolbarsVersion"));
-    }
-    const bool current = version == kToolbarsVersion;
+    const bool current = settings::readValue(S::ToolbarsVersion).toInt() == kToolbarsVersion;
     if (!current)
         WriteToolbarsVersion();
     MainWindowServices* main = qv::app::mainWindow();
@@ -931,19 +810,17 @@ bool LoadToolbarLayout() {
         return current;
     // A layout stored under another version is ignored now and replaced at the next save.
     if (current)
-        main->LoadBarLayout(kToolbarsPath);
+        main->LoadBarLayout(settings::pathOf(Path::MainToolbars));
     main->RepairRibbon();
     return current;
 }
 
 void WriteToolbarsVersion() {
-    qv::Registry reg;
-    if (reg.openKey(kMainFormKey, true))
-        reg.writeInteger(QStringLiteral("ToolbarsVersion"), kToolbarsVersion);
+    settings::writeValue(S::ToolbarsVersion, kToolbarsVersion);
 }
 
 void SaveToolbarLayout() {
     qv::RegistryBatch batch; // one write of the file for the whole save
     if (MainWindowServices* main = qv::app::mainWindow())
-        main->SaveBarLayout(kToolbarsPath);
+        main->SaveBarLayout(settings::pathOf(Path::MainToolbars));
 }
