@@ -2,10 +2,10 @@
 
 #include "app/FormRegistry.h"
 #include "app/Services.h"
+#include "app/Settings.h"
 #include "app/SplashScreenFrm.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/ini/IniFile.h"
-#include "platform/registry/Registry.h"
 #include "platform/richtext/RichTextEditor.h"
 #include "platform/ui/MessageBox.h"
 
@@ -24,7 +24,6 @@ std::unique_ptr<qv::IniFile> g_languageFile;
 QString g_languageName;
 LanguageLookupRecorder g_recorder;
 
-const QString kOptionsKey = QStringLiteral("\\Software\\Velmora\\Quorvel\\Options");
 const QString kLineBreak = QStringLiteral("#n#r");
 const QString kExtension = QStringLiteral(".qvlg");
 
@@ -124,19 +123,11 @@ QStringList AvailableLanguages() {
 }
 
 QString LoadLanguageName() {
-    qv::Registry reg;
-    if (!reg.openKeyReadOnly(kOptionsKey))
-        return {};
-    const qv::RegDataType type = reg.getDataType(QStringLiteral("Language"));
-    if (type != qv::RegDataType::String && type != qv::RegDataType::ExpandString)
-        return {};
-    return reg.readString(QStringLiteral("Language"));
+    return qv::settings::readValue(qv::settings::Key::Language).toString();
 }
 
 void SaveLanguageName(const QString& Name) {
-    qv::Registry reg;
-    if (reg.openKey(kOptionsKey, true))
-        reg.writeString(QStringLiteral("Language"), Name);
+    qv::settings::writeValue(qv::settings::Key::Language, Name);
 }
 
 void ShowDamagedFileMessage(const QString& Path) {

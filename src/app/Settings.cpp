@@ -11,10 +11,11 @@ namespace qv::settings {
 
 namespace {
 
-// The one place the maker's key is spelt.
-const QString kRoot = QStringLiteral("\\Software\\Velmora");
-const QString kProduct = QStringLiteral("Quorvel");
-const QString kDialogFont = QStringLiteral("Tahoma,8,0000,-16777208,1");
+// The one place the maker's key is spelt. Literals, not QString globals: other files' globals are
+// built from these before this file's globals would be.
+constexpr char kRoot[] = "\\Software\\Velmora";
+constexpr char kProduct[] = "Quorvel";
+constexpr char kDialogFont[] = "Tahoma,8,0000,-16777208,1";
 constexpr double kChangerTimeUnset = -700000.0;
 
 QByteArray doubleBytes(double value) {
@@ -50,7 +51,8 @@ std::vector<Row> makeTable() {
         {Key::AutomaticSpellChecking, Path::Options, "AutomaticSpellChecking", Type::Bool, QVariant(true),
          Healing::WriteBack},
         {Key::UpdateListUrl, Path::Options, "UpdateListUrl", Type::Text, QVariant(QString()), Healing::WriteBack},
-        {Key::TextEditorFont, Path::Options, "TextEditorFont", Type::Text, QVariant(kDialogFont), Healing::KeepFont},
+        {Key::TextEditorFont, Path::Options, "TextEditorFont", Type::Text, QVariant(QLatin1String(kDialogFont)),
+         Healing::KeepFont},
         {Key::NoteAddBackground, Path::Options, "AddBackground", Type::Bool, QVariant(false), Healing::WriteBack},
         {Key::NoteBackgroundColor, Path::Options, "BackgroundColor", Type::Int, QVariant(int(clNone)),
          Healing::WriteBack},
@@ -65,8 +67,10 @@ std::vector<Row> makeTable() {
         {Key::NotePaddingBottom, Path::Options, "PBottom", Type::Int, QVariant(5), Healing::WriteBack},
         {Key::NotePaddingLeft, Path::Options, "PLeft", Type::Int, QVariant(5), Healing::WriteBack},
         {Key::NotePaddingRight, Path::Options, "PRight", Type::Int, QVariant(5), Healing::WriteBack},
-        {Key::CalendarFont, Path::Options, "CalendarFont", Type::Text, QVariant(kDialogFont), Healing::KeepFont},
-        {Key::RecordsListFont, Path::Options, "RecordsListFont", Type::Text, QVariant(kDialogFont), Healing::KeepFont},
+        {Key::CalendarFont, Path::Options, "CalendarFont", Type::Text, QVariant(QLatin1String(kDialogFont)),
+         Healing::KeepFont},
+        {Key::RecordsListFont, Path::Options, "RecordsListFont", Type::Text, QVariant(QLatin1String(kDialogFont)),
+         Healing::KeepFont},
         {Key::WorkDays, Path::Options, "WorkDays", Type::Text, QVariant(QStringLiteral("0111110")), Healing::WriteBack},
         {Key::Column1, Path::Options, "Column1", Type::Bool, QVariant(true), Healing::WriteBack},
         {Key::Column2, Path::Options, "Column2", Type::Bool, QVariant(true), Healing::WriteBack},
@@ -186,8 +190,10 @@ std::vector<Row> makeTable() {
         {Key::BottomMargin, Path::Print, "BottomMargin", Type::Int, QVariant(20), Healing::Default},
         {Key::LeftMargin, Path::Print, "LeftMargin", Type::Int, QVariant(20), Healing::Default},
         {Key::RightMargin, Path::Print, "RightMargin", Type::Int, QVariant(20), Healing::Default},
-        {Key::HeaderFont, Path::Print, "HeaderFont", Type::Text, QVariant(kDialogFont), Healing::Default},
-        {Key::FooterFont, Path::Print, "FooterFont", Type::Text, QVariant(kDialogFont), Healing::Default},
+        {Key::HeaderFont, Path::Print, "HeaderFont", Type::Text, QVariant(QLatin1String(kDialogFont)),
+         Healing::Default},
+        {Key::FooterFont, Path::Print, "FooterFont", Type::Text, QVariant(QLatin1String(kDialogFont)),
+         Healing::Default},
         {Key::HeaderAlignment, Path::Print, "HeaderAlignment", Type::Text, QVariant(QStringLiteral("Center")),
          Healing::Default},
         {Key::HeaderText, Path::Print, "HeaderText", Type::Text, QVariant(QStringLiteral("- &p -")), Healing::Default},
@@ -210,11 +216,11 @@ std::vector<Row> makeTable() {
 } // namespace
 
 QString rootPath() {
-    return kRoot;
+    return QLatin1String(kRoot);
 }
 
 QString productPath(const QString& relative) {
-    const QString product = kRoot + QLatin1Char('\\') + kProduct;
+    const QString product = rootPath() + QLatin1Char('\\') + QLatin1String(kProduct);
     return relative.isEmpty() ? product : product + QLatin1Char('\\') + relative;
 }
 
@@ -255,11 +261,11 @@ QString pathOf(Path path) {
     case Path::Symbol:
         return productPath(QStringLiteral("Symbol"));
     case Path::DrevantAster:
-        return kRoot + QStringLiteral("\\DrevantAster");
+        return rootPath() + QStringLiteral("\\DrevantAster");
     case Path::DrevantBirch:
-        return kRoot + QStringLiteral("\\DrevantBirch");
+        return rootPath() + QStringLiteral("\\DrevantBirch");
     case Path::Ferrolin:
-        return kRoot + QStringLiteral("\\Ferrolin");
+        return rootPath() + QStringLiteral("\\Ferrolin");
     }
     return productPath();
 }

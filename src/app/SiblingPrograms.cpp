@@ -1,5 +1,6 @@
 #include "app/SiblingPrograms.h"
 
+#include "app/Settings.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/desktop/Wallpaper.h"
 #include "platform/registry/Registry.h"
@@ -9,15 +10,8 @@
 
 namespace {
 
-QString registeredFile(const QString& key) {
-    qv::Registry reg;
-    if (!reg.openKeyReadOnly(key) || !reg.valueExists(QStringLiteral("File")))
-        return {};
-    try {
-        return reg.readString(QStringLiteral("File"));
-    } catch (const qv::RegistryError&) {
-        return {};
-    }
+QString registeredFile(qv::settings::Key key) {
+    return qv::settings::readValue(key).toString();
 }
 
 bool launch(const QString& path) {
@@ -32,12 +26,12 @@ bool launch(const QString& path) {
 
 bool LaunchDrevant() {
     // A first edition that cannot be started leaves the second one to try.
-    return launch(registeredFile(QStringLiteral("\\Software\\Velmora\\DrevantAster"))) ||
-           launch(registeredFile(QStringLiteral("\\Software\\Velmora\\DrevantBirch")));
+    return launch(registeredFile(qv::settings::Key::DrevantAsterFile)) ||
+           launch(registeredFile(qv::settings::Key::DrevantBirchFile));
 }
 
 bool LaunchFerrolin() {
-    return launch(registeredFile(QStringLiteral("\\Software\\Velmora\\Ferrolin")));
+    return launch(registeredFile(qv::settings::Key::FerrolinFile));
 }
 
 void RestoreUserWallpaper() {
@@ -48,18 +42,20 @@ void RestoreUserWallpaper() {
     if (current.kind != qv::CurrentWallpaper::Kind::File ||
         current.path != qv::programPath(QStringLiteral("Quorvel.bmp")))
         return; // not ours: leave it
+    using qv::settings::Key;
+    using qv::settings::nameOf;
     qv::Registry reg;
-    reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar"), true);
+    reg.openKey(qv::settings::pathOf(qv::settings::Path::Calendar), true);
     // Missing values fail the read; the start-up reports it and the wallpaper stays.
-    const int mode = reg.readInteger(QStringLiteral("BackgroundMode"));
+    const int mode = reg.readInteger(nameOf(Key::BackgroundMode));
     QString path;
     if (mode == 1) {
-        path = reg.readString(QStringLiteral("BackgroundPicturePath"));
+        path = reg.readString(nameOf(Key::BackgroundPicturePath));
     } else if (mode == 2) {
-        path = reg.readString(QStringLiteral("BackgroundFolderPath")) + QLatin1Char('/') +
-               reg.readString(QStringLiteral("FolderPictureName"));
+        path = reg.readString(nameOf(Key::BackgroundFolderPath)) + QLatin1Char('/') +
+               reg.readString(nameOf(Key::FolderPictureName));
     }
-    const int position = reg.readInteger(QStringLiteral("BackgroundPicturePosition"));
+    const int position = reg.readInteger(nameOf(Key::BackgroundPicturePosition));
     // The user's picture, or none when it is gone; nothing of ours stays on the desktop.
     qv::leaveWallpaper(path, position);
 }

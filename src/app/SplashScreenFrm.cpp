@@ -1,6 +1,6 @@
 #include "app/SplashScreenFrm.h"
 
-#include "platform/registry/Registry.h"
+#include "app/Settings.h"
 
 #include <QApplication>
 #include <QFont>
@@ -41,15 +41,8 @@ void TSplashScreenFrm::paintEvent(QPaintEvent*) {
 }
 
 bool ReadSplashSwitch() {
-    qv::Registry reg;
-    if (!reg.openKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options")) ||
-        !reg.valueExists(QStringLiteral("Splash")))
-        return true;
-    try {
-        return reg.readBool(QStringLiteral("Splash"));
-    } catch (const qv::RegistryError&) {
-        return true; // a damaged value must not keep the program from starting
-    }
+    // A damaged value must not keep the program from starting: it reads as its default, on.
+    return qv::settings::readValue(qv::settings::Key::Splash).toBool();
 }
 
 TSplashScreenFrm* ShowSplashScreen() {

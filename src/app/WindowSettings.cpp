@@ -1,6 +1,7 @@
 #include "app/WindowSettings.h"
 
 #include "app/Services.h"
+#include "app/Settings.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/Skins.h"
 #include "platform/ui/WindowFit.h"
@@ -15,44 +16,80 @@
 
 namespace {
 
-const QString kRoot = QStringLiteral("\\Software\\Velmora\\Quorvel\\");
+namespace settings = qv::settings;
+using S = settings::Key;
+using settings::Path;
 
 // Opens the key (creating it, also for reads) and runs f; registry trouble is swallowed.
-template <typename F> void withKey(const QString& key, F&& f) {
+template <typename F> void withKey(Path path, F&& f) {
     try {
         qv::Registry reg;
-        if (reg.openKey(kRoot + key, true))
+        if (reg.openKey(settings::pathOf(path), true))
             f(reg);
     } catch (const std::exception&) {
         // Window settings are a convenience: a registry that cannot be written costs only them.
     }
 }
 
-bool readBool(const qv::Registry& reg, const QString& name, bool def) {
-    return reg.getDataType(name) == qv::RegDataType::Integer ? reg.readBool(name) : def;
+bool readBool(const qv::Registry& reg, S key, bool def) {
+    const QVariant v = settings::read(reg, key);
+    return v.isValid() ? v.toBool() : def;
 }
-int readInt(const qv::Registry& reg, const QString& name, int def) {
-    return reg.getDataType(name) == qv::RegDataType::Integer ? reg.readInteger(name) : def;
+int readInt(const qv::Registry& reg, S key, int def) {
+    const QVariant v = settings::read(reg, key);
+    return v.isValid() ? v.toInt() : def;
 }
-QString readText(const qv::Registry& reg, const QString& name, const QString& def) {
-    return reg.getDataType(name) == qv::RegDataType::String ? reg.readString(name) : def;
+QString readText(const qv::Registry& reg, S key, const QString& def) {
+    const QVariant v = settings::read(reg, key);
+    return v.isValid() ? v.toString() : def;
+}
+bool defaultBool(S key) {
+    return settings::row(key).firstRun.toBool();
+}
+int defaultInt(S key) {
+    return settings::row(key).firstRun.toInt();
 }
 
-QString gridKey(bool isMain) {
-    return isMain ? QStringLiteral("MainForm\\Calendar") : QStringLiteral("EntriesForm");
+// The values of one window's bounds.
+struct BoundsKeys {
+    Path path;
+    S left, top, width, height, maximized;
+};
+BoundsKeys boundsKeys(TBoundsKey Key) {
+    if (Key == TBoundsKey::MainForm)
+        return {Path::MainForm, S::MainLeft, S::MainTop, S::MainWidth, S::MainHeight, S::MainMaximized};
+    return {Path::EditorForm, S::EditorLeft, S::EditorTop, S::EditorWidth, S::EditorHeight, S::EditorMaximized};
+}
+
+void writeBounds(qv::Registry& reg, const BoundsKeys& k, const TFormBounds& Bounds) {
+    settings::write(reg, k.left, Bounds.Left);
+    settings::write(reg, k.top, Bounds.Top);
+    settings::write(reg, k.width, Bounds.Width);
+    settings::write(reg, k.height, Bounds.Height);
+    settings::write(reg, k.maximized, Bounds.Maximized);
+}
+
+struct GridKeys {
+    Path path;
+    S columns, sizes, sort;
+};
+GridKeys gridKeys(bool isMain) {
+    if (isMain)
+        return {Path::MainGrid, S::MainGridColumns, S::MainGridSizes, S::MainGridSort};
+    return {Path::EntriesForm, S::ListGridColumns, S::ListGridSizes, S::ListGridSort};
 }
 
 } // namespace
 
 TInterfaceSettings ReadInterfaceSettings() {
     TInterfaceSettings s;
-    withKey(QStringLiteral("MainForm"), [&](qv::Registry& reg) {
-        s.InterfaceColor = readText(reg, QStringLiteral("InterfaceColor"), s.InterfaceColor);
-        s.NativeColors = readBool(reg, QStringLiteral("NativeColors"), s.NativeColors);
-        s.Interface = readInt(reg, QStringLiteral("Interface"), s.Interface);
-        s.MinimizedRibbon = readBool(reg, QStringLiteral("MinimizedRibbon"), s.MinimizedRibbon);
-        s.QATVisible = readBool(reg, QStringLiteral("QATVisible"), s.QATVisible);
-        s.QATAbove = readBool(reg, QStringLiteral("QATAbove"), s.QATAbove);
+    withKey(Path::MainForm, [&](qv::Registry& reg) {
+        s.InterfaceColor = readText(reg, S::InterfaceColor, s.InterfaceColor);
+        s.NativeColors = readBool(reg, S::NativeColors, s.NativeColors);
+        s.Interface = readInt(reg, S::Interface, s.Interface);
+        s.MinimizedRibbon = readBool(reg, S::MinimizedRibbon, s.MinimizedRibbon);
+        s.QATVisible = readBool(reg, S::QATVisible, s.QATVisible);
+        s.QATAbove = readBool(reg, S::QATAbove, s.QATAbove);
     });
     return s;
 }
@@ -64,26 +101,22 @@ QString ResolveSkinName(const QString& Stored) {
     return QStringLiteral("iMaginary");
 }
 
-TFormBounds ReadFormBounds(const QString& Key) {
+TFormBounds ReadFormBounds(TBoundsKey Key) {
     TFormBounds b;
-    withKey(Key, [&](qv::Registry& reg) {
-        b.Left = readInt(reg, QStringLiteral("Left"), 0);
-        b.Top = readInt(reg, QStringLiteral("Top"), 0);
-        b.Width = readInt(reg, QStringLiteral("Width"), 0);
-        b.Height = readInt(reg, QStringLiteral("Height"), 0);
-        b.Maximized = readBool(reg, QStringLiteral("Maximized"), false);
+    const BoundsKeys k = boundsKeys(Key);
+    withKey(k.path, [&](qv::Registry& reg) {
+        b.Left = readInt(reg, k.left, defaultInt(k.left));
+        b.Top = readInt(reg, k.top, defaultInt(k.top));
+        b.Width = readInt(reg, k.width, defaultInt(k.width));
+        b.Height = readInt(reg, k.height, defaultInt(k.height));
+        b.Maximized = readBool(reg, k.maximized, defaultBool(k.maximized));
     });
     return b;
 }
 
-void WriteFormBounds(const QString& Key, const TFormBounds& Bounds) {
-    withKey(Key, [&](qv::Registry& reg) {
-        reg.writeInteger(QStringLiteral("Left"), Bounds.Left);
-        reg.writeInteger(QStringLiteral("Top"), Bounds.Top);
-        reg.writeInteger(QStringLiteral("Width"), Bounds.Width);
-        reg.writeInteger(QStringLiteral("Height"), Bounds.Height);
-        reg.writeBool(QStringLiteral("Maximized"), Bounds.Maximized);
-    });
+void WriteFormBounds(TBoundsKey Key, const TFormBounds& Bounds) {
+    const BoundsKeys k = boundsKeys(Key);
+    withKey(k.path, [&](qv::Registry& reg) { writeBounds(reg, k, Bounds); });
 }
 
 bool FormBoundsUsable(const TFormBounds& Bounds, const QSize& Screen) {
@@ -96,71 +129,70 @@ QPoint CenteredOnScreen(const QSize& Window, const QSize& Screen) {
 }
 
 void WriteInterfaceSettings(const TInterfaceSettings& Settings, const TFormBounds& Bounds) {
-    withKey(QStringLiteral("MainForm"), [&](qv::Registry& reg) {
-        reg.writeString(QStringLiteral("InterfaceColor"), Settings.InterfaceColor);
-        reg.writeBool(QStringLiteral("NativeColors"), Settings.NativeColors);
-        reg.writeInteger(QStringLiteral("Interface"), Settings.Interface);
-        reg.writeInteger(QStringLiteral("Left"), Bounds.Left);
-        reg.writeInteger(QStringLiteral("Top"), Bounds.Top);
-        reg.writeInteger(QStringLiteral("Width"), Bounds.Width);
-        reg.writeInteger(QStringLiteral("Height"), Bounds.Height);
-        reg.writeBool(QStringLiteral("Maximized"), Bounds.Maximized);
-        reg.writeBool(QStringLiteral("MinimizedRibbon"), Settings.MinimizedRibbon);
-        reg.writeBool(QStringLiteral("QATVisible"), Settings.QATVisible);
-        reg.writeBool(QStringLiteral("QATAbove"), Settings.QATAbove);
+    withKey(Path::MainForm, [&](qv::Registry& reg) {
+        settings::write(reg, S::InterfaceColor, Settings.InterfaceColor);
+        settings::write(reg, S::NativeColors, Settings.NativeColors);
+        settings::write(reg, S::Interface, Settings.Interface);
+        writeBounds(reg, boundsKeys(TBoundsKey::MainForm), Bounds);
+        settings::write(reg, S::MinimizedRibbon, Settings.MinimizedRibbon);
+        settings::write(reg, S::QATVisible, Settings.QATVisible);
+        settings::write(reg, S::QATAbove, Settings.QATAbove);
     });
 }
 
 TViewSettings ReadViewSettings() {
     TViewSettings s;
-    withKey(QStringLiteral("MainForm"), [&](qv::Registry& reg) {
-        s.ShowCompletedAppointments = readBool(reg, QStringLiteral("ShowCompletedAppointments"), true);
-        s.CalendarDateVisible = readBool(reg, QStringLiteral("CalendarDateVisible"), true);
+    withKey(Path::MainForm, [&](qv::Registry& reg) {
+        s.ShowCompletedAppointments =
+            readBool(reg, S::ShowCompletedAppointments, defaultBool(S::ShowCompletedAppointments));
+        s.CalendarDateVisible = readBool(reg, S::CalendarDateVisible, defaultBool(S::CalendarDateVisible));
     });
     return s;
 }
 
 void WriteViewSettings(const TViewSettings& Settings) {
-    withKey(QStringLiteral("MainForm"), [&](qv::Registry& reg) {
-        reg.writeBool(QStringLiteral("ShowCompletedAppointments"), Settings.ShowCompletedAppointments);
-        reg.writeBool(QStringLiteral("CalendarDateVisible"), Settings.CalendarDateVisible);
+    withKey(Path::MainForm, [&](qv::Registry& reg) {
+        settings::write(reg, S::ShowCompletedAppointments, Settings.ShowCompletedAppointments);
+        settings::write(reg, S::CalendarDateVisible, Settings.CalendarDateVisible);
     });
 }
 
 TNavigationBarSettings ReadNavigationBarSettings(int CurrentWidth) {
     TNavigationBarSettings s;
     s.BarWidth = CurrentWidth;
-    withKey(QStringLiteral("MainForm"), [&](qv::Registry& reg) {
-        s.AutoHideBar = readBool(reg, QStringLiteral("AutoHideBar"), false);
-        s.BarAlign = readInt(reg, QStringLiteral("BarAlign"), 0);
-        s.BarWidth = readInt(reg, QStringLiteral("BarWidth"), CurrentWidth);
+    withKey(Path::MainForm, [&](qv::Registry& reg) {
+        s.AutoHideBar = readBool(reg, S::AutoHideBar, defaultBool(S::AutoHideBar));
+        s.BarAlign = readInt(reg, S::BarAlign, defaultInt(S::BarAlign));
+        s.BarWidth = readInt(reg, S::BarWidth, CurrentWidth);
     });
     return s;
 }
 
 void WriteNavigationBarSettings(const TNavigationBarSettings& Settings) {
-    withKey(QStringLiteral("MainForm"), [&](qv::Registry& reg) {
-        reg.writeBool(QStringLiteral("AutoHideBar"), Settings.AutoHideBar);
-        reg.writeInteger(QStringLiteral("BarAlign"), Settings.BarAlign == 1 ? 1 : 0);
-        reg.writeInteger(QStringLiteral("BarWidth"), Settings.BarWidth);
+    withKey(Path::MainForm, [&](qv::Registry& reg) {
+        settings::write(reg, S::AutoHideBar, Settings.AutoHideBar);
+        settings::write(reg, S::BarAlign, Settings.BarAlign == 1 ? 1 : 0);
+        settings::write(reg, S::BarWidth, Settings.BarWidth);
     });
 }
 
 TGridLayout ReadGridLayout(bool IsMain) {
     TGridLayout l;
-    withKey(gridKey(IsMain), [&](qv::Registry& reg) {
-        SplitSemicolonList(readText(reg, QStringLiteral("CalendarColumnsList"), {}), l.Columns);
-        SplitSemicolonList(readText(reg, QStringLiteral("CalendarSizeList"), {}), l.Sizes);
-        SplitSemicolonList(readText(reg, QStringLiteral("CalendarSortList"), {}), l.Sort);
+    const GridKeys k = gridKeys(IsMain);
+    withKey(k.path, [&](qv::Registry& reg) {
+        SplitSemicolonList(readText(reg, k.columns, {}), l.Columns);
+        SplitSemicolonList(readText(reg, k.sizes, {}), l.Sizes);
+        SplitSemicolonList(readText(reg, k.sort, {}), l.Sort);
     });
     return l;
 }
 
 void WriteGridLayout(bool IsMain, const TGridLayout& Layout) {
-    withKey(gridKey(IsMain), [&](qv::Registry& reg) {
-        reg.writeString(QStringLiteral("CalendarColumnsList"), JoinSemicolonList(Layout.Columns));
-        reg.writeString(QStringLiteral("CalendarSizeList"), JoinSemicolonList(Layout.Sizes));
-        reg.writeString(QStringLiteral("CalendarSortList"), JoinSemicolonList(Layout.Sort));
+    const GridKeys k = gridKeys(IsMain);
+    withKey(k.path, [&](qv::Registry& reg) {
+        settings::write(reg, k.columns, JoinSemicolonList(Layout.Columns));
+        settings::write(reg, k.sizes, JoinSemicolonList(Layout.Sizes));
+        settings::write(reg, k.sort, JoinSemicolonList(Layout.Sort));
     });
 }
 
@@ -184,17 +216,17 @@ void SplitSemicolonList(const QString& Text, QStringList& List) {
 
 QSize ReadEntriesListSize(const QSize& Current, const QSize& Minimum) {
     QSize s = Current;
-    withKey(QStringLiteral("EntriesForm"), [&](qv::Registry& reg) {
-        s.setWidth(readInt(reg, QStringLiteral("Width"), Current.width()));
-        s.setHeight(readInt(reg, QStringLiteral("Height"), Current.height()));
+    withKey(Path::EntriesForm, [&](qv::Registry& reg) {
+        s.setWidth(readInt(reg, S::ListWidth, Current.width()));
+        s.setHeight(readInt(reg, S::ListHeight, Current.height()));
     });
     return s.expandedTo(Minimum);
 }
 
 void WriteEntriesListSize(const QSize& Size) {
-    withKey(QStringLiteral("EntriesForm"), [&](qv::Registry& reg) {
-        reg.writeInteger(QStringLiteral("Width"), Size.width());
-        reg.writeInteger(QStringLiteral("Height"), Size.height());
+    withKey(Path::EntriesForm, [&](qv::Registry& reg) {
+        settings::write(reg, S::ListWidth, Size.width());
+        settings::write(reg, S::ListHeight, Size.height());
     });
 }
 
@@ -226,10 +258,6 @@ TFormBounds FormPlacement(const QWidget* Window) {
 
 namespace {
 
-const QString kEntryFormKey = QStringLiteral("CalendarForm");
-const QString kEntryFormToolbars = QStringLiteral("CalendarForm\\Toolbars");
-const QString kToolbarsLayout = QStringLiteral("Layout");
-
 // The editor keeps its toolbars in a dock window of their own on the note's tab.
 template <typename Window> Window* toolbarHolder(Window* Editor) {
     Window* dock = Editor->template findChild<QMainWindow*>(QStringLiteral("dxBarDockControl1"));
@@ -241,9 +269,10 @@ template <typename Window> Window* toolbarHolder(Window* Editor) {
 void LoadEntryToolbars(QMainWindow* Editor) {
     if (!Editor || !Editor->findChild<QToolBar*>())
         return;
-    withKey(kEntryFormToolbars, [&](qv::Registry& reg) {
-        if (reg.getDataType(kToolbarsLayout) == qv::RegDataType::Binary)
-            toolbarHolder(Editor)->restoreState(reg.readBinaryData(kToolbarsLayout));
+    withKey(Path::EditorToolbars, [&](qv::Registry& reg) {
+        const QVariant layout = settings::read(reg, S::EditorToolbarsLayout);
+        if (layout.isValid())
+            toolbarHolder(Editor)->restoreState(layout.toByteArray());
     });
     auto* standard = Editor->findChild<QToolBar*>(QStringLiteral("dxBarManagerRTFStandardBar"));
     if (standard && standard->actions().isEmpty())
@@ -255,7 +284,7 @@ void LoadEntryFormBounds(QMainWindow* Editor, const std::function<QSize()>& Firs
     if (!Editor)
         return;
     LoadEntryToolbars(Editor);
-    const TFormBounds b = ReadFormBounds(kEntryFormKey);
+    const TFormBounds b = ReadFormBounds(TBoundsKey::CalendarForm);
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
     if (FormBoundsUsable(b, screen)) {
         Editor->setGeometry(b.Left, b.Top, b.Width, b.Height);
@@ -285,9 +314,10 @@ void SaveEntryFormBounds(const QMainWindow* Editor) {
     // Toolbars never made have kept the stored layout; an empty one would lose it.
     if (Editor->findChild<QToolBar*>()) {
         const QByteArray layout = toolbarHolder(Editor)->saveState();
-        withKey(kEntryFormToolbars, [&](qv::Registry& reg) { reg.writeBinaryData(kToolbarsLayout, layout); });
+        withKey(Path::EditorToolbars,
+                [&](qv::Registry& reg) { settings::write(reg, S::EditorToolbarsLayout, layout); });
     }
-    WriteFormBounds(kEntryFormKey, b);
+    WriteFormBounds(TBoundsKey::CalendarForm, b);
 }
 
 void SaveWindowSettings() {

@@ -10,7 +10,7 @@
 class QMainWindow;
 class QWidget;
 
-// How the user left the windows, under HKEY_CURRENT_USER\Software\Velmora\Quorvel. Every function
+// How the user left the windows, in the settings model's window keys. Every function
 // opens its own registry object; absent values (or values of another type) give the defaults,
 // and registry failures are not reported.
 
@@ -32,8 +32,9 @@ struct TFormBounds {
     int Left = 0, Top = 0, Width = 0, Height = 0;
     bool Maximized = false;
 };
-TFormBounds ReadFormBounds(const QString& Key);
-void WriteFormBounds(const QString& Key, const TFormBounds& Bounds);
+enum class TBoundsKey { MainForm, CalendarForm };
+TFormBounds ReadFormBounds(TBoundsKey Key);
+void WriteFormBounds(TBoundsKey Key, const TFormBounds& Bounds);
 // Stored bounds are used only with both sizes non-zero, left and top not negative and left + 100
 // and top + 100 inside the primary screen.
 bool FormBoundsUsable(const TFormBounds& Bounds, const QSize& Screen);

@@ -1,5 +1,6 @@
 #include "editor/ColorDialogColors.h"
 
+#include "app/Settings.h"
 #include "platform/core/Colors.h"
 #include "platform/registry/Registry.h"
 
@@ -9,7 +10,7 @@ Q_LOGGING_CATEGORY(lcCustomColors, "qv.settings")
 
 namespace {
 
-const QString kCustomColorsKey = QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\CustomColors");
+const QString kCustomColorsKey = qv::settings::pathOf(qv::settings::Path::CustomColors);
 constexpr int kSlots = 16;
 
 // What was loaded: every line, and the lines that name no colour slot.

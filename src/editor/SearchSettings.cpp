@@ -1,5 +1,6 @@
 #include "editor/SearchSettings.h"
 
+#include "app/Settings.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/registry/Registry.h"
 
@@ -9,20 +10,19 @@ Q_LOGGING_CATEGORY(lcSearchSettings, "qv.editor")
 
 namespace {
 
-const QString kSearchKey = QStringLiteral("\\Software\\Velmora\\Quorvel\\Search");
-const QString kSearchStrings = QStringLiteral("\\Software\\Velmora\\Quorvel\\Search\\SearchStrings");
-const QString kReplaceStrings = QStringLiteral("\\Software\\Velmora\\Quorvel\\Search\\ReplaceStrings");
+const QString kSearchKey = qv::settings::pathOf(qv::settings::Path::Search);
+const QString kSearchStrings = qv::settings::pathOf(qv::settings::Path::SearchStrings);
+const QString kReplaceStrings = qv::settings::pathOf(qv::settings::Path::ReplaceStrings);
 
 // The three options, in the order they are written.
 struct OptionRow {
-    const char* name;
+    qv::settings::Key key;
     bool TRichTextActionsDM::*member;
-    bool defaultValue;
 };
 const OptionRow kOptions[] = {
-    {"CaseSensitive", &TRichTextActionsDM::FMatchCase, false},
-    {"WholeWords", &TRichTextActionsDM::FWholeWords, false},
-    {"SearchDescription", &TRichTextActionsDM::FSearchDescription, true},
+    {qv::settings::Key::CaseSensitive, &TRichTextActionsDM::FMatchCase},
+    {qv::settings::Key::WholeWords, &TRichTextActionsDM::FWholeWords},
+    {qv::settings::Key::SearchDescription, &TRichTextActionsDM::FSearchDescription},
 };
 
 // A value of another type is as good as absent.
@@ -68,12 +68,13 @@ void LoadSearchSettings() {
     dm->FReplaceHistory.clear();
     bool values[std::size(kOptions)];
     for (std::size_t i = 0; i < std::size(kOptions); ++i)
-        values[i] = kOptions[i].defaultValue;
+        values[i] = qv::settings::row(kOptions[i].key).firstRun.toBool();
     try {
         qv::Registry reg;
         if (reg.keyExists(kSearchKey) && reg.openKeyReadOnly(kSearchKey))
             for (std::size_t i = 0; i < std::size(kOptions); ++i)
-                values[i] = readBool(reg, QString::fromLatin1(kOptions[i].name), kOptions[i].defaultValue);
+                values[i] = readBool(reg, qv::settings::nameOf(kOptions[i].key),
+                                     qv::settings::row(kOptions[i].key).firstRun.toBool());
         readHistory(kSearchStrings, dm->FSearchHistory);
         readHistory(kReplaceStrings, dm->FReplaceHistory);
     } catch (const qv::RegistryError& e) {
@@ -94,7 +95,7 @@ void SaveSearchSettings() {
         qv::Registry reg;
         if (reg.openKey(kSearchKey, true))
             for (const OptionRow& o : kOptions)
-                reg.writeBool(QString::fromLatin1(o.name), dm->*o.member);
+                reg.writeBool(qv::settings::nameOf(o.key), dm->*o.member);
         writeHistory(kSearchStrings, dm->FSearchHistory);
         writeHistory(kReplaceStrings, dm->FReplaceHistory);
         batch.commit();

@@ -2,6 +2,7 @@
 
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
+#include "app/Settings.h"
 #include "editor/AutoCorrect.h"
 #include "editor/SpellChecker.h"
 #include "platform/core/ProgramFolder.h"
@@ -19,8 +20,8 @@ Q_LOGGING_CATEGORY(lcSpellSettings, "qv.spell")
 
 namespace {
 
-const QString kSpellCheckKey = QStringLiteral("\\Software\\Velmora\\Quorvel\\SpellCheck");
-const QString kDictionariesKey = QStringLiteral("\\Software\\Velmora\\Quorvel\\SpellCheck\\Dictionaries");
+const QString kSpellCheckKey = qv::settings::pathOf(qv::settings::Path::SpellCheck);
+const QString kDictionariesKey = qv::settings::pathOf(qv::settings::Path::Dictionaries);
 
 QString dictionaryFile(const char* name) {
     return qv::programPath(QStringLiteral("Dictionaries/") + QString::fromLatin1(name));
@@ -28,24 +29,24 @@ QString dictionaryFile(const char* name) {
 
 // The thirteen options of the SpellCheck key, in the order they are written.
 struct OptionRow {
-    const char* name;
+    qv::settings::Key key;
     bool TAutoCorrect::*autoCorrect;
     bool qv::SpellOptions::*spelling;
 };
 const OptionRow kOptionRows[] = {
-    {"AutoCorrectionActive", &TAutoCorrect::Active, nullptr},
-    {"AutomaticallyUseSuggestions", &TAutoCorrect::AutomaticallyUseSuggestions, nullptr},
-    {"CorrectCapsLock", &TAutoCorrect::CorrectCapsLock, nullptr},
-    {"CorrectInitialCaps", &TAutoCorrect::CorrectInitialCaps, nullptr},
-    {"CorrectSentenceCaps", &TAutoCorrect::CorrectSentenceCaps, nullptr},
-    {"DisableCapsLock", &TAutoCorrect::DisableCapsLock, nullptr},
-    {"ReplaceTextAsYouType", &TAutoCorrect::ReplaceAsYouType, nullptr},
-    {"IgnoreEmails", nullptr, &qv::SpellOptions::ignoreEmails},
-    {"IgnoreMixedCaseWords", nullptr, &qv::SpellOptions::ignoreMixedCaseWords},
-    {"IgnoreRepeatedWords", nullptr, &qv::SpellOptions::ignoreRepeatedWords},
-    {"IgnoreUpperCaseWords", nullptr, &qv::SpellOptions::ignoreUpperCaseWords},
-    {"IgnoreUrls", nullptr, &qv::SpellOptions::ignoreUrls},
-    {"IgnoreWordsWithNumbers", nullptr, &qv::SpellOptions::ignoreWordsWithNumbers},
+    {qv::settings::Key::AutoCorrectionActive, &TAutoCorrect::Active, nullptr},
+    {qv::settings::Key::AutomaticallyUseSuggestions, &TAutoCorrect::AutomaticallyUseSuggestions, nullptr},
+    {qv::settings::Key::CorrectCapsLock, &TAutoCorrect::CorrectCapsLock, nullptr},
+    {qv::settings::Key::CorrectInitialCaps, &TAutoCorrect::CorrectInitialCaps, nullptr},
+    {qv::settings::Key::CorrectSentenceCaps, &TAutoCorrect::CorrectSentenceCaps, nullptr},
+    {qv::settings::Key::DisableCapsLock, &TAutoCorrect::DisableCapsLock, nullptr},
+    {qv::settings::Key::ReplaceTextAsYouType, &TAutoCorrect::ReplaceAsYouType, nullptr},
+    {qv::settings::Key::IgnoreEmails, nullptr, &qv::SpellOptions::ignoreEmails},
+    {qv::settings::Key::IgnoreMixedCaseWords, nullptr, &qv::SpellOptions::ignoreMixedCaseWords},
+    {qv::settings::Key::IgnoreRepeatedWords, nullptr, &qv::SpellOptions::ignoreRepeatedWords},
+    {qv::settings::Key::IgnoreUpperCaseWords, nullptr, &qv::SpellOptions::ignoreUpperCaseWords},
+    {qv::settings::Key::IgnoreUrls, nullptr, &qv::SpellOptions::ignoreUrls},
+    {qv::settings::Key::IgnoreWordsWithNumbers, nullptr, &qv::SpellOptions::ignoreWordsWithNumbers},
 };
 
 // The three AutoCorrect lists and whether the file of each could not be read at the last load; such
@@ -169,12 +170,12 @@ void LoadSpellDictionaries() {
     try {
         qv::Registry reg;
         if (reg.keyExists(kDictionariesKey) && reg.openKeyReadOnly(kDictionariesKey)) {
-            const int n = readInt(reg, QStringLiteral("DictionaryCount"), 0);
-            if (reg.valueExists(QStringLiteral("AddDictionary"))) {
+            const int n = readInt(reg, qv::settings::nameOf(qv::settings::Key::DictionaryCount), 0);
+            if (reg.valueExists(qv::settings::nameOf(qv::settings::Key::AddDictionary))) {
                 russianRequested = true;
                 qv::Registry writer;
                 if (writer.openKey(kDictionariesKey, true))
-                    writer.deleteValue(QStringLiteral("AddDictionary"));
+                    writer.deleteValue(qv::settings::nameOf(qv::settings::Key::AddDictionary));
             }
             for (int i = 0; i < n; ++i) {
                 const QString prefix = QStringLiteral("Dictionary_%1_").arg(i);
@@ -240,7 +241,7 @@ void SaveSpellDictionaries() {
                 reg.writeInteger(prefix + QStringLiteral("Language"), e.language);
                 reg.writeBool(prefix + QStringLiteral("Enabled"), e.enabled);
             }
-            reg.writeInteger(QStringLiteral("DictionaryCount"), k);
+            reg.writeInteger(qv::settings::nameOf(qv::settings::Key::DictionaryCount), k);
         }
         batch.commit();
     } catch (const qv::RegistryError& e) {
@@ -260,7 +261,7 @@ void LoadSpellCheckOptions() {
         qv::Registry reg;
         if (reg.keyExists(kSpellCheckKey) && reg.openKeyReadOnly(kSpellCheckKey)) {
             for (const OptionRow& r : kOptionRows) {
-                const QString name = QString::fromLatin1(r.name);
+                const QString name = qv::settings::nameOf(r.key);
                 const bool current = r.autoCorrect ? ac->*r.autoCorrect : options.*r.spelling;
                 const bool v = readInt(reg, name, current) != 0;
                 if (r.autoCorrect)
@@ -287,7 +288,7 @@ void SaveSpellCheckOptions() {
         qv::Registry reg;
         if (reg.openKey(kSpellCheckKey, true))
             for (const OptionRow& r : kOptionRows)
-                reg.writeBool(QString::fromLatin1(r.name), r.autoCorrect ? ac->*r.autoCorrect : options.*r.spelling);
+                reg.writeBool(qv::settings::nameOf(r.key), r.autoCorrect ? ac->*r.autoCorrect : options.*r.spelling);
         batch.commit();
     } catch (const qv::RegistryError& e) {
         qCWarning(lcSpellSettings) << "spelling options not saved:" << e.what();

@@ -3,6 +3,7 @@
 #include "app/ColorScheme.h"
 #include "app/Localization.h"
 #include "app/Palette.h"
+#include "app/Settings.h"
 #include "app/SharedFunctions.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/registry/Registry.h"
@@ -149,7 +150,7 @@ const TUnicodeBlock UnicodeBlocks[122] = {
 
 namespace {
 
-const QString kSymbolKey = QStringLiteral("\\Software\\Velmora\\Quorvel\\Symbol");
+const QString kSymbolKey = qv::settings::pathOf(qv::settings::Path::Symbol);
 
 // The single-byte character sets a font can offer, with the Windows code page of each and a letter
 // that only a font covering that set has. Double-byte sets have no grid of single codes.
@@ -469,14 +470,14 @@ void TSymbolFrm::keyPressEvent(QKeyEvent* e) {
 namespace {
 // The five values of the Symbol key and the member each fills, in the order they are written.
 struct SymbolValue {
-    const char* name;
+    qv::settings::Key key;
     int TSymbolFrm::*member;
 };
-const SymbolValue kSymbolValues[] = {{"FontIndex", &TSymbolFrm::FFontIndex},
-                                     {"CharsetIndex", &TSymbolFrm::FCharsetIndex},
-                                     {"BlockIndex", &TSymbolFrm::FBlockIndex},
-                                     {"Symbol_C", &TSymbolFrm::FSymbolCol},
-                                     {"Symbol_R", &TSymbolFrm::FSymbolRow}};
+const SymbolValue kSymbolValues[] = {{qv::settings::Key::SymbolFontIndex, &TSymbolFrm::FFontIndex},
+                                     {qv::settings::Key::SymbolCharsetIndex, &TSymbolFrm::FCharsetIndex},
+                                     {qv::settings::Key::SymbolBlockIndex, &TSymbolFrm::FBlockIndex},
+                                     {qv::settings::Key::SymbolColumn, &TSymbolFrm::FSymbolCol},
+                                     {qv::settings::Key::SymbolRow, &TSymbolFrm::FSymbolRow}};
 } // namespace
 
 void LoadSymbolSettings() {
@@ -489,7 +490,7 @@ void LoadSymbolSettings() {
         if (!reg.openKey(kSymbolKey, true))
             return;
         for (const SymbolValue& v : kSymbolValues)
-            SymbolFrm->*v.member = readIndex(reg, QLatin1String(v.name));
+            SymbolFrm->*v.member = readIndex(reg, qv::settings::nameOf(v.key));
     } catch (const qv::RegistryError& e) {
         qCWarning(lcSymbol) << "symbol settings not read:" << e.what();
     }
@@ -510,7 +511,7 @@ void SaveSymbolSettings() {
         if (!reg.openKey(kSymbolKey, true))
             return;
         for (const SymbolValue& v : kSymbolValues)
-            reg.writeInteger(QLatin1String(v.name), SymbolFrm->*v.member);
+            reg.writeInteger(qv::settings::nameOf(v.key), SymbolFrm->*v.member);
         batch.commit();
     } catch (const qv::RegistryError& e) {
         qCWarning(lcSymbol) << "symbol settings not written:" << e.what();

@@ -1419,7 +1419,7 @@ void TMainFrm::SaveInterfaceSettings() {
     TFormBounds b;
     if (FFirstShowPending) {
         // Never shown this run: the stored bounds stay what they were.
-        b = ReadFormBounds(QStringLiteral("MainForm"));
+        b = ReadFormBounds(TBoundsKey::MainForm);
     } else {
         const bool restored = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
         const QRect r = restored ? geometry() : normalGeometry();
@@ -1433,7 +1433,7 @@ void TMainFrm::SaveInterfaceSettings() {
 }
 
 void TMainFrm::LoadMainFormBounds() {
-    const TFormBounds b = ReadFormBounds(QStringLiteral("MainForm"));
+    const TFormBounds b = ReadFormBounds(TBoundsKey::MainForm);
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
     if (FormBoundsUsable(b, screen)) {
         setGeometry(b.Left, b.Top, b.Width, b.Height);

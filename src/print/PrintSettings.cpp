@@ -1,6 +1,7 @@
 #include "print/PrintSettings.h"
 
 #include "app/OptionSettings.h"
+#include "app/Settings.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/registry/Registry.h"
 
@@ -11,34 +12,36 @@
 
 namespace {
 
-const QString kPrintKey = QStringLiteral("\\Software\\Velmora\\Quorvel\\Print");
-// The main window's font as the settings write fonts.
-const QString kMainFont = QStringLiteral("Tahoma,8,0000,-16777208,1");
+const QString kPrintKey = qv::settings::pathOf(qv::settings::Path::Print);
 
 enum class Type { Int, Text, Bool, Font };
 
 // One stored value: its name, its type and the module member it feeds.
 struct PrintRow {
+    qv::settings::Key key;
     const char* name;
     Type type;
     std::function<QVariant(const TRichTextActionsDM&)> get;
     std::function<void(TRichTextActionsDM&, const QVariant&)> set;
 };
 
-template <double TRichTextActionsDM::*Member> PrintRow margin(const char* name) {
-    return {name, Type::Int, [](const TRichTextActionsDM& m) { return QVariant(int(std::lround(m.*Member))); },
+template <double TRichTextActionsDM::*Member> PrintRow margin(qv::settings::Key key) {
+    return {key, qv::settings::row(key).name, Type::Int,
+            [](const TRichTextActionsDM& m) { return QVariant(int(std::lround(m.*Member))); },
             [](TRichTextActionsDM& m, const QVariant& v) { m.*Member = v.toInt(); }};
 }
-template <QString TRichTextActionsDM::*Member> PrintRow textValue(const char* name) {
-    return {name, Type::Text, [](const TRichTextActionsDM& m) { return QVariant(m.*Member); },
+template <QString TRichTextActionsDM::*Member> PrintRow textValue(qv::settings::Key key) {
+    return {key, qv::settings::row(key).name, Type::Text,
+            [](const TRichTextActionsDM& m) { return QVariant(m.*Member); },
             [](TRichTextActionsDM& m, const QVariant& v) { m.*Member = v.toString(); }};
 }
-template <bool TRichTextActionsDM::*Member> PrintRow flag(const char* name) {
-    return {name, Type::Bool, [](const TRichTextActionsDM& m) { return QVariant(m.*Member); },
+template <bool TRichTextActionsDM::*Member> PrintRow flag(qv::settings::Key key) {
+    return {key, qv::settings::row(key).name, Type::Bool,
+            [](const TRichTextActionsDM& m) { return QVariant(m.*Member); },
             [](TRichTextActionsDM& m, const QVariant& v) { m.*Member = v.toBool(); }};
 }
-template <QFont TRichTextActionsDM::*Member> PrintRow font(const char* name) {
-    return {name, Type::Font,
+template <QFont TRichTextActionsDM::*Member> PrintRow font(qv::settings::Key key) {
+    return {key, qv::settings::row(key).name, Type::Font,
             [](const TRichTextActionsDM& m) {
                 TFont f;
                 static_cast<QFont&>(f) = m.*Member;
@@ -56,18 +59,18 @@ template <QFont TRichTextActionsDM::*Member> PrintRow font(const char* name) {
 const QList<PrintRow>& printTable() {
     using M = TRichTextActionsDM;
     static const QList<PrintRow> rows = {
-        margin<&M::FPrintMarginTop>("TopMargin"),
-        margin<&M::FPrintMarginBottom>("BottomMargin"),
-        margin<&M::FPrintMarginLeft>("LeftMargin"),
-        margin<&M::FPrintMarginRight>("RightMargin"),
-        font<&M::FPrintHeaderFont>("HeaderFont"),
-        font<&M::FPrintFooterFont>("FooterFont"),
-        textValue<&M::FPrintHeaderAlignment>("HeaderAlignment"),
-        textValue<&M::FPrintHeaderText>("HeaderText"),
-        flag<&M::FPrintHeaderOnFirstPage>("PrintHeader"),
-        textValue<&M::FPrintFooterAlignment>("FooterAlignment"),
-        textValue<&M::FPrintFooterText>("FooterText"),
-        flag<&M::FPrintFooterOnFirstPage>("PrintFooter"),
+        margin<&M::FPrintMarginTop>(qv::settings::Key::TopMargin),
+        margin<&M::FPrintMarginBottom>(qv::settings::Key::BottomMargin),
+        margin<&M::FPrintMarginLeft>(qv::settings::Key::LeftMargin),
+        margin<&M::FPrintMarginRight>(qv::settings::Key::RightMargin),
+        font<&M::FPrintHeaderFont>(qv::settings::Key::HeaderFont),
+        font<&M::FPrintFooterFont>(qv::settings::Key::FooterFont),
+        textValue<&M::FPrintHeaderAlignment>(qv::settings::Key::HeaderAlignment),
+        textValue<&M::FPrintHeaderText>(qv::settings::Key::HeaderText),
+        flag<&M::FPrintHeaderOnFirstPage>(qv::settings::Key::PrintHeader),
+        textValue<&M::FPrintFooterAlignment>(qv::settings::Key::FooterAlignment),
+        textValue<&M::FPrintFooterText>(qv::settings::Key::FooterText),
+        flag<&M::FPrintFooterOnFirstPage>(qv::settings::Key::PrintFooter),
     };
     return rows;
 }
@@ -78,17 +81,15 @@ Q_LOGGING_CATEGORY(lcPrint, "qv.print")
 } // namespace
 
 void LoadPrintSettings(TRichTextActionsDM& Module) {
-    Module.FPrintMarginTop = Module.FPrintMarginBottom = Module.FPrintMarginLeft = Module.FPrintMarginRight = 20;
+    // Every value starts from its default: the fonts from the main window's font, so that a stored
+    // font with fields missing keeps that font's.
     TFont mainFont;
-    StringToFont(kMainFont, mainFont, true);
+    StringToFont(qv::settings::row(qv::settings::Key::HeaderFont).firstRun.toString(), mainFont, true);
     Module.FPrintHeaderFont = mainFont;
     Module.FPrintFooterFont = mainFont;
-    Module.FPrintHeaderAlignment = QStringLiteral("Center");
-    Module.FPrintHeaderText = QStringLiteral("- &p -");
-    Module.FPrintHeaderOnFirstPage = true;
-    Module.FPrintFooterAlignment = QStringLiteral("Right");
-    Module.FPrintFooterText = QStringLiteral("&d");
-    Module.FPrintFooterOnFirstPage = true;
+    for (const PrintRow& r : printTable())
+        if (r.type != Type::Font)
+            r.set(Module, qv::settings::row(r.key).firstRun);
 
     qv::Registry reg;
     if (!reg.keyExists(kPrintKey) || !reg.openKeyReadOnly(kPrintKey))

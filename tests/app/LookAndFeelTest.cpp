@@ -312,8 +312,8 @@ TEST_F(WindowSettingsTest, BoundsAreUsedOnlyInsideTheScreen) {
     for (const Case& c : cases)
         EXPECT_EQ(FormBoundsUsable(c.b, screen), c.usable) << c.b.Left << "," << c.b.Top;
     EXPECT_EQ(CenteredOnScreen(QSize(763, 532), screen), QPoint(578, 274));
-    WriteFormBounds(QStringLiteral("CalendarForm"), {10, 20, 300, 200, true});
-    const TFormBounds back = ReadFormBounds(QStringLiteral("CalendarForm"));
+    WriteFormBounds(TBoundsKey::CalendarForm, {10, 20, 300, 200, true});
+    const TFormBounds back = ReadFormBounds(TBoundsKey::CalendarForm);
     EXPECT_EQ(back.Left, 10);
     EXPECT_EQ(back.Height, 200);
     EXPECT_TRUE(back.Maximized);
@@ -383,7 +383,7 @@ TEST_F(WindowSettingsTest, EntryEditorKeepsItsBoundsAndToolbars) {
         editor.setGeometry(40, 50, 500, 350);
         SaveEntryFormBounds(&editor);
     }
-    const TFormBounds stored = ReadFormBounds(QStringLiteral("CalendarForm"));
+    const TFormBounds stored = ReadFormBounds(TBoundsKey::CalendarForm);
     EXPECT_EQ(QRect(stored.Left, stored.Top, stored.Width, stored.Height), QRect(40, 50, 500, 350));
     EXPECT_FALSE(stored.Maximized);
 

@@ -24,7 +24,7 @@ public:
 // cached process-wide by file identity), and every write is a locked read-modify-write of the whole file
 // that is replaced atomically, so other processes never lose each other's changes.
 //
-// Key paths: "\\Software\\Velmora" is absolute, "Quorvel\\Options" is relative to the current key.
+// Key paths: "\\Software\\Maker" is absolute, "Product\\Options" is relative to the current key.
 // Key and value names compare ignoring case and keep the case they were first written with. The empty
 // value name is the key's default value.
 //
