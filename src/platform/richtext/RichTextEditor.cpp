@@ -206,16 +206,26 @@ void paintCellGrid(QPainter* p, QAbstractTextDocumentLayout* layout, QTextTable*
         }
 }
 
-void paintGridLinesIn(QPainter* p, QAbstractTextDocumentLayout* layout, QTextFrame* frame, const QRectF& clip) {
+// False once a table starts after lastShown: frames come in the order they are laid out, so the rest
+// lie lower still. A table's rectangle has Qt lay out the whole document first; the walk stops before
+// that, so that a note opens laid out only as far as it is shown.
+bool paintGridLinesIn(QPainter* p, QAbstractTextDocumentLayout* layout, QTextFrame* frame, const QRectF& clip,
+                      int lastShown) {
     for (QTextFrame* child : frame->childFrames()) {
+        if (child->firstPosition() > lastShown)
+            return false;
         if (auto* t = qobject_cast<QTextTable*>(child)) {
             const QTextTableFormat f = t->format();
-            const QRectF outer = layout->frameBoundingRect(t);
-            if ((f.border() <= 0 || f.borderStyle() == QTextFrameFormat::BorderStyle_None) && outer.intersects(clip))
-                paintCellGrid(p, layout, t, outer);
+            if (f.border() <= 0 || f.borderStyle() == QTextFrameFormat::BorderStyle_None) {
+                const QRectF outer = layout->frameBoundingRect(t);
+                if (outer.intersects(clip))
+                    paintCellGrid(p, layout, t, outer);
+            }
         }
-        paintGridLinesIn(p, layout, child, clip);
+        if (!paintGridLinesIn(p, layout, child, clip, lastShown))
+            return false;
     }
+    return true;
 }
 
 } // namespace
@@ -224,7 +234,11 @@ void paintTableGridLines(QPainter* p, const QTextDocument* doc, const QRectF& cl
     p->save();
     p->setPen(QPen(color, 0, Qt::DotLine));
     p->setBrush(Qt::NoBrush);
-    paintGridLinesIn(p, doc->documentLayout(), doc->rootFrame(), clip);
+    // The position a little below the clip: a table starting after it shows nothing there, not even
+    // its top edge. Finding it lays the document out only that far.
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    const int hit = layout->hitTest(QPointF(clip.left(), clip.bottom() + 50), Qt::FuzzyHit);
+    paintGridLinesIn(p, layout, doc->rootFrame(), clip, hit < 0 ? doc->characterCount() : hit);
     p->restore();
 }
 

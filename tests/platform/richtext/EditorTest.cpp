@@ -499,6 +499,42 @@ TEST(Editor, TabRulerRightClickPicksAStopWhoseAlignmentCanChange) {
     EXPECT_EQ(ruler->tabStops().size(), 3);
 }
 
+// A note opens laid out only as far as it is shown, tables without borders further down included;
+// their grid lines are drawn once they come into view.
+TEST(Tables, GridLinesOfTablesBelowTheViewLeaveThemUnlaidOut) {
+    RichTextEditor e;
+    e.resize(400, 300);
+    e.show();
+    // Read as the entry editor reads a note: without a width, then given it back.
+    e.document()->setPageSize(QSizeF(0, 0));
+    QTextCursor c(e.document());
+    for (int i = 0; i < 300; ++i)
+        c.insertText(QStringLiteral("Paragraph %1 of a long note, long enough to wrap a line.\n").arg(i));
+    QTextTableFormat borderless;
+    borderless.setBorder(0);
+    borderless.setCellPadding(4);
+    QTextTable* table = c.insertTable(3, 3, borderless);
+    table->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("cell"));
+    c.movePosition(QTextCursor::End);
+    for (int i = 0; i < 100; ++i)
+        c.insertText(QStringLiteral("\nAfter the table %1.").arg(i));
+    e.setLineWrapColumnOrWidth(e.lineWrapColumnOrWidth());
+    ASSERT_TRUE(e.showGridLines());
+    const auto gridPixels = [&] {
+        const QImage shot = e.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += shot.pixel(x, y) == qRgb(0xA0, 0xA0, 0xA0);
+        return n;
+    };
+    const int before = gridPixels();
+    EXPECT_EQ(e.document()->lastBlock().layout()->lineCount(), 0);
+    e.setTextCursor(table->cellAt(1, 1).firstCursorPosition());
+    e.ensureCursorVisible();
+    EXPECT_GT(gridPixels(), before + 100);
+}
+
 TEST(Tables, JoiningKeepsRowsContentAndLook) {
     auto build = [](QTextDocument& doc, double secondWidth, TColor secondColor) {
         QTextCursor c(&doc);
