@@ -16,6 +16,8 @@ TProgramFrm::TProgramFrm(QWidget* parent) : QDialog(parent), ui(std::make_unique
     qv::info::MakeLinkLabel(
         ui->Label2, [this] { Label2Click(); }, true);
     connect(ui->cxButton1, &QPushButton::clicked, this, &QDialog::accept);
+    // The texts are in place before the first layout, so the dialog does not change size once shown.
+    ApplyLanguage();
     ApplyColorScheme();
     RegisterColorSchemeWindow(QStringLiteral("ProgramFrm"), this, [this] { ApplyColorScheme(); });
 }
