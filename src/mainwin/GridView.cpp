@@ -44,7 +44,8 @@ protected:
 TGridView::TGridView(QWidget* parent, bool withNewItemRow) : QTableView(parent), m_newItemRowVisible(withNewItemRow) {
     setHorizontalHeader(new TGridHeader(this));
     setObjectName(QStringLiteral("cxGrid1"));
-    setAccessibleName(QStringLiteral("cxGrid1"));
+    // Heard as the bar over it reads; the window's language replaces it.
+    setAccessibleName(QStringLiteral("Records"));
     m_model = new TEntriesModel(this);
     m_model->setHeaderData(1, Qt::Horizontal, QStringLiteral("Title"));
     m_model->setHeaderData(2, Qt::Horizontal, QStringLiteral("Start"));

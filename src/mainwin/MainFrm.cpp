@@ -1865,6 +1865,8 @@ void TMainFrm::ApplyLanguage() {
     PaintBox1->update();
     PaintBox2->update();
 
+    cxGrid1->setAccessibleName(
+        ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Records"), QStringLiteral("Records")));
     TEntriesModel* model = cxGrid1->model();
     model->setHeaderData(
         1, Qt::Horizontal,

@@ -1,11 +1,24 @@
-// Every dialog of the program as a screen reader meets it: over the real accessibility bus (a private
+// Every dialog and window of the program as a screen reader meets it: over the real accessibility bus (a private
 // session bus, Qt's bridge always on), in English and German. The walk runs off the GUI thread,
 // which meanwhile answers the bus.
 #include "app/Localization.h"
+#include "app/OptionsFrm.h"
+#include "app/WinMain.h"
 #include "Accessibility.h"
+#include "editor/AppointmentsFrm.h"
+#include "editor/EntryEditors.h"
+#include "editor/PopupMenuControlsFrm.h"
 #include "editor/RecurrenceFrm.h"
+#include "editor/RecurrenceSelectionFrm.h"
+#include "editor/RichTextActionsDM.h"
+#include "mainwin/MainFrm.h"
 #include "platform/scheduler/SchedulerStorage.h"
+#include "platform/ui/Skins.h"
 #include "print/CalendarPrintFrm2.h"
+#include "print/PrintPreviewFrm1.h"
+#include "print/PrintSettings.h"
+#include "print/ReportCommands.h"
+#include "store/DatabasesDM.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 #include "dialogs/DialogTable.h"
@@ -18,6 +31,8 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -212,6 +227,90 @@ TEST_P(DialogAccessibility, EveryControlIsHeardByItsCaption) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DialogAccessibility, ::testing::Values("English", "German"));
+
+// The program's windows on a real calendar: the main window, the entry editor and the report window
+// its Print Description opens, their menus and toolbars included.
+class WindowAccessibility : public DialogAccessibility {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        env = std::make_unique<qv::test::TestEnvironment>(); // the program folder, its calendar included
+        ASSERT_TRUE(walkerBus().isConnected()) << "no accessibility bus";
+        loadLanguage();
+        qv::SkinLibrary::reload();
+        options = std::make_unique<TOptionsFrm>();
+        db = std::make_unique<TDatabasesDM>();
+        RegisterReportPart();
+        module = std::make_unique<TRichTextActionsDM>();
+        LoadPrintSettings(*module);
+        palette = std::make_unique<TPopupMenuControlsFrm>();
+        RegisterRecurrenceQuestion();
+        RegisterEntryEditors();
+        main = std::make_unique<TMainFrm>();
+        ASSERT_TRUE(main->created()) << qPrintable(recorder.lastMessageText());
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
+    }
+    void TearDown() override {
+        if (PrintPreviewFrm1) {
+            PrintPreviewFrm1->cxRichViewEdit1->document()->setModified(false);
+            delete PrintPreviewFrm1;
+        }
+        for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
+            delete f;
+        main.reset();
+        setEntryEditors(nullptr);
+        setRecurrenceQuestion({});
+        palette.reset();
+        module.reset();
+        db.reset();
+        options.reset();
+        DialogAccessibility::TearDown();
+    }
+    // What the walk finds wrong in a shown window.
+    QStringList misheard(QWidget* window) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, qv::test::kStateWaitMs));
+        const QString title = window->accessibleName().isEmpty() ? window->windowTitle() : window->accessibleName();
+        const AccessibleNode node = waitForOwnWindow(title);
+        if (node.isNull())
+            return {QStringLiteral("no window \"%1\" on the bus").arg(title)};
+        return walkWindow(node, title);
+    }
+
+    std::unique_ptr<TOptionsFrm> options;
+    std::unique_ptr<TDatabasesDM> db;
+    std::unique_ptr<TRichTextActionsDM> module;
+    std::unique_ptr<TPopupMenuControlsFrm> palette;
+    std::unique_ptr<TMainFrm> main;
+};
+
+TEST_P(WindowAccessibility, TheMainWindowTheEntryEditorAndTheReportWindowSpeakTheirCaptions) {
+    {
+        SCOPED_TRACE("main window");
+        const QStringList wrong = misheard(main.get());
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("\n  ")).toStdString();
+    }
+    main->action(QStringLiteral("dxBarButtonNew"))->trigger();
+    ASSERT_FALSE(EntryEditorForms().FEditorForms().isEmpty());
+    TAppointmentsFrm* editor = EntryEditorForms().FEditorForms().last();
+    for (QWidget* tab : {editor->cxTabSheet1, editor->cxTabSheet2}) {
+        SCOPED_TRACE(qPrintable(QStringLiteral("entry editor, tab %1").arg(tab->objectName())));
+        editor->cxPageControl1->setCurrentWidget(tab);
+        const QStringList wrong = misheard(editor);
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("\n  ")).toStdString();
+    }
+    {
+        SCOPED_TRACE("report window");
+        QTextDocument note;
+        QTextCursor(&note).insertText(QStringLiteral("A note to print"));
+        TPrintPreviewFrm1* report = qv::print::ShowReportDocument(note);
+        ASSERT_TRUE(report);
+        const QStringList wrong = misheard(report);
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("\n  ")).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowAccessibility, ::testing::Values("English", "German"));
 
 // ---- Pages that follow their radio buttons ------------------------------------------------------------------
 

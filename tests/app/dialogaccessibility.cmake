@@ -1,5 +1,5 @@
-# Every dialog through the accessibility bus, as a screen reader hears and drives it.
-quorvel_test(test_dialog_accessibility LABEL x11 PRIVATE_BUS TIMEOUT 600
+# Every dialog and window through the accessibility bus, as a screen reader hears and drives it.
+quorvel_test(test_dialog_accessibility LABEL x11 PRIVATE_BUS NEEDS_PROGRAM TIMEOUT 900
     SOURCES DialogAccessibilityTest.cpp
     LINKS quorvel_test_dialog_table quorvel_test_dialogs Qt6::DBus)
 target_compile_definitions(test_dialog_accessibility PRIVATE QUORVEL_SHARE_DIR="${PROJECT_SOURCE_DIR}/share")
