@@ -8,6 +8,7 @@
 #include "app/PaintHelpers.h"
 #include "app/Palette.h"
 #include "app/SharedFunctions.h"
+#include "app/SplashScreenFrm.h"
 #include "app/WinMain.h"
 #include "app/WindowSettings.h"
 #include "app/ColorSchemeFrm.h"
@@ -17,6 +18,7 @@
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/EntriesModel.h"
 #include "mainwin/GridEditing.h"
+#include "mainwin/PasswordFrm.h"
 #include "mainwin/CommandReport.h"
 #include "mainwin/GoToDateFrm.h"
 #include "mainwin/GridPainting.h"
@@ -819,6 +821,12 @@ void TMainFrm::FormCreate() {
     LoadViewSettings();
     action(QStringLiteral("dxBarButtonShowCompleted"))->setChecked(FShowCompleted);
     applyDesktopEntryFilter();
+    if (DatabasesDM)
+        // The calendar's messages go over the splash, never under it.
+        connect(DatabasesDM, &TDatabasesDM::aboutToAskUser, this, [] {
+            if (SplashScreenFrm && SplashScreenFrm->isVisible())
+                SplashScreenFrm->hide();
+        });
     if (!DatabasesDM || !DatabasesDM->OpenDatabase()) {
         ApplicationTerminate();
         FStarting = false;
@@ -2294,4 +2302,5 @@ void TMainFrm::UpdateGridBackground() {
 
 void RegisterMainWindowPart() {
     qv::app::programParts().createMainFrm = [] { return static_cast<QWidget*>(new TMainFrm); };
+    RegisterPasswordDialog();
 }

@@ -6,9 +6,9 @@
 #include "mainwin/MainFrm.h"
 #include "platform/ui/Dialogs.h"
 #include "app/Services.h"
-#include "store/BackupFrm.h"
+#include "mainwin/BackupFrm.h"
 #include "store/DatabasesExp.h"
-#include "store/RestoreFrm.h"
+#include "mainwin/RestoreFrm.h"
 
 #include <QAction>
 #include <QDialog>

@@ -3,24 +3,20 @@
 #include "app/GridEditValues.h"
 #include "app/Localization.h"
 #include "app/Services.h"
-#include "app/SplashScreenFrm.h"
 #include "app/WinMain.h"
 #include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/db/Compaction.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/winmsg/ModalDialog.h"
 #include "store/Entries.h"
 #include "store/EntryChanges.h"
 #include "store/EntryStorage.h"
-#include "store/PasswordFrm.h"
 #include "store/StoreViewHooks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QCoreApplication>
 #include <QThread>
@@ -134,10 +130,7 @@ void reportCalendarFileProblem(const QString& path, const CalendarFileProblem& p
 using qv::db::DbError;
 using qv::db::OpenMode;
 
-void hideSplash() {
-    if (SplashScreenFrm && SplashScreenFrm->isVisible())
-        SplashScreenFrm->hide();
-}
+DatabasePasswordPrompt* g_passwordPrompt = nullptr;
 
 // Grid edits posted to the hub reach the store here.
 class StoreServicesImpl : public StoreServices {
@@ -445,13 +438,13 @@ bool TDatabasesDM::OpenDatabase() {
     ApplicationSetExitStatus(1);
     if (!QFileInfo::exists(path)) {
         EndStartupLoad(); // nothing to take: the storage is the views' again
-        hideSplash();
+        emit aboutToAskUser();
         ShowStoreMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."), MB_ICONWARNING);
         return false;
     }
     if (const CalendarFileProblem* problem = calendarFileProblem(path)) {
         EndStartupLoad();
-        hideSplash();
+        emit aboutToAskUser();
         reportCalendarFileProblem(path, *problem);
         return false;
     }
@@ -465,7 +458,7 @@ bool TDatabasesDM::OpenDatabase() {
         // Opened but not ours to use (no Calendar table, a damaged page): say so in words, log the cause.
         m_rethrowOpenErrors = false;
         qCWarning(lcStore).noquote() << "Cannot use" << path << ":" << e.what();
-        hideSplash();
+        emit aboutToAskUser();
         ADOTableCalendar.close();
         ADOConnection1.close();
         reportCalendarFileProblem(path, kDamaged);
@@ -483,7 +476,7 @@ void TDatabasesDM::OpenDatabase(const QString& path) {
         try {
             ADOConnection1.open(path, mode);
         } catch (const DbError& e) {
-            hideSplash();
+            emit aboutToAskUser();
             if (e.helpContext() == qv::db::kHelpContextInUse) {
                 ShowStoreMessage(QStringLiteral("Database message10"),
                                  QStringLiteral("Database is already opened by another user. Only one user can access "
@@ -532,16 +525,15 @@ void TDatabasesDM::ReloadEntries() {
 }
 
 QString TDatabasesDM::AskDatabasePassword(bool showWrongPasswordMessage) {
-    if (!PasswordFrm)
-        PasswordFrm = new TPasswordFrm(qv::app::mainWindow() ? qv::app::mainWindow()->mainWidget() : nullptr);
-    TPasswordFrm* dialog = PasswordFrm;
-    dialog->FWrongPassword = showWrongPasswordMessage;
-    const int result = qv::execDialog(dialog, QStringLiteral("PasswordFrm"));
-    const QString password = result == QDialog::Accepted ? dialog->password() : QString();
-    dialog->cxTextEdit1->clear();
-    PasswordFrm = nullptr;
-    dialog->deleteLater();
-    return password;
+    if (!g_passwordPrompt) {
+        qCWarning(lcStore) << "No password prompt is installed: the protected file stays closed";
+        return {};
+    }
+    return g_passwordPrompt->AskPassword(showWrongPasswordMessage);
+}
+
+void setDatabasePasswordPrompt(DatabasePasswordPrompt* prompt) {
+    g_passwordPrompt = prompt;
 }
 
 bool TDatabasesDM::CompactDatabase(const QString& path) {

@@ -56,12 +56,27 @@ public:
     QString FDatabaseFile;
     std::vector<std::unique_ptr<TCalendarClipboardRec>> FEntriesClipboard;
 
+signals:
+    // A message to the user comes next: what covers the screen at start must give way.
+    void aboutToAskUser();
+
 private:
     // The start's own open: errors other than "in use" reach its caller instead of the error box.
     bool m_rethrowOpenErrors = false;
 };
 
 extern TDatabasesDM* DatabasesDM;
+
+// Asks the user for the password of a protected database; the window layer installs its dialog.
+class DatabasePasswordPrompt {
+public:
+    virtual ~DatabasePasswordPrompt() = default;
+    // The typed password, or "" when the user cancelled; wrongPassword says first that the last one
+    // was wrong.
+    virtual QString AskPassword(bool wrongPassword) = 0;
+};
+// nullptr removes it. Not owned.
+void setDatabasePasswordPrompt(DatabasePasswordPrompt* prompt);
 
 // The framework's standard exception box.
 void ShowExceptionMessage(const std::exception& error);

@@ -23,7 +23,7 @@
 #include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Skins.h"
 #include "store/DatabasesDM.h"
-#include "store/PasswordFrm.h"
+#include "mainwin/PasswordFrm.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 

@@ -28,7 +28,7 @@
 #include "print/PrintPreviewFrm1.h"
 #include "print/PrintPart.h"
 #include "print/ReportCommands.h"
-#include "store/BackupFrm.h"
+#include "mainwin/BackupFrm.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
 #include "ui_FindFrm.h"

@@ -6,7 +6,7 @@
 #include "platform/core/ProgramFolder.h"
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/TextFormat.h"
-#include "store/PasswordFrm.h"
+#include "mainwin/PasswordFrm.h"
 #include "RichEntries.h"
 
 #include <QBuffer>

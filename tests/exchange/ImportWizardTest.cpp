@@ -6,7 +6,7 @@
 #include "exchange/ImportModels.h"
 #include "platform/ui/MessageBox.h"
 #include "store/DatabasesExp.h"
-#include "store/PasswordFrm.h"
+#include "mainwin/PasswordFrm.h"
 #include "StoreFixture.h"
 
 #include <QComboBox>

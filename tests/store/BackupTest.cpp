@@ -6,8 +6,8 @@
 #include "app/OptionsControls.h"
 #include "platform/cab/Cabinet.h"
 #include "store/Backup.h"
-#include "store/BackupFrm.h"
-#include "store/RestoreFrm.h"
+#include "mainwin/BackupFrm.h"
+#include "mainwin/RestoreFrm.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -4,7 +4,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/MessageBox.h"
 #include "store/DatabasesExp.h"
-#include "store/PasswordFrm.h"
+#include "mainwin/PasswordFrm.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -324,6 +324,15 @@ TEST_F(ClosedStoreTest, AStartupReadThatCannotFinishLeavesTheOpenAndItsMessagesA
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
+    // The splash gives way before each message: the module says so first.
+    bool announced = false;
+    QStringList unannounced;
+    QObject::connect(db.get(), &TDatabasesDM::aboutToAskUser, [&] { announced = true; });
+    dialogs->setDefault([&](const qv::DialogRequest& request) {
+        if (!announced)
+            unannounced << request.text;
+        return qv::DialogAnswer::code(IDOK);
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         {
@@ -334,11 +343,13 @@ TEST_F(ClosedStoreTest, AStartupReadThatCannotFinishLeavesTheOpenAndItsMessagesA
         c.spoil();
         const QByteArray before = QFile::exists(path) ? fileHash(path) : QByteArray();
         const qsizetype seen = messages().size();
+        announced = false;
         StartStartupLoad(path);
         EXPECT_FALSE(db->OpenDatabase());
         const QStringList shown = messages().mid(seen);
         ASSERT_EQ(shown.size(), 1);
         EXPECT_TRUE(shown.first().contains(c.message)) << qPrintable(shown.first());
+        EXPECT_TRUE(unannounced.isEmpty()) << qPrintable(unannounced.join(QLatin1Char('\n')));
         EXPECT_FALSE(db->ADOConnection1.isConnected());
         EXPECT_EQ(cxSchedulerStorage1.eventCount(), 0);
         EXPECT_FALSE(cxSchedulerStorage1.isUpdating());

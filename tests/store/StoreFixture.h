@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/DialogRecorder.h"
+#include "mainwin/PasswordFrm.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
 #include "store/DatabasesDM.h"
@@ -37,6 +38,7 @@ protected:
         ASSERT_TRUE(QFile::copy(staged + "/calendar.qvd", env->programFolder() + "/calendar.qvd"));
         QDir(env->programFolder()).mkpath("TmpFiles");
         dialogs = std::make_unique<qv::test::DialogRecorder>();
+        RegisterPasswordDialog();
         db = std::make_unique<TDatabasesDM>();
         if (openAtStart) {
             ASSERT_TRUE(db->OpenDatabase());
@@ -44,6 +46,7 @@ protected:
     }
     void TearDown() override {
         db.reset();
+        setDatabasePasswordPrompt(nullptr);
         cxSchedulerStorage1.clear();
         dialogs.reset();
         env.reset();

@@ -28,9 +28,9 @@
 #include "print/CalendarPrintFrm2.h"
 #include "print/PageSetupFrm.h"
 #include "platform/ui/BarCustomizeDialog.h"
-#include "store/BackupFrm.h"
-#include "store/PasswordFrm.h"
-#include "store/RestoreFrm.h"
+#include "mainwin/BackupFrm.h"
+#include "mainwin/PasswordFrm.h"
+#include "mainwin/RestoreFrm.h"
 
 #include <QMainWindow>
 #include <QToolBar>

@@ -1,6 +1,8 @@
-#include "store/PasswordFrm.h"
+#include "mainwin/PasswordFrm.h"
 
 #include "app/Localization.h"
+#include "app/Services.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "store/DatabasesDM.h"
 #include "ui_PasswordFrm.h"
@@ -80,4 +82,30 @@ void TPasswordFrm::ApplyLanguage() {
 
 QString TPasswordFrm::password() const {
     return cxTextEdit1->text();
+}
+
+namespace {
+
+// The store's password question, asked in this dialog over the main window.
+class PasswordDialogPrompt : public DatabasePasswordPrompt {
+public:
+    QString AskPassword(bool wrongPassword) override {
+        if (!PasswordFrm)
+            PasswordFrm = new TPasswordFrm(qv::app::mainWindow() ? qv::app::mainWindow()->mainWidget() : nullptr);
+        TPasswordFrm* dialog = PasswordFrm;
+        dialog->FWrongPassword = wrongPassword;
+        const int result = qv::execDialog(dialog, QStringLiteral("PasswordFrm"));
+        const QString password = result == QDialog::Accepted ? dialog->password() : QString();
+        dialog->cxTextEdit1->clear();
+        PasswordFrm = nullptr;
+        dialog->deleteLater();
+        return password;
+    }
+};
+
+} // namespace
+
+void RegisterPasswordDialog() {
+    static PasswordDialogPrompt prompt;
+    setDatabasePasswordPrompt(&prompt);
 }

@@ -1,4 +1,4 @@
-#include "store/BackupFrm.h"
+#include "mainwin/BackupFrm.h"
 
 #include "app/ColorScheme.h"
 #include "app/DialogPanel.h"

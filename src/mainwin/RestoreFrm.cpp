@@ -1,4 +1,4 @@
-#include "store/RestoreFrm.h"
+#include "mainwin/RestoreFrm.h"
 
 #include "app/ColorScheme.h"
 #include "app/DialogPanel.h"

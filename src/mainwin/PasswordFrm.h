@@ -40,3 +40,6 @@ private:
 };
 
 extern TPasswordFrm* PasswordFrm;
+
+// Makes this dialog the store's password prompt.
+void RegisterPasswordDialog();
