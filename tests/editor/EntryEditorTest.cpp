@@ -24,6 +24,7 @@
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
 #include "CalendarRows.h"
+#include "ProgramFixture.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 #include "DateSerials.h"
@@ -67,37 +68,17 @@ namespace {
 
 using qv::test::at;
 
-class EntryEditorTest : public ::testing::Test {
+class EntryEditorTest : public qv::test::ProgramFixture {
 protected:
+    EntryEditorTest() : ProgramFixture({.commandModule = true, .palette = true, .entryEditors = true}) {}
     void SetUp() override {
         // Dates are typed as a British user types them.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        env = std::make_unique<qv::test::TestEnvironment>();
-        qv::SkinLibrary::reload();
-        options = std::make_unique<TOptionsFrm>();
-        db = std::make_unique<TDatabasesDM>();
-        module = std::make_unique<TRichTextActionsDM>();
-        palette = std::make_unique<TPopupMenuControlsFrm>();
-        RegisterRecurrenceQuestion();
-        RegisterEntryEditors();
-        dialogs = std::make_unique<qv::test::DialogRecorder>();
-        main = std::make_unique<TMainFrm>();
-        ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
+        ProgramFixture::SetUp();
+        ASSERT_TRUE(startMain().created());
     }
     void TearDown() override {
-        for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
-            delete f;
-        main.reset();
-        dialogs.reset();
-        setEntryEditors(nullptr);
-        setRecurrenceQuestion({});
-        palette.reset();
-        module.reset();
-        db.reset();
-        options.reset();
-        cxSchedulerStorage1.clear();
+        ProgramFixture::TearDown();
         QLocale::setDefault(QLocale::c());
     }
 
@@ -191,14 +172,6 @@ protected:
         f->cxTextEdit1->selectAll();
         QTest::keyClicks(f->cxTextEdit1, text);
     }
-
-    std::unique_ptr<qv::test::TestEnvironment> env;
-    std::unique_ptr<TOptionsFrm> options;
-    std::unique_ptr<TDatabasesDM> db;
-    std::unique_ptr<TRichTextActionsDM> module;
-    std::unique_ptr<TPopupMenuControlsFrm> palette;
-    std::unique_ptr<qv::test::DialogRecorder> dialogs;
-    std::unique_ptr<TMainFrm> main;
 };
 
 TEST_F(EntryEditorTest, ANewEntryIsOneAllDayDayAndAllDayTogglesTheTimes) {

@@ -33,6 +33,7 @@
 #include "store/EntryStorage.h"
 #include "ui_FindFrm.h"
 #include "CalendarRows.h"
+#include "ProgramFixture.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 #include "DateSerials.h"
@@ -74,45 +75,27 @@ QByteArray note(const QString& text) {
     return qv::rt::writeNoteStream(&doc);
 }
 
-class FindTest : public ::testing::Test {
+class FindTest : public qv::test::ProgramFixture {
 protected:
+    FindTest() : ProgramFixture({.commandModule = true, .palette = true, .entryEditors = true}) {}
     void SetUp() override {
-        env = std::make_unique<qv::test::TestEnvironment>();
-        qv::SkinLibrary::reload();
-        options = std::make_unique<TOptionsFrm>();
-        db = std::make_unique<TDatabasesDM>();
-        module = std::make_unique<TRichTextActionsDM>();
-        palette = std::make_unique<TPopupMenuControlsFrm>();
-        RegisterRecurrenceQuestion();
-        RegisterEntryEditors();
+        ProgramFixture::SetUp();
         RegisterFindWindow();
         RegisterReportPart();
         RegisterPrintPart();
-        dialogs = std::make_unique<qv::test::DialogRecorder>();
-        main = std::make_unique<TMainFrm>();
-        ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
-        ConnectSpellingCommands(main.get(), module->FSpellChecker);
-        main->setGeometry(200, 150, 900, 640);
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
+        TMainFrm& m = startMain(false);
+        ASSERT_TRUE(m.created());
+        ConnectSpellingCommands(&m, module->FSpellChecker);
+        m.setGeometry(200, 150, 900, 640);
+        m.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m, qv::test::kStateWaitMs));
     }
     void TearDown() override {
         delete FindFrm;
         delete PrintPreviewFrm1;
         SetReportOutput({});
-        for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
-            delete f;
-        main.reset();
-        dialogs.reset();
-        setEntryEditors(nullptr);
-        setRecurrenceQuestion({});
         setFindWindowFactory({});
-        palette.reset();
-        module.reset();
-        db.reset();
-        options.reset();
-        cxSchedulerStorage1.clear();
-        CloseLanguageFile();
+        ProgramFixture::TearDown();
     }
 
     qint64 addRow(const QVariantMap& columns) { return qv::test::insertCalendarRow(db->ADOConnection1, columns); }
@@ -166,14 +149,6 @@ protected:
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
         ASSERT_EQ(box->isChecked(), on);
     }
-
-    std::unique_ptr<qv::test::TestEnvironment> env;
-    std::unique_ptr<TOptionsFrm> options;
-    std::unique_ptr<TDatabasesDM> db;
-    std::unique_ptr<TRichTextActionsDM> module;
-    std::unique_ptr<TPopupMenuControlsFrm> palette;
-    std::unique_ptr<qv::test::DialogRecorder> dialogs;
-    std::unique_ptr<TMainFrm> main;
 };
 
 TEST(TextMatching, CaseAndWholeWords) {

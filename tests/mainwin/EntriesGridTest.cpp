@@ -22,6 +22,7 @@
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
 #include "CalendarRows.h"
+#include "ProgramFixture.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 #include "DateSerials.h"
@@ -47,29 +48,18 @@ namespace {
 
 using qv::test::at;
 
-class EntriesGridTest : public ::testing::Test {
+class EntriesGridTest : public qv::test::ProgramFixture {
 protected:
     void SetUp() override {
-        env = std::make_unique<qv::test::TestEnvironment>();
-        qv::SkinLibrary::reload();
-        options = std::make_unique<TOptionsFrm>();
-        db = std::make_unique<TDatabasesDM>();
+        ProgramFixture::SetUp();
         RegisterRecurrenceQuestion();
         RegisterStorePart(); // grid edits posted to the hub reach the store
-        dialogs = std::make_unique<qv::test::DialogRecorder>();
-        main = std::make_unique<TMainFrm>();
-        ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
+        ASSERT_TRUE(startMain().created());
     }
     void TearDown() override {
         main.reset();
-        dialogs.reset();
-        setRecurrenceQuestion({});
         qv::app::setStore(nullptr);
-        db.reset();
-        options.reset();
-        cxSchedulerStorage1.clear();
+        ProgramFixture::TearDown();
     }
 
     qint64 addRow(const QVariantMap& columns) { return qv::test::insertCalendarRow(db->ADOConnection1, columns); }
@@ -121,12 +111,6 @@ protected:
         return out;
     }
     void setConfirmation(bool on) { OptionsFrm->cxCheckBox6->setChecked(on); }
-
-    std::unique_ptr<qv::test::TestEnvironment> env;
-    std::unique_ptr<TOptionsFrm> options;
-    std::unique_ptr<TDatabasesDM> db;
-    std::unique_ptr<qv::test::DialogRecorder> dialogs;
-    std::unique_ptr<TMainFrm> main;
 };
 
 TEST_F(EntriesGridTest, RowsFollowTheSelectedDays) {

@@ -15,6 +15,7 @@
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
 #include "CalendarRows.h"
+#include "ProgramFixture.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 #include "DateSerials.h"
@@ -110,32 +111,24 @@ TEST(EntryPreviewFrame, CursorZonesAndEdges) {
     EXPECT_EQ(PreviewSizeCursor({298, 60}, form, Qt::LeftButton | Qt::RightButton | Qt::MiddleButton), Qt::ArrowCursor);
 }
 
-class NotesPreviewTest : public ::testing::Test {
+class NotesPreviewTest : public qv::test::ProgramFixture {
 protected:
+    NotesPreviewTest() : ProgramFixture({.commandModule = true}) {}
     void SetUp() override {
-        env = std::make_unique<qv::test::TestEnvironment>();
-        qv::SkinLibrary::reload();
-        options = std::make_unique<TOptionsFrm>();
-        db = std::make_unique<TDatabasesDM>();
-        module = std::make_unique<TRichTextActionsDM>();
+        ProgramFixture::SetUp();
         RegisterEntryPreview();
-        dialogs = std::make_unique<qv::test::DialogRecorder>();
-        main = std::make_unique<TMainFrm>();
-        ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
-        main->resize(900, 700);
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
+        TMainFrm& m = startMain(false);
+        ASSERT_TRUE(m.created());
+        m.resize(900, 700);
+        m.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m, qv::test::kStateWaitMs));
     }
     void TearDown() override {
         if (RecordPreviewFrm)
             delete RecordPreviewFrm;
         main.reset();
-        dialogs.reset();
         setEntryPreview({});
-        module.reset();
-        db.reset();
-        options.reset();
-        cxSchedulerStorage1.clear();
+        ProgramFixture::TearDown();
     }
     // An entry of 7 May; without a note its Description stays NULL.
     qint64 addEntry(const QString& title, const QByteArray& note) {
@@ -164,13 +157,6 @@ protected:
         QTest::mouseClick(g->viewport(), Qt::LeftButton, mods, cell.center());
         QCoreApplication::processEvents();
     }
-
-    std::unique_ptr<qv::test::TestEnvironment> env;
-    std::unique_ptr<TOptionsFrm> options;
-    std::unique_ptr<TDatabasesDM> db;
-    std::unique_ptr<TRichTextActionsDM> module;
-    std::unique_ptr<qv::test::DialogRecorder> dialogs;
-    std::unique_ptr<TMainFrm> main;
 };
 
 TEST_F(NotesPreviewTest, AClickOnTheNoteMarkOpensTheNoteUnderTheRowAtTheGridsWidth) {

@@ -1,0 +1,73 @@
+#include "ProgramFixture.h"
+
+#include "app/ColorScheme.h"
+#include "app/Localization.h"
+#include "app/OptionsFrm.h"
+#include "editor/AppointmentsFrm.h"
+#include "editor/EntryEditors.h"
+#include "editor/PopupMenuControlsFrm.h"
+#include "editor/RecurrenceSelectionFrm.h"
+#include "editor/RichTextActionsDM.h"
+#include "mainwin/EntryEditorSeam.h"
+#include "mainwin/MainFrm.h"
+#include "platform/scheduler/SchedulerStorage.h"
+#include "platform/ui/PlatformTexts.h"
+#include "platform/ui/Skins.h"
+#include "store/DatabasesDM.h"
+#include "store/EntryStorage.h"
+
+#include <QTest>
+
+namespace qv::test {
+
+ProgramFixture::ProgramFixture() = default;
+ProgramFixture::ProgramFixture(Parts parts) : m_parts(parts) {}
+ProgramFixture::~ProgramFixture() = default;
+
+void ProgramFixture::SetUp() {
+    env = std::make_unique<TestEnvironment>();
+    qv::SkinLibrary::reload();
+    cxLookAndFeelController1 = TcxLookAndFeelController();
+    options = std::make_unique<TOptionsFrm>();
+    db = std::make_unique<TDatabasesDM>();
+    if (m_parts.commandModule || m_parts.palette)
+        module = std::make_unique<TRichTextActionsDM>();
+    if (m_parts.palette)
+        palette = std::make_unique<TPopupMenuControlsFrm>();
+    if (m_parts.entryEditors) {
+        RegisterRecurrenceQuestion();
+        RegisterEntryEditors();
+    }
+    dialogs = std::make_unique<DialogRecorder>();
+}
+
+void ProgramFixture::TearDown() {
+    for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
+        delete f;
+    main.reset();
+    dialogs.reset();
+    setEntryEditors(nullptr);
+    setRecurrenceQuestion({});
+    palette.reset();
+    module.reset();
+    db.reset();
+    options.reset();
+    cxSchedulerStorage1.clear();
+    CloseLanguageFile();
+    qv::resetPlatformTexts();
+    cxLookAndFeelController1 = TcxLookAndFeelController();
+    env.reset();
+}
+
+TMainFrm& ProgramFixture::startMain(bool shown) {
+    main.reset();
+    main = std::make_unique<TMainFrm>();
+    EXPECT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
+    if (shown) {
+        main->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get(), kStateWaitMs));
+    }
+    return *main;
+}
+
+} // namespace qv::test
