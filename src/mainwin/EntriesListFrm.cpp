@@ -80,7 +80,6 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
             w->setAccessibleName(a->text());
 
     cxGrid1 = new TGridView(ui->gridHolder, false);
-    cxGrid1->setAccessibleName(QStringLiteral("tvAppointments"));
     cxGrid1->horizontalHeader()->setFixedHeight(23);
     cxGrid1->setColumnWidth(1, 180);
     cxGrid1->setColumnWidth(2, 64);
@@ -154,6 +153,8 @@ void TEntriesListFrm::ApplyLanguage() {
     for (QAction* a : dxBarManager1Bar1->actions())
         if (QWidget* w = dxBarManager1Bar1->widgetForAction(a))
             w->setAccessibleName(a->text());
+    // Heard as the main window's list is: by the bar of records it belongs to.
+    cxGrid1->setAccessibleName(text("Toolbars", "Records"));
     TEntriesModel* m = cxGrid1->model();
     m->setHeaderData(1, Qt::Horizontal, text("Toolbars", "Title"));
     m->setHeaderData(2, Qt::Horizontal, text("Common", "Start"));

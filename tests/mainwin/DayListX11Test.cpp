@@ -118,6 +118,7 @@ TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
     const QStringList cells = list.namesBelow(QStringLiteral("cell"));
     EXPECT_TRUE(cells.contains("Dentist")) << qPrintable(cells.join('|'));
     EXPECT_TRUE(cells.contains("Review")) << qPrintable(cells.join('|'));
+    EXPECT_EQ(list.namesBelow(QStringLiteral("table")), QStringList{QStringLiteral("Records")});
     const QRect listRect = list.extents();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(listRect.left(), std::min(cellOf(busy).left(), screen.right() + 1 - listRect.width()));
