@@ -152,5 +152,5 @@ void LoadFolderPictureList(const QString& folder) {
 }
 
 int FolderPictureListIndex(const QString& name) {
-    return OptionsFrm ? OptionsFrm->cxPopupEdit1->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) : -1;
+    return OptionsFrm ? OptionsFrm->FolderPictureIndexOf(name) : -1;
 }

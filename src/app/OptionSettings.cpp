@@ -442,8 +442,16 @@ std::optional<Value> readValue(const qv::Registry& reg, const OptionRow& r) {
     return fromVariant(r.id, v);
 }
 
+// Writes one value and makes it the program's.
 void writeValue(qv::Registry& reg, const OptionRow& r, const Value& v) {
     settings::write(reg, r.id, toVariant(v));
+    settings::instance().setValue(r.id, toVariant(v));
+}
+
+// Every value as the dialog now stands becomes the program's.
+void publishAll(const TOptionsFrm& f) {
+    for (const OptionRow& r : optionTable())
+        settings::instance().setValue(r.id, toVariant(currentValue(r, f)));
 }
 
 // Writes the rows that pass the filter, each key opened once, in table order.
@@ -598,9 +606,18 @@ QString BackgroundPictureFile(const TAppliedSettings& Settings) {
 }
 
 QString GetBackgroundPictureFile(bool FromControls) {
-    if (!OptionsFrm)
+    if (OptionsFrm)
+        return BackgroundPictureFile(FromControls ? DialogSettings() : TAppliedSettings(*OptionsFrm));
+    if (FromControls)
         return {};
-    return FromControls ? BackgroundPictureFile(DialogSettings()) : BackgroundPictureFile(*OptionsFrm);
+    // No dialog: the background as last loaded or saved.
+    const settings::Settings& m = settings::instance();
+    TAppliedSettings applied;
+    applied.FBackgroundMode = m.intValue(S::BackgroundMode);
+    applied.FBackgroundPicturePath = m.textValue(S::BackgroundPicturePath);
+    applied.FBackgroundFolderPath = m.textValue(S::BackgroundFolderPath);
+    applied.FFolderPictureName = m.textValue(S::FolderPictureName);
+    return BackgroundPictureFile(applied);
 }
 
 TAppliedSettings DialogSettings() {
@@ -713,6 +730,7 @@ void LoadAllOptions() {
         save = save || h;
     if (save)
         SaveAllOptions();
+    publishAll(*f);
 }
 
 void CollectOptionValues() {
@@ -761,6 +779,12 @@ void SaveUpdateCheckDate() {
 void SaveNotRemindVersion() {
     if (OptionsFrm)
         writeRows(*OptionsFrm, [](const OptionRow& r) { return &r == &optionRow(S::NotRemindVersion); });
+}
+
+void SaveDeleteConfirmation(bool On) {
+    if (OptionsFrm)
+        optionRow(S::DeleteConfirmation).dialog.set(*OptionsFrm, On);
+    settings::writeValue(S::DeleteConfirmation, On);
 }
 
 void SaveDeleteConfirmation() {

@@ -86,7 +86,8 @@ struct TAppliedSettings {
 // The picture the settings select: the picture file (mode 1), the folder's current picture
 // (mode 2, when both parts are known), else none.
 QString BackgroundPictureFile(const TAppliedSettings& Settings);
-// The same from the dialog's controls (what OK would apply) or from the applied settings.
+// The same from the dialog's controls (what OK would apply) or from the applied settings; without
+// a dialog, the applied background is the settings model's.
 QString GetBackgroundPictureFile(bool FromControls);
 // The dialog's values in the form of applied settings; values without a control are the applied
 // ones. Empty settings when there is no dialog.
@@ -112,6 +113,8 @@ void SaveCalendarBounds();
 void SaveUpdateCheckDate();
 void SaveNotRemindVersion();
 void SaveDeleteConfirmation();
+// The "Confirm deletions" option set and written, in the dialog too when it exists.
+void SaveDeleteConfirmation(bool On);
 
 // The tip of the day's values, as stored (no range check on TipNumber).
 struct TTipSettings {

@@ -610,6 +610,14 @@ void TOptionsFrm::SetDialogPicturePosition(int position) {
     cxComboBox3->setCurrentIndex(position);
 }
 
+int TOptionsFrm::CurrentPage() const {
+    return cxPageControl1->currentIndex();
+}
+
+int TOptionsFrm::FolderPictureIndexOf(const QString& name) const {
+    return cxPopupEdit1->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
 void TOptionsFrm::SetDialogCellMode(int mode) {
     UpdatingGuard updating(this);
     (mode == 0 ? cxRadioButton7 : mode == 1 ? cxRadioButton8 : cxRadioButton9)->setChecked(true);

@@ -75,6 +75,10 @@ public:
     void SetDialogDesktopColor(TColor color);
     void SetDialogPicturePosition(int position);
     void SetDialogCellMode(int mode);
+    // The page shown, for the preview of a redraw from outside.
+    int CurrentPage() const;
+    // The position of a picture in the folder listing (-1 when it is not listed).
+    int FolderPictureIndexOf(const QString& name) const;
 
     // The controls are the Designer form's (OptionsFrm.ui), named as the settings know them.
     std::array<QCheckBox*, 7> WeekDayBoxes{}; // cxCheckBox19 .. cxCheckBox25, in screen order

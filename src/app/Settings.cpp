@@ -368,6 +368,7 @@ void writeValue(Key key, const QVariant& value) {
     Registry reg;
     if (reg.openKey(keyPathOf(key), true))
         write(reg, key, value);
+    instance().setValue(key, value);
 }
 
 Settings::Settings(QObject* parent) : QObject(parent) {

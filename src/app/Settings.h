@@ -244,7 +244,7 @@ void write(Registry& reg, Key key, const QVariant& value);
 // One value read on its own: the stored one, else the row's default (a row without one gives
 // fallback). Never creates the key.
 QVariant readValue(Key key, const QVariant& fallback = {});
-// One value written on its own, its key created when missing.
+// One value written on its own, its key created when missing; the program's settings object follows.
 void writeValue(Key key, const QVariant& value);
 
 // The values as one object: typed get and set, a signal per change, one load and one save.
@@ -273,7 +273,8 @@ private:
     std::vector<QVariant> m_values;
 };
 
-// The program's one settings object.
+// The program's one settings object: the values as last loaded or saved, whether or not a dialog
+// that edits them exists.
 Settings& instance();
 
 } // namespace qv::settings

@@ -5,6 +5,7 @@
 #include "app/OptionSettings.h"
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
+#include "app/Settings.h"
 #include "app/SharedFunctions.h"
 #include "editor/ColorDialogColors.h"
 #include "editor/NoteSearch.h"
@@ -1631,22 +1632,18 @@ void TRichTextActionsDM::ApplyEditorDefaults(qv::RichTextEditor* Editor, bool Re
     const QTextCharFormat def = DefaultNoteFormat();
     d.font = def.font();
     d.fontColor = qv::rt::textColor(def);
-    if (OptionsFrm) {
-        auto spin = [](QSpinBox* s, int fallback) { return s ? s->value() : fallback; };
-        d.paddingTop = spin(OptionsFrm->cxSpinEdit9, 5);
-        d.paddingBottom = spin(OptionsFrm->cxSpinEdit10, 5);
-        d.paddingLeft = spin(OptionsFrm->cxSpinEdit11, 5);
-        d.paddingRight = spin(OptionsFrm->cxSpinEdit12, 5);
-        d.addBackground = OptionsFrm->cxCheckBox15 && OptionsFrm->cxCheckBox15->isChecked();
-        d.addBackgroundColor = OptionsFrm->cxCheckBox17 && OptionsFrm->cxCheckBox17->isChecked();
-        if (OptionsFrm->cxColorComboBox7)
-            d.backgroundColor = OptionsFrm->cxColorComboBox7->colorValue();
-        d.addBackgroundPicture = OptionsFrm->cxCheckBox18 && OptionsFrm->cxCheckBox18->isChecked();
-        if (OptionsFrm->cxButtonEdit7)
-            d.backgroundPicture = OptionsFrm->cxButtonEdit7->text();
-        if (OptionsFrm->cxComboBox8)
-            d.picturePosition = OptionsFrm->cxComboBox8->currentIndex();
-    }
+    using qv::settings::Key;
+    const qv::settings::Settings& options = qv::settings::instance();
+    d.paddingTop = options.intValue(Key::NotePaddingTop);
+    d.paddingBottom = options.intValue(Key::NotePaddingBottom);
+    d.paddingLeft = options.intValue(Key::NotePaddingLeft);
+    d.paddingRight = options.intValue(Key::NotePaddingRight);
+    d.addBackground = options.boolValue(Key::NoteAddBackground);
+    d.addBackgroundColor = options.boolValue(Key::NoteAddBackgroundColor);
+    d.backgroundColor = options.intValue(Key::NoteBackgroundColor);
+    d.addBackgroundPicture = options.boolValue(Key::NoteAddBackgroundPicture);
+    d.backgroundPicture = options.textValue(Key::NoteBackgroundPicture);
+    d.picturePosition = options.intValue(Key::NotePicturePosition);
     qv::rt::applyEditorDefaults(Editor, ReadOnly, d, [this](qv::RichTextEditor* e) {
         ConvertTextStyle(e, cnDefaultFont, clNone, FLastFontColor, 10, QString());
     });

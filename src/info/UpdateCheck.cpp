@@ -3,6 +3,7 @@
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
 #include "app/OptionsFrm.h"
+#include "app/Settings.h"
 #include "info/InfoCommon.h"
 #include "info/UpdateCheckerFrm.h"
 #include "info/Updater.h"
@@ -49,9 +50,11 @@ void StartUpdateCheck(bool Silent) {
     updater->Url = UpdateListUrl();
     updater->Silent = Silent;
     updater->TimeoutMs = g_timeoutMs;
-    if (OptionsFrm && OptionsFrm->cxCheckBox32->isChecked()) {
-        const QString host = OptionsFrm->cxTextEdit2->text().trimmed();
-        const int port = OptionsFrm->cxSpinEdit13->value();
+    using qv::settings::Key;
+    const qv::settings::Settings& options = qv::settings::instance();
+    if (options.boolValue(Key::UseProxy)) {
+        const QString host = options.textValue(Key::ProxyAddress).trimmed();
+        const int port = options.intValue(Key::ProxyPort);
         if (!host.isEmpty() && port != 0) {
             updater->UseProxy = true;
             updater->ProxyAddress = host;

@@ -5,6 +5,7 @@
 #include "app/ColorScheme.h"
 #include "app/FormRegistry.h"
 #include "app/Localization.h"
+#include "app/Settings.h"
 #include "app/OptionSettings.h"
 #include "app/OptionsFrm.h"
 #include "app/SharedFunctions.h"
@@ -57,7 +58,7 @@ QTextCharFormat linkStyle(const QString& target) {
 }
 
 bool autoCheckOn() {
-    return OptionsFrm && OptionsFrm->cxCheckBox31->isChecked();
+    return qv::settings::instance().boolValue(qv::settings::Key::AutoCheckUpdates);
 }
 
 } // namespace

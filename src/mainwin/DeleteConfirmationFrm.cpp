@@ -101,10 +101,8 @@ void TDeleteConfirmationFrm::FormClose() {
         return;
     m_closed = true;
     // The box counts whichever way the dialog closed.
-    if (FShowCheckBox && cxCheckBox1->isChecked() && OptionsFrm) {
-        OptionsFrm->cxCheckBox6->setChecked(false);
-        SaveDeleteConfirmation();
-    }
+    if (FShowCheckBox && cxCheckBox1->isChecked())
+        SaveDeleteConfirmation(false);
     if (FRaisedModalFlag) {
         ModalDialogActive = false;
         FRaisedModalFlag = false;

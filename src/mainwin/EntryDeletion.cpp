@@ -2,6 +2,7 @@
 #include "mainwin/EntryDeletion.h"
 
 #include "app/OptionsFrm.h"
+#include "app/Settings.h"
 #include "mainwin/DeleteConfirmationFrm.h"
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/EntryEditorSeam.h"
@@ -16,7 +17,7 @@ using qv::EventType;
 using qv::SchedulerEvent;
 
 bool DeleteConfirmationWanted() {
-    return !OptionsFrm || !OptionsFrm->cxCheckBox6 || OptionsFrm->cxCheckBox6->isChecked();
+    return qv::settings::instance().boolValue(qv::settings::Key::DeleteConfirmation);
 }
 
 void AskRecurrenceScope(SchedulerEvent* event, bool ask) {

@@ -3,6 +3,7 @@
 
 #include "app/GridEditValues.h"
 #include "app/OptionsFrm.h"
+#include "app/Settings.h"
 #include "app/SharedFunctions.h"
 #include "mainwin/EntriesGrid.h"
 #include "mainwin/GridView.h"
@@ -264,10 +265,9 @@ void TMainFrm::installGridEditing() {
         return days.size() == 1 ? days.first() : QDate();
     };
     delegate->displayMode = [](TGridCellDelegate::Column c) {
-        // The Options "Display fields" boxes, read as they stand.
-        if (!OptionsFrm)
-            return 0;
-        return (c == TGridCellDelegate::Begin ? OptionsFrm->cxComboBox5 : OptionsFrm->cxComboBox7)->currentIndex();
+        // The Options "Display fields" choices.
+        using qv::settings::Key;
+        return qv::settings::instance().intValue(c == TGridCellDelegate::Begin ? Key::Column1Mode : Key::Column2Mode);
     };
     cxGrid1->setItemDelegate(delegate);
     cxGrid1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |

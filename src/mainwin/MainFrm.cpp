@@ -3,6 +3,7 @@
 #include "app/ColorScheme.h"
 #include "app/FormRegistry.h"
 #include "app/Localization.h"
+#include "app/Settings.h"
 #include "app/OptionsFrm.h"
 #include "app/OptionSettings.h"
 #include "app/PaintHelpers.h"
@@ -2209,8 +2210,9 @@ void TMainFrm::ReminderTimerTimer() {
         cxLabel2->adjustSize();
     }
     DesktopServices* desktop = qv::app::desktop();
-    if (desktop && !FChangingBackground && !OptionsFrm->isVisible() && OptionsFrm->cxRadioButton3->isChecked() &&
-        OptionsFrm->cxCheckBox5->isChecked() &&
+    if (desktop && !FChangingBackground && !OptionsFrm->isVisible() &&
+        qv::settings::instance().intValue(qv::settings::Key::BackgroundMode) == 2 &&
+        qv::settings::instance().boolValue(qv::settings::Key::EnableRotation) &&
         OptionsFrm->FChangerTime <= qv::toDateSerial(QDateTime::currentDateTime())) {
         FChangingBackground = true;
         desktop->ChangeWallpaperPicture();
@@ -2232,8 +2234,7 @@ void TMainFrm::DayChanged() {
     if (DesktopServices* desktop = qv::app::desktop()) {
         desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
         if (OptionsFrm)
-            desktop->DrawOptionsPreview(GetBackgroundPictureFile(true),
-                                        OptionsFrm->cxPageControl1 ? OptionsFrm->cxPageControl1->currentIndex() : 0);
+            desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), OptionsFrm->CurrentPage());
     }
     updateDateLabels();
     PaintBox2->update();

@@ -83,10 +83,11 @@ Q_LOGGING_CATEGORY(lcPrint, "qv.print")
 void LoadPrintSettings(TRichTextActionsDM& Module) {
     // Every value starts from its default: the fonts from the main window's font, so that a stored
     // font with fields missing keeps that font's.
-    TFont mainFont;
-    StringToFont(qv::settings::row(qv::settings::Key::HeaderFont).firstRun.toString(), mainFont, true);
-    Module.FPrintHeaderFont = mainFont;
-    Module.FPrintFooterFont = mainFont;
+    TFont headerFont, footerFont;
+    StringToFont(qv::settings::row(qv::settings::Key::HeaderFont).firstRun.toString(), headerFont, true);
+    StringToFont(qv::settings::row(qv::settings::Key::FooterFont).firstRun.toString(), footerFont, true);
+    Module.FPrintHeaderFont = headerFont;
+    Module.FPrintFooterFont = footerFont;
     for (const PrintRow& r : printTable())
         if (r.type != Type::Font)
             r.set(Module, qv::settings::row(r.key).firstRun);

@@ -1,6 +1,6 @@
 quorvel_test(test_settings LABEL gui
     SOURCES SettingsTestSupport.h OptionSettingsTest.cpp OptionsDialogTest.cpp LanguageTest.cpp SharedFunctionsTest.cpp
-            RegistryFileTest.cpp SettingsModelTest.cpp
+            RegistryFileTest.cpp SettingsModelTest.cpp SettingsObjectTest.cpp
     LINKS qv_app quorvel_test_dialogs)
 target_compile_definitions(test_settings PRIVATE QUORVEL_SHARE_DIR="${PROJECT_SOURCE_DIR}/share"
                                                  QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}/src"

@@ -1,5 +1,6 @@
 // The entry editor window on a real calendar.qvd, opened from the main window and driven as a user
 // would: typing, ticking, switching tabs, OK, Apply, Cancel, Esc.
+#include "app/Settings.h"
 #include "app/OptionsFrm.h"
 #include "app/Services.h"
 #include "app/WinMain.h"
@@ -641,7 +642,7 @@ TEST_F(EntryEditorTest, ASaveThatFailsKeepsTheWindowOpenAndModified) {
 
 TEST_F(EntryEditorTest, DeletingAnEntryClosesItsEditorsWithoutAQuestion) {
     addWeeklySeries("weekly");
-    OptionsFrm->cxCheckBox6->setChecked(false); // no delete confirmation
+    qv::settings::instance().setValue(qv::settings::Key::DeleteConfirmation, false); // no delete confirmation
     show(QDate(2024, 5, 6), QDate(2024, 5, 13));
     select("weekly", 0);
     choose(false);

@@ -3,6 +3,7 @@
 #include "info/Updater.h"
 #include "ui_UpdateCheckerFrm.h"
 
+#include "app/Settings.h"
 #include "app/Localization.h"
 #include "app/OptionsFrm.h"
 #include "app/SharedFunctions.h"
@@ -64,7 +65,7 @@ protected:
         env = std::make_unique<qv::test::TestEnvironment>(false);
         recorder = std::make_unique<qv::test::DialogRecorder>();
         options = std::make_unique<TOptionsFrm>();
-        OptionsFrm->cxCheckBox31->setChecked(true);
+        qv::settings::instance().setValue(qv::settings::Key::AutoCheckUpdates, true);
         OptionsFrm->FUpdateListUrl = server.url(QString::fromLatin1(kPath));
         OptionsFrm->FLastUpdateCheck = 0;
         OptionsFrm->FNotRemindVersion = 0;
@@ -313,7 +314,7 @@ TEST_F(UpdateCheckTest, DoNotRemindIsStoredWhenTheWindowCloses) {
             reg.openKey(kOptions, true);
             reg.deleteValue(QStringLiteral("NotRemindVersion"));
         }
-        OptionsFrm->cxCheckBox31->setChecked(c.autoCheck);
+        qv::settings::instance().setValue(qv::settings::Key::AutoCheckUpdates, c.autoCheck);
         OptionsFrm->FNotRemindVersion = c.notRemindBefore;
         check(false);
         ASSERT_TRUE(UpdateCheckerFrm);

@@ -3,6 +3,7 @@
 // its real parts: each enabled one is triggered and must do something that shows, each disabled one
 // must have its reason, and every window a command opens comes up centred over the main window, or on
 // the screen while the main window is hidden.
+#include "app/Settings.h"
 #include "app/CalendarState.h"
 #include "app/Localization.h"
 #include "app/OptionsFrm.h"
@@ -262,7 +263,7 @@ TEST_F(CommandWalk, EveryEnabledCommandDoesItsWorkAndEveryDisabledOneHasItsReaso
         {"dxBarButtonDelete", "DeleteConfirmationFrm", [this, rowsBefore] { return rows() == rowsBefore + 1; },
          Placed::OverMain,
          [this] {
-             OptionsFrm->cxCheckBox6->setChecked(true);
+             qv::settings::instance().setValue(qv::settings::Key::DeleteConfirmation, true);
              selectFirstRow();
          }},
         {"dxBarLargeButtonDelete", "DeleteConfirmationFrm", [this, rowsBefore] { return rows() == rowsBefore + 1; },

@@ -1,5 +1,6 @@
 // The entries grid, its commands, the day list and the delete questions, driven as a user would,
 // on a real calendar.qvd.
+#include "app/Settings.h"
 #include "app/ColorScheme.h"
 #include "app/GridEditValues.h"
 #include "app/OptionsFrm.h"
@@ -110,7 +111,7 @@ protected:
             out << (e.request.kind == qv::DialogKind::MessageBox ? QStringLiteral("message") : e.request.name);
         return out;
     }
-    void setConfirmation(bool on) { OptionsFrm->cxCheckBox6->setChecked(on); }
+    void setConfirmation(bool on) { qv::settings::instance().setValue(qv::settings::Key::DeleteConfirmation, on); }
 };
 
 TEST_F(EntriesGridTest, RowsFollowTheSelectedDays) {
@@ -290,6 +291,7 @@ TEST_F(EntriesGridTest, DontShowAgainWithCancelDeletesNothingAndSwitchesTheOptio
     EXPECT_FALSE(row(a).isEmpty());
     EXPECT_EQ(model()->rowCount(), 2);
     EXPECT_FALSE(OptionsFrm->cxCheckBox6->isChecked());
+    EXPECT_FALSE(qv::settings::instance().boolValue(qv::settings::Key::DeleteConfirmation));
     qv::Registry reg;
     ASSERT_TRUE(reg.openKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options")));
     EXPECT_FALSE(reg.readBool(QStringLiteral("DeleteConfirmation")));

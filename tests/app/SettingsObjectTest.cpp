@@ -1,0 +1,81 @@
+// The program's settings object: what the dialog loads and saves becomes the program's, and it
+// answers without the dialog.
+#include "app/OptionSettings.h"
+#include "app/Settings.h"
+#include "SettingsTestSupport.h"
+
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+
+namespace s = qv::settings;
+using qv::test::kCalendar;
+
+class SettingsObjectTest : public qv::test::SettingsTest {};
+
+TEST_F(SettingsObjectTest, TheBackgroundPictureComesFromTheModelWithoutADialog) {
+    struct Case {
+        int mode;
+        const char* picture;
+        const char* folder;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {0, "/p/one.png", "/folder", "two.png", ""},
+        {1, "/p/one.png", "/folder", "two.png", "/p/one.png"},
+        {2, "/p/one.png", "/folder", "two.png", "/folder/two.png"},
+        {2, "/p/one.png", "/folder", "", ""}, // no picture chosen in the folder yet
+        {2, "/p/one.png", "", "two.png", ""},
+    };
+    ASSERT_EQ(OptionsFrm, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        {
+            qv::Registry reg;
+            ASSERT_TRUE(reg.openKey(kCalendar, true));
+            reg.writeInteger("BackgroundMode", c.mode);
+            reg.writeString("BackgroundPicturePath", c.picture);
+            reg.writeString("BackgroundFolderPath", c.folder);
+            reg.writeString("FolderPictureName", c.name);
+        }
+        s::instance().load();
+        EXPECT_EQ(GetBackgroundPictureFile(false), QString::fromUtf8(c.expected));
+        EXPECT_EQ(GetBackgroundPictureFile(true), QString()); // no controls to read
+    }
+}
+
+TEST_F(SettingsObjectTest, TheDialogsValuesBecomeTheProgramsAndOutliveIt) {
+    createForm();
+    returningUser();
+    {
+        qv::Registry reg;
+        ASSERT_TRUE(reg.openKey(kCalendar, true));
+        reg.writeInteger("BackgroundMode", 1);
+        reg.writeString("BackgroundPicturePath", env->programFolder() + "/Quorvel.bmp");
+    }
+    writeFile("Quorvel.bmp", "BM");
+    TOptionsFrm* f = createForm();
+    // The load makes the stored values the program's.
+    EXPECT_EQ(s::instance().intValue(s::Key::BackgroundMode), 1);
+    EXPECT_EQ(s::instance().intValue(s::Key::NotePaddingTop), 5);
+
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    f->cxSpinEdit9->setValue(9);
+    ASSERT_TRUE(f->cxButton3->isEnabled());
+    QTest::mouseClick(f->cxButton1, Qt::LeftButton, {}, QPoint(6, f->cxButton1->height() / 2));
+    ASSERT_FALSE(f->isVisible());
+    EXPECT_EQ(s::instance().intValue(s::Key::NotePaddingTop), 9);
+    EXPECT_EQ(s::readValue(s::Key::NotePaddingTop).toInt(), 9);
+
+    const QString picture = GetBackgroundPictureFile(false);
+    EXPECT_EQ(picture, env->programFolder() + "/Quorvel.bmp");
+    form.reset();
+    ASSERT_EQ(OptionsFrm, nullptr);
+    EXPECT_EQ(GetBackgroundPictureFile(false), picture);
+    EXPECT_EQ(s::instance().intValue(s::Key::NotePaddingTop), 9);
+}
+
+} // namespace
