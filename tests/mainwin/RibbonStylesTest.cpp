@@ -1,18 +1,13 @@
 // The main window's ribbon as a user meets it: every tab whole at the default window size in each
 // shipped language, the View commands and Exit reachable in every style, and a way back from
 // Mixed style that lasts.
-#include "app/ColorScheme.h"
 #include "app/Localization.h"
 #include "app/OptionsFrm.h"
 #include "mainwin/MainFrm.h"
 #include "platform/registry/Registry.h"
-#include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Ribbon.h"
-#include "platform/ui/Skins.h"
-#include "store/DatabasesDM.h"
+#include "ProgramFixture.h"
 #include "RibbonFit.h"
-#include "TestEnvironment.h"
-#include "dialogs/DialogRecorder.h"
 
 #include <QAction>
 #include <QMenu>
@@ -30,36 +25,12 @@
 
 namespace {
 
-class RibbonStylesTest : public ::testing::Test {
+class RibbonStylesTest : public qv::test::ProgramFixture {
 protected:
-    void SetUp() override {
-        env = std::make_unique<qv::test::TestEnvironment>();
-        qv::SkinLibrary::reload();
-        cxLookAndFeelController1 = TcxLookAndFeelController();
-        options = std::make_unique<TOptionsFrm>();
-        db = std::make_unique<TDatabasesDM>();
-    }
-    void TearDown() override {
-        main.reset();
-        CloseLanguageFile();
-        qv::resetPlatformTexts();
-        db.reset();
-        options.reset();
-        cxLookAndFeelController1 = TcxLookAndFeelController();
-    }
     void storeLanguage(const QString& name) {
         qv::Registry reg;
         ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options"), true));
         reg.writeString(QStringLiteral("Language"), name);
-    }
-    // A start of the window, as the program starts it.
-    TMainFrm& start() {
-        main.reset();
-        main = std::make_unique<TMainFrm>();
-        EXPECT_TRUE(main->created()) << qPrintable(recorder.lastMessageText());
-        main->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
-        return *main;
     }
     void clickTab(int tab) {
         QTabBar* tabs = main->dxRibbon1->tabBar();
@@ -83,19 +54,13 @@ protected:
                 missing << g->objectName();
         return missing;
     }
-
-    std::unique_ptr<qv::test::TestEnvironment> env;
-    std::unique_ptr<TOptionsFrm> options;
-    std::unique_ptr<TDatabasesDM> db;
-    std::unique_ptr<TMainFrm> main;
-    qv::test::DialogRecorder recorder;
 };
 
 class RibbonFitTest : public RibbonStylesTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RibbonFitTest, EveryTabIsWholeAtTheDefaultSizeAndWider) {
     storeLanguage(QString::fromLatin1(GetParam()));
-    TMainFrm& m = start();
+    TMainFrm& m = startMain();
     ASSERT_EQ(LanguageName(), QString::fromLatin1(GetParam()));
     // The designed 763 grows where the Records bar needs more room for its translated texts.
     ASSERT_EQ(m.height(), 532);
@@ -169,7 +134,7 @@ QSet<QString> reachable(TMainFrm& m) {
 }
 
 TEST_F(RibbonStylesTest, EveryStyleReachesTheViewCommandsAndExit) {
-    TMainFrm& m = start();
+    TMainFrm& m = startMain();
     for (const char* style : {"dxBarButtonRibbon", "dxBarButtonMixed", "dxBarButtonStandard"}) {
         SCOPED_TRACE(style);
         m.action(QLatin1String(style))->trigger();
@@ -185,8 +150,8 @@ TEST_F(RibbonStylesTest, EveryStyleReachesTheViewCommandsAndExit) {
 }
 
 TEST_F(RibbonStylesTest, MixedStyleGoesBackToStandardThroughTheViewTabAndStaysThere) {
-    start().action(QStringLiteral("dxBarButtonMixed"))->trigger();
-    TMainFrm& m = start(); // Mixed comes back at the next start
+    startMain().action(QStringLiteral("dxBarButtonMixed"))->trigger();
+    TMainFrm& m = startMain(); // Mixed comes back at the next start
     ASSERT_EQ(m.style(), TMainFrm::MixedStyle);
     ASSERT_FALSE(m.dxBarManagerMainMMenu->isVisible());
 
@@ -204,7 +169,7 @@ TEST_F(RibbonStylesTest, MixedStyleGoesBackToStandardThroughTheViewTabAndStaysTh
     EXPECT_FALSE(m.dxRibbon1->isVisible());
     EXPECT_FALSE(popup->isVisible());
 
-    TMainFrm& again = start();
+    TMainFrm& again = startMain();
     EXPECT_TRUE(again.isStandardStyle());
     EXPECT_TRUE(again.dxBarManagerMainMMenu->isVisible());
 }
