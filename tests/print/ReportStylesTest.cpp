@@ -14,8 +14,7 @@
 #include "print/PrintPreviewFrm1.h"
 #include "print/ReportCommands.h"
 #include "store/DatabasesDM.h"
-#include "TestEnvironment.h"
-#include "dialogs/DialogRecorder.h"
+#include "ProgramFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,19 +37,51 @@
 
 namespace {
 
-TEST(ReportStyles, TheReportFollowsTheMainWindowsStyleAndLanguage) {
-    qv::test::TestEnvironment env;
-    qv::test::DialogRecorder recorder;
-    qv::SkinLibrary::reload();
-    cxLookAndFeelController1 = TcxLookAndFeelController();
-    RegisterReportPart();
-    auto options = std::make_unique<TOptionsFrm>();
-    auto db = std::make_unique<TDatabasesDM>();
-    auto module = std::make_unique<TRichTextActionsDM>();
-    auto palette = std::make_unique<TPopupMenuControlsFrm>();
-    auto main = std::make_unique<TMainFrm>();
-    ASSERT_TRUE(main->created()) << qPrintable(recorder.lastMessageText());
-    main->show();
+// The main window with the modules the report window works with.
+class ReportRibbon : public qv::test::ProgramFixture {
+protected:
+    ReportRibbon() : ProgramFixture({.palette = true}) {}
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        RegisterReportPart();
+    }
+    void TearDown() override {
+        if (PrintPreviewFrm1) {
+            PrintPreviewFrm1->cxRichViewEdit1->document()->setModified(false);
+            delete PrintPreviewFrm1;
+        }
+        ProgramFixture::TearDown();
+    }
+
+    // The ribbon's button for a command, on the shown tab.
+    QToolButton* ribbonButton(TPrintPreviewFrm1* w, const char* command) {
+        QAction* a = module->Action(QString::fromLatin1(command));
+        for (QToolButton* b : w->dxRibbon1->findChildren<QToolButton*>())
+            if (b->defaultAction() == a && b->isVisible())
+                return b;
+        return nullptr;
+    }
+
+    // Clicks the arrow of a split button and, while its menu is up, runs pick.
+    static void dropDown(QToolButton* button, const std::function<void(QMenu*)>& pick) {
+        QMenu* menu = button->menu();
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, pick, once] {
+            QObject::disconnect(*once);
+            QTimer::singleShot(0, menu, [menu, pick] {
+                pick(menu);
+                menu->hide();
+            });
+        });
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
+        QObject::disconnect(*once);
+    }
+};
+using ReportStyles = ReportRibbon;
+
+
+TEST_F(ReportStyles, TheReportFollowsTheMainWindowsStyleAndLanguage) {
+    startMain();
 
     QTextDocument doc;
     doc.setPlainText("Report");
@@ -84,7 +115,7 @@ TEST(ReportStyles, TheReportFollowsTheMainWindowsStyleAndLanguage) {
     }
 
     // Another language while the report is open: its texts follow.
-    LoadLanguageFile(env.programFolder() + "/Language/German.qvlg");
+    LoadLanguageFile(env->programFolder() + "/Language/German.qvlg");
     EXPECT_EQ(w->windowTitle(), "Seitenansicht");
     EXPECT_EQ(w->dxBarManagerMainMenu->actions().first()->text().remove('&'), "Datei");
     EXPECT_EQ(w->dxRibbon1->tabCaption(0), "Allgemein");
@@ -94,78 +125,10 @@ TEST(ReportStyles, TheReportFollowsTheMainWindowsStyleAndLanguage) {
     EXPECT_EQ(w->windowTitle(), "Print Preview");
 
     delete w;
-    main.reset();
-    palette.reset();
-    module.reset();
-    db.reset();
-    options.reset();
-    qv::resetPlatformTexts();
-    cxLookAndFeelController1 = TcxLookAndFeelController();
 }
 
-// The main window and the modules the report window works with, torn down in order.
-class ReportRibbon : public ::testing::Test {
-protected:
-    void SetUp() override {
-        qv::SkinLibrary::reload();
-        cxLookAndFeelController1 = TcxLookAndFeelController();
-        RegisterReportPart();
-        options = std::make_unique<TOptionsFrm>();
-        db = std::make_unique<TDatabasesDM>();
-        module = std::make_unique<TRichTextActionsDM>();
-        palette = std::make_unique<TPopupMenuControlsFrm>();
-        main = std::make_unique<TMainFrm>();
-        ASSERT_TRUE(main->created()) << qPrintable(recorder.lastMessageText());
-        main->show();
-    }
-    void TearDown() override {
-        if (PrintPreviewFrm1) {
-            PrintPreviewFrm1->cxRichViewEdit1->document()->setModified(false);
-            delete PrintPreviewFrm1;
-        }
-        main.reset();
-        palette.reset();
-        module.reset();
-        db.reset();
-        options.reset();
-        qv::resetPlatformTexts();
-        cxLookAndFeelController1 = TcxLookAndFeelController();
-    }
-
-    // The ribbon's button for a command, on the shown tab.
-    QToolButton* ribbonButton(TPrintPreviewFrm1* w, const char* command) {
-        QAction* a = module->Action(QString::fromLatin1(command));
-        for (QToolButton* b : w->dxRibbon1->findChildren<QToolButton*>())
-            if (b->defaultAction() == a && b->isVisible())
-                return b;
-        return nullptr;
-    }
-
-    // Clicks the arrow of a split button and, while its menu is up, runs pick.
-    static void dropDown(QToolButton* button, const std::function<void(QMenu*)>& pick) {
-        QMenu* menu = button->menu();
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, pick, once] {
-            QObject::disconnect(*once);
-            QTimer::singleShot(0, menu, [menu, pick] {
-                pick(menu);
-                menu->hide();
-            });
-        });
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
-        QObject::disconnect(*once);
-    }
-
-    qv::test::TestEnvironment env;
-    qv::test::DialogRecorder recorder;
-    std::unique_ptr<TOptionsFrm> options;
-    std::unique_ptr<TDatabasesDM> db;
-    std::unique_ptr<TRichTextActionsDM> module;
-    std::unique_ptr<TPopupMenuControlsFrm> palette;
-    std::unique_ptr<TMainFrm> main;
-};
-
 TEST_F(ReportRibbon, TheRibbonStylesRunTheReportsCommandsFromTheRibbonAndItsOwnMenus) {
+    startMain();
     QTextDocument doc;
     doc.setPlainText("Quarterly figures");
     TPrintPreviewFrm1* w = qv::print::ShowReportDocument(doc);
@@ -223,7 +186,7 @@ TEST_F(ReportRibbon, TheRibbonStylesRunTheReportsCommandsFromTheRibbonAndItsOwnM
     QToolButton* launcher = w->dxRibbon1->captionButton(fontGroup);
     ASSERT_NE(launcher, nullptr);
     QTest::mouseClick(launcher, Qt::LeftButton);
-    EXPECT_EQ(recorder.count(qv::DialogKind::Font), 1);
+    EXPECT_EQ(dialogs->count(qv::DialogKind::Font), 1);
 
     // The Table tab: Insert Table drops the ribbon's table-size menu; Insert and Delete are sub-menus.
     w->dxRibbon1->setCurrentTab(2);
