@@ -7,7 +7,7 @@
 #include "platform/winmsg/ModalDialog.h"
 #include "platform/winmsg/WinMessage.h"
 #include "store/DatabasesDM.h"
-#include "TestEnvironment.h"
+#include "ProgramFixture.h"
 
 #include <QCoreApplication>
 
@@ -32,29 +32,17 @@ protected:
     }
 };
 
-class HubTest : public ::testing::Test {
+class HubTest : public qv::test::ProgramFixture {
 protected:
     void SetUp() override {
-        env = std::make_unique<qv::test::TestEnvironment>();
-        options = std::make_unique<TOptionsFrm>();
-        db = std::make_unique<TDatabasesDM>();
-        main = std::make_unique<TMainFrm>();
-        ASSERT_TRUE(main->created());
-    }
-    void TearDown() override {
-        main.reset();
-        db.reset();
-        options.reset();
+        ProgramFixture::SetUp();
+        ASSERT_TRUE(startMain(false).created());
     }
     void post(unsigned message, quintptr wParam, qintptr lParam = 0) {
         qv::postMessage(&receiver, message, wParam, lParam);
         QCoreApplication::processEvents();
     }
 
-    std::unique_ptr<qv::test::TestEnvironment> env;
-    std::unique_ptr<TOptionsFrm> options;
-    std::unique_ptr<TDatabasesDM> db;
-    std::unique_ptr<TMainFrm> main;
     Receiver receiver;
 };
 
