@@ -1633,6 +1633,7 @@ const struct {
     {"Mi&nimize the Ribbon", "Toolbars", "Minimized Ribbon"},
     {"&Add to Quick Access Toolbar", "Toolbars", "Add to Quick Access Toolbar"},
     {"&Remove from Quick Access Toolbar", "Toolbars", "Remove from Quick Access Toolbar"},
+    {"Help", "Toolbars", "Help"},
 };
 
 // Texts of the date editor popup and the spell checker dialogs. By default the key is the built-in
@@ -1859,6 +1860,7 @@ void TMainFrm::ApplyLanguage() {
         const QString key = QLatin1String(r.key);
         qv::Ribbon::setText(QLatin1String(r.builtIn), ReadLanguageText(QLatin1String(r.section), key, key));
     }
+    dxRibbon1->applyTexts();
 
     FDateTimeText = ReadLanguageText(QStringLiteral("Text Editor Toolbars"), QStringLiteral("Date and Time"),
                                      QStringLiteral("Date and Time"));

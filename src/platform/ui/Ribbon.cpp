@@ -36,6 +36,12 @@ void Ribbon::setText(const QString& builtIn, const QString& translated) {
     texts().insert(builtIn, translated);
 }
 
+void Ribbon::applyTexts() {
+    // The button shows only "?": a screen reader says what it does.
+    m_helpButton->setToolTip(text(QStringLiteral("Help")));
+    m_helpButton->setAccessibleName(text(QStringLiteral("Help")));
+}
+
 Ribbon::Ribbon(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("dxRibbon1"));
     m_layout = new QVBoxLayout(this);
@@ -65,6 +71,7 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent) {
     m_helpButton->setObjectName(QStringLiteral("dxRibbon1HelpButton"));
     m_helpButton->setText(QStringLiteral("?"));
     m_helpButton->setAutoRaise(true);
+    applyTexts();
     tabLayout->addWidget(m_appButton);
     tabLayout->addWidget(m_tabs);
     tabLayout->addStretch(1);

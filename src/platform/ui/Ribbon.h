@@ -74,6 +74,8 @@ public:
     // Built-in texts of the ribbon's own menu, replaceable for the interface language.
     static QString text(const QString& builtIn);
     static void setText(const QString& builtIn, const QString& translated);
+    // Puts the replaced texts on the ribbon's own buttons.
+    void applyTexts();
 
     // The ribbon's own context menu, built for the given command (or none).
     QMenu* createPopupMenu(QAction* forAction, QWidget* parent);

@@ -2,7 +2,9 @@
 #include "TestEnvironment.h"
 #include "RibbonFit.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
@@ -151,6 +153,33 @@ TEST_F(RibbonTest, AMinimizedRibbonShowsATabsGroupsInAPopupUntilACommandRuns) {
     ASSERT_TRUE(ribbon->groupsPopup()->isVisible());
     ribbon->hide();
     EXPECT_FALSE(ribbon->groupsPopup()->isVisible());
+}
+
+// What a screen reader says for each button of a folded ribbon: its caption, never an object name
+// or a bare symbol, and in the interface language once its texts are replaced.
+TEST_F(RibbonTest, EveryButtonSpeaksItsCaption) {
+    showAtWidth(wholeWidth() / 2);
+    const QRegularExpression objectLike(QStringLiteral("^(cx|dx|rv|Label|Panel|Image|edt|lb|btn)[A-Z0-9]"));
+    const auto spoken = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    int collapsed = 0;
+    for (QToolButton* b : ribbon->findChildren<QToolButton*>()) {
+        const QString name = spoken(b);
+        SCOPED_TRACE(qPrintable(b->objectName()));
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_FALSE(objectLike.match(name).hasMatch()) << qPrintable(name);
+        EXPECT_NE(name, QStringLiteral("?"));
+        collapsed += b->objectName().endsWith(QLatin1String("Collapsed")) && b->isVisible();
+    }
+    EXPECT_GT(collapsed, 0) << "the ribbon was not folded";
+
+    auto* help = ribbon->findChild<QToolButton*>(QStringLiteral("dxRibbon1HelpButton"));
+    ASSERT_TRUE(help);
+    EXPECT_EQ(spoken(help), QStringLiteral("Help"));
+    qv::Ribbon::setText(QStringLiteral("Help"), QStringLiteral("Hilfe"));
+    ribbon->applyTexts();
+    EXPECT_EQ(spoken(help), QStringLiteral("Hilfe"));
+    EXPECT_EQ(help->toolTip(), QStringLiteral("Hilfe"));
+    qv::Ribbon::setText(QStringLiteral("Help"), QStringLiteral("Help"));
 }
 
 } // namespace
