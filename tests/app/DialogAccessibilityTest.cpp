@@ -151,8 +151,7 @@ QStringList walkWindow(const AccessibleNode& window, const QString& title) {
         const QWidget* w = QApplication::widgetAt(m.where.center());
         while (w && !w->isWindow() && (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))))
             w = w->parentWidget();
-        out << m.what + (w ? QStringLiteral(" (%1 %2)").arg(w->metaObject()->className(), w->objectName())
-                           : QString());
+        out << m.what + (w ? QStringLiteral(" (%1 %2)").arg(w->metaObject()->className(), w->objectName()) : QString());
     }
     return out;
 }
@@ -211,8 +210,7 @@ TEST_P(DialogAccessibility, EveryControlIsHeardByItsCaption) {
         loadLanguage();
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), qv::test::kStateWaitMs));
-        const QString title =
-            dialog->accessibleName().isEmpty() ? dialog->windowTitle() : dialog->accessibleName();
+        const QString title = dialog->accessibleName().isEmpty() ? dialog->windowTitle() : dialog->accessibleName();
         const AccessibleNode window = waitForOwnWindow(title);
         ASSERT_FALSE(window.isNull()) << "no window \"" << title.toStdString() << "\" on the bus";
         QStringList wrong;
@@ -360,7 +358,8 @@ TEST_F(RecurrencePages, EachKindShowsItsPageWhenItsButtonIsCheckedByTheBusOrTheK
     for (int page : {3, 1, 2, 0}) {
         SCOPED_TRACE(page);
         toggleOverBus(dialog.get(), QString(kinds[page]->text()).remove(QLatin1Char('&')));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->cxPageControl1->currentIndex() == page; }, qv::test::kStateWaitMs));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return dialog->cxPageControl1->currentIndex() == page; }, qv::test::kStateWaitMs));
         EXPECT_EQ(int(event->recurrenceInfo().recurrence), page); // stored as the mouse would store it
     }
     // The arrow keys move the check along the kinds, and the page with it.
@@ -383,7 +382,8 @@ TEST(PrintPages, TheRecordsListFollowsItsButtonCheckedByTheBusOrTheKeyboard) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, qv::test::kStateWaitMs));
     ASSERT_EQ(dialog.cxPageControl1->currentWidget(), dialog.cxTabSheet1);
     toggleOverBus(&dialog, QString(dialog.cxRadioButton2->text()).remove(QLatin1Char('&')));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.cxPageControl1->currentWidget() == dialog.cxTabSheet2; }, qv::test::kStateWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.cxPageControl1->currentWidget() == dialog.cxTabSheet2; },
+                                qv::test::kStateWaitMs));
     // And back with the keyboard: the two sit side by side.
     dialog.cxRadioButton2->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.cxRadioButton2->hasFocus(); }, qv::test::kStateWaitMs));

@@ -73,13 +73,20 @@ QString fitByScan(const QString& text, const QFontMetrics& fm, int width) {
 
 TEST(PaintHelpersTest, FitTextToWidthWithTheFontGivesWhatThePlainScanGives) {
     const QStringList texts = {
-        QString(), QStringLiteral("A"), QStringLiteral("AV"), QStringLiteral("Tea"),
+        QString(),
+        QStringLiteral("A"),
+        QStringLiteral("AV"),
+        QStringLiteral("Tea"),
         QStringLiteral("Entry number 12345 with a title"),
         QStringLiteral("AVAVAVAV To Ty Wa Yo LT ff fi fl ..."), // kerning pairs and ligature candidates
-        QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"), QStringLiteral("iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"),
-        QStringLiteral("Zahnarzt Dr. M\u00FCller \u2013 Kontrolle"), QStringLiteral("tab\there and\nnew line"),
-        QStringLiteral("e\u0301e\u0301e\u0301 combining marks"), QStringLiteral("\u05E9\u05DC\u05D5\u05DD mixed \u0645\u0631\u062D\u0628\u0627"),
-        QStringLiteral("\u4F1A\u8BAE\u5BA4\u9884\u8BA2 Meeting"), QStringLiteral("   leading and trailing   "),
+        QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"),
+        QStringLiteral("iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"),
+        QStringLiteral("Zahnarzt Dr. M\u00FCller \u2013 Kontrolle"),
+        QStringLiteral("tab\there and\nnew line"),
+        QStringLiteral("e\u0301e\u0301e\u0301 combining marks"),
+        QStringLiteral("\u05E9\u05DC\u05D5\u05DD mixed \u0645\u0631\u062D\u0628\u0627"),
+        QStringLiteral("\u4F1A\u8BAE\u5BA4\u9884\u8BA2 Meeting"),
+        QStringLiteral("   leading and trailing   "),
     };
     for (const char* family : {"DejaVu Sans", "DejaVu Serif"}) {
         for (const int px : {9, 13, 21}) {

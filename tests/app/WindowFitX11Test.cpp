@@ -79,8 +79,8 @@ bool pressable(QAbstractButton* button) {
     // The X server may still be placing the window it was just asked to move: the press waits until
     // the button stands where Qt draws it.
     // Ask afresh each time: the window may move while we wait.
-    if (!QTest::qWaitFor(
-            [&] { return QApplication::widgetAt(button->mapToGlobal(button->rect().center())) == button; }, 30000))
+    if (!QTest::qWaitFor([&] { return QApplication::widgetAt(button->mapToGlobal(button->rect().center())) == button; },
+                         30000))
         return false;
     QSignalSpy pressed(button, &QAbstractButton::pressed);
     QSignalSpy released(button, &QAbstractButton::released);

@@ -753,9 +753,11 @@ TEST(DesktopProgram, PictureChangerTurnsThroughTheFolder) {
     };
     qv::test::ProgramUnderTest program(env);
     ASSERT_TRUE(program.start());
-    EXPECT_TRUE(qv::test::waitFor([&] { return corner() == blue && savedPicture() == QStringLiteral("b.png"); }, qv::test::kStateWaitMs))
+    EXPECT_TRUE(qv::test::waitFor([&] { return corner() == blue && savedPicture() == QStringLiteral("b.png"); },
+                                  qv::test::kStateWaitMs))
         << "picture saved: " << qPrintable(savedPicture());
-    EXPECT_TRUE(qv::test::waitFor([&] { return corner() == red && savedPicture() == QStringLiteral("a.png"); }, qv::test::kStateWaitMs))
+    EXPECT_TRUE(qv::test::waitFor([&] { return corner() == red && savedPicture() == QStringLiteral("a.png"); },
+                                  qv::test::kStateWaitMs))
         << "picture saved: " << qPrintable(savedPicture());
     ASSERT_TRUE(program.end());
 }

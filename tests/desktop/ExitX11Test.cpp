@@ -24,7 +24,6 @@ namespace {
 
 using Background = BackgroundSettings;
 
-
 // The root's properties as xprop lists them.
 QString rootProperties() {
     QProcess p;

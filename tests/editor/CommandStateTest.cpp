@@ -149,7 +149,8 @@ TEST_F(CheckMarks, EveryMarkShowsTheParagraphAndTextAtTheCaret) {
     module->AttachEditor(other);
     other->setPlainText("another note");
     other->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return other->isVisible() && other->viewport()->height() > 0; }, qv::test::kStateWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return other->isVisible() && other->viewport()->height() > 0; }, qv::test::kStateWaitMs));
     QTest::mouseClick(other->viewport(), Qt::LeftButton, {}, other->cursorRect().center());
     ASSERT_EQ(module->TargetEditor(), other);
     EXPECT_EQ(marks(), plain);

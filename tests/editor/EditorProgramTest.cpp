@@ -108,7 +108,8 @@ TEST(EditorProgram, F7ChecksTheNoteAndAutoCorrectSwitchesCapsLockOff) {
     // The dictionaries load in the background: until then F7 says they are not available.
     EXPECT_TRUE(qv::test::waitFor([&] {
         xdotool({"key", "F7"});
-        return qv::test::waitFor([&] { return log().contains(QStringLiteral("TSpellingDialog")); }, qv::test::kStateWaitMs);
+        return qv::test::waitFor([&] { return log().contains(QStringLiteral("TSpellingDialog")); },
+                                 qv::test::kStateWaitMs);
     })) << qPrintable(log());
 
     xdotool({"key", "--clearmodifiers", "ctrl+a"});

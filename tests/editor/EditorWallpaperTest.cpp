@@ -33,7 +33,8 @@ TEST(EditorWallpaper, ADoubleClickOnAnEmptyWallpaperDayTakesANewEntryOntoIt) {
     // takes the entry, the right one stays empty beside it.
     const int firstColumnDay = qv::test::dayInCell(0, 0).dayOfWeek();
     const QPoint day = qv::test::quietPair({2, 1, 3, 4, 0}, [&](const QDate& d) {
-        return !isNonWorkingColumn(settings.workDays, settings.weekStartsSunday, (d.dayOfWeek() - firstColumnDay + 7) % 7);
+        return !isNonWorkingColumn(settings.workDays, settings.weekStartsSunday,
+                                   (d.dayOfWeek() - firstColumnDay + 7) % 7);
     });
     ASSERT_GE(day.x(), 0);
     const QDate date = qv::test::dayInCell(day.x(), day.y());
@@ -43,18 +44,20 @@ TEST(EditorWallpaper, ADoubleClickOnAnEmptyWallpaperDayTakesANewEntryOntoIt) {
 
     // The first double click may come before the program listens to the desktop.
     QString editor;
-    ASSERT_TRUE(
-        qv::test::waitFor([&] {
+    ASSERT_TRUE(qv::test::waitFor(
+        [&] {
             qv::test::xdotool({"mousemove", QString::number(cell.center().x()), QString::number(cell.center().y()),
                                "click", "--repeat", "2", "--delay", "60", "1"});
             return !(editor = qv::test::waitForWindow(QStringLiteral("Untitled - Quorvel"), 10000)).isEmpty();
-        }, 3 * qv::test::kStateWaitMs))
+        },
+        3 * qv::test::kStateWaitMs))
         << "a double click on an empty day opened no editor";
     qv::test::activate(editor);
     qv::test::xdotool({"type", "--delay", "20", "Picnic"});
     ASSERT_FALSE(qv::test::waitForWindow(QStringLiteral("Picnic - Quorvel")).isEmpty());
     qv::test::xdotool({"key", "Return"}); // OK
-    ASSERT_TRUE(qv::test::waitFor([] { return qv::test::windowsTitled(QStringLiteral("Picnic - Quorvel")).isEmpty(); }));
+    ASSERT_TRUE(
+        qv::test::waitFor([] { return qv::test::windowsTitled(QStringLiteral("Picnic - Quorvel")).isEmpty(); }));
 
     // The entry is drawn into its day and nowhere beside it.
     QImage after;

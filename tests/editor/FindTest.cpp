@@ -182,7 +182,9 @@ TEST(TextMatching, APreparedNeedleFindsWhatTextContainsFinds) {
         {"", "a"},
         {QString::fromUtf8("\xCE\xA3\xCE\xA5\xCE\xA3\xCE\xA4\xCE\x97\xCE\x9C\xCE\x91"), // Greek capitals
          QString::fromUtf8("\xCF\x83\xCF\x85\xCF\x83\xCF\x84\xCE\xB7\xCE\xBC\xCE\xB1")},
-        {QString::fromUtf8("Stra\xC3\x9F" "e"), "STRASSE"},
+        {QString::fromUtf8("Stra\xC3\x9F"
+                           "e"),
+         "STRASSE"},
         {QStringLiteral("smile ") + emoji + QStringLiteral(" here"), emoji},
         {QStringLiteral("room 12b"), QStringLiteral("12")},
         {longText, QString::fromUtf8("\xC3\xA4rger")},

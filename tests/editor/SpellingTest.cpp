@@ -168,8 +168,7 @@ TEST_F(SpellingTest, TheDictionaryGoesWithTheLastNoteEditorAndComesBackWithTheNe
     QTest::keyClicks(editors[0], "a wrod");
     ASSERT_TRUE(qv::test::waitFor([this] { return marks(editors[0]) == QStringList{"wrod"}; }));
     form.reset();
-    ASSERT_TRUE(
-        qv::test::waitFor([this] { return engine().dictionaryState(0) == qv::SpellEngine::State::Deferred; }));
+    ASSERT_TRUE(qv::test::waitFor([this] { return engine().dictionaryState(0) == qv::SpellEngine::State::Deferred; }));
     EXPECT_EQ(stored().size(), 1) << "still listed";
     openEditors();
     QTest::keyClicks(editors[0], "anuther");

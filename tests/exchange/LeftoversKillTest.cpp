@@ -54,7 +54,8 @@ TEST(LeftoverChild, WritesUntilKilled) {
             say("step");
             ASSERT_TRUE(dm.CompactDatabase(dm.FDatabaseFile));
             say("step");
-            ASSERT_TRUE(dm.CreateBackupFile(dm.FDatabaseFile, folder, [](std::uint64_t, std::uint64_t) { say("step"); }));
+            ASSERT_TRUE(
+                dm.CreateBackupFile(dm.FDatabaseFile, folder, [](std::uint64_t, std::uint64_t) { say("step"); }));
         }
     }
     if (mode == "export") {
@@ -87,9 +88,9 @@ protected:
     void addRows(qv::db::Connection& c, int count) {
         for (int i = 0; i < count; ++i)
             qv::test::insertCalendarRow(c, {{"Title", QStringLiteral("entry %1").arg(i)},
-                    {"B_Date", exporttest::at(2024, 5, 1 + i % 28, 9)},
-                    {"End_Date", exporttest::at(2024, 5, 1 + i % 28, 10)},
-                    {"Description", exporttest::note(QString(400, QChar(u'a' + i % 26)))}});
+                                            {"B_Date", exporttest::at(2024, 5, 1 + i % 28, 9)},
+                                            {"End_Date", exporttest::at(2024, 5, 1 + i % 28, 10)},
+                                            {"Description", exporttest::note(QString(400, QChar(u'a' + i % 26)))}});
     }
 
     QProcess* child(const QString& mode) {
@@ -114,7 +115,8 @@ protected:
             const int steps = std::uniform_int_distribution<int>(1, maxSteps)(random);
             for (int seen = 0; seen < steps;) {
                 if (!writer->canReadLine()) {
-                    ASSERT_TRUE(writer->waitForReadyRead(qv::test::kProgramWaitMs)) << writer->readAllStandardError().toStdString();
+                    ASSERT_TRUE(writer->waitForReadyRead(qv::test::kProgramWaitMs))
+                        << writer->readAllStandardError().toStdString();
                     continue;
                 }
                 seen += writer->readLine().trimmed() == "step";
@@ -153,9 +155,8 @@ TEST_F(LeftoversKillTest, ABackupKilledAnywhereLeavesOnlyWholeBackups) {
     killAtRandom("backup", 12, [&] {
         for (const QString& name : entriesOf(folder)) {
             SCOPED_TRACE(name.toStdString());
-            EXPECT_TRUE(QRegularExpression("^calendar\\d{4}-\\d\\d-\\d\\d(\\(\\d+\\))?\\.qvd\\.copy$")
-                            .match(name)
-                            .hasMatch());
+            EXPECT_TRUE(
+                QRegularExpression("^calendar\\d{4}-\\d\\d-\\d\\d(\\(\\d+\\))?\\.qvd\\.copy$").match(name).hasMatch());
             EXPECT_EQ(CheckBackupFile(folder + "/" + name), TRestoreRefusal::None);
         }
     });

@@ -52,8 +52,8 @@ TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
     const QPoint busyCell(4, 1), emptyCell(5, 4);
     // The single entry's cell and the plain one beside it are compared by their looks: two working
     // days, away from today's frame.
-    const QPoint singleCell = qv::test::quietPair(
-        {3, 4, 0, 2}, [](const QDate& d) { return d.dayOfWeek() <= 5; }, {busyCell, emptyCell});
+    const QPoint singleCell =
+        qv::test::quietPair({3, 4, 0, 2}, [](const QDate& d) { return d.dayOfWeek() <= 5; }, {busyCell, emptyCell});
     ASSERT_GE(singleCell.x(), 0);
     const QDate busy = dayInCell(busyCell.x(), busyCell.y()), empty = dayInCell(emptyCell.x(), emptyCell.y()),
                 single = dayInCell(singleCell.x(), singleCell.y());
@@ -109,12 +109,14 @@ TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
     AccessibleNode list;
     // The first double click may come before the program listens to the desktop; a later one
     // on the same day opens the same list.
-    ASSERT_TRUE(qv::test::waitFor([&] {
-        clickAt(cellOf(busy).center(), 2);
-        return qv::test::waitFor([&] { return !(list = programWindow(bus, busyCaption)).isNull(); }, 10000);
-    }, 3 * qv::test::kStateWaitMs)) << "no day list for "
-        << qPrintable(busyCaption) << " at " << cellOf(busy).center().x() << "," << cellOf(busy).center().y()
-        << "; windows: " << qPrintable(windowNames(bus).join('|'));
+    ASSERT_TRUE(qv::test::waitFor(
+        [&] {
+            clickAt(cellOf(busy).center(), 2);
+            return qv::test::waitFor([&] { return !(list = programWindow(bus, busyCaption)).isNull(); }, 10000);
+        },
+        3 * qv::test::kStateWaitMs))
+        << "no day list for " << qPrintable(busyCaption) << " at " << cellOf(busy).center().x() << ","
+        << cellOf(busy).center().y() << "; windows: " << qPrintable(windowNames(bus).join('|'));
     const QStringList cells = list.namesBelow(QStringLiteral("cell"));
     EXPECT_TRUE(cells.contains("Dentist")) << qPrintable(cells.join('|'));
     EXPECT_TRUE(cells.contains("Review")) << qPrintable(cells.join('|'));

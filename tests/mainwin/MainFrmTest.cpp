@@ -507,8 +507,7 @@ TEST_F(MainFrmTest, ColumnsFillTheGridAndAMaximizeFitsThemOnceLater) {
 
     // Maximized, the grid growing: nothing until the grid timer, then one fitting.
     m.showMaximized();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return m.isMaximized() && !m.GridTimer->isActive(); }, qv::test::kStateWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.isMaximized() && !m.GridTimer->isActive(); }, qv::test::kStateWaitMs));
     QSignalSpy gridFit(m.GridTimer, &QTimer::timeout);
     g->resize(g->width() + 50, g->height());
     ASSERT_TRUE(m.GridTimer->isActive());

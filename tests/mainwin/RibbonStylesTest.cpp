@@ -41,7 +41,8 @@ protected:
     QWidget* openTabPopup(int tab) {
         clickTab(tab);
         qv::Ribbon* ribbon = main->dxRibbon1;
-        if (!QTest::qWaitFor([&] { return ribbon->groupsPopup() && ribbon->groupsPopup()->isVisible(); }, qv::test::kStateWaitMs))
+        if (!QTest::qWaitFor([&] { return ribbon->groupsPopup() && ribbon->groupsPopup()->isVisible(); },
+                             qv::test::kStateWaitMs))
             return nullptr;
         EXPECT_EQ(ribbon->currentTab(), tab);
         return ribbon->groupsPopup();

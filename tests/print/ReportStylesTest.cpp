@@ -79,7 +79,6 @@ protected:
 };
 using ReportStyles = ReportRibbon;
 
-
 TEST_F(ReportStyles, TheReportFollowsTheMainWindowsStyleAndLanguage) {
     startMain();
 

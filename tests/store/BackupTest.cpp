@@ -194,8 +194,7 @@ TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAnd
         {"cut.qvd.copy", QStringLiteral("The backup file is incomplete: it was cut off before its end.")},
         {"flipped.qvd.copy", QStringLiteral("The backup file is damaged: its checksum is wrong.")},
         {"unsummed.qvd.copy", QStringLiteral("The backup file is damaged: its data cannot be unpacked.")},
-        {"huge.qvd.copy",
-         QStringLiteral("The calendar in the backup file is too large to restore (more than 2 GB).")},
+        {"huge.qvd.copy", QStringLiteral("The calendar in the backup file is too large to restore (more than 2 GB).")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

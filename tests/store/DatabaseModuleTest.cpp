@@ -242,9 +242,13 @@ QStringList storedEvents() {
     QStringList out;
     for (int i = 0; i < cxSchedulerStorage1.eventCount(); ++i) {
         const qv::SchedulerEvent* e = cxSchedulerStorage1.event(i);
-        QStringList fields{e->caption(), QString::number(e->start(), 'g', 17), QString::number(e->finish(), 'g', 17),
-                           QString::number(int(e->eventType())), e->resourceId(),
-                           QString::number(e->recurrenceIndex()), e->allDay() ? "all day" : "timed"};
+        QStringList fields{e->caption(),
+                           QString::number(e->start(), 'g', 17),
+                           QString::number(e->finish(), 'g', 17),
+                           QString::number(int(e->eventType())),
+                           e->resourceId(),
+                           QString::number(e->recurrenceIndex()),
+                           e->allDay() ? "all day" : "timed"};
         for (int f = 0; f < cxSchedulerStorage1.customFields().size(); ++f)
             fields << e->customField(f).toString();
         out << fields.join('|');
@@ -259,9 +263,13 @@ TEST_F(ClosedStoreTest, TheStartupReadGivesWhatTheModulesOwnLoadGives) {
     {
         qv::db::Connection c;
         c.open(path, qv::db::OpenMode::Exclusive);
-        qv::test::insertCalendarRow(c, {{"Title", "single"}, {"B_Date", at(2024, 5, 6, 9)}, {"End_Date", at(2024, 5, 6, 10)}});
-        qv::test::insertCalendarRow(c, {{"Title", "whole day"}, {"B_Date", at(2024, 5, 7)}, {"End_Date", at(2024, 5, 8)},
-                                        {"Completion", 100}, {"Description", QByteArray("note")}});
+        qv::test::insertCalendarRow(
+            c, {{"Title", "single"}, {"B_Date", at(2024, 5, 6, 9)}, {"End_Date", at(2024, 5, 6, 10)}});
+        qv::test::insertCalendarRow(c, {{"Title", "whole day"},
+                                        {"B_Date", at(2024, 5, 7)},
+                                        {"End_Date", at(2024, 5, 8)},
+                                        {"Completion", 100},
+                                        {"Description", QByteArray("note")}});
         const qint64 series = qv::test::insertCalendarRow(c, {{"Title", "daily"},
                                                               {"B_Date", at(2024, 5, 6, 9)},
                                                               {"End_Date", at(2024, 5, 6, 10)},
@@ -269,10 +277,18 @@ TEST_F(ClosedStoreTest, TheStartupReadGivesWhatTheModulesOwnLoadGives) {
                                                               {"Per_Type", "0"},
                                                               {"Count_Val", 1},
                                                               {"HasException", "Y"}});
-        qv::test::insertCalendarRow(c, {{"OwnerID", series}, {"Type", "4"}, {"RecurrenceIndex", 1}, {"Title", "moved"},
-                                        {"B_Date", at(2024, 5, 7, 15)}, {"End_Date", at(2024, 5, 7, 16)}});
-        qv::test::insertCalendarRow(c, {{"OwnerID", series}, {"Type", "3"}, {"RecurrenceIndex", 3}, {"Title", "daily"},
-                                        {"B_Date", at(2024, 5, 9, 9)}, {"End_Date", at(2024, 5, 9, 10)}});
+        qv::test::insertCalendarRow(c, {{"OwnerID", series},
+                                        {"Type", "4"},
+                                        {"RecurrenceIndex", 1},
+                                        {"Title", "moved"},
+                                        {"B_Date", at(2024, 5, 7, 15)},
+                                        {"End_Date", at(2024, 5, 7, 16)}});
+        qv::test::insertCalendarRow(c, {{"OwnerID", series},
+                                        {"Type", "3"},
+                                        {"RecurrenceIndex", 3},
+                                        {"Title", "daily"},
+                                        {"B_Date", at(2024, 5, 9, 9)},
+                                        {"End_Date", at(2024, 5, 9, 10)}});
     }
 
     StartStartupLoad(path);
@@ -380,7 +396,8 @@ TEST_F(ClosedStoreTest, AStartupReadNobodyTookLetsGoOfTheFileAndTheStorage) {
     {
         qv::db::Connection c;
         c.open(path, qv::db::OpenMode::Exclusive);
-        qv::test::insertCalendarRow(c, {{"Title", "single"}, {"B_Date", at(2024, 5, 6, 9)}, {"End_Date", at(2024, 5, 6, 10)}});
+        qv::test::insertCalendarRow(
+            c, {{"Title", "single"}, {"B_Date", at(2024, 5, 6, 9)}, {"End_Date", at(2024, 5, 6, 10)}});
     }
     StartStartupLoad(path);
     EndStartupLoad();
@@ -414,10 +431,17 @@ TEST_F(ClosedStoreTest, AWindowReadTakesWhatOverlapsItInTheWholeReadsOrder) {
                                                               {"Per_Type", "0"},
                                                               {"Count_Val", 7},
                                                               {"HasException", "Y"}});
-        qv::test::insertCalendarRow(c, {{"OwnerID", series}, {"Type", "4"}, {"RecurrenceIndex", 2}, {"Title", "moved"},
-                                        {"B_Date", at(2020, 1, 21, 9)}, {"End_Date", at(2020, 1, 21, 10)}});
-        qv::test::insertCalendarRow(c, {{"Title", "series later"}, {"B_Date", at(2024, 7, 1, 9)},
-                                        {"End_Date", at(2024, 7, 1, 10)}, {"Repeat", "11"}, {"Per_Type", "0"},
+        qv::test::insertCalendarRow(c, {{"OwnerID", series},
+                                        {"Type", "4"},
+                                        {"RecurrenceIndex", 2},
+                                        {"Title", "moved"},
+                                        {"B_Date", at(2020, 1, 21, 9)},
+                                        {"End_Date", at(2020, 1, 21, 10)}});
+        qv::test::insertCalendarRow(c, {{"Title", "series later"},
+                                        {"B_Date", at(2024, 7, 1, 9)},
+                                        {"End_Date", at(2024, 7, 1, 10)},
+                                        {"Repeat", "11"},
+                                        {"Per_Type", "0"},
                                         {"Count_Val", 1}});
         single("inside early", at(2024, 5, 2, 9), at(2024, 5, 2, 10));
     }
@@ -464,9 +488,8 @@ TEST_F(ClosedStoreTest, AnEditWhileTheRestIsReadIsKeptAndTheWholeCalendarFollows
             // Most far in the past, the last one in this month.
             const QDate day = i == count - 1 ? today : QDate(2001, 1, 1).addDays(i % 3000);
             const double start = qv::toDateSerial(QDateTime(day, QTime(9, 0)));
-            lastId = qv::test::insertCalendarRow(c, {{"Title", QStringLiteral("entry %1").arg(i)},
-                                                     {"B_Date", start},
-                                                     {"End_Date", start + 1.0 / 24}});
+            lastId = qv::test::insertCalendarRow(
+                c, {{"Title", QStringLiteral("entry %1").arg(i)}, {"B_Date", start}, {"End_Date", start + 1.0 / 24}});
         }
         tx.commit();
     }

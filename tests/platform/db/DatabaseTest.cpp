@@ -131,8 +131,9 @@ TEST_F(DatabaseTest, AProcessKilledWhileWritingLeavesNoJournalAfterTheNextSessio
             EXPECT_EQ(count(c, "PRAGMA integrity_check"), "ok");
             const int rows = count(c, "SELECT count(*) FROM Calendar").toInt();
             EXPECT_EQ(rows % 20, 0) << "a half transaction survived";
-            EXPECT_EQ(count(c, "SELECT count(*) FROM (SELECT Title FROM Calendar GROUP BY Title HAVING count(*) <> 20)"),
-                      "0");
+            EXPECT_EQ(
+                count(c, "SELECT count(*) FROM (SELECT Title FROM Calendar GROUP BY Title HAVING count(*) <> 20)"),
+                "0");
             EXPECT_GE(rows, 20 * committedSeen);
         }
         EXPECT_FALSE(QFileInfo::exists(journal));

@@ -47,7 +47,6 @@ inline void shareDconf(const TestEnvironment& env) {
     QFile::link(g_busRuntime + QStringLiteral("/dconf"), env.runtimeFolder() + QStringLiteral("/dconf"));
 }
 
-
 struct ToolOutput {
     bool ok = false;
     QByteArray out;

@@ -214,8 +214,8 @@ TEST_F(SpellEngineTest, EveryOtherQueryWaitsForAPairPutOff) {
         const char* query;
         bool startedBefore; // loadDictionaries() ran first: the query waits for a running load
     } cases[] = {
-        {"check", false}, {"check", true}, {"isCorrect", false}, {"isCorrect", true},
-        {"suggestions", false}, {"hasUsableDictionary", true},
+        {"check", false},    {"check", true},        {"isCorrect", false},
+        {"isCorrect", true}, {"suggestions", false}, {"hasUsableDictionary", true},
     };
     for (const auto& c : cases) {
         SpellEngine e;

@@ -129,7 +129,8 @@ TEST_F(RibbonTest, AMinimizedRibbonShowsATabsGroupsInAPopupUntilACommandRuns) {
 
     QTabBar* tabs = ribbon->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon->groupsPopup() && ribbon->groupsPopup()->isVisible(); }, qv::test::kStateWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon->groupsPopup() && ribbon->groupsPopup()->isVisible(); },
+                                qv::test::kStateWaitMs));
     EXPECT_EQ(ribbon->currentTab(), 1);
     QList<QToolButton*> buttons;
     for (QToolButton* b : ribbon->groupsPopup()->findChildren<QToolButton*>())

@@ -166,7 +166,8 @@ TEST_F(SingleInstanceTest, DropsOtherMessageNumbersAndGarbage) {
             EXPECT_TRUE(owner->waitForOutput(messageLine(WM_ACTIVATE_INSTANCE, 0, marker)));
         } else {
             // The owner hangs up on a peer that does not speak the protocol.
-            EXPECT_TRUE(socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(qv::test::kProgramWaitMs));
+            EXPECT_TRUE(socket.state() == QLocalSocket::UnconnectedState ||
+                        socket.waitForDisconnected(qv::test::kProgramWaitMs));
         }
     }
     // A short frame followed by hanging up is dropped too, and the owner still serves the next peer.
