@@ -82,24 +82,6 @@ AccessibleNode waitForOwnWindow(const QString& name) {
     });
 }
 
-// Shows the page and the pages around it, through the tabs and page stacks that hold it.
-void revealPage(QWidget* dialog, QWidget* page) {
-    std::vector<QWidget*> chain;
-    for (QWidget* w = page; w && w != dialog; w = w->parentWidget())
-        chain.insert(chain.begin(), w);
-    for (QWidget* w : chain) {
-        auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
-        if (!stack)
-            continue;
-        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
-            tabs->setCurrentWidget(w);
-        else
-            stack->setCurrentWidget(w);
-    }
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-}
-
 std::vector<QWidget*> dialogPages(QWidget* dialog) {
     std::vector<QWidget*> pages{dialog};
     for (QStackedWidget* stack : dialog->findChildren<QStackedWidget*>())
@@ -215,7 +197,7 @@ TEST_P(DialogAccessibility, EveryControlIsHeardByItsCaption) {
         ASSERT_FALSE(window.isNull()) << "no window \"" << title.toStdString() << "\" on the bus";
         QStringList wrong;
         for (QWidget* page : dialogPages(dialog.get())) {
-            revealPage(dialog.get(), page);
+            qv::test::revealPage(dialog.get(), page);
             wrong += walkWindow(window, title);
         }
         wrong.removeDuplicates();

@@ -83,24 +83,6 @@ QStringList misfits(QWidget* dialog) {
     return found;
 }
 
-// Shows page after page of every tab and page stack, the pages around it first.
-void revealPage(QWidget* dialog, QWidget* page) {
-    std::vector<QWidget*> chain;
-    for (QWidget* w = page; w && w != dialog; w = w->parentWidget())
-        chain.insert(chain.begin(), w);
-    for (QWidget* w : chain) {
-        auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
-        if (!stack)
-            continue;
-        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
-            tabs->setCurrentWidget(w);
-        else
-            stack->setCurrentWidget(w);
-    }
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-}
-
 class DialogFit : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
@@ -156,7 +138,7 @@ TEST_P(DialogFit, EveryControlHasItsRoomInEnglishAndGerman) {
             for (int i = 0; i < stack->count(); ++i)
                 pages.push_back(stack->widget(i));
         for (QWidget* page : pages) {
-            revealPage(dialog.get(), page);
+            qv::test::revealPage(dialog.get(), page);
             const QStringList wrong = misfits(dialog.get());
             EXPECT_TRUE(wrong.isEmpty()) << describe(page).toStdString() << " at " << dialog->logicalDpiY()
                                          << " dpi:\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();

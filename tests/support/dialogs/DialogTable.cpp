@@ -32,6 +32,9 @@
 #include "mainwin/PasswordFrm.h"
 #include "mainwin/RestoreFrm.h"
 
+#include <QTabWidget>
+#include <QStackedWidget>
+#include <QApplication>
 #include <QMainWindow>
 #include <QToolBar>
 
@@ -124,6 +127,23 @@ const std::vector<DialogRow>& dialogTable() {
          }},
     };
     return rows;
+}
+
+void revealPage(QWidget* dialog, QWidget* page) {
+    std::vector<QWidget*> chain;
+    for (QWidget* w = page; w && w != dialog; w = w->parentWidget())
+        chain.insert(chain.begin(), w);
+    for (QWidget* w : chain) {
+        auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
+        if (!stack)
+            continue;
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+            tabs->setCurrentWidget(w);
+        else
+            stack->setCurrentWidget(w);
+    }
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
 }
 
 } // namespace qv::test

@@ -18,4 +18,7 @@ struct DialogRow {
 
 const std::vector<DialogRow>& dialogTable();
 
+// Shows a page of a dialog, through the tabs and page stacks that hold it.
+void revealPage(QWidget* dialog, QWidget* page);
+
 } // namespace qv::test
