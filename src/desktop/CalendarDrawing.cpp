@@ -26,8 +26,6 @@ constexpr TColor kOtherMonth = qv::rgbColor(192, 192, 192);
 constexpr TColor kTodayGlow = qv::rgbColor(255, 255, 192);
 constexpr int kMoreMarkHeight = 10;
 
-SkinElementPainter g_skinPainter;
-
 int percentToAlpha(int percent) {
     return std::clamp(int(percent * 2.55), 0, 255);
 }
@@ -226,10 +224,6 @@ int CompareEventStarts(const CalendarEntry& a, const CalendarEntry& b) {
     return ta < tb ? -1 : 1;
 }
 
-void SetSkinElementPainter(SkinElementPainter painter) {
-    g_skinPainter = std::move(painter);
-}
-
 QImage plainSkinElement(const QSize& size) {
     QImage img(size, QImage::Format_ARGB32);
     img.fill(Qt::white);
@@ -248,11 +242,7 @@ namespace {
 QImage skinCell(const QString& skin, const QSize& size) {
     if (size.isEmpty())
         return {};
-    QImage element;
-    if (g_skinPainter)
-        element = g_skinPainter(skin, QStringLiteral("Common"), QStringLiteral("Button"), size);
-    else
-        element = RenderSkinElement(skin, QStringLiteral("Common"), QStringLiteral("Button"), size);
+    QImage element = RenderSkinElement(skin, QStringLiteral("Common"), QStringLiteral("Button"), size);
     if (element.isNull() || element.size() != size)
         element = element.isNull() ? plainSkinElement(size) : element.scaled(size);
     QImage cell(size, QImage::Format_ARGB32);

@@ -98,12 +98,7 @@ ArrowBoxes DrawNavigationArrows(QImage& bitmap, int left, int top, TColor shadow
 
 int CompareEventStarts(const CalendarEntry& a, const CalendarEntry& b);
 
-// Skin elements come from the installed skins; tests may put in their own painter, which returns an ARGB
-// image of the element (group, name) of the skin at the given size, or a null image.
-using SkinElementPainter =
-    std::function<QImage(const QString& skin, const QString& group, const QString& element, const QSize& size)>;
-void SetSkinElementPainter(SkinElementPainter painter);
-// A plain button face, used when no painter is installed or it finds no element.
+// A plain button face, used when the skin has no such element.
 QImage plainSkinElement(const QSize& size);
 
 struct CalendarDrawInput {
