@@ -73,9 +73,9 @@ struct Rule {
 struct PageKeys {
     QSet<QStringView> classes;
     QSet<QStringView> ids;
-    QSet<QString> names;
+    QSet<QStringView> names; // lower case, as the clean-up pass writes them
     bool mayMatch(const Compound& part) const {
-        if (!part.type.isEmpty() && !names.contains(part.type.toString().toLower()))
+        if (!part.type.isEmpty() && !hasName(part.type))
             return false;
         for (QStringView id : part.ids)
             if (!ids.contains(id))
@@ -84,6 +84,12 @@ struct PageKeys {
             if (t.op == AttributeTest::Includes && t.name == u"class" && !classes.contains(t.value))
                 return false;
         return true;
+    }
+    bool hasName(QStringView type) const {
+        for (QChar c : type)
+            if (c.isUpper())
+                return names.contains(type.toString().toLower());
+        return names.contains(type);
     }
     bool mayMatch(const Selector& s) const {
         return std::all_of(s.parts.begin(), s.parts.end(), [&](const Compound& p) { return mayMatch(p); });
@@ -105,7 +111,9 @@ bool isCssSpace(QChar c) {
 }
 
 bool isNameChar(QChar c) {
-    return c.isLetterOrNumber() || c == u'-' || c == u'_' || c.unicode() >= 0x80;
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' || u == u'_' ||
+           u >= 0x80;
 }
 
 // Layout properties that a text document has no use for: left out of the style attributes so that
@@ -230,12 +238,13 @@ public:
 private:
     bool atEnd() const { return m_at >= m_css.size(); }
     QChar peek() const { return atEnd() ? QChar() : m_css[m_at]; }
+    bool at(char16_t c, qsizetype ahead) const { return m_at + ahead < m_css.size() && m_css[m_at + ahead] == c; }
 
     void skipSpace() {
         for (;;) {
             while (!atEnd() && isCssSpace(m_css[m_at]))
                 ++m_at;
-            if (m_css.mid(m_at).startsWith(u"/*")) {
+            if (at(u'/', 0) && at(u'*', 1)) {
                 const qsizetype end = m_css.indexOf(u"*/", m_at + 2);
                 m_at = end < 0 ? m_css.size() : end + 2;
                 continue;
@@ -248,10 +257,9 @@ private:
     void skipSpaceAndMarkers() {
         for (;;) {
             skipSpace();
-            const QStringView rest = m_css.mid(m_at);
-            if (rest.startsWith(u"<!--"))
+            if (at(u'<', 0) && at(u'!', 1) && at(u'-', 2) && at(u'-', 3))
                 m_at += 4;
-            else if (rest.startsWith(u"-->"))
+            else if (at(u'-', 0) && at(u'-', 1) && at(u'>', 2))
                 m_at += 3;
             else
                 return;
@@ -450,7 +458,7 @@ private:
                     ++parens;
                 else if (c == u')')
                     --parens;
-                else if (c == u'{' || c == u'\\' || c == u'<' || m_css.mid(m_at).startsWith(u"/*"))
+                else if (c == u'{' || c == u'\\' || c == u'<' || (c == u'/' && at(u'*', 1)))
                     return false; // comments inside a value, escapes: not followed here
                 else if ((c == u';' || c == u'}') && parens == 0)
                     break;
@@ -744,7 +752,7 @@ bool inlineStyleBlocks(QString& html) {
         qsizetype nameEnd = 0;
         while (nameEnd < tag.size() && tag[nameEnd] != u' ' && tag[nameEnd] != u'/')
             ++nameEnd;
-        keys.names.insert(tag.first(nameEnd).toString());
+        keys.names.insert(tag.first(nameEnd));
         for (const auto& [attribute, into] :
              {std::pair(u" class=\"", &keys.classes), std::pair(u" id=\"", &keys.ids)}) {
             const qsizetype a = tag.indexOf(QStringView(attribute));
