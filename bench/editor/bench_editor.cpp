@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QMimeData>
 #include <QPointer>
@@ -155,18 +156,44 @@ TAppointmentsFrm* openEditor(const QString& id = Data::get().id) {
 
 // The floor from outside our code: a plain rich-text box showing the same note, read from HTML, at the
 // editor's size, up to its first paint.
+QTextEdit* showHtml(const QSize& size) {
+    Data& d = Data::get();
+    auto* edit = new QTextEdit;
+    edit->document()->setBaseUrl(QUrl::fromLocalFile(d.dir.path() + QLatin1Char('/')));
+    edit->setHtml(d.html);
+    edit->resize(size);
+    edit->show();
+    waitForPaint(edit);
+    return edit;
+}
+
+QSize editorSize() {
+    static const QSize size = [] {
+        TAppointmentsFrm* f = openEditor();
+        const QSize s = f ? f->size() : QSize(800, 600);
+        delete f;
+        return s;
+    }();
+    return size;
+}
+
+// Runs what a closed window left behind, so that the next opening does not pay for it, and gives the
+// freed heap back: whether the allocator keeps a closed window's pages depends on what else that window
+// freed (after the editor it mostly does not, after the floor it does), and the first paint into fresh
+// pages costs several milliseconds. So every opening starts as one after idle does.
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    malloc_trim(0);
+}
+
 void BM_QTextEditShowsHtml(benchmark::State& state) {
     Data& d = Data::get();
-    TAppointmentsFrm* f = openEditor();
-    const QSize size = f ? f->size() : QSize(800, 600);
-    delete f;
+    const QSize size = editorSize();
     for (auto _ : state) {
-        auto* edit = new QTextEdit;
-        edit->document()->setBaseUrl(QUrl::fromLocalFile(d.dir.path() + QLatin1Char('/')));
-        edit->setHtml(d.html);
-        edit->resize(size);
-        edit->show();
-        waitForPaint(edit);
+        QTextEdit* edit = showHtml(size);
         state.PauseTiming();
         delete edit;
         state.ResumeTiming();
@@ -400,8 +427,35 @@ int main(int argc, char** argv) {
     Photo::get().pasteSaveReopen();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.goal("open editor / a QTextEdit showing the note read from HTML", "BM_OpenEditor", "BM_QTextEditShowsHtml",
-                  0.5);
+    // The editor's goal from medians of alternated runs, as the load meets both alike. Each timed opening
+    // follows an untimed one of its own kind and a settle(): without them the floor ran the events the
+    // closed editor left and took two to four times as long, which flattered the ratio.
+    const QSize size = editorSize();
+    std::vector<double> ours, floor;
+    QElapsedTimer t;
+    for (int i = 0; i < 31; ++i) {
+        delete openEditor();
+        settle();
+        t.start();
+        QWidget* w = openEditor();
+        ours.push_back(t.nsecsElapsed() / 1e6);
+        delete w;
+        settle();
+        delete showHtml(size);
+        settle();
+        t.start();
+        w = showHtml(size);
+        floor.push_back(t.nsecsElapsed() / 1e6);
+        delete w;
+        settle();
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(floor.begin(), floor.end());
+    const double openMs = ours[ours.size() / 2], floorMs = floor[floor.size() / 2];
+    std::printf("open editor %.2f ms, a QTextEdit showing the note read from HTML %.2f ms (medians of alternated "
+                "runs)\n",
+                openMs, floorMs);
+    benchgoal::check("open editor / a QTextEdit showing the note read from HTML", openMs / floorMs, 0.5);
     reporter.goal("save from editor / SaveEntry with the stream", "BM_SaveEditor", "BM_SaveEntryFloor", 2.0);
     const Photo& photo = Photo::get();
     std::printf("8000x8000 JPEG (%.1f MB) drawn at %dx%d\n", photo.jpeg.size() / 1048576.0, photo.drawn.width(),
