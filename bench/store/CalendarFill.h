@@ -149,40 +149,46 @@ inline qint64 bareRead(qv::db::Connection& c) {
     return sum;
 }
 
-// The rows the first wallpaper needs on a start today, read bare through the CalendarWindow index:
-// single entries that overlap the shown month's grid and a month either side, and every series that
-// starts before its end, each with its exception rows.
+// The rows the first wallpaper needs on a start today, read bare as the program reads them: single
+// entries that overlap the shown month's grid and a month either side (through CalendarStart, the
+// long ones through CalendarSpan), and every series that starts before its end, each with its
+// exception rows, in ID order.
 inline qint64 bareReadFirstMonth(qv::db::Connection& c) {
     const QDate today = QDate::currentDate();
     const QDate month(today.year(), today.month(), 1);
     const double from = qv::toDateSerial(QDateTime(month.addMonths(-1), QTime(0, 0))) - 7;
     const double to = qv::toDateSerial(QDateTime(month.addMonths(2), QTime(0, 0))) + 14;
-    const QString columns = QStringLiteral(
-        "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
-        "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL, Per_Type, "
-        "Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y FROM Calendar WHERE ");
+    constexpr double kShortSpan = 31;
+    qv::db::Query masters(
+        c, QStringLiteral(
+               "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
+               "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL, "
+               "Per_Type, Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y "
+               "FROM Calendar WHERE ID IN ("
+               "SELECT ID FROM Calendar WHERE Repeat = '0' AND B_Date >= ?3 AND B_Date < ?2 AND +End_Date >= ?1 "
+               "AND +OwnerID = 0 "
+               "UNION ALL SELECT ID FROM Calendar WHERE Repeat = '0' AND End_Date - B_Date >= ?4 AND +B_Date < ?3 "
+               "AND +End_Date >= ?1 AND +OwnerID = 0 "
+               "UNION ALL SELECT ID FROM Calendar WHERE Repeat > '0' AND +B_Date < ?2 AND +OwnerID = 0 "
+               "UNION ALL SELECT ID FROM Calendar WHERE Repeat < '0' AND +B_Date < ?2 AND +OwnerID = 0) ORDER BY ID"));
+    masters.bindDouble(1, from);
+    masters.bindDouble(2, to);
+    masters.bindDouble(3, from - kShortSpan);
+    masters.bindDouble(4, kShortSpan - 1);
     qv::db::Query exceptions(
         c, QStringLiteral("SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, "
                           "Remind_Before, Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, "
                           "Description IS NULL FROM Calendar WHERE OwnerID = ?"));
     qint64 sum = 0;
-    for (const char* condition : {"Repeat = '0' AND End_Date >= ?1 AND +B_Date < ?2 AND +OwnerID = 0",
-                                  "Repeat > '0' AND +B_Date < ?2 AND +OwnerID = 0",
-                                  "Repeat < '0' AND +B_Date < ?2 AND +OwnerID = 0",
-                                  "Repeat IS NULL AND +B_Date < ?2 AND +OwnerID = 0"}) {
-        qv::db::Query masters(c, columns + QLatin1String(condition));
-        masters.bindDouble(1, from);
-        masters.bindDouble(2, to);
-        while (masters.next()) {
-            for (int col = 0; col < 26; ++col)
-                sum += masters.intValue(col);
-            if (masters.textValue(7) == QLatin1String("Y")) {
-                exceptions.reset();
-                exceptions.bindInt(1, masters.intValue(0));
-                while (exceptions.next()) {
-                    for (int col = 0; col < 16; ++col)
-                        sum += exceptions.intValue(col);
-                }
+    while (masters.next()) {
+        for (int col = 0; col < 26; ++col)
+            sum += masters.intValue(col);
+        if (masters.textValue(7) == QLatin1String("Y")) {
+            exceptions.reset();
+            exceptions.bindInt(1, masters.intValue(0));
+            while (exceptions.next()) {
+                for (int col = 0; col < 16; ++col)
+                    sum += exceptions.intValue(col);
             }
         }
     }

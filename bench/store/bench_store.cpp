@@ -94,6 +94,27 @@ void BM_BareRead(benchmark::State& state) {
     }
 }
 
+// The first wallpaper's read: the entries its weeks need, into a storage of their own.
+void BM_FirstMonthRead(benchmark::State& state) {
+    StoreData& data = StoreData::get();
+    const EntryWindow window = FirstMonthWindow(QDate::currentDate());
+    int events = 0;
+    for (auto _ : state) {
+        qv::SchedulerStorage first(cxSchedulerStorage1.customFields());
+        ReadEntries(data.module->ADOConnection1, first, &window);
+        events = first.eventCount();
+        benchmark::DoNotOptimize(events);
+    }
+    state.counters["events"] = events;
+}
+
+// The same rows, stepped through with nothing built from them.
+void BM_BareReadFirstMonth(benchmark::State& state) {
+    StoreData& data = StoreData::get();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bareReadFirstMonth(data.module->ADOConnection1));
+}
+
 // 10,000 series and a 42-day month view.
 struct ExpansionData {
     qv::SchedulerStorage storage{QStringList{"HasAttachment", "Priority", "Completion", "Category", "HasDescription"}};
@@ -265,6 +286,8 @@ void BM_SaveEntryOn100k(benchmark::State& state) {
 
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadEntries)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareReadFirstMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstMonthRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibicalMonthView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandMonthView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowQuery)->Unit(benchmark::kMillisecond);
@@ -309,10 +332,11 @@ int main(int argc, char** argv) {
     t0 = std::chrono::steady_clock::now();
     touchFreshMemory(copyBytes);
     const double freshTouch = msSince(t0);
-    std::printf("%d entries: first open with its LoadEntries %.1f ms, first 42-day visit %.2f ms, first 42-day query into a new "
+    std::printf("%d entries: first open with its LoadEntries %.1f ms, first 42-day visit %.2f ms, first 42-day query "
+                "into a new "
                 "list %.2f ms (%d copies), first touch of its %.1f MB %.2f ms\n",
-                cxSchedulerStorage1.eventCount(), firstLoad, firstVisit, firstQuery, int(copyBytes / sizeof(qv::SchedulerEvent)),
-                copyBytes / 1048576.0, freshTouch);
+                cxSchedulerStorage1.eventCount(), firstLoad, firstVisit, firstQuery,
+                int(copyBytes / sizeof(qv::SchedulerEvent)), copyBytes / 1048576.0, freshTouch);
     // Each day's first entries: the first call builds the lists of series by day.
     t0 = std::chrono::steady_clock::now();
     cxSchedulerStorage1.visitFirstPerDay(qint64(view.windowStart), 42, 8, {}, [](int, const qv::SchedulerEvent&) {});
@@ -341,6 +365,7 @@ int main(int argc, char** argv) {
     std::printf("\nRatio (same run)                                            value  goal\n");
     goal("LoadEntries / bare read", load, bare, million ? 3.0 : 2.0);
     goal("first open and LoadEntries in the process / bare read", firstLoad, bare, million ? 3.0 : 2.0);
+    goal("first month's read / its bare read", time("BM_FirstMonthRead"), time("BM_BareReadFirstMonth"), 2.0);
     goal("first 42-day visit / warm visit", firstVisit, warmVisit, 2.0);
     goal("first 42-day query / warm query", firstQuery, warm, 2.0);
     goal("first 42-day query / (warm query + first touch floor)", firstQuery, warm + freshTouch, 2.0);
@@ -349,7 +374,8 @@ int main(int argc, char** argv) {
     goal("10,000 series alone / libical", time("BM_ExpandMonthView"), libical, 0.05);
     std::printf("%-58s %7.3f  (each day's first 8 against every copy)\n", "42 days' first entries / warm visit",
                 time("BM_WindowFirstPerDay/8") / std::max(warmVisit, 1e-9));
-    std::printf("%-58s %7.3f\n", "first call of it / warm", firstPerDay / std::max(time("BM_WindowFirstPerDay/8"), 1e-9));
+    std::printf("%-58s %7.3f\n", "first call of it / warm",
+                firstPerDay / std::max(time("BM_WindowFirstPerDay/8"), 1e-9));
     benchmark::Shutdown();
     return benchgoal::exitStatus();
 }

@@ -38,5 +38,7 @@ CREATE TABLE "Calendar" (
 );
 -- Exception rows are looked up by their series.
 CREATE INDEX "CalendarOwnerID" ON "Calendar" ("OwnerID");
--- The first wallpaper reads the entries of its weeks: single entries by their end, series by code.
-CREATE INDEX "CalendarWindow" ON "Calendar" ("Repeat", "End_Date");
+-- The first wallpaper reads the entries of its weeks: single entries by their start (or, the few
+-- long ones, by their length), series by code.
+CREATE INDEX "CalendarStart" ON "Calendar" ("Repeat", "B_Date");
+CREATE INDEX "CalendarSpan" ON "Calendar" ("Repeat", "End_Date" - "B_Date");

@@ -31,6 +31,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,6 +167,8 @@ StoreServicesImpl g_storeServices;
 // its end. Anything else leaves the storage empty and the module opens the file as it always has,
 // with its messages.
 class StartupLoad {
+    static constexpr int kRestNice = 10;
+
 public:
     explicit StartupLoad(const QString& path)
         : m_path(path), m_window(FirstMonthWindow(QDate::currentDate())),
@@ -261,6 +264,9 @@ private:
                     m_firstReady = true;
                 }
                 m_changed.notify_all();
+                // The rest yields to the first wallpaper's drawing and to the user: it gets the
+                // time they leave (its reader thread inherits this). Only lowered, never raised back.
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kRestNice);
                 m_copies = ReadEntries(m_connection, storage, nullptr, &m_stop);
                 m_loaded = !m_stop;
             }
@@ -275,7 +281,8 @@ private:
             std::lock_guard lock(m_mutex);
             m_finished = true;
             if (m_notifier)
-                QMetaObject::invokeMethod(m_notifier.get(), [] { FinishEntriesLoad(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    m_notifier.get(), [] { FinishEntriesLoad(); }, Qt::QueuedConnection);
         }
         m_changed.notify_all();
         // The storage is no longer ours from here, but the copies' memory is nobody else's.
@@ -491,8 +498,8 @@ void TDatabasesDM::OpenDatabase(const QString& path) {
         }
         return true;
     };
-    if (const StartupLoad::State taken = g_startupLoad ? g_startupLoad->take(path, ADOConnection1)
-                                                        : StartupLoad::State::Reading;
+    if (const StartupLoad::State taken =
+            g_startupLoad ? g_startupLoad->take(path, ADOConnection1) : StartupLoad::State::Reading;
         taken != StartupLoad::State::Reading) {
         FDatabaseFile = path;
         if (taken == StartupLoad::State::FirstMonth) {

@@ -70,20 +70,21 @@ const QString kSelectExceptions = QStringLiteral(
     "SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, Remind_Before, "
     "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL AS Description1 "
     "FROM Calendar WHERE OwnerID = ?");
-// The master rows a window needs, through the CalendarWindow index: single entries that end in it or
-// later and start before its end, and every series that starts before its end. The unary plus keeps
-// SQLite from taking another index for those terms.
-const QString kMasterColumns = QStringLiteral(
+// The master rows a window needs, in ID order as the whole read gives them: single entries that
+// start at most kShortSpan days before it (CalendarStart) or last longer than that (CalendarSpan)
+// and overlap it, and every series that starts before its end. The unary plus keeps SQLite from
+// taking another index for those terms; Repeat is never NULL.
+constexpr double kShortSpan = 31;
+const QString kSelectWindowMasters = QStringLiteral(
     "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
     "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL AS Description1, "
     "Per_Type, Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y "
-    "FROM Calendar WHERE ");
-const char* const kWindowConditions[] = {
-    "Repeat = '0' AND End_Date >= ?1 AND +B_Date < ?2 AND +OwnerID = 0",
-    "Repeat > '0' AND +B_Date < ?2 AND +OwnerID = 0",
-    "Repeat < '0' AND +B_Date < ?2 AND +OwnerID = 0",
-    "Repeat IS NULL AND +B_Date < ?2 AND +OwnerID = 0",
-};
+    "FROM Calendar WHERE ID IN ("
+    "SELECT ID FROM Calendar WHERE Repeat = '0' AND B_Date >= ?3 AND B_Date < ?2 AND +End_Date >= ?1 AND +OwnerID = 0 "
+    "UNION ALL SELECT ID FROM Calendar WHERE Repeat = '0' AND End_Date - B_Date >= ?4 AND +B_Date < ?3 "
+    "AND +End_Date >= ?1 AND +OwnerID = 0 "
+    "UNION ALL SELECT ID FROM Calendar WHERE Repeat > '0' AND +B_Date < ?2 AND +OwnerID = 0 "
+    "UNION ALL SELECT ID FROM Calendar WHERE Repeat < '0' AND +B_Date < ?2 AND +OwnerID = 0) ORDER BY ID");
 
 enum MasterColumn {
     mID,
@@ -339,39 +340,17 @@ private:
         }
     }
 
-    // Each window query gives its rows in its index's order, while a load keeps the table's (by
-    // ID), which decides the order of entries that start together: the rows are gathered and
-    // handed on by their master's ID.
     void readWindow() {
-        struct Group {
-            qint64 id;
-            std::size_t first;
-            std::size_t count;
-        };
-        Batch all;
-        std::vector<Group> groups;
+        qv::db::Query masters(m_connection, kSelectWindowMasters);
+        masters.bindDouble(1, m_window->from);
+        masters.bindDouble(2, m_window->to);
+        masters.bindDouble(3, m_window->from - kShortSpan);
+        masters.bindDouble(4, kShortSpan - 1); // wider than needed: the dates decide
         std::unique_ptr<qv::db::Query> exceptions;
-        for (const char* condition : kWindowConditions) {
-            qv::db::Query masters(m_connection, kMasterColumns + QLatin1String(condition));
-            masters.bindDouble(1, m_window->from);
-            masters.bindDouble(2, m_window->to);
-            while (masters.next()) {
-                const std::size_t first = all.rows.size();
-                readMaster(all, masters, exceptions);
-                groups.push_back({all.rows[first].id, first, all.rows.size() - first});
-            }
-        }
-        std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.id < b.id; });
         Batch batch;
         batch.rows.reserve(kBatch);
-        for (const Group& g : groups) {
-            for (std::size_t i = g.first; i < g.first + g.count; ++i) {
-                Row& r = batch.rows.emplace_back(all.rows[i]);
-                if (r.caption >= 0) {
-                    r.caption = batch.text.size();
-                    batch.text.append(all.text.constData() + all.rows[i].caption, r.captionSize);
-                }
-            }
+        while (masters.next()) {
+            readMaster(batch, masters, exceptions);
             if (batch.rows.size() >= kBatch && !hand(batch))
                 return;
         }
@@ -491,9 +470,13 @@ EntryWindow FirstMonthWindow(const QDate& today) {
 }
 
 void EnsureWindowIndex(qv::db::Connection& connection) {
-    // A plain index: a file that has it still opens in every earlier version.
+    // Plain indexes and one on an expression: a file that has them still opens in every earlier
+    // version. The index on the end date read every later entry and goes.
+    connection.exec(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"CalendarStart\" ON \"Calendar\" (\"Repeat\", \"B_Date\")"));
     connection.exec(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS \"CalendarWindow\" ON \"Calendar\" (\"Repeat\", \"End_Date\")"));
+        "CREATE INDEX IF NOT EXISTS \"CalendarSpan\" ON \"Calendar\" (\"Repeat\", \"End_Date\" - \"B_Date\")"));
+    connection.exec(QStringLiteral("DROP INDEX IF EXISTS \"CalendarWindow\""));
 }
 
 namespace {

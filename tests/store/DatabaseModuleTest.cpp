@@ -422,6 +422,8 @@ TEST_F(ClosedStoreTest, AWindowReadTakesWhatOverlapsItInTheWholeReadsOrder) {
         single("before", at(2024, 4, 10, 9), at(2024, 4, 10, 10));
         single("inside late", at(2024, 5, 20, 9), at(2024, 5, 20, 10));
         single("reaches in", at(2024, 3, 1), at(2024, 5, 3));
+        single("long, ends before", at(2024, 1, 1), at(2024, 4, 20));
+        single("years ahead", at(2031, 5, 2, 9), at(2031, 5, 2, 10));
         single("after", at(2024, 6, 1, 9), at(2024, 6, 1, 10));
         single("ends at the start", at(2024, 4, 30, 22), at(2024, 5, 1));
         const qint64 series = qv::test::insertCalendarRow(c, {{"Title", "weekly since long"},
