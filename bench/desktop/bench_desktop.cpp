@@ -135,7 +135,7 @@ BENCHMARK(BM_DecodeAndScaleBackground)->Unit(benchmark::kMillisecond);
 void BM_MonthSwitch(benchmark::State& state) {
     setUpOptions(bpStretch);
     SetCalendarEntrySource(&g_storageEntries);
-    DesktopServices& desktop = *qv::app::desktop(); // installed by main
+    DesktopServices& desktop = *qv::app::desktop();      // installed by main
     desktop.UpdateDesktopWallpaper(g_jpeg, true, false); // the first redraw decodes
     for (auto _ : state) {
         ++ShownMonth;
@@ -234,6 +234,10 @@ int main(int argc, char** argv) {
                           {QStringLiteral("--setmonitor"), QStringLiteral("RIGHTM"),
                            QStringLiteral("2560/677x1440/381+2560+0"), QStringLiteral("none")});
     }
+    // Without a display it still runs, offscreen; the switches then set no root window.
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (!display)
+        benchgoal::offscreenUnlessAsked();
     QApplication app(argc, argv);
     makeBackground();
     makeEntries();
@@ -256,9 +260,16 @@ int main(int argc, char** argv) {
     };
     const double switchGoal = two ? 1.0 : 0.5;
     const std::string where = two ? " (two 2560x1440 monitors)" : "";
-    reporter.goal("BM_MonthSwitch / scaled decode" + where, "BM_MonthSwitch", "BM_ScaledDecode", switchGoal);
-    reporter.goal("BM_MonthSwitchAfterIdle / scaled decode" + where, "BM_MonthSwitchAfterIdle", "BM_ScaledDecode",
-                  switchGoal);
+    if (display) {
+        reporter.goal("BM_MonthSwitch / scaled decode" + where, "BM_MonthSwitch", "BM_ScaledDecode", switchGoal);
+        reporter.goal("BM_MonthSwitchAfterIdle / scaled decode" + where, "BM_MonthSwitchAfterIdle", "BM_ScaledDecode",
+                      switchGoal);
+    } else {
+        // A switch that reaches no root window proves nothing about one that does: not measured.
+        std::printf("No X display: the month switches set no root window (scripts/bench runs this under Xvfb)\n");
+        benchgoal::check("BM_MonthSwitch / scaled decode (not measured)", 0.0, switchGoal);
+        benchgoal::check("BM_MonthSwitchAfterIdle / scaled decode (not measured)", 0.0, switchGoal);
+    }
     note("BM_DecodeAndScaleBackground", "goal: close to 1 (a picture change)");
     note("BM_MonthEntries/8", "(the month's entries from the storage, part of a switch)");
     ::benchmark::Shutdown();
