@@ -3,6 +3,7 @@
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
 #include "app/Services.h"
+#include "desktop/DesktopPart.h"
 #include "desktop/ShownMonth.h"
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/EntryEditorSeam.h"
@@ -18,8 +19,10 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 using qv::EventType;
 using qv::SchedulerEvent;
@@ -418,4 +421,80 @@ private:
 
 std::unique_ptr<StoreViewHooks> MakeMainStoreViews(TMainFrm* main) {
     return std::make_unique<TMainStoreViews>(main);
+}
+void TMainFrm::entriesLoaded() {
+    // After the whole read: the storage may be filled on another thread until then.
+    installStorageHandlers();
+    if (SetDesktopWholeEntries())
+        QTimer::singleShot(0, this, [this] { DayChanged(); });
+    // Opening the database has filled the grid already, unless the calendar was read while the
+    // start built the windows. Then a hidden window fills it once the first events are handled,
+    // after the first wallpaper, or as it shows, whichever comes first.
+    if (FDayCount == 0 && !isVisible()) {
+        m_gridFillPending = true;
+        QTimer::singleShot(0, this, [this] { fillPendingGrid(); });
+    } else {
+        FillEntriesGrid(false);
+    }
+}
+
+void TMainFrm::fillPendingGrid() {
+    if (std::exchange(m_gridFillPending, false))
+        FillEntriesGrid(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grid background
+
+int TMainFrm::gridContentHeight() const {
+    const int rows = cxGrid1->rowCount();
+    if (cxGrid1->newItemRowVisible())
+        return rows * TGridView::kDataRowHeight + TGridView::kHeaderHeight + TGridView::kDataRowHeight +
+               TGridView::kNewItemRowSeparator - 1;
+    return rows * TGridView::kDataRowHeight + TGridView::kHeaderHeight - 1;
+}
+
+void TMainFrm::PaintGridBackground() {
+    const int W = cxGrid1->width(), H = cxGrid1->height();
+    if (H < gridContentHeight() || W <= 0 || H <= 0) {
+        FGridBackground = QImage();
+        cxGrid1->setBackgroundPicture(QImage());
+        return;
+    }
+    QImage img(W, H, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    const QRgb dot = qRgb(0xA0, 0xA0, 0xA0);
+    int y0 = TGridView::kHeaderHeight - 1;
+    if (cxGrid1->newItemRowVisible())
+        y0 += TGridView::kDataRowHeight + TGridView::kNewItemRowSeparator;
+    QHeaderView* h = cxGrid1->horizontalHeader();
+    int x = -1;
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (h->isSectionHidden(logical))
+            continue;
+        x += h->sectionSize(logical);
+        if (x < 0 || x >= W)
+            continue;
+        for (int y = y0; y < H; y += 2)
+            if (y >= 0)
+                img.setPixel(x, y, dot);
+    }
+    for (int y = y0; y + TGridView::kDataRowHeight < H;) {
+        y += TGridView::kDataRowHeight;
+        for (int px = 0; px < W; px += 2)
+            img.setPixel(px, y, dot);
+    }
+    FGridBackground = img;
+    cxGrid1->setBackgroundPicture(img);
+}
+
+void TMainFrm::UpdateGridBackground() {
+    const bool fits = cxGrid1->height() >= gridContentHeight();
+    if (!fits && !FGridBackground.isNull()) {
+        FGridBackground = QImage();
+        cxGrid1->setBackgroundPicture(QImage());
+    } else if (fits && FGridBackground.isNull()) {
+        PaintGridBackground();
+    }
 }
