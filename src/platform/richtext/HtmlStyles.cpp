@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -521,19 +522,24 @@ private:
 
 // ---- Elements -------------------------------------------------------------------------------------
 
+// Views into the page, or into decoded values the pass keeps: elements are read and copied for every
+// tag, so they own no text.
 struct Element {
-    QString name;
-    QStringList names;  // attribute names, lower case
-    QStringList values; // their values
-    QString id;
-    QStringList classes; // split at single blanks, as Qt's reader splits them
-    KeySet keys;         // this element's and its ancestors'
-    bool hasClass = false;
-    const QString* attribute(QStringView n) const {
+    QStringView name;
+    QVarLengthArray<QStringView, 4> names;  // attribute names, lower case
+    QVarLengthArray<QStringView, 4> values; // their values
+    QStringView id;
+    QVarLengthArray<QStringView, 4> classes; // split at single blanks, as Qt's reader splits them
+    KeySet keys;                             // this element's and its ancestors'
+    const QStringView* attribute(QStringView n) const {
         const qsizetype i = names.indexOf(n);
         return i < 0 ? nullptr : &values[i];
     }
 };
+
+bool isLower(QStringView s) {
+    return std::none_of(s.begin(), s.end(), [](QChar c) { return c.isUpper(); });
+}
 
 bool isVoid(QStringView name) {
     static const char* const names[] = {"br",   "hr",   "img",   "input", "meta",   "link",  "col",
@@ -572,7 +578,7 @@ bool compoundMatches(const Compound& c, const Element& e) {
     if (!c.ids.isEmpty() && (c.ids.size() != 1 || c.ids.front() != e.id || !e.attribute(u"id")))
         return false;
     for (const AttributeTest& t : c.attributes) {
-        const QString* v = e.attribute(t.name);
+        const QStringView* v = e.attribute(t.name);
         if (!v)
             return false;
         switch (t.op) {
@@ -584,7 +590,7 @@ bool compoundMatches(const Compound& c, const Element& e) {
             break;
         case AttributeTest::Includes:
             // Qt splits at single blanks only.
-            if (t.name == u"class" ? !e.classes.contains(t.value) : !QStringView(*v).split(u' ').contains(t.value))
+            if (t.name == u"class" ? !e.classes.contains(t.value) : !v->split(u' ').contains(t.value))
                 return false;
             break;
         case AttributeTest::DashMatch:
@@ -638,15 +644,17 @@ bool matches(const Selector& s, const std::vector<Element>& path) {
     return true;
 }
 
-// Reads "<name a="v" b ...>" from tag (the text between '<' and '>').
-void readStartTag(QStringView tag, Element& e) {
+// Reads "<name a="v" b ...>" from tag (the text between '<' and '>'). Values with entities are decoded
+// into decoded, which must outlive the element and its copies.
+void readStartTag(QStringView tag, Element& e, std::deque<QString>& decoded) {
     qsizetype p = 0;
     while (p < tag.size() && tag[p] != u' ' && tag[p] != u'/')
         ++p;
-    e.name = tag.first(p).toString();
+    e.name = tag.first(p);
     e.names.clear();
     e.values.clear();
-    e.id.clear();
+    e.id = {};
+    e.classes.clear();
     while (p < tag.size()) {
         while (p < tag.size() && (tag[p] == u' ' || tag[p] == u'/'))
             ++p;
@@ -655,21 +663,32 @@ void readStartTag(QStringView tag, Element& e) {
             ++p;
         if (p == from)
             break;
-        e.names << tag.mid(from, p - from).toString();
+        e.names.push_back(tag.mid(from, p - from));
         if (p + 1 < tag.size() && tag[p] == u'=' && tag[p + 1] == u'"') {
             const qsizetype end = tag.indexOf(u'"', p + 2);
             const qsizetype stop = end < 0 ? tag.size() : end;
-            e.values << decodeAttribute(tag.mid(p + 2, stop - p - 2));
+            const QStringView value = tag.mid(p + 2, stop - p - 2);
+            if (value.contains(u'&')) {
+                decoded.push_back(decodeAttribute(value));
+                e.values.push_back(decoded.back());
+            } else {
+                e.values.push_back(value);
+            }
             p = stop + 1;
         } else {
-            e.values << QString(); // Qt reads a bare attribute as present
+            e.values.push_back(QStringView()); // Qt reads a bare attribute as present
         }
     }
-    if (const QString* id = e.attribute(QStringLiteral("id")))
+    if (const QStringView* id = e.attribute(u"id"))
         e.id = *id;
-    const QString* classes = e.attribute(QStringLiteral("class"));
-    e.hasClass = classes != nullptr;
-    e.classes = classes ? classes->split(u' ') : QStringList();
+    if (const QStringView* classes = e.attribute(u"class")) {
+        qsizetype from = 0;
+        for (qsizetype at = classes->indexOf(u' '); at >= 0; at = classes->indexOf(u' ', from)) {
+            e.classes.push_back(classes->sliced(from, at - from));
+            from = at + 1;
+        }
+        e.classes.push_back(classes->sliced(from));
+    }
 }
 
 void appendAttributeText(QString& out, QStringView text) {
@@ -719,7 +738,7 @@ void openElement(std::vector<Element>& path, const Element& e) {
     added.keys.add('t', added.name);
     if (!added.id.isEmpty())
         added.keys.add('#', added.id);
-    for (const QString& c : added.classes)
+    for (QStringView c : added.classes)
         if (!c.isEmpty())
             added.keys.add('.', c);
 }
@@ -798,7 +817,8 @@ bool inlineStyleBlocks(QString& html) {
 
     // Candidates by what their last part asks for, so that an element meets only rules that can apply.
     QHash<QStringView, std::vector<int>> byId, byClass;
-    QHash<QString, std::vector<int>> byName;
+    QHash<QStringView, std::vector<int>> byName;
+    std::deque<QString> lowered; // element names of the sheets that were not written in lower case
     std::vector<int> others;
     for (int i = 0; i < int(entries.size()); ++i) {
         const Compound& last = entries[std::size_t(i)].selector.parts.back();
@@ -810,7 +830,8 @@ bool inlineStyleBlocks(QString& html) {
         else if (klass != last.attributes.end())
             byClass[klass->value].push_back(i);
         else if (!last.type.isEmpty())
-            byName[last.type.toString().toLower()].push_back(i);
+            byName[isLower(last.type) ? last.type : QStringView(lowered.emplace_back(last.type.toString().toLower()))]
+                .push_back(i);
         else
             others.push_back(i);
     }
@@ -820,6 +841,7 @@ bool inlineStyleBlocks(QString& html) {
     std::vector<Element> path;
     std::vector<int> matched;
     Element element;
+    std::deque<QString> decoded;
     qsizetype i = 0;
     const qsizetype n = in.size();
     while (i < n) {
@@ -841,7 +863,7 @@ bool inlineStyleBlocks(QString& html) {
             out += in.mid(lt, gt + 1 - lt);
             continue;
         }
-        readStartTag(tag, element);
+        readStartTag(tag, element, decoded);
         if (element.name == QLatin1String("style")) {
             const qsizetype close = in.indexOf(u"</style>", i);
             i = close < 0 ? n : close + 8;
@@ -863,10 +885,10 @@ bool inlineStyleBlocks(QString& html) {
             consider(*it);
         const Element& current = path.back();
         for (qsizetype k = 0; k < current.classes.size(); ++k) {
-            const QString& c = current.classes[k];
+            const QStringView c = current.classes[k];
             if (c.isEmpty() || current.classes.indexOf(c) < k)
                 continue; // each class once
-            if (auto it = byClass.constFind(QStringView(c)); it != byClass.cend())
+            if (auto it = byClass.constFind(c); it != byClass.cend())
                 consider(*it);
         }
         consider(others);
