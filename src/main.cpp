@@ -1,8 +1,7 @@
 #include "app/WinMain.h"
 #include "desktop/DesktopPart.h"
 #include "editor/PopupMenuControlsFrm.h"
-#include "exchange/ExportPart.h"
-#include "exchange/ImportFrm.h"
+#include "exchange/ExchangePart.h"
 #include "info/InfoPart.h"
 #include "mainwin/MainFrm.h"
 #include "print/ReportCommands.h"
@@ -15,9 +14,8 @@ int main(int argc, char** argv) {
     RegisterMainWindowPart();
     RegisterEditorParts();
     RegisterReportPart();
-    RegisterExportPart();
+    RegisterExchangePart();
     RegisterInfoPart();
-    RegisterImportPart();
     RegisterPrintPart();
     return WinMain(argc, argv);
 }

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
-ProgramParts g_parts;
 MainWindowServices* g_mainWindow = nullptr;
 EntryViewServices* g_entryViews = nullptr;
 DesktopServices* g_desktop = nullptr;
@@ -17,6 +17,8 @@ StoreServices* g_store = nullptr;
 EditorServices* g_editor = nullptr;
 InfoServices* g_info = nullptr;
 PrintServices* g_print = nullptr;
+MainWindowPart* g_mainWindowPart = nullptr;
+ExchangeServices* g_exchange = nullptr;
 
 } // namespace
 
@@ -43,8 +45,11 @@ InfoServices* info() {
 PrintServices* print() {
     return g_print;
 }
-ProgramParts& programParts() {
-    return g_parts;
+MainWindowPart* mainWindowPart() {
+    return g_mainWindowPart;
+}
+ExchangeServices* exchange() {
+    return g_exchange;
 }
 
 void setMainWindow(MainWindowServices* services) {
@@ -67,6 +72,26 @@ void setInfo(InfoServices* services) {
 }
 void setPrint(PrintServices* services) {
     g_print = services;
+}
+void setMainWindowPart(MainWindowPart* part) {
+    g_mainWindowPart = part;
+}
+void setExchange(ExchangeServices* services) {
+    g_exchange = services;
+}
+
+QStringList missingServices() {
+    // The main window's own services come with the window, after this check.
+    const std::pair<const char*, const void*> registered[] = {
+        {"store", g_store},   {"desktop", g_desktop}, {"mainWindowPart", g_mainWindowPart},
+        {"editor", g_editor}, {"print", g_print},     {"exchange", g_exchange},
+        {"info", g_info},
+    };
+    QStringList missing;
+    for (const auto& [name, part] : registered)
+        if (!part)
+            missing.append(QString::fromLatin1(name));
+    return missing;
 }
 
 QString untitledText() {
@@ -99,7 +124,9 @@ QStringList installedParts() {
             row("store", g_store),
             row("editor", g_editor),
             row("info", g_info),
-            row("print", g_print)};
+            row("print", g_print),
+            row("mainWindowPart", g_mainWindowPart),
+            row("exchange", g_exchange)};
 }
 
 } // namespace qv::app

@@ -13,11 +13,11 @@ class QRect;
 class QWidget;
 struct TEditAppGridValues;
 
-// What start-up, the message hub and the settings code call in the subsystems built on top of
-// them. Each subsystem implements its interface and installs it (main.cpp registers the parts).
-// There are no stand-ins: until a part is installed its accessor gives nullptr, and the caller
-// does the least that is sound without it (nothing to refresh, the command stays disabled).
-// Tests install the named fakes of tests/support.
+// The one way a lower subsystem reaches one built on top of it. Each subsystem implements its
+// interface and installs it (main.cpp registers the parts); the program refuses to start while one
+// of them is missing (missingServices()). Tests that run a subsystem alone install only what they
+// need, the named fakes of tests/support among them; there, a caller finding nullptr does the least
+// that is sound (nothing to refresh, the command stays disabled).
 
 // The main window as start-up and the hub see it (implemented by TMainFrm).
 class MainWindowServices {
@@ -114,17 +114,33 @@ public:
     virtual void ReleaseIdleMemory() {}
 };
 
-// The entry store, as the hub needs it.
+// The entry store, as start-up and the hub need it.
 class StoreServices {
 public:
     virtual ~StoreServices() = default;
+    // The database module, the first long-lived object.
+    virtual QObject* createDatabasesDM() = 0;
+    // Reads the calendar while the start goes on, as early as the start allows; the end of the
+    // run waits for a read that nobody took.
+    virtual void startLoading() = 0;
+    virtual void endLoading() = 0;
     virtual void UpdateEntry(const TEditAppGridValues& values) = 0;
+};
+
+// How start-up makes the main window (which then installs MainWindowServices and EntryViewServices).
+class MainWindowPart {
+public:
+    virtual ~MainWindowPart() = default;
+    virtual QWidget* createMainFrm() = 0;
 };
 
 // The notes subsystem, as the lower subsystems need it.
 class EditorServices {
 public:
     virtual ~EditorServices() = default;
+    // The notes command module and the colour and table palette, made at start in this order.
+    virtual QObject* createRichTextActionsDM() = 0;
+    virtual QWidget* createPopupMenuControlsFrm() = 0;
     // "Untitled" in the interface language: the title of an entry saved without one.
     virtual QString untitledText() const = 0;
     // The spell checker's dictionary list, options and AutoCorrect lists, with the window settings.
@@ -156,22 +172,19 @@ public:
     virtual ~PrintServices() = default;
     // The Print dialog over the main window, with the report templates open while it is up.
     virtual void ShowPrintDialog() = 0;
-    // The print margins, header and footer (Options OK writes them too).
+    // The print margins, header and footer: read into the notes command module once it exists,
+    // written again on Options OK.
+    virtual void LoadPrintSettings() = 0;
     virtual void SavePrintSettings() = 0;
 };
 
-// The five long-lived objects, created by WinMain in this order.
-struct ProgramParts {
-    QObject* (*createDatabasesDM)() = nullptr;
-    QWidget* (*createMainFrm)() = nullptr;
-    QObject* (*createRichTextActionsDM)() = nullptr;
-    QWidget* (*createPopupMenuControlsFrm)() = nullptr;
-    // The dialogs the main window's commands open (created when their global is empty).
-    QDialog* (*createExportFrm)(QWidget* parent) = nullptr;
-    // Reads the calendar while the start goes on, as early as the start allows; the end of the
-    // run waits for a read that nobody took.
-    void (*startLoading)() = nullptr;
-    void (*endLoading)() = nullptr;
+// The import wizard and the export dialog behind the main window's commands.
+class ExchangeServices {
+public:
+    virtual ~ExchangeServices() = default;
+    virtual QDialog* createImportFrm(QWidget* parent) = 0;
+    // The open export dialog, or a new one.
+    virtual QDialog* createExportFrm(QWidget* parent) = 0;
 };
 
 namespace qv::app {
@@ -184,7 +197,8 @@ StoreServices* store();
 EditorServices* editor();
 InfoServices* info();
 PrintServices* print();
-ProgramParts& programParts();
+MainWindowPart* mainWindowPart();
+ExchangeServices* exchange();
 
 // Installed by the subsystems; nullptr removes the part. Not owned.
 void setMainWindow(MainWindowServices* services);
@@ -194,6 +208,12 @@ void setStore(StoreServices* services);
 void setEditor(EditorServices* services);
 void setInfo(InfoServices* services);
 void setPrint(PrintServices* services);
+void setMainWindowPart(MainWindowPart* part);
+void setExchange(ExchangeServices* services);
+
+// The names of the parts that main.cpp registers and that are not installed: start-up ends with
+// a message naming them, so a program built without one never runs half-made.
+QStringList missingServices();
 
 // "Untitled" from the editor part, or the English text before one is installed.
 QString untitledText();

@@ -134,24 +134,20 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
     if (DesktopServices* desktop = qv::app::desktop())
         desktop->PrefetchBackground(); // overlaps the entries' load
 
-    const ProgramParts& parts = qv::app::programParts();
-    if (parts.createDatabasesDM)
-        objects.add(parts.createDatabasesDM());
-    if (parts.createMainFrm)
-        objects.add(parts.createMainFrm());
+    // Every part is installed: WinMain checked before the start.
+    objects.add(qv::app::store()->createDatabasesDM());
+    objects.add(qv::app::mainWindowPart()->createMainFrm());
     if (g_terminated) {
         // The main window could not open the database and has said why: end here, before
         // anything reaches the desktop.
         FreeSplashScreen();
         return;
     }
-    if (parts.createRichTextActionsDM)
-        objects.add(parts.createRichTextActionsDM());
-    if (parts.createPopupMenuControlsFrm) {
-        QWidget* palette = parts.createPopupMenuControlsFrm();
-        objects.add(palette);
-        g_paletteWindow = palette;
-    }
+    EditorServices* editor = qv::app::editor();
+    objects.add(editor->createRichTextActionsDM());
+    QWidget* palette = editor->createPopupMenuControlsFrm();
+    objects.add(palette);
+    g_paletteWindow = palette;
     instance.listen(&app);
 
     FreeSplashScreen();
@@ -232,6 +228,13 @@ void ApplicationSetExitStatus(int status) {
 }
 
 int WinMain(int argc, char** argv) {
+    // A program linked without one of its parts must not start half-made.
+    if (const QStringList missing = qv::app::missingServices(); !missing.isEmpty()) {
+        std::fprintf(stderr, "Quorvel: this build lacks a part of the program (%s is not installed).\n",
+                     qPrintable(missing.join(QStringLiteral(", "))));
+        return 1;
+    }
+
     // The calendar, the settings, the wallpaper and the lock are the user's alone, whatever umask
     // the session was started with.
     ::umask(077);
@@ -255,10 +258,10 @@ int WinMain(int argc, char** argv) {
 
     g_programRuns = true;
     // The calendar is read while Qt and the windows start up.
-    const ProgramParts& parts = qv::app::programParts();
+    StoreServices* store = qv::app::store();
     const bool uninstall = argc > 1 && std::strcmp(argv[1], "/uninstall") == 0;
-    if (parts.startLoading && !uninstall)
-        parts.startLoading();
+    if (!uninstall)
+        store->startLoading();
     g_previousHandler = qInstallMessageHandler(startupMessageHandler);
     qv::Application app(argc, argv);
     qInstallMessageHandler(g_previousHandler);
@@ -274,8 +277,7 @@ int WinMain(int argc, char** argv) {
     } catch (...) {
         reportStartupError(QStringLiteral("Unknown error."));
     }
-    if (parts.endLoading)
-        parts.endLoading();
+    store->endLoading();
     g_exitBatch.reset();
     return g_exitStatus;
 }

@@ -407,6 +407,14 @@ void TPopupMenuControlsFrm::TableHeaderPBMouseEnter() {
 namespace {
 class TEditorServices : public EditorServices {
 public:
+    QObject* createRichTextActionsDM() override {
+        auto* module = new TRichTextActionsDM;
+        // The print settings live in the module.
+        if (PrintServices* print = qv::app::print())
+            print->LoadPrintSettings();
+        return module;
+    }
+    QWidget* createPopupMenuControlsFrm() override { return new TPopupMenuControlsFrm; }
     QString untitledText() const override {
         return RichTextActionsDM ? RichTextActionsDM->FUntitledText : QStringLiteral("Untitled");
     }
@@ -429,7 +437,4 @@ void RegisterEditorParts() {
     RegisterTablePropertiesDialog();
     RegisterFindWindow();
     RegisterNoteDialogs();
-    ProgramParts& parts = qv::app::programParts();
-    parts.createRichTextActionsDM = [] { return static_cast<QObject*>(new TRichTextActionsDM); };
-    parts.createPopupMenuControlsFrm = [] { return static_cast<QWidget*>(new TPopupMenuControlsFrm); };
 }

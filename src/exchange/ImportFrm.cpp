@@ -11,7 +11,6 @@
 #include "exchange/ImportModels.h"
 #include "exchange/ImportRun.h"
 #include "exchange/OwnFiles.h"
-#include "mainwin/ImportWizardSeam.h"
 #include "mainwin/MainFrm.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
@@ -714,10 +713,4 @@ void TImportFrm::cxButton5Click() {
         unmapAll(cxListBox3->item(0)->data(Qt::UserRole).toInt());
     updateMappingButtons();
     repaintDestinations();
-}
-
-// ---------------------------------------------------------------------------------------------
-
-void RegisterImportPart() {
-    setImportWizardFactory([](QWidget* parent) -> QDialog* { return new TImportFrm(parent); });
 }

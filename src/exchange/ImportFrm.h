@@ -121,6 +121,3 @@ private:
 };
 
 extern TImportFrm* ImportFrm;
-
-// Installs the wizard as the main window's Import command.
-void RegisterImportPart();

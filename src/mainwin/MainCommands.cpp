@@ -11,7 +11,6 @@
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/GridPainting.h"
 #include "mainwin/GridView.h"
-#include "mainwin/ImportWizardSeam.h"
 #include "mainwin/MainWindowHelpers.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/BarCustomizeDialog.h"
@@ -263,10 +262,10 @@ void TMainFrm::buildActions() {
     on("dxBarButtonColorScheme", &TMainFrm::dxBarButtonColorSchemeClick);
     on("dxBarButtonBackup", &TMainFrm::dxBarButtonBackupClick);
     on("dxBarButtonRestore", &TMainFrm::dxBarButtonRestoreClick);
-    if (importWizardFactory())
+    if (qv::app::exchange()) {
         on("dxBarButtonImport", &TMainFrm::dxBarButtonImportClick);
-    if (qv::app::programParts().createExportFrm)
         on("dxBarButtonExport", &TMainFrm::dxBarButtonExportClick);
+    }
     on("dxBarButtonLeftAlign", &TMainFrm::dxBarButtonLeftAlignClick);
     on("dxBarButtonRightAlign", &TMainFrm::dxBarButtonRightAlignClick);
     on("dxBarButtonFloatingPanel", &TMainFrm::dxBarButtonFloatingPanelClick);

@@ -587,7 +587,15 @@ void TMainFrm::SaveNavigationBarSettings() {
     WriteNavigationBarSettings(s);
 }
 
+namespace {
+class TMainWindowPart : public MainWindowPart {
+public:
+    QWidget* createMainFrm() override { return new TMainFrm; }
+};
+} // namespace
+
 void RegisterMainWindowPart() {
-    qv::app::programParts().createMainFrm = [] { return static_cast<QWidget*>(new TMainFrm); };
+    static TMainWindowPart part;
+    qv::app::setMainWindowPart(&part);
     RegisterPasswordDialog();
 }

@@ -2,7 +2,6 @@
 #include "app/SharedFunctions.h"
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/FindWindowSeam.h"
-#include "mainwin/ImportWizardSeam.h"
 #include "mainwin/MainFrm.h"
 #include "platform/ui/Dialogs.h"
 #include "app/Services.h"
@@ -84,28 +83,28 @@ void TMainFrm::dxBarButtonRestoreClick() {
 }
 
 void TMainFrm::dxBarButtonImportClick() {
-    const ImportWizardFactory factory = importWizardFactory();
-    if (!factory)
+    ExchangeServices* exchange = qv::app::exchange();
+    if (!exchange)
         return;
     closeDayEntriesList();
     // The foreign-database module lives only as long as the wizard.
     std::unique_ptr<TDatabasesEx> module;
     if (!DatabasesEx)
         module = std::make_unique<TDatabasesEx>();
-    QPointer<QDialog> wizard = factory(this);
+    QPointer<QDialog> wizard = exchange->createImportFrm(this);
     placeOverMainWindow(wizard);
     qv::execDialog(wizard, QStringLiteral("ImportFrm"));
     delete wizard.data();
 }
 
 void TMainFrm::dxBarButtonExportClick() {
-    const ProgramParts& parts = qv::app::programParts();
-    if (!parts.createExportFrm)
+    ExchangeServices* exchange = qv::app::exchange();
+    if (!exchange)
         return;
     closeDayEntriesList();
     // The export's connections live exactly as long as the dialog is up.
     std::unique_ptr<TDatabasesEx> module(DatabasesEx ? nullptr : new TDatabasesEx);
-    QDialog* dialog = parts.createExportFrm(this);
+    QDialog* dialog = exchange->createExportFrm(this);
     placeOverMainWindow(dialog);
     qv::execDialog(dialog, QStringLiteral("ExportFrm"));
 }

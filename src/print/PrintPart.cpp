@@ -37,6 +37,10 @@ public:
         delete dialog.data();
         DatabasesDM->ClosePrintTemplates();
     }
+    void LoadPrintSettings() override {
+        if (RichTextActionsDM)
+            ::LoadPrintSettings(*RichTextActionsDM);
+    }
     void SavePrintSettings() override {
         if (RichTextActionsDM)
             ::SavePrintSettings(*RichTextActionsDM);

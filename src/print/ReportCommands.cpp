@@ -239,19 +239,6 @@ void RegisterReportPart() {
     });
     RegisterModuleCommand(QStringLiteral("ActionPrintPreview1"), [](QAction*) { PrintPreview(); });
     SetReportOutput({&ReportWindowBusy, [](const QTextDocument& doc) { ShowReportDocument(doc); }});
-
-    // The print settings come with the command module.
-    ProgramParts& parts = qv::app::programParts();
-    static QObject* (*createModule)() = nullptr;
-    if (parts.createRichTextActionsDM && !createModule) {
-        createModule = parts.createRichTextActionsDM;
-        parts.createRichTextActionsDM = [] {
-            QObject* module = createModule();
-            if (RichTextActionsDM)
-                LoadPrintSettings(*RichTextActionsDM);
-            return module;
-        };
-    }
     static std::unique_ptr<ReportAwareEditors> wrapped;
     if (EntryEditors* editors = entryEditors(); editors && editors != wrapped.get()) {
         wrapped = std::make_unique<ReportAwareEditors>(editors);

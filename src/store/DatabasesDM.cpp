@@ -136,6 +136,9 @@ DatabasePasswordPrompt* g_passwordPrompt = nullptr;
 // Grid edits posted to the hub reach the store here.
 class StoreServicesImpl : public StoreServices {
 public:
+    QObject* createDatabasesDM() override { return new TDatabasesDM; }
+    void startLoading() override { StartStartupLoad(qv::programPath(QStringLiteral("calendar.qvd"))); }
+    void endLoading() override { EndStartupLoad(); }
     void UpdateEntry(const TEditAppGridValues& v) override {
         try {
             // The row may have left the storage since the edit was posted.
@@ -672,10 +675,6 @@ void TDatabasesDM::ClosePrintTemplates() {
 }
 
 void RegisterStorePart() {
-    ProgramParts& parts = qv::app::programParts();
-    parts.createDatabasesDM = [] { return static_cast<QObject*>(new TDatabasesDM); };
-    parts.startLoading = [] { StartStartupLoad(qv::programPath(QStringLiteral("calendar.qvd"))); };
-    parts.endLoading = EndStartupLoad;
     qv::app::setStore(&g_storeServices);
 }
 

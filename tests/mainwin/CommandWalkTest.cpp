@@ -15,8 +15,7 @@
 #include "editor/PopupMenuControlsFrm.h"
 #include "editor/ReportSeam.h"
 #include "editor/RichTextActionsDM.h"
-#include "exchange/ExportPart.h"
-#include "exchange/ImportFrm.h"
+#include "exchange/ExchangePart.h"
 #include "info/InfoPart.h"
 #include "info/TipOfTheDayFrm.h"
 #include "info/UpdateCheckerFrm.h"
@@ -96,9 +95,8 @@ protected:
         RegisterMainWindowPart();
         RegisterEditorParts();
         RegisterReportPart();
-        RegisterExportPart();
+        RegisterExchangePart();
         RegisterInfoPart();
-        RegisterImportPart();
         RegisterPrintPart();
         dialogs = std::make_unique<qv::test::DialogRecorder>();
         dialogs->setDefault([this](const qv::DialogRequest& r) {
@@ -107,9 +105,8 @@ protected:
             return qv::DialogSeam::defaultAnswer(r);
         });
         options = std::make_unique<TOptionsFrm>();
-        ProgramParts& parts = qv::app::programParts();
-        db.reset(parts.createDatabasesDM());
-        main.reset(static_cast<TMainFrm*>(parts.createMainFrm()));
+        db.reset(qv::app::store()->createDatabasesDM());
+        main.reset(static_cast<TMainFrm*>(qv::app::mainWindowPart()->createMainFrm()));
         ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
         // Today's entry, for the commands that act on a row.
         const double nine = qv::toDateSerial(QDateTime(QDate::currentDate(), QTime(9, 0)));
@@ -118,8 +115,8 @@ protected:
         DatabasesDM->ReloadEntries();
         main->cxDateNavigator1->selectRange(QDate::currentDate(), QDate::currentDate());
         QCoreApplication::processEvents();
-        module.reset(parts.createRichTextActionsDM());
-        palette.reset(parts.createPopupMenuControlsFrm());
+        module.reset(qv::app::editor()->createRichTextActionsDM());
+        palette.reset(qv::app::editor()->createPopupMenuControlsFrm());
         OptionsFrm->FUpdateListUrl = server.url(QStringLiteral("/versions.xml"));
         main->setGeometry(300, 200, 1000, 700);
         main->show();

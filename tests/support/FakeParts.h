@@ -86,6 +86,52 @@ public:
     bool runAtStartup = false;
 };
 
+class FakeStore : public StoreServices {
+public:
+    QObject* createDatabasesDM() override { return nullptr; }
+    void startLoading() override {}
+    void endLoading() override {}
+    void UpdateEntry(const TEditAppGridValues&) override {}
+};
+
+class FakeMainWindowPart : public MainWindowPart {
+public:
+    QWidget* createMainFrm() override { return nullptr; }
+};
+
+class FakeEditor : public EditorServices {
+public:
+    QObject* createRichTextActionsDM() override { return nullptr; }
+    QWidget* createPopupMenuControlsFrm() override { return nullptr; }
+    QString untitledText() const override { return QStringLiteral("Untitled"); }
+    void SaveSpellSettings() override {}
+    void SaveSearchSettings() override {}
+};
+
+class FakePrint : public PrintServices {
+public:
+    void ShowPrintDialog() override {}
+    void LoadPrintSettings() override {}
+    void SavePrintSettings() override {}
+};
+
+class FakeExchange : public ExchangeServices {
+public:
+    QDialog* createImportFrm(QWidget*) override { return nullptr; }
+    QDialog* createExportFrm(QWidget*) override { return nullptr; }
+};
+
+class FakeInfo : public InfoServices {
+public:
+    void ShowTipOfTheDay() override {}
+    void ShowAbout() override {}
+    void ShowNewsletter() override {}
+    void RunSiblingProgram(const QString&) override {}
+    void ShowHomePage() override {}
+    bool UpdateCheckBusy() const override { return false; }
+    void StartUpdateCheck(bool) override {}
+};
+
 class FakeStoreViews : public StoreViewHooks {
 public:
     void FillEntriesGrid(bool) override {}

@@ -1,4 +1,0 @@
-#pragma once
-
-// Installs the export dialog behind the main window's Export command.
-void RegisterExportPart();

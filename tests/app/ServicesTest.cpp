@@ -1,0 +1,53 @@
+#include "app/Services.h"
+
+#include "FakeParts.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// The start check names exactly the parts that are not installed, whichever they are.
+TEST(ServicesTest, StartCheckNamesEveryPartNotInstalled) {
+    qv::test::FakeStore store;
+    qv::test::FakeDesktop desktop;
+    qv::test::FakeMainWindowPart mainWindow;
+    qv::test::FakeEditor editor;
+    qv::test::FakePrint print;
+    qv::test::FakeExchange exchange;
+    qv::test::FakeInfo info;
+    struct Row {
+        QString name;
+        std::function<void(bool)> install;
+    };
+    const std::vector<Row> rows = {
+        {"store", [&](bool on) { qv::app::setStore(on ? &store : nullptr); }},
+        {"desktop", [&](bool on) { qv::app::setDesktop(on ? &desktop : nullptr); }},
+        {"mainWindowPart", [&](bool on) { qv::app::setMainWindowPart(on ? &mainWindow : nullptr); }},
+        {"editor", [&](bool on) { qv::app::setEditor(on ? &editor : nullptr); }},
+        {"print", [&](bool on) { qv::app::setPrint(on ? &print : nullptr); }},
+        {"exchange", [&](bool on) { qv::app::setExchange(on ? &exchange : nullptr); }},
+        {"info", [&](bool on) { qv::app::setInfo(on ? &info : nullptr); }},
+    };
+
+    QStringList expected;
+    for (const Row& row : rows)
+        expected.append(row.name);
+    EXPECT_EQ(qv::app::missingServices(), expected);
+    for (const Row& row : rows) {
+        row.install(true);
+        expected.removeOne(row.name);
+        EXPECT_EQ(qv::app::missingServices(), expected) << qPrintable(row.name);
+    }
+    // One taken away again is named alone, wherever it stands.
+    for (const Row& row : rows) {
+        row.install(false);
+        EXPECT_EQ(qv::app::missingServices(), QStringList{row.name});
+        row.install(true);
+    }
+    for (const Row& row : rows)
+        row.install(false);
+}
+
+} // namespace
