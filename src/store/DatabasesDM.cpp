@@ -173,8 +173,8 @@ class StartupLoad {
     static constexpr int kRestNice = 10;
 
 public:
-    explicit StartupLoad(const QString& path)
-        : m_path(path), m_window(FirstMonthWindow(QDate::currentDate())),
+    StartupLoad(const QString& path, std::function<void()> beforeRest)
+        : m_path(path), m_window(FirstMonthWindow(QDate::currentDate())), m_beforeRest(std::move(beforeRest)),
           m_first(std::make_unique<qv::SchedulerStorage>(EntriesStorageAsIs().customFields())),
           m_thread([this] { run(); }) {}
     ~StartupLoad() {
@@ -267,6 +267,8 @@ private:
                     m_firstReady = true;
                 }
                 m_changed.notify_all();
+                if (m_beforeRest)
+                    m_beforeRest();
                 // The rest yields to the first wallpaper's drawing and to the user: it gets the
                 // time they leave (its reader thread inherits this). Only lowered, never raised back.
                 ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kRestNice);
@@ -295,6 +297,7 @@ private:
 
     const QString m_path;
     const EntryWindow m_window;
+    const std::function<void()> m_beforeRest;
     std::unique_ptr<qv::SchedulerStorage> m_first; // the first weeks' entries, until the whole calendar is there
     qv::db::Connection m_connection;
     std::size_t m_copies = 0;
@@ -325,10 +328,10 @@ void entriesGate() {
 
 } // namespace
 
-void StartStartupLoad(const QString& path) {
+void StartStartupLoad(const QString& path, std::function<void()> beforeRest) {
     g_startupLoad.reset();
     try {
-        g_startupLoad = std::make_unique<StartupLoad>(path);
+        g_startupLoad = std::make_unique<StartupLoad>(path, std::move(beforeRest));
     } catch (const std::exception& e) {
         qCWarning(lcStore) << "Cannot read the calendar on a thread of its own:" << e.what();
     }

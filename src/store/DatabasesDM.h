@@ -87,8 +87,9 @@ void ShowStoreMessage(const QString& key, const QString& english, unsigned icon)
 void CompactProgramDatabase(const QString& name, const QString& scratchName);
 
 // Begins reading the calendar at path into the storage on a thread of its own, for the module's
-// OpenDatabase(path) to take over; nothing else may use the storage until then.
-void StartStartupLoad(const QString& path);
+// OpenDatabase(path) to take over; nothing else may use the storage until then. beforeRest runs on
+// that thread once the first wallpaper's entries are there, before the rest is read.
+void StartStartupLoad(const QString& path, std::function<void()> beforeRest = {});
 // Waits for a read that nobody took and drops it.
 void EndStartupLoad();
 // The module's open took the first wallpaper's entries and the rest of the calendar is still being

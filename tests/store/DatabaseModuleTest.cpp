@@ -10,9 +10,12 @@
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <functional>
+#include <future>
 #include <memory>
+#include <thread>
 
 using namespace storetest;
 
@@ -475,8 +478,8 @@ TEST_F(ClosedStoreTest, AWindowReadTakesWhatOverlapsItInTheWholeReadsOrder) {
     EXPECT_EQ(shown(first), shown(whole));
 }
 
-// Whether or not the start still reads the rest, an edit through the store reaches the row and the
-// event once, and the whole calendar is there afterwards.
+// While the start still reads the rest, the first wallpaper's entries are there; an edit through
+// the store waits for the rest, reaches the row and the event once, and the whole calendar is there.
 TEST_F(ClosedStoreTest, AnEditWhileTheRestIsReadIsKeptAndTheWholeCalendarFollows) {
     const QString path = folder("calendar.qvd");
     const QDate today = QDate::currentDate();
@@ -495,18 +498,31 @@ TEST_F(ClosedStoreTest, AnEditWhileTheRestIsReadIsKeptAndTheWholeCalendarFollows
         }
         tx.commit();
     }
-    StartStartupLoad(path);
+    // The rest is held until the edit below asks for the storage.
+    std::promise<void> rest;
+    std::shared_future<void> restGiven = rest.get_future().share();
+    StartStartupLoad(path, [restGiven] { restGiven.wait(); });
+    std::thread giver;
+    const auto giveRest = qScopeGuard([&] {
+        if (!giver.joinable())
+            rest.set_value();
+        else
+            giver.join();
+    });
     ASSERT_TRUE(db->OpenDatabase());
+    ASSERT_TRUE(EntriesLoadPending());
     double from = 0, to = 0;
-    if (const qv::SchedulerStorage* first = FirstMonthEntries(&from, &to)) {
-        // Only this month's entry is needed for the first wallpaper.
-        ASSERT_EQ(first->eventCount(), 1);
-        EXPECT_EQ(first->event(0)->caption(), QStringLiteral("entry %1").arg(count - 1));
-    }
+    const qv::SchedulerStorage* first = FirstMonthEntries(&from, &to);
+    ASSERT_NE(first, nullptr);
+    // Only this month's entry is needed for the first wallpaper, and it is there before the rest.
+    ASSERT_EQ(first->eventCount(), 1);
+    EXPECT_EQ(first->event(0)->caption(), QStringLiteral("entry %1").arg(count - 1));
     bool loadedSeen = false;
     WhenEntriesLoaded([&] { loadedSeen = true; });
+    EXPECT_FALSE(loadedSeen);
 
-    // The first use of the storage waits for the rest.
+    // The first use of the storage waits for the rest, which comes while it waits.
+    giver = std::thread([&] { rest.set_value(); });
     qv::SchedulerEvent* e = FindEventByID(QString::number(lastId));
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(loadedSeen);
