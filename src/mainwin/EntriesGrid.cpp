@@ -434,11 +434,16 @@ void TMainFrm::entriesLoaded() {
         m_gridFillPending = true;
         QTimer::singleShot(0, this, [this] { fillPendingGrid(); });
     } else {
+        m_gridFillPending = false;
         FillEntriesGrid(false);
     }
 }
 
 void TMainFrm::fillPendingGrid() {
+    // A window shown while the rest of the calendar is read stays usable: the grid fills once
+    // the rest is there (entriesLoaded).
+    if (EntriesLoadPending())
+        return;
     if (std::exchange(m_gridFillPending, false))
         FillEntriesGrid(false);
 }

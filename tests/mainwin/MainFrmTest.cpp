@@ -43,6 +43,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -55,7 +56,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -468,6 +471,51 @@ TEST_F(MainFrmTest, AGridReadAtStartFillsAfterTheFirstEventsOrAsItShows) {
         EXPECT_EQ(m.cxGrid1->model()->row(0).title, QStringLiteral("Today"));
         EndStartupLoad();
     }
+}
+
+// A window shown while the rest of the calendar is still read shows and answers at once; its grid
+// fills once the rest is there.
+TEST_F(MainFrmTest, AWindowShownWhileTheRestIsReadAnswersAndFillsAfterwards) {
+    const QString path = qv::programPath(QStringLiteral("calendar.qvd"));
+    {
+        qv::db::Connection c;
+        c.open(path, qv::db::OpenMode::Exclusive);
+        qv::db::Query add(c, QStringLiteral("INSERT INTO Calendar (Title, B_Date, End_Date, All_Day, Repeat, "
+                                            "HasException) VALUES ('Today', ?, ?, 'N', '0', 'N')"));
+        const double nine = qv::toDateSerial(QDateTime(QDate::currentDate(), QTime(9, 0)));
+        add.bindDouble(1, nine);
+        add.bindDouble(2, nine + 1.0 / 24);
+        add.exec();
+    }
+    main.reset();
+    db.reset(); // lets go of the file, which the read opens exclusively
+    db = std::make_unique<TDatabasesDM>();
+    std::promise<void> rest;
+    std::shared_future<void> restGiven = rest.get_future().share();
+    // The bound only keeps a window that waits for the rest from hanging the suite.
+    StartStartupLoad(path, [restGiven] { restGiven.wait_for(std::chrono::minutes(5)); });
+    bool given = false;
+    const auto giveRest = qScopeGuard([&] {
+        if (!given)
+            rest.set_value();
+        EndStartupLoad();
+    });
+    TMainFrm& m = create();
+    ASSERT_TRUE(EntriesLoadPending());
+    m.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m.isVisible());
+    EXPECT_TRUE(EntriesLoadPending()) << "showing the window waited for the whole calendar";
+    EXPECT_EQ(m.cxGrid1->model()->rowCount(), 0);
+    // It answers: the grid's own command runs.
+    QTest::keyClick(m.cxGrid1, Qt::Key_Down);
+    EXPECT_TRUE(EntriesLoadPending());
+
+    given = true;
+    rest.set_value();
+    qv::test::waitFor([&] { return m.cxGrid1->model()->rowCount() == 1; }, 60000);
+    ASSERT_EQ(m.cxGrid1->model()->rowCount(), 1);
+    EXPECT_EQ(m.cxGrid1->model()->row(0).title, QStringLiteral("Today"));
 }
 
 TEST_F(MainFrmTest, LoadingTheGridLayoutSelectsAndFocusesTheFirstRow) {
