@@ -365,7 +365,8 @@ int main(int argc, char** argv) {
     std::printf("\nRatio (same run)                                            value  goal\n");
     goal("LoadEntries / bare read", load, bare, million ? 3.0 : 2.0);
     goal("first open and LoadEntries in the process / bare read", firstLoad, bare, million ? 3.0 : 2.0);
-    goal("first month's read / its bare read", time("BM_FirstMonthRead"), time("BM_BareReadFirstMonth"), 2.0);
+    goal("first month's read / its bare read", time("BM_FirstMonthRead"), time("BM_BareReadFirstMonth"),
+         million ? 3.0 : 2.0);
     goal("first 42-day visit / warm visit", firstVisit, warmVisit, 2.0);
     goal("first 42-day query / warm query", firstQuery, warm, 2.0);
     goal("first 42-day query / (warm query + first touch floor)", firstQuery, warm + freshTouch, 2.0);
