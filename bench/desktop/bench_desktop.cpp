@@ -83,9 +83,9 @@ void makeEntries() {
 
 void setUpOptions(int position) {
     OptionsFrm->FUpdating = true;
-    OptionsFrm->cxRadioButton2->setChecked(true);
-    OptionsFrm->cxButtonEdit1->setText(g_jpeg);
-    OptionsFrm->cxComboBox3->setCurrentIndex(position);
+    OptionsFrm->pictureRadio->setChecked(true);
+    OptionsFrm->picturePathEdit->setText(g_jpeg);
+    OptionsFrm->picturePositionCombo->setCurrentIndex(position);
     OptionsFrm->FUpdating = false;
     OptionsFrm->FBackgroundMode = 1;
     OptionsFrm->FBackgroundPicturePath = g_jpeg;

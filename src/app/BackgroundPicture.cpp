@@ -108,7 +108,7 @@ void LoadFolderPictureList(const QString& folder) {
     if (!o)
         return;
     StopFolderThumbnails();
-    QComboBox* list = o->cxPopupEdit1;
+    QComboBox* list = o->currentPictureCombo;
     list->setIconSize(QSize(kThumb, kThumb));
     list->clear();
     o->FFolderPictureCount = 0;

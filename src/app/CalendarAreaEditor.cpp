@@ -64,8 +64,8 @@ private:
             m_box->testAttribute(Qt::WA_SetCursor) ? m_box->cursor().shape() : Qt::ArrowCursor;
         if (!CalendarAreaCursorDrags(cursor))
             return;
-        if (m_form->cxButton3)
-            m_form->cxButton3->setEnabled(true);
+        if (m_form->applyButton)
+            m_form->applyButton->setEnabled(true);
         const QWidget* panel = m_box->parentWidget();
         const QRect r = CalendarAreaDragStep(m_box->geometry(), p, cursor, m_form->FDragHandle,
                                              QPoint(m_form->FDragStartX, m_form->FDragStartY),

@@ -163,22 +163,22 @@ DialogBinding workDays() {
 
 // The pictures folder: putting one into the dialog lists its pictures (the first one chosen).
 DialogBinding picturesFolder() {
-    return {[](const TOptionsFrm& f) -> Value { return f.cxButtonEdit2->text(); },
+    return {[](const TOptionsFrm& f) -> Value { return f.picturesFolderEdit->text(); },
             [](TOptionsFrm& f, const Value& v) {
                 const QString folder = as<QString>(v);
-                f.cxButtonEdit2->setText(folder);
+                f.picturesFolderEdit->setText(folder);
                 DesktopServices* desktop = qv::app::desktop();
                 if (desktop && !folder.isEmpty())
                     desktop->LoadPicturesFolder(folder);
                 else
-                    f.cxPopupEdit1->clear();
+                    f.currentPictureCombo->clear();
             }};
 }
 
 // "Current Picture:": a stored name that the listing holds is chosen; otherwise the listing's
 // own choice stays.
 DialogBinding folderPicture() {
-    return {[](const TOptionsFrm& f) -> Value { return f.cxPopupEdit1->currentText(); },
+    return {[](const TOptionsFrm& f) -> Value { return f.currentPictureCombo->currentText(); },
             [](TOptionsFrm& f, const Value& v) {
                 const QString name = as<QString>(v);
                 if (name.isEmpty())
@@ -186,7 +186,7 @@ DialogBinding folderPicture() {
                 DesktopServices* desktop = qv::app::desktop();
                 const int index = desktop ? desktop->IndexOfFolderPicture(name) : -1;
                 if (index >= 0) {
-                    f.cxPopupEdit1->setCurrentIndex(index);
+                    f.currentPictureCombo->setCurrentIndex(index);
                     f.FFolderPictureIndex = index;
                 }
             }};
@@ -299,88 +299,89 @@ const QString kDialogFont = QStringLiteral("Tahoma,8,0000,-16777208,1");
 const std::vector<OptionRow>& optionTable() {
     static const std::vector<OptionRow> rows = {
         // Options: general options, new-note defaults, grid columns, update check, main window fonts.
-        {S::Splash, {}, checkBox<&F::cxCheckBox2>()},
-        {S::Open, {}, checkBox<&F::cxCheckBox3>()},
-        {S::MinimizeToTray, {}, checkBox<&F::cxCheckBox4>()},
-        {S::MinimizeToTray2, {}, checkBox<&F::cxCheckBox29>()},
-        {S::DeleteConfirmation, {}, checkBox<&F::cxCheckBox6>()},
-        {S::Hotkey, {}, text<&F::cxTextEdit1>()},
+        {S::Splash, {}, checkBox<&F::showSplashBox>()},
+        {S::Open, {}, checkBox<&F::openAtRunBox>()},
+        {S::MinimizeToTray, {}, checkBox<&F::trayOnCloseBox>()},
+        {S::MinimizeToTray2, {}, checkBox<&F::trayOnMinimizeBox>()},
+        {S::DeleteConfirmation, {}, checkBox<&F::confirmDeleteBox>()},
+        {S::Hotkey, {}, text<&F::hotkeyEdit>()},
         {S::ShowTips, {}, member<&F::FShowTips>()},
-        {S::AutoCheckUpdates, {}, checkBox<&F::cxCheckBox31>()},
-        {S::UseProxy, {}, checkBox<&F::cxCheckBox32>()},
-        {S::ProxyAddress, {}, text<&F::cxTextEdit2>()},
-        {S::ProxyPort, {}, spin<&F::cxSpinEdit13>()},
+        {S::AutoCheckUpdates, {}, checkBox<&F::autoCheckUpdatesBox>()},
+        {S::UseProxy, {}, checkBox<&F::useProxyBox>()},
+        {S::ProxyAddress, {}, text<&F::proxyAddressEdit>()},
+        {S::ProxyPort, {}, spin<&F::proxyPortSpin>()},
         {S::UpdateChecked, updateChecked(), {}},
         {S::NotRemindVersion, applied<&A::FNotRemindVersion>(), {}},
         {S::AutomaticSpellChecking, applied<&A::FAutomaticSpellChecking>(), {}},
         {S::UpdateListUrl, applied<&A::FUpdateListUrl>(), {}},
-        {S::TextEditorFont, {}, font<&F::FTextEditorFont, &F::cxButtonEdit6, true>()},
-        {S::NoteAddBackground, {}, checkBox<&F::cxCheckBox15>()},
-        {S::NoteBackgroundColor, {}, colour<&F::cxColorComboBox7>()},
-        {S::NoteAddBackgroundColor, {}, checkBox<&F::cxCheckBox17>()},
-        {S::NoteBackgroundPicture, {}, text<&F::cxButtonEdit7>()},
-        {S::NoteAddBackgroundPicture, {}, checkBox<&F::cxCheckBox18>()},
-        {S::NotePicturePosition, {}, itemIndex<&F::cxComboBox8>()},
-        {S::NotePaddingTop, {}, spin<&F::cxSpinEdit9>()},
-        {S::NotePaddingBottom, {}, spin<&F::cxSpinEdit10>()},
-        {S::NotePaddingLeft, {}, spin<&F::cxSpinEdit11>()},
-        {S::NotePaddingRight, {}, spin<&F::cxSpinEdit12>()},
-        {S::CalendarFont, {}, font<&F::FCalendarFont, &F::cxButtonEdit8, false>()},
-        {S::RecordsListFont, {}, font<&F::FRecordsListFont, &F::cxButtonEdit11, false>()},
+        {S::TextEditorFont, {}, font<&F::FTextEditorFont, &F::defaultFontEdit, true>()},
+        {S::NoteAddBackground, {}, checkBox<&F::addBackgroundBox>()},
+        {S::NoteBackgroundColor, {}, colour<&F::noteBackgroundColorCombo>()},
+        {S::NoteAddBackgroundColor, {}, checkBox<&F::noteBackgroundColorBox>()},
+        {S::NoteBackgroundPicture, {}, text<&F::noteBackgroundPictureEdit>()},
+        {S::NoteAddBackgroundPicture, {}, checkBox<&F::noteBackgroundPictureBox>()},
+        {S::NotePicturePosition, {}, itemIndex<&F::notePicturePositionCombo>()},
+        {S::NotePaddingTop, {}, spin<&F::paddingTopSpin>()},
+        {S::NotePaddingBottom, {}, spin<&F::paddingBottomSpin>()},
+        {S::NotePaddingLeft, {}, spin<&F::paddingLeftSpin>()},
+        {S::NotePaddingRight, {}, spin<&F::paddingRightSpin>()},
+        {S::CalendarFont, {}, font<&F::FCalendarFont, &F::calendarFontEdit, false>()},
+        {S::RecordsListFont, {}, font<&F::FRecordsListFont, &F::recordsListFontEdit, false>()},
         {S::WorkDays, applied<&A::FWorkDays>(), workDays()},
-        {S::Column1, {}, checkBox<&F::cxCheckBox27>()},
-        {S::Column2, {}, checkBox<&F::cxCheckBox28>()},
-        {S::Column1Mode, {}, itemIndex<&F::cxComboBox5>()},
-        {S::Column2Mode, {}, itemIndex<&F::cxComboBox7>()},
-        {S::Column3, {}, checkBox<&F::cxCheckBox33>()},
+        {S::Column1, {}, checkBox<&F::startFieldBox>()},
+        {S::Column2, {}, checkBox<&F::endFieldBox>()},
+        {S::Column1Mode, {}, itemIndex<&F::startFormatCombo>()},
+        {S::Column2Mode, {}, itemIndex<&F::endFormatCombo>()},
+        {S::Column3, {}, checkBox<&F::completionFieldBox>()},
 
         // Options\Calendar: the desktop background and the desktop calendar.
         {S::BackgroundMode, applied<&A::FBackgroundMode>(),
-         radioGroup<&F::cxRadioButton2, &F::cxRadioButton3, &F::cxRadioButton1, 1, 2, 0>(), Background},
-        {S::BackgroundPicturePath, applied<&A::FBackgroundPicturePath>(), text<&F::cxButtonEdit1>(), Background},
+         radioGroup<&F::pictureRadio, &F::picturesFolderRadio, &F::noBackgroundRadio, 1, 2, 0>(), Background},
+        {S::BackgroundPicturePath, applied<&A::FBackgroundPicturePath>(), text<&F::picturePathEdit>(), Background},
         {S::BackgroundFolderPath, applied<&A::FBackgroundFolderPath>(), picturesFolder(), Background},
         {S::FolderPictureName, applied<&A::FFolderPictureName>(), folderPicture(), Background},
-        {S::DesktopBackgroundColor, applied<&A::FDesktopBackgroundColor>(), colour<&F::cxColorComboBox6>(), Background},
-        {S::BackgroundPicturePosition, applied<&A::FBackgroundPicturePosition>(), itemIndex<&F::cxComboBox3>(),
+        {S::DesktopBackgroundColor, applied<&A::FDesktopBackgroundColor>(), colour<&F::desktopColorCombo>(),
          Background},
-        {S::EnableRotation, applied<&A::FEnableRotation>(), checkBox<&F::cxCheckBox5>(), Background},
-        {S::RotationValue, applied<&A::FRotationValue>(), spin<&F::cxSpinEdit1>(), Background | ApplyLast},
-        {S::RotationValueType, applied<&A::FRotationValueType>(), itemIndex<&F::cxComboBox2>(), Background},
+        {S::BackgroundPicturePosition, applied<&A::FBackgroundPicturePosition>(), itemIndex<&F::picturePositionCombo>(),
+         Background},
+        {S::EnableRotation, applied<&A::FEnableRotation>(), checkBox<&F::changePictureBox>(), Background},
+        {S::RotationValue, applied<&A::FRotationValue>(), spin<&F::changeIntervalSpin>(), Background | ApplyLast},
+        {S::RotationValueType, applied<&A::FRotationValueType>(), itemIndex<&F::changeIntervalUnitCombo>(), Background},
         {S::ChangerTime, applied<&A::FChangerTime>(), {}, Background},
         {S::ShowOnPrimaryMonitor, applied<&A::FShowOnPrimaryMonitor>(),
-         radioPair<&F::cxRadioButton4, &F::cxRadioButton5>(), Background | AsItStands},
+         radioPair<&F::primaryMonitorRadio, &F::secondaryMonitorRadio>(), Background | AsItStands},
         {S::CalendarLeft, applied<&A::FCalendarLeft>(), calendarLeft(), Rectangle},
         {S::CalendarTop, applied<&A::FCalendarTop>(), calendarTop(), Rectangle},
         {S::CalendarWidth, applied<&A::FCalendarWidth>(), calendarWidth(), Rectangle},
         {S::CalendarHeight, applied<&A::FCalendarHeight>(), calendarHeight(), Rectangle},
         {S::CellMode, applied<&A::FCellMode>(),
-         radioGroup<&F::cxRadioButton7, &F::cxRadioButton8, &F::cxRadioButton9, 0, 1, 2>()},
-        {S::CellSkin, applied<&A::FCellSkin>(), itemIndex<&F::cxComboBox9>()},
-        {S::CellPicturePath, applied<&A::FCellPicturePath>(), text<&F::cxButtonEdit3>(), NoFlag, cellPictureDefault},
-        {S::CellColor, applied<&A::FCellColor>(), colour<&F::cxColorComboBox1>()},
-        {S::ShowWeekNumbers, applied<&A::FWeekNumbersVisible>(), checkBox<&F::cxCheckBox30>()},
-        {S::CellSpacing, applied<&A::FCellSpacing>(), spin<&F::cxSpinEdit2>()},
-        {S::CellBorder, applied<&A::FCellBorder>(), spin<&F::cxSpinEdit3>()},
-        {S::CellTransparency, applied<&A::FCellTransparency>(), spin<&F::cxSpinEdit4>()},
-        {S::CellBorderTransparency, applied<&A::FCellBorderTransparency>(), spin<&F::cxSpinEdit5>()},
-        {S::DrawShadows, applied<&A::FDrawShadows>(), checkBox<&F::cxCheckBox16>()},
-        {S::ShadowColor, applied<&A::FCellShadowColor>(), colour<&F::cxColorComboBox2>()},
-        {S::ShadowHorOffset, applied<&A::FShadowHorOffset>(), spin<&F::cxSpinEdit6>()},
-        {S::ShadowVertOffset, applied<&A::FShadowVertOffset>(), spin<&F::cxSpinEdit7>()},
-        {S::ShadowTransparency, applied<&A::FShadowTransparency>(), spin<&F::cxSpinEdit8>()},
+         radioGroup<&F::cellSkinRadio, &F::cellImageRadio, &F::cellColorRadio, 0, 1, 2>()},
+        {S::CellSkin, applied<&A::FCellSkin>(), itemIndex<&F::cellSkinCombo>()},
+        {S::CellPicturePath, applied<&A::FCellPicturePath>(), text<&F::cellImageEdit>(), NoFlag, cellPictureDefault},
+        {S::CellColor, applied<&A::FCellColor>(), colour<&F::cellColorCombo>()},
+        {S::ShowWeekNumbers, applied<&A::FWeekNumbersVisible>(), checkBox<&F::weekNumbersBox>()},
+        {S::CellSpacing, applied<&A::FCellSpacing>(), spin<&F::cellSpacingSpin>()},
+        {S::CellBorder, applied<&A::FCellBorder>(), spin<&F::cellBordersSpin>()},
+        {S::CellTransparency, applied<&A::FCellTransparency>(), spin<&F::cellTransparencySpin>()},
+        {S::CellBorderTransparency, applied<&A::FCellBorderTransparency>(), spin<&F::borderTransparencySpin>()},
+        {S::DrawShadows, applied<&A::FDrawShadows>(), checkBox<&F::drawShadowsBox>()},
+        {S::ShadowColor, applied<&A::FCellShadowColor>(), colour<&F::shadowColorCombo>()},
+        {S::ShadowHorOffset, applied<&A::FShadowHorOffset>(), spin<&F::shadowHorizontalSpin>()},
+        {S::ShadowVertOffset, applied<&A::FShadowVertOffset>(), spin<&F::shadowVerticalSpin>()},
+        {S::ShadowTransparency, applied<&A::FShadowTransparency>(), spin<&F::shadowTransparencySpin>()},
         {S::CaptionFont,
          fontMembers<&A::FCaptionFontName, &A::FCaptionFontSize, &A::FCaptionColor, &A::FCaptionBold,
                      &A::FCaptionItalic, &A::FCaptionUnderline>(),
-         fontControls<&F::cxFontNameComboBox1, &F::cxComboBox4, &F::cxColorComboBox3, &F::cxCheckBox8, &F::cxCheckBox9,
-                      &F::cxCheckBox10>()},
-        {S::CaptionHolidayColor, applied<&A::FCaptionHolidayColor>(), colour<&F::cxColorComboBox4>()},
-        {S::CaptionShadowed, applied<&A::FCaptionShadowed>(), checkBox<&F::cxCheckBox7>()},
+         fontControls<&F::captionFontCombo, &F::captionSizeCombo, &F::captionColorCombo, &F::captionBoldBox,
+                      &F::captionItalicBox, &F::captionUnderlineBox>()},
+        {S::CaptionHolidayColor, applied<&A::FCaptionHolidayColor>(), colour<&F::holidayColorCombo>()},
+        {S::CaptionShadowed, applied<&A::FCaptionShadowed>(), checkBox<&F::captionShadowedBox>()},
         {S::RecordFont,
          fontMembers<&A::FRecordFontName, &A::FRecordFontSize, &A::FRecordColor, &A::FRecordBold, &A::FRecordItalic,
                      &A::FRecordUnderline>(),
-         fontControls<&F::cxFontNameComboBox2, &F::cxComboBox6, &F::cxColorComboBox5, &F::cxCheckBox12,
-                      &F::cxCheckBox13, &F::cxCheckBox14>()},
-        {S::RecordShadowed, applied<&A::FRecordShadowed>(), checkBox<&F::cxCheckBox11>()},
+         fontControls<&F::recordFontCombo, &F::recordSizeCombo, &F::recordColorCombo, &F::recordBoldBox,
+                      &F::recordItalicBox, &F::recordUnderlineBox>()},
+        {S::RecordShadowed, applied<&A::FRecordShadowed>(), checkBox<&F::recordShadowedBox>()},
     };
     return rows;
 }
@@ -489,8 +490,8 @@ bool adoptLastWallpaper(TOptionsFrm* f) {
         QFile::remove(temp);
         return false;
     }
-    f->cxRadioButton2->setChecked(true);
-    f->cxButtonEdit1->setText(target);
+    f->pictureRadio->setChecked(true);
+    f->picturePathEdit->setText(target);
     return true;
 }
 
@@ -514,7 +515,7 @@ void putAll(TOptionsFrm* f, const std::vector<std::optional<Value>>& values) {
         for (size_t i = 0; i < rows.size(); ++i)
             if (bool(rows[i].flags & ApplyLast) == late && values[i])
                 putValue(rows[i], *f, *values[i]);
-    f->cxColorComboBox7->setColorStyle(f->cxColorComboBox7->colorValue() != clNone);
+    f->noteBackgroundColorCombo->setColorStyle(f->noteBackgroundColorCombo->colorValue() != clNone);
 }
 
 } // namespace
@@ -719,8 +720,8 @@ void LoadAllOptions() {
     // cannot be copied, stay in folder mode with the listing's choice rather than point at a file
     // that is not there.
     const std::optional<Value>& storedName = stored[at(S::FolderPictureName)];
-    if (values[at(S::BackgroundMode)] && f->cxRadioButton3->isChecked() &&
-        f->cxPopupEdit1->currentText() != (storedName ? as<QString>(*storedName) : QString())) {
+    if (values[at(S::BackgroundMode)] && f->picturesFolderRadio->isChecked() &&
+        f->currentPictureCombo->currentText() != (storedName ? as<QString>(*storedName) : QString())) {
         adoptLastWallpaper(f);
         save = true;
     }

@@ -136,11 +136,11 @@ void TOptionsFrm::buildControls() {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xFA, 0xFA, 0xFA));
     setPalette(pal);
-    WeekDayBoxes = {cxCheckBox19, cxCheckBox20, cxCheckBox21, cxCheckBox22, cxCheckBox23, cxCheckBox24, cxCheckBox25};
-    cxTreeView1->expandAll();
+    WeekDayBoxes = {workDayBox1, workDayBox2, workDayBox3, workDayBox4, workDayBox5, workDayBox6, workDayBox7};
+    pageTree->expandAll();
     TabCalendarPBCalendar->setTag(1);
     const QStringList families = QFontDatabase::families();
-    for (QComboBox* names : {cxFontNameComboBox1, cxFontNameComboBox2})
+    for (QComboBox* names : {captionFontCombo, recordFontCombo})
         names->addItems(families);
 
     // The colour pop-up shared by the seven colour boxes.
@@ -174,85 +174,86 @@ void TOptionsFrm::buildControls() {
 }
 
 void TOptionsFrm::connectHandlers() {
-    connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(cxButton1); });
-    connect(cxButton2, &QPushButton::clicked, this, [this] { cxButton2Click(); });
-    connect(cxButton3, &QPushButton::clicked, this, [this] { cxButton3Click(); });
+    connect(okButton, &QPushButton::clicked, this, [this] { cxButton1Click(okButton); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { cxButton2Click(); });
+    connect(applyButton, &QPushButton::clicked, this, [this] { cxButton3Click(); });
 
     // Mark changed.
-    for (QCheckBox* box : {cxCheckBox1, cxCheckBox2, cxCheckBox3, cxCheckBox6, cxCheckBox4, cxCheckBox29, cxCheckBox31,
-                           cxCheckBox33, cxCheckBox15, cxCheckBox17, cxCheckBox18})
+    for (QCheckBox* box :
+         {runAtLoginBox, showSplashBox, openAtRunBox, confirmDeleteBox, trayOnCloseBox, trayOnMinimizeBox,
+          autoCheckUpdatesBox, completionFieldBox, addBackgroundBox, noteBackgroundColorBox, noteBackgroundPictureBox})
         connect(box, &QCheckBox::toggled, this, [this] { cxCheckBox1PropertiesChange(); });
-    connect(cxTextEdit1, &QLineEdit::textChanged, this, [this] { cxCheckBox1PropertiesChange(); });
-    connect(cxTextEdit2, &QLineEdit::textChanged, this, [this] { cxCheckBox1PropertiesChange(); });
-    for (QSpinBox* s : {cxSpinEdit13, cxSpinEdit9, cxSpinEdit10, cxSpinEdit11, cxSpinEdit12})
+    connect(hotkeyEdit, &QLineEdit::textChanged, this, [this] { cxCheckBox1PropertiesChange(); });
+    connect(proxyAddressEdit, &QLineEdit::textChanged, this, [this] { cxCheckBox1PropertiesChange(); });
+    for (QSpinBox* s : {proxyPortSpin, paddingTopSpin, paddingBottomSpin, paddingLeftSpin, paddingRightSpin})
         connect(s, &QSpinBox::valueChanged, this, [this] { cxCheckBox1PropertiesChange(); });
-    for (QComboBox* c : {cxComboBox5, cxComboBox7, cxComboBox8})
+    for (QComboBox* c : {startFormatCombo, endFormatCombo, notePicturePositionCombo})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { cxCheckBox1PropertiesChange(); });
 
     // Preview and mark changed.
     for (QCheckBox* box : WeekDayBoxes)
         connect(box, &QCheckBox::toggled, this, [this] { cxRadioButton1Click(); });
-    for (QRadioButton* r : {cxRadioButton1, cxRadioButton2, cxRadioButton3})
+    for (QRadioButton* r : {noBackgroundRadio, pictureRadio, picturesFolderRadio})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 cxRadioButton1Click();
         });
-    for (QSpinBox* s : {cxSpinEdit2, cxSpinEdit3, cxSpinEdit4, cxSpinEdit5})
+    for (QSpinBox* s : {cellSpacingSpin, cellBordersSpin, cellTransparencySpin, borderTransparencySpin})
         connect(s, &QSpinBox::valueChanged, this, [this] { cxRadioButton1Click(); });
-    for (QCheckBox* box :
-         {cxCheckBox7, cxCheckBox8, cxCheckBox9, cxCheckBox10, cxCheckBox11, cxCheckBox12, cxCheckBox13, cxCheckBox14})
+    for (QCheckBox* box : {captionShadowedBox, captionBoldBox, captionItalicBox, captionUnderlineBox, recordShadowedBox,
+                           recordBoldBox, recordItalicBox, recordUnderlineBox})
         connect(box, &QCheckBox::toggled, this, [this] { cxRadioButton1Click(); });
-    for (QComboBox* c : {cxFontNameComboBox1, cxComboBox4, cxFontNameComboBox2, cxComboBox6})
+    for (QComboBox* c : {captionFontCombo, captionSizeCombo, recordFontCombo, recordSizeCombo})
         connect(c, &QComboBox::currentTextChanged, this, [this] { cxRadioButton1Click(); });
 
-    connect(cxButtonEdit1, &TButtonEdit::editValueChanged, this, [this] {
+    connect(picturePathEdit, &TButtonEdit::editValueChanged, this, [this] {
         {
             UpdatingGuard updating(this);
-            cxRadioButton2->setChecked(true);
+            pictureRadio->setChecked(true);
         }
         cxRadioButton1Click();
     });
-    connect(cxButtonEdit2, &TButtonEdit::editValueChanged, this, [this] {
+    connect(picturesFolderEdit, &TButtonEdit::editValueChanged, this, [this] {
         {
             UpdatingGuard updating(this);
             if (DesktopServices* desktop = qv::app::desktop())
-                desktop->LoadPicturesFolder(cxButtonEdit2->text());
-            cxRadioButton3->setChecked(true);
+                desktop->LoadPicturesFolder(picturesFolderEdit->text());
+            picturesFolderRadio->setChecked(true);
         }
         cxRadioButton1Click();
     });
-    connect(cxPopupEdit1, &QComboBox::activated, this, [this](int index) {
+    connect(currentPictureCombo, &QComboBox::activated, this, [this](int index) {
         FFolderPictureIndex = index;
         {
             UpdatingGuard updating(this);
-            cxRadioButton3->setChecked(true);
+            picturesFolderRadio->setChecked(true);
         }
         cxRadioButton1Click();
     });
-    connect(cxComboBox3, &QComboBox::currentIndexChanged, this, [this] {
+    connect(picturePositionCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (FUpdating)
             return;
         drawPreview();
         markChanged();
     });
-    connect(cxCheckBox5, &QCheckBox::toggled, this, [this] {
+    connect(changePictureBox, &QCheckBox::toggled, this, [this] {
         if (FUpdating)
             return;
         FChangerTime = -700000.0;
         FRestartChanger = true;
         markChanged();
     });
-    connect(cxSpinEdit1, &QSpinBox::valueChanged, this, [this] {
+    connect(changeIntervalSpin, &QSpinBox::valueChanged, this, [this] {
         if (FUpdating)
             return;
-        if (!cxCheckBox5->isChecked())
-            cxCheckBox5->setChecked(true);
+        if (!changePictureBox->isChecked())
+            changePictureBox->setChecked(true);
         FChangerTime = -700000.0;
         FRestartChanger = true;
         markChanged();
     });
-    connect(cxComboBox2, &QComboBox::currentIndexChanged, this, [this] { cxComboBox2PropertiesChange(); });
-    for (QRadioButton* r : {cxRadioButton4, cxRadioButton5})
+    connect(changeIntervalUnitCombo, &QComboBox::currentIndexChanged, this, [this] { cxComboBox2PropertiesChange(); });
+    for (QRadioButton* r : {primaryMonitorRadio, secondaryMonitorRadio})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (!on || FUpdating)
                 return;
@@ -260,76 +261,77 @@ void TOptionsFrm::connectHandlers() {
                 desktop->LayoutPreviewArea(false);
             cxRadioButton1Click();
         });
-    for (QRadioButton* r : {cxRadioButton7, cxRadioButton8, cxRadioButton9})
+    for (QRadioButton* r : {cellSkinRadio, cellImageRadio, cellColorRadio})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 cxRadioButton7Click();
         });
-    connect(cxComboBox9, &QComboBox::currentIndexChanged, this, [this] {
+    connect(cellSkinCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (FUpdating)
             return;
         {
             UpdatingGuard updating(this);
-            cxRadioButton7->setChecked(true);
+            cellSkinRadio->setChecked(true);
             cxRadioButton7Click();
         }
         cxRadioButton1Click();
     });
-    connect(cxButtonEdit3, &TButtonEdit::editValueChanged, this, [this] {
+    connect(cellImageEdit, &TButtonEdit::editValueChanged, this, [this] {
         {
             UpdatingGuard updating(this);
-            cxRadioButton8->setChecked(true);
+            cellImageRadio->setChecked(true);
             cxRadioButton7Click();
         }
         cxRadioButton1Click();
     });
-    connect(cxCheckBox30, &QCheckBox::toggled, this, [this] {
+    connect(weekNumbersBox, &QCheckBox::toggled, this, [this] {
         if (!FUpdating)
             cxRadioButton1Click();
     });
-    connect(cxCheckBox16, &QCheckBox::toggled, this, [this] { cxCheckBox16PropertiesChange(); });
-    for (QSpinBox* s : {cxSpinEdit6, cxSpinEdit7, cxSpinEdit8})
+    connect(drawShadowsBox, &QCheckBox::toggled, this, [this] { cxCheckBox16PropertiesChange(); });
+    for (QSpinBox* s : {shadowHorizontalSpin, shadowVerticalSpin, shadowTransparencySpin})
         connect(s, &QSpinBox::valueChanged, this, [this] {
             if (FUpdating)
                 return;
-            if (cxCheckBox16->isChecked())
+            if (drawShadowsBox->isChecked())
                 cxRadioButton1Click();
             else
                 markChanged();
         });
-    connect(cxCheckBox27, &QCheckBox::toggled, this, [this](bool on) {
-        cxComboBox5->setEnabled(on);
+    connect(startFieldBox, &QCheckBox::toggled, this, [this](bool on) {
+        startFormatCombo->setEnabled(on);
         cxCheckBox1PropertiesChange();
     });
-    connect(cxCheckBox28, &QCheckBox::toggled, this, [this](bool on) {
-        cxComboBox7->setEnabled(on);
+    connect(endFieldBox, &QCheckBox::toggled, this, [this](bool on) {
+        endFormatCombo->setEnabled(on);
         cxCheckBox1PropertiesChange();
     });
-    connect(cxCheckBox32, &QCheckBox::toggled, this, [this] { cxCheckBox32PropertiesChange(); });
-    connect(cxCheckBox15, &QCheckBox::clicked, this, [this] { cxCheckBox15Click(); });
-    connect(cxCheckBox18, &QCheckBox::clicked, this, [this] {
-        if (isVisible() && cxCheckBox18->isChecked() && cxButtonEdit7->text().isEmpty())
+    connect(useProxyBox, &QCheckBox::toggled, this, [this] { cxCheckBox32PropertiesChange(); });
+    connect(addBackgroundBox, &QCheckBox::clicked, this, [this] { cxCheckBox15Click(); });
+    connect(noteBackgroundPictureBox, &QCheckBox::clicked, this, [this] {
+        if (isVisible() && noteBackgroundPictureBox->isChecked() && noteBackgroundPictureEdit->text().isEmpty())
             cxButtonEdit7PropertiesButtonClick();
     });
-    connect(cxButtonEdit7, &TButtonEdit::textChanged, this, [this] {
+    connect(noteBackgroundPictureEdit, &TButtonEdit::textChanged, this, [this] {
         if (!isVisible())
             return;
-        if (!cxCheckBox18->isChecked())
-            cxCheckBox18->setChecked(true);
+        if (!noteBackgroundPictureBox->isChecked())
+            noteBackgroundPictureBox->setChecked(true);
         cxCheckBox1PropertiesChange();
     });
 
-    connect(cxButtonEdit1, &TButtonEdit::buttonClicked, this,
-            [this] { cxButtonEdit1PropertiesButtonClick(cxButtonEdit1); });
-    connect(cxButtonEdit3, &TButtonEdit::buttonClicked, this,
-            [this] { cxButtonEdit1PropertiesButtonClick(cxButtonEdit3); });
-    connect(cxButtonEdit2, &TButtonEdit::buttonClicked, this, [this] { cxButtonEdit2PropertiesButtonClick(); });
-    connect(cxButtonEdit7, &TButtonEdit::buttonClicked, this, [this] { cxButtonEdit7PropertiesButtonClick(); });
-    for (TButtonEdit* e : {cxButtonEdit6, cxButtonEdit8, cxButtonEdit11})
+    connect(picturePathEdit, &TButtonEdit::buttonClicked, this,
+            [this] { cxButtonEdit1PropertiesButtonClick(picturePathEdit); });
+    connect(cellImageEdit, &TButtonEdit::buttonClicked, this,
+            [this] { cxButtonEdit1PropertiesButtonClick(cellImageEdit); });
+    connect(picturesFolderEdit, &TButtonEdit::buttonClicked, this, [this] { cxButtonEdit2PropertiesButtonClick(); });
+    connect(noteBackgroundPictureEdit, &TButtonEdit::buttonClicked, this,
+            [this] { cxButtonEdit7PropertiesButtonClick(); });
+    for (TButtonEdit* e : {defaultFontEdit, calendarFontEdit, recordsListFontEdit})
         connect(e, &TButtonEdit::buttonClicked, this, [this, e] { cxButtonEdit6PropertiesButtonClick(e); });
 
-    for (TColorComboBox* c : {cxColorComboBox1, cxColorComboBox2, cxColorComboBox3, cxColorComboBox4, cxColorComboBox5,
-                              cxColorComboBox6, cxColorComboBox7})
+    for (TColorComboBox* c : {cellColorCombo, shadowColorCombo, captionColorCombo, holidayColorCombo, recordColorCombo,
+                              desktopColorCombo, noteBackgroundColorCombo})
         connect(c, &TColorComboBox::popupRequested, this, [this, c] { cxColorComboBox6PropertiesInitPopup(c); });
     connect(dxBarButtonColorNone, &QAction::triggered, this, [this] { colorChosen(clNone, false); });
     connect(dxBarButtonFontMoreColors, &QAction::triggered, this, [this] {
@@ -341,14 +343,14 @@ void TOptionsFrm::connectHandlers() {
             colorChosen(qv::fromQColor(chosen), true);
     });
 
-    cxTextEdit1->installEventFilter(this);
+    hotkeyEdit->installEventFilter(this);
 
-    connect(cxTreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    connect(pageTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (!item)
             return;
         const QTreeWidgetItem* parent = item->parent();
         const int absolute = parent ? parent->indexOfChild(item) + 1 : 0;
-        cxPageControl2->setCurrentIndex(absolute <= 1 ? 0 : absolute - 1);
+        pageStack->setCurrentIndex(absolute <= 1 ? 0 : absolute - 1);
     });
     for (TOptionsPaintBox* box : {TabCalendarPBCalendar, TabCalendarPBGrid}) {
         connect(box, &TOptionsPaintBox::clicked, this, [this, box] { selectCalendarSwitch(box); });
@@ -365,9 +367,9 @@ void TOptionsFrm::connectHandlers() {
             }
         });
     }
-    connect(cxPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        const int previous = cxPageControl1->property("previousIndex").toInt();
-        cxPageControl1->setProperty("previousIndex", index);
+    connect(optionsTabs, &QTabWidget::currentChanged, this, [this](int index) {
+        const int previous = optionsTabs->property("previousIndex").toInt();
+        optionsTabs->setProperty("previousIndex", index);
         CalendarAreaPB->setVisible(index == 1);
         const bool keep = (previous == 2 && index == 3) || (previous == 3 && index == 2);
         if (!keep && !FUpdating)
@@ -412,12 +414,12 @@ void TOptionsFrm::FormCreate() {
     FCalendarFont = DefaultDialogFont();
     FRecordsListFont = DefaultDialogFont();
 
-    cxPageControl2->setCurrentIndex(0);
-    cxPageControl3->setCurrentIndex(0);
+    pageStack->setCurrentIndex(0);
+    calendarSwitchStack->setCurrentIndex(0);
 
     const QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();
-    cxRadioButton4->setEnabled(monitors.size() == 2);
-    cxRadioButton5->setEnabled(monitors.size() == 2);
+    primaryMonitorRadio->setEnabled(monitors.size() == 2);
+    secondaryMonitorRadio->setEnabled(monitors.size() == 2);
 
     FillCellSkinList();
 
@@ -430,34 +432,34 @@ void TOptionsFrm::FormCreate() {
     }
 
     for (TColorComboBox* c :
-         {cxColorComboBox6, cxColorComboBox3, cxColorComboBox4, cxColorComboBox5, cxColorComboBox1, cxColorComboBox2})
+         {desktopColorCombo, captionColorCombo, holidayColorCombo, recordColorCombo, cellColorCombo, shadowColorCombo})
         c->setColorStyle(true);
 
     cxCheckBox15Click();
     cxRadioButton7Click(false);
     cxCheckBox16PropertiesChange();
     cxCheckBox32PropertiesChange();
-    cxComboBox5->setEnabled(cxCheckBox27->isChecked());
-    cxComboBox7->setEnabled(cxCheckBox28->isChecked());
+    startFormatCombo->setEnabled(startFieldBox->isChecked());
+    endFormatCombo->setEnabled(endFieldBox->isChecked());
 
     if (DesktopServices* desktop = qv::app::desktop()) {
-        if (isRegistrableHotkey(cxTextEdit1->text()))
-            desktop->RegisterGlobalHotkey(cxTextEdit1->text());
+        if (isRegistrableHotkey(hotkeyEdit->text()))
+            desktop->RegisterGlobalHotkey(hotkeyEdit->text());
         desktop->LayoutPreviewArea(FFirstRun);
     }
     changerEnabling();
     InstallCalendarAreaEditor(this);
 
-    cxButton3->setEnabled(false);
+    applyButton->setEnabled(false);
 }
 
 void TOptionsFrm::changerEnabling() {
-    const bool folder = cxRadioButton3->isChecked();
-    cxCheckBox5->setEnabled(folder);
-    cxSpinEdit1->setEnabled(cxCheckBox5->isEnabled());
-    cxComboBox2->setEnabled(cxCheckBox5->isEnabled());
+    const bool folder = picturesFolderRadio->isChecked();
+    changePictureBox->setEnabled(folder);
+    changeIntervalSpin->setEnabled(changePictureBox->isEnabled());
+    changeIntervalUnitCombo->setEnabled(changePictureBox->isEnabled());
     if (!folder)
-        cxCheckBox5->setChecked(false);
+        changePictureBox->setChecked(false);
 }
 
 void TOptionsFrm::FormDestroy() {
@@ -499,14 +501,14 @@ void TOptionsFrm::FormShow() {
     drawPreview();
     ApplyColorScheme();
     UpdatingGuard updating(this);
-    cxTreeView1->expandAll();
-    if (QTreeWidgetItem* root = cxTreeView1->topLevelItem(0)) {
-        cxTreeView1->setCurrentItem(root->child(0));
-        cxTreeView1->scrollToItem(root);
+    pageTree->expandAll();
+    if (QTreeWidgetItem* root = pageTree->topLevelItem(0)) {
+        pageTree->setCurrentItem(root->child(0));
+        pageTree->scrollToItem(root);
     }
-    cxPageControl2->setCurrentIndex(0);
-    cxCheckBox1->setChecked(qv::app::desktop() && qv::app::desktop()->IsRunAtStartup());
-    cxButton3->setEnabled(false);
+    pageStack->setCurrentIndex(0);
+    runAtLoginBox->setChecked(qv::app::desktop() && qv::app::desktop()->IsRunAtStartup());
+    applyButton->setEnabled(false);
 }
 
 void TOptionsFrm::done(int result) {
@@ -521,7 +523,7 @@ void TOptionsFrm::closeEvent(QCloseEvent* event) {
 
 void TOptionsFrm::FormClose() {
     ModalDialogActive = false;
-    if (cxButton3->isEnabled()) {
+    if (applyButton->isEnabled()) {
         UpdatingGuard updating(this);
         try {
             LoadAllOptions();
@@ -530,7 +532,7 @@ void TOptionsFrm::FormClose() {
         }
         FRestartChanger = false;
     }
-    cxButton3->setEnabled(false);
+    applyButton->setEnabled(false);
 }
 
 void TOptionsFrm::keyPressEvent(QKeyEvent* event) {
@@ -542,12 +544,12 @@ void TOptionsFrm::keyPressEvent(QKeyEvent* event) {
 }
 
 int TOptionsFrm::HelpContext() const {
-    const int outer = cxPageControl1->currentIndex();
-    return outer == 0 ? 4 + cxPageControl2->currentIndex() : 7 + outer;
+    const int outer = optionsTabs->currentIndex();
+    return outer == 0 ? 4 + pageStack->currentIndex() : 7 + outer;
 }
 
 bool TOptionsFrm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == cxTextEdit1) {
+    if (watched == hotkeyEdit) {
         if (event->type() == QEvent::KeyPress)
             return cxTextEdit1KeyDown(static_cast<QKeyEvent*>(event));
         if (event->type() == QEvent::KeyRelease) {
@@ -561,9 +563,9 @@ bool TOptionsFrm::eventFilter(QObject* watched, QEvent* event) {
 bool TOptionsFrm::cxTextEdit1KeyDown(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
-        cxTextEdit1->clear();
+        hotkeyEdit->clear();
     } else if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
-        cxTextEdit1->setText(QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1));
+        hotkeyEdit->setText(QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1));
     } else if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape || key == Qt::Key_Return ||
                key == Qt::Key_Enter) {
         return false; // leave the dialog's own keys alone
@@ -571,14 +573,14 @@ bool TOptionsFrm::cxTextEdit1KeyDown(QKeyEvent* event) {
         QString text = QStringLiteral("Ctrl+Alt+");
         if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
             text.append(QChar(key));
-        cxTextEdit1->setText(text);
+        hotkeyEdit->setText(text);
     }
     return true;
 }
 
 void TOptionsFrm::cxTextEdit1KeyUp() {
-    if (cxTextEdit1->text() == QStringLiteral("Ctrl+Alt+"))
-        cxTextEdit1->clear();
+    if (hotkeyEdit->text() == QStringLiteral("Ctrl+Alt+"))
+        hotkeyEdit->clear();
 }
 
 QCheckBox* TOptionsFrm::weekDayBox(int dayOfWeek) const {
@@ -588,39 +590,39 @@ QCheckBox* TOptionsFrm::weekDayBox(int dayOfWeek) const {
 }
 
 QString TOptionsFrm::CellSkinName(int index) const {
-    return index >= 0 && index < cxComboBox9->count() ? cxComboBox9->itemText(index) : QString();
+    return index >= 0 && index < cellSkinCombo->count() ? cellSkinCombo->itemText(index) : QString();
 }
 
 void TOptionsFrm::SetDialogBackground(int mode, const QString& picture) {
     UpdatingGuard updating(this);
     if (mode == 1) {
-        cxButtonEdit1->setText(picture);
-        cxRadioButton2->setChecked(true);
+        picturePathEdit->setText(picture);
+        pictureRadio->setChecked(true);
     } else {
-        cxRadioButton1->setChecked(true);
+        noBackgroundRadio->setChecked(true);
     }
 }
 
 void TOptionsFrm::SetDialogDesktopColor(TColor color) {
-    cxColorComboBox6->setColorValue(color);
+    desktopColorCombo->setColorValue(color);
 }
 
 void TOptionsFrm::SetDialogPicturePosition(int position) {
     UpdatingGuard updating(this);
-    cxComboBox3->setCurrentIndex(position);
+    picturePositionCombo->setCurrentIndex(position);
 }
 
 int TOptionsFrm::CurrentPage() const {
-    return cxPageControl1->currentIndex();
+    return optionsTabs->currentIndex();
 }
 
 int TOptionsFrm::FolderPictureIndexOf(const QString& name) const {
-    return cxPopupEdit1->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return currentPictureCombo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
 void TOptionsFrm::SetDialogCellMode(int mode) {
     UpdatingGuard updating(this);
-    (mode == 0 ? cxRadioButton7 : mode == 1 ? cxRadioButton8 : cxRadioButton9)->setChecked(true);
+    (mode == 0 ? cellSkinRadio : mode == 1 ? cellImageRadio : cellColorRadio)->setChecked(true);
 }
 
 void TOptionsFrm::InitWeekDayCaptions() {
@@ -630,22 +632,22 @@ void TOptionsFrm::InitWeekDayCaptions() {
         const QString name = locale.dayName(d == 0 ? 7 : d, QLocale::LongFormat).left(50);
         weekDayBox(d)->setText(name);
     }
-    cxTextEdit1->clear();
-    cxButtonEdit7->setText({});
-    cxColorComboBox7->setColorValue(clNone);
-    cxColorComboBox7->setColorStyle(false);
+    hotkeyEdit->clear();
+    noteBackgroundPictureEdit->setText({});
+    noteBackgroundColorCombo->setColorValue(clNone);
+    noteBackgroundColorCombo->setColorStyle(false);
 }
 
 void TOptionsFrm::FillCellSkinList() {
-    cxComboBox9->clear();
-    cxComboBox9->addItem(QStringLiteral("Use program skin"));
+    cellSkinCombo->clear();
+    cellSkinCombo->addItem(QStringLiteral("Use program skin"));
     // The installed skins, one data file each, by name; a user's own file is not offered.
     const QDir skins(qv::programPath(QStringLiteral("Skins")));
     for (const QFileInfo& file : skins.entryInfoList({QStringLiteral("*.skin")}, QDir::Files, QDir::Name)) {
         if (file.completeBaseName().compare(QStringLiteral("UserSkin"), Qt::CaseInsensitive) != 0)
-            cxComboBox9->addItem(file.completeBaseName());
+            cellSkinCombo->addItem(file.completeBaseName());
     }
-    cxComboBox9->setCurrentIndex(0);
+    cellSkinCombo->setCurrentIndex(0);
 }
 
 void TOptionsFrm::ApplyColorScheme() {
@@ -662,15 +664,15 @@ void TOptionsFrm::ApplyColorScheme() {
         MyDrawPanel1->setPalette(pal);
         MyDrawPanel1->setAutoFillBackground(true);
     }
-    QPalette tree = cxTreeView1->palette();
+    QPalette tree = pageTree->palette();
     tree.setColor(QPalette::Base, cxLookAndFeelController1.NativeStyle || !content.isValid()
                                       ? QGuiApplication::palette().color(QPalette::Base)
                                       : content);
-    cxTreeView1->setPalette(tree);
+    pageTree->setPalette(tree);
 }
 
 void TOptionsFrm::markChanged() {
-    cxButton3->setEnabled(true);
+    applyButton->setEnabled(true);
 }
 
 void TOptionsFrm::cxCheckBox1PropertiesChange() {
@@ -681,8 +683,8 @@ void TOptionsFrm::cxCheckBox1PropertiesChange() {
 
 void TOptionsFrm::drawPreview() {
     if (DesktopServices* desktop = qv::app::desktop())
-        desktop->DrawOptionsPreview(cxRadioButton1->isChecked() ? QString() : GetBackgroundPictureFile(true),
-                                    cxPageControl1->currentIndex());
+        desktop->DrawOptionsPreview(noBackgroundRadio->isChecked() ? QString() : GetBackgroundPictureFile(true),
+                                    optionsTabs->currentIndex());
 }
 
 void TOptionsFrm::cxRadioButton1Click() {
@@ -698,29 +700,30 @@ void TOptionsFrm::cxRadioButton1Click() {
 
 void TOptionsFrm::cxComboBox2PropertiesChange() {
     static const int ranges[4][2] = {{5, 59}, {1, 59}, {1, 23}, {1, 100}};
-    const int unit = cxComboBox2->currentIndex();
+    const int unit = changeIntervalUnitCombo->currentIndex();
     if (!FUpdating) {
-        if (!cxCheckBox5->isChecked())
-            cxCheckBox5->setChecked(true);
+        if (!changePictureBox->isChecked())
+            changePictureBox->setChecked(true);
         FChangerTime = -700000.0;
         FRestartChanger = true;
         markChanged();
     }
     if (unit >= 0 && unit < 4) {
         UpdatingGuard updating(this);
-        cxSpinEdit1->setRange(ranges[unit][0], ranges[unit][1]);
+        changeIntervalSpin->setRange(ranges[unit][0], ranges[unit][1]);
     }
 }
 
 void TOptionsFrm::cxRadioButton7Click(bool setShadows) {
-    const bool skin = cxRadioButton7->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{cxSpinEdit3, cxSpinEdit5, Label4, Label6})
+    const bool skin = cellSkinRadio->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{cellBordersSpin, borderTransparencySpin, cellBordersLabel,
+                                                      borderTransparencyLabel})
         w->setEnabled(!skin);
     {
         UpdatingGuard updating(this);
         if (skin || setShadows)
-            cxCheckBox16->setChecked(!skin);
-        cxCheckBox16->setEnabled(!skin);
+            drawShadowsBox->setChecked(!skin);
+        drawShadowsBox->setEnabled(!skin);
         cxCheckBox16PropertiesChange();
     }
     if (!FUpdating)
@@ -728,25 +731,27 @@ void TOptionsFrm::cxRadioButton7Click(bool setShadows) {
 }
 
 void TOptionsFrm::cxCheckBox16PropertiesChange() {
-    const bool on = cxCheckBox16->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{Label9, Label11, Label7, Label10, cxSpinEdit6, cxSpinEdit7,
-                                                      cxSpinEdit8, cxColorComboBox2})
+    const bool on = drawShadowsBox->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{shadowHorizontalLabel, shadowVerticalLabel, shadowColorLabel,
+                                                      shadowTransparencyLabel, shadowHorizontalSpin, shadowVerticalSpin,
+                                                      shadowTransparencySpin, shadowColorCombo})
         w->setEnabled(on);
     if (!FUpdating)
         cxRadioButton1Click();
 }
 
 void TOptionsFrm::cxCheckBox15Click() {
-    const bool on = cxCheckBox15->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{cxCheckBox17, cxCheckBox18, cxComboBox8, cxColorComboBox7,
-                                                      cxButtonEdit7, Label24})
+    const bool on = addBackgroundBox->isChecked();
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{noteBackgroundColorBox, noteBackgroundPictureBox, notePicturePositionCombo,
+                                         noteBackgroundColorCombo, noteBackgroundPictureEdit, notePicturePositionLabel})
         w->setEnabled(on);
 }
 
 void TOptionsFrm::cxCheckBox32PropertiesChange() {
-    const bool on = cxCheckBox32->isChecked();
-    cxTextEdit2->setEnabled(on);
-    cxSpinEdit13->setEnabled(on);
+    const bool on = useProxyBox->isChecked();
+    proxyAddressEdit->setEnabled(on);
+    proxyPortSpin->setEnabled(on);
     if (!FUpdating)
         markChanged();
 }
@@ -758,7 +763,7 @@ void TOptionsFrm::selectCalendarSwitch(TOptionsPaintBox* box) {
     box->setTag(1);
     if (other->tag() == 1)
         other->setTag(0);
-    cxPageControl3->setCurrentIndex(box == TabCalendarPBCalendar ? 0 : 1);
+    calendarSwitchStack->setCurrentIndex(box == TabCalendarPBCalendar ? 0 : 1);
     box->update();
     other->update();
 }
@@ -767,27 +772,28 @@ bool TOptionsFrm::ValidateOptions() {
     const auto missing = [](const QString& path) { return path.isEmpty() || !QFileInfo(path).isFile(); };
     const QString notFound = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Application message2"),
                                              QStringLiteral("File not found."));
-    if (cxRadioButton2->isChecked() || cxRadioButton3->isChecked()) {
+    if (pictureRadio->isChecked() || picturesFolderRadio->isChecked()) {
         const QString picture = GetBackgroundPictureFile(true);
         if (missing(picture)) {
             qv::messageBox(notFound + QStringLiteral(" (") + picture + QStringLiteral(")"), MB_OK | MB_ICONWARNING);
-            cxPageControl1->setCurrentWidget(cxTabSheet2);
+            optionsTabs->setCurrentWidget(desktopTab);
             return false;
         }
     }
-    if (cxRadioButton8->isChecked() && missing(cxButtonEdit3->text())) {
-        qv::messageBox(notFound + QStringLiteral(" (") + cxButtonEdit3->text() + QStringLiteral(")"),
+    if (cellImageRadio->isChecked() && missing(cellImageEdit->text())) {
+        qv::messageBox(notFound + QStringLiteral(" (") + cellImageEdit->text() + QStringLiteral(")"),
                        MB_OK | MB_ICONWARNING);
-        cxPageControl1->setCurrentWidget(cxTabSheet3);
+        optionsTabs->setCurrentWidget(calendarTab);
         return false;
     }
-    if (cxCheckBox15->isChecked() && cxCheckBox18->isChecked() && cxButtonEdit7->text().isEmpty()) {
+    if (addBackgroundBox->isChecked() && noteBackgroundPictureBox->isChecked() &&
+        noteBackgroundPictureEdit->text().isEmpty()) {
         qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Options message4"),
                                        QStringLiteral("Please select a picture file for Background.")),
                        MB_OK | MB_ICONWARNING);
-        cxPageControl1->setCurrentWidget(cxTabSheet1);
-        if (QTreeWidgetItem* root = cxTreeView1->topLevelItem(0))
-            cxTreeView1->setCurrentItem(root->child(2));
+        optionsTabs->setCurrentWidget(generalTab);
+        if (QTreeWidgetItem* root = pageTree->topLevelItem(0))
+            pageTree->setCurrentItem(root->child(2));
         return false;
     }
     return true;
@@ -798,39 +804,39 @@ void TOptionsFrm::ApplyGridColumns(bool mainGrid, bool dayList) {
     if (!views)
         return;
     EntryViewServices::Columns columns;
-    columns.title = cxCheckBox26->isChecked();
-    columns.start = cxCheckBox27->isChecked();
-    columns.end = cxCheckBox28->isChecked();
-    columns.completion = cxCheckBox33->isChecked();
+    columns.title = titleFieldBox->isChecked();
+    columns.start = startFieldBox->isChecked();
+    columns.end = endFieldBox->isChecked();
+    columns.completion = completionFieldBox->isChecked();
     views->ShowGridColumns(mainGrid, dayList, columns);
 }
 
 void TOptionsFrm::cxButton1Click(QObject* Sender) {
-    const bool isApply = Sender == cxButton3;
-    cxButton1->setFocus();
-    if (!cxButton3->isEnabled()) {
+    const bool isApply = Sender == applyButton;
+    okButton->setFocus();
+    if (!applyButton->isEnabled()) {
         if (!isApply)
             done(QDialog::Accepted);
         return;
     }
     if (!ValidateOptions())
         return;
-    if (cxCheckBox32->isChecked() && cxTextEdit2->text().trimmed().isEmpty() && cxSpinEdit13->value() == 0) {
+    if (useProxyBox->isChecked() && proxyAddressEdit->text().trimmed().isEmpty() && proxyPortSpin->value() == 0) {
         UpdatingGuard updating(this);
-        cxCheckBox32->setChecked(false);
+        useProxyBox->setChecked(false);
         cxCheckBox32PropertiesChange();
     }
     DesktopServices* desktop = qv::app::desktop();
     if (desktop) {
         if (FHotkeyAtom != 0)
             desktop->UnregisterGlobalHotkey();
-        if (isRegistrableHotkey(cxTextEdit1->text()))
-            desktop->RegisterGlobalHotkey(cxTextEdit1->text());
-        desktop->SetRunAtStartup(cxCheckBox1->isChecked());
+        if (isRegistrableHotkey(hotkeyEdit->text()))
+            desktop->RegisterGlobalHotkey(hotkeyEdit->text());
+        desktop->SetRunAtStartup(runAtLoginBox->isChecked());
     }
     ApplyGridColumns(true, true);
     ApplyGridFonts(true, true);
-    if (FRestartChanger && cxCheckBox5->isChecked() && desktop)
+    if (FRestartChanger && changePictureBox->isChecked() && desktop)
         desktop->ScheduleNextWallpaperChange();
     FRestartChanger = false;
     try {
@@ -843,7 +849,7 @@ void TOptionsFrm::cxButton1Click(QObject* Sender) {
         desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
     if (MainWindowServices* main = qv::app::mainWindow()) {
         main->SaveWindowSettings();
-        if (cxCheckBox31->isChecked() && static_cast<int>(FLastUpdateCheck) != todaySerial())
+        if (autoCheckUpdatesBox->isChecked() && static_cast<int>(FLastUpdateCheck) != todaySerial())
             main->EnableUpdateTimer();
     }
     SaveToolbarLayout();
@@ -851,7 +857,7 @@ void TOptionsFrm::cxButton1Click(QObject* Sender) {
         editor->SaveSearchSettings();
     if (PrintServices* print = qv::app::print())
         print->SavePrintSettings();
-    cxButton3->setEnabled(false);
+    applyButton->setEnabled(false);
     if (!isApply)
         done(QDialog::Accepted);
 }
@@ -861,7 +867,7 @@ void TOptionsFrm::cxButton2Click() {
 }
 
 void TOptionsFrm::cxButton3Click() {
-    cxButton1Click(cxButton3);
+    cxButton1Click(applyButton);
 }
 
 void TOptionsFrm::cxButtonEdit1PropertiesButtonClick(TButtonEdit* edit) {
@@ -875,26 +881,28 @@ void TOptionsFrm::cxButtonEdit1PropertiesButtonClick(TButtonEdit* edit) {
 void TOptionsFrm::cxButtonEdit2PropertiesButtonClick() {
     if (FUpdating)
         return;
-    const QString chosen = qv::getExistingDirectory(this, {}, cxButtonEdit2->text());
+    const QString chosen = qv::getExistingDirectory(this, {}, picturesFolderEdit->text());
     if (chosen.isEmpty())
         return;
-    cxButtonEdit2->setValueByUser(chosen);
-    cxButtonEdit2->lineEdit()->setFocus();
-    cxButtonEdit2->lineEdit()->end(false);
+    picturesFolderEdit->setValueByUser(chosen);
+    picturesFolderEdit->lineEdit()->setFocus();
+    picturesFolderEdit->lineEdit()->end(false);
 }
 
 void TOptionsFrm::cxButtonEdit7PropertiesButtonClick() {
-    const QString current = cxButtonEdit7->text();
+    const QString current = noteBackgroundPictureEdit->text();
     const QString start = current.isEmpty() ? qv::programPath(QStringLiteral("Background")) : current;
     const QString chosen = qv::getOpenFileName(this, {}, start, kPictureFilter);
     if (!chosen.isEmpty())
-        cxButtonEdit7->setValueByUser(chosen);
+        noteBackgroundPictureEdit->setValueByUser(chosen);
 }
 
 void TOptionsFrm::cxButtonEdit6PropertiesButtonClick(TButtonEdit* edit) {
-    TFont& member = edit == cxButtonEdit6 ? FTextEditorFont : edit == cxButtonEdit8 ? FCalendarFont : FRecordsListFont;
+    TFont& member = edit == defaultFontEdit    ? FTextEditorFont
+                    : edit == calendarFontEdit ? FCalendarFont
+                                               : FRecordsListFont;
     // Only the notes' default font offers effects and a colour; the others keep plain text.
-    const bool effects = edit == cxButtonEdit6;
+    const bool effects = edit == defaultFontEdit;
     QColor colour = qv::toQColor(member.Color);
     if (!colour.isValid())
         colour = QGuiApplication::palette().color(QPalette::Text);
@@ -924,7 +932,7 @@ void TOptionsFrm::cxButtonEdit6PropertiesButtonClick(TButtonEdit* edit) {
 
 void TOptionsFrm::cxColorComboBox6PropertiesInitPopup(TColorComboBox* combo) {
     FActiveColorCombo = combo;
-    const bool noteBackground = combo == cxColorComboBox7;
+    const bool noteBackground = combo == noteBackgroundColorCombo;
     dxBarButtonColorNone->setVisible(noteBackground);
     dxBarButtonColorNone->setChecked(noteBackground && combo->colorValue() == clNone);
     combo->setFocus();
@@ -937,20 +945,20 @@ void TOptionsFrm::colorChosen(TColor color, bool colorStyle) {
         return;
     combo->setColorValue(color);
     combo->setColorStyle(colorStyle && color != clNone);
-    if (combo == cxColorComboBox7) {
-        if (cxCheckBox17->isChecked())
+    if (combo == noteBackgroundColorCombo) {
+        if (noteBackgroundColorBox->isChecked())
             cxCheckBox1PropertiesChange();
         else
-            cxCheckBox17->setChecked(true);
-    } else if (combo == cxColorComboBox1) {
+            noteBackgroundColorBox->setChecked(true);
+    } else if (combo == cellColorCombo) {
         {
             UpdatingGuard updating(this);
-            cxRadioButton9->setChecked(true);
+            cellColorRadio->setChecked(true);
             cxRadioButton7Click();
         }
         cxRadioButton1Click();
-    } else if (combo == cxColorComboBox2) {
-        if (cxCheckBox16->isChecked())
+    } else if (combo == shadowColorCombo) {
+        if (drawShadowsBox->isChecked())
             cxRadioButton1Click();
         else
             cxCheckBox1PropertiesChange();
@@ -1019,19 +1027,19 @@ void TOptionsFrm::AppSettingChange(int /*Flag*/, const QString& /*Section*/) {
     if (monitors.size() != firstCount) {
         FUpdating = true;
         if (monitors.size() == 2) {
-            cxRadioButton4->setEnabled(true);
-            cxRadioButton5->setEnabled(true);
+            primaryMonitorRadio->setEnabled(true);
+            secondaryMonitorRadio->setEnabled(true);
         } else {
-            cxRadioButton4->setChecked(true);
+            primaryMonitorRadio->setChecked(true);
             FShowOnPrimaryMonitor = true;
-            cxRadioButton4->setEnabled(false);
-            cxRadioButton5->setEnabled(false);
+            primaryMonitorRadio->setEnabled(false);
+            secondaryMonitorRadio->setEnabled(false);
         }
         FUpdating = false;
     }
 
     const TColor rememberedColor = FDesktopBackgroundColor;
-    const bool applyWasEnabled = cxButton3->isEnabled();
+    const bool applyWasEnabled = applyButton->isEnabled();
     UpdatingGuard updating(this);
     DesktopServices* desktop = qv::app::desktop();
     if (!desktop)
@@ -1045,10 +1053,10 @@ void TOptionsFrm::AppSettingChange(int /*Flag*/, const QString& /*Section*/) {
     if (recompose) {
         desktop->LayoutPreviewArea(false);
         desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, true);
-        desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), cxPageControl1->currentIndex());
+        desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), optionsTabs->currentIndex());
         SaveBackgroundSettings();
         if (!applyWasEnabled)
-            cxButton3->setEnabled(false);
+            applyButton->setEnabled(false);
     }
 }
 

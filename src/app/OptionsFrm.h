@@ -81,7 +81,7 @@ public:
     int FolderPictureIndexOf(const QString& name) const;
 
     // The controls are the Designer form's (OptionsFrm.ui), named as the settings know them.
-    std::array<QCheckBox*, 7> WeekDayBoxes{}; // cxCheckBox19 .. cxCheckBox25, in screen order
+    std::array<QCheckBox*, 7> WeekDayBoxes{}; // workDayBox1 .. workDayBox7, in screen order
     // The colour pop-up: a colour grid, "None" (note background only) and "More Colors...".
     QMenu* dxBarPopupMenuHighlightColor = nullptr;
     QAction* dxBarButtonColorNone = nullptr;

@@ -156,8 +156,8 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
         options->FUpdating = true;
         desktop->InitDesktopCalendar();
         options->FDesktopCalendarShown = true;
-        if (options->cxPageControl1->currentWidget() != options->cxTabSheet1)
-            options->cxPageControl1->setCurrentWidget(options->cxTabSheet1);
+        if (options->optionsTabs->currentWidget() != options->generalTab)
+            options->optionsTabs->setCurrentWidget(options->generalTab);
         // The preview is not drawn here: the dialog draws it afresh each time it shows, so a
         // drawing now would cost a second composition right after the first and never be seen.
         options->CalendarAreaPB->hide();
@@ -168,7 +168,7 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
         main->enableHousekeepingTimer();
         if (!main->hasHookThread())
             main->startHookThread();
-        if (options->cxCheckBox3->isChecked()) {
+        if (options->openAtRunBox->isChecked()) {
             if (QWidget* w = main->mainWidget())
                 w->show();
         }
@@ -177,13 +177,13 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
     if (MainWindowServices* main = qv::app::mainWindow()) {
         if (options->FFirstRun && main->isMainWindowVisible()) {
             options->FFirstRun = false;
-            options->cxPageControl1->setCurrentWidget(options->cxTabSheet2);
+            options->optionsTabs->setCurrentWidget(options->desktopTab);
             main->dxBarButtonOptions();
         }
         if (options->FShowTips)
             main->dxBarButtonTipOfTheDay();
         // After the first-run check: a start without the window opens no Options dialog.
-        if (!options->cxCheckBox3->isChecked())
+        if (!options->openAtRunBox->isChecked())
             main->StartHidden();
     }
 

@@ -56,17 +56,18 @@ void ScheduleNextWallpaperChangeTime() {
     TOptionsFrm* o = OptionsFrm;
     if (!o)
         return;
-    o->FChangerTime = NextWallpaperChangeTime(o->FChangerTime, qv::toDateSerial(QDateTime::currentDateTime()),
-                                              o->cxSpinEdit1->value(), o->cxComboBox2->currentIndex());
+    o->FChangerTime =
+        NextWallpaperChangeTime(o->FChangerTime, qv::toDateSerial(QDateTime::currentDateTime()),
+                                o->changeIntervalSpin->value(), o->changeIntervalUnitCombo->currentIndex());
 }
 
 void ChangeWallpaperPictureStep() {
     TOptionsFrm* o = OptionsFrm;
     if (!o)
         return;
-    QComboBox* list = o->cxPopupEdit1;
+    QComboBox* list = o->currentPictureCombo;
     const QString current = list->currentText();
-    const QString folder = o->cxButtonEdit2->text();
+    const QString folder = o->picturesFolderEdit->text();
     const int n = list->count();
     int found = -1;
     if (!current.isEmpty() && n > 1) {
@@ -88,7 +89,7 @@ void ChangeWallpaperPictureStep() {
         {
             const bool wasUpdating = o->FUpdating;
             o->FUpdating = true;
-            o->cxCheckBox5->setChecked(false);
+            o->changePictureBox->setChecked(false);
             o->FUpdating = wasUpdating;
         }
         SaveBackgroundSettings();
@@ -101,9 +102,9 @@ void ChangeWallpaperPictureStep() {
     ScheduleNextWallpaperChangeTime();
     if (DesktopServices* desktop = qv::app::desktop()) {
         desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(true), true, false);
-        desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), o->cxPageControl1->currentIndex());
+        desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), o->optionsTabs->currentIndex());
     }
     SaveBackgroundSettings();
-    o->cxButton3->setEnabled(false);
+    o->applyButton->setEnabled(false);
     o->FUpdating = wasUpdating;
 }

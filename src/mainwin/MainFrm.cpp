@@ -175,7 +175,7 @@ void TMainFrm::FormCreate() {
         entriesLoaded();
     }
     FStarting = false;
-    if (optionChecked(&TOptionsFrm::cxCheckBox31, false) && OptionsFrm &&
+    if (optionChecked(&TOptionsFrm::autoCheckUpdatesBox, false) && OptionsFrm &&
         qv::dateFromSerial(OptionsFrm->FLastUpdateCheck) != QDate::currentDate())
         CheckUpdateTimer->start();
     m_created = true;
@@ -222,7 +222,7 @@ void TMainFrm::closeEvent(QCloseEvent* event) {
     }
     SaveWindowSettings();
     const bool command = action(QStringLiteral("dxBarButtonHide"))->property("tag").toInt() == 1;
-    if (command || optionChecked(&TOptionsFrm::cxCheckBox4, true)) {
+    if (command || optionChecked(&TOptionsFrm::trayOnCloseBox, true)) {
         if (!trayCanHide()) {
             event->ignore();
             showMinimized();
@@ -317,7 +317,7 @@ void TMainFrm::changeEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::WindowStateChange:
         // Minimizing goes to the tray when the user asked for it.
-        if (isMinimized() && isVisible() && optionChecked(&TOptionsFrm::cxCheckBox29, false) && trayCanHide()) {
+        if (isMinimized() && isVisible() && optionChecked(&TOptionsFrm::trayOnMinimizeBox, false) && trayCanHide()) {
             QTimer::singleShot(0, this, [this] {
                 setWindowState(windowState() & ~Qt::WindowMinimized);
                 dxBarButtonHideClick();

@@ -191,7 +191,7 @@ void TMainFrm::DayChanged() {
     PaintBox2->update();
     cxGrid1->viewport()->update();
     NotifyTrayIcon(NIM_MODIFY);
-    if (optionChecked(&TOptionsFrm::cxCheckBox31, false) && OptionsFrm &&
+    if (optionChecked(&TOptionsFrm::autoCheckUpdatesBox, false) && OptionsFrm &&
         qv::dateFromSerial(OptionsFrm->FLastUpdateCheck) != QDate::currentDate())
         CheckUpdateTimer->start();
 }

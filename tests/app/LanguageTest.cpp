@@ -36,9 +36,9 @@ protected:
 TEST_F(LanguageTest, ASwitchRetranslatesTheOpenDialogAndKeepsItsChoices) {
     TOptionsFrm* f = createForm();
     f->show();
-    f->cxComboBox3->setCurrentIndex(3);
-    f->cxComboBox2->setCurrentIndex(2);
-    const bool applyBefore = f->cxButton3->isEnabled();
+    f->picturePositionCombo->setCurrentIndex(3);
+    f->changeIntervalUnitCombo->setCurrentIndex(2);
+    const bool applyBefore = f->applyButton->isEnabled();
     f->FSampleTitle = "stale";
     f->ApplyLanguage(); // no language file yet: only the sample texts are set
     EXPECT_EQ(f->FSampleTitle, QStringLiteral("Sample Cells"));
@@ -49,22 +49,22 @@ TEST_F(LanguageTest, ASwitchRetranslatesTheOpenDialogAndKeepsItsChoices) {
     EXPECT_EQ(LanguageName(), QStringLiteral("English"));
     ASSERT_NE(item(menu, "German"), nullptr);
     EXPECT_TRUE(item(menu, "English")->isChecked());
-    EXPECT_EQ(f->cxButton2->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(f->cancelButton->text(), QStringLiteral("Cancel"));
 
     item(menu, "German")->trigger();
     EXPECT_EQ(LanguageName(), QStringLiteral("German"));
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Optionen"));
-    EXPECT_EQ(f->cxButton2->text(), QStringLiteral("Abbrechen"));
-    EXPECT_EQ(f->cxCheckBox1->text(), QString::fromUtf8("Quorvel bei der Anmeldung starten"));
-    EXPECT_EQ(f->cxCheckBox18->text(), QStringLiteral("Bild:"));
-    EXPECT_EQ(f->cxRadioButton2->text(), QStringLiteral("Bild"));
-    EXPECT_EQ(f->cxPageControl1->tabText(1), QStringLiteral("Desktop"));
+    EXPECT_EQ(f->cancelButton->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(f->runAtLoginBox->text(), QString::fromUtf8("Quorvel bei der Anmeldung starten"));
+    EXPECT_EQ(f->noteBackgroundPictureBox->text(), QStringLiteral("Bild:"));
+    EXPECT_EQ(f->pictureRadio->text(), QStringLiteral("Bild"));
+    EXPECT_EQ(f->optionsTabs->tabText(1), QStringLiteral("Desktop"));
     EXPECT_EQ(f->GeneralOptionsPB->toolTip(), QStringLiteral("Allgemein"));
-    EXPECT_EQ(f->cxComboBox3->itemText(0), QStringLiteral("Gestreckt"));
-    EXPECT_EQ(f->cxComboBox3->currentIndex(), 3);
-    EXPECT_EQ(f->cxComboBox2->currentIndex(), 2);
+    EXPECT_EQ(f->picturePositionCombo->itemText(0), QStringLiteral("Gestreckt"));
+    EXPECT_EQ(f->picturePositionCombo->currentIndex(), 3);
+    EXPECT_EQ(f->changeIntervalUnitCombo->currentIndex(), 2);
     EXPECT_EQ(f->FSampleCellText, QStringLiteral("Zellentext"));
-    EXPECT_EQ(f->cxButton3->isEnabled(), applyBefore); // texts are no change of options
+    EXPECT_EQ(f->applyButton->isEnabled(), applyBefore); // texts are no change of options
     qv::Registry reg;
     reg.openKeyReadOnly(qv::test::kOptions);
     EXPECT_EQ(reg.readString("Language"), QStringLiteral("German"));

@@ -98,7 +98,7 @@ TEST(CalendarAreaTest, InstalledBoxDragsAndEnablesApply) {
     panel->resize(kPanel);
     box->setGeometry(110, 21, 169, 193);
     box->show();
-    options.cxButton3->setEnabled(false);
+    options.applyButton->setEnabled(false);
 
     // Hover sets the cursor, a press in the interior and a held move drag the box.
     QMouseEvent hover(QEvent::MouseMove, QPointF(80, 90), QPointF(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -109,7 +109,7 @@ TEST(CalendarAreaTest, InstalledBoxDragsAndEnablesApply) {
     QCoreApplication::sendEvent(box, &press);
     QMouseEvent drag(QEvent::MouseMove, QPointF(80, 90), QPointF(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(box, &drag);
-    EXPECT_TRUE(options.cxButton3->isEnabled()) << "a step that changes nothing still counts";
+    EXPECT_TRUE(options.applyButton->isEnabled()) << "a step that changes nothing still counts";
     EXPECT_EQ(box->pos(), QPoint(110, 21));
     QMouseEvent drag2(QEvent::MouseMove, QPointF(90, 100), QPointF(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(box, &drag2);

@@ -147,7 +147,7 @@ TEST_F(OptionSettingsTest, ASecondStartKeepsTheStoredValues) {
     }
     TOptionsFrm* f = createForm();
     EXPECT_FALSE(f->FFirstRun);
-    EXPECT_EQ(f->cxSpinEdit2->value(), 7);
+    EXPECT_EQ(f->cellSpacingSpin->value(), 7);
     EXPECT_EQ(f->FCellSpacing, 7);
     EXPECT_EQ(f->FWorkDays, QStringLiteral("1000001"));
     EXPECT_TRUE(f->weekDayBox(0)->isChecked());
@@ -273,12 +273,12 @@ TEST_F(OptionSettingsTest, EveryValueRoundTripsThroughTheDialogUnchanged) {
         expectValues(kOptions, kOptionsChanged); // nothing to heal at the load
         expectValues(kCalendar, calendar);
         // The dialog shows them: a few spot checks that each land in their own control.
-        EXPECT_EQ(f->cxSpinEdit2->value(), 7);
-        EXPECT_EQ(f->cxPopupEdit1->currentText(), QStringLiteral("c.png"));
-        EXPECT_TRUE(f->cxRadioButton9->isChecked());
-        EXPECT_FALSE(f->cxCheckBox16->isChecked());
-        EXPECT_EQ(f->cxButtonEdit6->text(), QStringLiteral("DejaVu Serif, 11"));
-        EXPECT_EQ(f->cxComboBox4->currentText(), QStringLiteral("14"));
+        EXPECT_EQ(f->cellSpacingSpin->value(), 7);
+        EXPECT_EQ(f->currentPictureCombo->currentText(), QStringLiteral("c.png"));
+        EXPECT_TRUE(f->cellColorRadio->isChecked());
+        EXPECT_FALSE(f->drawShadowsBox->isChecked());
+        EXPECT_EQ(f->defaultFontEdit->text(), QStringLiteral("DejaVu Serif, 11"));
+        EXPECT_EQ(f->captionSizeCombo->currentText(), QStringLiteral("14"));
         const bool sundayFirst = locale.firstDayOfWeek() == Qt::Sunday;
         EXPECT_EQ(f->WeekDayBoxes[0]->isChecked(), true);         // Sunday or Monday
         EXPECT_EQ(f->WeekDayBoxes[1]->isChecked(), sundayFirst);  // Monday or Tuesday
@@ -354,8 +354,8 @@ TEST_F(OptionSettingsTest, DamagedRequiredValuesTakeTheirDefaultAndAreWrittenBac
     }
     TOptionsFrm* f = nullptr;
     ASSERT_NO_THROW(f = createForm());
-    EXPECT_TRUE(f->cxCheckBox2->isChecked());
-    EXPECT_EQ(f->cxSpinEdit9->value(), 5);
+    EXPECT_TRUE(f->showSplashBox->isChecked());
+    EXPECT_EQ(f->paddingTopSpin->value(), 5);
     EXPECT_EQ(f->FCellSpacing, 1);
     EXPECT_EQ(f->FCalendarHeight, 193);
     EXPECT_EQ(f->FWorkDays, QStringLiteral("1100000")); // "11": Sunday and Monday only
@@ -465,7 +465,7 @@ TEST_F(OptionSettingsTest, MainWindowFontsIgnoreTheirStoredColour) {
     TOptionsFrm* f = createForm();
     EXPECT_EQ(f->FCalendarFont.Color, kWindowTextColor);
     EXPECT_EQ(f->FTextEditorFont.Color, 255);
-    EXPECT_EQ(f->cxButtonEdit8->text(), QStringLiteral("Verdana, 11"));
+    EXPECT_EQ(f->calendarFontEdit->text(), QStringLiteral("Verdana, 11"));
 }
 
 TEST_F(OptionSettingsTest, OnlyToolbarsVersion4KeepsTheStoredLayout) {

@@ -28,14 +28,14 @@ protected:
         return f;
     }
     static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2)); }
-    static void showTab(TOptionsFrm* f, QWidget* tab) { f->cxPageControl1->setCurrentWidget(tab); }
+    static void showTab(TOptionsFrm* f, QWidget* tab) { f->optionsTabs->setCurrentWidget(tab); }
 };
 
 TEST_F(OptionsDialogTest, OkWithoutChangesClosesWithoutSaving) {
     TOptionsFrm* f = showDialog();
     const QString before = registryText();
-    EXPECT_FALSE(f->cxButton3->isEnabled());
-    click(f->cxButton1);
+    EXPECT_FALSE(f->applyButton->isEnabled());
+    click(f->okButton);
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(registryText(), before);
     EXPECT_FALSE(ModalDialogActive);
@@ -44,47 +44,47 @@ TEST_F(OptionsDialogTest, OkWithoutChangesClosesWithoutSaving) {
 TEST_F(OptionsDialogTest, AMissingPictureKeepsTheDialogOpenOnTheDesktopTab) {
     TOptionsFrm* f = showDialog();
     const QString before = registryText();
-    showTab(f, f->cxTabSheet2);
-    QLineEdit* picture = f->cxButtonEdit1->lineEdit();
+    showTab(f, f->desktopTab);
+    QLineEdit* picture = f->picturePathEdit->lineEdit();
     picture->setFocus();
     QTest::keyClicks(picture, "/nowhere/missing.jpg");
     QTest::keyClick(picture, Qt::Key_Return); // the edit posts its value
-    EXPECT_TRUE(f->cxRadioButton2->isChecked());
-    ASSERT_TRUE(f->cxButton3->isEnabled());
-    showTab(f, f->cxTabSheet3);
+    EXPECT_TRUE(f->pictureRadio->isChecked());
+    ASSERT_TRUE(f->applyButton->isEnabled());
+    showTab(f, f->calendarTab);
 
-    click(f->cxButton1);
+    click(f->okButton);
     EXPECT_EQ(recorder->lastMessageText(), QStringLiteral("File not found. (/nowhere/missing.jpg)"));
     EXPECT_TRUE(f->isVisible());
-    EXPECT_EQ(f->cxPageControl1->currentWidget(), f->cxTabSheet2);
+    EXPECT_EQ(f->optionsTabs->currentWidget(), f->desktopTab);
     EXPECT_EQ(registryText(), before);
 
     // Cancel throws the change away: the controls hold the stored values again.
-    click(f->cxButton2);
+    click(f->cancelButton);
     EXPECT_FALSE(f->isVisible());
-    EXPECT_EQ(f->cxButtonEdit1->text(), QString());
+    EXPECT_EQ(f->picturePathEdit->text(), QString());
     EXPECT_EQ(registryText(), before);
 }
 
 TEST_F(OptionsDialogTest, ApplySavesAndStaysOpen) {
     TOptionsFrm* f = showDialog();
-    showTab(f, f->cxTabSheet3);
-    f->cxSpinEdit2->setFocus();
-    f->cxSpinEdit2->selectAll();
-    QTest::keyClicks(f->cxSpinEdit2, "12");
-    ASSERT_TRUE(f->cxButton3->isEnabled());
+    showTab(f, f->calendarTab);
+    f->cellSpacingSpin->setFocus();
+    f->cellSpacingSpin->selectAll();
+    QTest::keyClicks(f->cellSpacingSpin, "12");
+    ASSERT_TRUE(f->applyButton->isEnabled());
     // A picture is needed for the default Picture mode to pass.
     writeFile("back.png", "png");
-    f->cxButtonEdit1->setValueByUser(env->programFolder() + "/back.png");
-    click(f->cxButton3);
+    f->picturePathEdit->setValueByUser(env->programFolder() + "/back.png");
+    click(f->applyButton);
     EXPECT_TRUE(f->isVisible());
-    EXPECT_FALSE(f->cxButton3->isEnabled());
+    EXPECT_FALSE(f->applyButton->isEnabled());
     EXPECT_EQ(f->FCellSpacing, 12);
     qv::Registry reg;
     reg.openKeyReadOnly(qv::test::kCalendar);
     EXPECT_EQ(reg.readInteger("CellSpacing"), 12);
-    click(f->cxButton2);
-    EXPECT_EQ(f->cxSpinEdit2->value(), 12);
+    click(f->cancelButton);
+    EXPECT_EQ(f->cellSpacingSpin->value(), 12);
 }
 
 TEST_F(OptionsDialogTest, HotkeyCaptureWritesWhatThePressedKeyGives) {
@@ -105,7 +105,7 @@ TEST_F(OptionsDialogTest, HotkeyCaptureWritesWhatThePressedKeyGives) {
         {Qt::Key_Delete, Qt::NoModifier, "F3", ""},
     };
     TOptionsFrm* f = showDialog();
-    QLineEdit* edit = f->cxTextEdit1;
+    QLineEdit* edit = f->hotkeyEdit;
     edit->setFocus();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.after.toStdString() + " after key " + std::to_string(c.key));
@@ -114,7 +114,7 @@ TEST_F(OptionsDialogTest, HotkeyCaptureWritesWhatThePressedKeyGives) {
         QTest::keyRelease(edit, c.key, c.modifiers);
         EXPECT_EQ(edit->text(), c.after);
     }
-    EXPECT_TRUE(f->cxButton3->isEnabled());
+    EXPECT_TRUE(f->applyButton->isEnabled());
 }
 
 TEST_F(OptionsDialogTest, AMondayFirstLocaleShowsMondayFirstAndStoresSundayFirst) {
@@ -126,12 +126,12 @@ TEST_F(OptionsDialogTest, AMondayFirstLocaleShowsMondayFirstAndStoresSundayFirst
     EXPECT_TRUE(first->isChecked());
     EXPECT_FALSE(f->WeekDayBoxes[6]->isChecked());
 
-    f->cxTreeView1->setCurrentItem(f->cxTreeView1->topLevelItem(0)->child(1));
+    f->pageTree->setCurrentItem(f->pageTree->topLevelItem(0)->child(1));
     click(first);              // Monday off
     click(f->WeekDayBoxes[6]); // Sunday on
     writeFile("back.png", "png");
-    f->cxButtonEdit1->setValueByUser(env->programFolder() + "/back.png");
-    click(f->cxButton1);
+    f->picturePathEdit->setValueByUser(env->programFolder() + "/back.png");
+    click(f->okButton);
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(f->FWorkDays, QStringLiteral("1011110"));
     qv::Registry reg;
@@ -141,23 +141,23 @@ TEST_F(OptionsDialogTest, AMondayFirstLocaleShowsMondayFirstAndStoresSundayFirst
 
 TEST_F(OptionsDialogTest, CellModesAndChangerUnitsSetTheirDependents) {
     TOptionsFrm* f = showDialog();
-    showTab(f, f->cxTabSheet3);
-    click(f->cxRadioButton9); // Cell Color
-    EXPECT_TRUE(f->cxCheckBox16->isChecked());
-    EXPECT_TRUE(f->cxCheckBox16->isEnabled());
-    EXPECT_TRUE(f->cxSpinEdit3->isEnabled());
-    click(f->cxRadioButton7); // Cell Skin
-    EXPECT_FALSE(f->cxCheckBox16->isChecked());
-    EXPECT_FALSE(f->cxCheckBox16->isEnabled());
-    EXPECT_FALSE(f->cxSpinEdit5->isEnabled());
+    showTab(f, f->calendarTab);
+    click(f->cellColorRadio); // Cell Color
+    EXPECT_TRUE(f->drawShadowsBox->isChecked());
+    EXPECT_TRUE(f->drawShadowsBox->isEnabled());
+    EXPECT_TRUE(f->cellBordersSpin->isEnabled());
+    click(f->cellSkinRadio); // Cell Skin
+    EXPECT_FALSE(f->drawShadowsBox->isChecked());
+    EXPECT_FALSE(f->drawShadowsBox->isEnabled());
+    EXPECT_FALSE(f->borderTransparencySpin->isEnabled());
 
     struct Range {
         int unit, low, high;
     };
     for (const Range& r : {Range{0, 5, 59}, Range{1, 1, 59}, Range{2, 1, 23}, Range{3, 1, 100}}) {
-        f->cxComboBox2->setCurrentIndex(r.unit);
-        EXPECT_EQ(f->cxSpinEdit1->minimum(), r.low);
-        EXPECT_EQ(f->cxSpinEdit1->maximum(), r.high);
+        f->changeIntervalUnitCombo->setCurrentIndex(r.unit);
+        EXPECT_EQ(f->changeIntervalSpin->minimum(), r.low);
+        EXPECT_EQ(f->changeIntervalSpin->maximum(), r.high);
     }
 }
 
@@ -168,22 +168,22 @@ TEST_F(OptionsDialogTest, TheNotesFontTakesItsColourFromTheFontDialog) {
     qv::DialogAnswer answer = qv::DialogAnswer::fontChoice(chosen);
     answer.color = QColor(0x11, 0x22, 0x33);
     recorder->answerNext(answer);
-    f->cxButtonEdit6->button()->click();
+    f->defaultFontEdit->button()->click();
     const auto* asked = recorder->last(qv::DialogKind::Font);
     ASSERT_NE(asked, nullptr);
     EXPECT_TRUE(asked->request.initialColor.isValid()); // the colour is offered with the font
     EXPECT_EQ(f->FTextEditorFont.Color, qv::rgbColor(0x11, 0x22, 0x33));
-    EXPECT_EQ(f->cxButtonEdit6->lineEdit()->palette().color(QPalette::Text), QColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(f->defaultFontEdit->lineEdit()->palette().color(QPalette::Text), QColor(0x11, 0x22, 0x33));
 
     // The records list font offers no colour and keeps the window-text colour.
     recorder->answerNext(answer);
-    f->cxButtonEdit11->button()->click();
+    f->recordsListFontEdit->button()->click();
     EXPECT_FALSE(recorder->last(qv::DialogKind::Font)->request.initialColor.isValid());
     EXPECT_EQ(f->FRecordsListFont.Color, kWindowTextColor);
 
     writeFile("back.png", "png");
-    f->cxButtonEdit1->setValueByUser(env->programFolder() + "/back.png");
-    click(f->cxButton1);
+    f->picturePathEdit->setValueByUser(env->programFolder() + "/back.png");
+    click(f->okButton);
     qv::Registry reg;
     reg.openKeyReadOnly(qv::test::kOptions);
     EXPECT_EQ(reg.readString("TextEditorFont"),
@@ -206,9 +206,9 @@ TEST_F(OptionsDialogTest, F1OpensTheHelpPageOfThePageOnView) {
         int context;
     };
     for (const Case& c : {Case{2, -1, 9}, Case{1, -1, 8}, Case{3, -1, 10}, Case{0, 2, 6}, Case{0, 0, 4}}) {
-        f->cxPageControl1->setCurrentIndex(c.tab);
+        f->optionsTabs->setCurrentIndex(c.tab);
         if (c.treeChild >= 0)
-            f->cxTreeView1->setCurrentItem(f->cxTreeView1->topLevelItem(0)->child(c.treeChild));
+            f->pageTree->setCurrentItem(f->pageTree->topLevelItem(0)->child(c.treeChild));
         QTest::keyClick(f, Qt::Key_F1);
         ASSERT_FALSE(opened.isEmpty());
         EXPECT_EQ(opened.last(), QUrl::fromLocalFile(HelpTopicFile(c.context))) << c.context;
@@ -216,11 +216,11 @@ TEST_F(OptionsDialogTest, F1OpensTheHelpPageOfThePageOnView) {
     EXPECT_EQ(recorder->count(), 0);
 
     QFile::remove(HelpTopicFile(10));
-    f->cxPageControl1->setCurrentIndex(3);
+    f->optionsTabs->setCurrentIndex(3);
     QTest::keyClick(f, Qt::Key_F1);
     EXPECT_EQ(recorder->lastMessageText(), QStringLiteral("Cannot open Help file."));
     qv::app::setUrlOpener({});
-    click(f->cxButton2);
+    click(f->cancelButton);
 }
 
 } // namespace

@@ -59,10 +59,10 @@ TEST_F(RegistryFileTest, OptionsOkWritesTheKeptFile) {
     TOptionsFrm* f = createForm();
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
-    f->cxPageControl1->setCurrentIndex(0);
-    click(f->cxCheckBox2); // "Splash" off
-    ASSERT_TRUE(f->cxButton3->isEnabled());
-    click(f->cxButton1);
+    f->optionsTabs->setCurrentIndex(0);
+    click(f->showSplashBox); // "Splash" off
+    ASSERT_TRUE(f->applyButton->isEnabled());
+    click(f->okButton);
     ASSERT_FALSE(f->isVisible());
     EXPECT_EQ(writtenFile(), fixture("options-ok.reg"));
 }

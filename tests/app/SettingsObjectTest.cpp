@@ -63,9 +63,9 @@ TEST_F(SettingsObjectTest, TheDialogsValuesBecomeTheProgramsAndOutliveIt) {
 
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
-    f->cxSpinEdit9->setValue(9);
-    ASSERT_TRUE(f->cxButton3->isEnabled());
-    QTest::mouseClick(f->cxButton1, Qt::LeftButton, {}, QPoint(6, f->cxButton1->height() / 2));
+    f->paddingTopSpin->setValue(9);
+    ASSERT_TRUE(f->applyButton->isEnabled());
+    QTest::mouseClick(f->okButton, Qt::LeftButton, {}, QPoint(6, f->okButton->height() / 2));
     ASSERT_FALSE(f->isVisible());
     EXPECT_EQ(s::instance().intValue(s::Key::NotePaddingTop), 9);
     EXPECT_EQ(s::readValue(s::Key::NotePaddingTop).toInt(), 9);

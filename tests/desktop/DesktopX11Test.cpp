@@ -95,13 +95,13 @@ QImage captureRoot() {
 // controls into the applied settings).
 void setBackground(int mode, const QString& path, int position, TColor colour) {
     OptionsFrm->FUpdating = true;
-    (mode == 0   ? OptionsFrm->cxRadioButton1
-     : mode == 1 ? OptionsFrm->cxRadioButton2
-                 : OptionsFrm->cxRadioButton3)
+    (mode == 0   ? OptionsFrm->noBackgroundRadio
+     : mode == 1 ? OptionsFrm->pictureRadio
+                 : OptionsFrm->picturesFolderRadio)
         ->setChecked(true);
-    OptionsFrm->cxButtonEdit1->setText(path);
-    OptionsFrm->cxComboBox3->setCurrentIndex(position);
-    OptionsFrm->cxColorComboBox6->setColorValue(colour);
+    OptionsFrm->picturePathEdit->setText(path);
+    OptionsFrm->picturePositionCombo->setCurrentIndex(position);
+    OptionsFrm->desktopColorCombo->setColorValue(colour);
     OptionsFrm->FUpdating = false;
     OptionsFrm->FBackgroundMode = mode;
     OptionsFrm->FBackgroundPicturePath = path;
@@ -397,7 +397,7 @@ TEST_F(DesktopX11, BackgroundPicturesThatFail) {
     EXPECT_EQ(dialogs.lastMessageText(), QStringLiteral("File not found. (") + missing + QLatin1Char(')'));
     EXPECT_EQ(dialogs.entries().back().request.flags & 0xF0, MB_ICONWARNING);
     EXPECT_EQ(OptionsFrm->FBackgroundMode, 0);
-    EXPECT_TRUE(OptionsFrm->cxRadioButton1->isChecked());
+    EXPECT_TRUE(OptionsFrm->noBackgroundRadio->isChecked());
     calendar->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
     EXPECT_EQ(dialogs.count(), 1);
     EXPECT_EQ(captureRoot(), ownWallpaper());
@@ -441,7 +441,7 @@ TEST_F(DesktopX11, MissingCellPictureFallsBackToColourCells) {
     ASSERT_EQ(dialogs.count(), 1);
     EXPECT_TRUE(dialogs.lastMessageText().startsWith(QStringLiteral("File not found.")));
     EXPECT_EQ(OptionsFrm->FCellMode, 2);
-    EXPECT_TRUE(OptionsFrm->cxRadioButton9->isChecked());
+    EXPECT_TRUE(OptionsFrm->cellColorRadio->isChecked());
     {
         qv::Registry reg; // saved, so it is said once
         ASSERT_TRUE(reg.openKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar")));

@@ -61,21 +61,21 @@ protected:
     }
     // Lists the folder as the Options form does and waits for every thumbnail.
     QComboBox* list() {
-        form->cxButtonEdit2->setText(folder);
+        form->picturesFolderEdit->setText(folder);
         LoadFolderPictureList(folder);
         EXPECT_TRUE(qv::test::waitFor([&] { return form->FFolderThread == nullptr; }, qv::test::kStateWaitMs));
         QCoreApplication::processEvents();
-        return form->cxPopupEdit1;
+        return form->currentPictureCombo;
     }
     bool bad(const QString& name) {
         const int i = FolderPictureListIndex(name);
         EXPECT_GE(i, 0) << name.toStdString();
-        return form->cxPopupEdit1->itemData(i, FolderPictureBadRole).toBool();
+        return form->currentPictureCombo->itemData(i, FolderPictureBadRole).toBool();
     }
     void turnOn(const QString& current) {
-        form->cxRadioButton3->setChecked(true);
-        form->cxCheckBox5->setChecked(true);
-        form->cxPopupEdit1->setCurrentIndex(FolderPictureListIndex(current));
+        form->picturesFolderRadio->setChecked(true);
+        form->changePictureBox->setChecked(true);
+        form->currentPictureCombo->setCurrentIndex(FolderPictureListIndex(current));
         form->FFolderPictureIndex = FolderPictureListIndex(current);
     }
     QString folder;
@@ -115,14 +115,14 @@ TEST_F(PictureChangerTest, StepSkipsBadAndMissingPicturesAndWrapsRound) {
     const double before = qv::toDateSerial(QDateTime::currentDateTime());
 
     ChangeWallpaperPictureStep();
-    EXPECT_EQ(form->cxPopupEdit1->currentText(), "c.png");
+    EXPECT_EQ(form->currentPictureCombo->currentText(), "c.png");
     EXPECT_EQ(form->FFolderPictureIndex, FolderPictureListIndex("c.png"));
     EXPECT_GT(form->FChangerTime, before);
     EXPECT_EQ(desktop.wallpaperUpdates, 1);
-    EXPECT_TRUE(form->cxCheckBox5->isChecked());
+    EXPECT_TRUE(form->changePictureBox->isChecked());
 
     ChangeWallpaperPictureStep();
-    EXPECT_EQ(form->cxPopupEdit1->currentText(), "a.png");
+    EXPECT_EQ(form->currentPictureCombo->currentText(), "a.png");
     EXPECT_EQ(desktop.wallpaperUpdates, 2);
     EXPECT_FALSE(form->FUpdating);
 }
@@ -133,8 +133,8 @@ TEST_F(PictureChangerTest, NoOtherUsablePictureTurnsTheChangerOff) {
     list();
     turnOn("only.png");
     ChangeWallpaperPictureStep();
-    EXPECT_FALSE(form->cxCheckBox5->isChecked());
-    EXPECT_EQ(form->cxPopupEdit1->currentText(), "only.png");
+    EXPECT_FALSE(form->changePictureBox->isChecked());
+    EXPECT_EQ(form->currentPictureCombo->currentText(), "only.png");
     EXPECT_EQ(desktop.wallpaperUpdates, 0);
     qv::Registry reg;
     ASSERT_TRUE(reg.openKeyReadOnly(qv::test::kCalendar));
@@ -144,19 +144,19 @@ TEST_F(PictureChangerTest, NoOtherUsablePictureTurnsTheChangerOff) {
 TEST_F(PictureChangerTest, ANewListDropsTheOldThreadsThumbnails) {
     for (int i = 0; i < 20; ++i)
         picture(QString("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), "JPG", {2000, 1500});
-    form->cxButtonEdit2->setText(folder);
+    form->picturesFolderEdit->setText(folder);
     LoadFolderPictureList(folder);
     // At once: placeholders, the first picture chosen, the thread still at work.
-    EXPECT_EQ(form->cxPopupEdit1->count(), 20);
-    EXPECT_EQ(form->cxPopupEdit1->currentText(), "p00.jpg");
+    EXPECT_EQ(form->currentPictureCombo->count(), 20);
+    EXPECT_EQ(form->currentPictureCombo->currentText(), "p00.jpg");
     const QString other = env->root() + "/empty";
     QDir().mkpath(other);
     LoadFolderPictureList(other);
-    EXPECT_EQ(form->cxPopupEdit1->count(), 0);
+    EXPECT_EQ(form->currentPictureCombo->count(), 0);
     EXPECT_EQ(form->FFolderPictureIndex, -1);
     EXPECT_EQ(form->FFolderThread, nullptr);
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->cxPopupEdit1->count(), 0);
+    EXPECT_EQ(form->currentPictureCombo->count(), 0);
 }
 
 } // namespace

@@ -126,14 +126,14 @@ TEST(SearchSettings, OptionsOkWritesTheSearchStateToo) {
 
     options.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&options, qv::test::kStateWaitMs));
-    QTest::mouseClick(options.cxButton1, Qt::LeftButton); // nothing changed: nothing written
+    QTest::mouseClick(options.okButton, Qt::LeftButton); // nothing changed: nothing written
     EXPECT_FALSE(qv::Registry().keyExists(kSearch));
 
     options.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&options, qv::test::kStateWaitMs));
-    options.cxCheckBox6->click();
-    ASSERT_TRUE(options.cxButton3->isEnabled());
-    QTest::mouseClick(options.cxButton1, Qt::LeftButton);
+    options.confirmDeleteBox->click();
+    ASSERT_TRUE(options.applyButton->isEnabled());
+    QTest::mouseClick(options.okButton, Qt::LeftButton);
     EXPECT_FALSE(options.isVisible());
     {
         qv::Registry reg;

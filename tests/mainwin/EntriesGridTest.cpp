@@ -290,7 +290,7 @@ TEST_F(EntriesGridTest, DontShowAgainWithCancelDeletesNothingAndSwitchesTheOptio
     main->action("dxBarButtonDelete")->trigger();
     EXPECT_FALSE(row(a).isEmpty());
     EXPECT_EQ(model()->rowCount(), 2);
-    EXPECT_FALSE(OptionsFrm->cxCheckBox6->isChecked());
+    EXPECT_FALSE(OptionsFrm->confirmDeleteBox->isChecked());
     EXPECT_FALSE(qv::settings::instance().boolValue(qv::settings::Key::DeleteConfirmation));
     qv::Registry reg;
     ASSERT_TRUE(reg.openKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options")));

@@ -378,7 +378,7 @@ TEST_F(MainFrmTest, WithoutATrayTheWindowMinimizesToTheTaskbarInstead) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     qv::test::DialogRecorder recorder;
     TMainFrm& m = createShown();
-    setOption("cxCheckBox4", false);
+    setOption("trayOnCloseBox", false);
     m.dxBarButtonHideClick();
     EXPECT_TRUE(m.isVisible());
     EXPECT_TRUE(m.isMinimized());
@@ -387,14 +387,14 @@ TEST_F(MainFrmTest, WithoutATrayTheWindowMinimizesToTheTaskbarInstead) {
         << qPrintable(recorder.lastMessageText());
 
     m.showNormal();
-    setOption("cxCheckBox4", true);
+    setOption("trayOnCloseBox", true);
     m.close();
     EXPECT_TRUE(m.isVisible());
     EXPECT_TRUE(m.isMinimized());
     EXPECT_FALSE(ApplicationTerminated());
 
     m.showNormal();
-    setOption("cxCheckBox29", true);
+    setOption("trayOnMinimizeBox", true);
     m.showMinimized();
     // The tray step is queued; the Options dialog that follows it proves it has run.
     QTimer::singleShot(0, &m, [&m] { m.dxBarButtonOptions(); });
@@ -634,15 +634,15 @@ TEST_F(MainFrmTest, DisplayFieldsShowAndHideTheGridColumns) {
     qv::test::DialogRecorder recorder;
     TMainFrm& m = createShown();
     auto* list = new TEntriesListFrm;          // the day list deletes itself on close
-    options->cxRadioButton1->setChecked(true); // no background picture to validate
+    options->noBackgroundRadio->setChecked(true); // no background picture to validate
     options->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(options.get(), qv::test::kStateWaitMs));
     auto apply = [&](bool start, bool completion) {
-        options->cxCheckBox27->setChecked(start);
-        options->cxCheckBox33->setChecked(completion);
-        ASSERT_TRUE(options->cxButton3->isEnabled());
-        QTest::mouseClick(options->cxButton3, Qt::LeftButton);
-        ASSERT_FALSE(options->cxButton3->isEnabled()) << qPrintable(recorder.lastMessageText());
+        options->startFieldBox->setChecked(start);
+        options->completionFieldBox->setChecked(completion);
+        ASSERT_TRUE(options->applyButton->isEnabled());
+        QTest::mouseClick(options->applyButton, Qt::LeftButton);
+        ASSERT_FALSE(options->applyButton->isEnabled()) << qPrintable(recorder.lastMessageText());
     };
     for (const auto& [start, completion] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
         apply(start, completion);
@@ -660,7 +660,7 @@ TEST_F(MainFrmTest, DisplayFieldsShowAndHideTheGridColumns) {
     EXPECT_TRUE(later->cxGrid1->isColumnHidden(TEntriesModel::Begin));
     apply(true, true);
     EXPECT_GT(m.cxGrid1->columnWidth(TEntriesModel::Begin), 0);
-    QTest::mouseClick(options->cxButton2, Qt::LeftButton);
+    QTest::mouseClick(options->cancelButton, Qt::LeftButton);
     EXPECT_FALSE(options->isVisible());
     EXPECT_FALSE(ModalDialogActive);
 }

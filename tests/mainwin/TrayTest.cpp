@@ -139,7 +139,7 @@ TEST_F(TrayTest, IconShowsTodayAndALeftClickTogglesTheWindow) {
 TEST_F(TrayTest, IconComesBackWhenTheTrayHostRestarts) {
     ASSERT_TRUE(qv::test::waitFor([] { return trayWidget() != nullptr; }));
     // "Open Quorvel at run" off: the icon comes back all the same.
-    auto* open = options->cxCheckBox3;
+    auto* open = options->openAtRunBox;
     open->setChecked(false);
     host->stop();
     ASSERT_TRUE(qv::test::waitFor([&] {
@@ -180,7 +180,7 @@ TEST_F(TrayTest, ClosingHidesToTheTrayUnlessAskedToEnd) {
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
     main->resize(main->width(), 480);
-    options->cxCheckBox4->setChecked(false);
+    options->trayOnCloseBox->setChecked(false);
     main->dxBarButtonHideClick(); // the command goes to the tray whatever the option says
     EXPECT_FALSE(main->isVisible());
     EXPECT_FALSE(ApplicationTerminated());
@@ -189,13 +189,13 @@ TEST_F(TrayTest, ClosingHidesToTheTrayUnlessAskedToEnd) {
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(main->height(), 480);
 
-    options->cxCheckBox4->setChecked(true);
+    options->trayOnCloseBox->setChecked(true);
     main->close();
     EXPECT_FALSE(main->isVisible());
     EXPECT_FALSE(ApplicationTerminated());
 
     main->dxBarButtonOpenCalendar();
-    options->cxCheckBox4->setChecked(false);
+    options->trayOnCloseBox->setChecked(false);
     main->close();
     EXPECT_FALSE(main->isVisible());
     EXPECT_TRUE(ApplicationTerminated());

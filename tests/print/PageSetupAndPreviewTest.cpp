@@ -148,8 +148,8 @@ TEST_F(ReportFixture, OptionsOkWritesThePrintSettingsToo) {
     module->FPrintFooterText = "Footer &p";
     options.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&options, qv::test::kStateWaitMs));
-    options.cxCheckBox6->click();
-    QTest::mouseClick(options.cxButton1, Qt::LeftButton);
+    options.confirmDeleteBox->click();
+    QTest::mouseClick(options.okButton, Qt::LeftButton);
     EXPECT_FALSE(options.isVisible());
     TRichTextActionsDM fresh;
     LoadPrintSettings(fresh);
