@@ -1,6 +1,6 @@
 #include "app/FormRegistry.h"
 #include "platform/ini/IniFile.h"
-#include "SettingsTestSupport.h"
+#include "OptionsDialogFixture.h"
 #include "app/OptionsControls.h"
 
 #include <QRadioButton>
@@ -18,7 +18,7 @@
 
 namespace {
 
-class LanguageTest : public qv::test::SettingsTest {
+class LanguageTest : public qv::test::OptionsDialogFixture {
 protected:
     void storeLanguage(const QString& name) {
         qv::Registry reg;
@@ -36,9 +36,9 @@ protected:
 TEST_F(LanguageTest, ASwitchRetranslatesTheOpenDialogAndKeepsItsChoices) {
     TOptionsFrm* f = createForm();
     f->show();
-    f->picturePositionCombo->setCurrentIndex(3);
-    f->changeIntervalUnitCombo->setCurrentIndex(2);
-    const bool applyBefore = f->applyButton->isEnabled();
+    control<QComboBox>("picturePositionCombo")->setCurrentIndex(3);
+    control<QComboBox>("changeIntervalUnitCombo")->setCurrentIndex(2);
+    const bool applyBefore = control<QPushButton>("applyButton")->isEnabled();
     f->FSampleTitle = "stale";
     f->ApplyLanguage(); // no language file yet: only the sample texts are set
     EXPECT_EQ(f->FSampleTitle, QStringLiteral("Sample Cells"));
@@ -49,22 +49,22 @@ TEST_F(LanguageTest, ASwitchRetranslatesTheOpenDialogAndKeepsItsChoices) {
     EXPECT_EQ(LanguageName(), QStringLiteral("English"));
     ASSERT_NE(item(menu, "German"), nullptr);
     EXPECT_TRUE(item(menu, "English")->isChecked());
-    EXPECT_EQ(f->cancelButton->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(control<QPushButton>("cancelButton")->text(), QStringLiteral("Cancel"));
 
     item(menu, "German")->trigger();
     EXPECT_EQ(LanguageName(), QStringLiteral("German"));
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Optionen"));
-    EXPECT_EQ(f->cancelButton->text(), QStringLiteral("Abbrechen"));
-    EXPECT_EQ(f->runAtLoginBox->text(), QString::fromUtf8("Quorvel bei der Anmeldung starten"));
-    EXPECT_EQ(f->noteBackgroundPictureBox->text(), QStringLiteral("Bild:"));
-    EXPECT_EQ(f->pictureRadio->text(), QStringLiteral("Bild"));
-    EXPECT_EQ(f->optionsTabs->tabText(1), QStringLiteral("Desktop"));
-    EXPECT_EQ(f->GeneralOptionsPB->toolTip(), QStringLiteral("Allgemein"));
-    EXPECT_EQ(f->picturePositionCombo->itemText(0), QStringLiteral("Gestreckt"));
-    EXPECT_EQ(f->picturePositionCombo->currentIndex(), 3);
-    EXPECT_EQ(f->changeIntervalUnitCombo->currentIndex(), 2);
+    EXPECT_EQ(control<QPushButton>("cancelButton")->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(control<QCheckBox>("runAtLoginBox")->text(), QString::fromUtf8("Quorvel bei der Anmeldung starten"));
+    EXPECT_EQ(control<QCheckBox>("noteBackgroundPictureBox")->text(), QStringLiteral("Bild:"));
+    EXPECT_EQ(control<QRadioButton>("pictureRadio")->text(), QStringLiteral("Bild"));
+    EXPECT_EQ(control<QTabWidget>("optionsTabs")->tabText(1), QStringLiteral("Desktop"));
+    EXPECT_EQ(control<TOptionsPaintBox>("GeneralOptionsPB")->toolTip(), QStringLiteral("Allgemein"));
+    EXPECT_EQ(control<QComboBox>("picturePositionCombo")->itemText(0), QStringLiteral("Gestreckt"));
+    EXPECT_EQ(control<QComboBox>("picturePositionCombo")->currentIndex(), 3);
+    EXPECT_EQ(control<QComboBox>("changeIntervalUnitCombo")->currentIndex(), 2);
     EXPECT_EQ(f->FSampleCellText, QStringLiteral("Zellentext"));
-    EXPECT_EQ(f->applyButton->isEnabled(), applyBefore); // texts are no change of options
+    EXPECT_EQ(control<QPushButton>("applyButton")->isEnabled(), applyBefore); // texts are no change of options
     qv::Registry reg;
     reg.openKeyReadOnly(qv::test::kOptions);
     EXPECT_EQ(reg.readString("Language"), QStringLiteral("German"));

@@ -1,5 +1,6 @@
 #include "app/CalendarAreaEditor.h"
 #include "app/OptionsFrm.h"
+#include "Controls.h"
 #include "TestEnvironment.h"
 
 #include <QLabel>
@@ -93,12 +94,12 @@ TEST(CalendarAreaTest, InstalledBoxDragsAndEnablesApply) {
     qv::test::TestEnvironment env;
     TOptionsFrm options;
     InstallCalendarAreaEditor(&options);
-    QWidget* box = options.CalendarAreaPB;
+    QWidget* box = qv::test::control<TOptionsPaintBox>(&options, "CalendarAreaPB");
     QWidget* panel = box->parentWidget();
     panel->resize(kPanel);
     box->setGeometry(110, 21, 169, 193);
     box->show();
-    options.applyButton->setEnabled(false);
+    qv::test::control<QPushButton>(&options, "applyButton")->setEnabled(false);
 
     // Hover sets the cursor, a press in the interior and a held move drag the box.
     QMouseEvent hover(QEvent::MouseMove, QPointF(80, 90), QPointF(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -109,7 +110,8 @@ TEST(CalendarAreaTest, InstalledBoxDragsAndEnablesApply) {
     QCoreApplication::sendEvent(box, &press);
     QMouseEvent drag(QEvent::MouseMove, QPointF(80, 90), QPointF(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(box, &drag);
-    EXPECT_TRUE(options.applyButton->isEnabled()) << "a step that changes nothing still counts";
+    EXPECT_TRUE(qv::test::control<QPushButton>(&options, "applyButton")->isEnabled())
+        << "a step that changes nothing still counts";
     EXPECT_EQ(box->pos(), QPoint(110, 21));
     QMouseEvent drag2(QEvent::MouseMove, QPointF(90, 100), QPointF(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(box, &drag2);

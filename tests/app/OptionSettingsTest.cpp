@@ -1,5 +1,5 @@
 #include "app/OptionSettings.h"
-#include "SettingsTestSupport.h"
+#include "OptionsDialogFixture.h"
 #include "app/OptionsControls.h"
 
 #include <QRadioButton>
@@ -16,7 +16,7 @@ using qv::test::kCalendar;
 using qv::test::kMainForm;
 using qv::test::kOptions;
 
-class OptionSettingsTest : public qv::test::SettingsTest {};
+class OptionSettingsTest : public qv::test::OptionsDialogFixture {};
 
 struct Expected {
     const char* name;
@@ -147,7 +147,7 @@ TEST_F(OptionSettingsTest, ASecondStartKeepsTheStoredValues) {
     }
     TOptionsFrm* f = createForm();
     EXPECT_FALSE(f->FFirstRun);
-    EXPECT_EQ(f->cellSpacingSpin->value(), 7);
+    EXPECT_EQ(control<QSpinBox>("cellSpacingSpin")->value(), 7);
     EXPECT_EQ(f->FCellSpacing, 7);
     EXPECT_EQ(f->FWorkDays, QStringLiteral("1000001"));
     EXPECT_TRUE(f->weekDayBox(0)->isChecked());
@@ -273,12 +273,12 @@ TEST_F(OptionSettingsTest, EveryValueRoundTripsThroughTheDialogUnchanged) {
         expectValues(kOptions, kOptionsChanged); // nothing to heal at the load
         expectValues(kCalendar, calendar);
         // The dialog shows them: a few spot checks that each land in their own control.
-        EXPECT_EQ(f->cellSpacingSpin->value(), 7);
-        EXPECT_EQ(f->currentPictureCombo->currentText(), QStringLiteral("c.png"));
-        EXPECT_TRUE(f->cellColorRadio->isChecked());
-        EXPECT_FALSE(f->drawShadowsBox->isChecked());
-        EXPECT_EQ(f->defaultFontEdit->text(), QStringLiteral("DejaVu Serif, 11"));
-        EXPECT_EQ(f->captionSizeCombo->currentText(), QStringLiteral("14"));
+        EXPECT_EQ(control<QSpinBox>("cellSpacingSpin")->value(), 7);
+        EXPECT_EQ(control<QComboBox>("currentPictureCombo")->currentText(), QStringLiteral("c.png"));
+        EXPECT_TRUE(control<QRadioButton>("cellColorRadio")->isChecked());
+        EXPECT_FALSE(control<QCheckBox>("drawShadowsBox")->isChecked());
+        EXPECT_EQ(control<TButtonEdit>("defaultFontEdit")->text(), QStringLiteral("DejaVu Serif, 11"));
+        EXPECT_EQ(control<QComboBox>("captionSizeCombo")->currentText(), QStringLiteral("14"));
         const bool sundayFirst = locale.firstDayOfWeek() == Qt::Sunday;
         EXPECT_EQ(f->WeekDayBoxes[0]->isChecked(), true);         // Sunday or Monday
         EXPECT_EQ(f->WeekDayBoxes[1]->isChecked(), sundayFirst);  // Monday or Tuesday
@@ -354,8 +354,8 @@ TEST_F(OptionSettingsTest, DamagedRequiredValuesTakeTheirDefaultAndAreWrittenBac
     }
     TOptionsFrm* f = nullptr;
     ASSERT_NO_THROW(f = createForm());
-    EXPECT_TRUE(f->showSplashBox->isChecked());
-    EXPECT_EQ(f->paddingTopSpin->value(), 5);
+    EXPECT_TRUE(control<QCheckBox>("showSplashBox")->isChecked());
+    EXPECT_EQ(control<QSpinBox>("paddingTopSpin")->value(), 5);
     EXPECT_EQ(f->FCellSpacing, 1);
     EXPECT_EQ(f->FCalendarHeight, 193);
     EXPECT_EQ(f->FWorkDays, QStringLiteral("1100000")); // "11": Sunday and Monday only
@@ -465,7 +465,7 @@ TEST_F(OptionSettingsTest, MainWindowFontsIgnoreTheirStoredColour) {
     TOptionsFrm* f = createForm();
     EXPECT_EQ(f->FCalendarFont.Color, kWindowTextColor);
     EXPECT_EQ(f->FTextEditorFont.Color, 255);
-    EXPECT_EQ(f->calendarFontEdit->text(), QStringLiteral("Verdana, 11"));
+    EXPECT_EQ(control<TButtonEdit>("calendarFontEdit")->text(), QStringLiteral("Verdana, 11"));
 }
 
 TEST_F(OptionSettingsTest, OnlyToolbarsVersion4KeepsTheStoredLayout) {

@@ -1,7 +1,7 @@
 #include "app/OptionsControls.h"
 #include "TestEnvironment.h"
 #include "app/SharedFunctions.h"
-#include "SettingsTestSupport.h"
+#include "OptionsDialogFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +17,7 @@
 namespace {
 
 // The dialog as the user meets it: created, then shown.
-class OptionsDialogTest : public qv::test::SettingsTest {
+class OptionsDialogTest : public qv::test::OptionsDialogFixture {
 protected:
     TOptionsFrm* showDialog() {
         createForm();
@@ -28,14 +28,14 @@ protected:
         return f;
     }
     static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2)); }
-    static void showTab(TOptionsFrm* f, QWidget* tab) { f->optionsTabs->setCurrentWidget(tab); }
+    void showTab(QWidget* tab) { control<QTabWidget>("optionsTabs")->setCurrentWidget(tab); }
 };
 
 TEST_F(OptionsDialogTest, OkWithoutChangesClosesWithoutSaving) {
     TOptionsFrm* f = showDialog();
     const QString before = registryText();
-    EXPECT_FALSE(f->applyButton->isEnabled());
-    click(f->okButton);
+    EXPECT_FALSE(control<QPushButton>("applyButton")->isEnabled());
+    click(control<QPushButton>("okButton"));
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(registryText(), before);
     EXPECT_FALSE(ModalDialogActive);
@@ -44,47 +44,47 @@ TEST_F(OptionsDialogTest, OkWithoutChangesClosesWithoutSaving) {
 TEST_F(OptionsDialogTest, AMissingPictureKeepsTheDialogOpenOnTheDesktopTab) {
     TOptionsFrm* f = showDialog();
     const QString before = registryText();
-    showTab(f, f->desktopTab);
-    QLineEdit* picture = f->picturePathEdit->lineEdit();
+    showTab(control<QWidget>("desktopTab"));
+    QLineEdit* picture = control<TButtonEdit>("picturePathEdit")->lineEdit();
     picture->setFocus();
     QTest::keyClicks(picture, "/nowhere/missing.jpg");
     QTest::keyClick(picture, Qt::Key_Return); // the edit posts its value
-    EXPECT_TRUE(f->pictureRadio->isChecked());
-    ASSERT_TRUE(f->applyButton->isEnabled());
-    showTab(f, f->calendarTab);
+    EXPECT_TRUE(control<QRadioButton>("pictureRadio")->isChecked());
+    ASSERT_TRUE(control<QPushButton>("applyButton")->isEnabled());
+    showTab(control<QWidget>("calendarTab"));
 
-    click(f->okButton);
+    click(control<QPushButton>("okButton"));
     EXPECT_EQ(recorder->lastMessageText(), QStringLiteral("File not found. (/nowhere/missing.jpg)"));
     EXPECT_TRUE(f->isVisible());
-    EXPECT_EQ(f->optionsTabs->currentWidget(), f->desktopTab);
+    EXPECT_EQ(control<QTabWidget>("optionsTabs")->currentWidget(), control<QWidget>("desktopTab"));
     EXPECT_EQ(registryText(), before);
 
     // Cancel throws the change away: the controls hold the stored values again.
-    click(f->cancelButton);
+    click(control<QPushButton>("cancelButton"));
     EXPECT_FALSE(f->isVisible());
-    EXPECT_EQ(f->picturePathEdit->text(), QString());
+    EXPECT_EQ(control<TButtonEdit>("picturePathEdit")->text(), QString());
     EXPECT_EQ(registryText(), before);
 }
 
 TEST_F(OptionsDialogTest, ApplySavesAndStaysOpen) {
     TOptionsFrm* f = showDialog();
-    showTab(f, f->calendarTab);
-    f->cellSpacingSpin->setFocus();
-    f->cellSpacingSpin->selectAll();
-    QTest::keyClicks(f->cellSpacingSpin, "12");
-    ASSERT_TRUE(f->applyButton->isEnabled());
+    showTab(control<QWidget>("calendarTab"));
+    control<QSpinBox>("cellSpacingSpin")->setFocus();
+    control<QSpinBox>("cellSpacingSpin")->selectAll();
+    QTest::keyClicks(control<QSpinBox>("cellSpacingSpin"), "12");
+    ASSERT_TRUE(control<QPushButton>("applyButton")->isEnabled());
     // A picture is needed for the default Picture mode to pass.
     writeFile("back.png", "png");
-    f->picturePathEdit->setValueByUser(env->programFolder() + "/back.png");
-    click(f->applyButton);
+    control<TButtonEdit>("picturePathEdit")->setValueByUser(env->programFolder() + "/back.png");
+    click(control<QPushButton>("applyButton"));
     EXPECT_TRUE(f->isVisible());
-    EXPECT_FALSE(f->applyButton->isEnabled());
+    EXPECT_FALSE(control<QPushButton>("applyButton")->isEnabled());
     EXPECT_EQ(f->FCellSpacing, 12);
     qv::Registry reg;
     reg.openKeyReadOnly(qv::test::kCalendar);
     EXPECT_EQ(reg.readInteger("CellSpacing"), 12);
-    click(f->cancelButton);
-    EXPECT_EQ(f->cellSpacingSpin->value(), 12);
+    click(control<QPushButton>("cancelButton"));
+    EXPECT_EQ(control<QSpinBox>("cellSpacingSpin")->value(), 12);
 }
 
 TEST_F(OptionsDialogTest, HotkeyCaptureWritesWhatThePressedKeyGives) {
@@ -104,8 +104,8 @@ TEST_F(OptionsDialogTest, HotkeyCaptureWritesWhatThePressedKeyGives) {
         {Qt::Key_Backspace, Qt::NoModifier, "Ctrl+Alt+Q", ""},
         {Qt::Key_Delete, Qt::NoModifier, "F3", ""},
     };
-    TOptionsFrm* f = showDialog();
-    QLineEdit* edit = f->hotkeyEdit;
+    showDialog();
+    QLineEdit* edit = control<QLineEdit>("hotkeyEdit");
     edit->setFocus();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.after.toStdString() + " after key " + std::to_string(c.key));
@@ -114,7 +114,7 @@ TEST_F(OptionsDialogTest, HotkeyCaptureWritesWhatThePressedKeyGives) {
         QTest::keyRelease(edit, c.key, c.modifiers);
         EXPECT_EQ(edit->text(), c.after);
     }
-    EXPECT_TRUE(f->applyButton->isEnabled());
+    EXPECT_TRUE(control<QPushButton>("applyButton")->isEnabled());
 }
 
 TEST_F(OptionsDialogTest, AMondayFirstLocaleShowsMondayFirstAndStoresSundayFirst) {
@@ -126,12 +126,12 @@ TEST_F(OptionsDialogTest, AMondayFirstLocaleShowsMondayFirstAndStoresSundayFirst
     EXPECT_TRUE(first->isChecked());
     EXPECT_FALSE(f->WeekDayBoxes[6]->isChecked());
 
-    f->pageTree->setCurrentItem(f->pageTree->topLevelItem(0)->child(1));
+    control<QTreeWidget>("pageTree")->setCurrentItem(control<QTreeWidget>("pageTree")->topLevelItem(0)->child(1));
     click(first);              // Monday off
     click(f->WeekDayBoxes[6]); // Sunday on
     writeFile("back.png", "png");
-    f->picturePathEdit->setValueByUser(env->programFolder() + "/back.png");
-    click(f->okButton);
+    control<TButtonEdit>("picturePathEdit")->setValueByUser(env->programFolder() + "/back.png");
+    click(control<QPushButton>("okButton"));
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(f->FWorkDays, QStringLiteral("1011110"));
     qv::Registry reg;
@@ -140,24 +140,24 @@ TEST_F(OptionsDialogTest, AMondayFirstLocaleShowsMondayFirstAndStoresSundayFirst
 }
 
 TEST_F(OptionsDialogTest, CellModesAndChangerUnitsSetTheirDependents) {
-    TOptionsFrm* f = showDialog();
-    showTab(f, f->calendarTab);
-    click(f->cellColorRadio); // Cell Color
-    EXPECT_TRUE(f->drawShadowsBox->isChecked());
-    EXPECT_TRUE(f->drawShadowsBox->isEnabled());
-    EXPECT_TRUE(f->cellBordersSpin->isEnabled());
-    click(f->cellSkinRadio); // Cell Skin
-    EXPECT_FALSE(f->drawShadowsBox->isChecked());
-    EXPECT_FALSE(f->drawShadowsBox->isEnabled());
-    EXPECT_FALSE(f->borderTransparencySpin->isEnabled());
+    showDialog();
+    showTab(control<QWidget>("calendarTab"));
+    click(control<QRadioButton>("cellColorRadio")); // Cell Color
+    EXPECT_TRUE(control<QCheckBox>("drawShadowsBox")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("drawShadowsBox")->isEnabled());
+    EXPECT_TRUE(control<QSpinBox>("cellBordersSpin")->isEnabled());
+    click(control<QRadioButton>("cellSkinRadio")); // Cell Skin
+    EXPECT_FALSE(control<QCheckBox>("drawShadowsBox")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("drawShadowsBox")->isEnabled());
+    EXPECT_FALSE(control<QSpinBox>("borderTransparencySpin")->isEnabled());
 
     struct Range {
         int unit, low, high;
     };
     for (const Range& r : {Range{0, 5, 59}, Range{1, 1, 59}, Range{2, 1, 23}, Range{3, 1, 100}}) {
-        f->changeIntervalUnitCombo->setCurrentIndex(r.unit);
-        EXPECT_EQ(f->changeIntervalSpin->minimum(), r.low);
-        EXPECT_EQ(f->changeIntervalSpin->maximum(), r.high);
+        control<QComboBox>("changeIntervalUnitCombo")->setCurrentIndex(r.unit);
+        EXPECT_EQ(control<QSpinBox>("changeIntervalSpin")->minimum(), r.low);
+        EXPECT_EQ(control<QSpinBox>("changeIntervalSpin")->maximum(), r.high);
     }
 }
 
@@ -168,22 +168,23 @@ TEST_F(OptionsDialogTest, TheNotesFontTakesItsColourFromTheFontDialog) {
     qv::DialogAnswer answer = qv::DialogAnswer::fontChoice(chosen);
     answer.color = QColor(0x11, 0x22, 0x33);
     recorder->answerNext(answer);
-    f->defaultFontEdit->button()->click();
+    control<TButtonEdit>("defaultFontEdit")->button()->click();
     const auto* asked = recorder->last(qv::DialogKind::Font);
     ASSERT_NE(asked, nullptr);
     EXPECT_TRUE(asked->request.initialColor.isValid()); // the colour is offered with the font
     EXPECT_EQ(f->FTextEditorFont.Color, qv::rgbColor(0x11, 0x22, 0x33));
-    EXPECT_EQ(f->defaultFontEdit->lineEdit()->palette().color(QPalette::Text), QColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(control<TButtonEdit>("defaultFontEdit")->lineEdit()->palette().color(QPalette::Text),
+              QColor(0x11, 0x22, 0x33));
 
     // The records list font offers no colour and keeps the window-text colour.
     recorder->answerNext(answer);
-    f->recordsListFontEdit->button()->click();
+    control<TButtonEdit>("recordsListFontEdit")->button()->click();
     EXPECT_FALSE(recorder->last(qv::DialogKind::Font)->request.initialColor.isValid());
     EXPECT_EQ(f->FRecordsListFont.Color, kWindowTextColor);
 
     writeFile("back.png", "png");
-    f->picturePathEdit->setValueByUser(env->programFolder() + "/back.png");
-    click(f->okButton);
+    control<TButtonEdit>("picturePathEdit")->setValueByUser(env->programFolder() + "/back.png");
+    click(control<QPushButton>("okButton"));
     qv::Registry reg;
     reg.openKeyReadOnly(qv::test::kOptions);
     EXPECT_EQ(reg.readString("TextEditorFont"),
@@ -206,9 +207,10 @@ TEST_F(OptionsDialogTest, F1OpensTheHelpPageOfThePageOnView) {
         int context;
     };
     for (const Case& c : {Case{2, -1, 9}, Case{1, -1, 8}, Case{3, -1, 10}, Case{0, 2, 6}, Case{0, 0, 4}}) {
-        f->optionsTabs->setCurrentIndex(c.tab);
+        control<QTabWidget>("optionsTabs")->setCurrentIndex(c.tab);
         if (c.treeChild >= 0)
-            f->pageTree->setCurrentItem(f->pageTree->topLevelItem(0)->child(c.treeChild));
+            control<QTreeWidget>("pageTree")
+                ->setCurrentItem(control<QTreeWidget>("pageTree")->topLevelItem(0)->child(c.treeChild));
         QTest::keyClick(f, Qt::Key_F1);
         ASSERT_FALSE(opened.isEmpty());
         EXPECT_EQ(opened.last(), QUrl::fromLocalFile(HelpTopicFile(c.context))) << c.context;
@@ -216,11 +218,11 @@ TEST_F(OptionsDialogTest, F1OpensTheHelpPageOfThePageOnView) {
     EXPECT_EQ(recorder->count(), 0);
 
     QFile::remove(HelpTopicFile(10));
-    f->optionsTabs->setCurrentIndex(3);
+    control<QTabWidget>("optionsTabs")->setCurrentIndex(3);
     QTest::keyClick(f, Qt::Key_F1);
     EXPECT_EQ(recorder->lastMessageText(), QStringLiteral("Cannot open Help file."));
     qv::app::setUrlOpener({});
-    click(f->cancelButton);
+    click(control<QPushButton>("cancelButton"));
 }
 
 } // namespace

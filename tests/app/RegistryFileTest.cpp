@@ -1,6 +1,6 @@
 // The registry file as the settings write it, compared byte for byte with files kept beside the
 // test: a change in how the settings are arranged must not change a single byte a user keeps.
-#include "SettingsTestSupport.h"
+#include "OptionsDialogFixture.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -13,7 +13,7 @@ namespace {
 using qv::test::kCalendar;
 using qv::test::kOptions;
 
-class RegistryFileTest : public qv::test::SettingsTest {
+class RegistryFileTest : public qv::test::OptionsDialogFixture {
 protected:
     // The file as written, with the one machine-dependent value (the program's own path) named.
     QByteArray writtenFile() const {
@@ -59,10 +59,10 @@ TEST_F(RegistryFileTest, OptionsOkWritesTheKeptFile) {
     TOptionsFrm* f = createForm();
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
-    f->optionsTabs->setCurrentIndex(0);
-    click(f->showSplashBox); // "Splash" off
-    ASSERT_TRUE(f->applyButton->isEnabled());
-    click(f->okButton);
+    control<QTabWidget>("optionsTabs")->setCurrentIndex(0);
+    click(control<QCheckBox>("showSplashBox")); // "Splash" off
+    ASSERT_TRUE(control<QPushButton>("applyButton")->isEnabled());
+    click(control<QPushButton>("okButton"));
     ASSERT_FALSE(f->isVisible());
     EXPECT_EQ(writtenFile(), fixture("options-ok.reg"));
 }

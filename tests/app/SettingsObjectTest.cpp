@@ -2,7 +2,7 @@
 // answers without the dialog.
 #include "app/OptionSettings.h"
 #include "app/Settings.h"
-#include "SettingsTestSupport.h"
+#include "OptionsDialogFixture.h"
 
 #include <QPushButton>
 #include <QSpinBox>
@@ -13,7 +13,7 @@ namespace {
 namespace s = qv::settings;
 using qv::test::kCalendar;
 
-class SettingsObjectTest : public qv::test::SettingsTest {};
+class SettingsObjectTest : public qv::test::OptionsDialogFixture {};
 
 TEST_F(SettingsObjectTest, TheBackgroundPictureComesFromTheModelWithoutADialog) {
     struct Case {
@@ -63,9 +63,10 @@ TEST_F(SettingsObjectTest, TheDialogsValuesBecomeTheProgramsAndOutliveIt) {
 
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
-    f->paddingTopSpin->setValue(9);
-    ASSERT_TRUE(f->applyButton->isEnabled());
-    QTest::mouseClick(f->okButton, Qt::LeftButton, {}, QPoint(6, f->okButton->height() / 2));
+    control<QSpinBox>("paddingTopSpin")->setValue(9);
+    ASSERT_TRUE(control<QPushButton>("applyButton")->isEnabled());
+    QTest::mouseClick(control<QPushButton>("okButton"), Qt::LeftButton, {},
+                      QPoint(6, control<QPushButton>("okButton")->height() / 2));
     ASSERT_FALSE(f->isVisible());
     EXPECT_EQ(s::instance().intValue(s::Key::NotePaddingTop), 9);
     EXPECT_EQ(s::readValue(s::Key::NotePaddingTop).toInt(), 9);

@@ -2,7 +2,7 @@
 #include "TestEnvironment.h"
 #include "app/SharedFunctions.h"
 #include "platform/ui/MessageBox.h"
-#include "SettingsTestSupport.h"
+#include "OptionsDialogFixture.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -11,7 +11,7 @@
 
 namespace {
 
-class SharedFunctionsTest : public qv::test::SettingsTest {};
+class SharedFunctionsTest : public qv::test::OptionsDialogFixture {};
 
 TEST_F(SharedFunctionsTest, CheckDateOrderTellsOnlyAboutAnEndBeforeTheStart) {
     const QDateTime start(QDate(2026, 3, 1), QTime(10, 0));

@@ -1,5 +1,5 @@
 quorvel_test(test_settings LABEL gui
-    SOURCES SettingsTestSupport.h OptionSettingsTest.cpp OptionsDialogTest.cpp LanguageTest.cpp SharedFunctionsTest.cpp
+    SOURCES OptionSettingsTest.cpp OptionsDialogTest.cpp LanguageTest.cpp SharedFunctionsTest.cpp
             RegistryFileTest.cpp SettingsModelTest.cpp SettingsObjectTest.cpp
     LINKS qv_app quorvel_test_dialogs)
 target_compile_definitions(test_settings PRIVATE QUORVEL_SHARE_DIR="${PROJECT_SOURCE_DIR}/share"

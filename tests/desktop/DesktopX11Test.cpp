@@ -25,6 +25,7 @@
 #include "dialogs/DialogRecorder.h"
 #include "FakeParts.h"
 #include "ProgramX11.h"
+#include "Controls.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -95,13 +96,13 @@ QImage captureRoot() {
 // controls into the applied settings).
 void setBackground(int mode, const QString& path, int position, TColor colour) {
     OptionsFrm->FUpdating = true;
-    (mode == 0   ? OptionsFrm->noBackgroundRadio
-     : mode == 1 ? OptionsFrm->pictureRadio
-                 : OptionsFrm->picturesFolderRadio)
+    (mode == 0   ? qv::test::control<QRadioButton>(OptionsFrm, "noBackgroundRadio")
+     : mode == 1 ? qv::test::control<QRadioButton>(OptionsFrm, "pictureRadio")
+                 : qv::test::control<QRadioButton>(OptionsFrm, "picturesFolderRadio"))
         ->setChecked(true);
-    OptionsFrm->picturePathEdit->setText(path);
-    OptionsFrm->picturePositionCombo->setCurrentIndex(position);
-    OptionsFrm->desktopColorCombo->setColorValue(colour);
+    qv::test::control<TButtonEdit>(OptionsFrm, "picturePathEdit")->setText(path);
+    qv::test::control<QComboBox>(OptionsFrm, "picturePositionCombo")->setCurrentIndex(position);
+    qv::test::control<TColorComboBox>(OptionsFrm, "desktopColorCombo")->setColorValue(colour);
     OptionsFrm->FUpdating = false;
     OptionsFrm->FBackgroundMode = mode;
     OptionsFrm->FBackgroundPicturePath = path;
@@ -130,7 +131,7 @@ protected:
         OptionsFrm->FCellSpacing = 2;
         OptionsFrm->FWeekStartsSunday = false;
         OptionsFrm->FShowOnPrimaryMonitor = true;
-        const int pw = OptionsFrm->PreviewImage->width();
+        const int pw = qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->width();
         OptionsFrm->FCalendarLeft = 1 + pw / 10;
         OptionsFrm->FCalendarTop = 1 + pw / 12;
         OptionsFrm->FCalendarWidth = pw / 2;
@@ -397,7 +398,7 @@ TEST_F(DesktopX11, BackgroundPicturesThatFail) {
     EXPECT_EQ(dialogs.lastMessageText(), QStringLiteral("File not found. (") + missing + QLatin1Char(')'));
     EXPECT_EQ(dialogs.entries().back().request.flags & 0xF0, MB_ICONWARNING);
     EXPECT_EQ(OptionsFrm->FBackgroundMode, 0);
-    EXPECT_TRUE(OptionsFrm->noBackgroundRadio->isChecked());
+    EXPECT_TRUE(qv::test::control<QRadioButton>(OptionsFrm, "noBackgroundRadio")->isChecked());
     calendar->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
     EXPECT_EQ(dialogs.count(), 1);
     EXPECT_EQ(captureRoot(), ownWallpaper());
@@ -441,7 +442,7 @@ TEST_F(DesktopX11, MissingCellPictureFallsBackToColourCells) {
     ASSERT_EQ(dialogs.count(), 1);
     EXPECT_TRUE(dialogs.lastMessageText().startsWith(QStringLiteral("File not found.")));
     EXPECT_EQ(OptionsFrm->FCellMode, 2);
-    EXPECT_TRUE(OptionsFrm->cellColorRadio->isChecked());
+    EXPECT_TRUE(qv::test::control<QRadioButton>(OptionsFrm, "cellColorRadio")->isChecked());
     {
         qv::Registry reg; // saved, so it is said once
         ASSERT_TRUE(reg.openKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar")));
@@ -504,30 +505,31 @@ TEST_F(DesktopX11, OptionsPreviewAndItsBox) {
     const QRect arrows = OptionsFrm->FYearBackRect;
     setBackground(0, QString(), 0, qv::rgbColor(0, 0, 255));
     calendar->DrawOptionsPreview(QString(), 0);
-    EXPECT_FALSE(OptionsFrm->PreviewImage->pixmap().isNull());
+    EXPECT_FALSE(qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->pixmap().isNull());
     EXPECT_EQ(OptionsFrm->FHitGridLeft, gridLeft); // a preview stores no geometry
     EXPECT_EQ(OptionsFrm->FYearBackRect, arrows);
     calendar->DrawOptionsPreview(QString(), 1);
     const QImage tint = OptionsFrm->FPreviewTint;
-    ASSERT_EQ(tint.size(), OptionsFrm->PreviewImage->size());
+    ASSERT_EQ(tint.size(), qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->size());
     // Blue blended toward yellow with weight 200.
     EXPECT_EQ(tint.pixel(2, 2), qRgb((55 * 255) >> 8, (55 * 255) >> 8, (200 * 255) >> 8));
     calendar->DrawOptionsPreview(QString(), 2);
-    EXPECT_FALSE(OptionsFrm->PreviewImage->pixmap().isNull());
+    EXPECT_FALSE(qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->pixmap().isNull());
 
     // The box: at its default place inside the preview, kept there, and saved.
-    QWidget* box = OptionsFrm->CalendarAreaPB;
+    QWidget* box = qv::test::control<TOptionsPaintBox>(OptionsFrm, "CalendarAreaPB");
     box->setGeometry(-50, -50, 120, 80);
     calendar->LayoutPreviewArea(true);
-    const QRect preview = OptionsFrm->PreviewImage->geometry();
+    const QRect preview = qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->geometry();
     EXPECT_TRUE(preview.contains(box->geometry())) << box->geometry().x() << "," << box->geometry().y();
     EXPECT_EQ(preview.width(), preview.height() * 1920 / 1080);
     // The preview fills its frame, the frame's border alike on every side.
-    const QWidget* inner = OptionsFrm->MyDrawPanel2;
+    const QWidget* inner = qv::test::control<QWidget>(OptionsFrm, "MyDrawPanel2");
     const int border = inner->x();
     EXPECT_GT(border, 0);
-    EXPECT_EQ(inner->geometry(),
-              OptionsFrm->MyDrawPanel1->rect().marginsRemoved(QMargins(border, border, border, border)));
+    EXPECT_EQ(inner->geometry(), qv::test::control<QWidget>(OptionsFrm, "MyDrawPanel1")
+                                     ->rect()
+                                     .marginsRemoved(QMargins(border, border, border, border)));
     EXPECT_EQ(preview, inner->rect());
     EXPECT_EQ(OptionsFrm->FCalendarLeft, box->x());
     EXPECT_EQ(OptionsFrm->FCalendarWidth, box->width());
@@ -545,13 +547,13 @@ TEST_F(DesktopX11, OptionsPreviewAndItsBox) {
 TEST_F(DesktopX11, TheOptionsDialogDrawsItsPreviewAsItShows) {
     setBackground(0, QString(), 0, qv::rgbColor(0, 0, 255));
     calendar->UpdateDesktopWallpaper(QString(), true, false);
-    ASSERT_TRUE(OptionsFrm->PreviewImage->pixmap().isNull());
+    ASSERT_TRUE(qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->pixmap().isNull());
     OptionsFrm->show();
-    const QImage shown = OptionsFrm->PreviewImage->pixmap().toImage();
+    const QImage shown = qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->pixmap().toImage();
     OptionsFrm->reject();
     ASSERT_FALSE(shown.isNull());
     calendar->DrawOptionsPreview(QString(), 0);
-    EXPECT_EQ(OptionsFrm->PreviewImage->pixmap().toImage(), shown);
+    EXPECT_EQ(qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->pixmap().toImage(), shown);
 }
 
 TEST_F(DesktopX11, AToggledWorkDayBoxTintsThePreviewAtOnce) {
@@ -560,17 +562,17 @@ TEST_F(DesktopX11, AToggledWorkDayBoxTintsThePreviewAtOnce) {
         OptionsFrm->weekDayBox(d)->setChecked(d >= 1 && d <= 5);
     OptionsFrm->FUpdating = false;
     calendar->DrawOptionsPreview(QString(), 0);
-    const QImage before = OptionsFrm->PreviewImage->pixmap().toImage();
+    const QImage before = qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->pixmap().toImage();
     ASSERT_EQ(CalendarSettingsFromOptions(true).workDays, QStringLiteral("0111110"));
     // Wednesday's box off, through its own handler: the preview follows the box, the applied
     // settings wait for OK.
     OptionsFrm->weekDayBox(3)->click();
     EXPECT_EQ(CalendarSettingsFromOptions(true).workDays, QStringLiteral("0110110"));
     EXPECT_EQ(CalendarSettingsFromOptions(false).workDays, QStringLiteral("0111110"));
-    const QImage toggled = OptionsFrm->PreviewImage->pixmap().toImage();
+    const QImage toggled = qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->pixmap().toImage();
     EXPECT_NE(toggled, before);
     OptionsFrm->weekDayBox(3)->click();
-    EXPECT_EQ(OptionsFrm->PreviewImage->pixmap().toImage(), before);
+    EXPECT_EQ(qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->pixmap().toImage(), before);
 }
 
 // The program itself: its first wallpaper is on the root window, and "/uninstall" afterwards puts
@@ -804,7 +806,7 @@ TEST(TwoMonitorsChild, Compose) {
     setBackground(0, QString(), 0, qv::rgbColor(0, 90, 0));
     OptionsFrm->FCellMode = 2;
     OptionsFrm->FShowOnPrimaryMonitor = false; // the calendar goes on the other monitor
-    const int pw = OptionsFrm->PreviewImage->width();
+    const int pw = qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->width();
     OptionsFrm->FCalendarLeft = 1 + pw / 10;
     OptionsFrm->FCalendarTop = 1 + pw / 12;
     OptionsFrm->FCalendarWidth = pw / 2;

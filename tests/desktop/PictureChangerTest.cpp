@@ -2,7 +2,7 @@
 #include "desktop/PictureChanger.h"
 #include "platform/core/DateSerial.h"
 
-#include "../app/SettingsTestSupport.h"
+#include "OptionsDialogFixture.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -37,17 +37,17 @@ TEST(PictureChangerSchedule, CutsTheTimeToTheUnitAndCountsFromNowWhenBehind) {
     }
 }
 
-class PictureChangerTest : public qv::test::SettingsTest {
+class PictureChangerTest : public qv::test::OptionsDialogFixture {
 protected:
     void SetUp() override {
-        SettingsTest::SetUp();
+        OptionsDialogFixture::SetUp();
         folder = env->root() + "/pictures";
         QDir().mkpath(folder);
         createForm();
     }
     void TearDown() override {
         StopFolderThumbnails();
-        SettingsTest::TearDown();
+        OptionsDialogFixture::TearDown();
     }
     void picture(const QString& name, const char* format, QSize size = {640, 480}) {
         QImage image(size, QImage::Format_RGB32);
@@ -61,21 +61,21 @@ protected:
     }
     // Lists the folder as the Options form does and waits for every thumbnail.
     QComboBox* list() {
-        form->picturesFolderEdit->setText(folder);
+        control<TButtonEdit>("picturesFolderEdit")->setText(folder);
         LoadFolderPictureList(folder);
         EXPECT_TRUE(qv::test::waitFor([&] { return form->FFolderThread == nullptr; }, qv::test::kStateWaitMs));
         QCoreApplication::processEvents();
-        return form->currentPictureCombo;
+        return control<QComboBox>("currentPictureCombo");
     }
     bool bad(const QString& name) {
         const int i = FolderPictureListIndex(name);
         EXPECT_GE(i, 0) << name.toStdString();
-        return form->currentPictureCombo->itemData(i, FolderPictureBadRole).toBool();
+        return control<QComboBox>("currentPictureCombo")->itemData(i, FolderPictureBadRole).toBool();
     }
     void turnOn(const QString& current) {
-        form->picturesFolderRadio->setChecked(true);
-        form->changePictureBox->setChecked(true);
-        form->currentPictureCombo->setCurrentIndex(FolderPictureListIndex(current));
+        control<QRadioButton>("picturesFolderRadio")->setChecked(true);
+        control<QCheckBox>("changePictureBox")->setChecked(true);
+        control<QComboBox>("currentPictureCombo")->setCurrentIndex(FolderPictureListIndex(current));
         form->FFolderPictureIndex = FolderPictureListIndex(current);
     }
     QString folder;
@@ -115,14 +115,14 @@ TEST_F(PictureChangerTest, StepSkipsBadAndMissingPicturesAndWrapsRound) {
     const double before = qv::toDateSerial(QDateTime::currentDateTime());
 
     ChangeWallpaperPictureStep();
-    EXPECT_EQ(form->currentPictureCombo->currentText(), "c.png");
+    EXPECT_EQ(control<QComboBox>("currentPictureCombo")->currentText(), "c.png");
     EXPECT_EQ(form->FFolderPictureIndex, FolderPictureListIndex("c.png"));
     EXPECT_GT(form->FChangerTime, before);
     EXPECT_EQ(desktop.wallpaperUpdates, 1);
-    EXPECT_TRUE(form->changePictureBox->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("changePictureBox")->isChecked());
 
     ChangeWallpaperPictureStep();
-    EXPECT_EQ(form->currentPictureCombo->currentText(), "a.png");
+    EXPECT_EQ(control<QComboBox>("currentPictureCombo")->currentText(), "a.png");
     EXPECT_EQ(desktop.wallpaperUpdates, 2);
     EXPECT_FALSE(form->FUpdating);
 }
@@ -133,8 +133,8 @@ TEST_F(PictureChangerTest, NoOtherUsablePictureTurnsTheChangerOff) {
     list();
     turnOn("only.png");
     ChangeWallpaperPictureStep();
-    EXPECT_FALSE(form->changePictureBox->isChecked());
-    EXPECT_EQ(form->currentPictureCombo->currentText(), "only.png");
+    EXPECT_FALSE(control<QCheckBox>("changePictureBox")->isChecked());
+    EXPECT_EQ(control<QComboBox>("currentPictureCombo")->currentText(), "only.png");
     EXPECT_EQ(desktop.wallpaperUpdates, 0);
     qv::Registry reg;
     ASSERT_TRUE(reg.openKeyReadOnly(qv::test::kCalendar));
@@ -144,19 +144,19 @@ TEST_F(PictureChangerTest, NoOtherUsablePictureTurnsTheChangerOff) {
 TEST_F(PictureChangerTest, ANewListDropsTheOldThreadsThumbnails) {
     for (int i = 0; i < 20; ++i)
         picture(QString("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), "JPG", {2000, 1500});
-    form->picturesFolderEdit->setText(folder);
+    control<TButtonEdit>("picturesFolderEdit")->setText(folder);
     LoadFolderPictureList(folder);
     // At once: placeholders, the first picture chosen, the thread still at work.
-    EXPECT_EQ(form->currentPictureCombo->count(), 20);
-    EXPECT_EQ(form->currentPictureCombo->currentText(), "p00.jpg");
+    EXPECT_EQ(control<QComboBox>("currentPictureCombo")->count(), 20);
+    EXPECT_EQ(control<QComboBox>("currentPictureCombo")->currentText(), "p00.jpg");
     const QString other = env->root() + "/empty";
     QDir().mkpath(other);
     LoadFolderPictureList(other);
-    EXPECT_EQ(form->currentPictureCombo->count(), 0);
+    EXPECT_EQ(control<QComboBox>("currentPictureCombo")->count(), 0);
     EXPECT_EQ(form->FFolderPictureIndex, -1);
     EXPECT_EQ(form->FFolderThread, nullptr);
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->currentPictureCombo->count(), 0);
+    EXPECT_EQ(control<QComboBox>("currentPictureCombo")->count(), 0);
 }
 
 } // namespace

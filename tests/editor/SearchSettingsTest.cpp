@@ -5,6 +5,7 @@
 #include "editor/SearchSettings.h"
 #include "platform/registry/Registry.h"
 
+#include "OptionsDialogFixture.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 
@@ -106,17 +107,16 @@ TEST(SearchSettings, HistoryValuesAreReadInStoredOrderWhateverTheirNames) {
     EXPECT_TRUE(module.FSearchDescription);
 }
 
-TEST(SearchSettings, OptionsOkWritesTheSearchStateToo) {
-    qv::test::TestEnvironment env(false);
+class SearchSettingsOptions : public qv::test::OptionsDialogFixture {};
+
+TEST_F(SearchSettingsOptions, OptionsOkWritesTheSearchStateToo) {
+    returningUser();
     {
         qv::Registry reg;
-        reg.openKey("\\Software\\Velmora\\Quorvel\\MainForm", true);
-        reg.writeInteger("ToolbarsVersion", 4);
-        reg.openKey("\\Software\\Velmora\\Quorvel\\Options\\Calendar", true);
+        reg.openKey(qv::test::kCalendar, true);
         reg.writeInteger("BackgroundMode", 0); // no picture for OK to look for
     }
-    qv::test::DialogRecorder dialogs;
-    TOptionsFrm options;
+    TOptionsFrm& options = *createForm();
     TRichTextActionsDM module;
     RegisterEditorParts();
     // Held in the module, never written by a search.
@@ -126,14 +126,14 @@ TEST(SearchSettings, OptionsOkWritesTheSearchStateToo) {
 
     options.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&options, qv::test::kStateWaitMs));
-    QTest::mouseClick(options.okButton, Qt::LeftButton); // nothing changed: nothing written
+    QTest::mouseClick(control<QPushButton>("okButton"), Qt::LeftButton); // nothing changed: nothing written
     EXPECT_FALSE(qv::Registry().keyExists(kSearch));
 
     options.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&options, qv::test::kStateWaitMs));
-    options.confirmDeleteBox->click();
-    ASSERT_TRUE(options.applyButton->isEnabled());
-    QTest::mouseClick(options.okButton, Qt::LeftButton);
+    control<QCheckBox>("confirmDeleteBox")->click();
+    ASSERT_TRUE(control<QPushButton>("applyButton")->isEnabled());
+    QTest::mouseClick(control<QPushButton>("okButton"), Qt::LeftButton);
     EXPECT_FALSE(options.isVisible());
     {
         qv::Registry reg;

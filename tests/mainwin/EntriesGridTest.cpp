@@ -24,6 +24,7 @@
 #include "store/EntryStorage.h"
 #include "CalendarRows.h"
 #include "ProgramFixture.h"
+#include "Controls.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 #include "DateSerials.h"
@@ -290,7 +291,7 @@ TEST_F(EntriesGridTest, DontShowAgainWithCancelDeletesNothingAndSwitchesTheOptio
     main->action("dxBarButtonDelete")->trigger();
     EXPECT_FALSE(row(a).isEmpty());
     EXPECT_EQ(model()->rowCount(), 2);
-    EXPECT_FALSE(OptionsFrm->confirmDeleteBox->isChecked());
+    EXPECT_FALSE(qv::test::control<QCheckBox>(OptionsFrm, "confirmDeleteBox")->isChecked());
     EXPECT_FALSE(qv::settings::instance().boolValue(qv::settings::Key::DeleteConfirmation));
     qv::Registry reg;
     ASSERT_TRUE(reg.openKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options")));

@@ -27,6 +27,7 @@
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/Skins.h"
 #include "store/DatabasesDM.h"
+#include "Controls.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 
@@ -634,15 +635,17 @@ TEST_F(MainFrmTest, DisplayFieldsShowAndHideTheGridColumns) {
     qv::test::DialogRecorder recorder;
     TMainFrm& m = createShown();
     auto* list = new TEntriesListFrm;          // the day list deletes itself on close
-    options->noBackgroundRadio->setChecked(true); // no background picture to validate
+    qv::test::control<QRadioButton>(options.get(), "noBackgroundRadio")
+        ->setChecked(true); // no background picture to validate
     options->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(options.get(), qv::test::kStateWaitMs));
     auto apply = [&](bool start, bool completion) {
-        options->startFieldBox->setChecked(start);
-        options->completionFieldBox->setChecked(completion);
-        ASSERT_TRUE(options->applyButton->isEnabled());
-        QTest::mouseClick(options->applyButton, Qt::LeftButton);
-        ASSERT_FALSE(options->applyButton->isEnabled()) << qPrintable(recorder.lastMessageText());
+        qv::test::control<QCheckBox>(options.get(), "startFieldBox")->setChecked(start);
+        qv::test::control<QCheckBox>(options.get(), "completionFieldBox")->setChecked(completion);
+        ASSERT_TRUE(qv::test::control<QPushButton>(options.get(), "applyButton")->isEnabled());
+        QTest::mouseClick(qv::test::control<QPushButton>(options.get(), "applyButton"), Qt::LeftButton);
+        ASSERT_FALSE(qv::test::control<QPushButton>(options.get(), "applyButton")->isEnabled())
+            << qPrintable(recorder.lastMessageText());
     };
     for (const auto& [start, completion] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
         apply(start, completion);
@@ -660,7 +663,7 @@ TEST_F(MainFrmTest, DisplayFieldsShowAndHideTheGridColumns) {
     EXPECT_TRUE(later->cxGrid1->isColumnHidden(TEntriesModel::Begin));
     apply(true, true);
     EXPECT_GT(m.cxGrid1->columnWidth(TEntriesModel::Begin), 0);
-    QTest::mouseClick(options->cancelButton, Qt::LeftButton);
+    QTest::mouseClick(qv::test::control<QPushButton>(options.get(), "cancelButton"), Qt::LeftButton);
     EXPECT_FALSE(options->isVisible());
     EXPECT_FALSE(ModalDialogActive);
 }

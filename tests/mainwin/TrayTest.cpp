@@ -9,6 +9,7 @@
 #include "platform/winmsg/SingleInstance.h"
 #include "store/DatabasesDM.h"
 #include "ProgramX11.h"
+#include "Controls.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 
@@ -139,7 +140,7 @@ TEST_F(TrayTest, IconShowsTodayAndALeftClickTogglesTheWindow) {
 TEST_F(TrayTest, IconComesBackWhenTheTrayHostRestarts) {
     ASSERT_TRUE(qv::test::waitFor([] { return trayWidget() != nullptr; }));
     // "Open Quorvel at run" off: the icon comes back all the same.
-    auto* open = options->openAtRunBox;
+    auto* open = qv::test::control<QCheckBox>(options.get(), "openAtRunBox");
     open->setChecked(false);
     host->stop();
     ASSERT_TRUE(qv::test::waitFor([&] {
@@ -180,7 +181,7 @@ TEST_F(TrayTest, ClosingHidesToTheTrayUnlessAskedToEnd) {
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
     main->resize(main->width(), 480);
-    options->trayOnCloseBox->setChecked(false);
+    qv::test::control<QCheckBox>(options.get(), "trayOnCloseBox")->setChecked(false);
     main->dxBarButtonHideClick(); // the command goes to the tray whatever the option says
     EXPECT_FALSE(main->isVisible());
     EXPECT_FALSE(ApplicationTerminated());
@@ -189,13 +190,13 @@ TEST_F(TrayTest, ClosingHidesToTheTrayUnlessAskedToEnd) {
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(main->height(), 480);
 
-    options->trayOnCloseBox->setChecked(true);
+    qv::test::control<QCheckBox>(options.get(), "trayOnCloseBox")->setChecked(true);
     main->close();
     EXPECT_FALSE(main->isVisible());
     EXPECT_FALSE(ApplicationTerminated());
 
     main->dxBarButtonOpenCalendar();
-    options->trayOnCloseBox->setChecked(false);
+    qv::test::control<QCheckBox>(options.get(), "trayOnCloseBox")->setChecked(false);
     main->close();
     EXPECT_FALSE(main->isVisible());
     EXPECT_TRUE(ApplicationTerminated());

@@ -1,4 +1,5 @@
 #include "ReportFixture.h"
+#include "Controls.h"
 #include "TestEnvironment.h"
 
 #include "app/OptionsFrm.h"
@@ -148,8 +149,8 @@ TEST_F(ReportFixture, OptionsOkWritesThePrintSettingsToo) {
     module->FPrintFooterText = "Footer &p";
     options.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&options, qv::test::kStateWaitMs));
-    options.confirmDeleteBox->click();
-    QTest::mouseClick(options.okButton, Qt::LeftButton);
+    qv::test::control<QCheckBox>(&options, "confirmDeleteBox")->click();
+    QTest::mouseClick(qv::test::control<QPushButton>(&options, "okButton"), Qt::LeftButton);
     EXPECT_FALSE(options.isVisible());
     TRichTextActionsDM fresh;
     LoadPrintSettings(fresh);

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "app/Localization.h"
-#include "app/OptionsFrm.h"
+#include "Controls.h"
 #include "FakeParts.h"
 #include "TestEnvironment.h"
+#include "app/Localization.h"
+#include "app/OptionsFrm.h"
 #include "dialogs/DialogRecorder.h"
 #include "platform/registry/Registry.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -21,9 +23,10 @@ inline const QString kOptions = QStringLiteral("\\Software\\Velmora\\Quorvel\\Op
 inline const QString kCalendar = QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar");
 inline const QString kMainForm = QStringLiteral("\\Software\\Velmora\\Quorvel\\MainForm");
 
-// A private program folder with the shipped language files and help pages, an empty registry,
-// and a recorder that answers every message box.
-class SettingsTest : public ::testing::Test {
+// The Options dialog on a private program folder (the shipped language files and help pages), an
+// empty registry file of its own, and a recorder that answers every message box. The dialog and
+// every global it touches are released again in TearDown.
+class OptionsDialogFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -47,6 +50,8 @@ protected:
         form = std::make_unique<TOptionsFrm>();
         return form.get();
     }
+    // A control of the dialog built last.
+    template <class W> W* control(const char* name) const { return qv::test::control<W>(form.get(), name); }
     // A returning user: MainForm exists, so no first-run defaults are written.
     void returningUser() {
         Registry reg;
