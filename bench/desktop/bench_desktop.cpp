@@ -83,9 +83,8 @@ void makeEntries() {
 
 void setUpOptions(int position) {
     OptionsFrm->FUpdating = true;
-    OptionsFrm->pictureRadio->setChecked(true);
-    OptionsFrm->picturePathEdit->setText(g_jpeg);
-    OptionsFrm->picturePositionCombo->setCurrentIndex(position);
+    OptionsFrm->SetDialogBackground(1, g_jpeg);
+    OptionsFrm->SetDialogPicturePosition(position);
     OptionsFrm->FUpdating = false;
     OptionsFrm->FBackgroundMode = 1;
     OptionsFrm->FBackgroundPicturePath = g_jpeg;
@@ -99,7 +98,7 @@ void setUpOptions(int position) {
     OptionsFrm->FShadowTransparency = 50;
     OptionsFrm->FWeekNumbersVisible = true;
     OptionsFrm->FShowOnPrimaryMonitor = false;
-    const int pw = OptionsFrm->PreviewImage->width(), ph = OptionsFrm->PreviewImage->height();
+    const int pw = OptionsFrm->previewImage()->width(), ph = OptionsFrm->previewImage()->height();
     OptionsFrm->FCalendarLeft = pw * 45 / 100;
     OptionsFrm->FCalendarTop = ph * 15 / 100;
     OptionsFrm->FCalendarWidth = pw * 50 / 100;

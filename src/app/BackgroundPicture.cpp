@@ -108,7 +108,7 @@ void LoadFolderPictureList(const QString& folder) {
     if (!o)
         return;
     StopFolderThumbnails();
-    QComboBox* list = o->currentPictureCombo;
+    QComboBox* list = o->folderPictureList();
     list->setIconSize(QSize(kThumb, kThumb));
     list->clear();
     o->FFolderPictureCount = 0;

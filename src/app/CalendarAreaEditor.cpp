@@ -1,5 +1,6 @@
 #include "app/CalendarAreaEditor.h"
 
+#include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
 #include "app/PaintHelpers.h"
 
@@ -64,8 +65,7 @@ private:
             m_box->testAttribute(Qt::WA_SetCursor) ? m_box->cursor().shape() : Qt::ArrowCursor;
         if (!CalendarAreaCursorDrags(cursor))
             return;
-        if (m_form->applyButton)
-            m_form->applyButton->setEnabled(true);
+        m_form->SetApplyEnabled(true);
         const QWidget* panel = m_box->parentWidget();
         const QRect r = CalendarAreaDragStep(m_box->geometry(), p, cursor, m_form->FDragHandle,
                                              QPoint(m_form->FDragStartX, m_form->FDragStartY),
@@ -78,8 +78,8 @@ private:
     void paint() {
         QPainter p(m_box);
         QPoint offset = m_box->pos();
-        if (m_form->PreviewImage)
-            offset = m_form->PreviewImage->mapFromGlobal(m_box->mapToGlobal(QPoint(0, 0)));
+        if (QWidget* preview = m_form->previewImage())
+            offset = preview->mapFromGlobal(m_box->mapToGlobal(QPoint(0, 0)));
         const QString hint = m_box->toolTip().isEmpty() ? QStringLiteral("Calendar Area") : m_box->toolTip();
         DrawCalendarAreaBox(p, m_box->size(), offset, m_form->FPreviewTint, hint, m_box->font());
     }
@@ -201,9 +201,9 @@ QRect CalendarAreaDragStep(const QRect& Box, const QPoint& Mouse, Qt::CursorShap
 }
 
 void InstallCalendarAreaEditor(TOptionsFrm* Form) {
-    if (!Form || !Form->CalendarAreaPB)
+    if (!Form)
         return;
-    QWidget* box = Form->CalendarAreaPB;
+    QWidget* box = Form->calendarArea();
     if (box->minimumWidth() < 40 || box->minimumHeight() < 40)
         box->setMinimumSize(std::max(40, box->minimumWidth()), std::max(40, box->minimumHeight()));
     QFont f(QStringLiteral("Arial"));

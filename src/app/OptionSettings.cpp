@@ -3,6 +3,7 @@
 #include "app/DisplayState.h"
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
+#include "ui_OptionsFrm.h"
 #include "app/Services.h"
 #include "app/Settings.h"
 #include "platform/core/ProgramFolder.h"
@@ -89,29 +90,29 @@ template <auto Member> DialogBinding member() {
 }
 
 template <auto Box> DialogBinding checkBox() {
-    return {[](const TOptionsFrm& f) -> Value { return (f.*Box)->isChecked(); },
-            [](TOptionsFrm& f, const Value& v) { (f.*Box)->setChecked(as<bool>(v)); }};
+    return {[](const TOptionsFrm& f) -> Value { return (optionControls(f).*Box)->isChecked(); },
+            [](TOptionsFrm& f, const Value& v) { (optionControls(f).*Box)->setChecked(as<bool>(v)); }};
 }
 
 template <auto Spin> DialogBinding spin() {
-    return {[](const TOptionsFrm& f) -> Value { return (f.*Spin)->value(); },
-            [](TOptionsFrm& f, const Value& v) { (f.*Spin)->setValue(as<int>(v)); }};
+    return {[](const TOptionsFrm& f) -> Value { return (optionControls(f).*Spin)->value(); },
+            [](TOptionsFrm& f, const Value& v) { (optionControls(f).*Spin)->setValue(as<int>(v)); }};
 }
 
 // A list's selected item index; indexes outside the list are handed to it as they are.
 template <auto Combo> DialogBinding itemIndex() {
-    return {[](const TOptionsFrm& f) -> Value { return (f.*Combo)->currentIndex(); },
-            [](TOptionsFrm& f, const Value& v) { (f.*Combo)->setCurrentIndex(as<int>(v)); }};
+    return {[](const TOptionsFrm& f) -> Value { return (optionControls(f).*Combo)->currentIndex(); },
+            [](TOptionsFrm& f, const Value& v) { (optionControls(f).*Combo)->setCurrentIndex(as<int>(v)); }};
 }
 
 template <auto Edit> DialogBinding text() {
-    return {[](const TOptionsFrm& f) -> Value { return (f.*Edit)->text(); },
-            [](TOptionsFrm& f, const Value& v) { (f.*Edit)->setText(as<QString>(v)); }};
+    return {[](const TOptionsFrm& f) -> Value { return (optionControls(f).*Edit)->text(); },
+            [](TOptionsFrm& f, const Value& v) { (optionControls(f).*Edit)->setText(as<QString>(v)); }};
 }
 
 template <auto Combo> DialogBinding colour() {
-    return {[](const TOptionsFrm& f) -> Value { return int((f.*Combo)->colorValue()); },
-            [](TOptionsFrm& f, const Value& v) { (f.*Combo)->setColorValue(as<int>(v)); }};
+    return {[](const TOptionsFrm& f) -> Value { return int((optionControls(f).*Combo)->colorValue()); },
+            [](TOptionsFrm& f, const Value& v) { (optionControls(f).*Combo)->setColorValue(as<int>(v)); }};
 }
 
 // One of the form's fonts, stored as text (with its colour or not) and shown in its edit.
@@ -121,7 +122,7 @@ template <auto Font, auto Edit, bool UseColour> DialogBinding font() {
                 StringToFont(as<QString>(v), f.*Font, UseColour);
                 if (!UseColour)
                     (f.*Font).Color = kWindowTextColor;
-                ShowFontInEdit(f.*Edit, f.*Font);
+                ShowFontInEdit(optionControls(f).*Edit, f.*Font);
             }};
 }
 
@@ -129,18 +130,25 @@ template <auto Font, auto Edit, bool UseColour> DialogBinding font() {
 template <auto First, auto Second, auto Third, int FirstValue, int SecondValue, int ThirdValue>
 DialogBinding radioGroup() {
     return {[](const TOptionsFrm& f) -> Value {
-                return (f.*First)->isChecked() ? FirstValue : (f.*Second)->isChecked() ? SecondValue : ThirdValue;
+                return (optionControls(f).*First)->isChecked()    ? FirstValue
+                       : (optionControls(f).*Second)->isChecked() ? SecondValue
+                                                                  : ThirdValue;
             },
             [](TOptionsFrm& f, const Value& v) {
                 const int n = as<int>(v);
-                (n == FirstValue ? f.*First : n == SecondValue ? f.*Second : f.*Third)->setChecked(true);
+                (n == FirstValue    ? optionControls(f).*First
+                 : n == SecondValue ? optionControls(f).*Second
+                                    : optionControls(f).*Third)
+                    ->setChecked(true);
             }};
 }
 
 // Two radio buttons for a yes or no.
 template <auto Yes, auto No> DialogBinding radioPair() {
-    return {[](const TOptionsFrm& f) -> Value { return (f.*Yes)->isChecked(); },
-            [](TOptionsFrm& f, const Value& v) { (as<bool>(v) ? f.*Yes : f.*No)->setChecked(true); }};
+    return {[](const TOptionsFrm& f) -> Value { return (optionControls(f).*Yes)->isChecked(); },
+            [](TOptionsFrm& f, const Value& v) {
+                (as<bool>(v) ? optionControls(f).*Yes : optionControls(f).*No)->setChecked(true);
+            }};
 }
 
 QString workDaysOf(const TOptionsFrm& f) {
@@ -163,22 +171,22 @@ DialogBinding workDays() {
 
 // The pictures folder: putting one into the dialog lists its pictures (the first one chosen).
 DialogBinding picturesFolder() {
-    return {[](const TOptionsFrm& f) -> Value { return f.picturesFolderEdit->text(); },
+    return {[](const TOptionsFrm& f) -> Value { return optionControls(f).picturesFolderEdit->text(); },
             [](TOptionsFrm& f, const Value& v) {
                 const QString folder = as<QString>(v);
-                f.picturesFolderEdit->setText(folder);
+                optionControls(f).picturesFolderEdit->setText(folder);
                 DesktopServices* desktop = qv::app::desktop();
                 if (desktop && !folder.isEmpty())
                     desktop->LoadPicturesFolder(folder);
                 else
-                    f.currentPictureCombo->clear();
+                    optionControls(f).currentPictureCombo->clear();
             }};
 }
 
 // "Current Picture:": a stored name that the listing holds is chosen; otherwise the listing's
 // own choice stays.
 DialogBinding folderPicture() {
-    return {[](const TOptionsFrm& f) -> Value { return f.currentPictureCombo->currentText(); },
+    return {[](const TOptionsFrm& f) -> Value { return optionControls(f).currentPictureCombo->currentText(); },
             [](TOptionsFrm& f, const Value& v) {
                 const QString name = as<QString>(v);
                 if (name.isEmpty())
@@ -186,7 +194,7 @@ DialogBinding folderPicture() {
                 DesktopServices* desktop = qv::app::desktop();
                 const int index = desktop ? desktop->IndexOfFolderPicture(name) : -1;
                 if (index >= 0) {
-                    f.currentPictureCombo->setCurrentIndex(index);
+                    optionControls(f).currentPictureCombo->setCurrentIndex(index);
                     f.FFolderPictureIndex = index;
                 }
             }};
@@ -194,23 +202,29 @@ DialogBinding folderPicture() {
 
 // The calendar-area box over the preview, never smaller than 40 by 40.
 DialogBinding calendarLeft() {
-    return {[](const TOptionsFrm& f) -> Value { return f.CalendarAreaPB->x(); },
-            [](TOptionsFrm& f, const Value& v) { f.CalendarAreaPB->move(as<int>(v), f.CalendarAreaPB->y()); }};
+    return {[](const TOptionsFrm& f) -> Value { return optionControls(f).CalendarAreaPB->x(); },
+            [](TOptionsFrm& f, const Value& v) {
+                optionControls(f).CalendarAreaPB->move(as<int>(v), optionControls(f).CalendarAreaPB->y());
+            }};
 }
 DialogBinding calendarTop() {
-    return {[](const TOptionsFrm& f) -> Value { return f.CalendarAreaPB->y(); },
-            [](TOptionsFrm& f, const Value& v) { f.CalendarAreaPB->move(f.CalendarAreaPB->x(), as<int>(v)); }};
+    return {[](const TOptionsFrm& f) -> Value { return optionControls(f).CalendarAreaPB->y(); },
+            [](TOptionsFrm& f, const Value& v) {
+                optionControls(f).CalendarAreaPB->move(optionControls(f).CalendarAreaPB->x(), as<int>(v));
+            }};
 }
 DialogBinding calendarWidth() {
-    return {[](const TOptionsFrm& f) -> Value { return f.CalendarAreaPB->width(); },
+    return {[](const TOptionsFrm& f) -> Value { return optionControls(f).CalendarAreaPB->width(); },
             [](TOptionsFrm& f, const Value& v) {
-                f.CalendarAreaPB->resize(qMax(40, as<int>(v)), f.CalendarAreaPB->height());
+                optionControls(f).CalendarAreaPB->resize(qMax(40, as<int>(v)),
+                                                         optionControls(f).CalendarAreaPB->height());
             }};
 }
 DialogBinding calendarHeight() {
-    return {[](const TOptionsFrm& f) -> Value { return f.CalendarAreaPB->height(); },
+    return {[](const TOptionsFrm& f) -> Value { return optionControls(f).CalendarAreaPB->height(); },
             [](TOptionsFrm& f, const Value& v) {
-                f.CalendarAreaPB->resize(f.CalendarAreaPB->width(), qMax(40, as<int>(v)));
+                optionControls(f).CalendarAreaPB->resize(optionControls(f).CalendarAreaPB->width(),
+                                                         qMax(40, as<int>(v)));
             }};
 }
 
@@ -250,17 +264,19 @@ FontParts fontParts(const QString& text) {
 
 template <auto Name, auto Size, auto Color, auto Bold, auto Italic, auto Underline> DialogBinding fontControls() {
     return {[](const TOptionsFrm& f) -> Value {
-                return fontText({(f.*Name)->currentText(), fontSizeOf(f.*Size), (f.*Color)->colorValue(),
-                                 (f.*Bold)->isChecked(), (f.*Italic)->isChecked(), (f.*Underline)->isChecked()});
+                return fontText({(optionControls(f).*Name)->currentText(), fontSizeOf(optionControls(f).*Size),
+                                 (optionControls(f).*Color)->colorValue(), (optionControls(f).*Bold)->isChecked(),
+                                 (optionControls(f).*Italic)->isChecked(),
+                                 (optionControls(f).*Underline)->isChecked()});
             },
             [](TOptionsFrm& f, const Value& v) {
                 const FontParts p = fontParts(as<QString>(v));
-                (f.*Name)->setEditText(p.name);
-                (f.*Size)->setEditText(QString::number(p.size));
-                (f.*Color)->setColorValue(p.color);
-                (f.*Bold)->setChecked(p.bold);
-                (f.*Italic)->setChecked(p.italic);
-                (f.*Underline)->setChecked(p.underline);
+                (optionControls(f).*Name)->setEditText(p.name);
+                (optionControls(f).*Size)->setEditText(QString::number(p.size));
+                (optionControls(f).*Color)->setColorValue(p.color);
+                (optionControls(f).*Bold)->setChecked(p.bold);
+                (optionControls(f).*Italic)->setChecked(p.italic);
+                (optionControls(f).*Underline)->setChecked(p.underline);
             }};
 }
 
@@ -291,6 +307,7 @@ Value cellPictureDefault() {
 }
 
 using F = TOptionsFrm;
+using U = Ui::TOptionsFrm;
 using A = TAppliedSettings;
 const QString kEmpty;
 const QString kDialogFont = QStringLiteral("Tahoma,8,0000,-16777208,1");
@@ -299,89 +316,89 @@ const QString kDialogFont = QStringLiteral("Tahoma,8,0000,-16777208,1");
 const std::vector<OptionRow>& optionTable() {
     static const std::vector<OptionRow> rows = {
         // Options: general options, new-note defaults, grid columns, update check, main window fonts.
-        {S::Splash, {}, checkBox<&F::showSplashBox>()},
-        {S::Open, {}, checkBox<&F::openAtRunBox>()},
-        {S::MinimizeToTray, {}, checkBox<&F::trayOnCloseBox>()},
-        {S::MinimizeToTray2, {}, checkBox<&F::trayOnMinimizeBox>()},
-        {S::DeleteConfirmation, {}, checkBox<&F::confirmDeleteBox>()},
-        {S::Hotkey, {}, text<&F::hotkeyEdit>()},
+        {S::Splash, {}, checkBox<&U::showSplashBox>()},
+        {S::Open, {}, checkBox<&U::openAtRunBox>()},
+        {S::MinimizeToTray, {}, checkBox<&U::trayOnCloseBox>()},
+        {S::MinimizeToTray2, {}, checkBox<&U::trayOnMinimizeBox>()},
+        {S::DeleteConfirmation, {}, checkBox<&U::confirmDeleteBox>()},
+        {S::Hotkey, {}, text<&U::hotkeyEdit>()},
         {S::ShowTips, {}, member<&F::FShowTips>()},
-        {S::AutoCheckUpdates, {}, checkBox<&F::autoCheckUpdatesBox>()},
-        {S::UseProxy, {}, checkBox<&F::useProxyBox>()},
-        {S::ProxyAddress, {}, text<&F::proxyAddressEdit>()},
-        {S::ProxyPort, {}, spin<&F::proxyPortSpin>()},
+        {S::AutoCheckUpdates, {}, checkBox<&U::autoCheckUpdatesBox>()},
+        {S::UseProxy, {}, checkBox<&U::useProxyBox>()},
+        {S::ProxyAddress, {}, text<&U::proxyAddressEdit>()},
+        {S::ProxyPort, {}, spin<&U::proxyPortSpin>()},
         {S::UpdateChecked, updateChecked(), {}},
         {S::NotRemindVersion, applied<&A::FNotRemindVersion>(), {}},
         {S::AutomaticSpellChecking, applied<&A::FAutomaticSpellChecking>(), {}},
         {S::UpdateListUrl, applied<&A::FUpdateListUrl>(), {}},
-        {S::TextEditorFont, {}, font<&F::FTextEditorFont, &F::defaultFontEdit, true>()},
-        {S::NoteAddBackground, {}, checkBox<&F::addBackgroundBox>()},
-        {S::NoteBackgroundColor, {}, colour<&F::noteBackgroundColorCombo>()},
-        {S::NoteAddBackgroundColor, {}, checkBox<&F::noteBackgroundColorBox>()},
-        {S::NoteBackgroundPicture, {}, text<&F::noteBackgroundPictureEdit>()},
-        {S::NoteAddBackgroundPicture, {}, checkBox<&F::noteBackgroundPictureBox>()},
-        {S::NotePicturePosition, {}, itemIndex<&F::notePicturePositionCombo>()},
-        {S::NotePaddingTop, {}, spin<&F::paddingTopSpin>()},
-        {S::NotePaddingBottom, {}, spin<&F::paddingBottomSpin>()},
-        {S::NotePaddingLeft, {}, spin<&F::paddingLeftSpin>()},
-        {S::NotePaddingRight, {}, spin<&F::paddingRightSpin>()},
-        {S::CalendarFont, {}, font<&F::FCalendarFont, &F::calendarFontEdit, false>()},
-        {S::RecordsListFont, {}, font<&F::FRecordsListFont, &F::recordsListFontEdit, false>()},
+        {S::TextEditorFont, {}, font<&F::FTextEditorFont, &U::defaultFontEdit, true>()},
+        {S::NoteAddBackground, {}, checkBox<&U::addBackgroundBox>()},
+        {S::NoteBackgroundColor, {}, colour<&U::noteBackgroundColorCombo>()},
+        {S::NoteAddBackgroundColor, {}, checkBox<&U::noteBackgroundColorBox>()},
+        {S::NoteBackgroundPicture, {}, text<&U::noteBackgroundPictureEdit>()},
+        {S::NoteAddBackgroundPicture, {}, checkBox<&U::noteBackgroundPictureBox>()},
+        {S::NotePicturePosition, {}, itemIndex<&U::notePicturePositionCombo>()},
+        {S::NotePaddingTop, {}, spin<&U::paddingTopSpin>()},
+        {S::NotePaddingBottom, {}, spin<&U::paddingBottomSpin>()},
+        {S::NotePaddingLeft, {}, spin<&U::paddingLeftSpin>()},
+        {S::NotePaddingRight, {}, spin<&U::paddingRightSpin>()},
+        {S::CalendarFont, {}, font<&F::FCalendarFont, &U::calendarFontEdit, false>()},
+        {S::RecordsListFont, {}, font<&F::FRecordsListFont, &U::recordsListFontEdit, false>()},
         {S::WorkDays, applied<&A::FWorkDays>(), workDays()},
-        {S::Column1, {}, checkBox<&F::startFieldBox>()},
-        {S::Column2, {}, checkBox<&F::endFieldBox>()},
-        {S::Column1Mode, {}, itemIndex<&F::startFormatCombo>()},
-        {S::Column2Mode, {}, itemIndex<&F::endFormatCombo>()},
-        {S::Column3, {}, checkBox<&F::completionFieldBox>()},
+        {S::Column1, {}, checkBox<&U::startFieldBox>()},
+        {S::Column2, {}, checkBox<&U::endFieldBox>()},
+        {S::Column1Mode, {}, itemIndex<&U::startFormatCombo>()},
+        {S::Column2Mode, {}, itemIndex<&U::endFormatCombo>()},
+        {S::Column3, {}, checkBox<&U::completionFieldBox>()},
 
         // Options\Calendar: the desktop background and the desktop calendar.
         {S::BackgroundMode, applied<&A::FBackgroundMode>(),
-         radioGroup<&F::pictureRadio, &F::picturesFolderRadio, &F::noBackgroundRadio, 1, 2, 0>(), Background},
-        {S::BackgroundPicturePath, applied<&A::FBackgroundPicturePath>(), text<&F::picturePathEdit>(), Background},
+         radioGroup<&U::pictureRadio, &U::picturesFolderRadio, &U::noBackgroundRadio, 1, 2, 0>(), Background},
+        {S::BackgroundPicturePath, applied<&A::FBackgroundPicturePath>(), text<&U::picturePathEdit>(), Background},
         {S::BackgroundFolderPath, applied<&A::FBackgroundFolderPath>(), picturesFolder(), Background},
         {S::FolderPictureName, applied<&A::FFolderPictureName>(), folderPicture(), Background},
-        {S::DesktopBackgroundColor, applied<&A::FDesktopBackgroundColor>(), colour<&F::desktopColorCombo>(),
+        {S::DesktopBackgroundColor, applied<&A::FDesktopBackgroundColor>(), colour<&U::desktopColorCombo>(),
          Background},
-        {S::BackgroundPicturePosition, applied<&A::FBackgroundPicturePosition>(), itemIndex<&F::picturePositionCombo>(),
+        {S::BackgroundPicturePosition, applied<&A::FBackgroundPicturePosition>(), itemIndex<&U::picturePositionCombo>(),
          Background},
-        {S::EnableRotation, applied<&A::FEnableRotation>(), checkBox<&F::changePictureBox>(), Background},
-        {S::RotationValue, applied<&A::FRotationValue>(), spin<&F::changeIntervalSpin>(), Background | ApplyLast},
-        {S::RotationValueType, applied<&A::FRotationValueType>(), itemIndex<&F::changeIntervalUnitCombo>(), Background},
+        {S::EnableRotation, applied<&A::FEnableRotation>(), checkBox<&U::changePictureBox>(), Background},
+        {S::RotationValue, applied<&A::FRotationValue>(), spin<&U::changeIntervalSpin>(), Background | ApplyLast},
+        {S::RotationValueType, applied<&A::FRotationValueType>(), itemIndex<&U::changeIntervalUnitCombo>(), Background},
         {S::ChangerTime, applied<&A::FChangerTime>(), {}, Background},
         {S::ShowOnPrimaryMonitor, applied<&A::FShowOnPrimaryMonitor>(),
-         radioPair<&F::primaryMonitorRadio, &F::secondaryMonitorRadio>(), Background | AsItStands},
+         radioPair<&U::primaryMonitorRadio, &U::secondaryMonitorRadio>(), Background | AsItStands},
         {S::CalendarLeft, applied<&A::FCalendarLeft>(), calendarLeft(), Rectangle},
         {S::CalendarTop, applied<&A::FCalendarTop>(), calendarTop(), Rectangle},
         {S::CalendarWidth, applied<&A::FCalendarWidth>(), calendarWidth(), Rectangle},
         {S::CalendarHeight, applied<&A::FCalendarHeight>(), calendarHeight(), Rectangle},
         {S::CellMode, applied<&A::FCellMode>(),
-         radioGroup<&F::cellSkinRadio, &F::cellImageRadio, &F::cellColorRadio, 0, 1, 2>()},
-        {S::CellSkin, applied<&A::FCellSkin>(), itemIndex<&F::cellSkinCombo>()},
-        {S::CellPicturePath, applied<&A::FCellPicturePath>(), text<&F::cellImageEdit>(), NoFlag, cellPictureDefault},
-        {S::CellColor, applied<&A::FCellColor>(), colour<&F::cellColorCombo>()},
-        {S::ShowWeekNumbers, applied<&A::FWeekNumbersVisible>(), checkBox<&F::weekNumbersBox>()},
-        {S::CellSpacing, applied<&A::FCellSpacing>(), spin<&F::cellSpacingSpin>()},
-        {S::CellBorder, applied<&A::FCellBorder>(), spin<&F::cellBordersSpin>()},
-        {S::CellTransparency, applied<&A::FCellTransparency>(), spin<&F::cellTransparencySpin>()},
-        {S::CellBorderTransparency, applied<&A::FCellBorderTransparency>(), spin<&F::borderTransparencySpin>()},
-        {S::DrawShadows, applied<&A::FDrawShadows>(), checkBox<&F::drawShadowsBox>()},
-        {S::ShadowColor, applied<&A::FCellShadowColor>(), colour<&F::shadowColorCombo>()},
-        {S::ShadowHorOffset, applied<&A::FShadowHorOffset>(), spin<&F::shadowHorizontalSpin>()},
-        {S::ShadowVertOffset, applied<&A::FShadowVertOffset>(), spin<&F::shadowVerticalSpin>()},
-        {S::ShadowTransparency, applied<&A::FShadowTransparency>(), spin<&F::shadowTransparencySpin>()},
+         radioGroup<&U::cellSkinRadio, &U::cellImageRadio, &U::cellColorRadio, 0, 1, 2>()},
+        {S::CellSkin, applied<&A::FCellSkin>(), itemIndex<&U::cellSkinCombo>()},
+        {S::CellPicturePath, applied<&A::FCellPicturePath>(), text<&U::cellImageEdit>(), NoFlag, cellPictureDefault},
+        {S::CellColor, applied<&A::FCellColor>(), colour<&U::cellColorCombo>()},
+        {S::ShowWeekNumbers, applied<&A::FWeekNumbersVisible>(), checkBox<&U::weekNumbersBox>()},
+        {S::CellSpacing, applied<&A::FCellSpacing>(), spin<&U::cellSpacingSpin>()},
+        {S::CellBorder, applied<&A::FCellBorder>(), spin<&U::cellBordersSpin>()},
+        {S::CellTransparency, applied<&A::FCellTransparency>(), spin<&U::cellTransparencySpin>()},
+        {S::CellBorderTransparency, applied<&A::FCellBorderTransparency>(), spin<&U::borderTransparencySpin>()},
+        {S::DrawShadows, applied<&A::FDrawShadows>(), checkBox<&U::drawShadowsBox>()},
+        {S::ShadowColor, applied<&A::FCellShadowColor>(), colour<&U::shadowColorCombo>()},
+        {S::ShadowHorOffset, applied<&A::FShadowHorOffset>(), spin<&U::shadowHorizontalSpin>()},
+        {S::ShadowVertOffset, applied<&A::FShadowVertOffset>(), spin<&U::shadowVerticalSpin>()},
+        {S::ShadowTransparency, applied<&A::FShadowTransparency>(), spin<&U::shadowTransparencySpin>()},
         {S::CaptionFont,
          fontMembers<&A::FCaptionFontName, &A::FCaptionFontSize, &A::FCaptionColor, &A::FCaptionBold,
                      &A::FCaptionItalic, &A::FCaptionUnderline>(),
-         fontControls<&F::captionFontCombo, &F::captionSizeCombo, &F::captionColorCombo, &F::captionBoldBox,
-                      &F::captionItalicBox, &F::captionUnderlineBox>()},
-        {S::CaptionHolidayColor, applied<&A::FCaptionHolidayColor>(), colour<&F::holidayColorCombo>()},
-        {S::CaptionShadowed, applied<&A::FCaptionShadowed>(), checkBox<&F::captionShadowedBox>()},
+         fontControls<&U::captionFontCombo, &U::captionSizeCombo, &U::captionColorCombo, &U::captionBoldBox,
+                      &U::captionItalicBox, &U::captionUnderlineBox>()},
+        {S::CaptionHolidayColor, applied<&A::FCaptionHolidayColor>(), colour<&U::holidayColorCombo>()},
+        {S::CaptionShadowed, applied<&A::FCaptionShadowed>(), checkBox<&U::captionShadowedBox>()},
         {S::RecordFont,
          fontMembers<&A::FRecordFontName, &A::FRecordFontSize, &A::FRecordColor, &A::FRecordBold, &A::FRecordItalic,
                      &A::FRecordUnderline>(),
-         fontControls<&F::recordFontCombo, &F::recordSizeCombo, &F::recordColorCombo, &F::recordBoldBox,
-                      &F::recordItalicBox, &F::recordUnderlineBox>()},
-        {S::RecordShadowed, applied<&A::FRecordShadowed>(), checkBox<&F::recordShadowedBox>()},
+         fontControls<&U::recordFontCombo, &U::recordSizeCombo, &U::recordColorCombo, &U::recordBoldBox,
+                      &U::recordItalicBox, &U::recordUnderlineBox>()},
+        {S::RecordShadowed, applied<&A::FRecordShadowed>(), checkBox<&U::recordShadowedBox>()},
     };
     return rows;
 }
@@ -490,8 +507,8 @@ bool adoptLastWallpaper(TOptionsFrm* f) {
         QFile::remove(temp);
         return false;
     }
-    f->pictureRadio->setChecked(true);
-    f->picturePathEdit->setText(target);
+    optionControls(*f).pictureRadio->setChecked(true);
+    optionControls(*f).picturePathEdit->setText(target);
     return true;
 }
 
@@ -515,7 +532,8 @@ void putAll(TOptionsFrm* f, const std::vector<std::optional<Value>>& values) {
         for (size_t i = 0; i < rows.size(); ++i)
             if (bool(rows[i].flags & ApplyLast) == late && values[i])
                 putValue(rows[i], *f, *values[i]);
-    f->noteBackgroundColorCombo->setColorStyle(f->noteBackgroundColorCombo->colorValue() != clNone);
+    optionControls(*f).noteBackgroundColorCombo->setColorStyle(
+        optionControls(*f).noteBackgroundColorCombo->colorValue() != clNone);
 }
 
 } // namespace
@@ -720,8 +738,8 @@ void LoadAllOptions() {
     // cannot be copied, stay in folder mode with the listing's choice rather than point at a file
     // that is not there.
     const std::optional<Value>& storedName = stored[at(S::FolderPictureName)];
-    if (values[at(S::BackgroundMode)] && f->picturesFolderRadio->isChecked() &&
-        f->currentPictureCombo->currentText() != (storedName ? as<QString>(*storedName) : QString())) {
+    if (values[at(S::BackgroundMode)] && optionControls(*f).picturesFolderRadio->isChecked() &&
+        optionControls(*f).currentPictureCombo->currentText() != (storedName ? as<QString>(*storedName) : QString())) {
         adoptLastWallpaper(f);
         save = true;
     }

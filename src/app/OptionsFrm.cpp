@@ -1,4 +1,5 @@
 #include "app/OptionsFrm.h"
+#include "ui_OptionsFrm.h"
 
 #include "app/BackgroundPicture.h"
 #include "app/CalendarAreaEditor.h"
@@ -114,7 +115,7 @@ void ShowFontInEdit(TButtonEdit* Edit, const TFont& Font) {
     Edit->lineEdit()->setPalette(pal);
 }
 
-TOptionsFrm::TOptionsFrm(QWidget* parent) : QDialog(parent) {
+TOptionsFrm::TOptionsFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TOptionsFrm>()) {
     OptionsFrm = this;
     setObjectName(QStringLiteral("OptionsFrm"));
     setWindowTitle(QStringLiteral("Options"));
@@ -130,17 +131,18 @@ TOptionsFrm::~TOptionsFrm() {
 }
 
 void TOptionsFrm::buildControls() {
-    setupUi(this);
+    m_ui->setupUi(this);
     resize(576, 640); // the layout widens it where fonts or languages need more
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xFA, 0xFA, 0xFA));
     setPalette(pal);
-    WeekDayBoxes = {workDayBox1, workDayBox2, workDayBox3, workDayBox4, workDayBox5, workDayBox6, workDayBox7};
-    pageTree->expandAll();
-    TabCalendarPBCalendar->setTag(1);
+    WeekDayBoxes = {m_ui->workDayBox1, m_ui->workDayBox2, m_ui->workDayBox3, m_ui->workDayBox4,
+                    m_ui->workDayBox5, m_ui->workDayBox6, m_ui->workDayBox7};
+    m_ui->pageTree->expandAll();
+    m_ui->TabCalendarPBCalendar->setTag(1);
     const QStringList families = QFontDatabase::families();
-    for (QComboBox* names : {captionFontCombo, recordFontCombo})
+    for (QComboBox* names : {m_ui->captionFontCombo, m_ui->recordFontCombo})
         names->addItems(families);
 
     // The colour pop-up shared by the seven colour boxes.
@@ -174,86 +176,91 @@ void TOptionsFrm::buildControls() {
 }
 
 void TOptionsFrm::connectHandlers() {
-    connect(okButton, &QPushButton::clicked, this, [this] { cxButton1Click(okButton); });
-    connect(cancelButton, &QPushButton::clicked, this, [this] { cxButton2Click(); });
-    connect(applyButton, &QPushButton::clicked, this, [this] { cxButton3Click(); });
+    connect(m_ui->okButton, &QPushButton::clicked, this, [this] { cxButton1Click(m_ui->okButton); });
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, [this] { cxButton2Click(); });
+    connect(m_ui->applyButton, &QPushButton::clicked, this, [this] { cxButton3Click(); });
 
     // Mark changed.
     for (QCheckBox* box :
-         {runAtLoginBox, showSplashBox, openAtRunBox, confirmDeleteBox, trayOnCloseBox, trayOnMinimizeBox,
-          autoCheckUpdatesBox, completionFieldBox, addBackgroundBox, noteBackgroundColorBox, noteBackgroundPictureBox})
+         {m_ui->runAtLoginBox, m_ui->showSplashBox, m_ui->openAtRunBox, m_ui->confirmDeleteBox, m_ui->trayOnCloseBox,
+          m_ui->trayOnMinimizeBox, m_ui->autoCheckUpdatesBox, m_ui->completionFieldBox, m_ui->addBackgroundBox,
+          m_ui->noteBackgroundColorBox, m_ui->noteBackgroundPictureBox})
         connect(box, &QCheckBox::toggled, this, [this] { cxCheckBox1PropertiesChange(); });
-    connect(hotkeyEdit, &QLineEdit::textChanged, this, [this] { cxCheckBox1PropertiesChange(); });
-    connect(proxyAddressEdit, &QLineEdit::textChanged, this, [this] { cxCheckBox1PropertiesChange(); });
-    for (QSpinBox* s : {proxyPortSpin, paddingTopSpin, paddingBottomSpin, paddingLeftSpin, paddingRightSpin})
+    connect(m_ui->hotkeyEdit, &QLineEdit::textChanged, this, [this] { cxCheckBox1PropertiesChange(); });
+    connect(m_ui->proxyAddressEdit, &QLineEdit::textChanged, this, [this] { cxCheckBox1PropertiesChange(); });
+    for (QSpinBox* s : {m_ui->proxyPortSpin, m_ui->paddingTopSpin, m_ui->paddingBottomSpin, m_ui->paddingLeftSpin,
+                        m_ui->paddingRightSpin})
         connect(s, &QSpinBox::valueChanged, this, [this] { cxCheckBox1PropertiesChange(); });
-    for (QComboBox* c : {startFormatCombo, endFormatCombo, notePicturePositionCombo})
+    for (QComboBox* c : {m_ui->startFormatCombo, m_ui->endFormatCombo, m_ui->notePicturePositionCombo})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { cxCheckBox1PropertiesChange(); });
 
     // Preview and mark changed.
     for (QCheckBox* box : WeekDayBoxes)
         connect(box, &QCheckBox::toggled, this, [this] { cxRadioButton1Click(); });
-    for (QRadioButton* r : {noBackgroundRadio, pictureRadio, picturesFolderRadio})
+    for (QRadioButton* r : {m_ui->noBackgroundRadio, m_ui->pictureRadio, m_ui->picturesFolderRadio})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 cxRadioButton1Click();
         });
-    for (QSpinBox* s : {cellSpacingSpin, cellBordersSpin, cellTransparencySpin, borderTransparencySpin})
+    for (QSpinBox* s :
+         {m_ui->cellSpacingSpin, m_ui->cellBordersSpin, m_ui->cellTransparencySpin, m_ui->borderTransparencySpin})
         connect(s, &QSpinBox::valueChanged, this, [this] { cxRadioButton1Click(); });
-    for (QCheckBox* box : {captionShadowedBox, captionBoldBox, captionItalicBox, captionUnderlineBox, recordShadowedBox,
-                           recordBoldBox, recordItalicBox, recordUnderlineBox})
+    for (QCheckBox* box :
+         {m_ui->captionShadowedBox, m_ui->captionBoldBox, m_ui->captionItalicBox, m_ui->captionUnderlineBox,
+          m_ui->recordShadowedBox, m_ui->recordBoldBox, m_ui->recordItalicBox, m_ui->recordUnderlineBox})
         connect(box, &QCheckBox::toggled, this, [this] { cxRadioButton1Click(); });
-    for (QComboBox* c : {captionFontCombo, captionSizeCombo, recordFontCombo, recordSizeCombo})
+    for (QComboBox* c : {m_ui->captionFontCombo, m_ui->captionSizeCombo, m_ui->recordFontCombo, m_ui->recordSizeCombo})
         connect(c, &QComboBox::currentTextChanged, this, [this] { cxRadioButton1Click(); });
 
-    connect(picturePathEdit, &TButtonEdit::editValueChanged, this, [this] {
+    connect(m_ui->picturePathEdit, &TButtonEdit::editValueChanged, this, [this] {
         {
             UpdatingGuard updating(this);
-            pictureRadio->setChecked(true);
+            m_ui->pictureRadio->setChecked(true);
         }
         cxRadioButton1Click();
     });
-    connect(picturesFolderEdit, &TButtonEdit::editValueChanged, this, [this] {
+    connect(m_ui->picturesFolderEdit, &TButtonEdit::editValueChanged, this, [this] {
         {
             UpdatingGuard updating(this);
             if (DesktopServices* desktop = qv::app::desktop())
-                desktop->LoadPicturesFolder(picturesFolderEdit->text());
-            picturesFolderRadio->setChecked(true);
+                desktop->LoadPicturesFolder(m_ui->picturesFolderEdit->text());
+            m_ui->picturesFolderRadio->setChecked(true);
         }
         cxRadioButton1Click();
     });
-    connect(currentPictureCombo, &QComboBox::activated, this, [this](int index) {
+    connect(m_ui->currentPictureCombo, &QComboBox::activated, this, [this](int index) {
         FFolderPictureIndex = index;
         {
             UpdatingGuard updating(this);
-            picturesFolderRadio->setChecked(true);
+            m_ui->picturesFolderRadio->setChecked(true);
         }
         cxRadioButton1Click();
     });
-    connect(picturePositionCombo, &QComboBox::currentIndexChanged, this, [this] {
+    connect(m_ui->picturePositionCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (FUpdating)
             return;
         drawPreview();
         markChanged();
     });
-    connect(changePictureBox, &QCheckBox::toggled, this, [this] {
+    connect(m_ui->changePictureBox, &QCheckBox::toggled, this, [this] {
         if (FUpdating)
             return;
         FChangerTime = -700000.0;
         FRestartChanger = true;
         markChanged();
     });
-    connect(changeIntervalSpin, &QSpinBox::valueChanged, this, [this] {
+    connect(m_ui->changeIntervalSpin, &QSpinBox::valueChanged, this, [this] {
         if (FUpdating)
             return;
-        if (!changePictureBox->isChecked())
-            changePictureBox->setChecked(true);
+        if (!m_ui->changePictureBox->isChecked())
+            m_ui->changePictureBox->setChecked(true);
         FChangerTime = -700000.0;
         FRestartChanger = true;
         markChanged();
     });
-    connect(changeIntervalUnitCombo, &QComboBox::currentIndexChanged, this, [this] { cxComboBox2PropertiesChange(); });
-    for (QRadioButton* r : {primaryMonitorRadio, secondaryMonitorRadio})
+    connect(m_ui->changeIntervalUnitCombo, &QComboBox::currentIndexChanged, this,
+            [this] { cxComboBox2PropertiesChange(); });
+    for (QRadioButton* r : {m_ui->primaryMonitorRadio, m_ui->secondaryMonitorRadio})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (!on || FUpdating)
                 return;
@@ -261,77 +268,80 @@ void TOptionsFrm::connectHandlers() {
                 desktop->LayoutPreviewArea(false);
             cxRadioButton1Click();
         });
-    for (QRadioButton* r : {cellSkinRadio, cellImageRadio, cellColorRadio})
+    for (QRadioButton* r : {m_ui->cellSkinRadio, m_ui->cellImageRadio, m_ui->cellColorRadio})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 cxRadioButton7Click();
         });
-    connect(cellSkinCombo, &QComboBox::currentIndexChanged, this, [this] {
+    connect(m_ui->cellSkinCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (FUpdating)
             return;
         {
             UpdatingGuard updating(this);
-            cellSkinRadio->setChecked(true);
+            m_ui->cellSkinRadio->setChecked(true);
             cxRadioButton7Click();
         }
         cxRadioButton1Click();
     });
-    connect(cellImageEdit, &TButtonEdit::editValueChanged, this, [this] {
+    connect(m_ui->cellImageEdit, &TButtonEdit::editValueChanged, this, [this] {
         {
             UpdatingGuard updating(this);
-            cellImageRadio->setChecked(true);
+            m_ui->cellImageRadio->setChecked(true);
             cxRadioButton7Click();
         }
         cxRadioButton1Click();
     });
-    connect(weekNumbersBox, &QCheckBox::toggled, this, [this] {
+    connect(m_ui->weekNumbersBox, &QCheckBox::toggled, this, [this] {
         if (!FUpdating)
             cxRadioButton1Click();
     });
-    connect(drawShadowsBox, &QCheckBox::toggled, this, [this] { cxCheckBox16PropertiesChange(); });
-    for (QSpinBox* s : {shadowHorizontalSpin, shadowVerticalSpin, shadowTransparencySpin})
+    connect(m_ui->drawShadowsBox, &QCheckBox::toggled, this, [this] { cxCheckBox16PropertiesChange(); });
+    for (QSpinBox* s : {m_ui->shadowHorizontalSpin, m_ui->shadowVerticalSpin, m_ui->shadowTransparencySpin})
         connect(s, &QSpinBox::valueChanged, this, [this] {
             if (FUpdating)
                 return;
-            if (drawShadowsBox->isChecked())
+            if (m_ui->drawShadowsBox->isChecked())
                 cxRadioButton1Click();
             else
                 markChanged();
         });
-    connect(startFieldBox, &QCheckBox::toggled, this, [this](bool on) {
-        startFormatCombo->setEnabled(on);
+    connect(m_ui->startFieldBox, &QCheckBox::toggled, this, [this](bool on) {
+        m_ui->startFormatCombo->setEnabled(on);
         cxCheckBox1PropertiesChange();
     });
-    connect(endFieldBox, &QCheckBox::toggled, this, [this](bool on) {
-        endFormatCombo->setEnabled(on);
+    connect(m_ui->endFieldBox, &QCheckBox::toggled, this, [this](bool on) {
+        m_ui->endFormatCombo->setEnabled(on);
         cxCheckBox1PropertiesChange();
     });
-    connect(useProxyBox, &QCheckBox::toggled, this, [this] { cxCheckBox32PropertiesChange(); });
-    connect(addBackgroundBox, &QCheckBox::clicked, this, [this] { cxCheckBox15Click(); });
-    connect(noteBackgroundPictureBox, &QCheckBox::clicked, this, [this] {
-        if (isVisible() && noteBackgroundPictureBox->isChecked() && noteBackgroundPictureEdit->text().isEmpty())
+    connect(m_ui->useProxyBox, &QCheckBox::toggled, this, [this] { cxCheckBox32PropertiesChange(); });
+    connect(m_ui->addBackgroundBox, &QCheckBox::clicked, this, [this] { cxCheckBox15Click(); });
+    connect(m_ui->noteBackgroundPictureBox, &QCheckBox::clicked, this, [this] {
+        if (isVisible() && m_ui->noteBackgroundPictureBox->isChecked() &&
+            m_ui->noteBackgroundPictureEdit->text().isEmpty())
             cxButtonEdit7PropertiesButtonClick();
     });
-    connect(noteBackgroundPictureEdit, &TButtonEdit::textChanged, this, [this] {
+    connect(m_ui->noteBackgroundPictureEdit, &TButtonEdit::textChanged, this, [this] {
         if (!isVisible())
             return;
-        if (!noteBackgroundPictureBox->isChecked())
-            noteBackgroundPictureBox->setChecked(true);
+        if (!m_ui->noteBackgroundPictureBox->isChecked())
+            m_ui->noteBackgroundPictureBox->setChecked(true);
         cxCheckBox1PropertiesChange();
     });
 
-    connect(picturePathEdit, &TButtonEdit::buttonClicked, this,
-            [this] { cxButtonEdit1PropertiesButtonClick(picturePathEdit); });
-    connect(cellImageEdit, &TButtonEdit::buttonClicked, this,
-            [this] { cxButtonEdit1PropertiesButtonClick(cellImageEdit); });
-    connect(picturesFolderEdit, &TButtonEdit::buttonClicked, this, [this] { cxButtonEdit2PropertiesButtonClick(); });
-    connect(noteBackgroundPictureEdit, &TButtonEdit::buttonClicked, this,
+    connect(m_ui->picturePathEdit, &TButtonEdit::buttonClicked, this,
+            [this] { cxButtonEdit1PropertiesButtonClick(m_ui->picturePathEdit); });
+    connect(m_ui->cellImageEdit, &TButtonEdit::buttonClicked, this,
+            [this] { cxButtonEdit1PropertiesButtonClick(m_ui->cellImageEdit); });
+    connect(m_ui->picturesFolderEdit, &TButtonEdit::buttonClicked, this,
+            [this] { cxButtonEdit2PropertiesButtonClick(); });
+    connect(m_ui->noteBackgroundPictureEdit, &TButtonEdit::buttonClicked, this,
             [this] { cxButtonEdit7PropertiesButtonClick(); });
-    for (TButtonEdit* e : {defaultFontEdit, calendarFontEdit, recordsListFontEdit})
+    for (TButtonEdit* e : {m_ui->defaultFontEdit, m_ui->calendarFontEdit, m_ui->recordsListFontEdit})
         connect(e, &TButtonEdit::buttonClicked, this, [this, e] { cxButtonEdit6PropertiesButtonClick(e); });
 
-    for (TColorComboBox* c : {cellColorCombo, shadowColorCombo, captionColorCombo, holidayColorCombo, recordColorCombo,
-                              desktopColorCombo, noteBackgroundColorCombo})
+    for (TColorComboBox* c :
+         {m_ui->cellColorCombo, m_ui->shadowColorCombo, m_ui->captionColorCombo, m_ui->holidayColorCombo,
+          m_ui->recordColorCombo, m_ui->desktopColorCombo, m_ui->noteBackgroundColorCombo})
         connect(c, &TColorComboBox::popupRequested, this, [this, c] { cxColorComboBox6PropertiesInitPopup(c); });
     connect(dxBarButtonColorNone, &QAction::triggered, this, [this] { colorChosen(clNone, false); });
     connect(dxBarButtonFontMoreColors, &QAction::triggered, this, [this] {
@@ -343,16 +353,16 @@ void TOptionsFrm::connectHandlers() {
             colorChosen(qv::fromQColor(chosen), true);
     });
 
-    hotkeyEdit->installEventFilter(this);
+    m_ui->hotkeyEdit->installEventFilter(this);
 
-    connect(pageTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    connect(m_ui->pageTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (!item)
             return;
         const QTreeWidgetItem* parent = item->parent();
         const int absolute = parent ? parent->indexOfChild(item) + 1 : 0;
-        pageStack->setCurrentIndex(absolute <= 1 ? 0 : absolute - 1);
+        m_ui->pageStack->setCurrentIndex(absolute <= 1 ? 0 : absolute - 1);
     });
-    for (TOptionsPaintBox* box : {TabCalendarPBCalendar, TabCalendarPBGrid}) {
+    for (TOptionsPaintBox* box : {m_ui->TabCalendarPBCalendar, m_ui->TabCalendarPBGrid}) {
         connect(box, &TOptionsPaintBox::clicked, this, [this, box] { selectCalendarSwitch(box); });
         connect(box, &TOptionsPaintBox::mouseEntered, this, [box] {
             if (box->tag() == 0) {
@@ -367,10 +377,10 @@ void TOptionsFrm::connectHandlers() {
             }
         });
     }
-    connect(optionsTabs, &QTabWidget::currentChanged, this, [this](int index) {
-        const int previous = optionsTabs->property("previousIndex").toInt();
-        optionsTabs->setProperty("previousIndex", index);
-        CalendarAreaPB->setVisible(index == 1);
+    connect(m_ui->optionsTabs, &QTabWidget::currentChanged, this, [this](int index) {
+        const int previous = m_ui->optionsTabs->property("previousIndex").toInt();
+        m_ui->optionsTabs->setProperty("previousIndex", index);
+        m_ui->CalendarAreaPB->setVisible(index == 1);
         const bool keep = (previous == 2 && index == 3) || (previous == 3 && index == 2);
         if (!keep && !FUpdating)
             drawPreview();
@@ -414,12 +424,12 @@ void TOptionsFrm::FormCreate() {
     FCalendarFont = DefaultDialogFont();
     FRecordsListFont = DefaultDialogFont();
 
-    pageStack->setCurrentIndex(0);
-    calendarSwitchStack->setCurrentIndex(0);
+    m_ui->pageStack->setCurrentIndex(0);
+    m_ui->calendarSwitchStack->setCurrentIndex(0);
 
     const QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();
-    primaryMonitorRadio->setEnabled(monitors.size() == 2);
-    secondaryMonitorRadio->setEnabled(monitors.size() == 2);
+    m_ui->primaryMonitorRadio->setEnabled(monitors.size() == 2);
+    m_ui->secondaryMonitorRadio->setEnabled(monitors.size() == 2);
 
     FillCellSkinList();
 
@@ -431,35 +441,35 @@ void TOptionsFrm::FormCreate() {
         qv::messageBox(QString::fromLocal8Bit(e.what()), MB_OK | MB_ICONWARNING);
     }
 
-    for (TColorComboBox* c :
-         {desktopColorCombo, captionColorCombo, holidayColorCombo, recordColorCombo, cellColorCombo, shadowColorCombo})
+    for (TColorComboBox* c : {m_ui->desktopColorCombo, m_ui->captionColorCombo, m_ui->holidayColorCombo,
+                              m_ui->recordColorCombo, m_ui->cellColorCombo, m_ui->shadowColorCombo})
         c->setColorStyle(true);
 
     cxCheckBox15Click();
     cxRadioButton7Click(false);
     cxCheckBox16PropertiesChange();
     cxCheckBox32PropertiesChange();
-    startFormatCombo->setEnabled(startFieldBox->isChecked());
-    endFormatCombo->setEnabled(endFieldBox->isChecked());
+    m_ui->startFormatCombo->setEnabled(m_ui->startFieldBox->isChecked());
+    m_ui->endFormatCombo->setEnabled(m_ui->endFieldBox->isChecked());
 
     if (DesktopServices* desktop = qv::app::desktop()) {
-        if (isRegistrableHotkey(hotkeyEdit->text()))
-            desktop->RegisterGlobalHotkey(hotkeyEdit->text());
+        if (isRegistrableHotkey(m_ui->hotkeyEdit->text()))
+            desktop->RegisterGlobalHotkey(m_ui->hotkeyEdit->text());
         desktop->LayoutPreviewArea(FFirstRun);
     }
     changerEnabling();
     InstallCalendarAreaEditor(this);
 
-    applyButton->setEnabled(false);
+    m_ui->applyButton->setEnabled(false);
 }
 
 void TOptionsFrm::changerEnabling() {
-    const bool folder = picturesFolderRadio->isChecked();
-    changePictureBox->setEnabled(folder);
-    changeIntervalSpin->setEnabled(changePictureBox->isEnabled());
-    changeIntervalUnitCombo->setEnabled(changePictureBox->isEnabled());
+    const bool folder = m_ui->picturesFolderRadio->isChecked();
+    m_ui->changePictureBox->setEnabled(folder);
+    m_ui->changeIntervalSpin->setEnabled(m_ui->changePictureBox->isEnabled());
+    m_ui->changeIntervalUnitCombo->setEnabled(m_ui->changePictureBox->isEnabled());
     if (!folder)
-        changePictureBox->setChecked(false);
+        m_ui->changePictureBox->setChecked(false);
 }
 
 void TOptionsFrm::FormDestroy() {
@@ -501,14 +511,14 @@ void TOptionsFrm::FormShow() {
     drawPreview();
     ApplyColorScheme();
     UpdatingGuard updating(this);
-    pageTree->expandAll();
-    if (QTreeWidgetItem* root = pageTree->topLevelItem(0)) {
-        pageTree->setCurrentItem(root->child(0));
-        pageTree->scrollToItem(root);
+    m_ui->pageTree->expandAll();
+    if (QTreeWidgetItem* root = m_ui->pageTree->topLevelItem(0)) {
+        m_ui->pageTree->setCurrentItem(root->child(0));
+        m_ui->pageTree->scrollToItem(root);
     }
-    pageStack->setCurrentIndex(0);
-    runAtLoginBox->setChecked(qv::app::desktop() && qv::app::desktop()->IsRunAtStartup());
-    applyButton->setEnabled(false);
+    m_ui->pageStack->setCurrentIndex(0);
+    m_ui->runAtLoginBox->setChecked(qv::app::desktop() && qv::app::desktop()->IsRunAtStartup());
+    m_ui->applyButton->setEnabled(false);
 }
 
 void TOptionsFrm::done(int result) {
@@ -523,7 +533,7 @@ void TOptionsFrm::closeEvent(QCloseEvent* event) {
 
 void TOptionsFrm::FormClose() {
     ModalDialogActive = false;
-    if (applyButton->isEnabled()) {
+    if (m_ui->applyButton->isEnabled()) {
         UpdatingGuard updating(this);
         try {
             LoadAllOptions();
@@ -532,7 +542,7 @@ void TOptionsFrm::FormClose() {
         }
         FRestartChanger = false;
     }
-    applyButton->setEnabled(false);
+    m_ui->applyButton->setEnabled(false);
 }
 
 void TOptionsFrm::keyPressEvent(QKeyEvent* event) {
@@ -544,12 +554,12 @@ void TOptionsFrm::keyPressEvent(QKeyEvent* event) {
 }
 
 int TOptionsFrm::HelpContext() const {
-    const int outer = optionsTabs->currentIndex();
-    return outer == 0 ? 4 + pageStack->currentIndex() : 7 + outer;
+    const int outer = m_ui->optionsTabs->currentIndex();
+    return outer == 0 ? 4 + m_ui->pageStack->currentIndex() : 7 + outer;
 }
 
 bool TOptionsFrm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == hotkeyEdit) {
+    if (watched == m_ui->hotkeyEdit) {
         if (event->type() == QEvent::KeyPress)
             return cxTextEdit1KeyDown(static_cast<QKeyEvent*>(event));
         if (event->type() == QEvent::KeyRelease) {
@@ -563,9 +573,9 @@ bool TOptionsFrm::eventFilter(QObject* watched, QEvent* event) {
 bool TOptionsFrm::cxTextEdit1KeyDown(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
-        hotkeyEdit->clear();
+        m_ui->hotkeyEdit->clear();
     } else if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
-        hotkeyEdit->setText(QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1));
+        m_ui->hotkeyEdit->setText(QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1));
     } else if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape || key == Qt::Key_Return ||
                key == Qt::Key_Enter) {
         return false; // leave the dialog's own keys alone
@@ -573,14 +583,14 @@ bool TOptionsFrm::cxTextEdit1KeyDown(QKeyEvent* event) {
         QString text = QStringLiteral("Ctrl+Alt+");
         if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
             text.append(QChar(key));
-        hotkeyEdit->setText(text);
+        m_ui->hotkeyEdit->setText(text);
     }
     return true;
 }
 
 void TOptionsFrm::cxTextEdit1KeyUp() {
-    if (hotkeyEdit->text() == QStringLiteral("Ctrl+Alt+"))
-        hotkeyEdit->clear();
+    if (m_ui->hotkeyEdit->text() == QStringLiteral("Ctrl+Alt+"))
+        m_ui->hotkeyEdit->clear();
 }
 
 QCheckBox* TOptionsFrm::weekDayBox(int dayOfWeek) const {
@@ -590,39 +600,104 @@ QCheckBox* TOptionsFrm::weekDayBox(int dayOfWeek) const {
 }
 
 QString TOptionsFrm::CellSkinName(int index) const {
-    return index >= 0 && index < cellSkinCombo->count() ? cellSkinCombo->itemText(index) : QString();
+    return index >= 0 && index < m_ui->cellSkinCombo->count() ? m_ui->cellSkinCombo->itemText(index) : QString();
 }
 
 void TOptionsFrm::SetDialogBackground(int mode, const QString& picture) {
     UpdatingGuard updating(this);
     if (mode == 1) {
-        picturePathEdit->setText(picture);
-        pictureRadio->setChecked(true);
+        m_ui->picturePathEdit->setText(picture);
+        m_ui->pictureRadio->setChecked(true);
     } else {
-        noBackgroundRadio->setChecked(true);
+        m_ui->noBackgroundRadio->setChecked(true);
     }
 }
 
 void TOptionsFrm::SetDialogDesktopColor(TColor color) {
-    desktopColorCombo->setColorValue(color);
+    m_ui->desktopColorCombo->setColorValue(color);
 }
 
 void TOptionsFrm::SetDialogPicturePosition(int position) {
     UpdatingGuard updating(this);
-    picturePositionCombo->setCurrentIndex(position);
+    m_ui->picturePositionCombo->setCurrentIndex(position);
 }
 
 int TOptionsFrm::CurrentPage() const {
-    return optionsTabs->currentIndex();
+    return m_ui->optionsTabs->currentIndex();
 }
 
 int TOptionsFrm::FolderPictureIndexOf(const QString& name) const {
-    return currentPictureCombo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return m_ui->currentPictureCombo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+void TOptionsFrm::SetCurrentPage(int page) {
+    m_ui->optionsTabs->setCurrentIndex(page);
+}
+
+void TOptionsFrm::SetApplyEnabled(bool enabled) {
+    m_ui->applyButton->setEnabled(enabled);
+}
+
+bool TOptionsFrm::OpenAtRunChecked() const {
+    return m_ui->openAtRunBox->isChecked();
+}
+
+bool TOptionsFrm::AutoCheckUpdatesChecked() const {
+    return m_ui->autoCheckUpdatesBox->isChecked();
+}
+
+bool TOptionsFrm::MinimizeToTrayOnCloseChecked() const {
+    return m_ui->trayOnCloseBox->isChecked();
+}
+
+bool TOptionsFrm::MinimizeToTrayChecked() const {
+    return m_ui->trayOnMinimizeBox->isChecked();
+}
+
+QString TOptionsFrm::PicturesFolder() const {
+    return m_ui->picturesFolderEdit->text();
+}
+
+QComboBox* TOptionsFrm::folderPictureList() const {
+    return m_ui->currentPictureCombo;
+}
+
+int TOptionsFrm::ChangeInterval() const {
+    return m_ui->changeIntervalSpin->value();
+}
+
+int TOptionsFrm::ChangeIntervalUnit() const {
+    return m_ui->changeIntervalUnitCombo->currentIndex();
+}
+
+void TOptionsFrm::StopPictureChanger() {
+    UpdatingGuard updating(this);
+    m_ui->changePictureBox->setChecked(false);
+}
+
+QLabel* TOptionsFrm::previewImage() const {
+    return m_ui->PreviewImage;
+}
+
+QWidget* TOptionsFrm::previewFrame() const {
+    return m_ui->MyDrawPanel1;
+}
+
+QWidget* TOptionsFrm::previewPanel() const {
+    return m_ui->MyDrawPanel2;
+}
+
+TOptionsPaintBox* TOptionsFrm::calendarArea() const {
+    return m_ui->CalendarAreaPB;
+}
+
+const Ui::TOptionsFrm& optionControls(const TOptionsFrm& form) {
+    return *form.m_ui;
 }
 
 void TOptionsFrm::SetDialogCellMode(int mode) {
     UpdatingGuard updating(this);
-    (mode == 0 ? cellSkinRadio : mode == 1 ? cellImageRadio : cellColorRadio)->setChecked(true);
+    (mode == 0 ? m_ui->cellSkinRadio : mode == 1 ? m_ui->cellImageRadio : m_ui->cellColorRadio)->setChecked(true);
 }
 
 void TOptionsFrm::InitWeekDayCaptions() {
@@ -632,22 +707,22 @@ void TOptionsFrm::InitWeekDayCaptions() {
         const QString name = locale.dayName(d == 0 ? 7 : d, QLocale::LongFormat).left(50);
         weekDayBox(d)->setText(name);
     }
-    hotkeyEdit->clear();
-    noteBackgroundPictureEdit->setText({});
-    noteBackgroundColorCombo->setColorValue(clNone);
-    noteBackgroundColorCombo->setColorStyle(false);
+    m_ui->hotkeyEdit->clear();
+    m_ui->noteBackgroundPictureEdit->setText({});
+    m_ui->noteBackgroundColorCombo->setColorValue(clNone);
+    m_ui->noteBackgroundColorCombo->setColorStyle(false);
 }
 
 void TOptionsFrm::FillCellSkinList() {
-    cellSkinCombo->clear();
-    cellSkinCombo->addItem(QStringLiteral("Use program skin"));
+    m_ui->cellSkinCombo->clear();
+    m_ui->cellSkinCombo->addItem(QStringLiteral("Use program skin"));
     // The installed skins, one data file each, by name; a user's own file is not offered.
     const QDir skins(qv::programPath(QStringLiteral("Skins")));
     for (const QFileInfo& file : skins.entryInfoList({QStringLiteral("*.skin")}, QDir::Files, QDir::Name)) {
         if (file.completeBaseName().compare(QStringLiteral("UserSkin"), Qt::CaseInsensitive) != 0)
-            cellSkinCombo->addItem(file.completeBaseName());
+            m_ui->cellSkinCombo->addItem(file.completeBaseName());
     }
-    cellSkinCombo->setCurrentIndex(0);
+    m_ui->cellSkinCombo->setCurrentIndex(0);
 }
 
 void TOptionsFrm::ApplyColorScheme() {
@@ -659,20 +734,20 @@ void TOptionsFrm::ApplyColorScheme() {
         setPalette(pal);
     }
     if (shadow.isValid()) {
-        QPalette pal = MyDrawPanel1->palette();
+        QPalette pal = m_ui->MyDrawPanel1->palette();
         pal.setColor(QPalette::Window, shadow);
-        MyDrawPanel1->setPalette(pal);
-        MyDrawPanel1->setAutoFillBackground(true);
+        m_ui->MyDrawPanel1->setPalette(pal);
+        m_ui->MyDrawPanel1->setAutoFillBackground(true);
     }
-    QPalette tree = pageTree->palette();
+    QPalette tree = m_ui->pageTree->palette();
     tree.setColor(QPalette::Base, cxLookAndFeelController1.NativeStyle || !content.isValid()
                                       ? QGuiApplication::palette().color(QPalette::Base)
                                       : content);
-    pageTree->setPalette(tree);
+    m_ui->pageTree->setPalette(tree);
 }
 
 void TOptionsFrm::markChanged() {
-    applyButton->setEnabled(true);
+    m_ui->applyButton->setEnabled(true);
 }
 
 void TOptionsFrm::cxCheckBox1PropertiesChange() {
@@ -683,8 +758,8 @@ void TOptionsFrm::cxCheckBox1PropertiesChange() {
 
 void TOptionsFrm::drawPreview() {
     if (DesktopServices* desktop = qv::app::desktop())
-        desktop->DrawOptionsPreview(noBackgroundRadio->isChecked() ? QString() : GetBackgroundPictureFile(true),
-                                    optionsTabs->currentIndex());
+        desktop->DrawOptionsPreview(m_ui->noBackgroundRadio->isChecked() ? QString() : GetBackgroundPictureFile(true),
+                                    m_ui->optionsTabs->currentIndex());
 }
 
 void TOptionsFrm::cxRadioButton1Click() {
@@ -700,30 +775,30 @@ void TOptionsFrm::cxRadioButton1Click() {
 
 void TOptionsFrm::cxComboBox2PropertiesChange() {
     static const int ranges[4][2] = {{5, 59}, {1, 59}, {1, 23}, {1, 100}};
-    const int unit = changeIntervalUnitCombo->currentIndex();
+    const int unit = m_ui->changeIntervalUnitCombo->currentIndex();
     if (!FUpdating) {
-        if (!changePictureBox->isChecked())
-            changePictureBox->setChecked(true);
+        if (!m_ui->changePictureBox->isChecked())
+            m_ui->changePictureBox->setChecked(true);
         FChangerTime = -700000.0;
         FRestartChanger = true;
         markChanged();
     }
     if (unit >= 0 && unit < 4) {
         UpdatingGuard updating(this);
-        changeIntervalSpin->setRange(ranges[unit][0], ranges[unit][1]);
+        m_ui->changeIntervalSpin->setRange(ranges[unit][0], ranges[unit][1]);
     }
 }
 
 void TOptionsFrm::cxRadioButton7Click(bool setShadows) {
-    const bool skin = cellSkinRadio->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{cellBordersSpin, borderTransparencySpin, cellBordersLabel,
-                                                      borderTransparencyLabel})
+    const bool skin = m_ui->cellSkinRadio->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->cellBordersSpin, m_ui->borderTransparencySpin,
+                                                      m_ui->cellBordersLabel, m_ui->borderTransparencyLabel})
         w->setEnabled(!skin);
     {
         UpdatingGuard updating(this);
         if (skin || setShadows)
-            drawShadowsBox->setChecked(!skin);
-        drawShadowsBox->setEnabled(!skin);
+            m_ui->drawShadowsBox->setChecked(!skin);
+        m_ui->drawShadowsBox->setEnabled(!skin);
         cxCheckBox16PropertiesChange();
     }
     if (!FUpdating)
@@ -731,27 +806,28 @@ void TOptionsFrm::cxRadioButton7Click(bool setShadows) {
 }
 
 void TOptionsFrm::cxCheckBox16PropertiesChange() {
-    const bool on = drawShadowsBox->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{shadowHorizontalLabel, shadowVerticalLabel, shadowColorLabel,
-                                                      shadowTransparencyLabel, shadowHorizontalSpin, shadowVerticalSpin,
-                                                      shadowTransparencySpin, shadowColorCombo})
+    const bool on = m_ui->drawShadowsBox->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->shadowHorizontalLabel, m_ui->shadowVerticalLabel,
+                                                      m_ui->shadowColorLabel, m_ui->shadowTransparencyLabel,
+                                                      m_ui->shadowHorizontalSpin, m_ui->shadowVerticalSpin,
+                                                      m_ui->shadowTransparencySpin, m_ui->shadowColorCombo})
         w->setEnabled(on);
     if (!FUpdating)
         cxRadioButton1Click();
 }
 
 void TOptionsFrm::cxCheckBox15Click() {
-    const bool on = addBackgroundBox->isChecked();
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{noteBackgroundColorBox, noteBackgroundPictureBox, notePicturePositionCombo,
-                                         noteBackgroundColorCombo, noteBackgroundPictureEdit, notePicturePositionLabel})
+    const bool on = m_ui->addBackgroundBox->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->noteBackgroundColorBox, m_ui->noteBackgroundPictureBox,
+                                                      m_ui->notePicturePositionCombo, m_ui->noteBackgroundColorCombo,
+                                                      m_ui->noteBackgroundPictureEdit, m_ui->notePicturePositionLabel})
         w->setEnabled(on);
 }
 
 void TOptionsFrm::cxCheckBox32PropertiesChange() {
-    const bool on = useProxyBox->isChecked();
-    proxyAddressEdit->setEnabled(on);
-    proxyPortSpin->setEnabled(on);
+    const bool on = m_ui->useProxyBox->isChecked();
+    m_ui->proxyAddressEdit->setEnabled(on);
+    m_ui->proxyPortSpin->setEnabled(on);
     if (!FUpdating)
         markChanged();
 }
@@ -759,11 +835,12 @@ void TOptionsFrm::cxCheckBox32PropertiesChange() {
 void TOptionsFrm::selectCalendarSwitch(TOptionsPaintBox* box) {
     if (box->tag() == 1)
         return;
-    TOptionsPaintBox* other = box == TabCalendarPBCalendar ? TabCalendarPBGrid : TabCalendarPBCalendar;
+    TOptionsPaintBox* other =
+        box == m_ui->TabCalendarPBCalendar ? m_ui->TabCalendarPBGrid : m_ui->TabCalendarPBCalendar;
     box->setTag(1);
     if (other->tag() == 1)
         other->setTag(0);
-    calendarSwitchStack->setCurrentIndex(box == TabCalendarPBCalendar ? 0 : 1);
+    m_ui->calendarSwitchStack->setCurrentIndex(box == m_ui->TabCalendarPBCalendar ? 0 : 1);
     box->update();
     other->update();
 }
@@ -772,28 +849,28 @@ bool TOptionsFrm::ValidateOptions() {
     const auto missing = [](const QString& path) { return path.isEmpty() || !QFileInfo(path).isFile(); };
     const QString notFound = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Application message2"),
                                              QStringLiteral("File not found."));
-    if (pictureRadio->isChecked() || picturesFolderRadio->isChecked()) {
+    if (m_ui->pictureRadio->isChecked() || m_ui->picturesFolderRadio->isChecked()) {
         const QString picture = GetBackgroundPictureFile(true);
         if (missing(picture)) {
             qv::messageBox(notFound + QStringLiteral(" (") + picture + QStringLiteral(")"), MB_OK | MB_ICONWARNING);
-            optionsTabs->setCurrentWidget(desktopTab);
+            m_ui->optionsTabs->setCurrentWidget(m_ui->desktopTab);
             return false;
         }
     }
-    if (cellImageRadio->isChecked() && missing(cellImageEdit->text())) {
-        qv::messageBox(notFound + QStringLiteral(" (") + cellImageEdit->text() + QStringLiteral(")"),
+    if (m_ui->cellImageRadio->isChecked() && missing(m_ui->cellImageEdit->text())) {
+        qv::messageBox(notFound + QStringLiteral(" (") + m_ui->cellImageEdit->text() + QStringLiteral(")"),
                        MB_OK | MB_ICONWARNING);
-        optionsTabs->setCurrentWidget(calendarTab);
+        m_ui->optionsTabs->setCurrentWidget(m_ui->calendarTab);
         return false;
     }
-    if (addBackgroundBox->isChecked() && noteBackgroundPictureBox->isChecked() &&
-        noteBackgroundPictureEdit->text().isEmpty()) {
+    if (m_ui->addBackgroundBox->isChecked() && m_ui->noteBackgroundPictureBox->isChecked() &&
+        m_ui->noteBackgroundPictureEdit->text().isEmpty()) {
         qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Options message4"),
                                        QStringLiteral("Please select a picture file for Background.")),
                        MB_OK | MB_ICONWARNING);
-        optionsTabs->setCurrentWidget(generalTab);
-        if (QTreeWidgetItem* root = pageTree->topLevelItem(0))
-            pageTree->setCurrentItem(root->child(2));
+        m_ui->optionsTabs->setCurrentWidget(m_ui->generalTab);
+        if (QTreeWidgetItem* root = m_ui->pageTree->topLevelItem(0))
+            m_ui->pageTree->setCurrentItem(root->child(2));
         return false;
     }
     return true;
@@ -804,39 +881,40 @@ void TOptionsFrm::ApplyGridColumns(bool mainGrid, bool dayList) {
     if (!views)
         return;
     EntryViewServices::Columns columns;
-    columns.title = titleFieldBox->isChecked();
-    columns.start = startFieldBox->isChecked();
-    columns.end = endFieldBox->isChecked();
-    columns.completion = completionFieldBox->isChecked();
+    columns.title = m_ui->titleFieldBox->isChecked();
+    columns.start = m_ui->startFieldBox->isChecked();
+    columns.end = m_ui->endFieldBox->isChecked();
+    columns.completion = m_ui->completionFieldBox->isChecked();
     views->ShowGridColumns(mainGrid, dayList, columns);
 }
 
 void TOptionsFrm::cxButton1Click(QObject* Sender) {
-    const bool isApply = Sender == applyButton;
-    okButton->setFocus();
-    if (!applyButton->isEnabled()) {
+    const bool isApply = Sender == m_ui->applyButton;
+    m_ui->okButton->setFocus();
+    if (!m_ui->applyButton->isEnabled()) {
         if (!isApply)
             done(QDialog::Accepted);
         return;
     }
     if (!ValidateOptions())
         return;
-    if (useProxyBox->isChecked() && proxyAddressEdit->text().trimmed().isEmpty() && proxyPortSpin->value() == 0) {
+    if (m_ui->useProxyBox->isChecked() && m_ui->proxyAddressEdit->text().trimmed().isEmpty() &&
+        m_ui->proxyPortSpin->value() == 0) {
         UpdatingGuard updating(this);
-        useProxyBox->setChecked(false);
+        m_ui->useProxyBox->setChecked(false);
         cxCheckBox32PropertiesChange();
     }
     DesktopServices* desktop = qv::app::desktop();
     if (desktop) {
         if (FHotkeyAtom != 0)
             desktop->UnregisterGlobalHotkey();
-        if (isRegistrableHotkey(hotkeyEdit->text()))
-            desktop->RegisterGlobalHotkey(hotkeyEdit->text());
-        desktop->SetRunAtStartup(runAtLoginBox->isChecked());
+        if (isRegistrableHotkey(m_ui->hotkeyEdit->text()))
+            desktop->RegisterGlobalHotkey(m_ui->hotkeyEdit->text());
+        desktop->SetRunAtStartup(m_ui->runAtLoginBox->isChecked());
     }
     ApplyGridColumns(true, true);
     ApplyGridFonts(true, true);
-    if (FRestartChanger && changePictureBox->isChecked() && desktop)
+    if (FRestartChanger && m_ui->changePictureBox->isChecked() && desktop)
         desktop->ScheduleNextWallpaperChange();
     FRestartChanger = false;
     try {
@@ -849,7 +927,7 @@ void TOptionsFrm::cxButton1Click(QObject* Sender) {
         desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
     if (MainWindowServices* main = qv::app::mainWindow()) {
         main->SaveWindowSettings();
-        if (autoCheckUpdatesBox->isChecked() && static_cast<int>(FLastUpdateCheck) != todaySerial())
+        if (m_ui->autoCheckUpdatesBox->isChecked() && static_cast<int>(FLastUpdateCheck) != todaySerial())
             main->EnableUpdateTimer();
     }
     SaveToolbarLayout();
@@ -857,7 +935,7 @@ void TOptionsFrm::cxButton1Click(QObject* Sender) {
         editor->SaveSearchSettings();
     if (PrintServices* print = qv::app::print())
         print->SavePrintSettings();
-    applyButton->setEnabled(false);
+    m_ui->applyButton->setEnabled(false);
     if (!isApply)
         done(QDialog::Accepted);
 }
@@ -867,7 +945,7 @@ void TOptionsFrm::cxButton2Click() {
 }
 
 void TOptionsFrm::cxButton3Click() {
-    cxButton1Click(applyButton);
+    cxButton1Click(m_ui->applyButton);
 }
 
 void TOptionsFrm::cxButtonEdit1PropertiesButtonClick(TButtonEdit* edit) {
@@ -881,28 +959,28 @@ void TOptionsFrm::cxButtonEdit1PropertiesButtonClick(TButtonEdit* edit) {
 void TOptionsFrm::cxButtonEdit2PropertiesButtonClick() {
     if (FUpdating)
         return;
-    const QString chosen = qv::getExistingDirectory(this, {}, picturesFolderEdit->text());
+    const QString chosen = qv::getExistingDirectory(this, {}, m_ui->picturesFolderEdit->text());
     if (chosen.isEmpty())
         return;
-    picturesFolderEdit->setValueByUser(chosen);
-    picturesFolderEdit->lineEdit()->setFocus();
-    picturesFolderEdit->lineEdit()->end(false);
+    m_ui->picturesFolderEdit->setValueByUser(chosen);
+    m_ui->picturesFolderEdit->lineEdit()->setFocus();
+    m_ui->picturesFolderEdit->lineEdit()->end(false);
 }
 
 void TOptionsFrm::cxButtonEdit7PropertiesButtonClick() {
-    const QString current = noteBackgroundPictureEdit->text();
+    const QString current = m_ui->noteBackgroundPictureEdit->text();
     const QString start = current.isEmpty() ? qv::programPath(QStringLiteral("Background")) : current;
     const QString chosen = qv::getOpenFileName(this, {}, start, kPictureFilter);
     if (!chosen.isEmpty())
-        noteBackgroundPictureEdit->setValueByUser(chosen);
+        m_ui->noteBackgroundPictureEdit->setValueByUser(chosen);
 }
 
 void TOptionsFrm::cxButtonEdit6PropertiesButtonClick(TButtonEdit* edit) {
-    TFont& member = edit == defaultFontEdit    ? FTextEditorFont
-                    : edit == calendarFontEdit ? FCalendarFont
-                                               : FRecordsListFont;
+    TFont& member = edit == m_ui->defaultFontEdit    ? FTextEditorFont
+                    : edit == m_ui->calendarFontEdit ? FCalendarFont
+                                                     : FRecordsListFont;
     // Only the notes' default font offers effects and a colour; the others keep plain text.
-    const bool effects = edit == defaultFontEdit;
+    const bool effects = edit == m_ui->defaultFontEdit;
     QColor colour = qv::toQColor(member.Color);
     if (!colour.isValid())
         colour = QGuiApplication::palette().color(QPalette::Text);
@@ -932,7 +1010,7 @@ void TOptionsFrm::cxButtonEdit6PropertiesButtonClick(TButtonEdit* edit) {
 
 void TOptionsFrm::cxColorComboBox6PropertiesInitPopup(TColorComboBox* combo) {
     FActiveColorCombo = combo;
-    const bool noteBackground = combo == noteBackgroundColorCombo;
+    const bool noteBackground = combo == m_ui->noteBackgroundColorCombo;
     dxBarButtonColorNone->setVisible(noteBackground);
     dxBarButtonColorNone->setChecked(noteBackground && combo->colorValue() == clNone);
     combo->setFocus();
@@ -945,20 +1023,20 @@ void TOptionsFrm::colorChosen(TColor color, bool colorStyle) {
         return;
     combo->setColorValue(color);
     combo->setColorStyle(colorStyle && color != clNone);
-    if (combo == noteBackgroundColorCombo) {
-        if (noteBackgroundColorBox->isChecked())
+    if (combo == m_ui->noteBackgroundColorCombo) {
+        if (m_ui->noteBackgroundColorBox->isChecked())
             cxCheckBox1PropertiesChange();
         else
-            noteBackgroundColorBox->setChecked(true);
-    } else if (combo == cellColorCombo) {
+            m_ui->noteBackgroundColorBox->setChecked(true);
+    } else if (combo == m_ui->cellColorCombo) {
         {
             UpdatingGuard updating(this);
-            cellColorRadio->setChecked(true);
+            m_ui->cellColorRadio->setChecked(true);
             cxRadioButton7Click();
         }
         cxRadioButton1Click();
-    } else if (combo == shadowColorCombo) {
-        if (drawShadowsBox->isChecked())
+    } else if (combo == m_ui->shadowColorCombo) {
+        if (m_ui->drawShadowsBox->isChecked())
             cxRadioButton1Click();
         else
             cxCheckBox1PropertiesChange();
@@ -1027,19 +1105,19 @@ void TOptionsFrm::AppSettingChange(int /*Flag*/, const QString& /*Section*/) {
     if (monitors.size() != firstCount) {
         FUpdating = true;
         if (monitors.size() == 2) {
-            primaryMonitorRadio->setEnabled(true);
-            secondaryMonitorRadio->setEnabled(true);
+            m_ui->primaryMonitorRadio->setEnabled(true);
+            m_ui->secondaryMonitorRadio->setEnabled(true);
         } else {
-            primaryMonitorRadio->setChecked(true);
+            m_ui->primaryMonitorRadio->setChecked(true);
             FShowOnPrimaryMonitor = true;
-            primaryMonitorRadio->setEnabled(false);
-            secondaryMonitorRadio->setEnabled(false);
+            m_ui->primaryMonitorRadio->setEnabled(false);
+            m_ui->secondaryMonitorRadio->setEnabled(false);
         }
         FUpdating = false;
     }
 
     const TColor rememberedColor = FDesktopBackgroundColor;
-    const bool applyWasEnabled = applyButton->isEnabled();
+    const bool applyWasEnabled = m_ui->applyButton->isEnabled();
     UpdatingGuard updating(this);
     DesktopServices* desktop = qv::app::desktop();
     if (!desktop)
@@ -1053,10 +1131,10 @@ void TOptionsFrm::AppSettingChange(int /*Flag*/, const QString& /*Section*/) {
     if (recompose) {
         desktop->LayoutPreviewArea(false);
         desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, true);
-        desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), optionsTabs->currentIndex());
+        desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), m_ui->optionsTabs->currentIndex());
         SaveBackgroundSettings();
         if (!applyWasEnabled)
-            applyButton->setEnabled(false);
+            m_ui->applyButton->setEnabled(false);
     }
 }
 

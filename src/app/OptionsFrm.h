@@ -3,7 +3,6 @@
 #include "app/OptionSettings.h"
 #include "platform/core/Colors.h"
 #include "platform/winmsg/Messages.h"
-#include "ui_OptionsFrm.h"
 
 #include <QDialog>
 #include <QFont>
@@ -12,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -31,10 +31,14 @@ class TButtonEdit;
 class TColorComboBox;
 class TOptionsPaintBox;
 
+namespace Ui {
+class TOptionsFrm;
+}
+
 // The Options dialog. It is never shown as a main window: it lives hidden for the whole run,
 // holds the applied settings that drawing, printing and saving read, and owns the
 // application-wide message hub.
-class TOptionsFrm : public QDialog, public TAppliedSettings, public Ui::TOptionsFrm {
+class TOptionsFrm : public QDialog, public TAppliedSettings {
     Q_OBJECT
 public:
     explicit TOptionsFrm(QWidget* parent = nullptr);
@@ -79,8 +83,30 @@ public:
     int CurrentPage() const;
     // The position of a picture in the folder listing (-1 when it is not listed).
     int FolderPictureIndexOf(const QString& name) const;
+    // Shows a page of the dialog: 0 General, 1 Desktop, 2 Calendar, 3 Fonts.
+    void SetCurrentPage(int page);
+    // Apply is enabled while the dialog holds changes not yet applied.
+    void SetApplyEnabled(bool enabled);
+    // What the General page's boxes say right now (the stored value until the user changes one).
+    bool OpenAtRunChecked() const;
+    bool AutoCheckUpdatesChecked() const;
+    bool MinimizeToTrayOnCloseChecked() const;
+    bool MinimizeToTrayChecked() const;
+    // The pictures folder, its listing, and the changer's interval as the Desktop page holds them.
+    QString PicturesFolder() const;
+    QComboBox* folderPictureList() const;
+    int ChangeInterval() const;
+    int ChangeIntervalUnit() const;
+    // The changer found nothing else to show: its box goes off as code sets it (no handler reacts).
+    void StopPictureChanger();
+    // The preview the desktop draws for the dialog: the picture, the frame and panel around it, and
+    // the calendar area box the user drags on top of it.
+    QLabel* previewImage() const;
+    QWidget* previewFrame() const;
+    QWidget* previewPanel() const;
+    TOptionsPaintBox* calendarArea() const;
 
-    // The controls are the Designer form's (OptionsFrm.ui), named as the settings know them.
+    // The work-day boxes, for code that walks the days.
     std::array<QCheckBox*, 7> WeekDayBoxes{}; // workDayBox1 .. workDayBox7, in screen order
     // The colour pop-up: a colour grid, "None" (note background only) and "More Colors...".
     QMenu* dxBarPopupMenuHighlightColor = nullptr;
@@ -155,6 +181,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The option table's binding reads and fills the controls; nothing else reaches them.
+    friend const Ui::TOptionsFrm& optionControls(const TOptionsFrm& form);
+
+    std::unique_ptr<Ui::TOptionsFrm> m_ui;
+
     void FormCreate();
     // Names the controls that no label of their own names.
     void nameControls();

@@ -1,5 +1,6 @@
 // The Options dialog's texts in the chosen language.
 #include "app/OptionsFrm.h"
+#include "ui_OptionsFrm.h"
 
 #include "app/Localization.h"
 #include "app/OptionsControls.h"
@@ -182,14 +183,14 @@ void setText(QObject* target, const QString& text) {
 
 void TOptionsFrm::nameControls() {
     qv::nameByBuddies(this);
-    pageTree->setAccessibleName(windowTitle());
-    noteBackgroundColorCombo->setAccessibleName(qv::spokenCaption(noteBackgroundColorBox->text()));
+    m_ui->pageTree->setAccessibleName(windowTitle());
+    m_ui->noteBackgroundColorCombo->setAccessibleName(qv::spokenCaption(m_ui->noteBackgroundColorBox->text()));
     // Boxes whose caption is the radio button or check box that enables them.
     const std::pair<TButtonEdit*, QAbstractButton*> captioned[] = {
-        {picturePathEdit, pictureRadio},
-        {picturesFolderEdit, picturesFolderRadio},
-        {cellImageEdit, cellImageRadio},
-        {noteBackgroundPictureEdit, noteBackgroundPictureBox}};
+        {m_ui->picturePathEdit, m_ui->pictureRadio},
+        {m_ui->picturesFolderEdit, m_ui->picturesFolderRadio},
+        {m_ui->cellImageEdit, m_ui->cellImageRadio},
+        {m_ui->noteBackgroundPictureEdit, m_ui->noteBackgroundPictureBox}};
     for (const auto& [box, caption] : captioned)
         box->lineEdit()->setAccessibleName(qv::spokenCaption(caption->text()));
 }
@@ -204,7 +205,7 @@ void TOptionsFrm::ApplyLanguage() {
     const bool wasUpdating = FUpdating;
     FUpdating = true;
     setWindowTitle(ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Options"), QStringLiteral("Options")));
-    QTreeWidgetItem* root = pageTree->topLevelItem(0);
+    QTreeWidgetItem* root = m_ui->pageTree->topLevelItem(0);
     const auto node = [root](int n) { return n == 0 ? root : root->child(n - 1); };
 
     for (const TextRow& row : kRows) {
@@ -233,7 +234,7 @@ void TOptionsFrm::ApplyLanguage() {
             node(target.mid(4).toInt())->setText(0, text);
         } else if (target.startsWith(QStringLiteral("cxTabSheet"))) {
             if (QWidget* tab = findChild<QWidget*>(target))
-                optionsTabs->setTabText(optionsTabs->indexOf(tab), text);
+                m_ui->optionsTabs->setTabText(m_ui->optionsTabs->indexOf(tab), text);
         } else if (target == QLatin1String("FSampleTitle")) {
             FSampleTitle = text;
         } else if (target == QLatin1String("FSampleCellText")) {

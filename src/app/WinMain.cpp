@@ -2,6 +2,7 @@
 
 #include "app/IdleTrim.h"
 #include "app/Localization.h"
+#include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
 #include "app/Services.h"
 #include "app/SiblingPrograms.h"
@@ -156,11 +157,10 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
         options->FUpdating = true;
         desktop->InitDesktopCalendar();
         options->FDesktopCalendarShown = true;
-        if (options->optionsTabs->currentWidget() != options->generalTab)
-            options->optionsTabs->setCurrentWidget(options->generalTab);
+        options->SetCurrentPage(0);
         // The preview is not drawn here: the dialog draws it afresh each time it shows, so a
         // drawing now would cost a second composition right after the first and never be seen.
-        options->CalendarAreaPB->hide();
+        options->calendarArea()->hide();
         options->FUpdating = false;
     }
 
@@ -168,7 +168,7 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
         main->enableHousekeepingTimer();
         if (!main->hasHookThread())
             main->startHookThread();
-        if (options->openAtRunBox->isChecked()) {
+        if (options->OpenAtRunChecked()) {
             if (QWidget* w = main->mainWidget())
                 w->show();
         }
@@ -177,13 +177,13 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
     if (MainWindowServices* main = qv::app::mainWindow()) {
         if (options->FFirstRun && main->isMainWindowVisible()) {
             options->FFirstRun = false;
-            options->optionsTabs->setCurrentWidget(options->desktopTab);
+            options->SetCurrentPage(1);
             main->dxBarButtonOptions();
         }
         if (options->FShowTips)
             main->dxBarButtonTipOfTheDay();
         // After the first-run check: a start without the window opens no Options dialog.
-        if (!options->openAtRunBox->isChecked())
+        if (!options->OpenAtRunChecked())
             main->StartHidden();
     }
 

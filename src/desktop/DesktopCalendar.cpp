@@ -8,6 +8,7 @@
 #include "app/GlobalHotkey.h"
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
+#include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
 #include "app/SplashScreenFrm.h"
 #include "desktop/CellEffects.h"
@@ -171,12 +172,12 @@ CalendarSettings CalendarSettingsFromOptions(bool fromControls) {
     if (s.dayNames[0].isEmpty())
         s.dayNames = localeWeekInfo(QLocale::system()).dayNames;
 
-    s.previewWidth = o->PreviewImage ? o->PreviewImage->width() : 0;
-    const int previewHeight = o->PreviewImage ? o->PreviewImage->height() : 0;
+    s.previewWidth = o->previewImage() ? o->previewImage()->width() : 0;
+    const int previewHeight = o->previewImage() ? o->previewImage()->height() : 0;
     s.previewHeight = previewHeight;
-    if (fromControls && o->CalendarAreaPB && o->CalendarAreaPB->width() > 0 && o->CalendarAreaPB->height() > 0 &&
-        o->CalendarAreaPB->isVisible())
-        s.area = o->CalendarAreaPB->geometry();
+    if (fromControls && o->calendarArea() && o->calendarArea()->width() > 0 && o->calendarArea()->height() > 0 &&
+        o->calendarArea()->isVisible())
+        s.area = o->calendarArea()->geometry();
     else
         s.area = QRect(o->FCalendarLeft, o->FCalendarTop, o->FCalendarWidth, o->FCalendarHeight);
     if (s.area.width() <= 0 || s.area.height() <= 0) {
@@ -711,7 +712,7 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
 
 void TDesktopCalendar::DrawOptionsPreview(const QString& picturePath, int page) {
     TOptionsFrm* o = OptionsFrm;
-    if (!o || !o->PreviewImage)
+    if (!o || !o->previewImage())
         return;
     const bool two = qv::app::currentMonitors().size() == 2;
     const bool onSecondary = two && !DialogSettings().FShowOnPrimaryMonitor;
@@ -721,7 +722,7 @@ void TDesktopCalendar::DrawOptionsPreview(const QString& picturePath, int page) 
     QImage B = drawBackground(picturePath, true, *monitor, primaryScreenSize());
     if (page == 0)
         DrawCalendar(B, true, false, true);
-    const QSize size = o->PreviewImage->size();
+    const QSize size = o->previewImage()->size();
     QImage R = qv::resample(B, size, qv::ResampleFilter::Lanczos3);
     if (R.isNull())
         R = B.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
@@ -738,12 +739,12 @@ void TDesktopCalendar::DrawOptionsPreview(const QString& picturePath, int page) 
     }
     if (page == 2 || page == 3)
         DrawCalendar(R, false, true, true);
-    o->PreviewImage->setPixmap(QPixmap::fromImage(R));
+    o->previewImage()->setPixmap(QPixmap::fromImage(R));
 }
 
 void TDesktopCalendar::LayoutPreviewArea(bool atDefaultPlace) {
     TOptionsFrm* o = OptionsFrm;
-    if (!o || !o->PreviewImage || !o->CalendarAreaPB)
+    if (!o || !o->previewImage() || !o->calendarArea())
         return;
     const QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();
     QSize screen = primaryScreenSize();
@@ -752,11 +753,11 @@ void TDesktopCalendar::LayoutPreviewArea(bool atDefaultPlace) {
             screen = s->geometry.size();
     if (screen.isEmpty())
         return;
-    QLabel* preview = o->PreviewImage;
+    QLabel* preview = o->previewImage();
     const int ph = preview->height();
     const int pw = int(ph * (double(screen.width()) / screen.height()));
-    QWidget* frame = o->MyDrawPanel1;
-    QWidget* inner = o->MyDrawPanel2;
+    QWidget* frame = o->previewFrame();
+    QWidget* inner = o->previewPanel();
     QWidget* outer = nullptr;
     // The frame is the border around the inner panel: the same on every side, so the preview fills it.
     const int border = inner ? inner->x() : 2;
@@ -769,7 +770,7 @@ void TDesktopCalendar::LayoutPreviewArea(bool atDefaultPlace) {
         inner->setGeometry(border, border, pw, ph);
     preview->setGeometry(0, 0, pw, ph);
 
-    QWidget* box = o->CalendarAreaPB;
+    QWidget* box = o->calendarArea();
     box->setMaximumSize(pw, ph);
     const QRect area = preview->geometry();
     QRect r = box->geometry();

@@ -56,18 +56,17 @@ void ScheduleNextWallpaperChangeTime() {
     TOptionsFrm* o = OptionsFrm;
     if (!o)
         return;
-    o->FChangerTime =
-        NextWallpaperChangeTime(o->FChangerTime, qv::toDateSerial(QDateTime::currentDateTime()),
-                                o->changeIntervalSpin->value(), o->changeIntervalUnitCombo->currentIndex());
+    o->FChangerTime = NextWallpaperChangeTime(o->FChangerTime, qv::toDateSerial(QDateTime::currentDateTime()),
+                                              o->ChangeInterval(), o->ChangeIntervalUnit());
 }
 
 void ChangeWallpaperPictureStep() {
     TOptionsFrm* o = OptionsFrm;
     if (!o)
         return;
-    QComboBox* list = o->currentPictureCombo;
+    QComboBox* list = o->folderPictureList();
     const QString current = list->currentText();
-    const QString folder = o->picturesFolderEdit->text();
+    const QString folder = o->PicturesFolder();
     const int n = list->count();
     int found = -1;
     if (!current.isEmpty() && n > 1) {
@@ -86,12 +85,7 @@ void ChangeWallpaperPictureStep() {
     }
     if (found < 0) {
         // Nothing else to show: the changer stays off until the user turns it on again.
-        {
-            const bool wasUpdating = o->FUpdating;
-            o->FUpdating = true;
-            o->changePictureBox->setChecked(false);
-            o->FUpdating = wasUpdating;
-        }
+        o->StopPictureChanger();
         SaveBackgroundSettings();
         return;
     }
@@ -102,9 +96,9 @@ void ChangeWallpaperPictureStep() {
     ScheduleNextWallpaperChangeTime();
     if (DesktopServices* desktop = qv::app::desktop()) {
         desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(true), true, false);
-        desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), o->optionsTabs->currentIndex());
+        desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), o->CurrentPage());
     }
     SaveBackgroundSettings();
-    o->applyButton->setEnabled(false);
+    o->SetApplyEnabled(false);
     o->FUpdating = wasUpdating;
 }

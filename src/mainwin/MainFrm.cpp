@@ -46,6 +46,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopedValueRollback>
@@ -175,7 +176,7 @@ void TMainFrm::FormCreate() {
         entriesLoaded();
     }
     FStarting = false;
-    if (optionChecked(&TOptionsFrm::autoCheckUpdatesBox, false) && OptionsFrm &&
+    if (optionChecked(&TOptionsFrm::AutoCheckUpdatesChecked, false) && OptionsFrm &&
         qv::dateFromSerial(OptionsFrm->FLastUpdateCheck) != QDate::currentDate())
         CheckUpdateTimer->start();
     m_created = true;
@@ -210,9 +211,9 @@ void TMainFrm::FormShow() {
         resize(width(), FNormalHeight);
 }
 
-bool TMainFrm::optionChecked(QCheckBox* TOptionsFrm::*box, bool fallback) const {
+bool TMainFrm::optionChecked(bool (TOptionsFrm::*checked)() const, bool fallback) const {
     // The Options controls are read directly; before they exist the shipped default holds.
-    return OptionsFrm ? (OptionsFrm->*box)->isChecked() : fallback;
+    return OptionsFrm ? (OptionsFrm->*checked)() : fallback;
 }
 
 void TMainFrm::closeEvent(QCloseEvent* event) {
@@ -222,7 +223,7 @@ void TMainFrm::closeEvent(QCloseEvent* event) {
     }
     SaveWindowSettings();
     const bool command = action(QStringLiteral("dxBarButtonHide"))->property("tag").toInt() == 1;
-    if (command || optionChecked(&TOptionsFrm::trayOnCloseBox, true)) {
+    if (command || optionChecked(&TOptionsFrm::MinimizeToTrayOnCloseChecked, true)) {
         if (!trayCanHide()) {
             event->ignore();
             showMinimized();
@@ -317,7 +318,8 @@ void TMainFrm::changeEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::WindowStateChange:
         // Minimizing goes to the tray when the user asked for it.
-        if (isMinimized() && isVisible() && optionChecked(&TOptionsFrm::trayOnMinimizeBox, false) && trayCanHide()) {
+        if (isMinimized() && isVisible() && optionChecked(&TOptionsFrm::MinimizeToTrayChecked, false) &&
+            trayCanHide()) {
             QTimer::singleShot(0, this, [this] {
                 setWindowState(windowState() & ~Qt::WindowMinimized);
                 dxBarButtonHideClick();

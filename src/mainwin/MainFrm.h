@@ -314,7 +314,7 @@ private:
     void showAutoHiddenPanel(bool show);
     void layoutCaptionButton();
     void updateDateLabels();
-    bool optionChecked(QCheckBox* TOptionsFrm::*box, bool fallback) const;
+    bool optionChecked(bool (TOptionsFrm::*checked)() const, bool fallback) const;
     // Where no tray exists a hidden window is out of reach: false there, after telling the user once.
     bool trayCanHide();
     void installStorageHandlers();

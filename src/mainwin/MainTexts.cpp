@@ -27,8 +27,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolButton>
 
 #include <utility>
 

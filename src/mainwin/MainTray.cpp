@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QDateEdit>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
@@ -191,7 +192,7 @@ void TMainFrm::DayChanged() {
     PaintBox2->update();
     cxGrid1->viewport()->update();
     NotifyTrayIcon(NIM_MODIFY);
-    if (optionChecked(&TOptionsFrm::autoCheckUpdatesBox, false) && OptionsFrm &&
+    if (optionChecked(&TOptionsFrm::AutoCheckUpdatesChecked, false) && OptionsFrm &&
         qv::dateFromSerial(OptionsFrm->FLastUpdateCheck) != QDate::currentDate())
         CheckUpdateTimer->start();
 }

@@ -1,4 +1,5 @@
 #include "app/CalendarAreaEditor.h"
+#include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
 #include "Controls.h"
 #include "TestEnvironment.h"

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {

@@ -28,6 +28,7 @@
 #include "Controls.h"
 #include "TestEnvironment.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>

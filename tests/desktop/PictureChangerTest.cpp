@@ -1,12 +1,16 @@
 #include "app/BackgroundPicture.h"
+#include "app/OptionsControls.h"
 #include "desktop/PictureChanger.h"
 #include "platform/core/DateSerial.h"
 
 #include "OptionsDialogFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QImage>
+#include <QRadioButton>
 #include <QSet>
 
 namespace {

@@ -19,6 +19,7 @@
 #include "platform/db/Database.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/DateNavigator.h"
+#include "platform/ui/PaintBox.h"
 #include "platform/ui/Skins.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
