@@ -19,6 +19,11 @@ InfoServices* g_info = nullptr;
 PrintServices* g_print = nullptr;
 MainWindowPart* g_mainWindowPart = nullptr;
 ExchangeServices* g_exchange = nullptr;
+StoreViewServices* g_storeViews = nullptr;
+EntryEditorServices* g_entryEditors = nullptr;
+RecurrenceQuestion* g_recurrenceQuestion = nullptr;
+EntryPreviewServices* g_entryPreview = nullptr;
+FindWindowServices* g_findWindow = nullptr;
 
 } // namespace
 
@@ -51,6 +56,21 @@ MainWindowPart* mainWindowPart() {
 ExchangeServices* exchange() {
     return g_exchange;
 }
+StoreViewServices* storeViews() {
+    return g_storeViews;
+}
+EntryEditorServices* entryEditors() {
+    return g_entryEditors;
+}
+RecurrenceQuestion* recurrenceQuestion() {
+    return g_recurrenceQuestion;
+}
+EntryPreviewServices* entryPreview() {
+    return g_entryPreview;
+}
+FindWindowServices* findWindow() {
+    return g_findWindow;
+}
 
 void setMainWindow(MainWindowServices* services) {
     g_mainWindow = services;
@@ -79,13 +99,41 @@ void setMainWindowPart(MainWindowPart* part) {
 void setExchange(ExchangeServices* services) {
     g_exchange = services;
 }
+void setStoreViews(StoreViewServices* services) {
+    g_storeViews = services;
+}
+void setEntryEditors(EntryEditorServices* services) {
+    g_entryEditors = services;
+}
+void setRecurrenceQuestion(RecurrenceQuestion* question) {
+    g_recurrenceQuestion = question;
+}
+void setEntryPreview(EntryPreviewServices* services) {
+    g_entryPreview = services;
+}
+void setFindWindow(FindWindowServices* services) {
+    g_findWindow = services;
+}
+
+TRecurrenceChoice askRecurrence(qv::SchedulerEvent* event, bool deleteMode, QWidget* over) {
+    return g_recurrenceQuestion ? g_recurrenceQuestion->AskRecurrence(event, deleteMode, over)
+                                : TRecurrenceChoice::Cancelled;
+}
 
 QStringList missingServices() {
     // The main window's own services come with the window, after this check.
     const std::pair<const char*, const void*> registered[] = {
-        {"store", g_store},   {"desktop", g_desktop}, {"mainWindowPart", g_mainWindowPart},
-        {"editor", g_editor}, {"print", g_print},     {"exchange", g_exchange},
+        {"store", g_store},
+        {"desktop", g_desktop},
+        {"mainWindowPart", g_mainWindowPart},
+        {"editor", g_editor},
+        {"print", g_print},
+        {"exchange", g_exchange},
         {"info", g_info},
+        {"entryEditors", g_entryEditors},
+        {"recurrenceQuestion", g_recurrenceQuestion},
+        {"entryPreview", g_entryPreview},
+        {"findWindow", g_findWindow},
     };
     QStringList missing;
     for (const auto& [name, part] : registered)
@@ -126,7 +174,12 @@ QStringList installedParts() {
             row("info", g_info),
             row("print", g_print),
             row("mainWindowPart", g_mainWindowPart),
-            row("exchange", g_exchange)};
+            row("exchange", g_exchange),
+            row("storeViews", g_storeViews),
+            row("entryEditors", g_entryEditors),
+            row("recurrenceQuestion", g_recurrenceQuestion),
+            row("entryPreview", g_entryPreview),
+            row("findWindow", g_findWindow)};
 }
 
 } // namespace qv::app

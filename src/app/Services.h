@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +11,13 @@ class QDialog;
 class QFont;
 class QObject;
 class QRect;
+class QTableView;
 class QWidget;
 struct TEditAppGridValues;
+
+namespace qv {
+class SchedulerEvent;
+}
 
 // The one way a lower subsystem reaches one built on top of it. Each subsystem implements its
 // interface and installs it (main.cpp registers the parts); the program refuses to start while one
@@ -75,6 +81,48 @@ public:
         bool title = true, start = true, end = true, completion = true;
     };
     virtual void ShowGridColumns(bool mainGrid, bool dayList, const Columns& columns) = 0;
+};
+
+// An open entry editor as the entry store sees it when a grid edit changes the same entry.
+class EntryEditorView {
+public:
+    virtual ~EntryEditorView() = default;
+    virtual QString entryID() const = 0;   // row ID the editor edits (the series' for a pending occurrence)
+    virtual QString patternID() const = 0; // the series' row ID when it edits one occurrence
+    virtual int recurrenceIndex() const = 0;
+    virtual bool occurrencePending() const = 0;
+    virtual bool startDateEnabled() const = 0; // false while it holds an unsaved recurrence
+    virtual void restoreAndRaise() = 0;
+    virtual void setSubject(const QString& text) = 0;
+    virtual void setCompleted(bool completed) = 0;
+    // finish as the editor shows it: an all-day entry's last day.
+    virtual void setDates(bool allDay, double start, double finish) = 0;
+    // The occurrence now has its own row.
+    virtual void setOccurrenceRow(const QString& entryID) = 0;
+};
+
+// The main grid's new-item row.
+struct NewItemRowValues {
+    QString title;
+    double start = 0;
+    double end = 0; // as the grid shows it
+    int completion = 0;
+};
+
+// What the entry store asks of the main window and its grids (installed by the main window once
+// its grids are built).
+class StoreViewServices {
+public:
+    virtual ~StoreViewServices() = default;
+    virtual void FillEntriesGrid(bool forced) = 0;
+    virtual void UpdateGridRowsForEvent(bool added, qv::SchedulerEvent* event, bool dayList) = 0;
+    virtual void RefreshDesktopIfShown(qv::SchedulerEvent* event) = 0;
+    virtual void DeleteGridRowsForEvent(qv::SchedulerEvent* event) = 0;
+    virtual void CloseEditorsOfEvent(qv::SchedulerEvent* event) = 0;
+    // Open entry editors in opening order.
+    virtual QList<EntryEditorView*> openEntryEditors() = 0;
+    virtual bool readNewItemRow(NewItemRowValues* values) = 0;
+    virtual void writeNewItemRowIds(int eventId, const QString& databaseId, int recurrenceIndex) = 0;
 };
 
 // The desktop calendar: wallpaper composition, preview and display state.
@@ -149,6 +197,53 @@ public:
     virtual void SaveSearchSettings() = 0;
 };
 
+// The entry editor windows, as the main window and the day list reach them.
+class EntryEditorServices {
+public:
+    virtual ~EntryEditorServices() = default;
+    // An editor for a new entry on the day.
+    virtual void OpenNewEntryEditor(const QDate& day) = 0;
+    // An editor for the entry (a display copy of a grid row).
+    virtual void OpenEntryEditor(qv::SchedulerEvent* event) = 0;
+    // Open editors in opening order.
+    virtual QList<EntryEditorView*> openEntryEditors() = 0;
+    // Cancels the editors of a deleted entry (a series: also those of its occurrences).
+    virtual void CloseEditorsOfEvent(qv::SchedulerEvent* event) = 0;
+    // Before the program ends: each modified editor asks whether to save (Yes saves, No drops the
+    // changes, Cancel keeps it open); with assumeYes (the session ends and will not wait) each is
+    // saved without a question. Then every editor closes. False when an editor stays open.
+    virtual bool CloseAllEditors(bool assumeYes) = 0;
+};
+
+// The answer to "this occurrence or the series?".
+enum class TRecurrenceChoice { Cancelled, Occurrence, Series };
+
+// The question about a recurring entry's occurrence, asked by the editor subsystem's dialog.
+class RecurrenceQuestion {
+public:
+    virtual ~RecurrenceQuestion() = default;
+    // To open it (deleteMode false) or to delete it, centred over the window given.
+    virtual TRecurrenceChoice AskRecurrence(qv::SchedulerEvent* event, bool deleteMode, QWidget* over) = 0;
+};
+
+// The notes preview under a grid row (the editor subsystem owns the note viewer).
+class EntryPreviewServices {
+public:
+    virtual ~EntryPreviewServices() = default;
+    // Opens the preview of the view's focused row with its top-left corner at the screen point.
+    virtual void ShowEntryPreview(QTableView* view, int x, int y) = 0;
+};
+
+// The Find window of the editor subsystem.
+class FindWindowServices {
+public:
+    virtual ~FindWindowServices() = default;
+    // The open Find window, or nullptr.
+    virtual QWidget* openFindWindow() = 0;
+    // The open Find window, or a new one.
+    virtual QWidget* createFindWindow() = 0;
+};
+
 // The information windows: tip of the day, About, newsletter and the sibling-program page.
 class InfoServices {
 public:
@@ -199,6 +294,11 @@ InfoServices* info();
 PrintServices* print();
 MainWindowPart* mainWindowPart();
 ExchangeServices* exchange();
+StoreViewServices* storeViews();
+EntryEditorServices* entryEditors();
+RecurrenceQuestion* recurrenceQuestion();
+EntryPreviewServices* entryPreview();
+FindWindowServices* findWindow();
 
 // Installed by the subsystems; nullptr removes the part. Not owned.
 void setMainWindow(MainWindowServices* services);
@@ -210,6 +310,14 @@ void setInfo(InfoServices* services);
 void setPrint(PrintServices* services);
 void setMainWindowPart(MainWindowPart* part);
 void setExchange(ExchangeServices* services);
+void setStoreViews(StoreViewServices* services);
+void setEntryEditors(EntryEditorServices* services);
+void setRecurrenceQuestion(RecurrenceQuestion* question);
+void setEntryPreview(EntryPreviewServices* services);
+void setFindWindow(FindWindowServices* services);
+
+// The installed question's answer; Cancelled while none is installed.
+TRecurrenceChoice askRecurrence(qv::SchedulerEvent* event, bool deleteMode, QWidget* over);
 
 // The names of the parts that main.cpp registers and that are not installed: start-up ends with
 // a message naming them, so a program built without one never runs half-made.

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/Services.h"
 #include "store/RecurrenceCode.h"
-#include "store/StoreViewHooks.h"
 
 #include <QMainWindow>
 #include <QStringList>

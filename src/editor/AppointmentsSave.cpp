@@ -1,6 +1,7 @@
 // OK and Apply of the entry editor: the row first, in one transaction, then the storage, the grids
 // and the wallpaper.
 #include "app/Localization.h"
+#include "app/Services.h"
 #include "app/SharedFunctions.h"
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/MessageBox.h"
 #include "store/Entries.h"
 #include "store/EntryStorage.h"
-#include "store/StoreViewHooks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -206,7 +206,7 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
                 qCWarning(lcEditor) << "cannot read the changed occurrences of" << FEntryID << "again:" << e.what();
             }
         }
-        if (StoreViewHooks* views = storeViews()) {
+        if (StoreViewServices* views = qv::app::storeViews()) {
             views->UpdateGridRowsForEvent(insert, event, false);
             views->UpdateGridRowsForEvent(insert, event, true);
             views->RefreshDesktopIfShown(event);

@@ -143,7 +143,7 @@ std::shared_ptr<void> editorCommandPlaces(QList<CommandPlace>& places) {
 } // namespace
 
 void RegisterEntryEditors() {
-    setEntryEditors(&EntryEditorForms());
+    qv::app::setEntryEditors(&EntryEditorForms());
     static const bool reported = [] {
         addCommandPlaceSource(editorCommandPlaces);
         return true;
@@ -210,7 +210,7 @@ void TEntryEditors::OpenEntryEditor(SchedulerEvent* event) {
     const bool recurring = series && event->eventType() != EventType::None && event->eventType() != EventType::Pattern;
     bool occurrence = false;
     if (recurring) {
-        const TRecurrenceChoice choice = askRecurrenceQuestion(event, false, questionOwner());
+        const TRecurrenceChoice choice = qv::app::askRecurrence(event, false, questionOwner());
         if (choice == TRecurrenceChoice::Cancelled)
             return;
         occurrence = choice == TRecurrenceChoice::Occurrence;

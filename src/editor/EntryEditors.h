@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwin/EntryEditorSeam.h"
+#include "app/Services.h"
 
 #include <QList>
 #include <QPointer>
@@ -9,7 +9,7 @@ class TAppointmentsFrm;
 
 // The open entry editors and how they come into being: one window per entry (or per occurrence),
 // raised when the same entry is opened again.
-class TEntryEditors : public EntryEditors {
+class TEntryEditors : public EntryEditorServices {
 public:
     void OpenNewEntryEditor(const QDate& day) override;
     void OpenEntryEditor(qv::SchedulerEvent* event) override;

@@ -4,12 +4,12 @@
 #include "app/FormRegistry.h"
 #include "app/Localization.h"
 #include "app/Palette.h"
+#include "app/Services.h"
 #include "app/SharedFunctions.h"
 #include "editor/EntrySearch.h"
 #include "editor/ReportSeam.h"
 #include "editor/RichTextActionsDM.h"
 #include "editor/SearchSettings.h"
-#include "mainwin/FindWindowSeam.h"
 #include "mainwin/MainFrm.h"
 #include "platform/richtext/RichText.h"
 #include "platform/ui/MessageBox.h"
@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -510,5 +511,18 @@ void TFindFrm::closeEvent(QCloseEvent* e) {
 }
 
 void RegisterFindWindow() {
-    setFindWindowFactory([]() -> QWidget* { return FindFrm ? FindFrm : new TFindFrm; });
+    class TFindWindow : public FindWindowServices {
+    public:
+        QWidget* openFindWindow() override { return m_window.data(); }
+        QWidget* createFindWindow() override {
+            if (!m_window)
+                m_window = FindFrm ? FindFrm : new TFindFrm;
+            return m_window.data();
+        }
+
+    private:
+        QPointer<QWidget> m_window;
+    };
+    static TFindWindow window;
+    qv::app::setFindWindow(&window);
 }

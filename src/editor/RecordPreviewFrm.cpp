@@ -4,11 +4,11 @@
 
 #include "app/Localization.h"
 #include "app/PaintHelpers.h"
+#include "app/Services.h"
 #include "app/SharedFunctions.h"
 #include "editor/RichTextActionsDM.h"
 #include "mainwin/EntriesGrid.h"
 #include "mainwin/EntriesListFrm.h"
-#include "mainwin/EntryPreviewSeam.h"
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
 #include "platform/richtext/NoteStream.h"
@@ -462,5 +462,10 @@ void ShowEntryPreviewOfRow(QTableView* view, int x, int y) {
 }
 
 void RegisterEntryPreview() {
-    setEntryPreview(ShowEntryPreviewOfRow);
+    class TEntryPreview : public EntryPreviewServices {
+    public:
+        void ShowEntryPreview(QTableView* view, int x, int y) override { ShowEntryPreviewOfRow(view, x, y); }
+    };
+    static TEntryPreview preview;
+    qv::app::setEntryPreview(&preview);
 }

@@ -5,8 +5,8 @@
 #include "app/ColorScheme.h"
 #include "app/Localization.h"
 #include "app/Palette.h"
+#include "app/Services.h"
 #include "app/SharedFunctions.h"
-#include "mainwin/EntryEditorSeam.h"
 #include "platform/scheduler/SchedulerEvent.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/winmsg/ModalDialog.h"
@@ -130,7 +130,12 @@ void TRecurrenceSelectionFrm::FormClose() {
 
 namespace {
 
-TRecurrenceChoice ask(qv::SchedulerEvent* event, bool deleteMode, QWidget* over) {
+class TRecurrenceQuestion : public RecurrenceQuestion {
+public:
+    TRecurrenceChoice AskRecurrence(qv::SchedulerEvent* event, bool deleteMode, QWidget* over) override;
+};
+
+TRecurrenceChoice TRecurrenceQuestion::AskRecurrence(qv::SchedulerEvent* event, bool deleteMode, QWidget* over) {
     std::unique_ptr<TRecurrenceSelectionFrm> owned(RecurrenceSelectionFrm ? RecurrenceSelectionFrm
                                                                           : new TRecurrenceSelectionFrm(over));
     TRecurrenceSelectionFrm* dlg = owned.get();
@@ -152,5 +157,6 @@ TRecurrenceChoice ask(qv::SchedulerEvent* event, bool deleteMode, QWidget* over)
 } // namespace
 
 void RegisterRecurrenceQuestion() {
-    setRecurrenceQuestion(ask);
+    static TRecurrenceQuestion question;
+    qv::app::setRecurrenceQuestion(&question);
 }

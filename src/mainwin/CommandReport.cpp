@@ -4,7 +4,6 @@
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/MainFrm.h"
 #include "platform/ui/Ribbon.h"
-#include "store/StoreViewHooks.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -96,8 +95,6 @@ QJsonObject commandReport(const TMainFrm& frame) {
     QJsonObject parts;
     for (const QString& row : qv::app::installedParts())
         parts.insert(row.section(QLatin1Char('='), 0, 0), row.section(QLatin1Char('='), 1));
-    StoreViewHooks* views = storeViews();
-    parts.insert(QStringLiteral("storeViews"), views ? qv::app::className(typeid(*views)) : QString());
 
     QList<CommandPlace> places = reachableCommands(frame);
     std::vector<std::shared_ptr<void>> windows{addDayListCommands(places)};

@@ -6,7 +6,6 @@
 #include "desktop/DesktopPart.h"
 #include "desktop/ShownMonth.h"
 #include "mainwin/EntriesListFrm.h"
-#include "mainwin/EntryEditorSeam.h"
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
 #include "platform/core/DateSerial.h"
@@ -14,7 +13,6 @@
 #include "platform/ui/MessageBox.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
-#include "store/StoreViewHooks.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -353,7 +351,7 @@ void TMainFrm::GoToEntry(const QString& databaseID, bool isRecurring, int recurr
     SchedulerEvent* e = entries::findEvent({databaseID, isRecurring, recurrenceIndex}, fromDay, toDay, list, false);
     if (e) {
         if (mode == 1) {
-            if (EntryEditors* editors = entryEditors())
+            if (EntryEditorServices* editors = qv::app::entryEditors())
                 editors->OpenEntryEditor(e);
         } else if (mode == 2)
             SelectEventInGrid(e);
@@ -388,7 +386,7 @@ void TMainFrm::cxDateNavigator1SelectionChanged() {
 
 namespace {
 
-class TMainStoreViews : public StoreViewHooks {
+class TMainStoreViews : public StoreViewServices {
 public:
     explicit TMainStoreViews(TMainFrm* main) : m_main(main) {}
     void FillEntriesGrid(bool forced) override { m_main->FillEntriesGrid(forced); }
@@ -401,11 +399,11 @@ public:
         m_main->DeleteGridRowsForEvent(event, true);
     }
     void CloseEditorsOfEvent(SchedulerEvent* event) override {
-        if (EntryEditors* editors = entryEditors())
+        if (EntryEditorServices* editors = qv::app::entryEditors())
             editors->CloseEditorsOfEvent(event);
     }
     QList<EntryEditorView*> openEntryEditors() override {
-        EntryEditors* editors = entryEditors();
+        EntryEditorServices* editors = qv::app::entryEditors();
         return editors ? editors->openEntryEditors() : QList<EntryEditorView*>();
     }
     bool readNewItemRow(NewItemRowValues* values) override { return m_main->readNewItemRow(values); }
@@ -419,7 +417,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<StoreViewHooks> MakeMainStoreViews(TMainFrm* main) {
+std::unique_ptr<StoreViewServices> MakeMainStoreViews(TMainFrm* main) {
     return std::make_unique<TMainStoreViews>(main);
 }
 void TMainFrm::entriesLoaded() {

@@ -46,10 +46,10 @@ void selectFirstRow(TGridView* grid);
 
 } // namespace entries
 
-class StoreViewHooks;
+class StoreViewServices;
 class TMainFrm;
 // The main window's answers to the entry store.
-std::unique_ptr<StoreViewHooks> MakeMainStoreViews(TMainFrm* main);
+std::unique_ptr<StoreViewServices> MakeMainStoreViews(TMainFrm* main);
 
 // The main window's storage filter: completed entries are hidden while Show Completed is off.
 bool cxSchedulerStorage1FilterEvent(const qv::SchedulerEvent& event);

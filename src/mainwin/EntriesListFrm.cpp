@@ -13,9 +13,7 @@
 #include "mainwin/EntriesGrid.h"
 #include "mainwin/EntriesModel.h"
 #include "mainwin/EntryDeletion.h"
-#include "mainwin/EntryEditorSeam.h"
 #include "mainwin/EntriesModel.h"
-#include "mainwin/EntryPreviewSeam.h"
 #include "mainwin/GridEditing.h"
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
@@ -183,8 +181,8 @@ void TEntriesListFrm::Refill() {
 
 void TEntriesListFrm::GetDayListSelectedCount() {
     const bool any = cxGrid1->selectionModel()->hasSelection();
-    dxBarButtonNew->setEnabled(entryEditors() != nullptr);
-    dxBarButtonEdit->setEnabled(any && entryEditors());
+    dxBarButtonNew->setEnabled(qv::app::entryEditors() != nullptr);
+    dxBarButtonEdit->setEnabled(any && qv::app::entryEditors());
     dxBarButtonDelete->setEnabled(any);
     dxBarButtonMarkCompleted->setEnabled(any);
 }
@@ -192,7 +190,7 @@ void TEntriesListFrm::GetDayListSelectedCount() {
 void TEntriesListFrm::dxBarButtonNewClick() {
     const QDate day = qv::dateFromSerial(FDay);
     close();
-    if (EntryEditors* editors = entryEditors())
+    if (EntryEditorServices* editors = qv::app::entryEditors())
         editors->OpenNewEntryEditor(day);
 }
 
@@ -207,7 +205,7 @@ void TEntriesListFrm::dxBarButtonEditClick() {
     for (const TGridEventInfo& key : keys) {
         qv::SchedulerEventList list;
         if (qv::SchedulerEvent* e = entries::findEvent(key, day, day, list))
-            if (EntryEditors* editors = entryEditors())
+            if (EntryEditorServices* editors = qv::app::entryEditors())
                 editors->OpenEntryEditor(e);
     }
 }
@@ -335,7 +333,8 @@ void TEntriesListFrm::tvAppointmentsCellClick(const QModelIndex& cell) {
     if (below == QPoint(-1, -1))
         return;
     const QPoint at = mapToGlobal(QPoint(cxGrid1->mapTo(this, QPoint(0, 0)).x() + 1, below.y() + 3));
-    ShowEntryPreview(cxGrid1, at.x(), at.y());
+    if (EntryPreviewServices* preview = qv::app::entryPreview())
+        preview->ShowEntryPreview(cxGrid1, at.x(), at.y());
 }
 
 Qt::CursorShape TEntriesListFrm::cursorAt(const QPoint& p) const {
@@ -445,7 +444,7 @@ void TMainFrm::ShowDayEntriesList(const QDate& date, const QRect& cell) {
     if (EntriesListFrm && EntriesListFrm->isVisible())
         EntriesListFrm->close();
     if (list.count() == 0) {
-        if (EntryEditors* editors = entryEditors())
+        if (EntryEditorServices* editors = qv::app::entryEditors())
             editors->OpenNewEntryEditor(date);
         return;
     }

@@ -1,11 +1,10 @@
 // The entry commands of the main window and its grid gestures. Delete lives in EntryDeletion.cpp.
 #include "app/OptionsFrm.h"
+#include "app/Services.h"
 #include "app/SharedFunctions.h"
 #include "mainwin/EntriesGrid.h"
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/EntryDeletion.h"
-#include "mainwin/EntryEditorSeam.h"
-#include "mainwin/EntryPreviewSeam.h"
 #include "mainwin/EntriesModel.h"
 #include "mainwin/GoToDateFrm.h"
 #include "mainwin/GridEditing.h"
@@ -48,7 +47,7 @@ void TMainFrm::installEntryCommands() {
     for (const Command& c : commands) {
         // Without the editor part there is nothing to open an entry in.
         const QByteArray name(c.name);
-        if ((name == "dxBarButtonNew" || name == "dxBarButtonEdit") && !entryEditors())
+        if ((name == "dxBarButtonNew" || name == "dxBarButtonEdit") && !qv::app::entryEditors())
             continue;
         QAction* a = action(QString::fromLatin1(c.name));
         a->setShortcut(c.shortcut);
@@ -59,7 +58,7 @@ void TMainFrm::installEntryCommands() {
 }
 
 void TMainFrm::dxBarButtonNewClick() {
-    if (EntryEditors* editors = entryEditors())
+    if (EntryEditorServices* editors = qv::app::entryEditors())
         editors->OpenNewEntryEditor(cxDateNavigator1->date());
 }
 
@@ -71,7 +70,7 @@ void TMainFrm::dxBarButtonEditClick() {
     for (const TGridEventInfo& key : entries::selectedKeys(cxGrid1)) {
         SchedulerEventList list;
         if (SchedulerEvent* e = FindEntryEvent(key, list))
-            if (EntryEditors* editors = entryEditors())
+            if (EntryEditorServices* editors = qv::app::entryEditors())
                 editors->OpenEntryEditor(e);
     }
 }
@@ -170,7 +169,8 @@ void TMainFrm::ShowNotesPreview(const QModelIndex& cell) {
         return;
     // Under the row, from the grid's left edge wherever the navigation panel is docked.
     const QPoint at = mapToGlobal(QPoint(cxGrid1->mapTo(this, QPoint(0, 0)).x() + 1, below.y() + 3));
-    ShowEntryPreview(cxGrid1, at.x(), at.y());
+    if (EntryPreviewServices* preview = qv::app::entryPreview())
+        preview->ShowEntryPreview(cxGrid1, at.x(), at.y());
 }
 
 void TMainFrm::cxDateNavigator1DragDrop(const QDate& day, bool copy) {

@@ -2,10 +2,10 @@
 #include "mainwin/EntryDeletion.h"
 
 #include "app/OptionsFrm.h"
+#include "app/Services.h"
 #include "app/Settings.h"
 #include "mainwin/DeleteConfirmationFrm.h"
 #include "mainwin/EntriesListFrm.h"
-#include "mainwin/EntryEditorSeam.h"
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
 #include "store/EntryStorage.h"
@@ -31,7 +31,7 @@ void AskRecurrenceScope(SchedulerEvent* event, bool ask) {
     if (ask) {
         QWidget* over = EntriesListFrm && EntriesListFrm->isVisible() ? static_cast<QWidget*>(EntriesListFrm)
                                                                       : static_cast<QWidget*>(MainFrm);
-        choice = askRecurrenceQuestion(event, true, over);
+        choice = qv::app::askRecurrence(event, true, over);
         if (choice == TRecurrenceChoice::Cancelled)
             return;
     }

@@ -3,6 +3,7 @@
 
 #include "app/GridEditValues.h"
 #include "app/OptionsFrm.h"
+#include "app/Services.h"
 #include "app/Settings.h"
 #include "app/SharedFunctions.h"
 #include "mainwin/EntriesGrid.h"
@@ -15,7 +16,6 @@
 #include "store/Entries.h"
 #include "store/EntryChanges.h"
 #include "store/EntryStorage.h"
-#include "store/StoreViewHooks.h"
 
 #include <QApplication>
 #include <QComboBox>

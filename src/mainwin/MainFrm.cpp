@@ -8,6 +8,7 @@
 #include "app/OptionsFrm.h"
 #include "app/PaintHelpers.h"
 #include "app/Palette.h"
+#include "app/Services.h"
 #include "app/Settings.h"
 #include "app/SharedFunctions.h"
 #include "app/SplashScreenFrm.h"
@@ -18,7 +19,6 @@
 #include "mainwin/EntriesGrid.h"
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/EntriesModel.h"
-#include "mainwin/EntryEditorSeam.h"
 #include "mainwin/GoToDateFrm.h"
 #include "mainwin/GridEditing.h"
 #include "mainwin/GridPainting.h"
@@ -38,7 +38,6 @@
 #include "platform/ui/WindowFit.h"
 #include "store/Backup.h"
 #include "store/DatabasesDM.h"
-#include "store/StoreViewHooks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,7 +135,7 @@ void TMainFrm::FormCreate() {
     // The session will not wait for questions: open editors save what they hold.
     if (auto* app = qobject_cast<qv::Application*>(QCoreApplication::instance()))
         connect(app, &qv::Application::sessionEnding, this, [] {
-            if (EntryEditors* editors = entryEditors())
+            if (EntryEditorServices* editors = qv::app::entryEditors())
                 editors->CloseAllEditors(true);
         });
     buildTray();
@@ -148,7 +147,7 @@ void TMainFrm::FormCreate() {
     FLanguageName = LanguageName();
 
     m_storeViews = MakeMainStoreViews(this);
-    setStoreViews(m_storeViews.get());
+    qv::app::setStoreViews(m_storeViews.get());
     LoadViewSettings();
     action(QStringLiteral("dxBarButtonShowCompleted"))->setChecked(FShowCompleted);
     applyDesktopEntryFilter();
@@ -269,7 +268,7 @@ bool TMainFrm::trayCanHide() {
 
 void TMainFrm::dxBarButtonExit() {
     // Unsaved entries are never dropped silently; Cancel in an editor's question keeps the program.
-    if (EntryEditors* editors = entryEditors(); editors && !editors->CloseAllEditors(false))
+    if (EntryEditorServices* editors = qv::app::entryEditors(); editors && !editors->CloseAllEditors(false))
         return;
     SaveWindowSettings();
     ApplicationTerminate();
@@ -286,7 +285,7 @@ void TMainFrm::FormDestroy() {
     if (EntriesListFrm)
         delete EntriesListFrm;
     removeStorageHandlers();
-    setStoreViews(nullptr);
+    qv::app::setStoreViews(nullptr);
     SetDesktopEntryFilter({});
     m_destroyed = true;
     hide();

@@ -31,7 +31,7 @@ class TGridView;
 class TOptionsFrm;
 class TMyDrawPanel;
 class TNewItemRow;
-class StoreViewHooks;
+class StoreViewServices;
 struct NewItemRowValues;
 struct TGridEventInfo;
 
@@ -327,7 +327,7 @@ private:
     bool m_fittingColumns = false;
     void applyDesktopEntryFilter();
     void selectGridRow(int row);
-    std::unique_ptr<StoreViewHooks> m_storeViews;
+    std::unique_ptr<StoreViewServices> m_storeViews;
     bool m_desktopRedrawPending = false;
     void fillPendingGrid();
     // Once the whole calendar is in the storage.

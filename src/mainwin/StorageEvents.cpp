@@ -1,17 +1,16 @@
 // What the main window does when the scheduler storage changes without the program having written
 // the row first: above all deletions, which the commands make only in the storage.
-#include "mainwin/EntryEditorSeam.h"
+#include "app/Services.h"
 #include "mainwin/MainFrm.h"
 #include "platform/ui/MessageBox.h"
 #include "store/DatabasesDM.h"
 #include "store/Entries.h"
 #include "store/EntryStorage.h"
-#include "store/StoreViewHooks.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
 
-Q_DECLARE_LOGGING_CATEGORY(lcMainWin)
+Q_LOGGING_CATEGORY(lcMainWin, "qv.mainwin")
 
 using qv::EventType;
 using qv::SchedulerEvent;
@@ -25,7 +24,7 @@ bool hasSeries(const SchedulerEvent& e) {
 // The editor open on the event: the last one that matches counts.
 EntryEditorView* editorOf(const SchedulerEvent& event) {
     EntryEditorView* found = nullptr;
-    EntryEditors* editors = entryEditors();
+    EntryEditorServices* editors = qv::app::entryEditors();
     for (EntryEditorView* ed : editors ? editors->openEntryEditors() : QList<EntryEditorView*>()) {
         if (ed->entryID().isEmpty() || ed->entryID() != event.resourceId())
             continue;
@@ -124,7 +123,7 @@ bool TMainFrm::cxSchedulerStorage1EventModified(SchedulerEvent& event) {
     }
     if (ok && editor) {
         if (deletedOccurrence) {
-            if (EntryEditors* editors = entryEditors())
+            if (EntryEditorServices* editors = qv::app::entryEditors())
                 editors->CloseEditorsOfEvent(&event);
         } else {
             editor->setSubject(event.caption());
@@ -145,7 +144,7 @@ bool TMainFrm::cxSchedulerStorage1EventDeleted(SchedulerEvent& event) {
         qCWarning(lcMainWin) << "the row of entry" << event.resourceId() << "was not deleted; the entry stays";
         return false;
     }
-    if (EntryEditors* editors = entryEditors())
+    if (EntryEditorServices* editors = qv::app::entryEditors())
         editors->CloseEditorsOfEvent(&event);
     DeleteGridRowsForEvent(&event, false);
     DeleteGridRowsForEvent(&event, true);

@@ -1,10 +1,9 @@
 // The main window's commands that open a window of their own.
+#include "app/Services.h"
 #include "app/SharedFunctions.h"
 #include "mainwin/EntriesListFrm.h"
-#include "mainwin/FindWindowSeam.h"
 #include "mainwin/MainFrm.h"
 #include "platform/ui/Dialogs.h"
-#include "app/Services.h"
 #include "mainwin/BackupFrm.h"
 #include "store/DatabasesExp.h"
 #include "mainwin/RestoreFrm.h"
@@ -38,7 +37,7 @@ void TMainFrm::installWindowCommands() {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
-    if (findWindowInstalled())
+    if (qv::app::findWindow())
         onCommand("dxBarButtonFind", [this] { dxBarButtonFindClick(); });
 }
 
@@ -47,14 +46,17 @@ void TMainFrm::placeOverMainWindow(QWidget* window) {
 }
 
 void TMainFrm::dxBarButtonFindClick() {
-    QWidget* find = openFindWindow();
+    FindWindowServices* window = qv::app::findWindow();
+    if (!window)
+        return;
+    QWidget* find = window->openFindWindow();
     if (find && find->isVisible()) {
         if (find->isMinimized())
             find->showNormal();
         find->raise();
         find->activateWindow();
     }
-    find = createFindWindow();
+    find = window->createFindWindow();
     if (!find)
         return;
     placeOverMainWindow(find);

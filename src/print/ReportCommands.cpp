@@ -5,7 +5,6 @@
 #include "app/Services.h"
 #include "editor/ReportSeam.h"
 #include "editor/RichTextActionsDM.h"
-#include "mainwin/EntryEditorSeam.h"
 #include "platform/richtext/NoteOutput.h"
 #include "platform/richtext/Paginator.h"
 #include "platform/richtext/RichTextEditor.h"
@@ -202,9 +201,9 @@ namespace {
 
 // Before the program ends, a changed report is asked about like a changed entry: it is never
 // dropped without a question.
-class ReportAwareEditors : public EntryEditors {
+class ReportAwareEditors : public EntryEditorServices {
 public:
-    explicit ReportAwareEditors(EntryEditors* inner) : m_inner(inner) {}
+    explicit ReportAwareEditors(EntryEditorServices* inner) : m_inner(inner) {}
     void OpenNewEntryEditor(const QDate& day) override { m_inner->OpenNewEntryEditor(day); }
     void OpenEntryEditor(qv::SchedulerEvent* event) override { m_inner->OpenEntryEditor(event); }
     QList<EntryEditorView*> openEntryEditors() override { return m_inner->openEntryEditors(); }
@@ -216,7 +215,7 @@ public:
     }
 
 private:
-    EntryEditors* m_inner;
+    EntryEditorServices* m_inner;
 };
 
 } // namespace
@@ -240,8 +239,8 @@ void RegisterReportPart() {
     RegisterModuleCommand(QStringLiteral("ActionPrintPreview1"), [](QAction*) { PrintPreview(); });
     SetReportOutput({&ReportWindowBusy, [](const QTextDocument& doc) { ShowReportDocument(doc); }});
     static std::unique_ptr<ReportAwareEditors> wrapped;
-    if (EntryEditors* editors = entryEditors(); editors && editors != wrapped.get()) {
+    if (EntryEditorServices* editors = qv::app::entryEditors(); editors && editors != wrapped.get()) {
         wrapped = std::make_unique<ReportAwareEditors>(editors);
-        setEntryEditors(wrapped.get());
+        qv::app::setEntryEditors(wrapped.get());
     }
 }

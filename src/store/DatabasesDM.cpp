@@ -12,7 +12,6 @@
 #include "store/Entries.h"
 #include "store/EntryChanges.h"
 #include "store/EntryStorage.h"
-#include "store/StoreViewHooks.h"
 
 #include <QDir>
 #include <QFile>
@@ -533,7 +532,7 @@ void TDatabasesDM::OpenCalendarTable() {
 void TDatabasesDM::ReloadEntries() {
     cxSchedulerStorage1.setRemindersActive(false);
     LoadEntries();
-    if (StoreViewHooks* views = storeViews())
+    if (StoreViewServices* views = qv::app::storeViews())
         views->FillEntriesGrid(true);
 }
 

@@ -1,10 +1,10 @@
 #include "store/EntriesClipboard.h"
 
+#include "app/Services.h"
 #include "store/DatabasesDM.h"
 #include "store/Entries.h"
 #include "store/EntryChanges.h"
 #include "store/EntryStorage.h"
-#include "store/StoreViewHooks.h"
 #include "platform/ui/MessageBox.h"
 
 #include <algorithm>
@@ -120,7 +120,7 @@ void PasteEntriesFromClipboard(double date) {
             if (e->isEditing())
                 e->endEditing();
             e->post();
-            if (StoreViewHooks* views = storeViews()) {
+            if (StoreViewServices* views = qv::app::storeViews()) {
                 views->UpdateGridRowsForEvent(true, e, false);
                 views->UpdateGridRowsForEvent(true, e, true);
                 views->RefreshDesktopIfShown(e);
@@ -177,7 +177,7 @@ void CopyEntryToDate(SchedulerEvent* event, double date) {
         if (e->isEditing())
             e->endEditing();
         e->post();
-        if (StoreViewHooks* views = storeViews()) {
+        if (StoreViewServices* views = qv::app::storeViews()) {
             views->UpdateGridRowsForEvent(true, e, false);
             views->UpdateGridRowsForEvent(true, e, true);
         }

@@ -6,7 +6,6 @@
 #include "store/DatabasesDM.h"
 #include "store/Entries.h"
 #include "store/EntryStorage.h"
-#include "store/StoreViewHooks.h"
 
 #include <optional>
 
@@ -31,7 +30,7 @@ bool locateRow(qv::db::Table& t, const QString& resourceId) {
 
 EntryEditorView* matchingEditor(SchedulerEvent* Event) {
     EntryEditorView* found = nullptr;
-    StoreViewHooks* views = storeViews();
+    StoreViewServices* views = qv::app::storeViews();
     if (!views)
         return nullptr;
     for (EntryEditorView* ed : views->openEntryEditors()) {
@@ -51,7 +50,7 @@ EntryEditorView* matchingEditor(SchedulerEvent* Event) {
 
 bool AddEntryFromNewRow() {
     NewItemRowValues row;
-    StoreViewHooks* views = storeViews();
+    StoreViewServices* views = qv::app::storeViews();
     if (!views || !views->readNewItemRow(&row))
         return false;
     if (!checkDateOrder(row.start, row.end))
@@ -112,7 +111,7 @@ bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title,
     EntryEditorView* editor = matchingEditor(Event);
     if (editor && !editor->startDateEnabled() && Event->eventType() != EventType::Pattern) {
         editor->restoreAndRaise();
-        if (StoreViewHooks* views = storeViews())
+        if (StoreViewServices* views = qv::app::storeViews())
             views->UpdateGridRowsForEvent(false, Event->source(), false);
         return false;
     }
@@ -248,10 +247,10 @@ bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title,
         }
     }
     // After a failed changed occurrence the grid shows the series' occurrence again.
-    if (StoreViewHooks* views = storeViews())
+    if (StoreViewServices* views = qv::app::storeViews())
         views->UpdateGridRowsForEvent(isNew && ok, target ? target : Event->source(), false);
     if (ok) {
-        if (StoreViewHooks* views = storeViews()) {
+        if (StoreViewServices* views = qv::app::storeViews()) {
             views->UpdateGridRowsForEvent(isNew, target, true);
             views->RefreshDesktopIfShown(target);
         }

@@ -239,8 +239,8 @@ protected:
         for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
             delete f;
         main.reset();
-        setEntryEditors(nullptr);
-        setRecurrenceQuestion({});
+        qv::app::setEntryEditors(nullptr);
+        qv::app::setRecurrenceQuestion(nullptr);
         palette.reset();
         module.reset();
         db.reset();

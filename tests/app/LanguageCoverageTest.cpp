@@ -86,7 +86,7 @@ protected:
     void TearDown() override {
         for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
             delete f;
-        setEntryEditors(nullptr);
+        qv::app::setEntryEditors(nullptr);
         SetLanguageLookupRecorder({});
         CloseLanguageFile();
         qv::resetPlatformTexts();

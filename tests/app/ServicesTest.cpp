@@ -17,6 +17,10 @@ TEST(ServicesTest, StartCheckNamesEveryPartNotInstalled) {
     qv::test::FakePrint print;
     qv::test::FakeExchange exchange;
     qv::test::FakeInfo info;
+    qv::test::FakeEntryEditors editors;
+    qv::test::FakeRecurrenceQuestion question;
+    qv::test::FakeEntryPreview preview;
+    qv::test::FakeFindWindow find;
     struct Row {
         QString name;
         std::function<void(bool)> install;
@@ -29,6 +33,10 @@ TEST(ServicesTest, StartCheckNamesEveryPartNotInstalled) {
         {"print", [&](bool on) { qv::app::setPrint(on ? &print : nullptr); }},
         {"exchange", [&](bool on) { qv::app::setExchange(on ? &exchange : nullptr); }},
         {"info", [&](bool on) { qv::app::setInfo(on ? &info : nullptr); }},
+        {"entryEditors", [&](bool on) { qv::app::setEntryEditors(on ? &editors : nullptr); }},
+        {"recurrenceQuestion", [&](bool on) { qv::app::setRecurrenceQuestion(on ? &question : nullptr); }},
+        {"entryPreview", [&](bool on) { qv::app::setEntryPreview(on ? &preview : nullptr); }},
+        {"findWindow", [&](bool on) { qv::app::setFindWindow(on ? &find : nullptr); }},
     };
 
     QStringList expected;

@@ -1,8 +1,8 @@
 // The entry editor window on a real calendar.qvd, opened from the main window and driven as a user
 // would: typing, ticking, switching tabs, OK, Apply, Cancel, Esc.
+#include "app/Services.h"
 #include "app/Settings.h"
 #include "app/OptionsFrm.h"
-#include "app/Services.h"
 #include "app/WinMain.h"
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
@@ -743,8 +743,8 @@ TEST_F(EntryEditorTest, ExitNeverDropsAnUnsavedEditorSilently) {
 
     // The end of the session does not wait: what the editors hold is saved without a question.
     QPointer<TAppointmentsFrm> first(f);
-    ASSERT_TRUE(entryEditors());
-    EXPECT_TRUE(entryEditors()->CloseAllEditors(true));
+    ASSERT_TRUE(qv::app::entryEditors());
+    EXPECT_TRUE(qv::app::entryEditors()->CloseAllEditors(true));
     EXPECT_EQ(dialogs->count(qv::DialogKind::MessageBox), 1);
     EXPECT_TRUE(qv::test::waitFor([&] { return first.isNull() && other.isNull(); }));
     // The untouched new entry held nothing to save.

@@ -3,6 +3,7 @@
 #include "app/ColorSchemeFrm.h"
 #include "app/Localization.h"
 #include "app/OptionsFrm.h"
+#include "app/Services.h"
 #include "app/WinMain.h"
 #include "editor/AddDictionaryFrm.h"
 #include "editor/AppointmentsFrm.h"
@@ -15,7 +16,6 @@
 #include "editor/RichTextActionsDM.h"
 #include "editor/SpellCommands.h"
 #include "mainwin/EntriesModel.h"
-#include "mainwin/FindWindowSeam.h"
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
 #include "platform/core/DateSerial.h"
@@ -94,7 +94,7 @@ protected:
         delete FindFrm;
         delete PrintPreviewFrm1;
         SetReportOutput({});
-        setFindWindowFactory({});
+        qv::app::setFindWindow(nullptr);
         ProgramFixture::TearDown();
     }
 

@@ -3,11 +3,11 @@
 // its real parts: each enabled one is triggered and must do something that shows, each disabled one
 // must have its reason, and every window a command opens comes up centred over the main window, or on
 // the screen while the main window is hidden.
+#include "app/Services.h"
 #include "app/Settings.h"
 #include "app/CalendarState.h"
 #include "app/Localization.h"
 #include "app/OptionsFrm.h"
-#include "app/Services.h"
 #include "app/WinMain.h"
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
@@ -136,7 +136,7 @@ protected:
         options.reset();
         dialogs.reset();
         SetReportOutput({});
-        setEntryEditors(nullptr);
+        qv::app::setEntryEditors(nullptr);
         CloseLanguageFile();
         cxSchedulerStorage1.clear();
     }

@@ -39,8 +39,10 @@ TEST(CommandsEndToEnd, RealPartsAndNoEnabledCommandWithoutHandler) {
         << parts.value("editor").toString().toStdString();
     EXPECT_TRUE(parts.value("info").toString().endsWith("TInfoServices"))
         << parts.value("info").toString().toStdString();
-    for (const QString& seam : parts.keys())
+    for (const QString& seam : parts.keys()) {
+        EXPECT_FALSE(parts.value(seam).toString().isEmpty()) << seam.toStdString();
         EXPECT_FALSE(parts.value(seam).toString().contains("Fake")) << seam.toStdString();
+    }
 
     const QJsonArray commands = report.value("commands").toArray();
     QSet<QString> containers;

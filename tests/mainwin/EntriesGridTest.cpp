@@ -1,16 +1,15 @@
 // The entries grid, its commands, the day list and the delete questions, driven as a user would,
 // on a real calendar.qvd.
+#include "app/Services.h"
 #include "app/Settings.h"
 #include "app/ColorScheme.h"
 #include "app/GridEditValues.h"
 #include "app/OptionsFrm.h"
 #include "app/Palette.h"
-#include "app/Services.h"
 #include "editor/RecurrenceSelectionFrm.h"
 #include "mainwin/DeleteConfirmationFrm.h"
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/EntriesModel.h"
-#include "mainwin/EntryEditorSeam.h"
 #include "mainwin/GoToDateFrm.h"
 #include "mainwin/GridEditing.h"
 #include "mainwin/GridView.h"

@@ -4,10 +4,10 @@
 #include "app/Localization.h"
 #include "app/OptionsFrm.h"
 #include "app/Palette.h"
+#include "app/Services.h"
 #include "app/WinMain.h"
 #include "editor/EntryEditors.h"
 #include "info/InfoPart.h"
-#include "app/Services.h"
 #include "mainwin/CommandReport.h"
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/EntriesModel.h"
@@ -78,7 +78,7 @@ protected:
     }
     void TearDown() override {
         main.reset();
-        setEntryEditors(nullptr);
+        qv::app::setEntryEditors(nullptr);
         CloseLanguageFile();
         qv::resetPlatformTexts();
         db.reset();
@@ -690,7 +690,7 @@ TEST_F(MainFrmTest, CommandsWithoutTheirWindowAreDisabledEverywhere) {
         EXPECT_TRUE(m.action(QString::fromLatin1(name))->isEnabled()) << name;
     main.reset();
     qv::app::setInfo(nullptr);
-    setEntryEditors(nullptr);
+    qv::app::setEntryEditors(nullptr);
     // Without the part its commands stay disabled.
     TMainFrm& bare = create();
     for (const char* name : {"dxBarButtonAbout", "dxBarLargeButtonAbout", "dxBarButtonTipOfTheDay", "dxBarButtonNew",

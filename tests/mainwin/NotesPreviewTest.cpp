@@ -4,7 +4,6 @@
 #include "editor/RecordPreviewFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "mainwin/EntriesModel.h"
-#include "mainwin/EntryPreviewSeam.h"
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
 #include "platform/core/DateSerial.h"
@@ -127,7 +126,7 @@ protected:
         if (RecordPreviewFrm)
             delete RecordPreviewFrm;
         main.reset();
-        setEntryPreview({});
+        qv::app::setEntryPreview(nullptr);
         ProgramFixture::TearDown();
     }
     // An entry of 7 May; without a note its Description stays NULL.

@@ -1,8 +1,8 @@
 #include "StoreFixture.h"
 
+#include "app/Services.h"
 #include "store/EntriesClipboard.h"
 #include "store/EntryChanges.h"
-#include "store/StoreViewHooks.h"
 
 #include "FakeParts.h"
 
@@ -64,10 +64,10 @@ class ChangesTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        setStoreViews(&views);
+        qv::app::setStoreViews(&views);
     }
     void TearDown() override {
-        setStoreViews(nullptr);
+        qv::app::setStoreViews(nullptr);
         StoreTest::TearDown();
     }
     // The display copy of a row's entry on a day, as the grid finds it.

@@ -6,7 +6,6 @@
 
 #include "app/BackgroundPicture.h"
 #include "app/Services.h"
-#include "store/StoreViewHooks.h"
 
 #include <QDate>
 #include <QRect>
@@ -132,7 +131,33 @@ public:
     void StartUpdateCheck(bool) override {}
 };
 
-class FakeStoreViews : public StoreViewHooks {
+class FakeEntryEditors : public EntryEditorServices {
+public:
+    void OpenNewEntryEditor(const QDate&) override {}
+    void OpenEntryEditor(qv::SchedulerEvent*) override {}
+    QList<EntryEditorView*> openEntryEditors() override { return {}; }
+    void CloseEditorsOfEvent(qv::SchedulerEvent*) override {}
+    bool CloseAllEditors(bool) override { return true; }
+};
+
+class FakeRecurrenceQuestion : public RecurrenceQuestion {
+public:
+    TRecurrenceChoice AskRecurrence(qv::SchedulerEvent*, bool, QWidget*) override { return answer; }
+    TRecurrenceChoice answer = TRecurrenceChoice::Cancelled;
+};
+
+class FakeEntryPreview : public EntryPreviewServices {
+public:
+    void ShowEntryPreview(QTableView*, int, int) override {}
+};
+
+class FakeFindWindow : public FindWindowServices {
+public:
+    QWidget* openFindWindow() override { return nullptr; }
+    QWidget* createFindWindow() override { return nullptr; }
+};
+
+class FakeStoreViews : public StoreViewServices {
 public:
     void FillEntriesGrid(bool) override {}
     void UpdateGridRowsForEvent(bool, qv::SchedulerEvent*, bool) override {}

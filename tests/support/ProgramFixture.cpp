@@ -3,12 +3,12 @@
 #include "app/ColorScheme.h"
 #include "app/Localization.h"
 #include "app/OptionsFrm.h"
+#include "app/Services.h"
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
 #include "editor/PopupMenuControlsFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
 #include "editor/RichTextActionsDM.h"
-#include "mainwin/EntryEditorSeam.h"
 #include "mainwin/MainFrm.h"
 #include "platform/scheduler/SchedulerStorage.h"
 #include "platform/ui/PlatformTexts.h"
@@ -46,8 +46,8 @@ void ProgramFixture::TearDown() {
         delete f;
     main.reset();
     dialogs.reset();
-    setEntryEditors(nullptr);
-    setRecurrenceQuestion({});
+    qv::app::setEntryEditors(nullptr);
+    qv::app::setRecurrenceQuestion(nullptr);
     palette.reset();
     module.reset();
     db.reset();
