@@ -22,6 +22,8 @@ const QStringList& pictureExtensions() {
 
 // The folder-picture list's own thread, so a rebuilt list drops the results of an older one.
 QPointer<FolderThumbnailThread> g_thread;
+// The thread while it still draws; cleared when it finishes or is stopped.
+FolderThumbnailThread* g_drawing = nullptr;
 
 } // namespace
 
@@ -35,8 +37,11 @@ void StopFolderThumbnails() {
         t->wait();
         delete t;
     }
-    if (OptionsFrm)
-        OptionsFrm->FFolderThread = nullptr;
+    g_drawing = nullptr;
+}
+
+bool FolderThumbnailsDrawing() {
+    return g_drawing != nullptr;
 }
 
 bool IsFolderPictureName(const QString& name) {
@@ -143,11 +148,11 @@ void LoadFolderPictureList(const QString& folder) {
         },
         Qt::QueuedConnection);
     QObject::connect(thread, &QThread::finished, list, [thread] {
-        if (g_thread.data() == thread && OptionsFrm && OptionsFrm->FFolderThread == thread)
-            OptionsFrm->FFolderThread = nullptr;
+        if (g_thread.data() == thread && g_drawing == thread)
+            g_drawing = nullptr;
     });
     g_thread = thread;
-    o->FFolderThread = thread;
+    g_drawing = thread;
     thread->start();
 }
 

@@ -46,3 +46,5 @@ void LoadFolderPictureList(const QString& folder);
 int FolderPictureListIndex(const QString& name);
 // Stops the thumbnail thread, if one runs, and waits for it.
 void StopFolderThumbnails();
+// Whether thumbnails of the listed folder are still being drawn.
+bool FolderThumbnailsDrawing();

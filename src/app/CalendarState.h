@@ -1,8 +1,19 @@
 #pragma once
 
+#include <QString>
+
+#include <array>
+
 // The month the desktop calendar shows, and the day of it that is remembered.
 // Set to today when the Options form is created; changed by the month arrows and the commands
 // that move the desktop calendar.
 extern int ShownYear;
 extern int ShownMonth; // 1 to 12
 extern int ShownDay;
+
+// The week as the locale lays it out, shared by the desktop calendar, printing and the editors.
+struct CalendarWeek {
+    bool startsSunday = true;
+    std::array<QString, 7> dayNames; // Monday ... Sunday
+};
+CalendarWeek& ShownWeek();

@@ -22,6 +22,9 @@ constexpr unsigned long kXkF1 = 0xffbe; // keysym of F1; F2.. follow it
 constexpr unsigned long kXk0 = 0x0030;
 constexpr unsigned long kXkA = 0x0061; // keysym of the lower-case letter names the key
 
+// The identifier a press is posted with; 0 while no hotkey is ours.
+int g_atom = 0;
+
 // The grab lives on a connection of its own; its socket wakes the GUI thread.
 struct HotkeyListener {
     qv::x11::KeyGrabber grabber;
@@ -30,8 +33,8 @@ struct HotkeyListener {
     void deliver() {
         const int presses = grabber.takePresses();
         for (int i = 0; i < presses; ++i)
-            if (OptionsFrm && OptionsFrm->FHotkeyAtom != 0)
-                qv::postMessage(OptionsFrm, WM_HOTKEY, quintptr(OptionsFrm->FHotkeyAtom), 0);
+            if (OptionsFrm && g_atom != 0)
+                qv::postMessage(OptionsFrm, WM_HOTKEY, quintptr(g_atom), 0);
     }
 };
 
@@ -95,8 +98,7 @@ HotkeyResult RegisterGlobalHotkey(const QString& Text) {
     const bool ctrlAlt = Text.startsWith(QLatin1String("Ctrl+Alt+"));
     if (!functionKey && !ctrlAlt)
         return HotkeyResult::Nothing;
-    if (OptionsFrm)
-        OptionsFrm->FHotkeyAtom = hotkeyAtom();
+    g_atom = hotkeyAtom();
     const HotkeyKey key = ParseHotkeyText(Text);
     if (key.key == 0)
         return HotkeyResult::Nothing;
@@ -123,8 +125,13 @@ HotkeyResult RegisterGlobalHotkey(const QString& Text) {
 }
 
 void UnregisterGlobalHotkey() {
+    g_atom = 0;
     if (g_listener)
         g_listener->grabber.ungrab();
+}
+
+int GlobalHotkeyAtom() {
+    return g_atom;
 }
 
 QString StartupEntryPath() {

@@ -15,11 +15,13 @@ HotkeyKey ParseHotkeyText(const QString& Text);
 
 enum class HotkeyResult { Registered, Nothing, Taken, Unavailable };
 
-// Registers the combination the text names (see ParseHotkeyText) and keeps its identifier in
-// OptionsFrm->FHotkeyAtom. A press posts WM_HOTKEY with that identifier to the Options form.
+// Registers the combination the text names (see ParseHotkeyText) and keeps its identifier. A press
+// posts WM_HOTKEY with that identifier to the Options form, the program's message hub.
 // Taken when another program holds the combination; Unavailable without an X11 display.
 HotkeyResult RegisterGlobalHotkey(const QString& Text);
 void UnregisterGlobalHotkey();
+// The identifier of the hotkey in use; 0 when there is none.
+int GlobalHotkeyAtom();
 
 // The start-up entry: $XDG_CONFIG_HOME/autostart/Quorvel.desktop, starting this executable.
 bool IsRunAtStartup();

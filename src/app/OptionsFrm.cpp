@@ -7,6 +7,7 @@
 #include "app/ColorScheme.h"
 #include "app/DisplayState.h"
 #include "app/FormRegistry.h"
+#include "app/GlobalHotkey.h"
 #include "app/GridEditValues.h"
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
@@ -390,8 +391,6 @@ void TOptionsFrm::connectHandlers() {
 void TOptionsFrm::FormCreate() {
     FFolderPictureCount = 0;
     FFolderPictureIndex = -1;
-    FFolderThread = nullptr;
-    FHotkeyAtom = 0;
     FSettingWallpaper = false;
     FChangerTime = -700000.0;
     FRestartChanger = false;
@@ -413,9 +412,9 @@ void TOptionsFrm::FormCreate() {
     WriteProgramInfo();
     // The locale's week as a start; the desktop part may refine it.
     const QLocale locale;
-    FWeekStartsSunday = locale.firstDayOfWeek() == Qt::Sunday;
+    ShownWeek().startsSunday = locale.firstDayOfWeek() == Qt::Sunday;
     for (int d = 0; d < 7; ++d)
-        FDayNames[d] = locale.dayName(d + 1, QLocale::LongFormat);
+        ShownWeek().dayNames[d] = locale.dayName(d + 1, QLocale::LongFormat);
     if (DesktopServices* desktop = qv::app::desktop())
         desktop->LoadLocaleWeekInfo();
     InitWeekDayCaptions();
@@ -474,9 +473,8 @@ void TOptionsFrm::changerEnabling() {
 
 void TOptionsFrm::FormDestroy() {
     DesktopServices* desktop = qv::app::desktop();
-    if (FHotkeyAtom != 0 && desktop)
+    if (GlobalHotkeyAtom() != 0 && desktop)
         desktop->UnregisterGlobalHotkey();
-    FHotkeyAtom = 0;
     if (FDesktopCalendarShown && desktop)
         LeaveDesktop();
     StopFolderThumbnails();
@@ -595,7 +593,7 @@ void TOptionsFrm::cxTextEdit1KeyUp() {
 
 QCheckBox* TOptionsFrm::weekDayBox(int dayOfWeek) const {
     // Sunday-first screens show Sunday first; otherwise Monday first and Sunday last.
-    const int slot = FWeekStartsSunday ? dayOfWeek : (dayOfWeek + 6) % 7;
+    const int slot = ShownWeek().startsSunday ? dayOfWeek : (dayOfWeek + 6) % 7;
     return WeekDayBoxes[slot];
 }
 
@@ -906,7 +904,7 @@ void TOptionsFrm::cxButton1Click(QObject* Sender) {
     }
     DesktopServices* desktop = qv::app::desktop();
     if (desktop) {
-        if (FHotkeyAtom != 0)
+        if (GlobalHotkeyAtom() != 0)
             desktop->UnregisterGlobalHotkey();
         if (isRegistrableHotkey(m_ui->hotkeyEdit->text()))
             desktop->RegisterGlobalHotkey(m_ui->hotkeyEdit->text());
@@ -1047,7 +1045,8 @@ void TOptionsFrm::colorChosen(TColor color, bool colorStyle) {
 
 void TOptionsFrm::AppMessage(qv::Message& Msg, bool& Handled) {
     MainWindowServices* main = qv::app::mainWindow();
-    if (FHotkeyAtom != 0 && Msg.message == WM_HOTKEY && Msg.wParam == static_cast<quintptr>(FHotkeyAtom)) {
+    const int hotkey = GlobalHotkeyAtom();
+    if (hotkey != 0 && Msg.message == WM_HOTKEY && Msg.wParam == static_cast<quintptr>(hotkey)) {
         if (main)
             main->dxBarButtonOpenCalendar();
         Handled = true;

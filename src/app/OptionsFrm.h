@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QFont>
 #include <QImage>
-#include <QRect>
 #include <QString>
 
 #include <array>
@@ -24,7 +23,6 @@ class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
-class QThread;
 class QTreeWidget;
 class QWidget;
 class TButtonEdit;
@@ -130,11 +128,9 @@ public:
     TColorComboBox* FActiveColorCombo = nullptr;
     int FFolderPictureCount = 0;
     int FFolderPictureIndex = -1;
-    QThread* FFolderThread = nullptr;
     TFont FTextEditorFont;
     TFont FCalendarFont;
     TFont FRecordsListFont;
-    int FHotkeyAtom = 0;
     bool FShowTips = false;
     bool FUpdating = false;
     bool FFirstRun = false;
@@ -155,17 +151,6 @@ public:
     bool FWallpaperFilled = false;
     bool FIsWin9x = false;
     bool FIsWin7OrLater = true;
-    bool FWeekStartsSunday = true;
-    std::array<QString, 7> FDayNames;
-    int FHitGridTop = 0;
-    int FHitGridLeft = 0;
-    int FHitCellHeight = 0;
-    int FHitCellWidth = 0;
-    int FHitCellSpacing = 0;
-    QRect FYearBackRect;
-    QRect FMonthBackRect;
-    QRect FYearForwardRect;
-    QRect FMonthForwardRect;
 
     // Whether a wallpaper with the calendar was put on the desktop this run; the exit puts the
     // plain background back only then.

@@ -167,8 +167,8 @@ CalendarSettings CalendarSettingsFromOptions(bool fromControls) {
     s.recordColor = a.FRecordColor;
     s.recordShadowed = a.FRecordShadowed;
     s.workDays = a.FWorkDays;
-    s.weekStartsSunday = o->FWeekStartsSunday;
-    s.dayNames = o->FDayNames;
+    s.weekStartsSunday = ShownWeek().startsSunday;
+    s.dayNames = ShownWeek().dayNames;
     if (s.dayNames[0].isEmpty())
         s.dayNames = localeWeekInfo(QLocale::system()).dayNames;
 

@@ -1,7 +1,6 @@
 #include "desktop/ShownMonth.h"
 
 #include "app/CalendarState.h"
-#include "app/OptionsFrm.h"
 
 #include <QLocale>
 
@@ -71,11 +70,9 @@ ArrowHit arrowFromPoint(const HitGeometry& g, int x, int y) {
 }
 
 void LoadLocaleWeekInfo() {
-    if (!OptionsFrm)
-        return;
     const LocaleWeekInfo info = localeWeekInfo(QLocale::system());
-    OptionsFrm->FWeekStartsSunday = info.weekStartsSunday;
-    OptionsFrm->FDayNames = info.dayNames;
+    ShownWeek().startsSunday = info.weekStartsSunday;
+    ShownWeek().dayNames = info.dayNames;
 }
 
 void NormalizeShownMonth() {
@@ -83,38 +80,20 @@ void NormalizeShownMonth() {
 }
 
 QDate CellToDate(int column, int row) {
-    const bool sundayFirst = OptionsFrm ? OptionsFrm->FWeekStartsSunday : true;
-    return cellToDate(ShownYear, ShownMonth, sundayFirst, column, row);
+    return cellToDate(ShownYear, ShownMonth, ShownWeek().startsSunday, column, row);
 }
 
+namespace {
+// Where the last drawing put the grid and the arrows; the clicks on the desktop are read against it.
+HitGeometry g_hitGeometry;
+} // namespace
+
 HitGeometry StoredHitGeometry() {
-    HitGeometry g;
-    if (!OptionsFrm)
-        return g;
-    g.gridLeft = OptionsFrm->FHitGridLeft;
-    g.gridTop = OptionsFrm->FHitGridTop;
-    g.cellWidth = OptionsFrm->FHitCellWidth;
-    g.cellHeight = OptionsFrm->FHitCellHeight;
-    g.cellSpacing = OptionsFrm->FHitCellSpacing;
-    g.yearBack = OptionsFrm->FYearBackRect;
-    g.monthBack = OptionsFrm->FMonthBackRect;
-    g.yearForward = OptionsFrm->FYearForwardRect;
-    g.monthForward = OptionsFrm->FMonthForwardRect;
-    return g;
+    return g_hitGeometry;
 }
 
 void StoreHitGeometry(const HitGeometry& g) {
-    if (!OptionsFrm)
-        return;
-    OptionsFrm->FHitGridLeft = g.gridLeft;
-    OptionsFrm->FHitGridTop = g.gridTop;
-    OptionsFrm->FHitCellWidth = g.cellWidth;
-    OptionsFrm->FHitCellHeight = g.cellHeight;
-    OptionsFrm->FHitCellSpacing = g.cellSpacing;
-    OptionsFrm->FYearBackRect = g.yearBack;
-    OptionsFrm->FMonthBackRect = g.monthBack;
-    OptionsFrm->FYearForwardRect = g.yearForward;
-    OptionsFrm->FMonthForwardRect = g.monthForward;
+    g_hitGeometry = g;
 }
 
 CellPos CellFromPoint(int x, int y) {

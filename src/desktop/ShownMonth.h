@@ -42,7 +42,7 @@ CellPos cellFromPoint(const HitGeometry& g, int x, int y);
 enum class ArrowHit { None, YearBack, MonthBack, YearForward, MonthForward };
 ArrowHit arrowFromPoint(const HitGeometry& g, int x, int y);
 
-// On the program's globals (ShownYear/ShownMonth/ShownDay and OptionsFrm).
+// On the program's calendar state (ShownYear/ShownMonth/ShownDay, ShownWeek) and the last drawing.
 void LoadLocaleWeekInfo();
 void NormalizeShownMonth();
 QDate CellToDate(int column, int row);

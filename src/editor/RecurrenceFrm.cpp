@@ -4,7 +4,7 @@
 
 #include "app/ColorScheme.h"
 #include "app/Localization.h"
-#include "app/OptionsFrm.h"
+#include "app/CalendarState.h"
 #include "app/Palette.h"
 #include "app/SharedFunctions.h"
 #include "platform/ui/AccessibleNames.h"
@@ -222,9 +222,7 @@ void TRecurrenceFrm::connectHandlers() {
 }
 
 bool TRecurrenceFrm::sundayFirst() const {
-    if (OptionsFrm)
-        return OptionsFrm->FWeekStartsSunday;
-    return QLocale().firstDayOfWeek() == Qt::Sunday;
+    return ShownWeek().startsSunday;
 }
 
 void TRecurrenceFrm::SelectLayout(bool dateOnly) {

@@ -346,7 +346,7 @@ void TCalendarPrintFrm2::DrawPrintCalendar(QImage& page, int left, int top, int 
 }
 
 QDate TCalendarPrintFrm2::CellDate(int column, int row, const QDate& first) const {
-    return qv::print::CellDate(column, row, first, OptionsFrm ? OptionsFrm->FWeekStartsSunday : true);
+    return qv::print::CellDate(column, row, first, ShownWeek().startsSunday);
 }
 
 void TCalendarPrintFrm2::printRecordsList() {

@@ -1,3 +1,4 @@
+#include "app/GlobalHotkey.h"
 #include "app/GridEditValues.h"
 #include "app/OptionsFrm.h"
 #include "app/Services.h"
@@ -38,6 +39,10 @@ protected:
         ProgramFixture::SetUp();
         ASSERT_TRUE(startMain(false).created());
     }
+    void TearDown() override {
+        UnregisterGlobalHotkey();
+        ProgramFixture::TearDown();
+    }
     void post(unsigned message, quintptr wParam, qintptr lParam = 0) {
         qv::postMessage(&receiver, message, wParam, lParam);
         QCoreApplication::processEvents();
@@ -51,12 +56,15 @@ TEST_F(HubTest, HotkeyOnlyWhenItIsOurs) {
     EXPECT_EQ(receiver.received, QList<unsigned>{WM_HOTKEY});
     EXPECT_FALSE(main->isVisible());
 
-    options->FHotkeyAtom = 0xC001;
-    post(WM_HOTKEY, 0xC002); // someone else's
+    // A function key past F12 takes the identifier but grabs no key of the display.
+    EXPECT_EQ(RegisterGlobalHotkey(QStringLiteral("F13")), HotkeyResult::Nothing);
+    const int ours = GlobalHotkeyAtom();
+    ASSERT_NE(ours, 0);
+    post(WM_HOTKEY, quintptr(ours) + 1); // someone else's
     EXPECT_EQ(receiver.received.size(), 2);
     EXPECT_FALSE(main->isVisible());
 
-    post(WM_HOTKEY, 0xC001);
+    post(WM_HOTKEY, quintptr(ours));
     EXPECT_EQ(receiver.received.size(), 2);
     EXPECT_TRUE(main->isVisible());
 }

@@ -8,6 +8,7 @@
 #include "app/SiblingPrograms.h"
 #include "desktop/DesktopCalendar.h"
 #include "desktop/DesktopClicks.h"
+#include "desktop/ShownMonth.h"
 #include "desktop/StorageEntrySource.h"
 #include "desktop/WallpaperComposer.h"
 #include "platform/desktop/DesktopChanges.h"
@@ -130,7 +131,7 @@ protected:
         OptionsFrm->FCellColor = qv::rgbColor(230, 230, 240);
         OptionsFrm->FCellTransparency = 20;
         OptionsFrm->FCellSpacing = 2;
-        OptionsFrm->FWeekStartsSunday = false;
+        ShownWeek().startsSunday = false;
         OptionsFrm->FShowOnPrimaryMonitor = true;
         const int pw = qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->width();
         OptionsFrm->FCalendarLeft = 1 + pw / 10;
@@ -176,7 +177,7 @@ TEST_F(DesktopX11, TheRootShowsOurWallpaper) {
     EXPECT_EQ(captureRoot(), bmp);
     EXPECT_EQ(OptionsFrm->FWallpaperFile, qv::programPath(QStringLiteral("Quorvel.bmp")));
     EXPECT_TRUE(OptionsFrm->FWallpaperStretched);
-    EXPECT_GT(OptionsFrm->FHitCellWidth, 0);
+    EXPECT_GT(StoredHitGeometry().cellWidth, 0);
     const qv::CurrentWallpaper current = qv::wallpaperBackend()->current();
     EXPECT_EQ(current.kind, qv::CurrentWallpaper::Kind::File);
     EXPECT_EQ(current.path, qv::programPath(QStringLiteral("Quorvel.bmp")));
@@ -189,7 +190,7 @@ TEST_F(DesktopX11, ArrowClicksSwitchTheMonth) {
     const QImage march = captureRoot();
     calendar->startHookThread();
     ASSERT_TRUE(calendar->hasHookThread());
-    const QPoint forward = centre(OptionsFrm->FMonthForwardRect);
+    const QPoint forward = centre(StoredHitGeometry().monthForward);
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(forward.x()), QString::number(forward.y()),
                          QStringLiteral("click"), QStringLiteral("1")}));
     ASSERT_TRUE(qv::test::waitFor([] { return ShownMonth == 4; }, qv::test::kStateWaitMs));
@@ -199,12 +200,12 @@ TEST_F(DesktopX11, ArrowClicksSwitchTheMonth) {
     EXPECT_EQ(april, ownWallpaper());
 
     // Year back, then month back across January.
-    const QPoint yearBack = centre(OptionsFrm->FYearBackRect);
+    const QPoint yearBack = centre(StoredHitGeometry().yearBack);
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(yearBack.x()), QString::number(yearBack.y()),
                          QStringLiteral("click"), QStringLiteral("1")}));
     ASSERT_TRUE(qv::test::waitFor([] { return ShownYear == 2024; }, qv::test::kStateWaitMs));
     ShownMonth = 1;
-    const QPoint back = centre(OptionsFrm->FMonthBackRect);
+    const QPoint back = centre(StoredHitGeometry().monthBack);
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(back.x()), QString::number(back.y()),
                          QStringLiteral("click"), QStringLiteral("1")}));
     ASSERT_TRUE(qv::test::waitFor([] { return ShownMonth == 12; }, qv::test::kStateWaitMs));
@@ -215,9 +216,9 @@ TEST_F(DesktopX11, DoubleClickOnADayReachesTheDayList) {
     calendar->UpdateDesktopWallpaper(QString(), true, false);
     calendar->startHookThread();
     const int c = 3, r = 2;
-    const QRect cell(OptionsFrm->FHitGridLeft + c * (OptionsFrm->FHitCellWidth + OptionsFrm->FHitCellSpacing),
-                     OptionsFrm->FHitGridTop + r * (OptionsFrm->FHitCellHeight + OptionsFrm->FHitCellSpacing),
-                     OptionsFrm->FHitCellWidth, OptionsFrm->FHitCellHeight);
+    const QRect cell(StoredHitGeometry().gridLeft + c * (StoredHitGeometry().cellWidth + StoredHitGeometry().cellSpacing),
+                     StoredHitGeometry().gridTop + r * (StoredHitGeometry().cellHeight + StoredHitGeometry().cellSpacing),
+                     StoredHitGeometry().cellWidth, StoredHitGeometry().cellHeight);
     const QPoint p = centre(cell);
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
                          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
@@ -233,7 +234,7 @@ TEST_F(DesktopX11, DoubleClickOnADayReachesTheDayList) {
     ModalDialogActive = true;
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                          QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")}));
-    const QPoint forward = centre(OptionsFrm->FMonthForwardRect);
+    const QPoint forward = centre(StoredHitGeometry().monthForward);
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(forward.x()), QString::number(forward.y()),
                          QStringLiteral("click"), QStringLiteral("1")}));
     const bool arrived = qv::test::waitFor([] { return ShownMonth == 4; }, qv::test::kStateWaitMs);
@@ -245,14 +246,14 @@ TEST_F(DesktopX11, DoubleClickOnADayReachesTheDayList) {
 TEST_F(DesktopX11, HotkeyFiresWithNumLockOn) {
     int hotkeys = 0;
     qv::ApplicationHook hook([&](qv::Message& m, bool& handled) {
-        if (m.message == WM_HOTKEY && m.wParam == quintptr(OptionsFrm->FHotkeyAtom)) {
+        if (m.message == WM_HOTKEY && m.wParam == quintptr(GlobalHotkeyAtom())) {
             ++hotkeys;
             handled = true;
         }
     });
     // Hand-edited lower case: Ctrl+Alt+K is grabbed.
     ASSERT_EQ(RegisterGlobalHotkey(QStringLiteral("Ctrl+Alt+k")), HotkeyResult::Registered);
-    EXPECT_NE(OptionsFrm->FHotkeyAtom, 0);
+    EXPECT_NE(GlobalHotkeyAtom(), 0);
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}));
     EXPECT_TRUE(qv::test::waitFor([&] { return hotkeys == 1; }, qv::test::kStateWaitMs));
@@ -461,9 +462,9 @@ TEST_F(DesktopX11, MissingCellPictureFallsBackToColourCells) {
     calendar->UpdateDesktopWallpaper(QString(), true, false);
     EXPECT_EQ(dialogs.count(), 1);
     const QImage root = captureRoot();
-    const int x = OptionsFrm->FHitGridLeft + OptionsFrm->FHitCellWidth - 4;
-    const int y = OptionsFrm->FHitGridTop + 2 * (OptionsFrm->FHitCellHeight + OptionsFrm->FHitCellSpacing) +
-                  OptionsFrm->FHitCellHeight - 4;
+    const int x = StoredHitGeometry().gridLeft + StoredHitGeometry().cellWidth - 4;
+    const int y = StoredHitGeometry().gridTop + 2 * (StoredHitGeometry().cellHeight + StoredHitGeometry().cellSpacing) +
+                  StoredHitGeometry().cellHeight - 4;
     EXPECT_EQ(qRed(root.pixel(x, y)), 249) << x << "," << y;
 }
 
@@ -502,13 +503,13 @@ TEST_F(DesktopX11, OwnWallpaperWithItsBackgroundGoneBecomesTheBackground) {
 
 TEST_F(DesktopX11, OptionsPreviewAndItsBox) {
     calendar->UpdateDesktopWallpaper(QString(), true, false);
-    const int gridLeft = OptionsFrm->FHitGridLeft;
-    const QRect arrows = OptionsFrm->FYearBackRect;
+    const int gridLeft = StoredHitGeometry().gridLeft;
+    const QRect arrows = StoredHitGeometry().yearBack;
     setBackground(0, QString(), 0, qv::rgbColor(0, 0, 255));
     calendar->DrawOptionsPreview(QString(), 0);
     EXPECT_FALSE(qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->pixmap().isNull());
-    EXPECT_EQ(OptionsFrm->FHitGridLeft, gridLeft); // a preview stores no geometry
-    EXPECT_EQ(OptionsFrm->FYearBackRect, arrows);
+    EXPECT_EQ(StoredHitGeometry().gridLeft, gridLeft); // a preview stores no geometry
+    EXPECT_EQ(StoredHitGeometry().yearBack, arrows);
     calendar->DrawOptionsPreview(QString(), 1);
     const QImage tint = OptionsFrm->FPreviewTint;
     ASSERT_EQ(tint.size(), qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->size());
@@ -825,9 +826,9 @@ TEST(TwoMonitorsChild, Compose) {
             ASSERT_EQ(root.pixel(x, y), bmp.pixel((x - shift + 1920) % 1920, y)) << x << "," << y;
     // The calendar is on the other monitor and its geometry says so in desktop coordinates.
     if (which == QLatin1String("left"))
-        EXPECT_GE(OptionsFrm->FHitGridLeft, 960);
+        EXPECT_GE(StoredHitGeometry().gridLeft, 960);
     else
-        EXPECT_LT(OptionsFrm->FHitGridLeft, 0);
+        EXPECT_LT(StoredHitGeometry().gridLeft, 0);
     EXPECT_TRUE(OptionsFrm->FWallpaperStretched);
     EXPECT_EQ(qv::wallpaperBackend()->current().style, qv::WallpaperStyle::Tile);
     qv::app::setDesktop(nullptr);

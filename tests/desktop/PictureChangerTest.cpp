@@ -67,7 +67,7 @@ protected:
     QComboBox* list() {
         control<TButtonEdit>("picturesFolderEdit")->setText(folder);
         LoadFolderPictureList(folder);
-        EXPECT_TRUE(qv::test::waitFor([&] { return form->FFolderThread == nullptr; }, qv::test::kStateWaitMs));
+        EXPECT_TRUE(qv::test::waitFor([&] { return !FolderThumbnailsDrawing(); }, qv::test::kStateWaitMs));
         QCoreApplication::processEvents();
         return control<QComboBox>("currentPictureCombo");
     }
@@ -158,7 +158,7 @@ TEST_F(PictureChangerTest, ANewListDropsTheOldThreadsThumbnails) {
     LoadFolderPictureList(other);
     EXPECT_EQ(control<QComboBox>("currentPictureCombo")->count(), 0);
     EXPECT_EQ(form->FFolderPictureIndex, -1);
-    EXPECT_EQ(form->FFolderThread, nullptr);
+    EXPECT_FALSE(FolderThumbnailsDrawing());
     QCoreApplication::processEvents();
     EXPECT_EQ(control<QComboBox>("currentPictureCombo")->count(), 0);
 }
