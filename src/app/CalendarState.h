@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // The month the desktop calendar shows, and the day of it that is remembered.
 // Set to today when the Options form is created; changed by the month arrows and the commands
@@ -16,4 +17,9 @@ struct CalendarWeek {
     bool startsSunday = true;
     std::array<QString, 7> dayNames; // Monday ... Sunday
 };
-CalendarWeek& ShownWeek();
+// The week the program read at its start (refined by the desktop part), else the locale's now.
+CalendarWeek ShownWeek();
+// Set when the program starts; cleared when it ends.
+void SetShownWeek(const std::optional<CalendarWeek>& week);
+// The locale's week, with the full day names.
+CalendarWeek LocaleWeek();

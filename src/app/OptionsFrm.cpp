@@ -411,10 +411,7 @@ void TOptionsFrm::FormCreate() {
 
     WriteProgramInfo();
     // The locale's week as a start; the desktop part may refine it.
-    const QLocale locale;
-    ShownWeek().startsSunday = locale.firstDayOfWeek() == Qt::Sunday;
-    for (int d = 0; d < 7; ++d)
-        ShownWeek().dayNames[d] = locale.dayName(d + 1, QLocale::LongFormat);
+    SetShownWeek(LocaleWeek());
     if (DesktopServices* desktop = qv::app::desktop())
         desktop->LoadLocaleWeekInfo();
     InitWeekDayCaptions();
@@ -478,6 +475,7 @@ void TOptionsFrm::FormDestroy() {
     if (FDesktopCalendarShown && desktop)
         LeaveDesktop();
     StopFolderThumbnails();
+    SetShownWeek(std::nullopt); // the run is over
 }
 
 void TOptionsFrm::LeaveDesktop() {

@@ -167,8 +167,9 @@ CalendarSettings CalendarSettingsFromOptions(bool fromControls) {
     s.recordColor = a.FRecordColor;
     s.recordShadowed = a.FRecordShadowed;
     s.workDays = a.FWorkDays;
-    s.weekStartsSunday = ShownWeek().startsSunday;
-    s.dayNames = ShownWeek().dayNames;
+    const CalendarWeek week = ShownWeek();
+    s.weekStartsSunday = week.startsSunday;
+    s.dayNames = week.dayNames;
     if (s.dayNames[0].isEmpty())
         s.dayNames = localeWeekInfo(QLocale::system()).dayNames;
 

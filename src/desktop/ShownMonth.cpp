@@ -71,8 +71,7 @@ ArrowHit arrowFromPoint(const HitGeometry& g, int x, int y) {
 
 void LoadLocaleWeekInfo() {
     const LocaleWeekInfo info = localeWeekInfo(QLocale::system());
-    ShownWeek().startsSunday = info.weekStartsSunday;
-    ShownWeek().dayNames = info.dayNames;
+    SetShownWeek(CalendarWeek{info.weekStartsSunday, info.dayNames});
 }
 
 void NormalizeShownMonth() {

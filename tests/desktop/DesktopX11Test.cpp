@@ -131,7 +131,9 @@ protected:
         OptionsFrm->FCellColor = qv::rgbColor(230, 230, 240);
         OptionsFrm->FCellTransparency = 20;
         OptionsFrm->FCellSpacing = 2;
-        ShownWeek().startsSunday = false;
+        CalendarWeek mondayFirst = ShownWeek();
+        mondayFirst.startsSunday = false;
+        SetShownWeek(mondayFirst);
         OptionsFrm->FShowOnPrimaryMonitor = true;
         const int pw = qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->width();
         OptionsFrm->FCalendarLeft = 1 + pw / 10;
