@@ -218,9 +218,9 @@ TEST_F(DesktopX11, DoubleClickOnADayReachesTheDayList) {
     calendar->UpdateDesktopWallpaper(QString(), true, false);
     calendar->startHookThread();
     const int c = 3, r = 2;
-    const QRect cell(StoredHitGeometry().gridLeft + c * (StoredHitGeometry().cellWidth + StoredHitGeometry().cellSpacing),
-                     StoredHitGeometry().gridTop + r * (StoredHitGeometry().cellHeight + StoredHitGeometry().cellSpacing),
-                     StoredHitGeometry().cellWidth, StoredHitGeometry().cellHeight);
+    const HitGeometry g = StoredHitGeometry();
+    const QRect cell(g.gridLeft + c * (g.cellWidth + g.cellSpacing), g.gridTop + r * (g.cellHeight + g.cellSpacing),
+                     g.cellWidth, g.cellHeight);
     const QPoint p = centre(cell);
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
                          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
