@@ -467,7 +467,7 @@ TEST_F(MainFrmTest, AGridReadAtStartFillsAfterTheFirstEventsOrAsItShows) {
             EXPECT_EQ(m.cxGrid1->model()->rowCount(), 0);
         }
         // The rest of the calendar loads behind: wait for it, however busy the machine.
-        qv::test::waitFor([&] { return m.cxGrid1->model()->rowCount() == 1; }, 60000);
+        qv::test::waitFor([&] { return m.cxGrid1->model()->rowCount() == 1; }, qv::test::kStateWaitMs);
         ASSERT_EQ(m.cxGrid1->model()->rowCount(), 1); // the same row either way
         EXPECT_EQ(m.cxGrid1->model()->row(0).title, QStringLiteral("Today"));
         EndStartupLoad();
@@ -514,7 +514,7 @@ TEST_F(MainFrmTest, AWindowShownWhileTheRestIsReadAnswersAndFillsAfterwards) {
 
     given = true;
     rest.set_value();
-    qv::test::waitFor([&] { return m.cxGrid1->model()->rowCount() == 1; }, 60000);
+    qv::test::waitFor([&] { return m.cxGrid1->model()->rowCount() == 1; }, qv::test::kStateWaitMs);
     ASSERT_EQ(m.cxGrid1->model()->rowCount(), 1);
     EXPECT_EQ(m.cxGrid1->model()->row(0).title, QStringLiteral("Today"));
 }
@@ -556,7 +556,13 @@ TEST_F(MainFrmTest, ColumnsFillTheGridAndAMaximizeFitsThemOnceLater) {
 
     // Maximized, the grid growing: nothing until the grid timer, then one fitting.
     m.showMaximized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.isMaximized() && !m.GridTimer->isActive(); }, qv::test::kStateWaitMs));
+    // isMaximized() is true at once; the maximized geometry arrives later, as an event.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return m.isMaximized() && m.frameGeometry() == m.screen()->availableGeometry() &&
+                   !m.GridTimer->isActive();
+        },
+        qv::test::kStateWaitMs));
     QSignalSpy gridFit(m.GridTimer, &QTimer::timeout);
     g->resize(g->width() + 50, g->height());
     ASSERT_TRUE(m.GridTimer->isActive());
