@@ -19,6 +19,7 @@
 #include "print/PrintSettings.h"
 #include "print/ReportCommands.h"
 #include "store/DatabasesDM.h"
+#include "ProgramFixture.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 #include "dialogs/DialogTable.h"
@@ -210,42 +211,30 @@ INSTANTIATE_TEST_SUITE_P(Languages, DialogAccessibility, ::testing::Values("Engl
 
 // The program's windows on a real calendar: the main window, the entry editor and the report window
 // its Print Description opens, their menus and toolbars included.
-class WindowAccessibility : public DialogAccessibility {
+class WindowAccessibility : public qv::test::ProgramFixture, public ::testing::WithParamInterface<const char*> {
 protected:
-    void SetUp() override {
+    WindowAccessibility() : ProgramFixture({.commandModule = true, .palette = true, .entryEditors = true}) {}
+    void prepareEnvironment() override {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        env = std::make_unique<qv::test::TestEnvironment>(); // the program folder, its calendar included
         ASSERT_TRUE(walkerBus().isConnected()) << "no accessibility bus";
-        loadLanguage();
-        qv::SkinLibrary::reload();
-        options = std::make_unique<TOptionsFrm>();
-        db = std::make_unique<TDatabasesDM>();
+        if (QLatin1String(GetParam()) == QLatin1String("German"))
+            LoadLanguageFile(env->programFolder() + QStringLiteral("/Language/German.qvlg"));
         RegisterReportPart();
-        module = std::make_unique<TRichTextActionsDM>();
+    }
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         LoadPrintSettings(*module);
-        palette = std::make_unique<TPopupMenuControlsFrm>();
-        RegisterRecurrenceQuestion();
-        RegisterEntryEditors();
-        main = std::make_unique<TMainFrm>();
-        ASSERT_TRUE(main->created()) << qPrintable(recorder.lastMessageText());
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
+        ASSERT_TRUE(startMain().created());
     }
     void TearDown() override {
         if (PrintPreviewFrm1) {
             PrintPreviewFrm1->cxRichViewEdit1->document()->setModified(false);
             delete PrintPreviewFrm1;
         }
-        for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
-            delete f;
-        main.reset();
-        qv::app::setEntryEditors(nullptr);
-        qv::app::setRecurrenceQuestion(nullptr);
-        palette.reset();
-        module.reset();
-        db.reset();
-        options.reset();
-        DialogAccessibility::TearDown();
+        ProgramFixture::TearDown();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
     // What the walk finds wrong in a shown window.
     QStringList misheard(QWidget* window) {
@@ -256,12 +245,6 @@ protected:
             return {QStringLiteral("no window \"%1\" on the bus").arg(title)};
         return walkWindow(node, title);
     }
-
-    std::unique_ptr<TOptionsFrm> options;
-    std::unique_ptr<TDatabasesDM> db;
-    std::unique_ptr<TRichTextActionsDM> module;
-    std::unique_ptr<TPopupMenuControlsFrm> palette;
-    std::unique_ptr<TMainFrm> main;
 };
 
 TEST_P(WindowAccessibility, TheMainWindowTheEntryEditorAndTheReportWindowSpeakTheirCaptions) {

@@ -24,6 +24,7 @@
 #include "platform/ui/Skins.h"
 #include "store/DatabasesDM.h"
 #include "mainwin/PasswordFrm.h"
+#include "ProgramFixture.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 
@@ -70,40 +71,27 @@ QSet<Key> keysInSources() {
     return keys;
 }
 
-class LanguageCoverage : public ::testing::Test {
+class LanguageCoverage : public qv::test::ProgramFixture {
 protected:
-    void SetUp() override {
-        env = std::make_unique<qv::test::TestEnvironment>();
+    LanguageCoverage() : ProgramFixture({.commandModule = true, .palette = true, .entryEditors = true}) {}
+    void prepareEnvironment() override {
         QDir(env->programFolder() + QStringLiteral("/Language")).removeRecursively();
         ASSERT_TRUE(qv::test::copyTree(QStringLiteral(QUORVEL_SHARE_DIR "/Language"),
                                        env->programFolder() + QStringLiteral("/Language")));
-        qv::SkinLibrary::reload();
         SetLanguageLookupRecorder([this](const QString& section, const QString& key, const QString&) {
             if (!key.isEmpty())
                 looked.insert({section, key});
         });
     }
     void TearDown() override {
-        for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
-            delete f;
-        qv::app::setEntryEditors(nullptr);
         SetLanguageLookupRecorder({});
-        CloseLanguageFile();
-        qv::resetPlatformTexts();
+        ProgramFixture::TearDown();
     }
 
     // Opens every window of the program with a language file loaded, so that each looks its texts up.
     void openEveryWindow() {
         const QString german = env->programFolder() + QStringLiteral("/Language/German.qvlg");
-        auto options = std::make_unique<TOptionsFrm>();
-        auto db = std::make_unique<TDatabasesDM>();
-        TRichTextActionsDM actions;
-        TPopupMenuControlsFrm palette;
-        RegisterEntryEditors();
-        auto main = std::make_unique<TMainFrm>();
-        ASSERT_TRUE(main->created()) << qPrintable(recorder.lastMessageText());
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
+        ASSERT_TRUE(startMain().created());
         for (const char* style : {"dxBarButtonRibbon", "dxBarButtonMixed", "dxBarButtonStandard"})
             main->action(QLatin1String(style))->trigger();
         main->action(QStringLiteral("dxBarButtonNew"))->trigger();
@@ -137,7 +125,7 @@ protected:
             ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), qv::test::kStateWaitMs)) << w->metaObject()->className();
             w->hide();
         }
-        actions.ApplyLanguage();
+        module->ApplyLanguage();
         options->ApplyLanguage();
         windows.clear();
         for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
@@ -145,8 +133,6 @@ protected:
         main.reset();
     }
 
-    std::unique_ptr<qv::test::TestEnvironment> env;
-    qv::test::DialogRecorder recorder;
     QSet<Key> looked;
 };
 

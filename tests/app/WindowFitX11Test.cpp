@@ -14,6 +14,7 @@
 #include "platform/ui/WindowFit.h"
 #include "store/DatabasesDM.h"
 #include "ProgramX11.h"
+#include "ProgramFixture.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 #include "dialogs/DialogTable.h"
@@ -143,11 +144,16 @@ bool screenAtLeast(const QWidget* w, int width, int height) {
     return area.width() >= width && area.height() >= height;
 }
 
+// The texts are measured in English, and every window is fitted as the program fits it.
+void fitAsTheProgramDoes() {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    qv::installWindowFit(qApp);
+}
+
 class WindowFitX11 : public ::testing::Test {
 protected:
     void SetUp() override {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        qv::installWindowFit(qApp);
+        fitAsTheProgramDoes();
         env = std::make_unique<qv::test::TestEnvironment>();
         dialogs = std::make_unique<qv::test::DialogRecorder>();
     }
@@ -173,33 +179,13 @@ TEST_F(WindowFitX11, EveryDialogStandsInsideTheScreenWithItsButtonsWithinReach) 
 }
 
 // The main window and the entry editor on a real calendar.
-class MainWindowsFitX11 : public WindowFitX11 {
+class MainWindowsFitX11 : public qv::test::ProgramFixture {
 protected:
+    MainWindowsFitX11() : ProgramFixture({.commandModule = true, .palette = true, .entryEditors = true}) {}
     void SetUp() override {
-        WindowFitX11::SetUp();
-        qv::SkinLibrary::reload();
-        options = std::make_unique<TOptionsFrm>();
-        db = std::make_unique<TDatabasesDM>();
-        module = std::make_unique<TRichTextActionsDM>();
-        palette = std::make_unique<TPopupMenuControlsFrm>();
-        RegisterRecurrenceQuestion();
-        RegisterEntryEditors();
-        main = std::make_unique<TMainFrm>();
-        ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
-    }
-    void TearDown() override {
-        for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
-            delete f;
-        main.reset();
-        qv::app::setEntryEditors(nullptr);
-        qv::app::setRecurrenceQuestion(nullptr);
-        palette.reset();
-        module.reset();
-        db.reset();
-        options.reset();
-        WindowFitX11::TearDown();
+        fitAsTheProgramDoes();
+        ProgramFixture::SetUp();
+        ASSERT_TRUE(startMain().created());
     }
     TAppointmentsFrm* openEditor() {
         main->action("dxBarButtonNew")->trigger();
@@ -209,12 +195,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(all.last(), qv::test::kStateWaitMs));
         return all.last();
     }
-
-    std::unique_ptr<TOptionsFrm> options;
-    std::unique_ptr<TDatabasesDM> db;
-    std::unique_ptr<TRichTextActionsDM> module;
-    std::unique_ptr<TPopupMenuControlsFrm> palette;
-    std::unique_ptr<TMainFrm> main;
 };
 
 TEST_F(MainWindowsFitX11, TheMainWindowShowsEveryRecordsCommandAndStandsInsideTheScreen) {

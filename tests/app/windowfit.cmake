@@ -2,7 +2,8 @@
 # scale 1. One process per screen and scale.
 quorvel_test(test_window_fit LABEL x11 NEEDS_PROGRAM TIMEOUT 300
     SOURCES WindowFitX11Test.cpp
-    LINKS quorvel_test_dialog_table quorvel_test_dialogs qv_info qv_editor qv_mainwin qv_store qv_app Qt6::Test)
+    LINKS quorvel_test_dialog_table quorvel_test_program_fixture quorvel_test_dialogs qv_info qv_editor qv_mainwin qv_store
+          qv_app Qt6::Test)
 get_test_property(test_window_fit ENVIRONMENT window_fit_env)
 foreach(scale 1.5 2)
     add_test(NAME test_window_fit_${scale}x

@@ -28,6 +28,7 @@
 #include "platform/ui/Skins.h"
 #include "store/DatabasesDM.h"
 #include "Controls.h"
+#include "ProgramFixture.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 
@@ -67,35 +68,8 @@ namespace {
 
 const QString kMainForm = QStringLiteral("\\Software\\Velmora\\Quorvel\\MainForm");
 
-class MainFrmTest : public ::testing::Test {
+class MainFrmTest : public qv::test::ProgramFixture {
 protected:
-    void SetUp() override {
-        env = std::make_unique<qv::test::TestEnvironment>();
-        qv::SkinLibrary::reload();
-        cxLookAndFeelController1 = TcxLookAndFeelController();
-        options = std::make_unique<TOptionsFrm>();
-        db = std::make_unique<TDatabasesDM>();
-    }
-    void TearDown() override {
-        main.reset();
-        qv::app::setEntryEditors(nullptr);
-        CloseLanguageFile();
-        qv::resetPlatformTexts();
-        db.reset();
-        options.reset();
-        cxLookAndFeelController1 = TcxLookAndFeelController();
-    }
-    TMainFrm& create() {
-        main = std::make_unique<TMainFrm>();
-        EXPECT_TRUE(main->created());
-        return *main;
-    }
-    TMainFrm& createShown() {
-        create();
-        main->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
-        return *main;
-    }
     void write(const QString& name, int value) {
         qv::Registry reg;
         ASSERT_TRUE(reg.openKey(kMainForm, true));
@@ -123,11 +97,6 @@ protected:
         QDir().mkpath(QStringLiteral(QV_TEST_OUTPUT));
         w->grab().save(QStringLiteral(QV_TEST_OUTPUT "/") + name + QStringLiteral(".png"));
     }
-
-    std::unique_ptr<qv::test::TestEnvironment> env;
-    std::unique_ptr<TOptionsFrm> options;
-    std::unique_ptr<TDatabasesDM> db;
-    std::unique_ptr<TMainFrm> main;
 };
 
 struct StyleCase {
@@ -140,7 +109,7 @@ class MainFrmStyleTest : public MainFrmTest, public ::testing::WithParamInterfac
 
 TEST_P(MainFrmStyleTest, EachStyleBuildsItsBars) {
     const StyleCase& c = GetParam();
-    TMainFrm& m = createShown();
+    TMainFrm& m = startMain();
     m.action(QLatin1String(c.button))->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(m.dxBarManagerMainMMenu->isVisible(), c.menu);
@@ -178,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, MainFrmStyleTest,
 
 TEST_F(MainFrmTest, RibbonStylesUnderNativeColoursTakeOffice2007Blue) {
     write(QStringLiteral("NativeColors"), 1);
-    TMainFrm& m = create();
+    TMainFrm& m = startMain(false);
     EXPECT_TRUE(cxLookAndFeelController1.NativeStyle);
     m.action(QStringLiteral("dxBarButtonStandard"))->trigger();
     EXPECT_TRUE(cxLookAndFeelController1.NativeStyle);
@@ -196,7 +165,7 @@ TEST_F(MainFrmTest, RibbonStylesUnderNativeColoursTakeOffice2007Blue) {
 }
 
 TEST_F(MainFrmTest, ColorSchemeCancelRestoresAndWritesNothingOkWritesBoth) {
-    TMainFrm& m = create();
+    TMainFrm& m = startMain(false);
     ASSERT_EQ(cxLookAndFeelController1.SkinName, QStringLiteral("iMaginary"));
     const TColor before = PaletteContentColor;
     {
@@ -247,7 +216,7 @@ TEST_F(MainFrmTest, StoredBoundsOutsideTheScreenAreCentred) {
         write(QStringLiteral("Top"), c.top);
         write(QStringLiteral("Width"), 640);
         write(QStringLiteral("Height"), 450);
-        TMainFrm& m = createShown();
+        TMainFrm& m = startMain();
         if (c.used) {
             EXPECT_EQ(m.geometry(), QRect(20, 30, 640, 450));
         } else {
@@ -275,7 +244,7 @@ TEST_F(MainFrmTest, StoredBoundsLargerThanTheScreenGiveWayToIt) {
         write(QStringLiteral("Width"), c.stored.width());
         write(QStringLiteral("Height"), c.stored.height());
         write(QStringLiteral("Maximized"), c.maximized ? 1 : 0);
-        TMainFrm& m = createShown();
+        TMainFrm& m = startMain();
         EXPECT_TRUE(area.contains(c.maximized ? m.normalGeometry() : m.frameGeometry())) << c.what;
         EXPECT_EQ(m.isMaximized(), c.maximized) << c.what;
         main.reset();
@@ -283,7 +252,7 @@ TEST_F(MainFrmTest, StoredBoundsLargerThanTheScreenGiveWayToIt) {
 }
 
 TEST_F(MainFrmTest, MainAreaKeeps300AndThePanelOneMonth) {
-    TMainFrm& m = createShown();
+    TMainFrm& m = startMain();
     m.resize(900, 560);
     QCoreApplication::processEvents();
     const int site = m.dxDockSite1->width();
@@ -312,13 +281,13 @@ TEST_F(MainFrmTest, MainAreaKeeps300AndThePanelOneMonth) {
     main.reset();
     EXPECT_EQ(readInt(QStringLiteral("BarAlign")), 1);
     EXPECT_EQ(readInt(QStringLiteral("AutoHideBar")), 1);
-    TMainFrm& again = createShown();
+    TMainFrm& again = startMain();
     EXPECT_TRUE(again.navigationPanelAtRight());
     EXPECT_TRUE(again.navigationPanelAutoHide());
 }
 
 TEST_F(MainFrmTest, NewFontsWidenOnlyANavigatorTooNarrowForAMonth) {
-    TMainFrm& m = createShown();
+    TMainFrm& m = startMain();
     m.resize(1400, 600);
     const QFont records = m.cxGrid1->font();
     m.ApplyGridFonts(QFont(QStringLiteral("DejaVu Sans"), 8), records, 0, 0, false);
@@ -342,7 +311,7 @@ TEST_F(MainFrmTest, NewFontsWidenOnlyANavigatorTooNarrowForAMonth) {
 
 TEST_F(MainFrmTest, InterfaceStateSurvivesARestart) {
     {
-        TMainFrm& m = createShown();
+        TMainFrm& m = startMain();
         m.action(QStringLiteral("dxBarButtonRibbon"))->trigger();
         m.dxBarLargeButtonMinimizedRibbonClick();
         m.dxBarButtonBelowRibbonClick();
@@ -353,7 +322,7 @@ TEST_F(MainFrmTest, InterfaceStateSurvivesARestart) {
     EXPECT_EQ(readInt(QStringLiteral("MinimizedRibbon")), 1);
     EXPECT_EQ(readInt(QStringLiteral("QATAbove")), 0);
     EXPECT_EQ(readInt(QStringLiteral("CalendarDateVisible")), 0);
-    TMainFrm& m = create();
+    TMainFrm& m = startMain(false);
     EXPECT_EQ(m.style(), TMainFrm::RibbonStyle);
     EXPECT_FALSE(m.dxRibbon1->showTabGroups());
     EXPECT_FALSE(m.dxRibbon1->qatAbove());
@@ -366,7 +335,7 @@ TEST_F(MainFrmTest, InterfaceStateSurvivesARestart) {
 TEST_F(MainFrmTest, ANeverShownWindowKeepsTheStoredBounds) {
     write(QStringLiteral("Left"), 33);
     write(QStringLiteral("Width"), 700);
-    create();
+    startMain(false);
     main->SaveWindowSettings();
     main.reset();
     EXPECT_EQ(readInt(QStringLiteral("Left")), 33);
@@ -378,7 +347,7 @@ TEST_F(MainFrmTest, ANeverShownWindowKeepsTheStoredBounds) {
 TEST_F(MainFrmTest, WithoutATrayTheWindowMinimizesToTheTaskbarInstead) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     qv::test::DialogRecorder recorder;
-    TMainFrm& m = createShown();
+    TMainFrm& m = startMain();
     setOption("trayOnCloseBox", false);
     m.dxBarButtonHideClick();
     EXPECT_TRUE(m.isVisible());
@@ -407,7 +376,7 @@ TEST_F(MainFrmTest, WithoutATrayTheWindowMinimizesToTheTaskbarInstead) {
 }
 
 TEST_F(MainFrmTest, EmptyGridShowsDottedRulesUntilTheRowsFillIt) {
-    TMainFrm& m = createShown();
+    TMainFrm& m = startMain();
     m.cxGrid1->setFixedSize(400, 200);
     QCoreApplication::processEvents();
     m.PaintGridBackground();
@@ -460,7 +429,7 @@ TEST_F(MainFrmTest, AGridReadAtStartFillsAfterTheFirstEventsOrAsItShows) {
         db.reset(); // lets go of the file, which the read opens exclusively
         db = std::make_unique<TDatabasesDM>();
         StartStartupLoad(path);
-        TMainFrm& m = create();
+        TMainFrm& m = startMain(false);
         if (shown) {
             m.show();
         } else {
@@ -501,7 +470,7 @@ TEST_F(MainFrmTest, AWindowShownWhileTheRestIsReadAnswersAndFillsAfterwards) {
             rest.set_value();
         EndStartupLoad();
     });
-    TMainFrm& m = create();
+    TMainFrm& m = startMain(false);
     ASSERT_TRUE(EntriesLoadPending());
     m.show();
     QCoreApplication::processEvents();
@@ -520,7 +489,7 @@ TEST_F(MainFrmTest, AWindowShownWhileTheRestIsReadAnswersAndFillsAfterwards) {
 }
 
 TEST_F(MainFrmTest, LoadingTheGridLayoutSelectsAndFocusesTheFirstRow) {
-    TMainFrm& m = createShown();
+    TMainFrm& m = startMain();
     m.cxGrid1->model()->insertRows(0, 3);
     m.cxGrid1->setCurrentIndex(m.cxGrid1->model()->index(2, 1));
     m.LoadGridLayout();
@@ -540,7 +509,7 @@ static int usedWidth(const TGridView* g) {
 }
 
 TEST_F(MainFrmTest, ColumnsFillTheGridAndAMaximizeFitsThemOnceLater) {
-    TMainFrm& m = createShown();
+    TMainFrm& m = startMain();
     TGridView* g = m.cxGrid1;
     EXPECT_EQ(usedWidth(g), g->viewport()->width());
     m.resize(m.width() + 120, m.height());
@@ -581,7 +550,7 @@ TEST_F(MainFrmTest, ColumnsFillTheGridAndAMaximizeFitsThemOnceLater) {
 }
 
 TEST_F(MainFrmTest, GoToDateMovesTheNavigatorOrOnlyTheDesktopMonth) {
-    TMainFrm& m = createShown();
+    TMainFrm& m = startMain();
     qv::test::DialogRecorder recorder;
     recorder.answerNext([](const qv::DialogRequest& r) {
         auto* dlg = qobject_cast<TGoToDateFrm*>(r.dialog);
@@ -609,7 +578,7 @@ TEST_F(MainFrmTest, GoToDateMovesTheNavigatorOrOnlyTheDesktopMonth) {
 }
 
 TEST_F(MainFrmTest, GoToDateKeepsAFlagItDidNotRaise) {
-    create();
+    startMain(false);
     ModalDialogActive = true;
     auto* dlg = new TGoToDateFrm(main.get());
     dlg->show();
@@ -624,7 +593,7 @@ TEST_F(MainFrmTest, GoToDateKeepsAFlagItDidNotRaise) {
 }
 
 TEST_F(MainFrmTest, ANewDayRenewsTheDateAndTheTrayIcon) {
-    TMainFrm& m = createShown();
+    TMainFrm& m = startMain();
     m.FLastDate = QDate::currentDate().addDays(-1);
     m.cxLabel1->setText(QStringLiteral("stale"));
     m.ReminderTimerTimer();
@@ -639,7 +608,7 @@ TEST_F(MainFrmTest, ANewDayRenewsTheDateAndTheTrayIcon) {
 // "Display fields:" in Options: Apply shows and hides the columns of the main grid and of the day list.
 TEST_F(MainFrmTest, DisplayFieldsShowAndHideTheGridColumns) {
     qv::test::DialogRecorder recorder;
-    TMainFrm& m = createShown();
+    TMainFrm& m = startMain();
     auto* list = new TEntriesListFrm;          // the day list deletes itself on close
     qv::test::control<QRadioButton>(options.get(), "noBackgroundRadio")
         ->setChecked(true); // no background picture to validate
@@ -678,7 +647,7 @@ TEST_F(MainFrmTest, CommandsWithoutTheirWindowAreDisabledEverywhere) {
     // The help windows are there only once their part is installed, and so are the entry editors.
     RegisterInfoPart();
     RegisterEntryEditors();
-    TMainFrm& m = create();
+    TMainFrm& m = startMain(false);
     for (const char* suffix : {"Find", "Import", "Export", "Print", "AutoSpell", "AutoCorrect", "SpellingOptions",
                                "AutoCorrectOptions", "AddDictionary"}) {
         const QString name = QStringLiteral("dxBarButton") + QString::fromLatin1(suffix);
@@ -698,7 +667,7 @@ TEST_F(MainFrmTest, CommandsWithoutTheirWindowAreDisabledEverywhere) {
     qv::app::setInfo(nullptr);
     qv::app::setEntryEditors(nullptr);
     // Without the part its commands stay disabled.
-    TMainFrm& bare = create();
+    TMainFrm& bare = startMain(false);
     for (const char* name : {"dxBarButtonAbout", "dxBarLargeButtonAbout", "dxBarButtonTipOfTheDay", "dxBarButtonNew",
                              "dxBarLargeButtonNew", "dxBarButtonCheckUpdates", "dxBarButtonHomepage"})
         EXPECT_FALSE(bare.action(QString::fromLatin1(name))->isEnabled()) << name;
@@ -712,7 +681,7 @@ TEST_F(MainFrmTest, ALanguageFileReplacesTheTexts) {
             "About=Info\nRecords=Rows\nToday=Now\nCalendar=Cal\nMinimized Ribbon=Small ribbon\n"
             "[Common]\nStart=From\n");
     f.close();
-    TMainFrm& m = create();
+    TMainFrm& m = startMain(false);
     // The start-up loads the stored language (English): captions lose their designed marks.
     EXPECT_EQ(LanguageName(), QStringLiteral("English"));
     EXPECT_EQ(m.action(QStringLiteral("dxBarButtonGoToToday"))->text().remove(QLatin1Char('&')),
@@ -757,7 +726,7 @@ TEST_F(MainFrmTest, ALanguageFileReplacesTheDateEditorAndSpellCheckerTexts) {
             "[Spelling]\nNo Suggestions=Keine\nRepeated Word=Doppelt\nChange to=Tauschen\n"
             "Spelling message1=Fertig#n#r\n[Text Editor Toolbars]\nReplace=Ersetzen\n");
     f.close();
-    TMainFrm& m = create();
+    TMainFrm& m = startMain(false);
     using qv::TextOwner;
     struct Case {
         TextOwner owner;
@@ -794,7 +763,7 @@ TEST_F(MainFrmTest, ALanguageFileReplacesTheDateEditorAndSpellCheckerTexts) {
 }
 
 TEST_F(MainFrmTest, BarCustomizationShowsHidesAndAddsToolbars) {
-    TMainFrm& m = createShown();
+    TMainFrm& m = startMain();
     m.SetWindowStyle(m.action(QStringLiteral("dxBarButtonMixed")));
     m.dxRibbon1->setQATVisible(true);
     QToolBar* records = m.dxBarManagerMainBarRecords;
@@ -859,7 +828,7 @@ namespace {
 // Whatever way a style button gets checked, the style follows: a click, a trigger from code, a
 // checked state set from outside, a screen reader's toggle or press.
 TEST_F(MainFrmTest, StyleButtonsSwitchTheStyleHoweverTheyAreChecked) {
-    TMainFrm& m = createShown();
+    TMainFrm& m = startMain();
     auto styleAfter = [&](const std::function<void()>& how) {
         how();
         QCoreApplication::processEvents();
@@ -895,7 +864,7 @@ TEST_F(MainFrmTest, StyleButtonsSwitchTheStyleHoweverTheyAreChecked) {
 
 // No command a user can reach is enabled without a handler, in any style.
 TEST_F(MainFrmTest, NoReachableCommandIsEnabledWithoutAHandler) {
-    TMainFrm& m = createShown();
+    TMainFrm& m = startMain();
     for (const char* style : {"dxBarButtonStandard", "dxBarButtonRibbon", "dxBarButtonMixed"}) {
         m.action(QLatin1String(style))->trigger();
         const QList<CommandPlace> places = reachableCommands(m);

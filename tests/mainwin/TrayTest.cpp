@@ -3,13 +3,13 @@
 #include "app/WinMain.h"
 #include "mainwin/MainFrm.h"
 #include "platform/registry/Registry.h"
-#include "platform/ui/Skins.h"
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/ModalDialog.h"
 #include "platform/winmsg/SingleInstance.h"
 #include "store/DatabasesDM.h"
 #include "ProgramX11.h"
 #include "Controls.h"
+#include "ProgramFixture.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 
@@ -80,7 +80,7 @@ QWidget* trayWidget() {
     return nullptr;
 }
 
-class TrayTest : public ::testing::Test {
+class TrayTest : public qv::test::ProgramFixture {
 protected:
     // This test's tray host has docked the icon, and Qt knows the tray is there: the previous host's
     // end may reach Qt after the next one started.
@@ -89,26 +89,17 @@ protected:
         return icon && QSystemTrayIcon::isSystemTrayAvailable() && viewable(icon->winId());
     }
     void SetUp() override {
-        env = std::make_unique<qv::test::TestEnvironment>();
-        qv::SkinLibrary::reload();
+        ProgramFixture::SetUp();
         host = std::make_unique<TrayHost>();
         ASSERT_TRUE(qv::test::waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
-        options = std::make_unique<TOptionsFrm>();
-        db = std::make_unique<TDatabasesDM>();
-        main = std::make_unique<TMainFrm>();
-        ASSERT_TRUE(main->created());
+        ASSERT_TRUE(startMain(false).created());
     }
     void TearDown() override {
         main.reset();
-        db.reset();
-        options.reset();
         host.reset();
+        ProgramFixture::TearDown();
     }
-    std::unique_ptr<qv::test::TestEnvironment> env;
     std::unique_ptr<TrayHost> host;
-    std::unique_ptr<TOptionsFrm> options;
-    std::unique_ptr<TDatabasesDM> db;
-    std::unique_ptr<TMainFrm> main;
 };
 
 TEST_F(TrayTest, IconShowsTodayAndALeftClickTogglesTheWindow) {
@@ -231,14 +222,13 @@ TEST(TrayProgramTest, TheMenusExitEndsTheProgram) {
     ASSERT_TRUE(program.start({}, QProcess::SeparateChannels));
     // The icon is the program's one mapped window while the main window stays hidden.
     QString id;
-    ASSERT_TRUE(
-        qv::test::waitFor([&] {
-            int code = 0;
-            id = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "quorvel"}, &code)
-                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                     .value(0);
-            return code == 0 && !id.isEmpty();
-        }));
+    ASSERT_TRUE(qv::test::waitFor([&] {
+        int code = 0;
+        id = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "quorvel"}, &code)
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                 .value(0);
+        return code == 0 && !id.isEmpty();
+    }));
     // The menu is the program's second mapped window. A click that reaches the icon before the tray
     // host has embedded it is lost: click again until the menu is up.
     const auto menuUp = [] {

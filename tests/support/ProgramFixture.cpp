@@ -26,6 +26,9 @@ ProgramFixture::~ProgramFixture() = default;
 
 void ProgramFixture::SetUp() {
     env = std::make_unique<TestEnvironment>();
+    prepareEnvironment();
+    if (HasFatalFailure())
+        return;
     qv::SkinLibrary::reload();
     cxLookAndFeelController1 = TcxLookAndFeelController();
     options = std::make_unique<TOptionsFrm>();

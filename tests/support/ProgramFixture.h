@@ -31,6 +31,8 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
+    // Runs once the temporary program folder and registry exist, before any part of the program is made.
+    virtual void prepareEnvironment() {}
     // The main window as the program starts it; shown, it is on the screen when this returns.
     TMainFrm& startMain(bool shown = true);
 
