@@ -118,22 +118,10 @@ inline void fillCalendar(const QString& path, int count) {
     tx.commit();
 }
 
-// The rows and columns LoadEntries reads, stepped through with nothing built from them.
-inline qint64 bareRead(qv::db::Connection& c) {
+// Steps through the series and single rows in masters and each series' exception rows, touching
+// every column as LoadEntries does.
+inline qint64 stepThrough(qv::db::Query& masters, qv::db::Query& exceptions) {
     qint64 sum = 0;
-    qv::db::Query masters(
-        c, QStringLiteral(
-               "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
-               "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL, "
-               "Per_Type, "
-               "Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y FROM Calendar "
-               "WHERE OwnerID = 0"));
-    qv::db::Query exceptions(
-        c, QStringLiteral(
-               "SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, Remind_Before, "
-               "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL FROM "
-               "Calendar "
-               "WHERE OwnerID = ?"));
     while (masters.next()) {
         for (int col = 0; col < 26; ++col)
             sum += masters.intValue(col);
@@ -147,6 +135,24 @@ inline qint64 bareRead(qv::db::Connection& c) {
         }
     }
     return sum;
+}
+
+// The rows and columns LoadEntries reads, stepped through with nothing built from them.
+inline qint64 bareRead(qv::db::Connection& c) {
+    qv::db::Query masters(
+        c, QStringLiteral(
+               "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
+               "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL, "
+               "Per_Type, "
+               "Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y FROM Calendar "
+               "WHERE OwnerID = 0"));
+    qv::db::Query exceptions(
+        c, QStringLiteral(
+               "SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, Remind_Before, "
+               "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL FROM "
+               "Calendar "
+               "WHERE OwnerID = ?"));
+    return stepThrough(masters, exceptions);
 }
 
 // The rows the first wallpaper needs on a start today, read bare as the program reads them: single
@@ -179,20 +185,7 @@ inline qint64 bareReadFirstMonth(qv::db::Connection& c) {
         c, QStringLiteral("SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, "
                           "Remind_Before, Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, "
                           "Description IS NULL FROM Calendar WHERE OwnerID = ?"));
-    qint64 sum = 0;
-    while (masters.next()) {
-        for (int col = 0; col < 26; ++col)
-            sum += masters.intValue(col);
-        if (masters.textValue(7) == QLatin1String("Y")) {
-            exceptions.reset();
-            exceptions.bindInt(1, masters.intValue(0));
-            while (exceptions.next()) {
-                for (int col = 0; col < 16; ++col)
-                    sum += exceptions.intValue(col);
-            }
-        }
-    }
-    return sum;
+    return stepThrough(masters, exceptions);
 }
 
 } // namespace qvbench

@@ -68,6 +68,20 @@ namespace {
 
 const QString kMainForm = QStringLiteral("\\Software\\Velmora\\Quorvel\\MainForm");
 
+// One entry today at nine, written straight into the program's calendar file.
+QString writeTodayEntry() {
+    const QString path = qv::programPath(QStringLiteral("calendar.qvd"));
+    qv::db::Connection c;
+    c.open(path, qv::db::OpenMode::Exclusive);
+    qv::db::Query add(c, QStringLiteral("INSERT INTO Calendar (Title, B_Date, End_Date, All_Day, Repeat, "
+                                        "HasException) VALUES ('Today', ?, ?, 'N', '0', 'N')"));
+    const double nine = qv::toDateSerial(QDateTime(QDate::currentDate(), QTime(9, 0)));
+    add.bindDouble(1, nine);
+    add.bindDouble(2, nine + 1.0 / 24);
+    add.exec();
+    return path;
+}
+
 class MainFrmTest : public qv::test::ProgramFixture {
 protected:
     void write(const QString& name, int value) {
@@ -412,17 +426,7 @@ TEST_F(MainFrmTest, EmptyGridShowsDottedRulesUntilTheRowsFillIt) {
 // A calendar read while the start builds the windows: a hidden window fills its grid once the
 // first events are handled, a window that shows fills it as it shows.
 TEST_F(MainFrmTest, AGridReadAtStartFillsAfterTheFirstEventsOrAsItShows) {
-    const QString path = qv::programPath(QStringLiteral("calendar.qvd"));
-    {
-        qv::db::Connection c;
-        c.open(path, qv::db::OpenMode::Exclusive);
-        qv::db::Query add(c, QStringLiteral("INSERT INTO Calendar (Title, B_Date, End_Date, All_Day, Repeat, "
-                                            "HasException) VALUES ('Today', ?, ?, 'N', '0', 'N')"));
-        const double nine = qv::toDateSerial(QDateTime(QDate::currentDate(), QTime(9, 0)));
-        add.bindDouble(1, nine);
-        add.bindDouble(2, nine + 1.0 / 24);
-        add.exec();
-    }
+    const QString path = writeTodayEntry();
     for (const bool shown : {false, true}) {
         SCOPED_TRACE(shown ? "shown" : "hidden");
         main.reset();
@@ -446,17 +450,7 @@ TEST_F(MainFrmTest, AGridReadAtStartFillsAfterTheFirstEventsOrAsItShows) {
 // A window shown while the rest of the calendar is still read shows and answers at once; its grid
 // fills once the rest is there.
 TEST_F(MainFrmTest, AWindowShownWhileTheRestIsReadAnswersAndFillsAfterwards) {
-    const QString path = qv::programPath(QStringLiteral("calendar.qvd"));
-    {
-        qv::db::Connection c;
-        c.open(path, qv::db::OpenMode::Exclusive);
-        qv::db::Query add(c, QStringLiteral("INSERT INTO Calendar (Title, B_Date, End_Date, All_Day, Repeat, "
-                                            "HasException) VALUES ('Today', ?, ?, 'N', '0', 'N')"));
-        const double nine = qv::toDateSerial(QDateTime(QDate::currentDate(), QTime(9, 0)));
-        add.bindDouble(1, nine);
-        add.bindDouble(2, nine + 1.0 / 24);
-        add.exec();
-    }
+    const QString path = writeTodayEntry();
     main.reset();
     db.reset(); // lets go of the file, which the read opens exclusively
     db = std::make_unique<TDatabasesDM>();
@@ -528,8 +522,7 @@ TEST_F(MainFrmTest, ColumnsFillTheGridAndAMaximizeFitsThemOnceLater) {
     // isMaximized() is true at once; the maximized geometry arrives later, as an event.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return m.isMaximized() && m.frameGeometry() == m.screen()->availableGeometry() &&
-                   !m.GridTimer->isActive();
+            return m.isMaximized() && m.frameGeometry() == m.screen()->availableGeometry() && !m.GridTimer->isActive();
         },
         qv::test::kStateWaitMs));
     QSignalSpy gridFit(m.GridTimer, &QTimer::timeout);
@@ -609,7 +602,7 @@ TEST_F(MainFrmTest, ANewDayRenewsTheDateAndTheTrayIcon) {
 TEST_F(MainFrmTest, DisplayFieldsShowAndHideTheGridColumns) {
     qv::test::DialogRecorder recorder;
     TMainFrm& m = startMain();
-    auto* list = new TEntriesListFrm;          // the day list deletes itself on close
+    auto* list = new TEntriesListFrm; // the day list deletes itself on close
     qv::test::control<QRadioButton>(options.get(), "noBackgroundRadio")
         ->setChecked(true); // no background picture to validate
     options->show();
