@@ -43,7 +43,7 @@ namespace {
 QTemporaryDir* g_dir = nullptr;
 QString g_jpeg;
 ListEntrySource g_entries;
-StorageEntrySource g_storageEntries(&cxSchedulerStorage1);
+StorageEntrySource g_storageEntries(&EntriesStorage());
 
 // A 4000x3000 photograph stand-in: gradients and noise, so JPEG has real work to do.
 void makeBackground() {
@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
     const double floor = reporter.times["BM_ScaledDecode"];
     const bool two = QGuiApplication::screens().size() == 2;
     std::printf("\n%d entries in the storage, %d monitor(s); ratios to the scaled decode (same run)\n",
-                cxSchedulerStorage1.eventCount(), int(QGuiApplication::screens().size()));
+                EntriesStorage().eventCount(), int(QGuiApplication::screens().size()));
     auto note = [&](const char* name, const char* what) {
         if (floor > 0 && reporter.times.count(name))
             std::printf("%-32s %6.3f  %s\n", name, reporter.times[name] / floor, what);

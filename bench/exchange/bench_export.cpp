@@ -87,7 +87,7 @@ void BM_ExportCsv(benchmark::State& state) {
     ExportData& d = ExportData::get();
     for (auto _ : state) {
         int rows = 0;
-        qv::exchange::writeCsvExport(cxSchedulerStorage1, d.module->ADOConnection1, kFirst, kLast, {}, d.csv, {},
+        qv::exchange::writeCsvExport(EntriesStorage(), d.module->ADOConnection1, kFirst, kLast, {}, d.csv, {},
                                      [&](int written) { rows = written; });
         state.counters["rows"] = double(rows);
     }
@@ -115,7 +115,7 @@ void bareReadAndWrite(ExportData& d) {
 }
 
 void exportCsv(ExportData& d) {
-    qv::exchange::writeCsvExport(cxSchedulerStorage1, d.module->ADOConnection1, kFirst, kLast, {}, d.csv);
+    qv::exchange::writeCsvExport(EntriesStorage(), d.module->ADOConnection1, kFirst, kLast, {}, d.csv);
 }
 
 void BM_BareReadAndWrite(benchmark::State& state) {

@@ -39,9 +39,9 @@ void fillStorage() {
     std::uniform_int_distribution<int> day(0, 5 * 365);
     std::uniform_int_distribution<int> hour(7, 19);
     StorageUpdatingGuard updating;
-    StorageUpdateBracket bracket(cxSchedulerStorage1);
+    StorageUpdateBracket bracket(EntriesStorage());
     for (int i = 0; i < kEntries - kSeries; ++i) {
-        qv::SchedulerEvent* e = cxSchedulerStorage1.createEvent();
+        qv::SchedulerEvent* e = EntriesStorage().createEvent();
         const double s = first + day(rng) + hour(rng) / 24.0;
         e->setCaption(QStringLiteral("Entry %1").arg(i));
         e->setStart(s);
@@ -52,7 +52,7 @@ void fillStorage() {
         e->post();
     }
     for (int i = 0; i < kSeries; ++i) {
-        qv::SchedulerEvent* e = cxSchedulerStorage1.createEvent();
+        qv::SchedulerEvent* e = EntriesStorage().createEvent();
         QDate d = QDate(2019 + i % 5, 1 + i % 12, 1);
         while (d.dayOfWeek() != 1 + i % 5)
             d = d.addDays(1);

@@ -80,9 +80,9 @@ void BM_LoadEntries(benchmark::State& state) {
     StoreData::get();
     for (auto _ : state) {
         LoadEntries();
-        benchmark::DoNotOptimize(cxSchedulerStorage1.eventCount());
+        benchmark::DoNotOptimize(EntriesStorage().eventCount());
     }
-    state.counters["events"] = cxSchedulerStorage1.eventCount();
+    state.counters["events"] = EntriesStorage().eventCount();
 }
 
 // The same rows and columns, stepped through with nothing built from them.
@@ -100,7 +100,7 @@ void BM_FirstMonthRead(benchmark::State& state) {
     const EntryWindow window = FirstMonthWindow(QDate::currentDate());
     int events = 0;
     for (auto _ : state) {
-        qv::SchedulerStorage first(cxSchedulerStorage1.customFields());
+        qv::SchedulerStorage first(EntriesStorage().customFields());
         ReadEntries(data.module->ADOConnection1, first, &window);
         events = first.eventCount();
         benchmark::DoNotOptimize(events);
@@ -213,13 +213,13 @@ void BM_LibicalMonthView(benchmark::State& state) {
 // The 42-day view over the whole loaded calendar, asked again and again through one list.
 void BM_WindowQuery(benchmark::State& state) {
     StoreData::get();
-    if (cxSchedulerStorage1.eventCount() == 0)
+    if (EntriesStorage().eventCount() == 0)
         LoadEntries();
     const ExpansionData& view = ExpansionData::get();
     qv::SchedulerEventList list;
     for (auto _ : state) {
         list.clear();
-        cxSchedulerStorage1.getEvents(list, view.windowStart, view.windowEnd);
+        EntriesStorage().getEvents(list, view.windowStart, view.windowEnd);
         benchmark::DoNotOptimize(list.count());
     }
     state.counters["occurrences"] = list.count();
@@ -228,13 +228,13 @@ void BM_WindowQuery(benchmark::State& state) {
 // The same window the desktop's way.
 void BM_WindowVisit(benchmark::State& state) {
     StoreData::get();
-    if (cxSchedulerStorage1.eventCount() == 0)
+    if (EntriesStorage().eventCount() == 0)
         LoadEntries();
     const ExpansionData& view = ExpansionData::get();
     int count = 0;
     for (auto _ : state) {
         count = 0;
-        cxSchedulerStorage1.visitEvents(view.windowStart, view.windowEnd, {},
+        EntriesStorage().visitEvents(view.windowStart, view.windowEnd, {},
                                         [&](const qv::SchedulerEvent&) { ++count; });
         benchmark::DoNotOptimize(count);
     }
@@ -244,13 +244,13 @@ void BM_WindowVisit(benchmark::State& state) {
 // Each day's first entries of the same window, as the wallpaper asks for them.
 void BM_WindowFirstPerDay(benchmark::State& state) {
     StoreData::get();
-    if (cxSchedulerStorage1.eventCount() == 0)
+    if (EntriesStorage().eventCount() == 0)
         LoadEntries();
     const ExpansionData& view = ExpansionData::get();
     int count = 0;
     for (auto _ : state) {
         count = 0;
-        cxSchedulerStorage1.visitFirstPerDay(qint64(view.windowStart), 42, int(state.range(0)), {},
+        EntriesStorage().visitFirstPerDay(qint64(view.windowStart), 42, int(state.range(0)), {},
                                              [&](int, const qv::SchedulerEvent&) { ++count; });
         benchmark::DoNotOptimize(count);
     }
@@ -269,7 +269,7 @@ void touchFreshMemory(std::size_t bytes) {
 
 void BM_SaveEntryOn100k(benchmark::State& state) {
     StoreData::get();
-    if (cxSchedulerStorage1.eventCount() == 0)
+    if (EntriesStorage().eventCount() == 0)
         LoadEntries();
     qv::SchedulerEvent* e = FindEventByID(QStringLiteral("50001"));
     if (!e) {
@@ -317,14 +317,14 @@ int main(int argc, char** argv) {
     // The desktop's way: copies one at a time, nothing kept.
     int visited = 0;
     t0 = std::chrono::steady_clock::now();
-    cxSchedulerStorage1.visitEvents(view.windowStart, view.windowEnd, {},
+    EntriesStorage().visitEvents(view.windowStart, view.windowEnd, {},
                                     [&](const qv::SchedulerEvent&) { ++visited; });
     const double firstVisit = msSince(t0);
     benchmark::DoNotOptimize(visited);
     // Copies kept in a new list: their memory is touched for the first time.
     qv::SchedulerEventList list;
     t0 = std::chrono::steady_clock::now();
-    cxSchedulerStorage1.getEvents(list, view.windowStart, view.windowEnd);
+    EntriesStorage().getEvents(list, view.windowStart, view.windowEnd);
     const double firstQuery = msSince(t0);
     // The floor of that: the kernel handing out as many fresh bytes.
     const std::size_t copyBytes = std::size_t(list.count()) * sizeof(qv::SchedulerEvent);
@@ -335,15 +335,15 @@ int main(int argc, char** argv) {
     std::printf("%d entries: first open with its LoadEntries %.1f ms, first 42-day visit %.2f ms, first 42-day query "
                 "into a new "
                 "list %.2f ms (%d copies), first touch of its %.1f MB %.2f ms\n",
-                cxSchedulerStorage1.eventCount(), firstLoad, firstVisit, firstQuery,
+                EntriesStorage().eventCount(), firstLoad, firstVisit, firstQuery,
                 int(copyBytes / sizeof(qv::SchedulerEvent)), copyBytes / 1048576.0, freshTouch);
     // Each day's first entries: the first call builds the lists of series by day.
     t0 = std::chrono::steady_clock::now();
-    cxSchedulerStorage1.visitFirstPerDay(qint64(view.windowStart), 42, 8, {}, [](int, const qv::SchedulerEvent&) {});
+    EntriesStorage().visitFirstPerDay(qint64(view.windowStart), 42, 8, {}, [](int, const qv::SchedulerEvent&) {});
     const double firstPerDay = msSince(t0);
     std::printf("first 42 days of 8 entries each: %.2f ms\n", firstPerDay);
     std::printf("resident after the first load: +%.1f MB, %.0f bytes a stored event\n", residentLoaded,
-                residentLoaded * 1048576.0 / std::max(1, cxSchedulerStorage1.eventCount()));
+                residentLoaded * 1048576.0 / std::max(1, EntriesStorage().eventCount()));
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -432,7 +432,7 @@ void TAppointmentsFrm::cxButton5Click() {
     }
     // The dialog works on a scratch copy; the entry changes only when the window is saved.
     qv::SchedulerEvent* source = FEntryID.isEmpty() ? nullptr : FindEventByID(FEntryID);
-    qv::SchedulerEvent* scratch = cxSchedulerStorage1.createEvent();
+    qv::SchedulerEvent* scratch = EntriesStorage().createEvent();
     if (source) {
         scratch->setCaption(source->caption());
         scratch->setEventType(source->eventType());
@@ -503,7 +503,7 @@ void TAppointmentsFrm::cxButton5Click() {
     } else {
         setComboSilently(RecurrenceItem(FRecurrence.Repeat));
     }
-    cxSchedulerStorage1.discard(scratch);
+    EntriesStorage().discard(scratch);
 }
 
 // ---- The note in two editors ----------------------------------------------------------------------------

@@ -37,7 +37,7 @@ bool deleteExceptions(SchedulerEvent* series) {
     FStorageUpdating = false;
     const std::vector<SchedulerEvent*> exceptions = series->exceptions();
     for (SchedulerEvent* x : exceptions)
-        cxSchedulerStorage1.deleteEvent(x);
+        EntriesStorage().deleteEvent(x);
     FStorageUpdating = was;
     return !series->hasExceptions();
 }
@@ -91,7 +91,7 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
         StorageUpdatingGuard updating;
         bool created = false;
         if (FEntryID.isEmpty()) {
-            event = cxSchedulerStorage1.createEvent();
+            event = EntriesStorage().createEvent();
             created = true;
         } else if (FEntryID == FSeriesID) {
             if (SchedulerEvent* series = FindEventByID(FEntryID)) {
@@ -109,7 +109,7 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
         auto giveUp = [&] {
             event->cancel();
             if (created)
-                cxSchedulerStorage1.discard(event);
+                EntriesStorage().discard(event);
             event = nullptr;
         };
 
@@ -198,7 +198,7 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
         FEntryID = event->resourceId();
         if (wroteNote)
             FUnreadableNote.clear();
-        cxSchedulerStorage1.fullRefresh();
+        EntriesStorage().fullRefresh();
         if (!FExceptionsAccepted && event->hasExceptions() && event->eventType() == EventType::Pattern) {
             try {
                 ReloadEntryExceptions(event);

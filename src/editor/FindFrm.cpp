@@ -268,7 +268,7 @@ void TFindFrm::cxButton1Click() {
         return;
     }
     try {
-        m_search = std::make_unique<TEntrySearch>(DatabasesDM->ADOConnection1, cxSchedulerStorage1, options);
+        m_search = std::make_unique<TEntrySearch>(DatabasesDM->ADOConnection1, EntriesStorage(), options);
     } catch (const std::exception& e) {
         qCWarning(lcFindFrm) << "search not started:" << e.what();
         FinishSearch(false);
@@ -368,7 +368,7 @@ void TFindFrm::OpenFoundRecord(const QString& Id, int Mode) {
             const TSeriesRow row{key, table.value(QStringLiteral("Per_Type")).toString(),
                                  table.value(QStringLiteral("Repeat_Count")).toInt()};
             qv::SchedulerEvent* series = nullptr;
-            const int n = FindFirstLiveOccurrence(cxSchedulerStorage1, row, &series);
+            const int n = FindFirstLiveOccurrence(EntriesStorage(), row, &series);
             double start = 0;
             if (n < 0 || !series || !series->calculator().occurrence(n + 1, &start)) {
                 recordNotFound();

@@ -402,7 +402,7 @@ void TExportFrm::ExportToTextFile() {
     const QDate first = cxDateEdit1->date(), last = cxDateEdit2->date();
     int events = 0;
     constexpr double kOneMs = 1.0 / 86400000.0;
-    cxSchedulerStorage1.visitEvents(qv::toDateSerial(first) + kOneMs, qv::toDateSerial(last) + 1.0 - kOneMs, {},
+    EntriesStorage().visitEvents(qv::toDateSerial(first) + kOneMs, qv::toDateSerial(last) + 1.0 - kOneMs, {},
                                     [&events](const qv::SchedulerEvent&) { ++events; });
     cxProgressBar1->setRange(0, qMax(1, csv ? 2 * events : events));
     cxProgressBar1->setValue(0);
@@ -410,7 +410,7 @@ void TExportFrm::ExportToTextFile() {
     const QString path = cxButtonEdit1->text();
     auto progress = [this](int done) { step(done); };
     if (csv) {
-        qv::exchange::writeCsvExport(cxSchedulerStorage1, DatabasesDM->ADOConnection1, first, last, names(), path,
+        qv::exchange::writeCsvExport(EntriesStorage(), DatabasesDM->ADOConnection1, first, last, names(), path,
                                      progress, [&](int written) { step(events + written); });
         cxProgressBar1->setValue(cxProgressBar1->maximum());
         cxProgressBar1->repaint();
@@ -430,7 +430,7 @@ void TExportFrm::ExportToTextFile() {
     } empty{scratch};
     // The XML shows the table itself, its keys included.
     qv::exchange::fillScratchTable(scratch,
-                                   qv::exchange::collectExportRows(cxSchedulerStorage1, DatabasesDM->ADOConnection1,
+                                   qv::exchange::collectExportRows(EntriesStorage(), DatabasesDM->ADOConnection1,
                                                                    first, last, names(), progress));
     qv::exchange::writeXmlFile(scratch, path);
     cxProgressBar1->setValue(cxProgressBar1->maximum());

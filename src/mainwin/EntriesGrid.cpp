@@ -83,9 +83,9 @@ TGridRow rowFromEvent(const SchedulerEvent& e) {
 void listEvents(SchedulerEventList& list, double firstDay, double lastDay, bool filtered) {
     const auto [from, to] = dayWindow(firstDay, lastDay);
     if (filtered)
-        cxSchedulerStorage1.getEvents(list, from, to, cxSchedulerStorage1FilterEvent);
+        EntriesStorage().getEvents(list, from, to, cxSchedulerStorage1FilterEvent);
     else
-        cxSchedulerStorage1.getEvents(list, from, to);
+        EntriesStorage().getEvents(list, from, to);
 }
 
 SchedulerEvent* findEvent(const TGridEventInfo& key, double firstDay, double lastDay, SchedulerEventList& list,
@@ -114,7 +114,7 @@ QList<TGridEventInfo> selectedKeys(const TGridView* grid) {
 
 void fill(TGridView* grid, double firstDay, double lastDay) {
     // The model keeps the query's display copies and reads each cell from its copy when it is shown.
-    grid->model()->resetEvents(&cxSchedulerStorage1,
+    grid->model()->resetEvents(&EntriesStorage(),
                                [&](SchedulerEventList& list) { listEvents(list, firstDay, lastDay); });
 }
 
@@ -309,7 +309,7 @@ void TMainFrm::SelectEventInGrid(SchedulerEvent* event) {
         FillEntriesGrid(false);
         FSuppressGridRefresh = false;
     }
-    SchedulerEvent* stored = cxSchedulerStorage1.eventById(event->id());
+    SchedulerEvent* stored = EntriesStorage().eventById(event->id());
     if (!FShowCompleted && stored && stored->customField(QStringLiteral("Completion")).toInt() == 100)
         action(QStringLiteral("dxBarButtonShowCompleted"))->trigger();
     const TEntriesModel* m = cxGrid1->model();
@@ -376,7 +376,7 @@ void TMainFrm::GetSelectedEntryCount(bool selectionCommands, bool pasteCommand) 
 }
 
 void TMainFrm::cxDateNavigator1SelectionChanged() {
-    cxSchedulerStorage1.fullRefresh();
+    EntriesStorage().fullRefresh();
     if (!FSuppressGridRefresh)
         FillEntriesGrid(false);
 }

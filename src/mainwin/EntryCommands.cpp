@@ -111,7 +111,7 @@ void TMainFrm::dxBarButtonMarkCompletedClick() {
 void TMainFrm::dxBarButtonShowCompletedClick() {
     FShowCompleted = action(QStringLiteral("dxBarButtonShowCompleted"))->isChecked();
     applyDesktopEntryFilter();
-    cxSchedulerStorage1.fullRefresh();
+    EntriesStorage().fullRefresh();
     FillEntriesGrid(true);
     if (EntriesListFrm)
         EntriesListFrm->Refill();

@@ -24,7 +24,7 @@ void AskRecurrenceScope(SchedulerEvent* event, bool ask) {
     if (!event)
         return;
     if (!event->isRecurring()) {
-        cxSchedulerStorage1.deleteEvent(event->source());
+        EntriesStorage().deleteEvent(event->source());
         return;
     }
     TRecurrenceChoice choice = TRecurrenceChoice::Occurrence;
@@ -37,10 +37,10 @@ void AskRecurrenceScope(SchedulerEvent* event, bool ask) {
     }
     if (choice == TRecurrenceChoice::Series) {
         if (SchedulerEvent* series = event->pattern())
-            cxSchedulerStorage1.deleteEvent(series);
+            EntriesStorage().deleteEvent(series);
         return;
     }
-    cxSchedulerStorage1.deleteOccurrence(event);
+    EntriesStorage().deleteOccurrence(event);
 }
 
 void DeleteEntriesOfKeys(const QList<TGridEventInfo>& keys, double firstDay, double lastDay, bool ask) {

@@ -47,15 +47,15 @@ bool locateRow(qv::db::Table& t, const QString& resourceId) {
 } // namespace
 
 void TMainFrm::installStorageHandlers() {
-    cxSchedulerStorage1.onEventInserted = [this](SchedulerEvent& e) { cxSchedulerStorage1EventInserted(e); };
-    cxSchedulerStorage1.onEventModified = [this](SchedulerEvent& e) { return cxSchedulerStorage1EventModified(e); };
-    cxSchedulerStorage1.onEventDeleted = [this](SchedulerEvent& e) { return cxSchedulerStorage1EventDeleted(e); };
+    EntriesStorage().onEventInserted = [this](SchedulerEvent& e) { cxSchedulerStorage1EventInserted(e); };
+    EntriesStorage().onEventModified = [this](SchedulerEvent& e) { return cxSchedulerStorage1EventModified(e); };
+    EntriesStorage().onEventDeleted = [this](SchedulerEvent& e) { return cxSchedulerStorage1EventDeleted(e); };
 }
 
 void TMainFrm::removeStorageHandlers() {
-    cxSchedulerStorage1.onEventInserted = nullptr;
-    cxSchedulerStorage1.onEventModified = nullptr;
-    cxSchedulerStorage1.onEventDeleted = nullptr;
+    EntriesStorage().onEventInserted = nullptr;
+    EntriesStorage().onEventModified = nullptr;
+    EntriesStorage().onEventDeleted = nullptr;
 }
 
 void TMainFrm::cxSchedulerStorage1EventInserted(SchedulerEvent& /*event*/) {

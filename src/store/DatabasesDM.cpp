@@ -514,7 +514,7 @@ void TDatabasesDM::OpenDatabase(const QString& path) {
             return;
         }
         OpenCalendarTable();
-        cxSchedulerStorage1.setRemindersActive(false);
+        EntriesStorage().setRemindersActive(false);
         // The grid is the main window's to fill: the start needs the wallpaper first.
         return;
     }
@@ -530,7 +530,7 @@ void TDatabasesDM::OpenCalendarTable() {
 }
 
 void TDatabasesDM::ReloadEntries() {
-    cxSchedulerStorage1.setRemindersActive(false);
+    EntriesStorage().setRemindersActive(false);
     LoadEntries();
     if (StoreViewServices* views = qv::app::storeViews())
         views->FillEntriesGrid(true);

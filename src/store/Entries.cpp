@@ -409,7 +409,7 @@ bool locateByResourceId(qv::db::Table& table, const QString& resourceId) {
 } // namespace
 
 std::size_t ReadEntries(qv::db::Connection& connection) {
-    return ReadEntries(connection, cxSchedulerStorage1);
+    return ReadEntries(connection, EntriesStorage());
 }
 
 std::size_t ReadEntries(qv::db::Connection& connection, qv::SchedulerStorage& storage, const EntryWindow* window,
@@ -498,19 +498,19 @@ void prepareCopiesAside(std::size_t copies) {
 void LoadEntries() {
     TDatabasesDM& module = dm();
     StorageUpdatingGuard updating;
-    StorageUpdateBracket bracket(cxSchedulerStorage1);
-    cxSchedulerStorage1.clear();
+    StorageUpdateBracket bracket(EntriesStorage());
+    EntriesStorage().clear();
     prepareCopiesAside(ReadEntries(module.ADOConnection1));
 }
 
 void ReloadEntryExceptions(SchedulerEvent* Pattern) {
     TDatabasesDM& module = dm();
-    StorageUpdateBracket bracket(cxSchedulerStorage1);
-    const int count = cxSchedulerStorage1.eventCount();
+    StorageUpdateBracket bracket(EntriesStorage());
+    const int count = EntriesStorage().eventCount();
     qv::db::Table& t = module.ADOTableCalendar;
     t.refresh();
-    for (int i = 0; i < count && i < cxSchedulerStorage1.eventCount(); ++i) {
-        SchedulerEvent* e = cxSchedulerStorage1.event(i);
+    for (int i = 0; i < count && i < EntriesStorage().eventCount(); ++i) {
+        SchedulerEvent* e = EntriesStorage().event(i);
         if (e->pattern() != Pattern || e->eventType() != EventType::Custom)
             continue;
         if (!locateByResourceId(t, e->resourceId()))
@@ -534,8 +534,8 @@ void ReloadEntryExceptions(SchedulerEvent* Pattern) {
 }
 
 SchedulerEvent* FindEventByID(const QString& ID) {
-    for (int i = 0; i < cxSchedulerStorage1.eventCount(); ++i) {
-        SchedulerEvent* e = cxSchedulerStorage1.event(i);
+    for (int i = 0; i < EntriesStorage().eventCount(); ++i) {
+        SchedulerEvent* e = EntriesStorage().event(i);
         if (e->hasResourceId(ID))
             return e;
     }

@@ -86,7 +86,7 @@ void PasteEntriesFromClipboard(double date) {
         SchedulerEvent* e = nullptr;
         {
             StorageUpdatingGuard updating;
-            e = cxSchedulerStorage1.createEvent();
+            e = EntriesStorage().createEvent();
             e->beginEditing();
             e->setAllDay(rec->AllDay);
             e->setStart(rec->Start + offset);
@@ -114,7 +114,7 @@ void PasteEntriesFromClipboard(double date) {
             fields.Description = rec->Description;
             if (!SaveEntry(e, true, false, fields)) {
                 e->cancel();
-                cxSchedulerStorage1.discard(e);
+                EntriesStorage().discard(e);
                 return; // the records after a failed one are not pasted
             }
             if (e->isEditing())
@@ -143,7 +143,7 @@ void CopyEntryToDate(SchedulerEvent* event, double date) {
     if (!DatabasesDM || !event || !locateSourceRow(event))
         return;
     StorageUpdatingGuard updating;
-    SchedulerEvent* e = cxSchedulerStorage1.createEvent();
+    SchedulerEvent* e = EntriesStorage().createEvent();
     e->beginEditing();
     e->setEventType(qv::EventType::None);
     e->setAllDay(event->allDay());
@@ -183,6 +183,6 @@ void CopyEntryToDate(SchedulerEvent* event, double date) {
         }
     } else {
         e->cancel();
-        cxSchedulerStorage1.discard(e);
+        EntriesStorage().discard(e);
     }
 }

@@ -59,7 +59,7 @@ bool AddEntryFromNewRow() {
     bool ok = false;
     {
         StorageUpdatingGuard updating;
-        e = cxSchedulerStorage1.createEvent();
+        e = EntriesStorage().createEvent();
         e->beginEditing();
         const bool allDay = store::isMidnightPair(row.start, row.end);
         e->setCaption(row.title);
@@ -88,7 +88,7 @@ bool AddEntryFromNewRow() {
             views->writeNewItemRowIds(e->id(), e->resourceId(), e->recurrenceIndex());
         } else {
             e->cancel();
-            cxSchedulerStorage1.discard(e);
+            EntriesStorage().discard(e);
             e = nullptr;
         }
     }
@@ -189,7 +189,7 @@ bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title,
                 target->endEditing();
             }
         } else {
-            target = cxSchedulerStorage1.createOccurrence(Event->source(), Event->start(), EventType::Custom);
+            target = EntriesStorage().createOccurrence(Event->source(), Event->start(), EventType::Custom);
             if (target) {
                 isNew = true;
                 target->setFinish(Event->finish());
@@ -237,10 +237,10 @@ bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title,
                 target->setCaption(noted);
                 target->post();
             }
-            cxSchedulerStorage1.fullRefresh();
+            EntriesStorage().fullRefresh();
         } else if (isNew) {
             target->cancel();
-            cxSchedulerStorage1.discard(target);
+            EntriesStorage().discard(target);
             target = nullptr;
         } else if (target) {
             target->cancel();

@@ -7,13 +7,12 @@
 // start reads the calendar behind the first wallpaper, the GUI thread's first use waits for that
 // read to end, so that nothing sees part of the calendar.
 qv::SchedulerStorage& EntriesStorage();
-#define cxSchedulerStorage1 (EntriesStorage())
 // The storage without that wait, for the thread that fills it.
 qv::SchedulerStorage& EntriesStorageAsIs();
 // What EntriesStorage() calls first while it is set (on every thread: it decides itself).
 void SetEntriesStorageGate(void (*gate)());
 
-// Set while the program itself changes cxSchedulerStorage1; the storage's change handlers of the
+// Set while the program itself changes the entries storage; the storage's change handlers of the
 // main window then do nothing.
 extern bool FStorageUpdating;
 

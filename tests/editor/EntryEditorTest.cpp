@@ -630,7 +630,7 @@ TEST_F(EntryEditorTest, ASaveThatFailsKeepsTheWindowOpenAndModified) {
     EXPECT_TRUE(f->isVisible());
     EXPECT_TRUE(f->cxButton3->isEnabled());
     EXPECT_TRUE(rows().isEmpty());
-    EXPECT_EQ(cxSchedulerStorage1.event(0)->caption(), "gone");
+    EXPECT_EQ(EntriesStorage().event(0)->caption(), "gone");
 
     // End before Start is refused before anything is written.
     f->cxCheckBox1->setChecked(false);

@@ -67,14 +67,14 @@ protected:
                     const qv::exchange::RecurrenceNames& names = {}) {
         if (csv) {
             // As the dialog writes it: straight from the events, without the scratch file.
-            qv::exchange::writeCsvExport(cxSchedulerStorage1, db->ADOConnection1, first, last, names, path, {}, {},
+            qv::exchange::writeCsvExport(EntriesStorage(), db->ADOConnection1, first, last, names, path, {}, {},
                                          QLocale(QLocale::English, QLocale::UnitedStates));
             return;
         }
         ASSERT_TRUE(module->OpenExportTable());
         qv::db::Connection& scratch = module->ADOConnectionExport;
         qv::exchange::clearScratchTable(scratch);
-        const auto rows = qv::exchange::collectExportRows(cxSchedulerStorage1, db->ADOConnection1, first, last, names);
+        const auto rows = qv::exchange::collectExportRows(EntriesStorage(), db->ADOConnection1, first, last, names);
         qv::exchange::fillScratchTable(scratch, rows);
         qv::exchange::writeXmlFile(scratch, path);
         qv::exchange::clearScratchTable(scratch);

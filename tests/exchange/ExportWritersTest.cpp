@@ -88,7 +88,7 @@ TEST_F(ExportTest, ShortAndLongRangesGiveTheSameRows) {
     db->ADOConnection1.exec(QString("DELETE FROM Calendar WHERE ID = %1").arg(gone));
     auto rowsOf = [&](const QDate& first, const QDate& last) {
         QStringList out;
-        for (const auto& r : qv::exchange::collectExportRows(cxSchedulerStorage1, db->ADOConnection1, first, last, {}))
+        for (const auto& r : qv::exchange::collectExportRows(EntriesStorage(), db->ADOConnection1, first, last, {}))
             if (qv::dateFromSerial(*r.begin) == QDate(2026, 3, 2))
                 out << r.title + "|" + r.repeat + "|" + r.description;
         return out;

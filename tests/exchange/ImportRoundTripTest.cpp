@@ -15,7 +15,7 @@ TEST_F(ImportRoundTrip, AnExportedCsvComesBackAsOneTimeEntries) {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     const QString path = env->root() + "/out.csv";
     exportText(QDate(2026, 3, 1), QDate(2026, 3, 16), path, true);
-    const auto exported = qv::exchange::collectExportRows(cxSchedulerStorage1, db->ADOConnection1, QDate(2026, 3, 1),
+    const auto exported = qv::exchange::collectExportRows(EntriesStorage(), db->ADOConnection1, QDate(2026, 3, 1),
                                                           QDate(2026, 3, 16), {});
     ASSERT_GE(exported.size(), 4u);
     db->ADOConnection1.exec("DELETE FROM Calendar");

@@ -89,7 +89,7 @@ TEST_F(ImportRunTest, TextRowsBecomeOneTimeEntries) {
 
     // The storage reads the new rows like any other.
     LoadEntries();
-    EXPECT_EQ(cxSchedulerStorage1.eventCount(), 2);
+    EXPECT_EQ(EntriesStorage().eventCount(), 2);
 }
 
 TEST_F(ImportRunTest, AFailingRowInTheMiddleLeavesTheTableAsItWas) {

@@ -172,7 +172,7 @@ TEST_F(ImportWizardTest, ATextFileThroughAllFourPages) {
     EXPECT_TRUE(box->request.flags & MB_ICONWARNING);
     EXPECT_EQ(rowCount(), 2);
     EXPECT_EQ(rowCount("Title = 'Dentist' AND Description IS NOT NULL"), 1);
-    EXPECT_EQ(cxSchedulerStorage1.eventCount(), 2); // the entries were loaded again
+    EXPECT_EQ(EntriesStorage().eventCount(), 2); // the entries were loaded again
 
     click(wizard->cxButton2);
     EXPECT_TRUE(wizard.isNull() || !wizard->isVisible());
@@ -220,7 +220,7 @@ TEST_F(ImportWizardTest, AnErrorRollsTheWholeRunBack) {
     // Nothing shows as imported, and the storage agrees with the file.
     for (int r = 0; r < wizard->cxGrid2->model()->rowCount(); ++r)
         EXPECT_EQ(cell(wizard->cxGrid2, r, 1), "Failed");
-    EXPECT_EQ(cxSchedulerStorage1.eventCount(), 1);
+    EXPECT_EQ(EntriesStorage().eventCount(), 1);
     EXPECT_TRUE(wizard->cxButton2->isEnabled());
 }
 

@@ -138,7 +138,7 @@ protected:
         SetReportOutput({});
         qv::app::setEntryEditors(nullptr);
         CloseLanguageFile();
-        cxSchedulerStorage1.clear();
+        EntriesStorage().clear();
     }
 
     int rows() const { return main->cxGrid1->model()->rowCount(); }

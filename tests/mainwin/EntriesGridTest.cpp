@@ -155,7 +155,7 @@ TEST_F(EntriesGridTest, RowsOfEntriesThatLeftTheStorageReadEmptyUntilTheRefill) 
 
     // A reload empties the storage before it fills the grid again: the rows, which read their entries,
     // must not read the gone ones in between (a paint, a key lookup).
-    cxSchedulerStorage1.clear();
+    EntriesStorage().clear();
     for (int column : {int(TEntriesModel::Title), int(TEntriesModel::ID), int(TEntriesModel::DatabaseID)})
         EXPECT_FALSE(model()->index(0, column).data().isValid()) << column;
     EXPECT_EQ(model()->rowId(1), 0);
@@ -212,7 +212,7 @@ TEST_F(EntriesGridTest, ASeriesTitleChangeRebuildsOnlyItsPlainOccurrences) {
     // The series' title, changed in place in one of its rows.
     const int r = rowOf("daily");
     main->cxGrid1->setCurrentIndex(model()->index(r, TEntriesModel::Title));
-    qv::SchedulerEvent* pattern = cxSchedulerStorage1.eventById(model()->row(r).id);
+    qv::SchedulerEvent* pattern = EntriesStorage().eventById(model()->row(r).id);
     ASSERT_TRUE(pattern);
     pattern->beginEditing();
     pattern->setCaption("renamed");

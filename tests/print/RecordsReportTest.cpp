@@ -31,11 +31,11 @@ protected:
     void SetUp() override {
         templates.open(env.programFolder() + "/Templates/PrintTemplates.prt", qv::db::OpenMode::Exclusive);
         calendar.open(env.programFolder() + "/calendar.qvd", qv::db::OpenMode::Shared);
-        cxSchedulerStorage1.clear();
+        EntriesStorage().clear();
         for (const TemplateItem& t : templateList(templates))
             ids[t.name] = t.id;
     }
-    void TearDown() override { cxSchedulerStorage1.clear(); }
+    void TearDown() override { EntriesStorage().clear(); }
 
     // An entry in the Calendar table and in the storage, as the program keeps both.
     void add(const QString& title, const QDateTime& start, const QDateTime& finish, bool allDay = false,
@@ -49,7 +49,7 @@ protected:
         if (!note.isEmpty())
             row.insert("Description", note);
         const qint64 id = qv::test::insertCalendarRow(calendar, row);
-        qv::SchedulerEvent* e = cxSchedulerStorage1.createEvent();
+        qv::SchedulerEvent* e = EntriesStorage().createEvent();
         e->setCaption(title);
         e->setStart(start);
         e->setFinish(finish);

@@ -214,14 +214,14 @@ TEST_F(BackupTest, RestorePutsTheBackupInPlaceAndReloadsIt) {
     ASSERT_TRUE(db->CreateBackupFile(db->FDatabaseFile, backups));
     addDailySeries(QStringLiteral("after the backup"));
     db->ReloadEntries();
-    ASSERT_EQ(cxSchedulerStorage1.eventCount(), 2);
+    ASSERT_EQ(EntriesStorage().eventCount(), 2);
 
     EXPECT_EQ(restoreWithDialog(backups + "/" + filesIn(backups).first()), kDone);
     EXPECT_TRUE(db->ADOConnection1.isConnected());
     EXPECT_EQ(db->ADOConnection1.mode(), qv::db::OpenMode::Exclusive);
     EXPECT_EQ(rowCount(), 1);
     EXPECT_EQ(rowCount("Title = 'in the backup'"), 1);
-    EXPECT_EQ(cxSchedulerStorage1.eventCount(), 1);
+    EXPECT_EQ(EntriesStorage().eventCount(), 1);
     EXPECT_TRUE(filesIn(folder("TmpFiles")).isEmpty());
 }
 

@@ -267,11 +267,11 @@ TEST_F(ChangesTest, AFailedChangedOccurrenceChangesNothingAndTheGridShowsTheSeri
     const qint64 master = addDailySeries();
     LoadEntries();
     db->ADOConnection1.exec("CREATE TRIGGER refuse BEFORE INSERT ON Calendar BEGIN SELECT RAISE(ABORT, 'x'); END");
-    const int events = cxSchedulerStorage1.eventCount();
+    const int events = EntriesStorage().eventCount();
     EXPECT_FALSE(UpdateEntry(shown(master, at(2024, 5, 9), 3), true, "new", false, 0, 0, false, 0, false, 0, false, 2,
                              false, {}));
     EXPECT_EQ(messages().size(), 1);
-    EXPECT_EQ(cxSchedulerStorage1.eventCount(), events);
+    EXPECT_EQ(EntriesStorage().eventCount(), events);
     EXPECT_EQ(rowCount(), 1);
     EXPECT_EQ(views.gridUpdates, QStringList{"0/0"});
     EXPECT_FALSE(FStorageUpdating);

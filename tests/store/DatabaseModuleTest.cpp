@@ -93,7 +93,7 @@ TEST_F(ClosedStoreTest, ASecondProcessHoldingTheDatabaseGetsTheInUseMessage) {
     EXPECT_EQ(messages(), QStringList{kInUse});
     EXPECT_FALSE(db->ADOConnection1.isConnected());
     EXPECT_TRUE(db->FDatabaseFile.isEmpty());
-    EXPECT_EQ(cxSchedulerStorage1.eventCount(), 0);
+    EXPECT_EQ(EntriesStorage().eventCount(), 0);
     holder.closeWriteChannel();
     holder.waitForFinished(qv::test::kProgramWaitMs);
 
@@ -243,8 +243,8 @@ namespace {
 // Every stored event as text, in storage order.
 QStringList storedEvents() {
     QStringList out;
-    for (int i = 0; i < cxSchedulerStorage1.eventCount(); ++i) {
-        const qv::SchedulerEvent* e = cxSchedulerStorage1.event(i);
+    for (int i = 0; i < EntriesStorage().eventCount(); ++i) {
+        const qv::SchedulerEvent* e = EntriesStorage().event(i);
         QStringList fields{e->caption(),
                            QString::number(e->start(), 'g', 17),
                            QString::number(e->finish(), 'g', 17),
@@ -252,7 +252,7 @@ QStringList storedEvents() {
                            e->resourceId(),
                            QString::number(e->recurrenceIndex()),
                            e->allDay() ? "all day" : "timed"};
-        for (int f = 0; f < cxSchedulerStorage1.customFields().size(); ++f)
+        for (int f = 0; f < EntriesStorage().customFields().size(); ++f)
             fields << e->customField(f).toString();
         out << fields.join('|');
     }
@@ -301,7 +301,7 @@ TEST_F(ClosedStoreTest, TheStartupReadGivesWhatTheModulesOwnLoadGives) {
     FinishEntriesLoad(); // the rest may still be read behind the first weeks
     EXPECT_TRUE(db->ADOTableCalendar.isActive());
     EXPECT_TRUE(db->ADOConnection1.connectionString().contains("Mode=Share Deny Read|Share Deny Write;"));
-    EXPECT_FALSE(cxSchedulerStorage1.isUpdating());
+    EXPECT_FALSE(EntriesStorage().isUpdating());
     const QStringList early = storedEvents();
     EXPECT_EQ(early.size(), 5);
 
@@ -370,8 +370,8 @@ TEST_F(ClosedStoreTest, AStartupReadThatCannotFinishLeavesTheOpenAndItsMessagesA
         EXPECT_TRUE(shown.first().contains(c.message)) << qPrintable(shown.first());
         EXPECT_TRUE(unannounced.isEmpty()) << qPrintable(unannounced.join(QLatin1Char('\n')));
         EXPECT_FALSE(db->ADOConnection1.isConnected());
-        EXPECT_EQ(cxSchedulerStorage1.eventCount(), 0);
-        EXPECT_FALSE(cxSchedulerStorage1.isUpdating());
+        EXPECT_EQ(EntriesStorage().eventCount(), 0);
+        EXPECT_FALSE(EntriesStorage().isUpdating());
         EXPECT_EQ(QFile::exists(path) ? fileHash(path) : QByteArray(), before);
         EndStartupLoad();
     }
@@ -404,12 +404,12 @@ TEST_F(ClosedStoreTest, AStartupReadNobodyTookLetsGoOfTheFileAndTheStorage) {
     }
     StartStartupLoad(path);
     EndStartupLoad();
-    EXPECT_EQ(cxSchedulerStorage1.eventCount(), 0);
-    EXPECT_FALSE(cxSchedulerStorage1.isUpdating());
+    EXPECT_EQ(EntriesStorage().eventCount(), 0);
+    EXPECT_FALSE(EntriesStorage().isUpdating());
     // The lock went with it: this process opens the file again, the usual way.
     ASSERT_TRUE(db->OpenDatabase());
     EXPECT_TRUE(messages().isEmpty());
-    EXPECT_EQ(cxSchedulerStorage1.eventCount(), 1);
+    EXPECT_EQ(EntriesStorage().eventCount(), 1);
 }
 
 // The first wallpaper's read takes exactly what may show in its window, in the whole read's order.
@@ -454,7 +454,7 @@ TEST_F(ClosedStoreTest, AWindowReadTakesWhatOverlapsItInTheWholeReadsOrder) {
     c.open(path, qv::db::OpenMode::Exclusive);
     EnsureWindowIndex(c);
     EnsureWindowIndex(c); // a second open finds it there
-    qv::SchedulerStorage first(cxSchedulerStorage1.customFields());
+    qv::SchedulerStorage first(EntriesStorage().customFields());
     ReadEntries(c, first, &window);
     QStringList captions;
     for (int i = 0; i < first.eventCount(); ++i)
@@ -465,7 +465,7 @@ TEST_F(ClosedStoreTest, AWindowReadTakesWhatOverlapsItInTheWholeReadsOrder) {
                                      "inside early"}));
 
     // What the window shows is what the whole calendar shows there.
-    qv::SchedulerStorage whole(cxSchedulerStorage1.customFields());
+    qv::SchedulerStorage whole(EntriesStorage().customFields());
     ReadEntries(c, whole);
     const auto shown = [&](const qv::SchedulerStorage& s) {
         QStringList out;
@@ -527,13 +527,13 @@ TEST_F(ClosedStoreTest, AnEditWhileTheRestIsReadIsKeptAndTheWholeCalendarFollows
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(loadedSeen);
     EXPECT_FALSE(EntriesLoadPending());
-    EXPECT_EQ(cxSchedulerStorage1.eventCount(), count);
+    EXPECT_EQ(EntriesStorage().eventCount(), count);
     e->beginEditing();
     e->setCaption(QStringLiteral("edited"));
     e->endEditing();
     ASSERT_TRUE(SaveEntry(e, false, false, TEventFields{}));
     FinishEntriesLoad(); // nothing left to take
-    EXPECT_EQ(cxSchedulerStorage1.eventCount(), count);
+    EXPECT_EQ(EntriesStorage().eventCount(), count);
     EXPECT_EQ(row(lastId).value("Title").toString(), QStringLiteral("edited"));
     EXPECT_EQ(FindEventByID(QString::number(lastId))->caption(), QStringLiteral("edited"));
     EndStartupLoad();

@@ -12,9 +12,9 @@ const QString kSaveFailed = QStringLiteral(
     "Cannot save entry. Database has been blocked by another user. Please retry this operation in few seconds.");
 
 SchedulerEvent* byCaption(const QString& caption) {
-    for (int i = 0; i < cxSchedulerStorage1.eventCount(); ++i) {
-        if (cxSchedulerStorage1.event(i)->caption() == caption)
-            return cxSchedulerStorage1.event(i);
+    for (int i = 0; i < EntriesStorage().eventCount(); ++i) {
+        if (EntriesStorage().event(i)->caption() == caption)
+            return EntriesStorage().event(i);
     }
     return nullptr;
 }
@@ -47,7 +47,7 @@ TEST_F(StoreTest, LoadingAppliesTheMidnightRuleStatesAndFieldDefaults) {
                                 {"Completion", 100},
                                 {"Description", QByteArray("x")}});
     LoadEntries();
-    ASSERT_EQ(cxSchedulerStorage1.eventCount(), 5);
+    ASSERT_EQ(EntriesStorage().eventCount(), 5);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.title);
         SchedulerEvent* e = byCaption(r.title);
@@ -87,7 +87,7 @@ TEST_F(StoreTest, LoadingASeriesWithDeletedAndChangedOccurrences) {
     addRow({{"OwnerID", other}, {"Type", "3"}, {"RecurrenceIndex", 0}});
     LoadEntries();
 
-    ASSERT_EQ(cxSchedulerStorage1.eventCount(), 4);
+    ASSERT_EQ(EntriesStorage().eventCount(), 4);
     SchedulerEvent* series = byCaption("daily");
     ASSERT_EQ(series->exceptions().size(), 2u);
     EXPECT_TRUE(byCaption("other")->exceptions().empty());
@@ -100,7 +100,7 @@ TEST_F(StoreTest, LoadingASeriesWithDeletedAndChangedOccurrences) {
     EXPECT_EQ(FindEventByID("0" + QString::number(changed)), nullptr);
 
     qv::SchedulerEventList list;
-    cxSchedulerStorage1.getEvents(list, at(2024, 5, 6), at(2024, 5, 13));
+    EntriesStorage().getEvents(list, at(2024, 5, 6), at(2024, 5, 13));
     QStringList shown;
     for (int i = 0; i < list.count(); ++i) {
         if (list.at(i)->resourceId() == QString::number(master))
@@ -139,7 +139,7 @@ TEST_F(StoreTest, LoadedCaptionsAreTheirRowsTexts) {
         ids.push_back(addRow(columns));
     }
     LoadEntries();
-    ASSERT_EQ(cxSchedulerStorage1.eventCount(), int(std::size(cases)) + 1);
+    ASSERT_EQ(EntriesStorage().eventCount(), int(std::size(cases)) + 1);
     const SchedulerEvent* series = FindEventByID(QString::number(master));
     ASSERT_NE(series, nullptr);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -167,10 +167,10 @@ TEST_F(StoreTest, AnErrorInTheMiddleOfALoadLeavesNoFlagAndNoBracketOpen) {
     db->ADOConnection1.exec("ALTER TABLE Calendar RENAME TO Gone");
     EXPECT_THROW(LoadEntries(), qv::db::DbError);
     EXPECT_FALSE(FStorageUpdating);
-    EXPECT_FALSE(cxSchedulerStorage1.isUpdating());
+    EXPECT_FALSE(EntriesStorage().isUpdating());
     db->ADOConnection1.exec("ALTER TABLE Gone RENAME TO Calendar");
     LoadEntries();
-    EXPECT_EQ(cxSchedulerStorage1.eventCount(), 1);
+    EXPECT_EQ(EntriesStorage().eventCount(), 1);
 }
 
 TEST_F(StoreTest, SavingANewTimedEntry) {

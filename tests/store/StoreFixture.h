@@ -47,7 +47,7 @@ protected:
     void TearDown() override {
         db.reset();
         setDatabasePasswordPrompt(nullptr);
-        cxSchedulerStorage1.clear();
+        EntriesStorage().clear();
         dialogs.reset();
         env.reset();
     }
@@ -83,7 +83,7 @@ protected:
     }
 
     qv::SchedulerEvent* newTimedEvent(const QString& caption, double start, double finish) {
-        qv::SchedulerEvent* e = cxSchedulerStorage1.createEvent();
+        qv::SchedulerEvent* e = EntriesStorage().createEvent();
         e->setCaption(caption);
         e->setStart(start);
         e->setFinish(finish);

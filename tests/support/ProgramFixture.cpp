@@ -55,7 +55,7 @@ void ProgramFixture::TearDown() {
     module.reset();
     db.reset();
     options.reset();
-    cxSchedulerStorage1.clear();
+    EntriesStorage().clear();
     CloseLanguageFile();
     qv::resetPlatformTexts();
     cxLookAndFeelController1 = TcxLookAndFeelController();
