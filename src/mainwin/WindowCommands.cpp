@@ -72,14 +72,18 @@ void TMainFrm::dxBarButtonFindClick() {
 
 void TMainFrm::dxBarButtonBackupClick() {
     closeDayEntriesList();
-    auto* dialog = BackupFrm ? BackupFrm : new TBackupFrm(this);
+    auto* dialog = findChild<TBackupFrm*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!dialog)
+        dialog = new TBackupFrm(this);
     placeOverMainWindow(dialog);
     qv::execDialog(dialog, QStringLiteral("BackupFrm"));
 }
 
 void TMainFrm::dxBarButtonRestoreClick() {
     closeDayEntriesList();
-    auto* dialog = RestoreFrm ? RestoreFrm : new TRestoreFrm(this);
+    auto* dialog = findChild<TRestoreFrm*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!dialog)
+        dialog = new TRestoreFrm(this);
     placeOverMainWindow(dialog);
     qv::execDialog(dialog, QStringLiteral("RestoreFrm"));
 }

@@ -78,7 +78,7 @@ protected:
     QString backUpWithDialog(const QString& folderText) {
         auto* frm = new TBackupFrm;
         frm->show();
-        frm->cxButtonEdit1->setValueByUser(folderText);
+        frm->findChild<TButtonEdit*>(QStringLiteral("pathEdit"))->setValueByUser(folderText);
         const int before = dialogs->count();
         frm->cxButton1Click();
         const QString shown = dialogs->count() > before ? dialogs->lastMessageText() : QString();
@@ -88,7 +88,7 @@ protected:
     QString restoreWithDialog(const QString& file) {
         auto* frm = new TRestoreFrm;
         frm->show();
-        frm->cxButtonEdit1->setValueByUser(file);
+        frm->findChild<TButtonEdit*>(QStringLiteral("pathEdit"))->setValueByUser(file);
         const int before = dialogs->count();
         frm->cxButton1Click();
         const QString shown = dialogs->count() > before ? dialogs->lastMessageText() : QString();
