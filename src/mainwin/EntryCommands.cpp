@@ -123,9 +123,11 @@ void TMainFrm::dxBarButtonGoToTodayClick() {
 }
 
 void TMainFrm::dxBarButtonGoToDateClick() {
-    auto* dlg = GoToDateFrm ? GoToDateFrm : new TGoToDateFrm(this);
+    auto* dlg = findChild<TGoToDateFrm*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!dlg)
+        dlg = new TGoToDateFrm(this);
     dlg->FMode = 0;
-    dlg->cxDateEdit1->setDate(QDate::currentDate());
+    dlg->setDate(QDate::currentDate());
     dlg->adjustSize();
     placeOverMainWindow(dlg);
     qv::execDialog(dlg, QStringLiteral("GoToDateFrm"));

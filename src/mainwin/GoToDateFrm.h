@@ -5,11 +5,6 @@
 
 #include <memory>
 
-class QDateEdit;
-class QFrame;
-class QLabel;
-class QPushButton;
-class QWidget;
 namespace Ui {
 class TGoToDateFrm;
 }
@@ -24,12 +19,8 @@ public:
 
     quint8 FMode = 0;
 
-    QWidget* Panel1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QDateEdit* cxDateEdit1 = nullptr;
-    QFrame* Shape1 = nullptr;
-    QPushButton* cxButton1 = nullptr; // OK
-    QPushButton* cxButton2 = nullptr; // Cancel
+    QDate date() const;
+    void setDate(const QDate& date);
 
     void ApplyColorScheme();
     void ApplyLanguage();
@@ -47,5 +38,3 @@ private:
     bool FRaisedModalFlag = false;
     bool m_closed = false;
 };
-
-extern TGoToDateFrm* GoToDateFrm;

@@ -145,12 +145,14 @@ void TMainFrm::dxBarButtonGoToTodayTrayClick() {
 }
 
 void TMainFrm::dxBarButtonGoToDateTrayClick() {
-    auto* dlg = GoToDateFrm ? GoToDateFrm : new TGoToDateFrm(this);
+    auto* dlg = findChild<TGoToDateFrm*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!dlg)
+        dlg = new TGoToDateFrm(this);
     dlg->adjustSize();
     // The screen's middle, whether or not the main window shows.
     dlg->move(CentredOverMainWindow(nullptr, dlg->size()));
     dlg->FMode = 1;
-    dlg->cxDateEdit1->setDate(QDate::currentDate());
+    dlg->setDate(QDate::currentDate());
     qv::execDialog(dlg, QStringLiteral("GoToDateFrm"));
 }
 

@@ -13,28 +13,19 @@
 #include <QShowEvent>
 #include <QStyle>
 
-TPasswordFrm* PasswordFrm = nullptr;
-
 TPasswordFrm::TPasswordFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TPasswordFrm>()) {
     setObjectName(QStringLiteral("PasswordFrm"));
     m_ui->setupUi(this);
-    Label1 = m_ui->Label1;
-    Label2 = m_ui->Label2;
-    cxTextEdit1 = m_ui->cxTextEdit1;
-    cxButton1 = m_ui->cxButton1;
-    cxButton2 = m_ui->cxButton2;
     m_ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     layout()->setSizeConstraint(QLayout::SetFixedSize); // a prompt, not a window to resize
 
-    connect(cxButton1, &QPushButton::clicked, this, &TPasswordFrm::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->cxButton1, &QPushButton::clicked, this, &TPasswordFrm::cxButton1Click);
+    connect(m_ui->cxButton2, &QPushButton::clicked, this, &QDialog::reject);
     ApplyLanguage();
 }
 
 TPasswordFrm::~TPasswordFrm() {
-    cxTextEdit1->clear();
-    if (PasswordFrm == this)
-        PasswordFrm = nullptr;
+    clearPassword();
 }
 
 void TPasswordFrm::showEvent(QShowEvent* event) {
@@ -44,7 +35,7 @@ void TPasswordFrm::showEvent(QShowEvent* event) {
 }
 
 void TPasswordFrm::FormShow() {
-    cxTextEdit1->clear();
+    m_ui->cxTextEdit1->clear();
     raise();
     activateWindow();
     if (!FWrongPassword)
@@ -62,26 +53,31 @@ void TPasswordFrm::FormShow() {
 }
 
 void TPasswordFrm::cxButton1Click() {
-    if (!cxTextEdit1->text().isEmpty()) {
+    if (!m_ui->cxTextEdit1->text().isEmpty()) {
         accept();
         return;
     }
     ShowStoreMessage(QStringLiteral("Passwords message2"), QStringLiteral("Password box cannot be empty."),
                      MB_ICONWARNING);
-    cxTextEdit1->setFocus();
+    m_ui->cxTextEdit1->setFocus();
 }
 
 void TPasswordFrm::ApplyLanguage() {
-    Label2->setText(GetLanguageText(QStringLiteral("Passwords"), QStringLiteral("Password protected text"),
-                                    QStringLiteral("Database is password protected.")));
-    Label1->setText(AddColon(GetLanguageText(QStringLiteral("Passwords"), QStringLiteral("Enter password"),
-                                             QStringLiteral("Enter password"))));
-    cxButton1->setText(GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
-    cxButton2->setText(GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
+    m_ui->Label2->setText(GetLanguageText(QStringLiteral("Passwords"), QStringLiteral("Password protected text"),
+                                          QStringLiteral("Database is password protected.")));
+    m_ui->Label1->setText(AddColon(GetLanguageText(QStringLiteral("Passwords"), QStringLiteral("Enter password"),
+                                                   QStringLiteral("Enter password"))));
+    m_ui->cxButton1->setText(GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
+    m_ui->cxButton2->setText(
+        GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
 }
 
 QString TPasswordFrm::password() const {
-    return cxTextEdit1->text();
+    return m_ui->cxTextEdit1->text();
+}
+
+void TPasswordFrm::clearPassword() {
+    m_ui->cxTextEdit1->clear();
 }
 
 namespace {
@@ -90,14 +86,11 @@ namespace {
 class PasswordDialogPrompt : public DatabasePasswordPrompt {
 public:
     QString AskPassword(bool wrongPassword) override {
-        if (!PasswordFrm)
-            PasswordFrm = new TPasswordFrm(qv::app::mainWindow() ? qv::app::mainWindow()->mainWidget() : nullptr);
-        TPasswordFrm* dialog = PasswordFrm;
+        auto* dialog = new TPasswordFrm(qv::app::mainWindow() ? qv::app::mainWindow()->mainWidget() : nullptr);
         dialog->FWrongPassword = wrongPassword;
         const int result = qv::execDialog(dialog, QStringLiteral("PasswordFrm"));
         const QString password = result == QDialog::Accepted ? dialog->password() : QString();
-        dialog->cxTextEdit1->clear();
-        PasswordFrm = nullptr;
+        dialog->clearPassword();
         dialog->deleteLater();
         return password;
     }

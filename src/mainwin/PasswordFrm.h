@@ -4,9 +4,6 @@
 
 #include <memory>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
 namespace Ui {
 class TPasswordFrm;
 }
@@ -24,13 +21,10 @@ public:
     void cxButton1Click();
     void ApplyLanguage();
     QString password() const;
+    // Empties the box, so that the typed password lives no longer than the question.
+    void clearPassword();
 
     bool FWrongPassword = false;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* cxTextEdit1 = nullptr;
-    QPushButton* cxButton1 = nullptr;
-    QPushButton* cxButton2 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -38,8 +32,6 @@ protected:
 private:
     std::unique_ptr<Ui::TPasswordFrm> m_ui; // the layout (PasswordFrm.ui)
 };
-
-extern TPasswordFrm* PasswordFrm;
 
 // Makes this dialog the store's password prompt.
 void RegisterPasswordDialog();

@@ -396,7 +396,7 @@ TEST_F(ExportTest, CancellingTheDrevantPasswordEndsTheCopyWithoutAFile) {
 
     // With the password typed, the copy is made and keeps the template's password.
     dialogs->answerNext([](const qv::DialogRequest& r) {
-        static_cast<TPasswordFrm*>(r.dialog)->cxTextEdit1->setText("secret");
+        static_cast<TPasswordFrm*>(r.dialog)->findChild<QLineEdit*>()->setText("secret");
         return qv::DialogAnswer::code(QDialog::Accepted);
     });
     ASSERT_TRUE(qv::exchange::exportToDatabase(db->ADOConnection1, *module, templ, target, true));

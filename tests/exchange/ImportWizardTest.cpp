@@ -248,7 +248,7 @@ TEST_F(ImportWizardTest, ADrevantDatabaseWithAPasswordAsksForIt) {
         if (!frm)
             return qv::DialogAnswer::cancel();
         ++prompts;
-        frm->cxTextEdit1->setText("secret");
+        frm->findChild<QLineEdit*>()->setText("secret");
         frm->cxButton1Click();
         return qv::DialogAnswer::fromDialog(frm);
     });

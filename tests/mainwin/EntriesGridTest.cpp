@@ -441,7 +441,7 @@ TEST_F(EntriesGridTest, GoToDateOpensWithTodayOverTheMainWindow) {
     main->cxDateNavigator1->setDate(QDate(2020, 1, 15));
     dialogs->answerNext([this](const qv::DialogRequest& r) {
         auto* dlg = qobject_cast<TGoToDateFrm*>(r.dialog);
-        EXPECT_EQ(dlg->cxDateEdit1->date(), QDate::currentDate());
+        EXPECT_EQ(dlg->date(), QDate::currentDate());
         EXPECT_EQ(dlg->FMode, 0);
         const QRect o = main->frameGeometry();
         EXPECT_EQ(dlg->x(), o.left() + (o.width() - dlg->width()) / 2);

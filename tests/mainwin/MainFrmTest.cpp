@@ -548,7 +548,7 @@ TEST_F(MainFrmTest, GoToDateMovesTheNavigatorOrOnlyTheDesktopMonth) {
     recorder.answerNext([](const qv::DialogRequest& r) {
         auto* dlg = qobject_cast<TGoToDateFrm*>(r.dialog);
         EXPECT_EQ(dlg->FMode, 0);
-        dlg->cxDateEdit1->setDate(QDate(2025, 2, 14));
+        dlg->setDate(QDate(2025, 2, 14));
         dlg->cxButton1Click();
         return qv::DialogAnswer::code(QDialog::Accepted);
     });
@@ -559,8 +559,8 @@ TEST_F(MainFrmTest, GoToDateMovesTheNavigatorOrOnlyTheDesktopMonth) {
     recorder.answerNext([](const qv::DialogRequest& r) {
         auto* dlg = qobject_cast<TGoToDateFrm*>(r.dialog);
         EXPECT_EQ(dlg->FMode, 1);
-        EXPECT_EQ(dlg->cxDateEdit1->date(), QDate::currentDate());
-        dlg->cxDateEdit1->setDate(QDate(2024, 11, 3));
+        EXPECT_EQ(dlg->date(), QDate::currentDate());
+        dlg->setDate(QDate(2024, 11, 3));
         dlg->cxButton1Click();
         return qv::DialogAnswer::code(QDialog::Accepted);
     });

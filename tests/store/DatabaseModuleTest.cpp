@@ -6,6 +6,7 @@
 #include "store/DatabasesExp.h"
 #include "mainwin/PasswordFrm.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QLineEdit>
@@ -41,7 +42,7 @@ qv::test::DialogRecorder::Script typePassword(const QString& text) {
         QCoreApplication::processEvents();
         if (text.isEmpty())
             return qv::DialogAnswer::cancel();
-        frm->cxTextEdit1->setText(text);
+        frm->findChild<QLineEdit*>()->setText(text);
         frm->cxButton1Click();
         return qv::DialogAnswer::fromDialog(frm);
     };
@@ -159,25 +160,28 @@ TEST_F(StoreTest, PasswordPromptRefusesAnEmptyBox) {
         auto* frm = qobject_cast<TPasswordFrm*>(request.dialog);
         frm->cxButton1Click(); // empty: refused, stays open
         EXPECT_EQ(frm->result(), 0);
-        frm->cxTextEdit1->setText("typed");
+        frm->findChild<QLineEdit*>()->setText("typed");
         frm->cxButton1Click();
         return qv::DialogAnswer::fromDialog(frm);
     });
     EXPECT_EQ(db->AskDatabasePassword(false), "typed");
     EXPECT_EQ(messages(), QStringList{"Password box cannot be empty."});
-    EXPECT_EQ(PasswordFrm, nullptr);
+    // Nothing keeps the typed password.
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* prompt = qobject_cast<TPasswordFrm*>(w))
+            EXPECT_TRUE(prompt->password().isEmpty());
 }
 
 TEST_F(StoreTest, TheWrongPasswordMessageStandsOverTheShownPrompt) {
     dialogs->answerNext([this](const qv::DialogRequest& request) {
         auto* frm = qobject_cast<TPasswordFrm*>(request.dialog);
         EXPECT_EQ(dialogs->count(qv::DialogKind::MessageBox), 0); // nothing before the prompt is up
-        frm->cxTextEdit1->setText(QStringLiteral("stale"));
+        frm->findChild<QLineEdit*>()->setText(QStringLiteral("stale"));
         frm->show();
         QCoreApplication::processEvents();
         const auto* box = dialogs->last(qv::DialogKind::MessageBox);
         EXPECT_TRUE(box && box->request.text == kWrongPassword && box->request.parent == frm);
-        EXPECT_TRUE(frm->cxTextEdit1->text().isEmpty());
+        EXPECT_TRUE(frm->findChild<QLineEdit*>()->text().isEmpty());
         return qv::DialogAnswer::cancel();
     });
     EXPECT_EQ(db->AskDatabasePassword(true), QString());
