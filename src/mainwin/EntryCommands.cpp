@@ -123,9 +123,7 @@ void TMainFrm::dxBarButtonGoToTodayClick() {
 }
 
 void TMainFrm::dxBarButtonGoToDateClick() {
-    auto* dlg = findChild<TGoToDateFrm*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!dlg)
-        dlg = new TGoToDateFrm(this);
+    auto* dlg = TGoToDateFrm::openFor(this);
     dlg->FMode = 0;
     dlg->setDate(QDate::currentDate());
     dlg->adjustSize();

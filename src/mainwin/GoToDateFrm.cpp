@@ -96,8 +96,14 @@ void TGoToDateFrm::FormClose() {
         ModalDialogActive = false;
         FRaisedModalFlag = false;
     }
-    if (GoToDateFrm == this)
-        GoToDateFrm = nullptr;
+}
+
+TGoToDateFrm* TGoToDateFrm::openFor(QWidget* parent) {
+    // A closed one is on its way out: it is never shown again.
+    for (TGoToDateFrm* open : parent->findChildren<TGoToDateFrm*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!open->m_closed)
+            return open;
+    return new TGoToDateFrm(parent);
 }
 
 QDate TGoToDateFrm::date() const {

@@ -15,6 +15,8 @@ class TGoToDateFrm : public QDialog {
     Q_OBJECT
 public:
     explicit TGoToDateFrm(QWidget* parent = nullptr);
+    // The one open over parent, or a new one.
+    static TGoToDateFrm* openFor(QWidget* parent);
     ~TGoToDateFrm() override;
 
     quint8 FMode = 0;

@@ -145,9 +145,7 @@ void TMainFrm::dxBarButtonGoToTodayTrayClick() {
 }
 
 void TMainFrm::dxBarButtonGoToDateTrayClick() {
-    auto* dlg = findChild<TGoToDateFrm*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!dlg)
-        dlg = new TGoToDateFrm(this);
+    auto* dlg = TGoToDateFrm::openFor(this);
     dlg->adjustSize();
     // The screen's middle, whether or not the main window shows.
     dlg->move(CentredOverMainWindow(nullptr, dlg->size()));

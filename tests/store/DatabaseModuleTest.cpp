@@ -167,9 +167,11 @@ TEST_F(StoreTest, PasswordPromptRefusesAnEmptyBox) {
     EXPECT_EQ(db->AskDatabasePassword(false), "typed");
     EXPECT_EQ(messages(), QStringList{"Password box cannot be empty."});
     // Nothing keeps the typed password.
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* prompt = qobject_cast<TPasswordFrm*>(w))
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (auto* prompt = qobject_cast<TPasswordFrm*>(w)) {
             EXPECT_TRUE(prompt->password().isEmpty());
+        }
+    }
 }
 
 TEST_F(StoreTest, TheWrongPasswordMessageStandsOverTheShownPrompt) {
