@@ -229,7 +229,7 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
         FIsNewRecord = false;
         return true;
     }
-    if (MainFrm)
-        MainFrm->SelectGridRowByID(event);
+    if (mainFrm())
+        mainFrm()->SelectGridRowByID(event);
     return true;
 }

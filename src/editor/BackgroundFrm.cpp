@@ -85,7 +85,7 @@ TBackgroundFrm::TBackgroundFrm(qv::RichTextEditor* Editor, QWidget* parent)
     ui->setupUi(this);
     ui->rv->setFocusPolicy(Qt::NoFocus); // a preview is never the note the commands work on
     BackgroundFrm = this;
-    FPictureFolder = MainFrm ? MainFrm->FLastBackgroundFolder : QString();
+    FPictureFolder = mainFrm() ? mainFrm()->FLastBackgroundFolder : QString();
     if (FPictureFolder.isEmpty())
         FPictureFolder = qv::programFolder() + QStringLiteral("/Background");
     ui->cxColorComboBox1->setSpecial(TNoteColorBox::Special::None);
@@ -256,8 +256,8 @@ void TBackgroundFrm::cxButton1Click() {
             }
             ShowPreview();
             FPictureFolder = QFileInfo(file).absolutePath() + QLatin1Char('/');
-            if (MainFrm)
-                MainFrm->FLastBackgroundFolder = FPictureFolder;
+            if (mainFrm())
+                mainFrm()->FLastBackgroundFolder = FPictureFolder;
         }
     }
     EnablePictureButtons();

@@ -99,11 +99,11 @@ TFindFrm::TFindFrm(QWidget* parent) : QWidget(parent, Qt::Window), ui(std::make_
     FormCreate();
     qv::app::registerForm(this, qv::app::FormRank::FindFrm, [this] { ApplyLanguage(); });
     RegisterColorSchemeWindow(QStringLiteral("FindFrm"), this, [this] { ApplyColorScheme(); });
-    if (MainFrm) {
+    if (mainFrm()) {
         // The main window's Show Completed sets this window's box while it is open.
-        if (QAction* showCompleted = MainFrm->action(QStringLiteral("dxBarButtonShowCompleted")))
+        if (QAction* showCompleted = mainFrm()->action(QStringLiteral("dxBarButtonShowCompleted")))
             connect(showCompleted, &QAction::toggled, ui->cxCheckBox5, &QCheckBox::setChecked);
-        connect(MainFrm, &QObject::destroyed, this, [this] { delete this; });
+        connect(mainFrm(), &QObject::destroyed, this, [this] { delete this; });
     }
 }
 
@@ -129,7 +129,7 @@ void TFindFrm::FormCreate() {
     } else {
         ui->cxCheckBox1->setChecked(true);
     }
-    ui->cxCheckBox5->setChecked(MainFrm ? MainFrm->FShowCompleted : true);
+    ui->cxCheckBox5->setChecked(mainFrm() ? mainFrm()->FShowCompleted : true);
     ApplyLanguage();
     cxComboBox3PropertiesChange();
     ui->cxButton3->setEnabled(false);
@@ -154,8 +154,8 @@ void TFindFrm::ApplyLanguage() {
     m_unreadNotesText = QStringLiteral("%s note(s) could not be read.");
     setWindowTitle(QStringLiteral("Find"));
     QString showCompleted = QStringLiteral("Show Completed");
-    if (MainFrm)
-        if (QAction* a = MainFrm->action(QStringLiteral("dxBarButtonShowCompleted")))
+    if (mainFrm())
+        if (QAction* a = mainFrm()->action(QStringLiteral("dxBarButtonShowCompleted")))
             showCompleted = a->toolTip();
     ui->cxCheckBox5->setText(showCompleted);
     if (LanguageFile()) {
@@ -345,7 +345,7 @@ void TFindFrm::OpenItem(QTreeWidgetItem* Item, int Mode) {
 }
 
 void TFindFrm::OpenFoundRecord(const QString& Id, int Mode) {
-    if (!DatabasesDM || !MainFrm)
+    if (!DatabasesDM || !mainFrm())
         return;
     try {
         qv::db::Table& table = DatabasesDM->ADOTableCalendar;
@@ -360,10 +360,10 @@ void TFindFrm::OpenFoundRecord(const QString& Id, int Mode) {
         const double first = std::floor(table.value(QStringLiteral("B_Date")).toDouble());
         const double last = std::floor(table.value(QStringLiteral("End_Date")).toDouble());
         if (table.value(QStringLiteral("Repeat")).toString() == QLatin1String("0")) {
-            MainFrm->GoToEntry(Id, false, 0, first, last, Mode, true);
+            mainFrm()->GoToEntry(Id, false, 0, first, last, Mode, true);
         } else if (table.value(QStringLiteral("OwnerID")).toLongLong() != 0) {
-            MainFrm->GoToEntry(Id, true, table.value(QStringLiteral("RecurrenceIndex")).toInt(), first, last, Mode,
-                               true);
+            mainFrm()->GoToEntry(Id, true, table.value(QStringLiteral("RecurrenceIndex")).toInt(), first, last, Mode,
+                                 true);
         } else {
             const TSeriesRow row{key, table.value(QStringLiteral("Per_Type")).toString(),
                                  table.value(QStringLiteral("Repeat_Count")).toInt()};
@@ -375,7 +375,7 @@ void TFindFrm::OpenFoundRecord(const QString& Id, int Mode) {
                 return;
             }
             const double finish = start + series->calculator().duration();
-            MainFrm->GoToEntry(Id, true, n, std::floor(start), std::floor(finish), Mode, true);
+            mainFrm()->GoToEntry(Id, true, n, std::floor(start), std::floor(finish), Mode, true);
         }
     } catch (const std::exception& e) {
         ShowExceptionMessage(e);

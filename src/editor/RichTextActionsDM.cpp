@@ -386,7 +386,7 @@ void TRichTextActionsDM::DataModuleCreate() {
         LoadSpellDictionaries();
         LoadSpellCheckOptions();
         LoadColorDialogColors(FCustomColors);
-        ConnectSpellingCommands(MainFrm, FSpellChecker);
+        ConnectSpellingCommands(mainFrm(), FSpellChecker);
     }
 }
 

@@ -125,11 +125,11 @@ TExportFrm::~TExportFrm() {
 }
 
 QString TExportFrm::lastDataFolder() {
-    return MainFrm ? MainFrm->FLastDataFolder : g_lastDataFolder;
+    return mainFrm() ? mainFrm()->FLastDataFolder : g_lastDataFolder;
 }
 
 void TExportFrm::setLastDataFolder(const QString& folder) {
-    (MainFrm ? MainFrm->FLastDataFolder : g_lastDataFolder) = folder;
+    (mainFrm() ? mainFrm()->FLastDataFolder : g_lastDataFolder) = folder;
 }
 
 void TExportFrm::ApplyColorScheme() {
@@ -228,8 +228,8 @@ void TExportFrm::closeEvent(QCloseEvent* event) {
 
 void TExportFrm::SetRangeFromNavigator() {
     QList<QDate> days;
-    if (MainFrm && MainFrm->cxDateNavigator1)
-        days = MainFrm->cxDateNavigator1->selectedDays();
+    if (mainFrm() && mainFrm()->cxDateNavigator1)
+        days = mainFrm()->cxDateNavigator1->selectedDays();
     if (days.isEmpty())
         days << QDate::currentDate();
     cxDateEdit1->setDate(days.first());
@@ -403,7 +403,7 @@ void TExportFrm::ExportToTextFile() {
     int events = 0;
     constexpr double kOneMs = 1.0 / 86400000.0;
     EntriesStorage().visitEvents(qv::toDateSerial(first) + kOneMs, qv::toDateSerial(last) + 1.0 - kOneMs, {},
-                                    [&events](const qv::SchedulerEvent&) { ++events; });
+                                 [&events](const qv::SchedulerEvent&) { ++events; });
     cxProgressBar1->setRange(0, qMax(1, csv ? 2 * events : events));
     cxProgressBar1->setValue(0);
 
@@ -429,9 +429,9 @@ void TExportFrm::ExportToTextFile() {
         }
     } empty{scratch};
     // The XML shows the table itself, its keys included.
-    qv::exchange::fillScratchTable(scratch,
-                                   qv::exchange::collectExportRows(EntriesStorage(), DatabasesDM->ADOConnection1,
-                                                                   first, last, names(), progress));
+    qv::exchange::fillScratchTable(
+        scratch,
+        qv::exchange::collectExportRows(EntriesStorage(), DatabasesDM->ADOConnection1, first, last, names(), progress));
     qv::exchange::writeXmlFile(scratch, path);
     cxProgressBar1->setValue(cxProgressBar1->maximum());
     cxProgressBar1->repaint();

@@ -318,7 +318,7 @@ void TImportFrm::cxComboBox1PropertiesChange() {
 }
 
 void TImportFrm::cxButtonEdit1PropertiesButtonClick() {
-    const QString dir = MainFrm ? MainFrm->FLastDataFolder : QString();
+    const QString dir = mainFrm() ? mainFrm()->FLastDataFolder : QString();
     const QString chosen = qv::getOpenFileName(this, {}, dir, filter());
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return;
@@ -326,8 +326,8 @@ void TImportFrm::cxButtonEdit1PropertiesButtonClick() {
 }
 
 void TImportFrm::cxButtonEdit1PropertiesEditValueChanged() {
-    if (MainFrm)
-        MainFrm->FLastDataFolder = folderPart(cxButtonEdit1->text());
+    if (mainFrm())
+        mainFrm()->FLastDataFolder = folderPart(cxButtonEdit1->text());
 }
 
 void TImportFrm::cxComboBox3PropertiesChange() {
@@ -494,8 +494,8 @@ void TImportFrm::refreshEntries() {
         qCWarning(lcImport) << "reloading the entries after an import failed:" << e.what();
         ShowExceptionMessage(e);
     }
-    if (MainFrm)
-        MainFrm->FillEntriesGrid(true);
+    if (mainFrm())
+        mainFrm()->FillEntriesGrid(true);
     if (DesktopServices* desktop = qv::app::desktop())
         desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
 }

@@ -220,8 +220,8 @@ void TEntriesListFrm::dxBarButtonDeleteClick() {
         close();
     else
         entries::selectFirstRow(cxGrid1);
-    if (MainFrm)
-        MainFrm->RequestDesktopRedraw();
+    if (mainFrm())
+        mainFrm()->RequestDesktopRedraw();
 }
 
 void TEntriesListFrm::dxBarButtonMarkCompletedClick() {

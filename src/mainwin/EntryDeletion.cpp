@@ -30,7 +30,7 @@ void AskRecurrenceScope(SchedulerEvent* event, bool ask) {
     TRecurrenceChoice choice = TRecurrenceChoice::Occurrence;
     if (ask) {
         QWidget* over = EntriesListFrm && EntriesListFrm->isVisible() ? static_cast<QWidget*>(EntriesListFrm)
-                                                                      : static_cast<QWidget*>(MainFrm);
+                                                                      : static_cast<QWidget*>(mainFrm());
         choice = qv::app::askRecurrence(event, true, over);
         if (choice == TRecurrenceChoice::Cancelled)
             return;

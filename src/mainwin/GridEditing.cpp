@@ -180,8 +180,8 @@ void TNewItemRow::paintEvent(QPaintEvent*) {
 }
 
 void TNewItemRow::mousePressEvent(QMouseEvent* event) {
-    if (!m_active && MainFrm)
-        MainFrm->StartNewItemRow(MainFrm->cxDateNavigator1->date());
+    if (!m_active && mainFrm())
+        mainFrm()->StartNewItemRow(mainFrm()->cxDateNavigator1->date());
     QWidget::mousePressEvent(event);
 }
 
@@ -247,11 +247,11 @@ void TGridEditDelegate::closeOpenEditor(bool accept) {
 
 void TGridEditDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {
     // A message box about the value takes the focus from the editor, which commits again.
-    if (m_committing || !MainFrm)
+    if (m_committing || !mainFrm())
         return;
     m_committing = true;
     const QByteArray property = editor->metaObject()->userProperty().name();
-    MainFrm->tvAppointmentsEditValueChanged(index, editor->property(property.constData()));
+    mainFrm()->tvAppointmentsEditValueChanged(index, editor->property(property.constData()));
     m_committing = false;
 }
 

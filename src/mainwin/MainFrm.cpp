@@ -56,12 +56,18 @@
 #include <QTimer>
 #include <QToolBar>
 
-TMainFrm* MainFrm = nullptr;
+namespace {
+TMainFrm* g_mainFrm = nullptr;
+} // namespace
+
+TMainFrm* mainFrm() {
+    return g_mainFrm;
+}
 
 using namespace mainwin;
 
 TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent) {
-    MainFrm = this;
+    g_mainFrm = this;
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QStringLiteral("Quorvel"));
     QFont f(QStringLiteral("Tahoma"));
@@ -106,8 +112,8 @@ TMainFrm::~TMainFrm() {
     FormDestroy();
     qv::app::setMainWindow(nullptr);
     qv::app::setEntryViews(nullptr);
-    if (MainFrm == this)
-        MainFrm = nullptr;
+    if (g_mainFrm == this)
+        g_mainFrm = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -354,7 +354,8 @@ private:
     int m_appliedStyle = -1;
 };
 
-extern TMainFrm* MainFrm;
+// The program's main window while it exists.
+TMainFrm* mainFrm();
 
 // Installs the main window into the program's start-up.
 void RegisterMainWindowPart();

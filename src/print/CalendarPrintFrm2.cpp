@@ -238,9 +238,9 @@ void TCalendarPrintFrm2::ApplyLanguage() {
 }
 
 void TCalendarPrintFrm2::SetDefaultsFromSelection() {
-    if (MainFrm && MainFrm->FFirstDay > 0) {
-        cxDateEdit1->setDate(qv::fromDateSerial(MainFrm->FFirstDay).date());
-        cxDateEdit2->setDate(qv::fromDateSerial(MainFrm->FLastDay).date());
+    if (mainFrm() && mainFrm()->FFirstDay > 0) {
+        cxDateEdit1->setDate(qv::fromDateSerial(mainFrm()->FFirstDay).date());
+        cxDateEdit2->setDate(qv::fromDateSerial(mainFrm()->FLastDay).date());
     }
     cxComboBox6->setCurrentIndex(std::clamp(ShownMonth, 1, 12) - 1);
     cxSpinEdit5->setValue(ShownYear);
@@ -372,9 +372,9 @@ bool TCalendarPrintFrm2::BuildRecordsReport(const qv::print::ReportParts& parts,
     qv::print::RecordsReportBuilder builder(DatabasesDM->ADOConnectionTemplates, DatabasesDM->ADOConnection1);
     builder.captions = {FReportTitle,    FTitleCaption,      FStartDateCaption,  FStartTimeCaption,  FEndDateCaption,
                         FEndTimeCaption, FRecurrenceCaption, FCompletionCaption, FDescriptionCaption};
-    if (MainFrm && MainFrm->cxGrid1)
-        builder.sort = {
-            {MainFrm->cxGrid1->model()->sortColumn(), MainFrm->cxGrid1->model()->sortOrder() == Qt::DescendingOrder}};
+    if (mainFrm() && mainFrm()->cxGrid1)
+        builder.sort = {{mainFrm()->cxGrid1->model()->sortColumn(),
+                         mainFrm()->cxGrid1->model()->sortOrder() == Qt::DescendingOrder}};
     builder.groupByDate = cxCheckBox1->isChecked();
     builder.progressRange = [this](int maximum) {
         cxProgressBar1->setRange(0, maximum);

@@ -21,9 +21,9 @@ public:
             return;
         if (!DatabasesDM || CalendarPrintFrm2 || !DatabasesDM->OpenPrintTemplates())
             return;
-        QPointer<TCalendarPrintFrm2> dialog = new TCalendarPrintFrm2(MainFrm);
-        if (MainFrm)
-            MainFrm->placeOverMainWindow(dialog);
+        QPointer<TCalendarPrintFrm2> dialog = new TCalendarPrintFrm2(mainFrm());
+        if (mainFrm())
+            mainFrm()->placeOverMainWindow(dialog);
         try {
             DatabasesDM->ADOTableCalendarPrint.open();
         } catch (const std::exception& e) {

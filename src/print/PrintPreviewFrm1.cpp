@@ -54,7 +54,7 @@ void addModuleActions(QMenu* menu, std::initializer_list<const char*> names) {
 }
 
 TMainFrm::Style mainStyle() {
-    return MainFrm ? MainFrm->style() : TMainFrm::StandardStyle;
+    return mainFrm() ? mainFrm()->style() : TMainFrm::StandardStyle;
 }
 
 QString text(const char* section, const char* key) {
@@ -441,8 +441,8 @@ void TPrintPreviewFrm1::ApplyColorScheme() {
     for (QToolBar* bar : {Bars->dxBarManagerRTFStandardBar, Bars->dxBarManagerRTFFormatBar})
         bar->setVisible(style != TMainFrm::RibbonStyle);
     dxRibbon1->setVisible(style != TMainFrm::StandardStyle);
-    if (MainFrm && MainFrm->dxRibbon1)
-        dxRibbon1->setColorSchemeName(MainFrm->dxRibbon1->colorSchemeName());
+    if (mainFrm() && mainFrm()->dxRibbon1)
+        dxRibbon1->setColorSchemeName(mainFrm()->dxRibbon1->colorSchemeName());
     dxRibbonStatusBar1->setVisible(style != TMainFrm::StandardStyle);
     dxStatusBar1->setVisible(style == TMainFrm::StandardStyle);
     setWindowTitle(caption);
