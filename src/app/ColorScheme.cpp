@@ -80,7 +80,7 @@ void ApplyContentColor(QWidget* Window) {
     if (!Window)
         return;
     QPalette pal = Window->palette();
-    pal.setColor(QPalette::Window, paletteColor(PaletteContentColor));
+    pal.setColor(QPalette::Window, paletteColor(colorPalette().ContentColor));
     Window->setPalette(pal);
     Window->setAutoFillBackground(true);
 }

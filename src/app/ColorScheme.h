@@ -28,7 +28,7 @@ void UnregisterColorSchemeWindow(QObject* Window);
 void ApplyColorSchemeToForms();
 
 // The common rule of every window's ApplyColorScheme: the window and its panels in
-// PaletteContentColor. Frame shapes take PaletteShadowColor through their own code.
+// colorPalette().ContentColor. Frame shapes take colorPalette().ShadowColor through their own code.
 void ApplyContentColor(QWidget* Window);
 
 // Cursors for link labels and the format painter.

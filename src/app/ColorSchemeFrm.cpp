@@ -72,7 +72,7 @@ void TColorSchemeFrm::ApplyColorScheme() {
     ApplyContentColor(this);
     ApplyContentColor(Panel1);
     QPalette pal = Shape3->palette();
-    pal.setColor(QPalette::Window, paletteColor(PaletteShadowColor));
+    pal.setColor(QPalette::Window, paletteColor(colorPalette().ShadowColor));
     Shape3->setPalette(pal);
 }
 

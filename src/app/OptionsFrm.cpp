@@ -722,8 +722,8 @@ void TOptionsFrm::FillCellSkinList() {
 }
 
 void TOptionsFrm::ApplyColorScheme() {
-    const QColor content = paletteColor(PaletteContentColor);
-    const QColor shadow = paletteColor(PaletteShadowColor);
+    const QColor content = paletteColor(colorPalette().ContentColor);
+    const QColor shadow = paletteColor(colorPalette().ShadowColor);
     if (content.isValid()) {
         QPalette pal = palette();
         pal.setColor(QPalette::Window, content);

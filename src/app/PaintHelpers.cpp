@@ -137,12 +137,12 @@ void DrawLineTo(QPainter& Canvas, int X1, int Y1, int X2, int Y2, const QColor& 
 }
 
 void DrawNavPaneCaption(QPainter& Canvas, const QRect& Client, const QString& Hint, const QFont& Font) {
-    QColor text = paletteColor(PaletteTextColor);
+    QColor text = paletteColor(colorPalette().TextColor);
     if (const qv::SkinElement* e = paintingElement("NavPane", "Caption")) {
         e->draw(Canvas, Client, qv::SkinState::Normal);
         text = e->textColor();
     } else {
-        GradientFillRect(Canvas, Client, PaletteInfoColor, PaletteFaceColor, true);
+        GradientFillRect(Canvas, Client, colorPalette().InfoColor, colorPalette().FaceColor, true);
     }
     Canvas.save();
     Canvas.setFont(Font);
@@ -165,7 +165,7 @@ void DrawSkinButton(QPainter& ButtonCanvas, const QSize& CaptionSize, const QSiz
     const int m = (H - bh) - (H - bh) / 2;
     if (const qv::SkinElement* caption = paintingElement("NavPane", "Caption"))
         caption->draw(ButtonCanvas, QRect(-(W - bw - m), -m, W, H), qv::SkinState::Normal);
-    QColor glyph = paletteColor(PaletteGlyphColor);
+    QColor glyph = paletteColor(colorPalette().GlyphColor);
     const QRect client(0, 0, bw, bh);
     if (const qv::SkinElement* button = paintingElement("Editors", "EditorButton")) {
         const qv::SkinState state = Hot ? qv::SkinState::Hot : Pressed ? qv::SkinState::Pressed : qv::SkinState::Normal;
@@ -201,19 +201,21 @@ void DrawHeaderBand(QPainter& Canvas, const QRect& Rect, bool Gradient, bool Hot
     const int L = Rect.x(), T = Rect.y(), R = rightOf(Rect), B = bottomOf(Rect);
     if (Gradient) {
         const int half = (R - L) / 2;
-        GradientFillRect(Canvas, QRect(L, T, R - half - L, B - T), PaletteFaceColor, PaletteInfoColor, false);
-        GradientFillRect(Canvas, QRect(L + half, T, R - (L + half), B - T), PaletteInfoColor, PaletteFaceColor, false);
+        GradientFillRect(Canvas, QRect(L, T, R - half - L, B - T), colorPalette().FaceColor, colorPalette().InfoColor,
+                         false);
+        GradientFillRect(Canvas, QRect(L + half, T, R - (L + half), B - T), colorPalette().InfoColor,
+                         colorPalette().FaceColor, false);
     } else {
-        fillWinRect(Canvas, L, T, R, B, paletteColor(PaletteFaceColor));
+        fillWinRect(Canvas, L, T, R, B, paletteColor(colorPalette().FaceColor));
     }
-    fillWinRect(Canvas, L, T, R, T + 1, paletteColor(PaletteShadowColor));
-    fillWinRect(Canvas, L, T + 1, R, T + 2, paletteColor(PaletteHighlightColor));
-    fillWinRect(Canvas, L, B - 1, R, B, paletteColor(PaletteBorderColor));
+    fillWinRect(Canvas, L, T, R, T + 1, paletteColor(colorPalette().ShadowColor));
+    fillWinRect(Canvas, L, T + 1, R, T + 2, paletteColor(colorPalette().HighlightColor));
+    fillWinRect(Canvas, L, B - 1, R, B, paletteColor(colorPalette().BorderColor));
 
     const int h = B - T;
     const int x = ArrowAtRight ? R - h / 2 : L + h / 2;
     int y = T + h / 2;
-    const QColor glyph = paletteColor(PaletteGlyphColor);
+    const QColor glyph = paletteColor(colorPalette().GlyphColor);
     for (int pass = 0; pass < 2; ++pass) {
         if (ChevronsUp) {
             DrawLineTo(Canvas, x, y, x - 4, y + 4, glyph);
@@ -235,13 +237,14 @@ void DrawHeaderBand(QPainter& Canvas, const QRect& Rect, bool Gradient, bool Hot
     f.setBold(true);
     f.setUnderline(Hot);
     Canvas.setFont(f);
-    Canvas.setPen(paletteColor(PaletteTextColor));
+    Canvas.setPen(paletteColor(colorPalette().TextColor));
     drawFittedText(Canvas, HeaderBandTextRect(Rect, ArrowAtRight), Text, Qt::AlignLeft);
     Canvas.restore();
 }
 
 void DrawLineSample(QPainter& Canvas, int Index, const QRect& Rect, bool Selected, const QColor& FontColor) {
-    const QColor back = Selected ? QColor(qv::toQColor(PaletteSelectionColor)) : paletteColor(PaletteInfoColor);
+    const QColor back =
+        Selected ? QColor(qv::toQColor(colorPalette().SelectionColor)) : paletteColor(colorPalette().InfoColor);
     Canvas.fillRect(Rect, back.isValid() ? back : QColor(Qt::darkBlue));
     const int t = Rect.y() + Rect.height() / 2 - Index / 2;
     fillWinRect(Canvas, Rect.x() + 4, t, rightOf(Rect) - 4, t + Index + 1, FontColor);
@@ -249,15 +252,15 @@ void DrawLineSample(QPainter& Canvas, int Index, const QRect& Rect, bool Selecte
 
 void DrawOptionsHeader(QPainter& Canvas, const QRect& Client, const QString& Hint, const QFont& Font,
                        const QPixmap& Image) {
-    GradientFillRect(Canvas, Client, PaletteInfoColor, PaletteFaceColor, false);
+    GradientFillRect(Canvas, Client, colorPalette().InfoColor, colorPalette().FaceColor, false);
     Canvas.save();
-    Canvas.setPen(QPen(paletteColor(PaletteBorderColor), 1));
+    Canvas.setPen(QPen(paletteColor(colorPalette().BorderColor), 1));
     Canvas.setBrush(Qt::NoBrush);
     Canvas.drawRect(Client.adjusted(0, 0, -1, -1));
     QFont f = Font;
     f.setBold(true);
     Canvas.setFont(f);
-    Canvas.setPen(paletteColor(PaletteTextColor));
+    Canvas.setPen(paletteColor(colorPalette().TextColor));
     const QRect tr(Client.x() + 5, Client.y(), Client.width() - 5 - 23, Client.height());
     drawFittedText(Canvas, tr, Hint, Qt::AlignLeft);
     if (!Image.isNull())
@@ -269,7 +272,7 @@ QMargins DrawSkinnedWindowFrame(QPainter& Canvas, const QSize& Window, int Capti
                                 const QFont& Font, int CloseBoxWidth) {
     const int Wf = Window.width(), Hf = Window.height();
     const int c = CaptionHeight;
-    QColor text = paletteColor(PaletteTextColor);
+    QColor text = paletteColor(colorPalette().TextColor);
     if (const qv::SkinElement* e = paintingElement("Form", "FormCaption")) {
         e->draw(Canvas, QRect(0, 0, Wf, c), qv::SkinState::Normal);
         text = e->textColor();
@@ -328,7 +331,8 @@ void DrawTabHeader(QPainter& Canvas, const QRect& Client, int Tag, const QString
         static const qv::SkinState states[] = {qv::SkinState::Normal, qv::SkinState::Pressed, qv::SkinState::Hot};
         if (const qv::SkinElement* e = paintingElement("Docking", "TabHeader"))
             e->draw(Canvas, Client, states[Tag]);
-        static TColor* const colours[] = {&PaletteTabTextColor, &PaletteTabActiveTextColor, &PaletteTabHotTextColor};
+        static TColor* const colours[] = {&colorPalette().TabTextColor, &colorPalette().TabActiveTextColor,
+                                          &colorPalette().TabHotTextColor};
         text = paletteColor(*colours[Tag]);
     }
     Canvas.save();

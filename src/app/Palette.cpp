@@ -6,21 +6,10 @@
 #include <QApplication>
 #include <QPalette>
 
-TColor PaletteFaceColor = 0;
-TColor PaletteInfoColor = 0;
-TColor PaletteShadowColor = 0;
-TColor PaletteBorderColor = 0;
-TColor PaletteHighlightColor = 0;
-TColor PaletteGlyphColor = 0;
-TColor PaletteTextColor = 0;
-TColor PaletteContentColor = 0;
-TColor PaletteTabTextColor = 0;
-TColor PaletteTabActiveTextColor = 0;
-TColor PaletteTabHotTextColor = 0;
-TColor PaletteListColor = 0;
-TColor PaletteSelectionColor = 0;
-TColor PaletteListTextColor = 0;
-TColor PaletteSelectionTextColor = 0;
+TColorPalette& colorPalette() {
+    static TColorPalette palette;
+    return palette;
+}
 
 namespace {
 
@@ -39,22 +28,23 @@ void readInto(const qv::Skin& skin, const char* group, const char* name, TColor&
 } // namespace
 
 void LoadColorPalette(const QString& SkinName, bool Native) {
+    TColorPalette& p = colorPalette();
     if (Native) {
-        PaletteFaceColor = systemColor(QPalette::Button);
-        PaletteInfoColor = systemColor(QPalette::Light);
-        PaletteShadowColor = systemColor(QPalette::Mid);
-        PaletteBorderColor = systemColor(QPalette::Dark);
-        PaletteHighlightColor = systemColor(QPalette::Light);
-        PaletteGlyphColor = systemColor(QPalette::Disabled, QPalette::Text);
-        PaletteTextColor = systemColor(QPalette::WindowText);
-        PaletteContentColor = systemColor(QPalette::Button);
-        PaletteTabTextColor = systemColor(QPalette::WindowText);
-        PaletteTabActiveTextColor = systemColor(QPalette::WindowText);
-        PaletteTabHotTextColor = systemColor(QPalette::WindowText);
-        PaletteListColor = systemColor(QPalette::Base);
-        PaletteSelectionColor = systemColor(QPalette::Highlight);
-        PaletteListTextColor = systemColor(QPalette::WindowText);
-        PaletteSelectionTextColor = systemColor(QPalette::HighlightedText);
+        p.FaceColor = systemColor(QPalette::Button);
+        p.InfoColor = systemColor(QPalette::Light);
+        p.ShadowColor = systemColor(QPalette::Mid);
+        p.BorderColor = systemColor(QPalette::Dark);
+        p.HighlightColor = systemColor(QPalette::Light);
+        p.GlyphColor = systemColor(QPalette::Disabled, QPalette::Text);
+        p.TextColor = systemColor(QPalette::WindowText);
+        p.ContentColor = systemColor(QPalette::Button);
+        p.TabTextColor = systemColor(QPalette::WindowText);
+        p.TabActiveTextColor = systemColor(QPalette::WindowText);
+        p.TabHotTextColor = systemColor(QPalette::WindowText);
+        p.ListColor = systemColor(QPalette::Base);
+        p.SelectionColor = systemColor(QPalette::Highlight);
+        p.ListTextColor = systemColor(QPalette::WindowText);
+        p.SelectionTextColor = systemColor(QPalette::HighlightedText);
         return;
     }
     const qv::Skin* skin = qv::SkinLibrary::find(SkinName);
@@ -63,42 +53,42 @@ void LoadColorPalette(const QString& SkinName, bool Native) {
     // The shadow source is picked by the controller's skin, which is the one SetWindowColor passes.
     const QString current = cxLookAndFeelController1.SkinName;
     if (skin->hasGroup(QStringLiteral("Editors"))) {
-        readInto(*skin, "Editors", "BackgroundDisabledColor", PaletteFaceColor);
-        readInto(*skin, "Editors", "BackgroundColor", PaletteInfoColor);
-        readInto(*skin, "Editors", "BevelShapeColor1", PaletteBorderColor);
-        readInto(*skin, "Editors", "BevelShapeColor2", PaletteHighlightColor);
-        if (PaletteHighlightColor == clDefault || PaletteHighlightColor == clNone)
-            PaletteHighlightColor = clWhite;
-        readInto(*skin, "Editors", "CalendarDayTextColor", PaletteTextColor);
-        readInto(*skin, "Editors", "CalendarDayTextColor", PaletteGlyphColor);
+        readInto(*skin, "Editors", "BackgroundDisabledColor", p.FaceColor);
+        readInto(*skin, "Editors", "BackgroundColor", p.InfoColor);
+        readInto(*skin, "Editors", "BevelShapeColor1", p.BorderColor);
+        readInto(*skin, "Editors", "BevelShapeColor2", p.HighlightColor);
+        if (p.HighlightColor == clDefault || p.HighlightColor == clNone)
+            p.HighlightColor = clWhite;
+        readInto(*skin, "Editors", "CalendarDayTextColor", p.TextColor);
+        readInto(*skin, "Editors", "CalendarDayTextColor", p.GlyphColor);
         const char* shadow = "TrackBarTickColor";
         if (current == QLatin1String("Coffee") || current == QLatin1String("iMaginary") ||
             current == QLatin1String("MoneyTwins"))
             shadow = "BreadcrumbEditBorderFocusedColor";
         else if (current == QLatin1String("Foggy"))
             shadow = "BevelShapeColor1";
-        readInto(*skin, "Editors", shadow, PaletteShadowColor);
+        readInto(*skin, "Editors", shadow, p.ShadowColor);
     }
     if (skin->hasGroup(QStringLiteral("Docking"))) {
-        readInto(*skin, "Docking", "TabHeaderTextColor", PaletteTabTextColor);
-        readInto(*skin, "Docking", "TabHeaderTextColorActive", PaletteTabActiveTextColor);
-        PaletteTabHotTextColor = PaletteTabTextColor;
+        readInto(*skin, "Docking", "TabHeaderTextColor", p.TabTextColor);
+        readInto(*skin, "Docking", "TabHeaderTextColorActive", p.TabActiveTextColor);
+        p.TabHotTextColor = p.TabTextColor;
     }
     if (auto content = skin->color(QStringLiteral("ContentColor")))
-        PaletteContentColor = *content;
-    PaletteListColor = PaletteInfoColor;
-    PaletteListTextColor = PaletteTextColor;
-    PaletteSelectionColor = systemColor(QPalette::Highlight);
-    PaletteSelectionTextColor = systemColor(QPalette::HighlightedText);
+        p.ContentColor = *content;
+    p.ListColor = p.InfoColor;
+    p.ListTextColor = p.TextColor;
+    p.SelectionColor = systemColor(QPalette::Highlight);
+    p.SelectionTextColor = systemColor(QPalette::HighlightedText);
 
     if (current == QLatin1String("Office2010Blue"))
-        PaletteFaceColor = PaletteContentColor;
+        p.FaceColor = p.ContentColor;
     else if (current == QLatin1String("Office2007Black"))
-        PaletteShadowColor = 0x00545454;
+        p.ShadowColor = 0x00545454;
     else if (current == QLatin1String("Office2007Silver"))
-        PaletteShadowColor = 0x00A7958D;
+        p.ShadowColor = 0x00A7958D;
     else if (current == QLatin1String("Office2010Silver"))
-        PaletteShadowColor = 0x00B9B1AB;
+        p.ShadowColor = 0x00B9B1AB;
 }
 
 QColor paletteColor(TColor c) {

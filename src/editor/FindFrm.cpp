@@ -140,7 +140,7 @@ void TFindFrm::ApplyColorScheme() {
     ui->MyDrawPanel1->SetColor(palette().color(QPalette::Window));
     ui->MyDrawPanel1->SetBorders(false);
     QPalette shadow = ui->Shape1->palette();
-    shadow.setColor(QPalette::WindowText, paletteColor(PaletteShadowColor));
+    shadow.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
     ui->Shape1->setPalette(shadow);
     ui->Shape3->setPalette(shadow);
 }

@@ -279,12 +279,12 @@ void TPopupMenuControlsFrm::HeaderPBPaint(TPaintBox* Box, QPainter& P) {
         P.fillRect(QRect(0, 0, band.width(), 2), Qt::white);
         band.setTop(2);
     }
-    QColor text = PaletteTextColor ? qv::toQColor(PaletteTextColor) : QColor(Qt::black);
+    QColor text = colorPalette().TextColor ? qv::toQColor(colorPalette().TextColor) : QColor(Qt::black);
     if (const qv::SkinElement* header = skinElement("Ribbon", "DropDownGalleryGroupHeader")) {
         header->draw(P, band);
         text = header->textColor();
     } else {
-        P.fillRect(band, PaletteFaceColor ? qv::toQColor(PaletteFaceColor) : QColor(0xDD, 0xE7, 0xEE));
+        P.fillRect(band, colorPalette().FaceColor ? qv::toQColor(colorPalette().FaceColor) : QColor(0xDD, 0xE7, 0xEE));
     }
     QFont f = Box->font();
     f.setBold(true);

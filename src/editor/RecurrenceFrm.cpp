@@ -237,7 +237,7 @@ void TRecurrenceFrm::ApplyColorScheme() {
     ApplyContentColor(this);
     ApplyContentColor(Panel1);
     QPalette pal = Shape1->palette();
-    pal.setColor(QPalette::WindowText, paletteColor(PaletteShadowColor));
+    pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
     Shape1->setPalette(pal);
 }
 

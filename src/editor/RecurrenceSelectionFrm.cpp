@@ -76,7 +76,7 @@ void TRecurrenceSelectionFrm::ApplyColorScheme() {
     ApplyContentColor(this);
     ApplyContentColor(Panel1);
     QPalette pal = Shape4->palette();
-    pal.setColor(QPalette::WindowText, paletteColor(PaletteShadowColor));
+    pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
     Shape4->setPalette(pal);
 }
 

@@ -260,7 +260,7 @@ TSymbolFrm::~TSymbolFrm() {
 void TSymbolFrm::ApplyColorScheme() {
     ApplyContentColor(this);
     QPalette p = ui->Shape1->palette();
-    p.setColor(QPalette::WindowText, paletteColor(PaletteShadowColor));
+    p.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
     ui->Shape1->setPalette(p);
 }
 

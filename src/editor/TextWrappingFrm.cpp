@@ -114,7 +114,7 @@ void TTextWrappingFrm::ApplyColorScheme() {
     ApplyContentColor(this);
     for (QFrame* f : {ui->Shape1, ui->Shape2, ui->Shape3, ui->Shape4, ui->Shape5, ui->Shape6, ui->Shape7}) {
         QPalette p = f->palette();
-        p.setColor(QPalette::WindowText, paletteColor(PaletteShadowColor));
+        p.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
         f->setPalette(p);
     }
 }

@@ -137,7 +137,7 @@ void TExportFrm::ApplyColorScheme() {
     ApplyContentColor(Panel1);
     for (QFrame* shape : {Shape1, Shape2, Shape3}) {
         QPalette pal = shape->palette();
-        pal.setColor(QPalette::Window, paletteColor(PaletteShadowColor));
+        pal.setColor(QPalette::Window, paletteColor(colorPalette().ShadowColor));
         shape->setPalette(pal);
     }
 }

@@ -137,23 +137,23 @@ TImportFrm::~TImportFrm() {
 
 void TImportFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    const QColor info =
-        cxLookAndFeelController1.NativeStyle ? palette().color(QPalette::ToolTipBase) : paletteColor(PaletteInfoColor);
+    const QColor info = cxLookAndFeelController1.NativeStyle ? palette().color(QPalette::ToolTipBase)
+                                                             : paletteColor(colorPalette().InfoColor);
     for (QFrame* shape : {m_ui->Shape1, m_ui->Shape2, m_ui->Shape4, m_ui->Shape5}) {
         QPalette pal = shape->palette();
-        pal.setColor(QPalette::WindowText, paletteColor(PaletteShadowColor));
+        pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
         if (shape != m_ui->Shape4)
             pal.setColor(QPalette::Window, info);
         shape->setPalette(pal);
     }
     // The lists in the list colours, once a palette has been loaded.
-    if (PaletteListColor != PaletteListTextColor) {
+    if (colorPalette().ListColor != colorPalette().ListTextColor) {
         for (QListWidget* list : {cxListBox1, cxListBox2, cxListBox3}) {
             QPalette pal = list->palette();
-            pal.setColor(QPalette::Base, paletteColor(PaletteListColor));
-            pal.setColor(QPalette::Text, paletteColor(PaletteListTextColor));
-            pal.setColor(QPalette::Highlight, paletteColor(PaletteSelectionColor));
-            pal.setColor(QPalette::HighlightedText, paletteColor(PaletteSelectionTextColor));
+            pal.setColor(QPalette::Base, paletteColor(colorPalette().ListColor));
+            pal.setColor(QPalette::Text, paletteColor(colorPalette().ListTextColor));
+            pal.setColor(QPalette::Highlight, paletteColor(colorPalette().SelectionColor));
+            pal.setColor(QPalette::HighlightedText, paletteColor(colorPalette().SelectionTextColor));
             list->setPalette(pal);
         }
     }

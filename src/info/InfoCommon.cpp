@@ -78,7 +78,7 @@ void SetFrameColor(QFrame* Frame) {
     if (!Frame)
         return;
     QPalette pal = Frame->palette();
-    pal.setColor(QPalette::WindowText, paletteColor(PaletteShadowColor));
+    pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
     Frame->setPalette(pal);
 }
 

@@ -34,7 +34,7 @@ void BackupDialog::ApplyColorScheme() {
     ApplyContentColor(this);
     for (QFrame* line : {m_ui->lowerLine, m_ui->upperLine}) {
         QPalette pal = line->palette();
-        pal.setColor(QPalette::WindowText, paletteColor(PaletteShadowColor));
+        pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
         line->setPalette(pal);
     }
 }

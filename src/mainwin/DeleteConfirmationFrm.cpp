@@ -50,7 +50,7 @@ void TDeleteConfirmationFrm::ApplyColorScheme() {
     ApplyContentColor(Panel1);
     for (QFrame* rule : {Shape4, Shape1}) {
         QPalette pal = rule->palette();
-        pal.setColor(QPalette::WindowText, paletteColor(PaletteShadowColor));
+        pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
         rule->setPalette(pal);
     }
 }

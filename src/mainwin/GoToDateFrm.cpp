@@ -46,7 +46,7 @@ void TGoToDateFrm::ApplyColorScheme() {
     ApplyContentColor(this);
     ApplyContentColor(m_ui->Panel1);
     QPalette pal = m_ui->Shape1->palette();
-    pal.setColor(QPalette::Window, paletteColor(PaletteShadowColor));
+    pal.setColor(QPalette::Window, paletteColor(colorPalette().ShadowColor));
     m_ui->Shape1->setPalette(pal);
 }
 

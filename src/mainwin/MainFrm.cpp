@@ -441,14 +441,15 @@ void TMainFrm::SetWindowColor(bool Save) {
         cxLookAndFeelController1.NativeStyle = false;
         cxGrid1->setFrameShape(QFrame::NoFrame);
         LoadColorPalette(cxLookAndFeelController1.SkinName, false);
-        pal.setColor(QPalette::Window, paletteColor(PaletteContentColor));
-        pal.setColor(QPalette::Button, paletteColor(PaletteFaceColor));
-        pal.setColor(QPalette::ButtonText, paletteColor(PaletteTextColor));
-        pal.setColor(QPalette::WindowText, paletteColor(PaletteTextColor));
+        pal.setColor(QPalette::Window, paletteColor(colorPalette().ContentColor));
+        pal.setColor(QPalette::Button, paletteColor(colorPalette().FaceColor));
+        pal.setColor(QPalette::ButtonText, paletteColor(colorPalette().TextColor));
+        pal.setColor(QPalette::WindowText, paletteColor(colorPalette().TextColor));
     }
-    pal.setColor(QPalette::Window, paletteColor(PaletteContentColor));
+    pal.setColor(QPalette::Window, paletteColor(colorPalette().ContentColor));
     setPalette(pal);
-    const QColor panels = native ? QApplication::palette().color(QPalette::Base) : paletteColor(PaletteInfoColor);
+    const QColor panels =
+        native ? QApplication::palette().color(QPalette::Base) : paletteColor(colorPalette().InfoColor);
     for (TMyDrawPanel* p : {MyDrawPanel1, MyDrawPanel7, MyDrawPanel2})
         p->SetColor(panels);
     PaintBox1->update();

@@ -141,7 +141,7 @@ void TCalendarPrintFrm2::ApplyColorScheme() {
     ApplyContentColor(Panel1);
     for (QFrame* shape : {Shape1, Shape2, Shape3, Shape4, Shape5}) {
         QPalette pal = shape->palette();
-        pal.setColor(QPalette::Window, paletteColor(PaletteShadowColor));
+        pal.setColor(QPalette::Window, paletteColor(colorPalette().ShadowColor));
         shape->setPalette(pal);
     }
 }

@@ -42,9 +42,9 @@ void TPageSetupFrm::ApplyColorScheme() {
     ApplyContentColor(this);
     ApplyContentColor(m_ui->Panel1);
     QPalette pal = m_ui->Shape5->palette();
-    pal.setColor(QPalette::WindowText, paletteColor(PaletteShadowColor));
+    pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
     pal.setColor(QPalette::Window, cxLookAndFeelController1.NativeStyle ? palette().color(QPalette::ToolTipBase)
-                                                                        : paletteColor(PaletteInfoColor));
+                                                                        : paletteColor(colorPalette().InfoColor));
     m_ui->Shape5->setPalette(pal);
 }
 

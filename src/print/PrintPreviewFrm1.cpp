@@ -453,9 +453,9 @@ void TPrintPreviewFrm1::ApplyColorScheme() {
                                      : qv::Ribbon::Items | qv::Ribbon::QATPosition | qv::Ribbon::QATAddRemoveItem);
     ApplyContentColor(this);
     QPalette pal = Shape1->palette();
-    pal.setColor(QPalette::WindowText, paletteColor(PaletteShadowColor));
+    pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
     Shape1->setPalette(pal);
-    MyDrawPanel1->SetColor(paletteColor(PaletteContentColor));
+    MyDrawPanel1->SetColor(paletteColor(colorPalette().ContentColor));
     if (isVisible())
         UpdateDropDownMenus();
 }

@@ -228,9 +228,9 @@ void TPrintPreviewFrm2::dxBarButtonPrintClick() {
 void TPrintPreviewFrm2::ApplyColorScheme() {
     ApplyContentColor(this);
     QPalette pal = m_ui->Shape1->palette();
-    pal.setColor(QPalette::WindowText, paletteColor(PaletteShadowColor));
+    pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
     m_ui->Shape1->setPalette(pal);
-    m_ui->MyDrawPanel1->SetColor(paletteColor(PaletteContentColor));
+    m_ui->MyDrawPanel1->SetColor(paletteColor(colorPalette().ContentColor));
 }
 
 void TPrintPreviewFrm2::ApplyLanguage() {

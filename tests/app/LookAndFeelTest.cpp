@@ -107,7 +107,7 @@ TEST(PaintHelpersTest, FitTextToWidthWithTheFontGivesWhatThePlainScanGives) {
 }
 
 TEST(PaintHelpersTest, LineSampleBarIsIndexPlusOnePixelsHigh) {
-    PaletteInfoColor = 0xFFFFFF;
+    colorPalette().InfoColor = 0xFFFFFF;
     for (int index = 0; index < 5; ++index) {
         QImage img = canvas(40, 16, Qt::red);
         QPainter p(&img);
@@ -167,10 +167,10 @@ TEST(PaintHelpersTest, TabHeaderWithAnUnknownTagDrawsOnlyTheText) {
 }
 
 TEST(PaintHelpersTest, HeaderBandLinesAndCloseButtonUnderNativeColours) {
-    PaletteFaceColor = 0x102030;
-    PaletteShadowColor = 0x0000FF;
-    PaletteHighlightColor = 0x00FF00;
-    PaletteBorderColor = 0xFF0000;
+    colorPalette().FaceColor = 0x102030;
+    colorPalette().ShadowColor = 0x0000FF;
+    colorPalette().HighlightColor = 0x00FF00;
+    colorPalette().BorderColor = 0xFF0000;
     QImage img = canvas(100, 20);
     QPainter p(&img);
     DrawHeaderBand(p, img.rect(), false, false, QString(), true, false, QFont());
@@ -215,28 +215,28 @@ TEST_F(PaletteTest, ShadowSourceAndOverridesFollowTheSkin) {
     };
     for (const Case& c : cases) {
         load(QLatin1String(c.skin));
-        EXPECT_EQ(PaletteShadowColor, c.shadow) << c.skin;
+        EXPECT_EQ(colorPalette().ShadowColor, c.shadow) << c.skin;
     }
     EXPECT_NE(prop(QStringLiteral("Office2007Black"), "TrackBarTickColor"), 0x00545454);
 
     load(QStringLiteral("Office2010Blue"));
-    EXPECT_EQ(PaletteFaceColor, PaletteContentColor);
+    EXPECT_EQ(colorPalette().FaceColor, colorPalette().ContentColor);
     load(QStringLiteral("Office2007Blue"));
-    EXPECT_EQ(PaletteFaceColor, prop(QStringLiteral("Office2007Blue"), "BackgroundDisabledColor"));
-    EXPECT_EQ(PaletteListColor, PaletteInfoColor);
-    EXPECT_EQ(PaletteListTextColor, PaletteTextColor);
-    EXPECT_EQ(PaletteTabHotTextColor, PaletteTabTextColor);
-    EXPECT_EQ(PaletteContentColor,
+    EXPECT_EQ(colorPalette().FaceColor, prop(QStringLiteral("Office2007Blue"), "BackgroundDisabledColor"));
+    EXPECT_EQ(colorPalette().ListColor, colorPalette().InfoColor);
+    EXPECT_EQ(colorPalette().ListTextColor, colorPalette().TextColor);
+    EXPECT_EQ(colorPalette().TabHotTextColor, colorPalette().TabTextColor);
+    EXPECT_EQ(colorPalette().ContentColor,
               *qv::SkinLibrary::find(QStringLiteral("Office2007Blue"))->color(QStringLiteral("ContentColor")));
 }
 
 TEST_F(PaletteTest, DefaultHighlightIsWhiteAndUnknownSkinsChangeNothing) {
     load(QStringLiteral("Foggy")); // its BevelShapeColor2 is the "default" colour
-    EXPECT_EQ(PaletteHighlightColor, clWhite);
-    const TColor content = PaletteContentColor, shadow = PaletteShadowColor;
+    EXPECT_EQ(colorPalette().HighlightColor, clWhite);
+    const TColor content = colorPalette().ContentColor, shadow = colorPalette().ShadowColor;
     load(QStringLiteral("NoSuchSkin"));
-    EXPECT_EQ(PaletteContentColor, content);
-    EXPECT_EQ(PaletteShadowColor, shadow);
+    EXPECT_EQ(colorPalette().ContentColor, content);
+    EXPECT_EQ(colorPalette().ShadowColor, shadow);
 }
 
 TEST_F(PaletteTest, NativeColoursComeFromTheSystemPalette) {
@@ -245,9 +245,9 @@ TEST_F(PaletteTest, NativeColoursComeFromTheSystemPalette) {
     pal.setColor(QPalette::Highlight, QColor(4, 5, 6));
     QApplication::setPalette(pal);
     LoadColorPalette(QString(), true);
-    EXPECT_EQ(PaletteContentColor, qv::rgbColor(1, 2, 3));
-    EXPECT_EQ(PaletteFaceColor, qv::rgbColor(1, 2, 3));
-    EXPECT_EQ(PaletteSelectionColor, qv::rgbColor(4, 5, 6));
+    EXPECT_EQ(colorPalette().ContentColor, qv::rgbColor(1, 2, 3));
+    EXPECT_EQ(colorPalette().FaceColor, qv::rgbColor(1, 2, 3));
+    EXPECT_EQ(colorPalette().SelectionColor, qv::rgbColor(4, 5, 6));
     QApplication::setPalette(QPalette());
 }
 

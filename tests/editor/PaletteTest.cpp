@@ -88,8 +88,8 @@ TEST_F(EditorFixture, PanelHeadersAndSeparatorArePaintedInTheCurrentSkin) {
     plain.close();
     qv::SkinLibrary::reload(skins.path());
     const TcxLookAndFeelController saved = cxLookAndFeelController1;
-    const TColor savedFace = PaletteFaceColor;
-    PaletteFaceColor = qv::rgbColor(0x40, 0x50, 0x60);
+    const TColor savedFace = colorPalette().FaceColor;
+    colorPalette().FaceColor = qv::rgbColor(0x40, 0x50, 0x60);
 
     struct Case {
         bool native;
@@ -123,7 +123,7 @@ TEST_F(EditorFixture, PanelHeadersAndSeparatorArePaintedInTheCurrentSkin) {
         EXPECT_EQ(separator.pixelColor(5, 2), c.line);
     }
     cxLookAndFeelController1 = saved;
-    PaletteFaceColor = savedFace;
+    colorPalette().FaceColor = savedFace;
     qv::SkinLibrary::reload();
 }
 

@@ -174,14 +174,14 @@ TEST_F(MainFrmTest, RibbonStylesUnderNativeColoursTakeOffice2007Blue) {
         EXPECT_EQ(m.dxRibbon1->colorSchemeName(), QStringLiteral("Office2007Blue"));
     }
     // The palette follows the new skin.
-    EXPECT_EQ(PaletteContentColor,
+    EXPECT_EQ(colorPalette().ContentColor,
               *qv::SkinLibrary::find(QStringLiteral("Office2007Blue"))->color(QStringLiteral("ContentColor")));
 }
 
 TEST_F(MainFrmTest, ColorSchemeCancelRestoresAndWritesNothingOkWritesBoth) {
     TMainFrm& m = startMain(false);
     ASSERT_EQ(cxLookAndFeelController1.SkinName, QStringLiteral("iMaginary"));
-    const TColor before = PaletteContentColor;
+    const TColor before = colorPalette().ContentColor;
     {
         auto* dlg = new TColorSchemeFrm(&m);
         EXPECT_FALSE(dlg->cxComboBox1->findText(QStringLiteral("UserSkin")) >= 0);
@@ -190,7 +190,7 @@ TEST_F(MainFrmTest, ColorSchemeCancelRestoresAndWritesNothingOkWritesBoth) {
         dlg->show();
         dlg->cxComboBox1->setCurrentText(QStringLiteral("Coffee"));
         EXPECT_EQ(cxLookAndFeelController1.SkinName, QStringLiteral("Coffee")); // live preview
-        EXPECT_NE(PaletteContentColor, before);
+        EXPECT_NE(colorPalette().ContentColor, before);
         dlg->cxRadioButton2->click();
         EXPECT_TRUE(cxLookAndFeelController1.NativeStyle);
         dlg->cxButton2Click();
@@ -199,7 +199,7 @@ TEST_F(MainFrmTest, ColorSchemeCancelRestoresAndWritesNothingOkWritesBoth) {
     EXPECT_EQ(ColorSchemeFrm, nullptr);
     EXPECT_FALSE(cxLookAndFeelController1.NativeStyle);
     EXPECT_EQ(cxLookAndFeelController1.SkinName, QStringLiteral("iMaginary"));
-    EXPECT_EQ(PaletteContentColor, before);
+    EXPECT_EQ(colorPalette().ContentColor, before);
     EXPECT_FALSE(readText(QStringLiteral("InterfaceColor")));
     EXPECT_FALSE(readInt(QStringLiteral("NativeColors")));
 
