@@ -234,8 +234,7 @@ void BM_WindowVisit(benchmark::State& state) {
     int count = 0;
     for (auto _ : state) {
         count = 0;
-        EntriesStorage().visitEvents(view.windowStart, view.windowEnd, {},
-                                        [&](const qv::SchedulerEvent&) { ++count; });
+        EntriesStorage().visitEvents(view.windowStart, view.windowEnd, {}, [&](const qv::SchedulerEvent&) { ++count; });
         benchmark::DoNotOptimize(count);
     }
     state.counters["occurrences"] = count;
@@ -251,7 +250,7 @@ void BM_WindowFirstPerDay(benchmark::State& state) {
     for (auto _ : state) {
         count = 0;
         EntriesStorage().visitFirstPerDay(qint64(view.windowStart), 42, int(state.range(0)), {},
-                                             [&](int, const qv::SchedulerEvent&) { ++count; });
+                                          [&](int, const qv::SchedulerEvent&) { ++count; });
         benchmark::DoNotOptimize(count);
     }
     state.counters["copies"] = count;
@@ -317,8 +316,7 @@ int main(int argc, char** argv) {
     // The desktop's way: copies one at a time, nothing kept.
     int visited = 0;
     t0 = std::chrono::steady_clock::now();
-    EntriesStorage().visitEvents(view.windowStart, view.windowEnd, {},
-                                    [&](const qv::SchedulerEvent&) { ++visited; });
+    EntriesStorage().visitEvents(view.windowStart, view.windowEnd, {}, [&](const qv::SchedulerEvent&) { ++visited; });
     const double firstVisit = msSince(t0);
     benchmark::DoNotOptimize(visited);
     // Copies kept in a new list: their memory is touched for the first time.

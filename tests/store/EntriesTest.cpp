@@ -117,14 +117,10 @@ TEST_F(StoreTest, LoadedCaptionsAreTheirRowsTexts) {
     };
     // Titles are never NULL in the file.
     const Case cases[] = {
-        {QString(""), EventType::None},
-        {QString("plain"), EventType::None},
-        {accented, EventType::None},
-        {QString("daily"), EventType::Custom}, // its series' caption
-        {QString("moved"), EventType::Custom},
-        {QString("moved"), EventType::Exception}, // the one before's
-        {QString(""), EventType::Custom},
-        {accented, EventType::Exception},
+        {QString(""), EventType::None},        {QString("plain"), EventType::None},
+        {accented, EventType::None},           {QString("daily"), EventType::Custom},    // its series' caption
+        {QString("moved"), EventType::Custom}, {QString("moved"), EventType::Exception}, // the one before's
+        {QString(""), EventType::Custom},      {accented, EventType::Exception},
     };
     const qint64 master = addDailySeries("daily", "Y");
     std::vector<qint64> ids;
