@@ -5,6 +5,8 @@
 
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
+#include "platform/scheduler/Recurrence.h"
+#include "store/RecurrenceCode.h"
 
 #include <QString>
 
@@ -157,8 +159,9 @@ inline qint64 bareRead(qv::db::Connection& c) {
 
 // The rows the first wallpaper needs on a start today, read bare as the program reads them: single
 // entries that overlap the shown month's grid and a month either side (through CalendarStart, the
-// long ones through CalendarSpan), and every series that starts before its end, each with its
-// exception rows, in ID order.
+// long ones through CalendarSpan), and every series that starts before its end, each with the
+// exception rows of its occurrences there (through CalendarOccurrence), in ID order. Finding those
+// occurrences takes the series' recurrence: that much is built.
 inline qint64 bareReadFirstMonth(qv::db::Connection& c) {
     const QDate today = QDate::currentDate();
     const QDate month(today.year(), today.month(), 1);
@@ -184,8 +187,43 @@ inline qint64 bareReadFirstMonth(qv::db::Connection& c) {
     qv::db::Query exceptions(
         c, QStringLiteral("SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, "
                           "Remind_Before, Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, "
-                          "Description IS NULL FROM Calendar WHERE OwnerID = ?"));
-    return stepThrough(masters, exceptions);
+                          "Description IS NULL FROM Calendar INDEXED BY CalendarOccurrence WHERE OwnerID = ?1 "
+                          "AND OwnerID > 0 AND (RecurrenceIndex BETWEEN ?2 AND ?3 OR (Type = '4' AND B_Date < ?5 "
+                          "AND (End_Date >= ?4 OR B_Date >= ?4)))"));
+    qint64 sum = 0;
+    while (masters.next()) {
+        for (int col = 0; col < 26; ++col)
+            sum += masters.intValue(col);
+        if (masters.textValue(7) != QLatin1String("Y"))
+            continue;
+        TRecurrenceValues v;
+        v.Repeat = masters.textValue(6);
+        v.Per_Type = masters.textValue(16);
+        v.Repeat_Count = int(masters.intValue(17));
+        v.Per_Date = masters.doubleValue(18);
+        v.Count_Val = int(masters.intValue(19));
+        v.Week_Days = masters.textValue(21);
+        v.Day_M = int(masters.intValue(22));
+        v.DOW = int(masters.intValue(23));
+        v.W_NUM = int(masters.intValue(24));
+        v.Month_Y = int(masters.intValue(25));
+        qv::RecurrenceInfo info;
+        ValuesToRecurrence(v, info);
+        const double start = masters.doubleValue(2);
+        const qv::OccurrenceCalculator calc(info, start, masters.doubleValue(3),
+                                            masters.textValue(4) == QLatin1String("Y"));
+        exceptions.reset();
+        exceptions.bindInt(1, masters.intValue(0));
+        exceptions.bindInt(2, calc.countUpTo(from - calc.duration() - 2));
+        exceptions.bindInt(3, calc.countUpTo(to + 1) - 1);
+        exceptions.bindDouble(4, from);
+        exceptions.bindDouble(5, to);
+        while (exceptions.next()) {
+            for (int col = 0; col < 16; ++col)
+                sum += exceptions.intValue(col);
+        }
+    }
+    return sum;
 }
 
 } // namespace qvbench

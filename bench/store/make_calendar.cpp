@@ -6,6 +6,8 @@
 //   qv_make_calendar bare-read-first <calendar.qvd>   the same for the first wallpaper's rows
 #include "CalendarFill.h"
 
+#include "store/Entries.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -43,6 +45,8 @@ int main(int argc, char** argv) {
         const bool first = args[1] == QLatin1String("bare-read-first");
         qv::db::Connection c;
         c.open(args[2], qv::db::OpenMode::Shared);
+        if (first)
+            EnsureWindowIndex(c); // a calendar made before the program had the index gets it as on a start
         double best = 1e300;
         for (int i = 0; i < 3; ++i) {
             const auto t0 = std::chrono::steady_clock::now();

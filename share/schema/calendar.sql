@@ -42,3 +42,6 @@ CREATE INDEX "CalendarOwnerID" ON "Calendar" ("OwnerID");
 -- long ones, by their length), series by code.
 CREATE INDEX "CalendarStart" ON "Calendar" ("Repeat", "B_Date");
 CREATE INDEX "CalendarSpan" ON "Calendar" ("Repeat", "End_Date" - "B_Date");
+-- ...and of a series' changed and deleted occurrences, those in its weeks.
+CREATE INDEX "CalendarOccurrence" ON "Calendar" ("OwnerID", "RecurrenceIndex", "Type", "B_Date", "End_Date")
+    WHERE "OwnerID" > 0;

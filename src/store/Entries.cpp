@@ -86,6 +86,17 @@ const QString kSelectWindowMasters = QStringLiteral(
     "UNION ALL SELECT ID FROM Calendar WHERE Repeat > '0' AND +B_Date < ?2 AND +OwnerID = 0 "
     "UNION ALL SELECT ID FROM Calendar WHERE Repeat < '0' AND +B_Date < ?2 AND +OwnerID = 0) ORDER BY ID");
 
+// The changed and deleted occurrences of one series that a window needs: those in place of the
+// occurrences that may overlap it (?2..?3, by index) and changed ones whose own times reach into
+// it. The terms are all in CalendarOccurrence, so the rows left out are never read; without
+// statistics SQLite would take the narrower CalendarOwnerID and read them all. The rows come by
+// index and are put in ID order by the reader.
+const QString kSelectWindowExceptions = QStringLiteral(
+    "SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, Remind_Before, "
+    "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL AS Description1 "
+    "FROM Calendar INDEXED BY CalendarOccurrence WHERE OwnerID = ?1 AND OwnerID > 0 "
+    "AND (RecurrenceIndex BETWEEN ?2 AND ?3 OR (Type = '4' AND B_Date < ?5 AND (End_Date >= ?4 OR B_Date >= ?4)))");
+
 enum MasterColumn {
     mID,
     mTitle,
@@ -322,12 +333,21 @@ private:
             v.DOW = int(masters.intValue(mDOW));
             r.dismissDate = masters.doubleValue(mDismissDate);
         }
-        // r is done with: the rows below may move it.
         if (series && masters.utf8View(mHasException) == "Y") {
             if (!exceptions)
-                exceptions = std::make_unique<qv::db::Query>(m_connection, kSelectExceptions);
+                exceptions = std::make_unique<qv::db::Query>(m_connection,
+                                                             m_window ? kSelectWindowExceptions : kSelectExceptions);
             exceptions->reset();
-            exceptions->bindInt(1, masters.intValue(mID));
+            exceptions->bindInt(1, r.id);
+            if (m_window) {
+                const auto [first, last] = occurrencesNear(r, *m_window);
+                exceptions->bindInt(2, first);
+                exceptions->bindInt(3, last);
+                exceptions->bindDouble(4, m_window->from);
+                exceptions->bindDouble(5, m_window->to);
+            }
+            // r is done with: the rows below may move it.
+            const std::size_t firstException = batch.rows.size();
             while (exceptions->next()) {
                 const QByteArrayView type = exceptions->utf8View(xType);
                 if (type != "3" && type != "4")
@@ -337,7 +357,19 @@ private:
                 x.recurrenceIndex = int(exceptions->intValue(xRecurrenceIndex));
                 readCommon(batch, x, *exceptions, xID, xTitle, xBDate, xEndDate, xAllDay, xCompletion, xDescription1);
             }
+            if (m_window)
+                std::sort(batch.rows.begin() + qsizetype(firstException), batch.rows.end(),
+                          [](const Row& a, const Row& b) { return a.id < b.id; });
         }
+    }
+
+    // The indexes of the series' occurrences that may overlap the window, a day wider either way.
+    static std::pair<int, int> occurrencesNear(const Row& r, const EntryWindow& window) {
+        qv::RecurrenceInfo info;
+        ValuesToRecurrence(*r.recurrence, info);
+        const qv::OccurrenceCalculator calc(info, r.start, r.finish,
+                                            r.allDay || store::isMidnightPair(r.start, r.finish));
+        return {calc.countUpTo(window.from - calc.duration() - 2), calc.countUpTo(window.to + 1) - 1};
     }
 
     void readWindow() {
@@ -470,12 +502,16 @@ EntryWindow FirstMonthWindow(const QDate& today) {
 }
 
 void EnsureWindowIndex(qv::db::Connection& connection) {
-    // Plain indexes and one on an expression: a file that has them still opens in every earlier
-    // version. The index on the end date read every later entry and goes.
+    // Plain indexes, one on an expression and one on the occurrence rows only: a file that has
+    // them still opens in every earlier version. The index on the end date read every later entry
+    // and goes.
     connection.exec(
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"CalendarStart\" ON \"Calendar\" (\"Repeat\", \"B_Date\")"));
     connection.exec(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS \"CalendarSpan\" ON \"Calendar\" (\"Repeat\", \"End_Date\" - \"B_Date\")"));
+    connection.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"CalendarOccurrence\" ON \"Calendar\" "
+                                   "(\"OwnerID\", \"RecurrenceIndex\", \"Type\", \"B_Date\", \"End_Date\") "
+                                   "WHERE \"OwnerID\" > 0"));
     connection.exec(QStringLiteral("DROP INDEX IF EXISTS \"CalendarWindow\""));
 }
 

@@ -49,7 +49,8 @@ struct EntryWindow {
     double to = 0;
 };
 // The same into storage; with a window only the entries that may show in it (single entries that
-// overlap it, every series that starts before its end), in the order the whole read gives them.
+// overlap it, every series that starts before its end with the changed and deleted occurrences
+// that may show or hide something there), in the order the whole read gives them.
 // Stops early, leaving part of the entries, once stop is set.
 std::size_t ReadEntries(qv::db::Connection& connection, qv::SchedulerStorage& storage,
                         const EntryWindow* window = nullptr, const std::atomic<bool>* stop = nullptr);

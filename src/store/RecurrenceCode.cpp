@@ -29,7 +29,10 @@ void RecurrenceToEvent(qv::SchedulerEvent* Event, const TRecurrenceValues& Value
         return;
     }
     Event->setEventType(EventType::Pattern);
-    qv::RecurrenceInfo& r = Event->recurrenceInfo();
+    ValuesToRecurrence(Values, Event->recurrenceInfo());
+}
+
+void ValuesToRecurrence(const TRecurrenceValues& Values, qv::RecurrenceInfo& r) {
     if (Values.Per_Type == QLatin1String("1")) {
         r.count = Values.Repeat_Count;
     } else if (Values.Per_Type != QLatin1String("0")) {

@@ -4,7 +4,8 @@
 
 namespace qv {
 class SchedulerEvent;
-}
+struct RecurrenceInfo;
+} // namespace qv
 
 // One recurrence as the Calendar table stores it (the Repeat code and its companion columns).
 struct TRecurrenceValues {
@@ -22,6 +23,8 @@ struct TRecurrenceValues {
 
 // Sets the event's type and recurrence from the stored values.
 void RecurrenceToEvent(qv::SchedulerEvent* Event, const TRecurrenceValues& Values);
+// A series' values into its recurrence, over what the recurrence held (RecurrenceToEvent's part).
+void ValuesToRecurrence(const TRecurrenceValues& Values, qv::RecurrenceInfo& Info);
 // Fills the stored values from the event (nullptr or a single event gives the all-zero "0").
 void EventToRecurrence(const qv::SchedulerEvent* Event, TRecurrenceValues& Values);
 // Start of the series' first occurrence; 0 when the pattern is invalid.

@@ -466,9 +466,9 @@ TEST_F(ClosedStoreTest, AWindowReadTakesWhatOverlapsItInTheWholeReadsOrder) {
     for (int i = 0; i < first.eventCount(); ++i)
         captions << first.event(i)->caption();
     // The single entry that ends at the window's first midnight is read (the storage decides what
-    // shows); the series comes with its changed occurrence.
-    EXPECT_EQ(captions, (QStringList{"inside late", "reaches in", "ends at the start", "weekly since long", "moved",
-                                     "inside early"}));
+    // shows); the series comes without its changed occurrence, which is years away from the window.
+    EXPECT_EQ(captions,
+              (QStringList{"inside late", "reaches in", "ends at the start", "weekly since long", "inside early"}));
 
     // What the window shows is what the whole calendar shows there.
     qv::SchedulerStorage whole(EntriesStorage().customFields());
@@ -482,6 +482,104 @@ TEST_F(ClosedStoreTest, AWindowReadTakesWhatOverlapsItInTheWholeReadsOrder) {
     };
     EXPECT_FALSE(shown(whole).isEmpty());
     EXPECT_EQ(shown(first), shown(whole));
+}
+
+// A series' changed and deleted occurrences are read for a window only where they hide or show
+// something in it, and the window still shows exactly what the whole calendar shows there, day by
+// day as the wallpaper draws it. The file is an old one without the occurrence index.
+TEST_F(ClosedStoreTest, AWindowReadTakesOnlyTheOccurrencesItNeedsAndShowsWhatTheWholeReadShows) {
+    const QString path = folder("calendar.qvd");
+    {
+        qv::db::Connection c;
+        c.open(path, qv::db::OpenMode::Exclusive);
+        c.exec(QStringLiteral("DROP INDEX IF EXISTS CalendarOccurrence"));
+        const auto series = [&](const char* title, double start, double finish, const QVariantMap& pattern) {
+            QVariantMap row{{"Title", title}, {"B_Date", start}, {"End_Date", finish}, {"HasException", "Y"}};
+            row.insert(pattern);
+            return qv::test::insertCalendarRow(c, row);
+        };
+        const auto occurrence = [&](qint64 owner, const char* type, int index, const char* title, double start,
+                                    double finish) {
+            qv::test::insertCalendarRow(c, {{"OwnerID", owner},
+                                            {"Type", type},
+                                            {"RecurrenceIndex", index},
+                                            {"Title", title},
+                                            {"B_Date", start},
+                                            {"End_Date", finish}});
+        };
+        // Daily from 20 April 2024, 9:00-10:00: index n falls on 20 April + n days.
+        const qint64 daily = series("daily", at(2024, 4, 20, 9), at(2024, 4, 20, 10),
+                                    {{"Repeat", "11"}, {"Per_Type", "0"}, {"Count_Val", 1}});
+        occurrence(daily, "3", 1, "deleted on the 21st", at(2024, 4, 21, 9), at(2024, 4, 21, 10));
+        occurrence(daily, "4", 2, "moved into May", at(2024, 5, 12, 7), at(2024, 5, 12, 8));
+        occurrence(daily, "3", 13, "deleted in May", at(2024, 5, 3, 9), at(2024, 5, 3, 10));
+        occurrence(daily, "4", 15, "moved within May", at(2024, 5, 6, 14), at(2024, 5, 6, 15));
+        occurrence(daily, "4", 20, "moved out of May", at(2024, 7, 1, 9), at(2024, 7, 1, 10));
+        occurrence(daily, "4", 80, "changed in July", at(2024, 7, 9, 11), at(2024, 7, 9, 12));
+        occurrence(daily, "4", 300, "changed next year", at(2025, 2, 14, 9), at(2025, 2, 14, 10));
+        // Mondays from 1 January 2024, each lasting three days: 29 April reaches into May.
+        const qint64 weekly = series("weekly", at(2024, 1, 1, 9), at(2024, 1, 4, 9),
+                                     {{"Repeat", "2"}, {"Per_Type", "0"}, {"Count_Val", 1}, {"Week_Days", "0100000"}});
+        occurrence(weekly, "4", 17, "renamed, reaching in", at(2024, 4, 29, 9), at(2024, 5, 2, 9));
+        occurrence(weekly, "3", 21, "deleted, reaching out", at(2024, 5, 27, 9), at(2024, 5, 30, 9));
+        occurrence(weekly, "3", 5, "deleted in February", at(2024, 2, 5, 9), at(2024, 2, 8, 9));
+        // The 15th of every month, five times from January: May's is its last.
+        const qint64 monthly =
+            series("monthly", at(2024, 1, 15, 18), at(2024, 1, 15, 19),
+                   {{"Repeat", "31"}, {"Per_Type", "1"}, {"Repeat_Count", 5}, {"Count_Val", 1}, {"Day_M", 15}});
+        occurrence(monthly, "4", 4, "last one earlier", at(2024, 5, 15, 8), at(2024, 5, 15, 9));
+        occurrence(monthly, "4", 0, "first one", at(2024, 1, 16, 18), at(2024, 1, 16, 19));
+        qv::test::insertCalendarRow(
+            c, {{"Title", "single in May"}, {"B_Date", at(2024, 5, 6, 14)}, {"End_Date", at(2024, 5, 6, 15)}});
+    }
+    qv::db::Connection c;
+    c.open(path, qv::db::OpenMode::Exclusive);
+    EnsureWindowIndex(c);
+    qv::SchedulerStorage whole(EntriesStorage().customFields());
+    ReadEntries(c, whole);
+    ASSERT_EQ(whole.eventCount(), 16);
+
+    const auto read = [](const qv::SchedulerStorage& s) {
+        QStringList out;
+        for (int i = 0; i < s.eventCount(); ++i)
+            out << s.event(i)->caption();
+        return out;
+    };
+    // Each copy with its times and occurrence index, then each day's first three as drawn.
+    const auto shown = [](const qv::SchedulerStorage& s, const EntryWindow& w) {
+        QStringList out;
+        const auto describe = [](const qv::SchedulerEvent& e) {
+            return QStringLiteral("%1@%2-%3#%4")
+                .arg(e.caption())
+                .arg(e.start(), 0, 'f', 9)
+                .arg(e.finish(), 0, 'f', 9)
+                .arg(e.recurrenceIndex());
+        };
+        s.visitEvents(w.from, w.to, {}, [&](const qv::SchedulerEvent& e) { out << describe(e); });
+        const qint64 firstDay = qint64(w.from);
+        s.visitFirstPerDay(firstDay, int(w.to - w.from), 3, {}, [&](int day, const qv::SchedulerEvent& e) {
+            out << QString::number(firstDay + day) + QLatin1Char(' ') + describe(e);
+        });
+        return out;
+    };
+    const struct {
+        EntryWindow window;
+        QStringList read;
+    } cases[] = {
+        {{at(2024, 5, 1), at(2024, 6, 1)},
+         {"daily", "moved into May", "deleted in May", "moved within May", "moved out of May", "weekly",
+          "renamed, reaching in", "deleted, reaching out", "monthly", "last one earlier", "single in May"}},
+        {{at(2024, 7, 1), at(2024, 7, 15)}, {"daily", "moved out of May", "changed in July", "weekly", "monthly"}},
+        {{at(2024, 4, 22), at(2024, 4, 23)}, {"daily", "deleted on the 21st", "moved into May", "weekly", "monthly"}},
+    };
+    for (const auto& [window, expected] : cases) {
+        SCOPED_TRACE(qPrintable(qv::dateFromSerial(window.from).toString(Qt::ISODate)));
+        qv::SchedulerStorage first(EntriesStorage().customFields());
+        ReadEntries(c, first, &window);
+        EXPECT_EQ(read(first), expected);
+        EXPECT_FALSE(shown(whole, window).isEmpty());
+        EXPECT_EQ(shown(first, window), shown(whole, window));
+    }
 }
 
 // While the start still reads the rest, the first wallpaper's entries are there; an edit through
