@@ -1,5 +1,7 @@
 #include "app/DisplayState.h"
 
+#include "platform/desktop/ScreenPixels.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -14,7 +16,7 @@ QList<MonitorInfo> currentMonitors() {
     for (const QScreen* s : QGuiApplication::screens()) {
         MonitorInfo m;
         m.handle = s->name();
-        m.geometry = s->geometry().translated(-origin);
+        m.geometry = qv::desktop::pixelGeometry(s).translated(-origin);
         m.primary = s == primary;
         result.append(m);
     }

@@ -17,6 +17,7 @@
 #include "platform/desktop/DesktopChanges.h"
 #include "platform/desktop/DesktopService.h"
 #include "platform/desktop/Resample.h"
+#include "platform/desktop/ScreenPixels.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QCoreApplication>
@@ -101,7 +102,7 @@ QSize primaryScreenSize() {
     if (const auto p = FindMonitor(true))
         return p->geometry.size();
     if (const QScreen* s = QGuiApplication::primaryScreen())
-        return s->size();
+        return qv::desktop::pixelGeometry(s).size();
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include "desktop/DesktopCalendar.h"
 #include "platform/core/DateSerial.h"
 #include "platform/desktop/DesktopClickThread.h"
+#include "platform/desktop/ScreenPixels.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/winmsg/ModalDialog.h"
 #include "platform/winmsg/WinMessage.h"
@@ -88,7 +89,7 @@ void DesktopClicks::watchdogStep() {
     if (!FHookWatchdog)
         return;
     if (m_thread) {
-        const QPoint cursor = QCursor::pos();
+        const QPoint cursor = qv::desktop::rootPixel(QCursor::pos());
         if (!m_thread->running() ||
             HookNeedsRestart(cursor, m_thread->lastX(), m_thread->lastY(), m_thread->lastMoveTime(),
                              qv::toDateSerial(QDateTime::currentDateTime()))) {
@@ -123,9 +124,7 @@ void DesktopClicks::WMDesktopClick(qv::DesktopClickRecord* record) {
     if (!record || !record->OverDesktop)
         return;
     const QPoint p = qv::rootToDesktop(QPoint(record->X, record->Y), primaryOrigin());
-    QRect virtualScreen;
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        virtualScreen = s->virtualGeometry().translated(-primaryOrigin());
+    const QRect virtualScreen = qv::desktop::pixelVirtualGeometry().translated(-primaryOrigin());
     const unsigned interval = unsigned(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     const int state = PairDesktopClick(FClicks, p.x(), p.y(), record->Time, virtualScreen, interval);
     HandleDesktopClick(false, p.x(), p.y());

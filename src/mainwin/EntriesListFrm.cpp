@@ -18,6 +18,7 @@
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
 #include "platform/core/DateSerial.h"
+#include "platform/desktop/ScreenPixels.h"
 #include "platform/ui/PaintBox.h"
 #include "store/EntryChanges.h"
 #include "store/EntryStorage.h"
@@ -449,9 +450,13 @@ void TMainFrm::ShowDayEntriesList(const QDate& date, const QRect& cell) {
         return;
     }
     TEntriesListFrm* frm = EntriesListFrm ? EntriesListFrm : new TEntriesListFrm;
-    int x = cell.left(), y = cell.top();
+    // The cell is in root pixels from the primary monitor's corner; windows are placed in Qt's
+    // scaled coordinates.
+    const QPoint origin = qv::desktop::pixelPrimaryOrigin();
+    const QPoint at = qv::desktop::logicalPoint(cell.topLeft() + origin);
+    int x = at.x(), y = at.y();
     // Kept inside the screen of the calendar on the right and at the bottom only.
-    QScreen* screen = QGuiApplication::screenAt(cell.center());
+    QScreen* screen = QGuiApplication::screenAt(qv::desktop::logicalPoint(cell.center() + origin));
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen) {

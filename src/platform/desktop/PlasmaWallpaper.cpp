@@ -1,5 +1,6 @@
 #include "platform/desktop/DesktopService.h"
 #include "platform/desktop/WallpaperBackends.h"
+#include "platform/desktop/ScreenPixels.h"
 
 #include <QColor>
 #include <QDBusArgument>
@@ -136,7 +137,8 @@ private:
         for (uint screen : all) {
             const QScreen* s = ordered.value(int(screen), const_cast<QScreen*>(primary));
             const QString file = desktop::freshCopyPath(path);
-            if (!whole.copy(s->geometry().translated(-primary->virtualGeometry().topLeft())).save(file, "BMP")) {
+            if (!whole.copy(desktop::pixelGeometry(s).translated(-desktop::pixelVirtualGeometry().topLeft()))
+                     .save(file, "BMP")) {
                 if (error)
                     *error = QStringLiteral("Cannot write %1.").arg(file);
                 ok = false;

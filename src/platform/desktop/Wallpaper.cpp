@@ -3,6 +3,7 @@
 #include "platform/desktop/DesktopService.h"
 #include "platform/desktop/WallpaperBackends.h"
 #include "platform/desktop/X11Root.h"
+#include "platform/desktop/ScreenPixels.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -119,7 +120,7 @@ WallpaperBackend* g_override = nullptr;
 
 QImage layoutForRoot(const QImage& picture, WallpaperStyle style, TColor colour) {
     const QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect desktop = primary ? primary->virtualGeometry() : QRect(QPoint(0, 0), picture.size());
+    const QRect desktop = primary ? desktop::pixelVirtualGeometry() : QRect(QPoint(0, 0), picture.size());
     // Our own composition already is the whole desktop from the primary's corner: nothing to lay out.
     const QPoint primaryOrigin = primary ? primary->geometry().topLeft() : QPoint();
     const bool identity =
@@ -144,7 +145,7 @@ QImage layoutForRoot(const QImage& picture, WallpaperStyle style, TColor colour)
     const QList<QScreen*> screens = QGuiApplication::screens();
     QList<QRect> areas;
     for (const QScreen* s : screens)
-        areas.append(s->geometry());
+        areas.append(desktop::pixelGeometry(s));
     if (areas.isEmpty())
         areas.append(desktop);
     for (const QRect& area : areas) {
