@@ -30,8 +30,6 @@
 #include <cmath>
 #include <utility>
 
-TRecurrenceFrm* RecurrenceFrm = nullptr;
-
 namespace rf = recurrence_fields;
 
 namespace {
@@ -67,79 +65,27 @@ QString dateTimeFormat(bool dateOnly) {
 
 } // namespace
 
-TRecurrenceFrm::TRecurrenceFrm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TRecurrenceFrm>()) {
-    RecurrenceFrm = this;
-    ui->setupUi(this);
+TRecurrenceFrm::TRecurrenceFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TRecurrenceFrm>()) {
+    m_ui->setupUi(this);
     setObjectName(QStringLiteral("RecurrenceFrm"));
-    Panel1 = ui->Panel1;
-    cxPageControl2 = ui->cxPageControl2;
-    cxGroupBox1 = ui->cxGroupBox1;
-    Label2 = ui->Label2;
-    Label3 = ui->Label3;
-    cxDateEdit1 = ui->cxDateEdit1;
-    cxDateEdit2 = ui->cxDateEdit2;
-    cxCheckBox8 = ui->cxCheckBox8;
-    cxGroupBox4 = ui->cxGroupBox4;
-    Label11 = ui->Label11;
-    cxDateEdit4 = ui->cxDateEdit4;
-    cxGroupBox2 = ui->cxGroupBox2;
-    cxRadioButton1 = ui->cxRadioButton1;
-    cxRadioButton2 = ui->cxRadioButton2;
-    cxRadioButton3 = ui->cxRadioButton3;
-    cxRadioButton4 = ui->cxRadioButton4;
-    Shape1 = ui->Shape1;
-    cxPageControl1 = ui->cxPageControl1;
-    cxRadioButton5 = ui->cxRadioButton5;
-    cxSpinEdit1 = ui->cxSpinEdit1;
-    Label1 = ui->Label1;
-    cxRadioButton6 = ui->cxRadioButton6;
-    Label4 = ui->Label4;
-    cxSpinEdit2 = ui->cxSpinEdit2;
-    Label5 = ui->Label5;
-    WeekdayBoxes = {ui->cxCheckBox1, ui->cxCheckBox2, ui->cxCheckBox3, ui->cxCheckBox4,
-                    ui->cxCheckBox5, ui->cxCheckBox6, ui->cxCheckBox7};
-    cxRadioButton7 = ui->cxRadioButton7;
-    cxSpinEdit3 = ui->cxSpinEdit3;
-    Label6 = ui->Label6;
-    cxSpinEdit4 = ui->cxSpinEdit4;
-    Label7 = ui->Label7;
-    cxRadioButton8 = ui->cxRadioButton8;
-    cxComboBox1 = ui->cxComboBox1;
-    cxComboBox2 = ui->cxComboBox2;
-    Label8 = ui->Label8;
-    cxSpinEdit6 = ui->cxSpinEdit6;
-    Label9 = ui->Label9;
-    cxRadioButton9 = ui->cxRadioButton9;
-    cxComboBox3 = ui->cxComboBox3;
-    cxSpinEdit5 = ui->cxSpinEdit5;
-    cxRadioButton10 = ui->cxRadioButton10;
-    cxComboBox4 = ui->cxComboBox4;
-    cxComboBox5 = ui->cxComboBox5;
-    cxComboBox6 = ui->cxComboBox6;
-    cxGroupBox3 = ui->cxGroupBox3;
-    cxRadioButton11 = ui->cxRadioButton11;
-    cxRadioButton12 = ui->cxRadioButton12;
-    cxSpinEdit7 = ui->cxSpinEdit7;
-    Label10 = ui->Label10;
-    cxRadioButton13 = ui->cxRadioButton13;
-    cxDateEdit3 = ui->cxDateEdit3;
-    cxButton1 = ui->cxButton1;
-    cxButton2 = ui->cxButton2;
-    m_kindButtons = {cxRadioButton1, cxRadioButton2, cxRadioButton3, cxRadioButton4};
+    m_weekdayBoxes = {m_ui->weekday1Box, m_ui->weekday2Box, m_ui->weekday3Box, m_ui->weekday4Box,
+                      m_ui->weekday5Box, m_ui->weekday6Box, m_ui->weekday7Box};
+    m_kindButtons = {m_ui->dailyRadio, m_ui->weeklyRadio, m_ui->monthlyRadio, m_ui->yearlyRadio};
 
     // Serial 0 stays reachable, so that a start "not later than serial 1" can be typed and refused.
     const QDateTime earliest(QDate(1899, 12, 30), QTime(0, 0));
     const QDateTime latest(QDate(3999, 12, 31), QTime(23, 59));
-    for (QDateTimeEdit* box : {static_cast<QDateTimeEdit*>(cxDateEdit1), static_cast<QDateTimeEdit*>(cxDateEdit2),
-                               static_cast<QDateTimeEdit*>(cxDateEdit3), static_cast<QDateTimeEdit*>(cxDateEdit4)}) {
+    for (QDateTimeEdit* box :
+         {static_cast<QDateTimeEdit*>(m_ui->startEdit), static_cast<QDateTimeEdit*>(m_ui->endEdit),
+          static_cast<QDateTimeEdit*>(m_ui->endDateEdit), static_cast<QDateTimeEdit*>(m_ui->recurrenceStartEdit)}) {
         box->setDateTimeRange(earliest, latest);
     }
-    cxDateEdit3->setDisplayFormat(dateTimeFormat(true));
-    cxDateEdit4->setDisplayFormat(dateTimeFormat(true));
+    m_ui->endDateEdit->setDisplayFormat(dateTimeFormat(true));
+    m_ui->recurrenceStartEdit->setDisplayFormat(dateTimeFormat(true));
     showAllDay(false);
     for (int i = 0; i < 5; ++i) {
-        cxComboBox1->addItem(QString::fromLatin1(kOrdinals[i]));
-        cxComboBox4->addItem(QString::fromLatin1(kOrdinals[i]));
+        m_ui->monthlyOrdinalCombo->addItem(QString::fromLatin1(kOrdinals[i]));
+        m_ui->yearlyOrdinalCombo->addItem(QString::fromLatin1(kOrdinals[i]));
     }
 
     RegisterColorSchemeWindow(QStringLiteral("RecurrenceFrm"), this, [this] { ApplyColorScheme(); });
@@ -156,8 +102,6 @@ TRecurrenceFrm::~TRecurrenceFrm() {
     // none of that may reach this part of the object any more.
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
-    if (RecurrenceFrm == this)
-        RecurrenceFrm = nullptr;
 }
 
 void TRecurrenceFrm::connectHandlers() {
@@ -167,58 +111,61 @@ void TRecurrenceFrm::connectHandlers() {
             if (on)
                 RecurrenceClick(i);
         });
-    for (QRadioButton* option :
-         {cxRadioButton5, cxRadioButton6, cxRadioButton7, cxRadioButton8, cxRadioButton9, cxRadioButton10})
+    for (QRadioButton* option : {m_ui->dailyEveryRadio, m_ui->dailyWeekdaysRadio, m_ui->monthlyDayRadio,
+                                 m_ui->monthlyWeekdayRadio, m_ui->yearlyDayRadio, m_ui->yearlyWeekdayRadio})
         connect(option, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 cxRadioButton5Click();
         });
-    for (QCheckBox* box : WeekdayBoxes)
+    for (QCheckBox* box : m_weekdayBoxes)
         connect(box, &QCheckBox::toggled, this, &TRecurrenceFrm::cxRadioButton5Click);
 
     const auto edited = [this](QSpinBox* spin, QRadioButton* option) {
         connect(spin, &QSpinBox::valueChanged, this, [this, option] { valueEdited(option); });
         connect(spin, &QSpinBox::editingFinished, this, &TRecurrenceFrm::cxSpinEdit1Exit);
     };
-    edited(cxSpinEdit1, cxRadioButton5);
-    edited(cxSpinEdit2, nullptr);
-    edited(cxSpinEdit3, cxRadioButton7);
-    edited(cxSpinEdit4, cxRadioButton7);
-    edited(cxSpinEdit6, cxRadioButton8);
-    edited(cxSpinEdit5, cxRadioButton9);
-    edited(cxSpinEdit7, cxRadioButton12);
+    edited(m_ui->dailyDaysSpin, m_ui->dailyEveryRadio);
+    edited(m_ui->weeklyWeeksSpin, nullptr);
+    edited(m_ui->monthlyDaySpin, m_ui->monthlyDayRadio);
+    edited(m_ui->monthlyDayMonthsSpin, m_ui->monthlyDayRadio);
+    edited(m_ui->monthlyWeekdayMonthsSpin, m_ui->monthlyWeekdayRadio);
+    edited(m_ui->yearlyDaySpin, m_ui->yearlyDayRadio);
+    edited(m_ui->endCountSpin, m_ui->endAfterRadio);
     const auto picked = [this](QComboBox* combo, QRadioButton* option) {
         connect(combo, &QComboBox::currentIndexChanged, this, [this, option] { valueEdited(option); });
         combo->installEventFilter(this);
     };
-    picked(cxComboBox1, cxRadioButton8);
-    picked(cxComboBox2, cxRadioButton8);
-    picked(cxComboBox3, cxRadioButton9);
-    picked(cxComboBox4, cxRadioButton10);
-    picked(cxComboBox5, cxRadioButton10);
-    picked(cxComboBox6, cxRadioButton10);
+    picked(m_ui->monthlyOrdinalCombo, m_ui->monthlyWeekdayRadio);
+    picked(m_ui->monthlyWeekdayCombo, m_ui->monthlyWeekdayRadio);
+    picked(m_ui->yearlyMonthCombo, m_ui->yearlyDayRadio);
+    picked(m_ui->yearlyOrdinalCombo, m_ui->yearlyWeekdayRadio);
+    picked(m_ui->yearlyWeekdayCombo, m_ui->yearlyWeekdayRadio);
+    picked(m_ui->yearlyWeekdayMonthCombo, m_ui->yearlyWeekdayRadio);
     // The yearly day box never offers a day the chosen month lacks.
-    connect(cxComboBox3, &QComboBox::currentIndexChanged, this,
-            [this](int item) { cxSpinEdit5->setMaximum(rf::monthLength(item + 1)); });
+    connect(m_ui->yearlyMonthCombo, &QComboBox::currentIndexChanged, this,
+            [this](int item) { m_ui->yearlyDaySpin->setMaximum(rf::monthLength(item + 1)); });
 
-    connect(cxDateEdit3, &QDateEdit::dateChanged, this, [this] { valueEdited(cxRadioButton13); });
-    connect(cxDateEdit3, &QDateEdit::editingFinished, this, &TRecurrenceFrm::cxSpinEdit1Exit);
+    connect(m_ui->endDateEdit, &QDateEdit::dateChanged, this, [this] { valueEdited(m_ui->endOnRadio); });
+    connect(m_ui->endDateEdit, &QDateEdit::editingFinished, this, &TRecurrenceFrm::cxSpinEdit1Exit);
     // An emptied end date takes the start's date rather than staying blank.
-    connect(cxDateEdit3->findChild<QLineEdit*>(), &QLineEdit::textEdited, this, [this](const QString& t) {
+    connect(m_ui->endDateEdit->findChild<QLineEdit*>(), &QLineEdit::textEdited, this, [this](const QString& t) {
         if (t.trimmed().isEmpty() && FEvent)
-            cxDateEdit3->setDate(qv::dateFromSerial(FEvent->start()));
+            m_ui->endDateEdit->setDate(qv::dateFromSerial(FEvent->start()));
     });
 
-    connect(cxDateEdit1, &QDateTimeEdit::dateTimeChanged, this, &TRecurrenceFrm::cxDateEdit1PropertiesEditValueChanged);
-    connect(cxDateEdit2, &QDateTimeEdit::dateTimeChanged, this, &TRecurrenceFrm::cxDateEdit2PropertiesEditValueChanged);
-    connect(cxDateEdit1, &QDateTimeEdit::editingFinished, this, &TRecurrenceFrm::cxDateEdit1Exit);
-    connect(cxDateEdit2, &QDateTimeEdit::editingFinished, this, &TRecurrenceFrm::cxDateEdit1Exit);
-    connect(cxCheckBox8, &QCheckBox::toggled, this, &TRecurrenceFrm::cxCheckBox8PropertiesChange);
-    connect(cxDateEdit4, &QDateEdit::dateChanged, this, &TRecurrenceFrm::cxDateEdit4PropertiesEditValueChanged);
-    connect(cxDateEdit4, &QDateEdit::editingFinished, this, &TRecurrenceFrm::cxDateEdit1Exit);
+    connect(m_ui->startEdit, &QDateTimeEdit::dateTimeChanged, this,
+            &TRecurrenceFrm::cxDateEdit1PropertiesEditValueChanged);
+    connect(m_ui->endEdit, &QDateTimeEdit::dateTimeChanged, this,
+            &TRecurrenceFrm::cxDateEdit2PropertiesEditValueChanged);
+    connect(m_ui->startEdit, &QDateTimeEdit::editingFinished, this, &TRecurrenceFrm::cxDateEdit1Exit);
+    connect(m_ui->endEdit, &QDateTimeEdit::editingFinished, this, &TRecurrenceFrm::cxDateEdit1Exit);
+    connect(m_ui->allDayBox, &QCheckBox::toggled, this, &TRecurrenceFrm::cxCheckBox8PropertiesChange);
+    connect(m_ui->recurrenceStartEdit, &QDateEdit::dateChanged, this,
+            &TRecurrenceFrm::cxDateEdit4PropertiesEditValueChanged);
+    connect(m_ui->recurrenceStartEdit, &QDateEdit::editingFinished, this, &TRecurrenceFrm::cxDateEdit1Exit);
 
-    connect(cxButton1, &QPushButton::clicked, this, &TRecurrenceFrm::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &TRecurrenceFrm::cxButton1Click);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool TRecurrenceFrm::sundayFirst() const {
@@ -226,88 +173,88 @@ bool TRecurrenceFrm::sundayFirst() const {
 }
 
 void TRecurrenceFrm::SelectLayout(bool dateOnly) {
-    cxPageControl2->setCurrentIndex(dateOnly ? 1 : 0);
+    m_ui->startPages->setCurrentIndex(dateOnly ? 1 : 0);
 }
 
 bool TRecurrenceFrm::IsDateOnlyLayout() const {
-    return cxPageControl2->currentIndex() == 1;
+    return m_ui->startPages->currentIndex() == 1;
 }
 
 void TRecurrenceFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    ApplyContentColor(Panel1);
-    QPalette pal = Shape1->palette();
+    ApplyContentColor(m_ui->contentPanel);
+    QPalette pal = m_ui->patternDivider->palette();
     pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
-    Shape1->setPalette(pal);
+    m_ui->patternDivider->setPalette(pal);
 }
 
 void TRecurrenceFrm::FillWeekdayNames() {
     const QLocale locale;
     const bool sunday = sundayFirst();
-    const int item2 = cxComboBox2->currentIndex(), item5 = cxComboBox5->currentIndex();
-    cxComboBox2->clear();
+    const int item2 = m_ui->monthlyWeekdayCombo->currentIndex(), item5 = m_ui->yearlyWeekdayCombo->currentIndex();
+    m_ui->monthlyWeekdayCombo->clear();
     for (int p = 1; p <= 7; ++p) {
         const int weekday = rf::weekdayOfPosition(p, sunday);
         const QString name = locale.dayName(weekday == 0 ? 7 : weekday, QLocale::LongFormat);
-        WeekdayBoxes[std::size_t(p - 1)]->setText(name);
-        WeekdayBoxes[std::size_t(p - 1)]->setAccessibleName(name);
-        cxComboBox2->addItem(name);
+        m_weekdayBoxes[std::size_t(p - 1)]->setText(name);
+        m_weekdayBoxes[std::size_t(p - 1)]->setAccessibleName(name);
+        m_ui->monthlyWeekdayCombo->addItem(name);
     }
-    cxComboBox5->clear();
-    for (int i = 0; i < cxComboBox2->count(); ++i)
-        cxComboBox5->addItem(cxComboBox2->itemText(i));
-    const int item3 = cxComboBox3->currentIndex(), item6 = cxComboBox6->currentIndex();
-    cxComboBox3->clear();
-    cxComboBox6->clear();
+    m_ui->yearlyWeekdayCombo->clear();
+    for (int i = 0; i < m_ui->monthlyWeekdayCombo->count(); ++i)
+        m_ui->yearlyWeekdayCombo->addItem(m_ui->monthlyWeekdayCombo->itemText(i));
+    const int item3 = m_ui->yearlyMonthCombo->currentIndex(), item6 = m_ui->yearlyWeekdayMonthCombo->currentIndex();
+    m_ui->yearlyMonthCombo->clear();
+    m_ui->yearlyWeekdayMonthCombo->clear();
     for (int m = 1; m <= 12; ++m) {
-        cxComboBox3->addItem(locale.monthName(m, QLocale::LongFormat));
-        cxComboBox6->addItem(locale.monthName(m, QLocale::LongFormat));
+        m_ui->yearlyMonthCombo->addItem(locale.monthName(m, QLocale::LongFormat));
+        m_ui->yearlyWeekdayMonthCombo->addItem(locale.monthName(m, QLocale::LongFormat));
     }
-    cxComboBox2->setCurrentIndex(std::max(item2, 0));
-    cxComboBox5->setCurrentIndex(std::max(item5, 0));
-    cxComboBox3->setCurrentIndex(std::max(item3, 0));
-    cxComboBox6->setCurrentIndex(std::max(item6, 0));
+    m_ui->monthlyWeekdayCombo->setCurrentIndex(std::max(item2, 0));
+    m_ui->yearlyWeekdayCombo->setCurrentIndex(std::max(item5, 0));
+    m_ui->yearlyMonthCombo->setCurrentIndex(std::max(item3, 0));
+    m_ui->yearlyWeekdayMonthCombo->setCurrentIndex(std::max(item6, 0));
 }
 
 void TRecurrenceFrm::ApplyLanguage() {
     setWindowTitle(text("Recurrence", "Advanced Recurrence Options"));
-    cxButton1->setText(text("Buttons", "OK"));
-    cxButton2->setText(text("Buttons", "Cancel"));
-    cxGroupBox1->setTitle(text("Text Editor Toolbars", "Date and Time"));
-    Label2->setText(AddColon(text("Common", "Start")));
-    Label3->setText(AddColon(text("Common", "End")));
-    cxCheckBox8->setText(text("Common", "All day event"));
-    cxGroupBox4->setTitle(text("Text Editor Toolbars", "Date"));
-    Label11->setText(AddColon(text("Recurrence", "Start of recurrence")));
-    cxGroupBox2->setTitle(text("Common", "Recurrence"));
-    cxRadioButton1->setText(text("Recurrence", "Daily"));
-    cxRadioButton2->setText(text("Recurrence", "Weekly"));
-    cxRadioButton3->setText(text("Recurrence", "Monthly"));
-    cxRadioButton4->setText(text("Recurrence", "Annually"));
+    m_ui->okButton->setText(text("Buttons", "OK"));
+    m_ui->cancelButton->setText(text("Buttons", "Cancel"));
+    m_ui->dateTimeGroup->setTitle(text("Text Editor Toolbars", "Date and Time"));
+    m_ui->startLabel->setText(AddColon(text("Common", "Start")));
+    m_ui->endLabel->setText(AddColon(text("Common", "End")));
+    m_ui->allDayBox->setText(text("Common", "All day event"));
+    m_ui->dateOnlyGroup->setTitle(text("Text Editor Toolbars", "Date"));
+    m_ui->recurrenceStartLabel->setText(AddColon(text("Recurrence", "Start of recurrence")));
+    m_ui->patternGroup->setTitle(text("Common", "Recurrence"));
+    m_ui->dailyRadio->setText(text("Recurrence", "Daily"));
+    m_ui->weeklyRadio->setText(text("Recurrence", "Weekly"));
+    m_ui->monthlyRadio->setText(text("Recurrence", "Monthly"));
+    m_ui->yearlyRadio->setText(text("Recurrence", "Annually"));
     const QString every = text("Recurrence", "Every");
-    cxRadioButton5->setText(every);
-    cxRadioButton9->setText(every);
-    cxRadioButton10->setText(every);
-    Label1->setText(text("Common", "day(s)"));
-    cxRadioButton6->setText(text("Recurrence", "Every weekday"));
-    Label4->setText(text("Recurrence", "Recur every"));
-    Label5->setText(AddColon(text("Recurrence", "week(s) on")));
-    cxRadioButton7->setText(text("Recurrence", "Day"));
-    Label6->setText(text("Recurrence", "of every"));
-    Label8->setText(Label6->text());
-    Label7->setText(text("Recurrence", "month(s)"));
-    Label9->setText(Label7->text());
-    cxRadioButton8->setText(text("Recurrence", "The"));
+    m_ui->dailyEveryRadio->setText(every);
+    m_ui->yearlyDayRadio->setText(every);
+    m_ui->yearlyWeekdayRadio->setText(every);
+    m_ui->dailyDaysLabel->setText(text("Common", "day(s)"));
+    m_ui->dailyWeekdaysRadio->setText(text("Recurrence", "Every weekday"));
+    m_ui->weeklyEveryLabel->setText(text("Recurrence", "Recur every"));
+    m_ui->weeklyWeeksLabel->setText(AddColon(text("Recurrence", "week(s) on")));
+    m_ui->monthlyDayRadio->setText(text("Recurrence", "Day"));
+    m_ui->monthlyDayEveryLabel->setText(text("Recurrence", "of every"));
+    m_ui->monthlyWeekdayEveryLabel->setText(m_ui->monthlyDayEveryLabel->text());
+    m_ui->monthlyDayMonthsLabel->setText(text("Recurrence", "month(s)"));
+    m_ui->monthlyWeekdayMonthsLabel->setText(m_ui->monthlyDayMonthsLabel->text());
+    m_ui->monthlyWeekdayRadio->setText(text("Recurrence", "The"));
     for (int i = 0; i < 5; ++i) {
         const QString ordinal = text("Recurrence", kOrdinals[i]);
-        cxComboBox1->setItemText(i, ordinal);
-        cxComboBox4->setItemText(i, ordinal);
+        m_ui->monthlyOrdinalCombo->setItemText(i, ordinal);
+        m_ui->yearlyOrdinalCombo->setItemText(i, ordinal);
     }
-    cxGroupBox3->setTitle(text("Recurrence", "End of recurrence"));
-    cxRadioButton11->setText(text("Recurrence", "Does not end"));
-    cxRadioButton12->setText(AddColon(text("Recurrence", "Ends after")));
-    Label10->setText(text("Recurrence", "occurrences"));
-    cxRadioButton13->setText(AddColon(text("Recurrence", "Ends on")));
+    m_ui->endGroup->setTitle(text("Recurrence", "End of recurrence"));
+    m_ui->noEndRadio->setText(text("Recurrence", "Does not end"));
+    m_ui->endAfterRadio->setText(AddColon(text("Recurrence", "Ends after")));
+    m_ui->endCountLabel->setText(text("Recurrence", "occurrences"));
+    m_ui->endOnRadio->setText(AddColon(text("Recurrence", "Ends on")));
 
     // The value boxes sit inside a sentence ("Every 2 day(s)"): each is heard by the words around it.
     const auto around = [](QSpinBox* box, std::initializer_list<QString> words) {
@@ -316,86 +263,87 @@ void TRecurrenceFrm::ApplyLanguage() {
             parts << qv::spokenCaption(w).remove(QLatin1Char(':')).trimmed();
         box->setAccessibleName(parts.join(QLatin1Char(' ')));
     };
-    around(cxSpinEdit1, {cxRadioButton5->text(), Label1->text()});
-    around(cxSpinEdit2, {Label4->text(), Label5->text()});
-    around(cxSpinEdit3, {cxRadioButton7->text()});
-    around(cxSpinEdit4, {Label6->text(), Label7->text()});
-    around(cxSpinEdit6, {Label8->text(), Label9->text()});
-    around(cxSpinEdit5, {cxRadioButton9->text(), cxRadioButton7->text()});
-    around(cxSpinEdit7, {cxRadioButton12->text(), Label10->text()});
+    around(m_ui->dailyDaysSpin, {m_ui->dailyEveryRadio->text(), m_ui->dailyDaysLabel->text()});
+    around(m_ui->weeklyWeeksSpin, {m_ui->weeklyEveryLabel->text(), m_ui->weeklyWeeksLabel->text()});
+    around(m_ui->monthlyDaySpin, {m_ui->monthlyDayRadio->text()});
+    around(m_ui->monthlyDayMonthsSpin, {m_ui->monthlyDayEveryLabel->text(), m_ui->monthlyDayMonthsLabel->text()});
+    around(m_ui->monthlyWeekdayMonthsSpin,
+           {m_ui->monthlyWeekdayEveryLabel->text(), m_ui->monthlyWeekdayMonthsLabel->text()});
+    around(m_ui->yearlyDaySpin, {m_ui->yearlyDayRadio->text(), m_ui->monthlyDayRadio->text()});
+    around(m_ui->endCountSpin, {m_ui->endAfterRadio->text(), m_ui->endCountLabel->text()});
 }
 
 TRecurrenceFields TRecurrenceFrm::readFields() const {
     TRecurrenceFields f;
     f.DateOnlyLayout = IsDateOnlyLayout();
-    f.AllDay = cxCheckBox8->isChecked();
-    f.Start = f.DateOnlyLayout ? qv::toDateSerial(cxDateEdit4->date()) : serialOf(cxDateEdit1);
-    f.Finish = serialOf(cxDateEdit2);
-    f.Kind = cxPageControl1->currentIndex();
-    f.DailyEveryDays = !cxRadioButton6->isChecked();
-    f.DailyDays = cxSpinEdit1->value();
-    f.WeeklyWeeks = cxSpinEdit2->value();
+    f.AllDay = m_ui->allDayBox->isChecked();
+    f.Start = f.DateOnlyLayout ? qv::toDateSerial(m_ui->recurrenceStartEdit->date()) : serialOf(m_ui->startEdit);
+    f.Finish = serialOf(m_ui->endEdit);
+    f.Kind = m_ui->patternPages->currentIndex();
+    f.DailyEveryDays = !m_ui->dailyWeekdaysRadio->isChecked();
+    f.DailyDays = m_ui->dailyDaysSpin->value();
+    f.WeeklyWeeks = m_ui->weeklyWeeksSpin->value();
     for (std::size_t i = 0; i < 7; ++i)
-        f.WeeklyDays[i] = WeekdayBoxes[i]->isChecked();
-    f.MonthlyByDay = !cxRadioButton8->isChecked();
-    f.MonthlyDay = cxSpinEdit3->value();
-    f.MonthlyEvery = cxSpinEdit4->value();
-    f.MonthlyOrdinal = cxComboBox1->currentIndex();
-    f.MonthlyWeekday = cxComboBox2->currentIndex();
-    f.MonthlyEveryByWeekday = cxSpinEdit6->value();
-    f.YearlyByDay = !cxRadioButton10->isChecked();
-    f.YearlyMonth = cxComboBox3->currentIndex();
-    f.YearlyDay = cxSpinEdit5->value();
-    f.YearlyOrdinal = cxComboBox4->currentIndex();
-    f.YearlyWeekday = cxComboBox5->currentIndex();
-    f.YearlyWeekdayMonth = cxComboBox6->currentIndex();
-    f.End = cxRadioButton12->isChecked()   ? TRecurrenceFields::EndAfter
-            : cxRadioButton13->isChecked() ? TRecurrenceFields::EndOn
-                                           : TRecurrenceFields::NoEnd;
-    f.EndCount = cxSpinEdit7->value();
-    f.EndDate = qv::toDateSerial(cxDateEdit3->date());
+        f.WeeklyDays[i] = m_weekdayBoxes[i]->isChecked();
+    f.MonthlyByDay = !m_ui->monthlyWeekdayRadio->isChecked();
+    f.MonthlyDay = m_ui->monthlyDaySpin->value();
+    f.MonthlyEvery = m_ui->monthlyDayMonthsSpin->value();
+    f.MonthlyOrdinal = m_ui->monthlyOrdinalCombo->currentIndex();
+    f.MonthlyWeekday = m_ui->monthlyWeekdayCombo->currentIndex();
+    f.MonthlyEveryByWeekday = m_ui->monthlyWeekdayMonthsSpin->value();
+    f.YearlyByDay = !m_ui->yearlyWeekdayRadio->isChecked();
+    f.YearlyMonth = m_ui->yearlyMonthCombo->currentIndex();
+    f.YearlyDay = m_ui->yearlyDaySpin->value();
+    f.YearlyOrdinal = m_ui->yearlyOrdinalCombo->currentIndex();
+    f.YearlyWeekday = m_ui->yearlyWeekdayCombo->currentIndex();
+    f.YearlyWeekdayMonth = m_ui->yearlyWeekdayMonthCombo->currentIndex();
+    f.End = m_ui->endAfterRadio->isChecked() ? TRecurrenceFields::EndAfter
+            : m_ui->endOnRadio->isChecked()  ? TRecurrenceFields::EndOn
+                                             : TRecurrenceFields::NoEnd;
+    f.EndCount = m_ui->endCountSpin->value();
+    f.EndDate = qv::toDateSerial(m_ui->endDateEdit->date());
     return f;
 }
 
 void TRecurrenceFrm::showPage(int page) {
-    cxPageControl1->setCurrentIndex(page);
+    m_ui->patternPages->setCurrentIndex(page);
     m_kindButtons[std::size_t(page)]->setChecked(true);
 }
 
 // Called with FUpdating set: the change handlers stay quiet.
 void TRecurrenceFrm::showFields(const TRecurrenceFields& f) {
     if (f.DateOnlyLayout) {
-        cxDateEdit4->setDate(qv::dateFromSerial(f.Start));
+        m_ui->recurrenceStartEdit->setDate(qv::dateFromSerial(f.Start));
     } else {
-        cxCheckBox8->setChecked(f.AllDay);
+        m_ui->allDayBox->setChecked(f.AllDay);
         showAllDay(f.AllDay);
-        setBox(cxDateEdit1, f.Start);
-        setBox(cxDateEdit2, f.Finish);
+        setBox(m_ui->startEdit, f.Start);
+        setBox(m_ui->endEdit, f.Finish);
     }
     showPage(f.Kind);
-    (f.DailyEveryDays ? cxRadioButton5 : cxRadioButton6)->setChecked(true);
-    cxSpinEdit1->setValue(f.DailyDays);
-    cxSpinEdit2->setValue(f.WeeklyWeeks);
+    (f.DailyEveryDays ? m_ui->dailyEveryRadio : m_ui->dailyWeekdaysRadio)->setChecked(true);
+    m_ui->dailyDaysSpin->setValue(f.DailyDays);
+    m_ui->weeklyWeeksSpin->setValue(f.WeeklyWeeks);
     for (std::size_t i = 0; i < 7; ++i)
-        WeekdayBoxes[i]->setChecked(f.WeeklyDays[i]);
-    (f.MonthlyByDay ? cxRadioButton7 : cxRadioButton8)->setChecked(true);
-    cxSpinEdit3->setValue(f.MonthlyDay);
-    cxSpinEdit4->setValue(f.MonthlyEvery);
-    cxComboBox1->setCurrentIndex(f.MonthlyOrdinal);
-    cxComboBox2->setCurrentIndex(f.MonthlyWeekday);
-    cxSpinEdit6->setValue(f.MonthlyEveryByWeekday);
-    (f.YearlyByDay ? cxRadioButton9 : cxRadioButton10)->setChecked(true);
-    cxComboBox3->setCurrentIndex(f.YearlyMonth);
-    cxSpinEdit5->setValue(f.YearlyDay);
-    cxComboBox4->setCurrentIndex(f.YearlyOrdinal);
-    cxComboBox5->setCurrentIndex(f.YearlyWeekday);
-    cxComboBox6->setCurrentIndex(f.YearlyWeekdayMonth);
-    (f.End == TRecurrenceFields::EndAfter ? cxRadioButton12
-     : f.End == TRecurrenceFields::EndOn  ? cxRadioButton13
-                                          : cxRadioButton11)
+        m_weekdayBoxes[i]->setChecked(f.WeeklyDays[i]);
+    (f.MonthlyByDay ? m_ui->monthlyDayRadio : m_ui->monthlyWeekdayRadio)->setChecked(true);
+    m_ui->monthlyDaySpin->setValue(f.MonthlyDay);
+    m_ui->monthlyDayMonthsSpin->setValue(f.MonthlyEvery);
+    m_ui->monthlyOrdinalCombo->setCurrentIndex(f.MonthlyOrdinal);
+    m_ui->monthlyWeekdayCombo->setCurrentIndex(f.MonthlyWeekday);
+    m_ui->monthlyWeekdayMonthsSpin->setValue(f.MonthlyEveryByWeekday);
+    (f.YearlyByDay ? m_ui->yearlyDayRadio : m_ui->yearlyWeekdayRadio)->setChecked(true);
+    m_ui->yearlyMonthCombo->setCurrentIndex(f.YearlyMonth);
+    m_ui->yearlyDaySpin->setValue(f.YearlyDay);
+    m_ui->yearlyOrdinalCombo->setCurrentIndex(f.YearlyOrdinal);
+    m_ui->yearlyWeekdayCombo->setCurrentIndex(f.YearlyWeekday);
+    m_ui->yearlyWeekdayMonthCombo->setCurrentIndex(f.YearlyWeekdayMonth);
+    (f.End == TRecurrenceFields::EndAfter ? m_ui->endAfterRadio
+     : f.End == TRecurrenceFields::EndOn  ? m_ui->endOnRadio
+                                          : m_ui->noEndRadio)
         ->setChecked(true);
-    cxSpinEdit7->setValue(f.EndCount);
-    cxDateEdit3->setDate(qv::dateFromSerial(f.EndDate));
+    m_ui->endCountSpin->setValue(f.EndCount);
+    m_ui->endDateEdit->setDate(qv::dateFromSerial(f.EndDate));
 }
 
 void TRecurrenceFrm::SetDailyDefaults() {
@@ -442,8 +390,8 @@ void TRecurrenceFrm::UpdateRecurrenceEnd() {
     if (!rf::updateEnd(*FEvent, f))
         return;
     FUpdating = true;
-    cxSpinEdit7->setValue(f.EndCount);
-    cxDateEdit3->setDate(qv::dateFromSerial(f.EndDate));
+    m_ui->endCountSpin->setValue(f.EndCount);
+    m_ui->endDateEdit->setDate(qv::dateFromSerial(f.EndDate));
     FUpdating = false;
     FModified = false;
 }
@@ -458,7 +406,7 @@ void TRecurrenceFrm::storeAndUpdate() {
 void TRecurrenceFrm::RecurrenceClick(int page) {
     if (FUpdating || !FEvent)
         return;
-    if (cxPageControl1->currentIndex() == page) {
+    if (m_ui->patternPages->currentIndex() == page) {
         m_kindButtons[std::size_t(page)]->setChecked(true);
         return;
     }
@@ -512,38 +460,38 @@ bool TRecurrenceFrm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TRecurrenceFrm::showAllDay(bool allDay) {
-    cxDateEdit1->setDisplayFormat(dateTimeFormat(allDay));
-    cxDateEdit2->setDisplayFormat(dateTimeFormat(allDay));
+    m_ui->startEdit->setDisplayFormat(dateTimeFormat(allDay));
+    m_ui->endEdit->setDisplayFormat(dateTimeFormat(allDay));
 }
 
 void TRecurrenceFrm::cxDateEdit1PropertiesEditValueChanged() {
     if (FUpdating || !FEvent)
         return;
-    const double value = serialOf(cxDateEdit1);
+    const double value = serialOf(m_ui->startEdit);
     if (value <= 1) {
-        setBox(cxDateEdit1, FEvent->start());
+        setBox(m_ui->startEdit, FEvent->start());
         return;
     }
     FModified = true;
     const double duration = FEvent->finish() - FEvent->start();
     FEvent->setStart(value);
-    setBox(cxDateEdit2, value + duration - (FEvent->allDay() ? 1 : 0));
-    if (!cxCheckBox8->isChecked() && cxDateEdit1->time() == QTime(0, 0) && cxDateEdit2->time() == QTime(0, 0))
-        cxCheckBox8->setChecked(true);
+    setBox(m_ui->endEdit, value + duration - (FEvent->allDay() ? 1 : 0));
+    if (!m_ui->allDayBox->isChecked() && m_ui->startEdit->time() == QTime(0, 0) && m_ui->endEdit->time() == QTime(0, 0))
+        m_ui->allDayBox->setChecked(true);
 }
 
 void TRecurrenceFrm::cxDateEdit2PropertiesEditValueChanged() {
     if (FUpdating || !FEvent)
         return;
-    const double value = serialOf(cxDateEdit2);
+    const double value = serialOf(m_ui->endEdit);
     if (value <= 1) {
-        setBox(cxDateEdit2, FEvent->allDay() ? FEvent->finish() - 1 : FEvent->finish());
+        setBox(m_ui->endEdit, FEvent->allDay() ? FEvent->finish() - 1 : FEvent->finish());
         return;
     }
     FModified = true;
     FEvent->setFinish(value);
-    if (!cxCheckBox8->isChecked() && cxDateEdit1->time() == QTime(0, 0) && cxDateEdit2->time() == QTime(0, 0))
-        cxCheckBox8->setChecked(true);
+    if (!m_ui->allDayBox->isChecked() && m_ui->startEdit->time() == QTime(0, 0) && m_ui->endEdit->time() == QTime(0, 0))
+        m_ui->allDayBox->setChecked(true);
 }
 
 void TRecurrenceFrm::cxDateEdit1Exit() {
@@ -552,15 +500,15 @@ void TRecurrenceFrm::cxDateEdit1Exit() {
 }
 
 void TRecurrenceFrm::cxCheckBox8PropertiesChange() {
-    const bool allDay = cxCheckBox8->isChecked();
+    const bool allDay = m_ui->allDayBox->isChecked();
     showAllDay(allDay);
     if (allDay) {
-        setBox(cxDateEdit1, std::floor(serialOf(cxDateEdit1)));
-        setBox(cxDateEdit2, std::floor(serialOf(cxDateEdit2)));
+        setBox(m_ui->startEdit, std::floor(serialOf(m_ui->startEdit)));
+        setBox(m_ui->endEdit, std::floor(serialOf(m_ui->endEdit)));
     } else {
-        const double start = std::floor(serialOf(cxDateEdit1)) + 0.5;
-        setBox(cxDateEdit1, start);
-        setBox(cxDateEdit2, qv::toDateSerial(boxValue(start).addSecs(30 * 60)));
+        const double start = std::floor(serialOf(m_ui->startEdit)) + 0.5;
+        setBox(m_ui->startEdit, start);
+        setBox(m_ui->endEdit, qv::toDateSerial(boxValue(start).addSecs(30 * 60)));
     }
     if (FUpdating)
         return;
@@ -572,7 +520,7 @@ void TRecurrenceFrm::cxDateEdit4PropertiesEditValueChanged() {
     if (FUpdating || !FEvent)
         return;
     FModified = true;
-    const double day = qv::toDateSerial(cxDateEdit4->date());
+    const double day = qv::toDateSerial(m_ui->recurrenceStartEdit->date());
     FEvent->setStart(day);
     FEvent->setFinish(day + 1);
 }
@@ -591,16 +539,16 @@ void TRecurrenceFrm::cxButton1Click() {
     const bool dateOnly = IsDateOnlyLayout();
     // A typed value counts even while its box still has the focus.
     if (dateOnly) {
-        cxDateEdit4->interpretText();
+        m_ui->recurrenceStartEdit->interpretText();
     } else {
-        cxDateEdit1->interpretText();
-        cxDateEdit2->interpretText();
-        if (!CheckDateOrder(serialOf(cxDateEdit1), serialOf(cxDateEdit2))) {
-            cxDateEdit2->setFocus();
+        m_ui->startEdit->interpretText();
+        m_ui->endEdit->interpretText();
+        if (!CheckDateOrder(serialOf(m_ui->startEdit), serialOf(m_ui->endEdit))) {
+            m_ui->endEdit->setFocus();
             return;
         }
     }
-    cxDateEdit3->interpretText();
+    m_ui->endDateEdit->interpretText();
     StoreEventRecurrence(FEvent);
 
     switch (FEvent->validStatus()) {
@@ -610,7 +558,7 @@ void TRecurrenceFrm::cxButton1Click() {
         QString prompt = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Recurrence message2"), english);
         if (!prompt.contains(QLatin1String("%s")))
             prompt = english;
-        prompt.replace(prompt.indexOf(QLatin1String("%s")), 2, cxSpinEdit3->text());
+        prompt.replace(prompt.indexOf(QLatin1String("%s")), 2, m_ui->monthlyDaySpin->text());
         if (qv::messageBox(prompt, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return;
         break;

@@ -14,16 +14,7 @@ namespace qv {
 class SchedulerEvent;
 }
 class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QDateTimeEdit;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QPushButton;
 class QRadioButton;
-class QSpinBox;
-class QStackedWidget;
 
 // Edits the recurrence of `event` (a working copy owned by the caller) modally over `parent`.
 // Returns true on OK, with the event's Start/Finish/all-day/recurrence set; false on Cancel (event untouched).
@@ -63,69 +54,16 @@ public:
     void ApplyColorScheme();
     void ApplyLanguage();
 
-    void RecurrenceClick(int page);
-    void cxRadioButton5Click();
-    void cxSpinEdit1Exit();
-    void cxDateEdit1PropertiesEditValueChanged();
-    void cxDateEdit2PropertiesEditValueChanged();
-    void cxDateEdit1Exit();
-    void cxCheckBox8PropertiesChange();
-    void cxDateEdit4PropertiesEditValueChanged();
-    void cxButton1Click();
-
-    QWidget* Panel1;
-    QStackedWidget* cxPageControl2;
-    QGroupBox* cxGroupBox1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QDateTimeEdit* cxDateEdit1;
-    QDateTimeEdit* cxDateEdit2;
-    QCheckBox* cxCheckBox8;
-    QGroupBox* cxGroupBox4;
-    QLabel* Label11;
-    QDateEdit* cxDateEdit4;
-    QGroupBox* cxGroupBox2;
-    QRadioButton* cxRadioButton1;
-    QRadioButton* cxRadioButton2;
-    QRadioButton* cxRadioButton3;
-    QRadioButton* cxRadioButton4;
-    QFrame* Shape1;
-    QStackedWidget* cxPageControl1;
-    QRadioButton* cxRadioButton5;
-    QSpinBox* cxSpinEdit1;
-    QLabel* Label1;
-    QRadioButton* cxRadioButton6;
-    QLabel* Label4;
-    QSpinBox* cxSpinEdit2;
-    QLabel* Label5;
-    std::array<QCheckBox*, 7> WeekdayBoxes; // cxCheckBox1 - cxCheckBox7
-    QRadioButton* cxRadioButton7;
-    QSpinBox* cxSpinEdit3;
-    QLabel* Label6;
-    QSpinBox* cxSpinEdit4;
-    QLabel* Label7;
-    QRadioButton* cxRadioButton8;
-    QComboBox* cxComboBox1;
-    QComboBox* cxComboBox2;
-    QLabel* Label8;
-    QSpinBox* cxSpinEdit6;
-    QLabel* Label9;
-    QRadioButton* cxRadioButton9;
-    QComboBox* cxComboBox3;
-    QSpinBox* cxSpinEdit5;
-    QRadioButton* cxRadioButton10;
-    QComboBox* cxComboBox4;
-    QComboBox* cxComboBox5;
-    QComboBox* cxComboBox6;
-    QGroupBox* cxGroupBox3;
-    QRadioButton* cxRadioButton11;
-    QRadioButton* cxRadioButton12;
-    QSpinBox* cxSpinEdit7;
-    QLabel* Label10;
-    QRadioButton* cxRadioButton13;
-    QDateEdit* cxDateEdit3;
-    QPushButton* cxButton1;
-    QPushButton* cxButton2;
+    // Handlers, as the user triggers them.
+    void RecurrenceClick(int page);               // a pattern kind was checked
+    void cxRadioButton5Click();                   // an option or a weekday of the pattern changed
+    void cxSpinEdit1Exit();                       // a value field of the pattern or the end was left
+    void cxDateEdit1PropertiesEditValueChanged(); // start edited
+    void cxDateEdit2PropertiesEditValueChanged(); // end edited
+    void cxDateEdit1Exit();                       // a start or end field was left
+    void cxCheckBox8PropertiesChange();           // all day toggled
+    void cxDateEdit4PropertiesEditValueChanged(); // start of recurrence edited (date-only layout)
+    void cxButton1Click();                        // OK
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -142,8 +80,7 @@ private:
     void showAllDay(bool allDay);
     void connectHandlers();
 
-    std::unique_ptr<Ui::TRecurrenceFrm> ui;
-    std::array<QRadioButton*, 4> m_kindButtons;
+    std::unique_ptr<Ui::TRecurrenceFrm> m_ui;
+    std::array<QRadioButton*, 4> m_kindButtons; // daily, weekly, monthly, yearly
+    std::array<QCheckBox*, 7> m_weekdayBoxes;   // in the order of the week as shown
 };
-
-extern TRecurrenceFrm* RecurrenceFrm;

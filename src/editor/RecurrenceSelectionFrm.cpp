@@ -16,8 +16,6 @@
 #include <QRadioButton>
 #include <QStyle>
 
-TRecurrenceSelectionFrm* RecurrenceSelectionFrm = nullptr;
-
 namespace {
 
 const QString kSection = QStringLiteral("Recurring Item");
@@ -44,20 +42,11 @@ QString RecurrencePrompt(bool deleteMode, const QString& title) {
 }
 
 TRecurrenceSelectionFrm::TRecurrenceSelectionFrm(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TRecurrenceSelectionFrm>()) {
-    RecurrenceSelectionFrm = this;
-    ui->setupUi(this);
-    Panel1 = ui->Panel1;
-    Image4 = ui->Image4;
-    Label1 = ui->Label1;
-    cxRadioButton1 = ui->cxRadioButton1;
-    cxRadioButton2 = ui->cxRadioButton2;
-    Shape4 = ui->Shape4;
-    cxButton1 = ui->cxButton1;
-    cxButton2 = ui->cxButton2;
-    Image4->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
-    connect(cxButton1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
+    : QDialog(parent), m_ui(std::make_unique<Ui::TRecurrenceSelectionFrm>()) {
+    m_ui->setupUi(this);
+    m_ui->questionIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+    connect(m_ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     RegisterColorSchemeWindow(QStringLiteral("RecurrenceSelectionFrm"), this, [this] { ApplyColorScheme(); });
     ApplyColorScheme();
     if (!ModalDialogActive) {
@@ -68,34 +57,37 @@ TRecurrenceSelectionFrm::TRecurrenceSelectionFrm(QWidget* parent)
 
 TRecurrenceSelectionFrm::~TRecurrenceSelectionFrm() {
     FormClose();
-    if (RecurrenceSelectionFrm == this)
-        RecurrenceSelectionFrm = nullptr;
+}
+
+bool TRecurrenceSelectionFrm::occurrenceChosen() const {
+    return m_ui->occurrenceRadio->isChecked();
 }
 
 void TRecurrenceSelectionFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    ApplyContentColor(Panel1);
-    QPalette pal = Shape4->palette();
+    ApplyContentColor(m_ui->contentPanel);
+    QPalette pal = m_ui->buttonDivider->palette();
     pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
-    Shape4->setPalette(pal);
+    m_ui->buttonDivider->setPalette(pal);
 }
 
 void TRecurrenceSelectionFrm::ApplyLanguage() {
     setWindowTitle(text("Recurring Item", "Recurring Item"));
-    Label1->setText(RecurrencePrompt(FDeleteMode, FEvent ? FEvent->caption() : QString()));
+    m_ui->promptLabel->setText(RecurrencePrompt(FDeleteMode, FEvent ? FEvent->caption() : QString()));
     if (FDeleteMode) {
-        cxRadioButton1->setText(text("Delete this occurrence", "Delete this occurrence"));
-        cxRadioButton2->setText(text("Delete the series", "Delete the series"));
+        m_ui->occurrenceRadio->setText(text("Delete this occurrence", "Delete this occurrence"));
+        m_ui->seriesRadio->setText(text("Delete the series", "Delete the series"));
     } else {
-        cxRadioButton1->setText(text("Open this occurrence", "Open this occurrence"));
-        cxRadioButton2->setText(text("Open the series", "Open the series"));
+        m_ui->occurrenceRadio->setText(text("Open this occurrence", "Open this occurrence"));
+        m_ui->seriesRadio->setText(text("Open the series", "Open the series"));
     }
-    cxButton1->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
-    cxButton2->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
+    m_ui->okButton->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
+    m_ui->cancelButton->setText(
+        ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
     setAccessibleName(windowTitle());
-    Label1->setAccessibleName(Label1->text());
-    for (QAbstractButton* b :
-         std::initializer_list<QAbstractButton*>{cxRadioButton1, cxRadioButton2, cxButton1, cxButton2})
+    m_ui->promptLabel->setAccessibleName(m_ui->promptLabel->text());
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{m_ui->occurrenceRadio, m_ui->seriesRadio,
+                                                                      m_ui->okButton, m_ui->cancelButton})
         b->setAccessibleName(b->text());
     adjustSize();
 }
@@ -136,8 +128,7 @@ public:
 };
 
 TRecurrenceChoice TRecurrenceQuestion::AskRecurrence(qv::SchedulerEvent* event, bool deleteMode, QWidget* over) {
-    std::unique_ptr<TRecurrenceSelectionFrm> owned(RecurrenceSelectionFrm ? RecurrenceSelectionFrm
-                                                                          : new TRecurrenceSelectionFrm(over));
+    const auto owned = std::make_unique<TRecurrenceSelectionFrm>(over);
     TRecurrenceSelectionFrm* dlg = owned.get();
     dlg->FDeleteMode = deleteMode;
     dlg->FEvent = event;
@@ -147,7 +138,7 @@ TRecurrenceChoice TRecurrenceQuestion::AskRecurrence(qv::SchedulerEvent* event, 
         dlg->move(o.left() + (o.width() - dlg->width()) / 2, o.top() + (o.height() - dlg->height()) / 2);
     }
     const int result = qv::execDialog(dlg, QStringLiteral("RecurrenceSelectionFrm"));
-    const bool occurrence = dlg->cxRadioButton1->isChecked();
+    const bool occurrence = dlg->occurrenceChosen();
     dlg->FEvent = nullptr;
     if (result != QDialog::Accepted)
         return TRecurrenceChoice::Cancelled;

@@ -10,10 +10,6 @@ class TRecurrenceSelectionFrm;
 namespace qv {
 class SchedulerEvent;
 }
-class QFrame;
-class QLabel;
-class QPushButton;
-class QRadioButton;
 class QWidget;
 
 // "Recurring Item": whether opening or deleting applies to one occurrence or to the whole series.
@@ -27,14 +23,8 @@ public:
     bool FDeleteMode = false;
     qv::SchedulerEvent* FEvent = nullptr; // borrowed for the question
 
-    QWidget* Panel1;
-    QLabel* Image4;
-    QLabel* Label1;
-    QRadioButton* cxRadioButton1;
-    QRadioButton* cxRadioButton2;
-    QFrame* Shape4;
-    QPushButton* cxButton1;
-    QPushButton* cxButton2;
+    // The answer: one occurrence, or else the whole series.
+    bool occurrenceChosen() const;
 
     void ApplyColorScheme();
     // Builds the mode's texts with the entry's title in the prompt.
@@ -47,11 +37,9 @@ protected:
 
 private:
     void FormClose();
-    std::unique_ptr<Ui::TRecurrenceSelectionFrm> ui;
+    std::unique_ptr<Ui::TRecurrenceSelectionFrm> m_ui;
     bool FRaisedModalFlag = false;
 };
-
-extern TRecurrenceSelectionFrm* RecurrenceSelectionFrm;
 
 // The prompt of a mode with the title in place of the template's first "%s"; a translation without
 // "%s" is not used.

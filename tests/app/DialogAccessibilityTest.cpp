@@ -19,6 +19,7 @@
 #include "print/PrintSettings.h"
 #include "print/ReportCommands.h"
 #include "store/DatabasesDM.h"
+#include "Controls.h"
 #include "ProgramFixture.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
@@ -317,14 +318,16 @@ protected:
 };
 
 TEST_F(RecurrencePages, EachKindShowsItsPageWhenItsButtonIsCheckedByTheBusOrTheKeyboard) {
-    QRadioButton* kinds[] = {dialog->cxRadioButton1, dialog->cxRadioButton2, dialog->cxRadioButton3,
-                             dialog->cxRadioButton4};
+    QRadioButton* kinds[4];
+    int i = 0;
+    for (const char* name : {"dailyRadio", "weeklyRadio", "monthlyRadio", "yearlyRadio"})
+        kinds[i++] = qv::test::control<QRadioButton>(dialog.get(), name);
+    const auto* pages = qv::test::control<QStackedWidget>(dialog.get(), "patternPages");
     // Over the bus, from the last kind back to the first.
     for (int page : {3, 1, 2, 0}) {
         SCOPED_TRACE(page);
         toggleOverBus(dialog.get(), QString(kinds[page]->text()).remove(QLatin1Char('&')));
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return dialog->cxPageControl1->currentIndex() == page; }, qv::test::kStateWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pages->currentIndex() == page; }, qv::test::kStateWaitMs));
         EXPECT_EQ(int(event->recurrenceInfo().recurrence), page); // stored as the mouse would store it
     }
     // The arrow keys move the check along the kinds, and the page with it.
@@ -333,7 +336,7 @@ TEST_F(RecurrencePages, EachKindShowsItsPageWhenItsButtonIsCheckedByTheBusOrTheK
     for (int page : {1, 2, 3}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         EXPECT_TRUE(kinds[page]->isChecked());
-        EXPECT_EQ(dialog->cxPageControl1->currentIndex(), page);
+        EXPECT_EQ(pages->currentIndex(), page);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
 #include "CalendarRows.h"
+#include "Controls.h"
 #include "ProgramFixture.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
@@ -153,8 +154,8 @@ protected:
         dialogs->answerNext([occurrence](const qv::DialogRequest& r) {
             auto* dlg = qobject_cast<TRecurrenceSelectionFrm*>(r.dialog);
             EXPECT_TRUE(dlg);
-            (occurrence ? dlg->cxRadioButton1 : dlg->cxRadioButton2)->setChecked(true);
-            dlg->cxButton1->click();
+            qv::test::control<QRadioButton>(dlg, occurrence ? "occurrenceRadio" : "seriesRadio")->setChecked(true);
+            qv::test::control<QPushButton>(dlg, "okButton")->click();
             return qv::DialogAnswer::fromDialog(dlg);
         });
     }

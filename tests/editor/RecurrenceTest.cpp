@@ -6,6 +6,7 @@
 #include "platform/core/DateSerial.h"
 #include "platform/scheduler/SchedulerStorage.h"
 #include "platform/ui/MessageBox.h"
+#include "Controls.h"
 #include "DateSerials.h"
 
 #include <QApplication>
@@ -34,6 +35,11 @@ using qv::test::at;
 
 QDate dateOf(double serial) {
     return qv::dateFromSerial(serial);
+}
+
+// The weekday boxes stand in the order of the week as shown, first to seventh.
+QByteArray weekdayBoxName(int position) {
+    return QByteArrayLiteral("weekday") + QByteArray::number(position + 1) + QByteArrayLiteral("Box");
 }
 
 unsigned bit(int weekday) {
@@ -272,7 +278,16 @@ protected:
             QTest::keyClick(box, Qt::Key_Tab);
         QApplication::processEvents();
     }
-    void pressOk() { click(dlg->cxButton1); }
+    QRadioButton* radio(const char* name) const { return qv::test::control<QRadioButton>(dlg.get(), name); }
+    QSpinBox* spin(const char* name) const { return qv::test::control<QSpinBox>(dlg.get(), name); }
+    QComboBox* combo(const char* name) const { return qv::test::control<QComboBox>(dlg.get(), name); }
+    QCheckBox* box(const char* name) const { return qv::test::control<QCheckBox>(dlg.get(), name); }
+    QPushButton* button(const char* name) const { return qv::test::control<QPushButton>(dlg.get(), name); }
+    QStackedWidget* pages(const char* name) const { return qv::test::control<QStackedWidget>(dlg.get(), name); }
+    QDateTimeEdit* dateTimeEdit(const char* name) const { return qv::test::control<QDateTimeEdit>(dlg.get(), name); }
+    QDateEdit* dateEdit(const char* name) const { return qv::test::control<QDateEdit>(dlg.get(), name); }
+    QCheckBox* weekdayBox(int position) const { return box(weekdayBoxName(position).constData()); }
+    void pressOk() { click(button("okButton")); }
     bool accepted() const { return dlg->result() == QDialog::Accepted && !dlg->isVisible(); }
 
     qv::SchedulerStorage storage;
@@ -283,19 +298,19 @@ protected:
 
 TEST_F(RecurrenceFrmTest, NoEndShowsTenOccurrencesAndTypingACountMovesTheDate) {
     open(at(2024, 5, 6, 9), at(2024, 5, 6, 10));
-    EXPECT_TRUE(dlg->cxRadioButton1->isChecked());
-    EXPECT_TRUE(dlg->cxRadioButton11->isChecked());
-    EXPECT_EQ(dlg->cxSpinEdit7->value(), 10);
-    EXPECT_EQ(dlg->cxDateEdit3->date(), QDate(2024, 5, 15));
+    EXPECT_TRUE(radio("dailyRadio")->isChecked());
+    EXPECT_TRUE(radio("noEndRadio")->isChecked());
+    EXPECT_EQ(spin("endCountSpin")->value(), 10);
+    EXPECT_EQ(dateEdit("endDateEdit")->date(), QDate(2024, 5, 15));
 
-    type(dlg->cxSpinEdit1, QStringLiteral("2"));
-    EXPECT_EQ(dlg->cxDateEdit3->date(), QDate(2024, 5, 24)); // every other day
-    type(dlg->cxSpinEdit7, QStringLiteral("3"));
-    EXPECT_TRUE(dlg->cxRadioButton12->isChecked());
-    EXPECT_EQ(dlg->cxDateEdit3->date(), QDate(2024, 5, 10));
-    type(dlg->cxDateEdit3, QStringLiteral("5/20/2024"));
-    EXPECT_TRUE(dlg->cxRadioButton13->isChecked());
-    EXPECT_EQ(dlg->cxSpinEdit7->value(), 8);
+    type(spin("dailyDaysSpin"), QStringLiteral("2"));
+    EXPECT_EQ(dateEdit("endDateEdit")->date(), QDate(2024, 5, 24)); // every other day
+    type(spin("endCountSpin"), QStringLiteral("3"));
+    EXPECT_TRUE(radio("endAfterRadio")->isChecked());
+    EXPECT_EQ(dateEdit("endDateEdit")->date(), QDate(2024, 5, 10));
+    type(dateEdit("endDateEdit"), QStringLiteral("5/20/2024"));
+    EXPECT_TRUE(radio("endOnRadio")->isChecked());
+    EXPECT_EQ(spin("endCountSpin")->value(), 8);
 
     pressOk();
     ASSERT_TRUE(accepted());
@@ -308,15 +323,15 @@ TEST_F(RecurrenceFrmTest, NoEndShowsTenOccurrencesAndTypingACountMovesTheDate) {
 
 TEST_F(RecurrenceFrmTest, WeeklyWithoutADayIsRefused) {
     open(at(2024, 5, 9, 9), at(2024, 5, 9, 10)); // a Thursday
-    click(dlg->cxRadioButton2);
-    ASSERT_EQ(dlg->cxPageControl1->currentIndex(), 1);
+    click(radio("weeklyRadio"));
+    ASSERT_EQ(pages("patternPages")->currentIndex(), 1);
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(dlg->WeekdayBoxes[std::size_t(i)]->isChecked(), i == 4) << i;
-    const QDate tenth = dlg->cxDateEdit3->date();
+        EXPECT_EQ(weekdayBox(i)->isChecked(), i == 4) << i;
+    const QDate tenth = dateEdit("endDateEdit")->date();
     EXPECT_EQ(tenth, QDate(2024, 7, 11));
-    click(dlg->WeekdayBoxes[4]);
-    type(dlg->cxSpinEdit2, QStringLiteral("3")); // the end fields no longer follow
-    EXPECT_EQ(dlg->cxDateEdit3->date(), tenth);
+    click(weekdayBox(4));
+    type(spin("weeklyWeeksSpin"), QStringLiteral("3")); // the end fields no longer follow
+    EXPECT_EQ(dateEdit("endDateEdit")->date(), tenth);
 
     pressOk();
     EXPECT_EQ(dialogs.lastMessageText(), QStringLiteral("The recurrence pattern is not valid."));
@@ -326,9 +341,9 @@ TEST_F(RecurrenceFrmTest, WeeklyWithoutADayIsRefused) {
 
 TEST_F(RecurrenceFrmTest, MonthlyDaysPastTheTwentyEighthAsk) {
     open(at(2024, 5, 9, 9), at(2024, 5, 9, 10));
-    click(dlg->cxRadioButton3);
-    EXPECT_EQ(dlg->cxSpinEdit3->value(), 9);
-    type(dlg->cxSpinEdit3, QStringLiteral("28"));
+    click(radio("monthlyRadio"));
+    EXPECT_EQ(spin("monthlyDaySpin")->value(), 9);
+    type(spin("monthlyDaySpin"), QStringLiteral("28"));
     pressOk();
     EXPECT_EQ(dialogs.count(), 0);
     ASSERT_TRUE(accepted());
@@ -336,8 +351,8 @@ TEST_F(RecurrenceFrmTest, MonthlyDaysPastTheTwentyEighthAsk) {
     for (const char* day : {"29", "31"}) {
         SCOPED_TRACE(day);
         open(at(2024, 5, 9, 9), at(2024, 5, 9, 10));
-        click(dlg->cxRadioButton3);
-        type(dlg->cxSpinEdit3, QString::fromLatin1(day));
+        click(radio("monthlyRadio"));
+        type(spin("monthlyDaySpin"), QString::fromLatin1(day));
         dialogs.answerNext(IDCANCEL);
         pressOk();
         const auto* asked = dialogs.last(qv::DialogKind::MessageBox);
@@ -355,55 +370,55 @@ TEST_F(RecurrenceFrmTest, MonthlyDaysPastTheTwentyEighthAsk) {
 
 TEST_F(RecurrenceFrmTest, SwitchingKindsAppliesThePageDefaults) {
     open(at(2024, 5, 9, 9), at(2024, 5, 9, 10));
-    click(dlg->cxRadioButton3);
-    type(dlg->cxSpinEdit4, QStringLiteral("4"));
-    type(dlg->cxSpinEdit6, QStringLiteral("5"));
-    EXPECT_TRUE(dlg->cxRadioButton8->isChecked()); // the field chose its option
-    click(dlg->cxRadioButton2);
-    click(dlg->cxRadioButton3);
-    EXPECT_EQ(dlg->cxSpinEdit4->value(), 1);
-    EXPECT_EQ(dlg->cxSpinEdit6->value(), 1);
-    EXPECT_EQ(dlg->cxSpinEdit3->value(), 9);
-    EXPECT_TRUE(dlg->cxRadioButton7->isChecked());
+    click(radio("monthlyRadio"));
+    type(spin("monthlyDayMonthsSpin"), QStringLiteral("4"));
+    type(spin("monthlyWeekdayMonthsSpin"), QStringLiteral("5"));
+    EXPECT_TRUE(radio("monthlyWeekdayRadio")->isChecked()); // the field chose its option
+    click(radio("weeklyRadio"));
+    click(radio("monthlyRadio"));
+    EXPECT_EQ(spin("monthlyDayMonthsSpin")->value(), 1);
+    EXPECT_EQ(spin("monthlyWeekdayMonthsSpin")->value(), 1);
+    EXPECT_EQ(spin("monthlyDaySpin")->value(), 9);
+    EXPECT_TRUE(radio("monthlyDayRadio")->isChecked());
 
-    click(dlg->cxRadioButton4);
-    dlg->cxComboBox3->setCurrentIndex(1); // February
-    EXPECT_EQ(dlg->cxSpinEdit5->maximum(), 29);
-    EXPECT_TRUE(dlg->cxRadioButton9->isChecked());
+    click(radio("yearlyRadio"));
+    combo("yearlyMonthCombo")->setCurrentIndex(1); // February
+    EXPECT_EQ(spin("yearlyDaySpin")->maximum(), 29);
+    EXPECT_TRUE(radio("yearlyDayRadio")->isChecked());
 }
 
 TEST_F(RecurrenceFrmTest, AllDayAndTheStartBox) {
     open(at(2024, 5, 5), at(2024, 5, 6), {}, true);
-    EXPECT_EQ(dlg->cxDateEdit2->date(), QDate(2024, 5, 5));
-    click(dlg->cxCheckBox8);
-    EXPECT_EQ(dlg->cxDateEdit1->dateTime(), QDateTime(QDate(2024, 5, 5), QTime(12, 0)));
-    EXPECT_EQ(dlg->cxDateEdit2->dateTime(), QDateTime(QDate(2024, 5, 5), QTime(12, 30)));
+    EXPECT_EQ(dateTimeEdit("endEdit")->date(), QDate(2024, 5, 5));
+    click(box("allDayBox"));
+    EXPECT_EQ(dateTimeEdit("startEdit")->dateTime(), QDateTime(QDate(2024, 5, 5), QTime(12, 0)));
+    EXPECT_EQ(dateTimeEdit("endEdit")->dateTime(), QDateTime(QDate(2024, 5, 5), QTime(12, 30)));
     EXPECT_FALSE(e->allDay());
 
     // An emptied start box gets the event's start back.
-    dlg->cxDateEdit1->setFocus();
-    QTest::keyClick(dlg->cxDateEdit1, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(dlg->cxDateEdit1, Qt::Key_Delete);
-    QTest::keyClick(dlg->cxDateEdit1, Qt::Key_Tab);
-    EXPECT_EQ(dlg->cxDateEdit1->dateTime(), QDateTime(QDate(2024, 5, 5), QTime(12, 0)));
+    dateTimeEdit("startEdit")->setFocus();
+    QTest::keyClick(dateTimeEdit("startEdit"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(dateTimeEdit("startEdit"), Qt::Key_Delete);
+    QTest::keyClick(dateTimeEdit("startEdit"), Qt::Key_Tab);
+    EXPECT_EQ(dateTimeEdit("startEdit")->dateTime(), QDateTime(QDate(2024, 5, 5), QTime(12, 0)));
 
     // Moving the start keeps the duration; both times at midnight make it all-day again.
-    pick(dlg->cxDateEdit1, QDateTime(QDate(2024, 5, 7), QTime(10, 0)));
-    EXPECT_EQ(dlg->cxDateEdit2->dateTime(), QDateTime(QDate(2024, 5, 7), QTime(10, 30)));
-    pick(dlg->cxDateEdit1, QDateTime(QDate(2024, 5, 7), QTime(0, 0)));
-    EXPECT_FALSE(dlg->cxCheckBox8->isChecked());
-    pick(dlg->cxDateEdit2, QDateTime(QDate(2024, 5, 8), QTime(0, 0)));
-    EXPECT_TRUE(dlg->cxCheckBox8->isChecked());
+    pick(dateTimeEdit("startEdit"), QDateTime(QDate(2024, 5, 7), QTime(10, 0)));
+    EXPECT_EQ(dateTimeEdit("endEdit")->dateTime(), QDateTime(QDate(2024, 5, 7), QTime(10, 30)));
+    pick(dateTimeEdit("startEdit"), QDateTime(QDate(2024, 5, 7), QTime(0, 0)));
+    EXPECT_FALSE(box("allDayBox")->isChecked());
+    pick(dateTimeEdit("endEdit"), QDateTime(QDate(2024, 5, 8), QTime(0, 0)));
+    EXPECT_TRUE(box("allDayBox")->isChecked());
     EXPECT_TRUE(e->allDay());
 }
 
 TEST_F(RecurrenceFrmTest, AStartAfterTheEndIsRefused) {
     open(at(2024, 5, 6, 9), at(2024, 5, 6, 10));
-    pick(dlg->cxDateEdit2, QDateTime(QDate(2024, 5, 6), QTime(8, 0)));
+    pick(dateTimeEdit("endEdit"), QDateTime(QDate(2024, 5, 6), QTime(8, 0)));
     pressOk();
     EXPECT_EQ(dialogs.lastMessageText(), QStringLiteral("The end date you entered occurs before the start date."));
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), dlg->cxDateEdit2);
+    EXPECT_EQ(QApplication::focusWidget(), dateTimeEdit("endEdit"));
 }
 
 TEST_F(RecurrenceFrmTest, TheDateOnlyLayoutMakesAnAllDaySeries) {
@@ -418,9 +433,9 @@ TEST_F(RecurrenceFrmTest, TheDateOnlyLayoutMakesAnAllDaySeries) {
     dlg->show();
     QApplication::setActiveWindow(dlg.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get(), qv::test::kStateWaitMs));
-    EXPECT_EQ(dlg->cxDateEdit4->date(), QDate(2024, 5, 6));
-    pick(dlg->cxDateEdit4, QDateTime(QDate(2024, 5, 9), QTime(0, 0)));
-    EXPECT_EQ(dlg->cxDateEdit3->date(), QDate(2024, 5, 18)); // ten daily occurrences from the new start
+    EXPECT_EQ(dateEdit("recurrenceStartEdit")->date(), QDate(2024, 5, 6));
+    pick(dateEdit("recurrenceStartEdit"), QDateTime(QDate(2024, 5, 9), QTime(0, 0)));
+    EXPECT_EQ(dateEdit("endDateEdit")->date(), QDate(2024, 5, 18)); // ten daily occurrences from the new start
     pressOk();
     ASSERT_TRUE(accepted());
     EXPECT_EQ(dialogs.count(), 0);
@@ -445,12 +460,12 @@ TEST_F(RecurrenceFrmTest, MondayFirstWeekOrder) {
     r.dayType = DayType::Sunday;
     r.dayNumber = 2;
     open(at(2024, 5, 6, 9), at(2024, 5, 6, 10), r);
-    EXPECT_EQ(dlg->WeekdayBoxes[0]->text(), QStringLiteral("Montag"));
-    EXPECT_EQ(dlg->cxComboBox2->itemText(0), QStringLiteral("Montag"));
-    EXPECT_EQ(dlg->cxComboBox2->currentIndex(), 6);
-    EXPECT_TRUE(dlg->cxRadioButton8->isChecked());
-    click(dlg->cxRadioButton2);
-    click(dlg->WeekdayBoxes[6]);
+    EXPECT_EQ(weekdayBox(0)->text(), QStringLiteral("Montag"));
+    EXPECT_EQ(combo("monthlyWeekdayCombo")->itemText(0), QStringLiteral("Montag"));
+    EXPECT_EQ(combo("monthlyWeekdayCombo")->currentIndex(), 6);
+    EXPECT_TRUE(radio("monthlyWeekdayRadio")->isChecked());
+    click(radio("weeklyRadio"));
+    click(weekdayBox(6));
     EXPECT_EQ(std::as_const(*e).recurrenceInfo().occurDays, bit(1) | bit(0));
 }
 
@@ -461,9 +476,9 @@ TEST_F(RecurrenceFrmTest, EditRecurrenceMovesToTheFirstOccurrenceOrLeavesTheEven
         EXPECT_TRUE(d);
         if (!d)
             return qv::DialogAnswer::cancel();
-        d->cxRadioButton2->click();
+        qv::test::control<QRadioButton>(d, "weeklyRadio")->click();
         for (int i = 0; i < 7; ++i)
-            d->WeekdayBoxes[std::size_t(i)]->setChecked(i == 1 || i == 3);
+            qv::test::control<QCheckBox>(d, weekdayBoxName(i).constData())->setChecked(i == 1 || i == 3);
         d->cxRadioButton5Click();
         return qv::DialogAnswer();
     };
@@ -473,7 +488,7 @@ TEST_F(RecurrenceFrmTest, EditRecurrenceMovesToTheFirstOccurrenceOrLeavesTheEven
 
     dialogs.answerNext([&](const qv::DialogRequest& r) {
         checkMondayWednesday(r);
-        r.dialog->findChild<QPushButton*>(QStringLiteral("cxButton2"))->click();
+        r.dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
         return qv::DialogAnswer::fromDialog(r.dialog);
     });
     EXPECT_FALSE(EditRecurrence(*one, nullptr));
@@ -484,7 +499,7 @@ TEST_F(RecurrenceFrmTest, EditRecurrenceMovesToTheFirstOccurrenceOrLeavesTheEven
 
     dialogs.answerNext([&](const qv::DialogRequest& r) {
         checkMondayWednesday(r);
-        static_cast<TRecurrenceFrm*>(r.dialog)->cxButton1->click();
+        qv::test::control<QPushButton>(r.dialog, "okButton")->click();
         return qv::DialogAnswer::fromDialog(r.dialog);
     });
     ASSERT_TRUE(EditRecurrence(*one, nullptr));
@@ -492,7 +507,8 @@ TEST_F(RecurrenceFrmTest, EditRecurrenceMovesToTheFirstOccurrenceOrLeavesTheEven
     EXPECT_EQ(qv::fromDateSerial(one->finish()), QDateTime(QDate(2024, 5, 8), QTime(10, 30)));
     EXPECT_EQ(std::as_const(*one).recurrenceInfo().occurDays, bit(1) | bit(3));
     EXPECT_EQ(one->eventType(), qv::EventType::Pattern);
-    EXPECT_EQ(RecurrenceFrm, nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TRecurrenceFrm*>(w)); // the dialog went with its call
 }
 
 TEST_F(RecurrenceFrmTest, ExceptionsAreLostOnlyWhenTheUserAgrees) {
@@ -503,13 +519,13 @@ TEST_F(RecurrenceFrmTest, ExceptionsAreLostOnlyWhenTheUserAgrees) {
     bool confirmed = true;
     dialogs.answerNext([&](const qv::DialogRequest& r) {
         auto* d = static_cast<TRecurrenceFrm*>(r.dialog);
-        d->cxButton1->click();
+        qv::test::control<QPushButton>(d, "okButton")->click();
         EXPECT_EQ(
             dialogs.lastMessageText(),
             QStringLiteral("Any exceptions, associated with this recurring appointment will be lost. Is this OK?"));
         EXPECT_NE(d->result(), QDialog::Accepted);
         EXPECT_FALSE(d->FExceptionsConfirmed);
-        d->cxButton2->click();
+        qv::test::control<QPushButton>(d, "cancelButton")->click();
         return qv::DialogAnswer::fromDialog(d);
     });
     dialogs.answerNext(IDCANCEL);
@@ -518,7 +534,7 @@ TEST_F(RecurrenceFrmTest, ExceptionsAreLostOnlyWhenTheUserAgrees) {
 
     dialogs.answerNext([&](const qv::DialogRequest& r) {
         auto* d = static_cast<TRecurrenceFrm*>(r.dialog);
-        d->cxButton1->click();
+        qv::test::control<QPushButton>(d, "okButton")->click();
         return qv::DialogAnswer::fromDialog(d);
     });
     dialogs.answerNext(IDOK);

@@ -239,10 +239,10 @@ TEST_F(EntriesGridTest, DeletingSeveralRowsAsksOnceThenPerRecurringRow) {
     dialogs->answerNext([](const qv::DialogRequest& r) {
         auto* dlg = qobject_cast<TRecurrenceSelectionFrm*>(r.dialog);
         EXPECT_TRUE(dlg && dlg->FDeleteMode);
-        EXPECT_EQ(dlg->Label1->text(), "\"daily\" is a recurring appointment. Do you want to delete only this "
-                                       "occurrence or the series?");
-        EXPECT_TRUE(dlg->cxRadioButton1->isChecked());
-        dlg->cxButton1->click();
+        EXPECT_EQ(qv::test::control<QLabel>(dlg, "promptLabel")->text(),
+                  "\"daily\" is a recurring appointment. Do you want to delete only this occurrence or the series?");
+        EXPECT_TRUE(qv::test::control<QRadioButton>(dlg, "occurrenceRadio")->isChecked());
+        qv::test::control<QPushButton>(dlg, "okButton")->click();
         return qv::DialogAnswer::fromDialog(dlg);
     });
     main->action("dxBarButtonDelete")->trigger();
@@ -267,8 +267,8 @@ TEST_F(EntriesGridTest, DeletingSeveralRowsAsksOnceThenPerRecurringRow) {
     // "Delete the series" takes the series with its deleted occurrence.
     dialogs->answerNext([](const qv::DialogRequest& r) {
         auto* dlg = qobject_cast<TRecurrenceSelectionFrm*>(r.dialog);
-        dlg->cxRadioButton2->setChecked(true);
-        dlg->cxButton1->click();
+        qv::test::control<QRadioButton>(dlg, "seriesRadio")->setChecked(true);
+        qv::test::control<QPushButton>(dlg, "okButton")->click();
         return qv::DialogAnswer::fromDialog(dlg);
     });
     main->action("dxBarButtonDelete")->trigger();
