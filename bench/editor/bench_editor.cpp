@@ -12,6 +12,7 @@
 #include "platform/richtext/HtmlFormat.h"
 #include "platform/richtext/NoteStream.h"
 #include "platform/richtext/RichText.h"
+#include "platform/richtext/RichTextEditor.h"
 #include "store/DatabasesDM.h"
 #include "store/Entries.h"
 #include "store/EntryStorage.h"
@@ -236,8 +237,9 @@ void BM_SaveEditor(benchmark::State& state) {
     TAppointmentsFrm* f = openEditor();
     int n = 0;
     for (auto _ : state) {
-        f->cxTextEdit1->setText(QStringLiteral("Applied %1").arg(++n)); // marks the window modified
-        benchmark::DoNotOptimize(f->SaveFromEditor(f->cxButton3));
+        f->findChild<QLineEdit*>(QStringLiteral("subjectEdit"))
+            ->setText(QStringLiteral("Applied %1").arg(++n)); // marks the window modified
+        benchmark::DoNotOptimize(f->SaveFromEditor(f->findChild<QPushButton*>(QStringLiteral("applyButton"))));
     }
     delete f;
 }
@@ -315,10 +317,11 @@ struct Photo {
         auto* mime = new QMimeData;
         mime->setData(QStringLiteral("image/jpeg"), jpeg);
         QGuiApplication::clipboard()->setMimeData(mime);
-        f->cxRichViewEdit1->setFocus();
-        f->cxRichViewEdit1->paste();
+        auto* note = f->findChild<qv::RichTextEditor*>(QStringLiteral("generalNoteEdit"));
+        note->setFocus();
+        note->paste();
         QPointer<TAppointmentsFrm> closing(f);
-        f->SaveFromEditor(f->cxButton1);
+        f->SaveFromEditor(f->findChild<QPushButton*>(QStringLiteral("okButton")));
         for (int i = 0; closing && i < 1000; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -326,9 +329,10 @@ struct Photo {
         QGuiApplication::clipboard()->clear();
         TAppointmentsFrm* again = openEditor(withId);
         peakKb = statusKb("VmHWM:");
-        const QList<int> pos = qv::rt::picturePositions(again->cxRichViewEdit1->document());
+        const auto* againNote = again->findChild<qv::RichTextEditor*>(QStringLiteral("generalNoteEdit"));
+        const QList<int> pos = qv::rt::picturePositions(againNote->document());
         if (!pos.isEmpty()) {
-            QTextCursor c(again->cxRichViewEdit1->document());
+            QTextCursor c(againNote->document());
             c.setPosition(pos.first() + 1);
             drawn = qv::rt::pictureInfo(c.charFormat()).displaySize * again->devicePixelRatio();
         }

@@ -74,25 +74,6 @@ TAppointmentsFrm::TAppointmentsFrm(QWidget* parent)
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("AppointmentsFrm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    cxPageControl1 = m_ui->cxPageControl1;
-    cxTabSheet1 = m_ui->cxTabSheet1;
-    cxTabSheet2 = m_ui->cxTabSheet2;
-    cxLabel1 = m_ui->cxLabel1;
-    cxLabel2 = m_ui->cxLabel2;
-    cxLabel3 = m_ui->cxLabel3;
-    cxLabel4 = m_ui->cxLabel4;
-    cxTextEdit1 = m_ui->cxTextEdit1;
-    cxDateEdit1 = m_ui->cxDateEdit1;
-    cxDateEdit2 = m_ui->cxDateEdit2;
-    cxCheckBox1 = m_ui->cxCheckBox1;
-    cxCheckBox3 = m_ui->cxCheckBox3;
-    cxComboBox2 = m_ui->cxComboBox2;
-    cxButton5 = m_ui->cxButton5;
-    cxRichViewEdit1 = m_ui->cxRichViewEdit1;
-    cxRichViewEdit2 = m_ui->cxRichViewEdit2;
-    cxButton1 = m_ui->cxButton1;
-    cxButton2 = m_ui->cxButton2;
-    cxButton3 = m_ui->cxButton3;
     FormCreate();
 }
 
@@ -104,21 +85,49 @@ TAppointmentsFrm::~TAppointmentsFrm() {
         child->disconnect(this);
 }
 
+void TAppointmentsFrm::makeNoteBars() {
+    // The Description tab: toolbars over the ruler over the editor, in a dock area of its own so
+    // that the bars can only sit there.
+    auto* dock = new QMainWindow(m_ui->descriptionTab);
+    dock->setObjectName(QStringLiteral("dxBarDockControl1"));
+    dock->setWindowFlags(Qt::Widget);
+    auto* central = new QWidget(dock);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* ruler = new qv::TabRuler(m_ui->descriptionNoteEdit, central);
+    ruler->setObjectName(QStringLiteral("RVRuler1"));
+    m_ui->descriptionTab->layout()->removeWidget(m_ui->descriptionNoteEdit);
+    column->addWidget(ruler);
+    column->addWidget(m_ui->descriptionNoteEdit);
+    dock->setCentralWidget(central);
+    m_ui->descriptionTab->layout()->addWidget(dock);
+    TNoteBarsHost host;
+    host.Form = this;
+    host.Dock = dock;
+    host.Ruler = ruler;
+    host.FocusAway = m_ui->pages;
+    host.ActiveEditor = [this] { return GetActiveEditor(); };
+    host.Editors = {m_ui->generalNoteEdit, m_ui->descriptionNoteEdit};
+    host.BarsWhenShown = true;
+    host.BarsMade = [this] { LoadEntryToolbars(this); };
+    m_bars = new TNoteBars(this, host);
+}
+
 void TAppointmentsFrm::FormCreate() {
     FKeyHandled = false;
-    for (qv::RichTextEditor* e : {cxRichViewEdit1, cxRichViewEdit2}) {
+    for (qv::RichTextEditor* e : {m_ui->generalNoteEdit, m_ui->descriptionNoteEdit}) {
         e->clear();
         e->document()->setModified(false);
         // Text wraps at the window edge.
         e->setLineWrapMode(QTextEdit::WidgetWidth);
     }
-    // The ruler and the toolbars sit over the Description tab's editor.
-    m_bars = new TNoteBars(this);
-    cxPageControl1->setCurrentIndex(0);
+    makeNoteBars();
+    m_ui->pages->setCurrentIndex(0);
     m_lastTab = 0;
 
     const QString format = dateTimeFormat();
-    for (QDateTimeEdit* d : {cxDateEdit1, cxDateEdit2}) {
+    for (QDateTimeEdit* d : {m_ui->startEdit, m_ui->endEdit}) {
         // The field starts in the locale's short format, most often this very one; setting it
         // again would parse and redraw the field for nothing.
         if (d->displayFormat() != format)
@@ -127,24 +136,26 @@ void TAppointmentsFrm::FormCreate() {
         d->setTimeSpec(Qt::LocalTime);
     }
 
-    connect(cxTextEdit1, &QLineEdit::textChanged, this, [this] { cxTextEdit1PropertiesChange(cxTextEdit1); });
-    connect(cxTextEdit1, &QLineEdit::returnPressed, this, &TAppointmentsFrm::cxButton1Click);
-    connect(cxCheckBox3, &QCheckBox::toggled, this, [this] { cxTextEdit1PropertiesChange(cxCheckBox3); });
-    connect(cxCheckBox1, &QCheckBox::toggled, this, &TAppointmentsFrm::cxCheckBox1PropertiesChange);
-    connect(cxDateEdit1, &QDateTimeEdit::editingFinished, this,
+    connect(m_ui->subjectEdit, &QLineEdit::textChanged, this,
+            [this] { cxTextEdit1PropertiesChange(m_ui->subjectEdit); });
+    connect(m_ui->subjectEdit, &QLineEdit::returnPressed, this, &TAppointmentsFrm::cxButton1Click);
+    connect(m_ui->completedBox, &QCheckBox::toggled, this, [this] { cxTextEdit1PropertiesChange(m_ui->completedBox); });
+    connect(m_ui->allDayBox, &QCheckBox::toggled, this, &TAppointmentsFrm::cxCheckBox1PropertiesChange);
+    connect(m_ui->startEdit, &QDateTimeEdit::editingFinished, this,
             &TAppointmentsFrm::cxDateEdit1PropertiesEditValueChanged);
-    connect(cxDateEdit2, &QDateTimeEdit::editingFinished, this,
+    connect(m_ui->endEdit, &QDateTimeEdit::editingFinished, this,
             &TAppointmentsFrm::cxDateEdit2PropertiesEditValueChanged);
     // A day picked in the drop-down calendar, Now or Today counts as soon as it is picked.
-    qv::addNowTodayButtons(cxDateEdit1, [this] { cxDateEdit1PropertiesEditValueChanged(); });
-    qv::addNowTodayButtons(cxDateEdit2, [this] { cxDateEdit2PropertiesEditValueChanged(); });
-    connect(cxComboBox2, &QComboBox::currentIndexChanged, this, &TAppointmentsFrm::cxComboBox2PropertiesChange);
-    connect(cxButton5, &QPushButton::clicked, this, &TAppointmentsFrm::cxButton5Click);
-    connect(cxPageControl1, &QTabWidget::currentChanged, this, &TAppointmentsFrm::cxPageControl1PageChanging);
-    connect(cxButton1, &QPushButton::clicked, this, &TAppointmentsFrm::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, &TAppointmentsFrm::cxButton2Click);
-    connect(cxButton3, &QPushButton::clicked, this, &TAppointmentsFrm::cxButton3Click);
-    for (qv::RichTextEditor* e : {cxRichViewEdit1, cxRichViewEdit2}) {
+    qv::addNowTodayButtons(m_ui->startEdit, [this] { cxDateEdit1PropertiesEditValueChanged(); });
+    qv::addNowTodayButtons(m_ui->endEdit, [this] { cxDateEdit2PropertiesEditValueChanged(); });
+    connect(m_ui->recurrenceCombo, &QComboBox::currentIndexChanged, this,
+            &TAppointmentsFrm::cxComboBox2PropertiesChange);
+    connect(m_ui->customizeButton, &QPushButton::clicked, this, &TAppointmentsFrm::cxButton5Click);
+    connect(m_ui->pages, &QTabWidget::currentChanged, this, &TAppointmentsFrm::cxPageControl1PageChanging);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &TAppointmentsFrm::cxButton1Click);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &TAppointmentsFrm::cxButton2Click);
+    connect(m_ui->applyButton, &QPushButton::clicked, this, &TAppointmentsFrm::cxButton3Click);
+    for (qv::RichTextEditor* e : {m_ui->generalNoteEdit, m_ui->descriptionNoteEdit}) {
         // A user's edit leaves the document modified; the live spelling marks and the window's palette
         // and font reach the document too, but leave that flag alone.
         connect(e->document(), &QTextDocument::contentsChange, this, [this, e] {
@@ -180,8 +191,8 @@ void TAppointmentsFrm::FormShow() {
     setMinimumSize(size().boundedTo(QSize(549, 399)));
     LoadEntryFormBounds(this, [this] {
         // A first open shows the note bars whole: their width plus what frames the note's tab.
-        const QMargins sheet = cxTabSheet2->layout()->contentsMargins();
-        const int frame = width() - cxPageControl1->currentWidget()->width() + sheet.left() + sheet.right();
+        const QMargins sheet = m_ui->descriptionTab->layout()->contentsMargins();
+        const int frame = width() - m_ui->pages->currentWidget()->width() + sheet.left() + sheet.right();
         return QSize(m_bars->WholeBarsWidth() + frame, 0);
     });
     ApplyLanguage();
@@ -194,19 +205,19 @@ void TAppointmentsFrm::FormShow() {
     m_bars->UpdateRuler();
     if (RichTextActionsDM && !TRichTextActionsDM::HasContent(GetActiveEditor())) {
         FlagScope syncing(m_noteSyncing);
-        RichTextActionsDM->ApplyEditorDefaults(cxRichViewEdit1, false);
-        RichTextActionsDM->ApplyEditorDefaults(cxRichViewEdit2, false);
+        RichTextActionsDM->ApplyEditorDefaults(m_ui->generalNoteEdit, false);
+        RichTextActionsDM->ApplyEditorDefaults(m_ui->descriptionNoteEdit, false);
     }
     m_bars->UpdateDropDownMenus();
-    cxTextEdit1PropertiesChange(cxTextEdit1);
-    cxButton3->setEnabled(false);
-    cxTextEdit1->setFocus();
+    cxTextEdit1PropertiesChange(m_ui->subjectEdit);
+    m_ui->applyButton->setEnabled(false);
+    m_ui->subjectEdit->setFocus();
 }
 
 // ---- Texts and colours --------------------------------------------------------------------------------
 
 void TAppointmentsFrm::ApplyLanguage() {
-    const QString subject = cxTextEdit1->text();
+    const QString subject = m_ui->subjectEdit->text();
     const QString untitled = RichTextActionsDM ? RichTextActionsDM->FUntitledText : QStringLiteral("Untitled");
     setWindowTitle((subject.isEmpty() ? untitled : subject) + QStringLiteral(" - Quorvel"));
 
@@ -214,41 +225,43 @@ void TAppointmentsFrm::ApplyLanguage() {
         return GetLanguageText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(key));
     };
     if (LanguageFile()) {
-        cxPageControl1->setTabText(0, text("Toolbars", "General"));
-        cxPageControl1->setTabText(1, text("Common", "Description"));
-        cxButton1->setText(text("Buttons", "OK"));
-        cxButton2->setText(text("Buttons", "Cancel"));
-        cxButton3->setText(text("Buttons", "Apply"));
-        cxButton5->setText(text("Buttons", "Customize"));
-        cxLabel1->setText(AddColon(text("Common", "Subject")));
-        cxLabel2->setText(AddColon(text("Common", "Start")));
-        cxLabel3->setText(AddColon(text("Common", "End")));
-        cxLabel4->setText(AddColon(text("Common", "Recurrence")));
-        cxCheckBox1->setText(text("Common", "All day event"));
-        cxCheckBox3->setText(text("Common", "Completed"));
-        const int index = cxComboBox2->currentIndex();
-        const QSignalBlocker detached(cxComboBox2);
+        m_ui->pages->setTabText(0, text("Toolbars", "General"));
+        m_ui->pages->setTabText(1, text("Common", "Description"));
+        m_ui->okButton->setText(text("Buttons", "OK"));
+        m_ui->cancelButton->setText(text("Buttons", "Cancel"));
+        m_ui->applyButton->setText(text("Buttons", "Apply"));
+        m_ui->customizeButton->setText(text("Buttons", "Customize"));
+        m_ui->subjectLabel->setText(AddColon(text("Common", "Subject")));
+        m_ui->startLabel->setText(AddColon(text("Common", "Start")));
+        m_ui->endLabel->setText(AddColon(text("Common", "End")));
+        m_ui->recurrenceLabel->setText(AddColon(text("Common", "Recurrence")));
+        m_ui->allDayBox->setText(text("Common", "All day event"));
+        m_ui->completedBox->setText(text("Common", "Completed"));
+        const int index = m_ui->recurrenceCombo->currentIndex();
+        const QSignalBlocker detached(m_ui->recurrenceCombo);
         const char* items[] = {"One time", "Daily", "Weekly", "Monthly", "Annually"};
         for (int i = 0; i < 5; ++i)
-            cxComboBox2->setItemText(i, text("Recurrence", items[i]));
-        cxComboBox2->setCurrentIndex(index);
+            m_ui->recurrenceCombo->setItemText(i, text("Recurrence", items[i]));
+        m_ui->recurrenceCombo->setCurrentIndex(index);
         m_bars->ApplyLanguage();
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{cxTextEdit1, cxDateEdit1, cxDateEdit2, cxComboBox2})
-        for (QLabel* l : {cxLabel1, cxLabel2, cxLabel3, cxLabel4})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_ui->subjectEdit, m_ui->startEdit, m_ui->endEdit, m_ui->recurrenceCombo})
+        for (QLabel* l : {m_ui->subjectLabel, m_ui->startLabel, m_ui->endLabel, m_ui->recurrenceLabel})
             if (l->buddy() == w)
                 w->setAccessibleName(QString(l->text()).remove(QLatin1Char(':')).remove(QLatin1Char('&')));
     for (QAbstractButton* b :
-         std::initializer_list<QAbstractButton*>{cxCheckBox1, cxCheckBox3, cxButton5, cxButton1, cxButton2, cxButton3})
+         std::initializer_list<QAbstractButton*>{m_ui->allDayBox, m_ui->completedBox, m_ui->customizeButton,
+                                                 m_ui->okButton, m_ui->cancelButton, m_ui->applyButton})
         b->setAccessibleName(QString(b->text()).remove(QLatin1Char('&')));
-    cxRichViewEdit1->setAccessibleName(cxPageControl1->tabText(0));
-    cxRichViewEdit2->setAccessibleName(cxPageControl1->tabText(1));
+    m_ui->generalNoteEdit->setAccessibleName(m_ui->pages->tabText(0));
+    m_ui->descriptionNoteEdit->setAccessibleName(m_ui->pages->tabText(1));
 }
 
 void TAppointmentsFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    ApplyContentColor(m_ui->Panel1);
-    ApplyContentColor(cxTabSheet2);
+    ApplyContentColor(m_ui->contentPanel);
+    ApplyContentColor(m_ui->descriptionTab);
     if (isVisible())
         m_bars->UpdateDropDownMenus();
 }
@@ -277,23 +290,36 @@ int TAppointmentsFrm::RecurrenceItem(const QString& Repeat) {
 }
 
 qv::RichTextEditor* TAppointmentsFrm::GetActiveEditor() const {
-    return cxPageControl1->currentIndex() == 0 ? cxRichViewEdit1 : cxRichViewEdit2;
+    return m_ui->pages->currentIndex() == 0 ? m_ui->generalNoteEdit : m_ui->descriptionNoteEdit;
 }
 
 // ---- Modified state and the caption -------------------------------------------------------------------
 
 bool TAppointmentsFrm::isModified() const {
-    return cxButton3->isEnabled();
+    return m_ui->applyButton->isEnabled();
 }
 
 void TAppointmentsFrm::setModified() {
     ++m_changes;
-    cxButton3->setEnabled(true);
+    m_ui->applyButton->setEnabled(true);
+}
+
+void TAppointmentsFrm::clearModified() {
+    m_ui->applyButton->setEnabled(false);
+}
+
+void TAppointmentsFrm::setRecurrenceItem(int Item) {
+    m_ui->recurrenceCombo->setCurrentIndex(Item);
+}
+
+void TAppointmentsFrm::disableRecurrence() {
+    m_ui->recurrenceCombo->setEnabled(false);
+    m_ui->customizeButton->setEnabled(false);
 }
 
 void TAppointmentsFrm::cxTextEdit1PropertiesChange(QObject* Sender) {
-    if (Sender == cxTextEdit1) {
-        const QString subject = cxTextEdit1->text();
+    if (Sender == m_ui->subjectEdit) {
+        const QString subject = m_ui->subjectEdit->text();
         const QString untitled = RichTextActionsDM ? RichTextActionsDM->FUntitledText : QStringLiteral("Untitled");
         setWindowTitle((subject.isEmpty() ? untitled : subject) + QStringLiteral(" - Quorvel"));
     }
@@ -309,7 +335,7 @@ double TAppointmentsFrm::fieldValue(const QDateTimeEdit* Edit) const {
 void TAppointmentsFrm::setDateFieldsAllDay(bool AllDay) {
     const int width = fontMetrics().averageCharWidth();
     const QString format = AllDay ? dateFormat() : dateTimeFormat();
-    for (QDateTimeEdit* d : {cxDateEdit1, cxDateEdit2}) {
+    for (QDateTimeEdit* d : {m_ui->startEdit, m_ui->endEdit}) {
         // A new format is parsed and the field redrawn; the same one again would change nothing.
         if (d->displayFormat() != format) {
             const QDateTime v = d->dateTime();
@@ -322,27 +348,27 @@ void TAppointmentsFrm::setDateFieldsAllDay(bool AllDay) {
 
 void TAppointmentsFrm::ShowDates(double Start, double Finish) {
     FlagScope loading(FLoading);
-    setDateFieldsAllDay(cxCheckBox1->isChecked());
-    cxDateEdit1->setDateTime(qv::fromDateSerial(Start));
-    cxDateEdit2->setDateTime(qv::fromDateSerial(Finish));
+    setDateFieldsAllDay(m_ui->allDayBox->isChecked());
+    m_ui->startEdit->setDateTime(qv::fromDateSerial(Start));
+    m_ui->endEdit->setDateTime(qv::fromDateSerial(Finish));
 }
 
 void TAppointmentsFrm::cxCheckBox1PropertiesChange() {
-    if (cxCheckBox1->isChecked()) {
+    if (m_ui->allDayBox->isChecked()) {
         FlagScope loading(FLoading);
         setDateFieldsAllDay(true);
-        cxDateEdit1->setDateTime(QDateTime(cxDateEdit1->date(), QTime(0, 0)));
-        cxDateEdit2->setDateTime(QDateTime(cxDateEdit2->date(), QTime(0, 0)));
-        FStart = fieldValue(cxDateEdit1);
-        FFinish = fieldValue(cxDateEdit2);
+        m_ui->startEdit->setDateTime(QDateTime(m_ui->startEdit->date(), QTime(0, 0)));
+        m_ui->endEdit->setDateTime(QDateTime(m_ui->endEdit->date(), QTime(0, 0)));
+        FStart = fieldValue(m_ui->startEdit);
+        FFinish = fieldValue(m_ui->endEdit);
     } else {
         setDateFieldsAllDay(false);
-        const QDateTime start(cxDateEdit1->date(), QTime(12, 0));
+        const QDateTime start(m_ui->startEdit->date(), QTime(12, 0));
         FStart = qv::toDateSerial(start);
         FFinish = FStart + kHalfHour;
         FlagScope loading(FLoading);
-        cxDateEdit1->setDateTime(start);
-        cxDateEdit2->setDateTime(qv::fromDateSerial(FFinish));
+        m_ui->startEdit->setDateTime(start);
+        m_ui->endEdit->setDateTime(qv::fromDateSerial(FFinish));
     }
     setModified();
 }
@@ -350,10 +376,10 @@ void TAppointmentsFrm::cxCheckBox1PropertiesChange() {
 void TAppointmentsFrm::cxDateEdit1PropertiesEditValueChanged() {
     if (FLoading)
         return;
-    const double v = fieldValue(cxDateEdit1);
+    const double v = fieldValue(m_ui->startEdit);
     if (v <= 1.0) {
         FlagScope loading(FLoading);
-        cxDateEdit1->setDateTime(qv::fromDateSerial(FStart));
+        m_ui->startEdit->setDateTime(qv::fromDateSerial(FStart));
         return;
     }
     if (std::fabs(v - FStart) < 0.5 / 86400000.0)
@@ -363,27 +389,29 @@ void TAppointmentsFrm::cxDateEdit1PropertiesEditValueChanged() {
     FFinish = v + duration;
     {
         FlagScope loading(FLoading);
-        cxDateEdit2->setDateTime(qv::fromDateSerial(FFinish));
+        m_ui->endEdit->setDateTime(qv::fromDateSerial(FFinish));
     }
-    if (!cxCheckBox1->isChecked() && atMidnight(fieldValue(cxDateEdit1)) && atMidnight(fieldValue(cxDateEdit2)))
-        cxCheckBox1->setChecked(true);
+    if (!m_ui->allDayBox->isChecked() && atMidnight(fieldValue(m_ui->startEdit)) &&
+        atMidnight(fieldValue(m_ui->endEdit)))
+        m_ui->allDayBox->setChecked(true);
     setModified();
 }
 
 void TAppointmentsFrm::cxDateEdit2PropertiesEditValueChanged() {
     if (FLoading)
         return;
-    const double v = fieldValue(cxDateEdit2);
+    const double v = fieldValue(m_ui->endEdit);
     if (v <= 1.0) {
         FlagScope loading(FLoading);
-        cxDateEdit2->setDateTime(qv::fromDateSerial(FFinish));
+        m_ui->endEdit->setDateTime(qv::fromDateSerial(FFinish));
         return;
     }
     if (std::fabs(v - FFinish) < 0.5 / 86400000.0)
         return;
     FFinish = v;
-    if (!cxCheckBox1->isChecked() && atMidnight(fieldValue(cxDateEdit1)) && atMidnight(fieldValue(cxDateEdit2)))
-        cxCheckBox1->setChecked(true);
+    if (!m_ui->allDayBox->isChecked() && atMidnight(fieldValue(m_ui->startEdit)) &&
+        atMidnight(fieldValue(m_ui->endEdit)))
+        m_ui->allDayBox->setChecked(true);
     setModified();
 }
 
@@ -391,28 +419,28 @@ void TAppointmentsFrm::cxDateEdit2PropertiesEditValueChanged() {
 
 void TAppointmentsFrm::setSeriesFieldsEnabled() {
     if (FIsRecurring && FSeriesID.isEmpty()) {
-        const bool oneTime = cxComboBox2->currentIndex() == 0;
-        cxDateEdit1->setEnabled(oneTime);
-        cxDateEdit2->setEnabled(oneTime);
-        cxCheckBox1->setEnabled(oneTime);
+        const bool oneTime = m_ui->recurrenceCombo->currentIndex() == 0;
+        m_ui->startEdit->setEnabled(oneTime);
+        m_ui->endEdit->setEnabled(oneTime);
+        m_ui->allDayBox->setEnabled(oneTime);
     }
 }
 
 void TAppointmentsFrm::setComboSilently(int Index) {
     FlagScope loading(FLoading);
-    if (cxComboBox2->currentIndex() != Index)
-        cxComboBox2->setCurrentIndex(Index);
+    if (m_ui->recurrenceCombo->currentIndex() != Index)
+        m_ui->recurrenceCombo->setCurrentIndex(Index);
 }
 
 void TAppointmentsFrm::cxComboBox2PropertiesChange() {
-    if (!CheckDateOrder(fieldValue(cxDateEdit1), fieldValue(cxDateEdit2))) {
-        cxDateEdit2->setFocus();
+    if (!CheckDateOrder(fieldValue(m_ui->startEdit), fieldValue(m_ui->endEdit))) {
+        m_ui->endEdit->setFocus();
         return;
     }
     setSeriesFieldsEnabled();
     if (FLoading)
         return;
-    if (cxComboBox2->currentIndex() != 0) {
+    if (m_ui->recurrenceCombo->currentIndex() != 0) {
         cxButton5Click();
         return;
     }
@@ -426,8 +454,8 @@ void TAppointmentsFrm::cxComboBox2PropertiesChange() {
 }
 
 void TAppointmentsFrm::cxButton5Click() {
-    if (!CheckDateOrder(fieldValue(cxDateEdit1), fieldValue(cxDateEdit2))) {
-        cxDateEdit2->setFocus();
+    if (!CheckDateOrder(fieldValue(m_ui->startEdit), fieldValue(m_ui->endEdit))) {
+        m_ui->endEdit->setFocus();
         return;
     }
     // The dialog works on a scratch copy; the entry changes only when the window is saved.
@@ -438,12 +466,12 @@ void TAppointmentsFrm::cxButton5Click() {
         scratch->setEventType(source->eventType());
         scratch->recurrenceInfo() = std::as_const(*source).recurrenceInfo();
     }
-    const bool allDay = cxCheckBox1->isChecked();
+    const bool allDay = m_ui->allDayBox->isChecked();
     scratch->setAllDay(allDay);
-    scratch->setStart(allDay ? qv::toDateSerial(cxDateEdit1->date()) : fieldValue(cxDateEdit1));
-    scratch->setFinish(allDay ? qv::toDateSerial(cxDateEdit2->date()) + 1.0 : fieldValue(cxDateEdit2));
+    scratch->setStart(allDay ? qv::toDateSerial(m_ui->startEdit->date()) : fieldValue(m_ui->startEdit));
+    scratch->setFinish(allDay ? qv::toDateSerial(m_ui->endEdit->date()) + 1.0 : fieldValue(m_ui->endEdit));
 
-    const int item = cxComboBox2->currentIndex();
+    const int item = m_ui->recurrenceCombo->currentIndex();
     if (item != 0) {
         StoreRecurrenceValues(scratch);
         scratch->setEventType(qv::EventType::Pattern);
@@ -451,7 +479,7 @@ void TAppointmentsFrm::cxButton5Click() {
         scratch->setEventType(qv::EventType::Pattern);
     }
     qv::RecurrenceInfo& r = scratch->recurrenceInfo();
-    const QDate start = cxDateEdit1->date();
+    const QDate start = m_ui->startEdit->date();
     auto preset = [&](qv::RecurrenceKind kind) {
         r = qv::RecurrenceInfo();
         r.recurrence = kind;
@@ -484,15 +512,15 @@ void TAppointmentsFrm::cxButton5Click() {
         {
             FlagScope loading(FLoading);
             {
-                const QSignalBlocker quiet(cxCheckBox1);
-                cxCheckBox1->setChecked(scratch->allDay());
+                const QSignalBlocker quiet(m_ui->allDayBox);
+                m_ui->allDayBox->setChecked(scratch->allDay());
             }
             ShowDates(scratch->start(), scratch->allDay() ? scratch->finish() - 1.0 : scratch->finish());
-            FStart = fieldValue(cxDateEdit1);
-            FFinish = fieldValue(cxDateEdit2);
+            FStart = fieldValue(m_ui->startEdit);
+            FFinish = fieldValue(m_ui->endEdit);
             const int kind = RecurrenceItem(FRecurrence.Repeat);
-            if (cxComboBox2->currentIndex() != kind)
-                cxComboBox2->setCurrentIndex(kind);
+            if (m_ui->recurrenceCombo->currentIndex() != kind)
+                m_ui->recurrenceCombo->setCurrentIndex(kind);
             else
                 cxComboBox2PropertiesChange();
         }
@@ -510,7 +538,7 @@ void TAppointmentsFrm::cxButton5Click() {
 
 bool TAppointmentsFrm::LoadNote(const QByteArray& Stream, QString* Error) {
     FlagScope syncing(m_noteSyncing);
-    qv::RichTextEditor* e = cxRichViewEdit1;
+    qv::RichTextEditor* e = m_ui->generalNoteEdit;
     QTextDocument* doc = e->document();
     const bool shown = isVisible();
     // The scroll bar a note needs is put in place before the note, so that its coming does not
@@ -542,7 +570,7 @@ void TAppointmentsFrm::copyNote(qv::RichTextEditor* From, qv::RichTextEditor* To
     FlagScope syncing(m_noteSyncing);
     To->clear();
     To->loadNoteStream(From->noteStream());
-    if (To == cxRichViewEdit2)
+    if (To == m_ui->descriptionNoteEdit)
         m_pendingNote.clear();
 }
 
@@ -551,29 +579,29 @@ void TAppointmentsFrm::cxPageControl1PageChanging(int NewIndex) {
     m_lastTab = NewIndex;
     if (old == NewIndex || NewIndex > 1 || old > 1)
         return;
-    qv::RichTextEditor* from = old == 0 ? cxRichViewEdit1 : cxRichViewEdit2;
-    qv::RichTextEditor* to = old == 0 ? cxRichViewEdit2 : cxRichViewEdit1;
+    qv::RichTextEditor* from = old == 0 ? m_ui->generalNoteEdit : m_ui->descriptionNoteEdit;
+    qv::RichTextEditor* to = old == 0 ? m_ui->descriptionNoteEdit : m_ui->generalNoteEdit;
     if (from->document()->isModified()) {
         copyNote(from, to);
-    } else if (to == cxRichViewEdit2 && !m_pendingNote.isEmpty()) {
+    } else if (to == m_ui->descriptionNoteEdit && !m_pendingNote.isEmpty()) {
         FlagScope syncing(m_noteSyncing);
-        cxRichViewEdit2->loadNoteStream(m_pendingNote);
-        cxRichViewEdit2->setTextCursor(QTextCursor(cxRichViewEdit2->document()));
+        m_ui->descriptionNoteEdit->loadNoteStream(m_pendingNote);
+        m_ui->descriptionNoteEdit->setTextCursor(QTextCursor(m_ui->descriptionNoteEdit->document()));
         m_pendingNote.clear();
     }
-    cxRichViewEdit1->document()->setModified(false);
-    cxRichViewEdit2->document()->setModified(false);
+    m_ui->generalNoteEdit->document()->setModified(false);
+    m_ui->descriptionNoteEdit->document()->setModified(false);
     m_bars->UpdateRuler();
 }
 
 // ---- Buttons and closing --------------------------------------------------------------------------------
 
 void TAppointmentsFrm::cxButton1Click() {
-    SaveFromEditor(cxButton1);
+    SaveFromEditor(m_ui->okButton);
 }
 
 void TAppointmentsFrm::cxButton2Click() {
-    cxButton3->setEnabled(false);
+    m_ui->applyButton->setEnabled(false);
     m_closing = true;
     close();
 }
@@ -583,8 +611,8 @@ void TAppointmentsFrm::cxButton3Click() {
     const bool hadFocus = editor->hasFocus();
     const int caret = editor->textCursor().position();
     if (hadFocus)
-        cxButton3->setFocus();
-    SaveFromEditor(cxButton3);
+        m_ui->applyButton->setFocus();
+    SaveFromEditor(m_ui->applyButton);
     if (hadFocus) {
         QTextCursor c = editor->textCursor();
         c.setPosition(std::min(caret, editor->document()->characterCount() - 1));
@@ -605,7 +633,7 @@ bool TAppointmentsFrm::AskToClose(bool AssumeYes) {
     if (answer == IDYES)
         return SaveFromEditor(nullptr);
     if (answer == IDNO) {
-        cxButton3->setEnabled(false);
+        m_ui->applyButton->setEnabled(false);
         return true;
     }
     return false;
@@ -658,7 +686,7 @@ bool TAppointmentsFrm::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (FormKeyDown(key))
             return true;
-        if (watched == cxRichViewEdit1 && m_bars->RunShortcut(key))
+        if (watched == m_ui->generalNoteEdit && m_bars->RunShortcut(key))
             return true;
     } else if (event->type() == QEvent::ChildAdded) {
         if (auto* w = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
@@ -671,11 +699,11 @@ bool TAppointmentsFrm::FormKeyDown(QKeyEvent* event) {
     FKeyHandled = false;
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     if (event->key() == Qt::Key_Tab && mods == Qt::ControlModifier) {
-        cxButton1->setFocus();
+        m_ui->okButton->setFocus();
         return true;
     }
     if (event->key() == Qt::Key_S && mods == Qt::ControlModifier) {
-        if (!cxButton3->isEnabled())
+        if (!m_ui->applyButton->isEnabled())
             return false;
         FKeyHandled = true;
         cxButton3Click();
@@ -699,7 +727,7 @@ bool TAppointmentsFrm::FormKeyDown(QKeyEvent* event) {
 // ---- What the main window writes into an open editor ------------------------------------------------------
 
 bool TAppointmentsFrm::startDateEnabled() const {
-    return cxDateEdit1->isEnabled();
+    return m_ui->startEdit->isEnabled();
 }
 
 void TAppointmentsFrm::restoreAndRaise() {
@@ -710,22 +738,22 @@ void TAppointmentsFrm::restoreAndRaise() {
 }
 
 void TAppointmentsFrm::setSubject(const QString& text) {
-    const QSignalBlocker quiet(cxTextEdit1);
-    cxTextEdit1->setText(text);
+    const QSignalBlocker quiet(m_ui->subjectEdit);
+    m_ui->subjectEdit->setText(text);
     const QString untitled = RichTextActionsDM ? RichTextActionsDM->FUntitledText : QStringLiteral("Untitled");
     setWindowTitle((text.isEmpty() ? untitled : text) + QStringLiteral(" - Quorvel"));
 }
 
 void TAppointmentsFrm::setCompleted(bool completed) {
-    const QSignalBlocker quiet(cxCheckBox3);
-    cxCheckBox3->setChecked(completed);
+    const QSignalBlocker quiet(m_ui->completedBox);
+    m_ui->completedBox->setChecked(completed);
 }
 
 void TAppointmentsFrm::setDates(bool allDay, double start, double finish) {
     FlagScope loading(FLoading);
     {
-        const QSignalBlocker quiet(cxCheckBox1);
-        cxCheckBox1->setChecked(allDay);
+        const QSignalBlocker quiet(m_ui->allDayBox);
+        m_ui->allDayBox->setChecked(allDay);
     }
     FStart = start;
     FFinish = finish;

@@ -9,20 +9,12 @@
 #include <memory>
 
 class QAbstractButton;
-class QCheckBox;
-class QComboBox;
 class QDateTimeEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTabWidget;
-class QToolBar;
 class TNoteBars;
 
 namespace qv {
 class RichTextEditor;
 class SchedulerEvent;
-class TabRuler;
 } // namespace qv
 
 namespace Ui {
@@ -37,29 +29,6 @@ class TAppointmentsFrm : public QMainWindow, public EntryEditorView {
 public:
     explicit TAppointmentsFrm(QWidget* parent = nullptr);
     ~TAppointmentsFrm() override;
-
-    // Controls.
-    QTabWidget* cxPageControl1 = nullptr;
-    QWidget* cxTabSheet1 = nullptr;
-    QWidget* cxTabSheet2 = nullptr;
-    QLabel* cxLabel1 = nullptr;
-    QLabel* cxLabel2 = nullptr;
-    QLabel* cxLabel3 = nullptr;
-    QLabel* cxLabel4 = nullptr;
-    QLineEdit* cxTextEdit1 = nullptr;     // subject
-    QDateTimeEdit* cxDateEdit1 = nullptr; // start
-    QDateTimeEdit* cxDateEdit2 = nullptr; // end
-    QCheckBox* cxCheckBox1 = nullptr;     // all day
-    QCheckBox* cxCheckBox3 = nullptr;     // completed
-    QComboBox* cxComboBox2 = nullptr;     // recurrence
-    QPushButton* cxButton5 = nullptr;     // Customize
-    qv::RichTextEditor* cxRichViewEdit1 = nullptr;
-    qv::RichTextEditor* cxRichViewEdit2 = nullptr;
-    qv::TabRuler* RVRuler1 = nullptr;
-    QMainWindow* dxBarDockControl1 = nullptr; // holds the note's toolbars on the Description tab
-    QPushButton* cxButton1 = nullptr;         // OK
-    QPushButton* cxButton2 = nullptr;         // Cancel
-    QPushButton* cxButton3 = nullptr;         // Apply
 
     // What the editor edits (see EntryEditors.cpp for each kind of editor).
     QString FEntryID;
@@ -102,21 +71,27 @@ public:
     // Modified state: Apply enabled.
     bool isModified() const;
     void setModified();
+    void clearModified();
+
+    // The opener's filling of the window before it shows (FLoading set).
+    void setRecurrenceItem(int Item);
+    // An occurrence keeps its series' recurrence: the combo and Customize go grey.
+    void disableRecurrence();
 
     // Shows the values in Start and End with the date-only or date-and-time form of All day.
     void ShowDates(double Start, double Finish);
 
     // Handlers, as the user triggers them.
-    void cxTextEdit1PropertiesChange(QObject* Sender);
-    void cxCheckBox1PropertiesChange();
-    void cxDateEdit1PropertiesEditValueChanged();
-    void cxDateEdit2PropertiesEditValueChanged();
-    void cxComboBox2PropertiesChange();
-    void cxButton5Click();
-    void cxPageControl1PageChanging(int NewIndex);
-    void cxButton1Click(); // OK
-    void cxButton2Click(); // Cancel
-    void cxButton3Click(); // Apply
+    void cxTextEdit1PropertiesChange(QObject* Sender); // subject, completed or a note edited
+    void cxCheckBox1PropertiesChange();                // all day toggled
+    void cxDateEdit1PropertiesEditValueChanged();      // start edited
+    void cxDateEdit2PropertiesEditValueChanged();      // end edited
+    void cxComboBox2PropertiesChange();                // recurrence picked
+    void cxButton5Click();                             // Customize
+    void cxPageControl1PageChanging(int NewIndex);     // General or Description shown
+    void cxButton1Click();                             // OK
+    void cxButton2Click();                             // Cancel
+    void cxButton3Click();                             // Apply
 
     // The save of OK, Apply and the close question; Sender Apply keeps the window. True when written.
     bool SaveFromEditor(QAbstractButton* Sender);
@@ -146,6 +121,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void makeNoteBars();
     void FormCreate();
     void FormShow();
     void FormClose();

@@ -1,5 +1,7 @@
 // OK and Apply of the entry editor: the row first, in one transaction, then the storage, the grids
 // and the wallpaper.
+#include "ui_AppointmentsFrm.h"
+
 #include "app/Localization.h"
 #include "app/Services.h"
 #include "app/SharedFunctions.h"
@@ -52,7 +54,7 @@ bool TAppointmentsFrm::SaveFromEditor(QAbstractButton* Sender) {
     const int changes = m_changes;
     const bool ok = saveNow(Sender, changes);
     m_saving = false;
-    if (ok && Sender == cxButton1) {
+    if (ok && Sender == m_ui->okButton) {
         m_closeAfterSave = false;
         m_closing = true;
         close();
@@ -65,22 +67,22 @@ bool TAppointmentsFrm::SaveFromEditor(QAbstractButton* Sender) {
 
 bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
     // A date being typed counts.
-    if (cxDateEdit1->hasFocus()) {
-        cxDateEdit1->interpretText();
+    if (m_ui->startEdit->hasFocus()) {
+        m_ui->startEdit->interpretText();
         cxDateEdit1PropertiesEditValueChanged();
-    } else if (cxDateEdit2->hasFocus()) {
-        cxDateEdit2->interpretText();
+    } else if (m_ui->endEdit->hasFocus()) {
+        m_ui->endEdit->interpretText();
         cxDateEdit2PropertiesEditValueChanged();
     }
     if (!isModified() && !FIsNewRecord) {
-        if (Sender == cxButton1)
+        if (Sender == m_ui->okButton)
             m_closing = true; // closes unchanged
         return true;
     }
-    const double shownStart = qv::toDateSerial(cxDateEdit1->dateTime());
-    const double shownEnd = qv::toDateSerial(cxDateEdit2->dateTime());
+    const double shownStart = qv::toDateSerial(m_ui->startEdit->dateTime());
+    const double shownEnd = qv::toDateSerial(m_ui->endEdit->dateTime());
     if (!CheckDateOrder(shownStart, shownEnd)) {
-        cxDateEdit2->setFocus();
+        m_ui->endEdit->setFocus();
         return false;
     }
 
@@ -134,27 +136,27 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
         }
 
         if (FSeriesID.isEmpty()) {
-            if (FIsRecurring && cxComboBox2->currentIndex() != 0)
+            if (FIsRecurring && m_ui->recurrenceCombo->currentIndex() != 0)
                 StoreRecurrenceValues(event);
             else
                 event->setEventType(EventType::None);
         }
-        QString caption = cxTextEdit1->text();
+        QString caption = m_ui->subjectEdit->text();
         if (caption.isEmpty())
             caption = RichTextActionsDM ? RichTextActionsDM->FUntitledText : QStringLiteral("Untitled");
         event->setCaption(caption);
-        const bool allDay = cxCheckBox1->isChecked();
+        const bool allDay = m_ui->allDayBox->isChecked();
         event->setAllDay(allDay);
         if (allDay) {
-            event->setStart(qv::toDateSerial(cxDateEdit1->date()));
-            event->setFinish(qv::toDateSerial(cxDateEdit2->date()) + 1.0);
+            event->setStart(qv::toDateSerial(m_ui->startEdit->date()));
+            event->setFinish(qv::toDateSerial(m_ui->endEdit->date()) + 1.0);
         } else {
             event->setStart(shownStart);
             event->setFinish(shownEnd);
         }
         event->setReminder(false);
         event->setCustomField(QStringLiteral("Priority"), FPriority);
-        event->setCustomField(QStringLiteral("Completion"), cxCheckBox3->isChecked() ? 100 : 0);
+        event->setCustomField(QStringLiteral("Completion"), m_ui->completedBox->isChecked() ? 100 : 0);
         event->setCustomField(QStringLiteral("HasAttachment"), QStringLiteral("N"));
         event->setCustomField(QStringLiteral("Category"), store::joinLines(FCategories));
 
@@ -163,7 +165,7 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
         fields.HasAttachment = QStringLiteral("N");
         fields.Attachments = QStringList();
         fields.Priority = FPriority;
-        fields.Completion = cxCheckBox3->isChecked() ? 100 : 0;
+        fields.Completion = m_ui->completedBox->isChecked() ? 100 : 0;
         fields.Alarm_Action = FAlarmAction;
         fields.Alarm_Tasks = FAlarmTasks;
         fields.Play_Sound = FPlaySound;
@@ -216,16 +218,17 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
     {
         const bool was = m_noteSyncing;
         m_noteSyncing = true;
-        qv::RichTextEditor* other = GetActiveEditor() == cxRichViewEdit1 ? cxRichViewEdit2 : cxRichViewEdit1;
+        qv::RichTextEditor* other =
+            GetActiveEditor() == m_ui->generalNoteEdit ? m_ui->descriptionNoteEdit : m_ui->generalNoteEdit;
         if (GetActiveEditor()->document()->isModified())
             copyNote(GetActiveEditor(), other);
-        cxRichViewEdit1->document()->setModified(false);
-        cxRichViewEdit2->document()->setModified(false);
+        m_ui->generalNoteEdit->document()->setModified(false);
+        m_ui->descriptionNoteEdit->document()->setModified(false);
         m_noteSyncing = was;
     }
     // What was typed while the row was written still counts as a change.
-    cxButton3->setEnabled(m_changes != ChangesBefore);
-    if (Sender == cxButton3) {
+    m_ui->applyButton->setEnabled(m_changes != ChangesBefore);
+    if (Sender == m_ui->applyButton) {
         FIsNewRecord = false;
         return true;
     }

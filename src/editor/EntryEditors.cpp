@@ -180,13 +180,8 @@ void TEntryEditors::OpenNewEntryEditor(const QDate& day) {
     auto* f = new TAppointmentsFrm;
     add(f);
     f->FLoading = true;
-    {
-        const QSignalBlocker quiet(f->cxCheckBox1); // ShowDates puts the fields in the all-day form
-        f->cxCheckBox1->setChecked(true);
-    }
-    f->FStart = f->FFinish = qv::toDateSerial(day);
-    f->ShowDates(f->FStart, f->FFinish);
-    f->cxTextEdit1->clear();
+    f->setDates(true, qv::toDateSerial(day), qv::toDateSerial(day));
+    f->setSubject(QString());
     f->FEntryID.clear();
     f->FSeriesID.clear();
     f->FRecurrenceIndex = 0;
@@ -246,26 +241,16 @@ void TEntryEditors::OpenEntryEditor(SchedulerEvent* event) {
     f->FSeriesID = occurrence ? series->resourceId() : QString();
     f->FRecurrenceIndex = occurrence ? event->recurrenceIndex() : 0;
     f->FIsNewRecord = occurrence && event->eventType() == EventType::Occurrence;
-    if (occurrence) {
-        f->cxComboBox2->setEnabled(false);
-        f->cxButton5->setEnabled(false);
-    }
-    f->cxTextEdit1->setText(shown->caption());
-    {
-        // ShowDates below puts the fields in the all-day form; the box's own handler would
-        // reformat and set them once more first.
-        const QSignalBlocker quiet(f->cxCheckBox1);
-        f->cxCheckBox1->setChecked(shown->allDay());
-    }
-    f->FStart = shown->start();
-    f->FFinish = shown->allDay() ? shown->finish() - 1.0 : shown->finish();
-    f->ShowDates(f->FStart, f->FFinish);
+    if (occurrence)
+        f->disableRecurrence();
+    f->setSubject(shown->caption());
+    f->setDates(shown->allDay(), shown->start(), shown->allDay() ? shown->finish() - 1.0 : shown->finish());
     f->LoadRecurrenceValues(shown);
     if (f->FIsRecurring)
-        f->cxComboBox2->setCurrentIndex(TAppointmentsFrm::RecurrenceItem(f->FRecurrence.Repeat));
+        f->setRecurrenceItem(TAppointmentsFrm::RecurrenceItem(f->FRecurrence.Repeat));
     f->FReminder = shown->reminder();
     f->FPriority = shown->customField(QStringLiteral("Priority")).toInt();
-    f->cxCheckBox3->setChecked(shown->customField(QStringLiteral("Completion")).toInt() == 100);
+    f->setCompleted(shown->customField(QStringLiteral("Completion")).toInt() == 100);
 
     if (row->found) {
         f->FAlarmAction = row->alarmAction;
@@ -279,7 +264,7 @@ void TEntryEditors::OpenEntryEditor(SchedulerEvent* event) {
         f->FCategories.clear();
     }
     add(f);
-    f->cxButton3->setEnabled(false);
+    f->clearModified();
     f->FLoading = false;
     f->show();
     f->raise();
@@ -314,7 +299,7 @@ void TEntryEditors::CloseEntryEditors(const SchedulerEvent* event) {
             doomed << f;
     for (const QPointer<TAppointmentsFrm>& f : doomed)
         if (f)
-            f->cxButton2->click();
+            f->cxButton2Click();
 }
 
 void TEntryEditors::CloseEditorsOfEvent(SchedulerEvent* event) {
@@ -340,7 +325,7 @@ void TEntryEditors::CloseEditorsOfEvent(SchedulerEvent* event) {
     }
     for (const QPointer<TAppointmentsFrm>& f : doomed)
         if (f)
-            f->cxButton2->click();
+            f->cxButton2Click();
 }
 
 bool TEntryEditors::CloseAllEditors(bool assumeYes) {
@@ -355,6 +340,6 @@ bool TEntryEditors::CloseAllEditors(bool assumeYes) {
     }
     for (const QPointer<TAppointmentsFrm>& f : QList<QPointer<TAppointmentsFrm>>(m_forms))
         if (f)
-            f->cxButton2->click();
+            f->cxButton2Click();
     return true;
 }

@@ -4,7 +4,6 @@
 #include "app/Localization.h"
 #include "app/Services.h"
 #include "app/WindowSettings.h"
-#include "editor/AppointmentsFrm.h"
 #include "editor/NoteIcons.h"
 #include "editor/PopupMenuControlsFrm.h"
 #include "editor/RichTextActionsDM.h"
@@ -15,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QFontComboBox>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
@@ -48,35 +48,6 @@ QList<QAction*> actionsOf(const QToolBar* bar) {
 }
 
 } // namespace
-
-TNoteBars::TNoteBars(TAppointmentsFrm* form) : QObject(form) {
-    // The Description tab: toolbars over the ruler over the editor, in a dock area of its own so
-    // that the bars can only sit there.
-    auto* dock = new QMainWindow(form->cxTabSheet2);
-    dock->setObjectName(QStringLiteral("dxBarDockControl1"));
-    dock->setWindowFlags(Qt::Widget);
-    form->dxBarDockControl1 = dock;
-    auto* central = new QWidget(dock);
-    auto* column = new QVBoxLayout(central);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    form->RVRuler1 = new qv::TabRuler(form->cxRichViewEdit2, central);
-    form->RVRuler1->setObjectName(QStringLiteral("RVRuler1"));
-    form->cxTabSheet2->layout()->removeWidget(form->cxRichViewEdit2);
-    column->addWidget(form->RVRuler1);
-    column->addWidget(form->cxRichViewEdit2);
-    dock->setCentralWidget(central);
-    form->cxTabSheet2->layout()->addWidget(dock);
-    m_host.Form = form;
-    m_host.Dock = dock;
-    m_host.Ruler = form->RVRuler1;
-    m_host.FocusAway = form->cxPageControl1;
-    m_host.ActiveEditor = [form] { return form->GetActiveEditor(); };
-    m_host.Editors = {form->cxRichViewEdit1, form->cxRichViewEdit2};
-    m_host.BarsWhenShown = true;
-    m_host.BarsMade = [form] { LoadEntryToolbars(form); };
-    build();
-}
 
 TNoteBars::TNoteBars(QObject* parent, const TNoteBarsHost& host) : QObject(parent), m_host(host) {
     build();

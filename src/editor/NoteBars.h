@@ -18,7 +18,6 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class QWidget;
-class TAppointmentsFrm;
 
 namespace qv {
 class RichTextEditor;
@@ -52,7 +51,6 @@ struct TNoteBarsHost {
 class TNoteBars : public QObject {
     Q_OBJECT
 public:
-    explicit TNoteBars(TAppointmentsFrm* form);
     TNoteBars(QObject* parent, const TNoteBarsHost& host);
 
     QToolBar* dxBarManagerRTFStandardBar = nullptr;

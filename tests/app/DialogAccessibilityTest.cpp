@@ -257,9 +257,10 @@ TEST_P(WindowAccessibility, TheMainWindowTheEntryEditorAndTheReportWindowSpeakTh
     main->action(QStringLiteral("dxBarButtonNew"))->trigger();
     ASSERT_FALSE(EntryEditorForms().FEditorForms().isEmpty());
     TAppointmentsFrm* editor = EntryEditorForms().FEditorForms().last();
-    for (QWidget* tab : {editor->cxTabSheet1, editor->cxTabSheet2}) {
-        SCOPED_TRACE(qPrintable(QStringLiteral("entry editor, tab %1").arg(tab->objectName())));
-        editor->cxPageControl1->setCurrentWidget(tab);
+    auto* tabs = qv::test::control<QTabWidget>(editor, "pages");
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        SCOPED_TRACE(qPrintable(QStringLiteral("entry editor, tab %1").arg(tabs->tabText(tab))));
+        tabs->setCurrentIndex(tab);
         const QStringList wrong = misheard(editor);
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("\n  ")).toStdString();
     }

@@ -13,6 +13,7 @@
 #include "platform/ui/Skins.h"
 #include "platform/ui/WindowFit.h"
 #include "store/DatabasesDM.h"
+#include "Controls.h"
 #include "ProgramX11.h"
 #include "ProgramFixture.h"
 #include "TestEnvironment.h"
@@ -26,6 +27,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 
@@ -213,7 +215,7 @@ TEST_F(MainWindowsFitX11, TheEntryEditorStandsInsideTheScreenWithItsNoteToolbars
     // 1280 logical pixels: 1366x768, and 1920x1080 at 1.5.
     if (!screenAtLeast(editor, 1280, 720))
         GTEST_SKIP() << "the note toolbars are whole from 1280x720 on";
-    editor->cxPageControl1->setCurrentWidget(editor->cxTabSheet2);
+    qv::test::control<QTabWidget>(editor, "pages")->setCurrentIndex(1); // the note's toolbars
     for (const char* name : {"dxBarManagerRTFStandardBar", "dxBarManagerRTFFormatBar"}) {
         SCOPED_TRACE(name);
         auto* bar = editor->findChild<QToolBar*>(QString::fromLatin1(name));

@@ -43,6 +43,7 @@
 #include <QFontComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -69,6 +70,44 @@
 namespace {
 
 using qv::test::at;
+
+// The entry editor's controls, found by name as a user finds them by their captions.
+QTabWidget* pages(QWidget* f) {
+    return qv::test::control<QTabWidget>(f, "pages");
+}
+QLineEdit* subjectEdit(QWidget* f) {
+    return qv::test::control<QLineEdit>(f, "subjectEdit");
+}
+QDateTimeEdit* startEdit(QWidget* f) {
+    return qv::test::control<QDateTimeEdit>(f, "startEdit");
+}
+QDateTimeEdit* endEdit(QWidget* f) {
+    return qv::test::control<QDateTimeEdit>(f, "endEdit");
+}
+QCheckBox* allDayBox(QWidget* f) {
+    return qv::test::control<QCheckBox>(f, "allDayBox");
+}
+QComboBox* recurrenceCombo(QWidget* f) {
+    return qv::test::control<QComboBox>(f, "recurrenceCombo");
+}
+QPushButton* customizeButton(QWidget* f) {
+    return qv::test::control<QPushButton>(f, "customizeButton");
+}
+qv::RichTextEditor* generalNote(QWidget* f) {
+    return qv::test::control<qv::RichTextEditor>(f, "generalNoteEdit");
+}
+qv::RichTextEditor* descriptionNote(QWidget* f) {
+    return qv::test::control<qv::RichTextEditor>(f, "descriptionNoteEdit");
+}
+QPushButton* okButton(QWidget* f) {
+    return qv::test::control<QPushButton>(f, "okButton");
+}
+QPushButton* cancelButton(QWidget* f) {
+    return qv::test::control<QPushButton>(f, "cancelButton");
+}
+QPushButton* applyButton(QWidget* f) {
+    return qv::test::control<QPushButton>(f, "applyButton");
+}
 
 class EntryEditorTest : public qv::test::ProgramFixture {
 protected:
@@ -170,9 +209,9 @@ protected:
         QTest::keyClick(edit, Qt::Key_Tab);
     }
     static void typeSubject(TAppointmentsFrm* f, const QString& text) {
-        f->cxTextEdit1->setFocus();
-        f->cxTextEdit1->selectAll();
-        QTest::keyClicks(f->cxTextEdit1, text);
+        subjectEdit(f)->setFocus();
+        subjectEdit(f)->selectAll();
+        QTest::keyClicks(subjectEdit(f), text);
     }
 };
 
@@ -180,28 +219,28 @@ TEST_F(EntryEditorTest, ANewEntryIsOneAllDayDayAndAllDayTogglesTheTimes) {
     TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
     ASSERT_TRUE(f);
     EXPECT_EQ(f->windowTitle(), "Untitled - Quorvel");
-    EXPECT_TRUE(f->cxCheckBox1->isChecked());
-    EXPECT_FALSE(f->cxButton3->isEnabled());
-    EXPECT_EQ(f->cxComboBox2->currentIndex(), 0);
-    EXPECT_EQ(f->cxDateEdit1->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(0, 0)));
-    EXPECT_EQ(f->cxDateEdit2->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(0, 0)));
-    EXPECT_FALSE(f->cxDateEdit1->displayFormat().contains(QLatin1Char('m')));
+    EXPECT_TRUE(allDayBox(f)->isChecked());
+    EXPECT_FALSE(applyButton(f)->isEnabled());
+    EXPECT_EQ(recurrenceCombo(f)->currentIndex(), 0);
+    EXPECT_EQ(startEdit(f)->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(0, 0)));
+    EXPECT_EQ(endEdit(f)->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(0, 0)));
+    EXPECT_FALSE(startEdit(f)->displayFormat().contains(QLatin1Char('m')));
 
-    QTest::mouseClick(f->cxCheckBox1, Qt::LeftButton, {}, QPoint(4, f->cxCheckBox1->height() / 2));
-    EXPECT_FALSE(f->cxCheckBox1->isChecked());
-    EXPECT_EQ(f->cxDateEdit1->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(12, 0)));
-    EXPECT_EQ(f->cxDateEdit2->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(12, 30)));
-    EXPECT_TRUE(f->cxButton3->isEnabled());
+    QTest::mouseClick(allDayBox(f), Qt::LeftButton, {}, QPoint(4, allDayBox(f)->height() / 2));
+    EXPECT_FALSE(allDayBox(f)->isChecked());
+    EXPECT_EQ(startEdit(f)->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(12, 0)));
+    EXPECT_EQ(endEdit(f)->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(12, 30)));
+    EXPECT_TRUE(applyButton(f)->isEnabled());
 
     // Moving Start moves End with it; moving End moves only End.
-    typeDate(f->cxDateEdit1, QDateTime(QDate(2025, 3, 5), QTime(14, 0)));
-    EXPECT_EQ(f->cxDateEdit2->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(14, 30)));
-    typeDate(f->cxDateEdit2, QDateTime(QDate(2025, 3, 6), QTime(9, 0)));
-    EXPECT_EQ(f->cxDateEdit1->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(14, 0)));
+    typeDate(startEdit(f), QDateTime(QDate(2025, 3, 5), QTime(14, 0)));
+    EXPECT_EQ(endEdit(f)->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(14, 30)));
+    typeDate(endEdit(f), QDateTime(QDate(2025, 3, 6), QTime(9, 0)));
+    EXPECT_EQ(startEdit(f)->dateTime(), QDateTime(QDate(2025, 3, 5), QTime(14, 0)));
     // Both at 00:00 makes it all-day again.
-    typeDate(f->cxDateEdit1, QDateTime(QDate(2025, 3, 5), QTime(0, 0)));
-    typeDate(f->cxDateEdit2, QDateTime(QDate(2025, 3, 7), QTime(0, 0)));
-    EXPECT_TRUE(f->cxCheckBox1->isChecked());
+    typeDate(startEdit(f), QDateTime(QDate(2025, 3, 5), QTime(0, 0)));
+    typeDate(endEdit(f), QDateTime(QDate(2025, 3, 7), QTime(0, 0)));
+    EXPECT_TRUE(allDayBox(f)->isChecked());
 
     typeSubject(f, "Dentist");
     EXPECT_EQ(f->windowTitle(), "Dentist - Quorvel");
@@ -223,33 +262,33 @@ TEST_F(EntryEditorTest, NowAndTodayUnderTheDateFieldsFollowTheFieldRules) {
     ASSERT_TRUE(f);
     const QDate today = QDate::currentDate();
     // All day shows dates only: Now is today at 00:00 and the entry stays all-day.
-    clickDropDownButton(f->cxDateEdit1, "NowButton");
-    EXPECT_EQ(f->cxDateEdit1->dateTime(), QDateTime(today, QTime(0, 0)));
-    EXPECT_EQ(f->cxDateEdit2->dateTime(), QDateTime(today, QTime(0, 0)));
-    EXPECT_TRUE(f->cxCheckBox1->isChecked());
-    EXPECT_TRUE(f->cxButton3->isEnabled());
+    clickDropDownButton(startEdit(f), "NowButton");
+    EXPECT_EQ(startEdit(f)->dateTime(), QDateTime(today, QTime(0, 0)));
+    EXPECT_EQ(endEdit(f)->dateTime(), QDateTime(today, QTime(0, 0)));
+    EXPECT_TRUE(allDayBox(f)->isChecked());
+    EXPECT_TRUE(applyButton(f)->isEnabled());
 
     // Today keeps the time; Start moves End by the same span.
-    f->cxCheckBox1->setChecked(false);
-    typeDate(f->cxDateEdit1, QDateTime(QDate(2025, 3, 5), QTime(14, 0)));
-    clickDropDownButton(f->cxDateEdit1, "TodayButton");
-    EXPECT_EQ(f->cxDateEdit1->dateTime(), QDateTime(today, QTime(14, 0)));
-    EXPECT_EQ(f->cxDateEdit2->dateTime(), QDateTime(today, QTime(14, 30)));
+    allDayBox(f)->setChecked(false);
+    typeDate(startEdit(f), QDateTime(QDate(2025, 3, 5), QTime(14, 0)));
+    clickDropDownButton(startEdit(f), "TodayButton");
+    EXPECT_EQ(startEdit(f)->dateTime(), QDateTime(today, QTime(14, 0)));
+    EXPECT_EQ(endEdit(f)->dateTime(), QDateTime(today, QTime(14, 30)));
 
     // Now on End takes the time to the minute and leaves Start.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
-    clickDropDownButton(f->cxDateEdit2, "NowButton");
+    clickDropDownButton(endEdit(f), "NowButton");
     const QDateTime after = QDateTime::currentDateTime();
-    const QDateTime end = f->cxDateEdit2->dateTime();
+    const QDateTime end = endEdit(f)->dateTime();
     EXPECT_EQ(end.time().second(), 0);
     EXPECT_GE(end, before);
     EXPECT_LE(end, after);
-    EXPECT_EQ(f->cxDateEdit1->dateTime(), QDateTime(today, QTime(14, 0)));
+    EXPECT_EQ(startEdit(f)->dateTime(), QDateTime(today, QTime(14, 0)));
 
     // The button texts follow the interface language.
     qv::setPlatformText(qv::TextOwner::DateEditor, "Now", "Jetzt");
-    QTest::mouseClick(f->cxDateEdit1, Qt::LeftButton, {}, QPoint(f->cxDateEdit1->width() - 6, 5));
-    QCalendarWidget* calendar = f->cxDateEdit1->calendarWidget();
+    QTest::mouseClick(startEdit(f), Qt::LeftButton, {}, QPoint(startEdit(f)->width() - 6, 5));
+    QCalendarWidget* calendar = startEdit(f)->calendarWidget();
     ASSERT_TRUE(qv::test::waitFor([&] { return calendar->isVisible(); }));
     EXPECT_EQ(calendar->findChild<QPushButton*>("NowButton")->text(), "Jetzt");
     calendar->window()->hide();
@@ -259,9 +298,9 @@ TEST_F(EntryEditorTest, NowAndTodayUnderTheDateFieldsFollowTheFieldRules) {
 TEST_F(EntryEditorTest, TheNoteToolbarsComeBackAsTheUserLeftThem) {
     TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
     ASSERT_TRUE(f);
-    f->cxPageControl1->setCurrentIndex(1);
+    pages(f)->setCurrentIndex(1);
     // The toolbar area's right-click menu hides the Format bar.
-    std::unique_ptr<QMenu> menu(f->dxBarDockControl1->createPopupMenu());
+    std::unique_ptr<QMenu> menu(qv::test::control<QMainWindow>(f, "dxBarDockControl1")->createPopupMenu());
     ASSERT_TRUE(menu);
     QAction* format = nullptr;
     for (QAction* a : menu->actions())
@@ -275,7 +314,7 @@ TEST_F(EntryEditorTest, TheNoteToolbarsComeBackAsTheUserLeftThem) {
     EXPECT_TRUE(formatBar->isHidden());
     auto cancel = [](TAppointmentsFrm* editor) {
         QPointer<TAppointmentsFrm> alive(editor);
-        QTest::mouseClick(editor->cxButton2, Qt::LeftButton);
+        QTest::mouseClick(cancelButton(editor), Qt::LeftButton);
         return qv::test::waitFor([&] { return alive.isNull(); });
     };
     ASSERT_TRUE(cancel(f));
@@ -286,7 +325,7 @@ TEST_F(EntryEditorTest, TheNoteToolbarsComeBackAsTheUserLeftThem) {
 
     TAppointmentsFrm* again = openNew(QDate(2025, 3, 6));
     ASSERT_TRUE(again);
-    again->cxPageControl1->setCurrentIndex(1);
+    pages(again)->setCurrentIndex(1);
     ASSERT_TRUE(again->findChild<QToolBar*>("dxBarManagerRTFFormatBar"));
     EXPECT_TRUE(again->findChild<QToolBar*>("dxBarManagerRTFFormatBar")->isHidden());
     EXPECT_TRUE(again->findChild<QToolBar*>("dxBarManagerRTFStandardBar")->isVisible());
@@ -297,7 +336,7 @@ TEST_F(EntryEditorTest, TheNoteToolbarsComeBackAsTheUserLeftThem) {
 TEST_F(EntryEditorTest, EveryNoteToolbarButtonShowsAnIconAndSpeaksItsCaption) {
     TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
     ASSERT_TRUE(f);
-    f->cxPageControl1->setCurrentIndex(1);
+    pages(f)->setCurrentIndex(1);
     const QRegularExpression objectName(QStringLiteral("^(cx|dx|rv|Label|Panel|Image|edt|lb|btn)[A-Z0-9]"));
     int buttons = 0;
     for (const char* name : {"dxBarManagerRTFStandardBar", "dxBarManagerRTFFormatBar"}) {
@@ -334,9 +373,9 @@ TEST_F(EntryEditorTest, OkOnAnUntouchedNewEntryInsertsAnUntitledRowAndShowsIt) {
     main->ShowDayEntriesList(QDate(2025, 3, 5), QRect(100, 120, 80, 60));
     TAppointmentsFrm* f = editor();
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->cxDateEdit1->date(), QDate(2025, 3, 5));
+    EXPECT_EQ(startEdit(f)->date(), QDate(2025, 3, 5));
     QPointer<TAppointmentsFrm> alive(f);
-    QTest::mouseClick(f->cxButton1, Qt::LeftButton);
+    QTest::mouseClick(okButton(f), Qt::LeftButton);
     EXPECT_TRUE(qv::test::waitFor([&] { return alive.isNull(); }));
     const QList<QVariantMap> all = rows();
     ASSERT_EQ(all.size(), 1);
@@ -353,9 +392,9 @@ TEST_F(EntryEditorTest, ApplyTwiceUpdatesTheOneRowItInserted) {
     show(QDate(2025, 3, 5), QDate(2025, 3, 7));
     TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
     typeSubject(f, "Trip");
-    typeDate(f->cxDateEdit2, QDateTime(QDate(2025, 3, 7), QTime(0, 0)));
-    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
-    EXPECT_FALSE(f->cxButton3->isEnabled());
+    typeDate(endEdit(f), QDateTime(QDate(2025, 3, 7), QTime(0, 0)));
+    QTest::mouseClick(applyButton(f), Qt::LeftButton);
+    EXPECT_FALSE(applyButton(f)->isEnabled());
     EXPECT_FALSE(f->FIsNewRecord);
     ASSERT_EQ(rows().size(), 1);
     const qint64 id = rows()[0]["ID"].toLongLong();
@@ -365,16 +404,16 @@ TEST_F(EntryEditorTest, ApplyTwiceUpdatesTheOneRowItInserted) {
 
     typeSubject(f, "Trip to the sea");
     // Ctrl+S is Apply.
-    QTest::keyClick(f->cxTextEdit1, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(subjectEdit(f), Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(f->isVisible());
     ASSERT_EQ(rows().size(), 1);
     EXPECT_EQ(row(id)["Title"].toString(), "Trip to the sea");
     EXPECT_EQ(titles(), QStringList{"Trip to the sea"});
     // Nothing modified: Ctrl+S does nothing, OK closes without writing.
     const QVariant modified = row(id)["Modified"];
-    QTest::keyClick(f->cxTextEdit1, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(subjectEdit(f), Qt::Key_S, Qt::ControlModifier);
     QPointer<TAppointmentsFrm> alive(f);
-    QTest::mouseClick(f->cxButton1, Qt::LeftButton);
+    QTest::mouseClick(okButton(f), Qt::LeftButton);
     EXPECT_TRUE(qv::test::waitFor([&] { return alive.isNull(); }));
     EXPECT_EQ(row(id)["Modified"], modified);
 }
@@ -397,9 +436,9 @@ TEST_F(EntryEditorTest, OneEditorPerEntryAndTheSeriesNeverStandsForItsFirstOccur
     choose(false);
     TAppointmentsFrm* series = openSelected();
     EXPECT_TRUE(series->FSeriesID.isEmpty());
-    EXPECT_FALSE(series->cxDateEdit1->isEnabled());
-    EXPECT_FALSE(series->cxCheckBox1->isEnabled());
-    EXPECT_EQ(series->cxComboBox2->currentIndex(), 2);
+    EXPECT_FALSE(startEdit(series)->isEnabled());
+    EXPECT_FALSE(allDayBox(series)->isEnabled());
+    EXPECT_EQ(recurrenceCombo(series)->currentIndex(), 2);
     select("weekly", 0);
     choose(true);
     main->action("dxBarButtonEdit")->trigger();
@@ -407,9 +446,9 @@ TEST_F(EntryEditorTest, OneEditorPerEntryAndTheSeriesNeverStandsForItsFirstOccur
     TAppointmentsFrm* first = editors().last();
     EXPECT_EQ(first->FRecurrenceIndex, 0);
     EXPECT_EQ(first->FSeriesID, series->FEntryID);
-    EXPECT_TRUE(first->cxDateEdit1->isEnabled());
-    EXPECT_FALSE(first->cxComboBox2->isEnabled());
-    EXPECT_FALSE(first->cxButton5->isEnabled());
+    EXPECT_TRUE(startEdit(first)->isEnabled());
+    EXPECT_FALSE(recurrenceCombo(first)->isEnabled());
+    EXPECT_FALSE(customizeButton(first)->isEnabled());
 
     // The same choices again raise those windows; another occurrence opens another.
     for (bool occurrence : {false, true}) {
@@ -440,7 +479,7 @@ TEST_F(EntryEditorTest, AnOccurrenceGetsItsOwnRowOnceAndLaterSavesUpdateIt) {
     EXPECT_TRUE(f->FIsNewRecord);
     EXPECT_EQ(f->FRecurrenceIndex, 1);
     typeSubject(f, "moved");
-    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    QTest::mouseClick(applyButton(f), Qt::LeftButton);
     const QList<QVariantMap> own = rows(QStringLiteral("OwnerID = %1").arg(series));
     ASSERT_EQ(own.size(), 1);
     EXPECT_EQ(own[0]["Type"].toString(), "4");
@@ -449,8 +488,8 @@ TEST_F(EntryEditorTest, AnOccurrenceGetsItsOwnRowOnceAndLaterSavesUpdateIt) {
     EXPECT_EQ(row(series)["HasException"].toString(), "Y");
     EXPECT_EQ(f->FEntryID, own[0]["ID"].toString());
 
-    typeDate(f->cxDateEdit1, QDateTime(QDate(2024, 5, 13), QTime(11, 0)));
-    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    typeDate(startEdit(f), QDateTime(QDate(2024, 5, 13), QTime(11, 0)));
+    QTest::mouseClick(applyButton(f), Qt::LeftButton);
     const QList<QVariantMap> again = rows(QStringLiteral("OwnerID = %1").arg(series));
     ASSERT_EQ(again.size(), 1);
     EXPECT_DOUBLE_EQ(again[0]["B_Date"].toDouble(), at(2024, 5, 13, 11));
@@ -460,25 +499,25 @@ TEST_F(EntryEditorTest, AnOccurrenceGetsItsOwnRowOnceAndLaterSavesUpdateIt) {
 
 TEST_F(EntryEditorTest, TheNoteFollowsTheTabsAndPicturesOtherThanJpegGifPngAreStoredAsJpeg) {
     TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
-    f->cxRichViewEdit1->setFocus();
-    QTest::keyClicks(f->cxRichViewEdit1, "first words");
-    EXPECT_TRUE(f->cxButton3->isEnabled());
-    f->cxPageControl1->setCurrentIndex(1);
-    EXPECT_EQ(f->cxRichViewEdit2->toPlainText(), "first words");
-    f->cxRichViewEdit2->moveCursor(QTextCursor::End);
-    f->cxRichViewEdit2->setFocus();
-    QTest::keyClicks(f->cxRichViewEdit2, " and more");
+    generalNote(f)->setFocus();
+    QTest::keyClicks(generalNote(f), "first words");
+    EXPECT_TRUE(applyButton(f)->isEnabled());
+    pages(f)->setCurrentIndex(1);
+    EXPECT_EQ(descriptionNote(f)->toPlainText(), "first words");
+    descriptionNote(f)->moveCursor(QTextCursor::End);
+    descriptionNote(f)->setFocus();
+    QTest::keyClicks(descriptionNote(f), " and more");
     QImage bmp(40, 30, QImage::Format_RGB32);
     bmp.fill(Qt::red);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(bmp.save(&buffer, "BMP"));
-    ASSERT_TRUE(module->InsertPictureData(f->cxRichViewEdit2, bytes));
-    f->cxPageControl1->setCurrentIndex(0);
-    EXPECT_TRUE(f->cxRichViewEdit1->toPlainText().startsWith("first words and more"));
+    ASSERT_TRUE(module->InsertPictureData(descriptionNote(f), bytes));
+    pages(f)->setCurrentIndex(0);
+    EXPECT_TRUE(generalNote(f)->toPlainText().startsWith("first words and more"));
 
-    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    QTest::mouseClick(applyButton(f), Qt::LeftButton);
     ASSERT_EQ(rows().size(), 1);
     const QByteArray stored = rows()[0]["Description"].toByteArray();
     QTextDocument doc;
@@ -490,9 +529,9 @@ TEST_F(EntryEditorTest, TheNoteFollowsTheTabsAndPicturesOtherThanJpegGifPngAreSt
     EXPECT_EQ(pictures->get(pictures->ids()[0])->format, "jpeg");
 
     // A cleared note stores nothing.
-    f->cxRichViewEdit1->selectAll();
-    QTest::keyClick(f->cxRichViewEdit1, Qt::Key_Delete);
-    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    generalNote(f)->selectAll();
+    QTest::keyClick(generalNote(f), Qt::Key_Delete);
+    QTest::mouseClick(applyButton(f), Qt::LeftButton);
     EXPECT_TRUE(rows()[0]["Description"].isNull());
 }
 
@@ -506,17 +545,17 @@ TEST_F(EntryEditorTest, AStoredNoteShowsOnBothTabsAndEditsFollowThem) {
     show(QDate(2025, 3, 5), QDate(2025, 3, 5));
     select("noted");
     TAppointmentsFrm* f = openSelected();
-    EXPECT_EQ(f->cxRichViewEdit1->toPlainText(), "stored words");
-    EXPECT_FALSE(f->cxButton3->isEnabled());
-    f->cxPageControl1->setCurrentIndex(1);
-    EXPECT_EQ(f->cxRichViewEdit2->toPlainText(), "stored words");
-    EXPECT_FALSE(f->cxButton3->isEnabled());
-    f->cxRichViewEdit2->moveCursor(QTextCursor::End);
-    f->cxRichViewEdit2->setFocus();
-    QTest::keyClicks(f->cxRichViewEdit2, " and more");
-    f->cxPageControl1->setCurrentIndex(0);
-    EXPECT_EQ(f->cxRichViewEdit1->toPlainText(), "stored words and more");
-    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    EXPECT_EQ(generalNote(f)->toPlainText(), "stored words");
+    EXPECT_FALSE(applyButton(f)->isEnabled());
+    pages(f)->setCurrentIndex(1);
+    EXPECT_EQ(descriptionNote(f)->toPlainText(), "stored words");
+    EXPECT_FALSE(applyButton(f)->isEnabled());
+    descriptionNote(f)->moveCursor(QTextCursor::End);
+    descriptionNote(f)->setFocus();
+    QTest::keyClicks(descriptionNote(f), " and more");
+    pages(f)->setCurrentIndex(0);
+    EXPECT_EQ(generalNote(f)->toPlainText(), "stored words and more");
+    QTest::mouseClick(applyButton(f), Qt::LeftButton);
     QTextDocument stored;
     ASSERT_TRUE(qv::rt::readNoteStream(&stored, row(id)["Description"].toByteArray()));
     EXPECT_EQ(stored.toPlainText(), "stored words and more");
@@ -539,9 +578,9 @@ TEST_F(EntryEditorTest, TheFormatBarShowsTheFontWhereTheNoteStarts) {
     select("serif");
     TAppointmentsFrm* f = openSelected();
     ASSERT_TRUE(f);
-    QTabBar* tabs = f->cxPageControl1->tabBar();
+    QTabBar* tabs = pages(f)->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    ASSERT_EQ(f->cxPageControl1->currentIndex(), 1);
+    ASSERT_EQ(pages(f)->currentIndex(), 1);
     auto* font = f->findChild<QFontComboBox*>(QStringLiteral("cxBarEditItemFont"));
     auto* size = f->findChild<QComboBox*>(QStringLiteral("dxBarComboSize"));
     ASSERT_TRUE(font && size);
@@ -551,7 +590,7 @@ TEST_F(EntryEditorTest, TheFormatBarShowsTheFontWhereTheNoteStarts) {
     ASSERT_TRUE(fontColor);
     EXPECT_EQ(fontColor->property("Tag").toInt(), int(qv::rgbColor(200, 10, 10)));
     EXPECT_TRUE(qv::test::waitFor([&] { return font->isVisible(); }));
-    EXPECT_FALSE(f->cxButton3->isEnabled());
+    EXPECT_FALSE(applyButton(f)->isEnabled());
 }
 
 TEST_F(EntryEditorTest, ADamagedNoteIsReportedAndKeptUntilANewNoteIsSaved) {
@@ -567,27 +606,27 @@ TEST_F(EntryEditorTest, ADamagedNoteIsReportedAndKeptUntilANewNoteIsSaved) {
     TAppointmentsFrm* f = openSelected();
     ASSERT_EQ(dialogs->count(qv::DialogKind::MessageBox), 1);
     EXPECT_TRUE(dialogs->lastMessageText().startsWith("The note of this entry is damaged"));
-    EXPECT_TRUE(f->cxRichViewEdit1->toPlainText().isEmpty());
-    EXPECT_FALSE(f->cxButton3->isEnabled());
+    EXPECT_TRUE(generalNote(f)->toPlainText().isEmpty());
+    EXPECT_FALSE(applyButton(f)->isEnabled());
 
     // Saving other fields keeps the stored bytes.
     typeSubject(f, "renamed");
-    f->cxPageControl1->setCurrentIndex(1);
-    f->cxPageControl1->setCurrentIndex(0);
-    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    pages(f)->setCurrentIndex(1);
+    pages(f)->setCurrentIndex(0);
+    QTest::mouseClick(applyButton(f), Qt::LeftButton);
     EXPECT_EQ(row(id)["Title"].toString(), "renamed");
     EXPECT_EQ(row(id)["Description"].toByteArray(), damaged);
 
     // A note the user writes replaces it; from then on the editor saves as usual.
-    f->cxRichViewEdit1->setFocus();
-    QTest::keyClicks(f->cxRichViewEdit1, "new words");
-    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    generalNote(f)->setFocus();
+    QTest::keyClicks(generalNote(f), "new words");
+    QTest::mouseClick(applyButton(f), Qt::LeftButton);
     QTextDocument stored;
     ASSERT_TRUE(qv::rt::readNoteStream(&stored, row(id)["Description"].toByteArray()));
     EXPECT_EQ(stored.toPlainText(), "new words");
-    f->cxRichViewEdit1->selectAll();
-    QTest::keyClick(f->cxRichViewEdit1, Qt::Key_Delete);
-    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    generalNote(f)->selectAll();
+    QTest::keyClick(generalNote(f), Qt::Key_Delete);
+    QTest::mouseClick(applyButton(f), Qt::LeftButton);
     EXPECT_TRUE(row(id)["Description"].isNull());
     EXPECT_EQ(dialogs->count(qv::DialogKind::MessageBox), 1);
 }
@@ -596,16 +635,16 @@ TEST_F(EntryEditorTest, EscAsksOnlyWhenModifiedAndCancelKeepsTheText) {
     TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
     typeSubject(f, "keep me");
     dialogs->answerNext(IDCANCEL);
-    QTest::keyClick(f->cxTextEdit1, Qt::Key_Escape);
+    QTest::keyClick(subjectEdit(f), Qt::Key_Escape);
     ASSERT_EQ(dialogs->count(qv::DialogKind::MessageBox), 1);
     EXPECT_EQ(dialogs->lastMessageText(), "The record was modified. Save changes?");
     EXPECT_TRUE(f->isVisible());
-    EXPECT_EQ(f->cxTextEdit1->text(), "keep me");
+    EXPECT_EQ(subjectEdit(f)->text(), "keep me");
 
     // No closes without writing.
     QPointer<TAppointmentsFrm> alive(f);
     dialogs->answerNext(IDNO);
-    QTest::keyClick(f->cxTextEdit1, Qt::Key_Escape);
+    QTest::keyClick(subjectEdit(f), Qt::Key_Escape);
     EXPECT_TRUE(qv::test::waitFor([&] { return alive.isNull(); }));
     EXPECT_TRUE(rows().isEmpty());
 
@@ -614,7 +653,7 @@ TEST_F(EntryEditorTest, EscAsksOnlyWhenModifiedAndCancelKeepsTheText) {
     show(QDate(2025, 3, 5), QDate(2025, 3, 5));
     select("quiet");
     QPointer<TAppointmentsFrm> quiet(openSelected());
-    QTest::keyClick(quiet->cxTextEdit1, Qt::Key_Escape);
+    QTest::keyClick(subjectEdit(quiet), Qt::Key_Escape);
     EXPECT_TRUE(qv::test::waitFor([&] { return quiet.isNull(); }));
     EXPECT_EQ(dialogs->count(qv::DialogKind::MessageBox), 2);
 }
@@ -626,19 +665,19 @@ TEST_F(EntryEditorTest, ASaveThatFailsKeepsTheWindowOpenAndModified) {
     TAppointmentsFrm* f = openSelected();
     typeSubject(f, "renamed");
     db->ADOConnection1.exec(QStringLiteral("DELETE FROM Calendar WHERE ID = %1").arg(id));
-    QTest::mouseClick(f->cxButton1, Qt::LeftButton);
+    QTest::mouseClick(okButton(f), Qt::LeftButton);
     EXPECT_EQ(dialogs->lastMessageText(), "This record has been deleted by another user.");
     EXPECT_TRUE(f->isVisible());
-    EXPECT_TRUE(f->cxButton3->isEnabled());
+    EXPECT_TRUE(applyButton(f)->isEnabled());
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(EntriesStorage().event(0)->caption(), "gone");
 
     // End before Start is refused before anything is written.
-    f->cxCheckBox1->setChecked(false);
-    typeDate(f->cxDateEdit2, QDateTime(QDate(2025, 3, 4), QTime(9, 0)));
-    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    allDayBox(f)->setChecked(false);
+    typeDate(endEdit(f), QDateTime(QDate(2025, 3, 4), QTime(9, 0)));
+    QTest::mouseClick(applyButton(f), Qt::LeftButton);
     EXPECT_EQ(dialogs->lastMessageText(), "The end date you entered occurs before the start date.");
-    EXPECT_TRUE(f->cxButton3->isEnabled());
+    EXPECT_TRUE(applyButton(f)->isEnabled());
 }
 
 TEST_F(EntryEditorTest, DeletingAnEntryClosesItsEditorsWithoutAQuestion) {
@@ -668,19 +707,19 @@ TEST_F(EntryEditorTest, DeletingAnEntryClosesItsEditorsWithoutAQuestion) {
 
 TEST_F(EntryEditorTest, TheGeneralNoteRunsToolbarShortcutsButKeepsItsClipboardKeys) {
     TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
-    f->cxRichViewEdit1->setFocus();
-    QTest::keyClicks(f->cxRichViewEdit1, "bold");
-    f->cxRichViewEdit1->selectAll();
-    QTest::keyClick(f->cxRichViewEdit1, Qt::Key_B, Qt::ControlModifier);
-    EXPECT_EQ(f->cxRichViewEdit1->textCursor().charFormat().fontWeight(), QFont::Bold);
-    QTest::keyClick(f->cxRichViewEdit1, Qt::Key_C, Qt::ControlModifier);
+    generalNote(f)->setFocus();
+    QTest::keyClicks(generalNote(f), "bold");
+    generalNote(f)->selectAll();
+    QTest::keyClick(generalNote(f), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(generalNote(f)->textCursor().charFormat().fontWeight(), QFont::Bold);
+    QTest::keyClick(generalNote(f), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "bold");
 }
 
 TEST_F(EntryEditorTest, ARightClickInTheGeneralNoteOpensTheNoteMenu) {
     TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
     ASSERT_TRUE(f);
-    QWidget* viewport = f->cxRichViewEdit1->viewport();
+    QWidget* viewport = generalNote(f)->viewport();
     const QPoint at(10, 10);
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QApplication::sendEvent(viewport, &click);
@@ -710,18 +749,18 @@ TEST_F(EntryEditorTest, WeeklyPresetsTheStartsWeekdayAndCancelPutsOneTimeBack) {
         expectWeeklyOnThursday(r);
         return qv::DialogAnswer::cancel();
     });
-    f->cxComboBox2->setCurrentIndex(2);
+    recurrenceCombo(f)->setCurrentIndex(2);
     EXPECT_EQ(dialogs->count(), 1);
-    EXPECT_EQ(f->cxComboBox2->currentIndex(), 0);
+    EXPECT_EQ(recurrenceCombo(f)->currentIndex(), 0);
 
     dialogs->answerNext([&](const qv::DialogRequest& r) {
         expectWeeklyOnThursday(r);
         return qv::DialogAnswer::accept();
     });
-    f->cxComboBox2->setCurrentIndex(2);
-    EXPECT_EQ(f->cxComboBox2->currentIndex(), 2);
-    EXPECT_TRUE(f->cxButton3->isEnabled());
-    QTest::mouseClick(f->cxButton3, Qt::LeftButton);
+    recurrenceCombo(f)->setCurrentIndex(2);
+    EXPECT_EQ(recurrenceCombo(f)->currentIndex(), 2);
+    EXPECT_TRUE(applyButton(f)->isEnabled());
+    QTest::mouseClick(applyButton(f), Qt::LeftButton);
     ASSERT_EQ(rows().size(), 1);
     EXPECT_EQ(rows()[0]["Repeat"].toString(), "2");
     EXPECT_EQ(rows()[0]["Week_Days"].toString(), "0000100");
@@ -844,10 +883,10 @@ TEST_F(EntryEditorTest, PastedPicturesAreStoredAsTheirBytesAndShownAfterReopenin
         auto* mime = new QMimeData;
         k.fill(mime);
         QGuiApplication::clipboard()->setMimeData(mime);
-        f->cxRichViewEdit1->setFocus();
-        QTest::keyClick(f->cxRichViewEdit1, Qt::Key_V, Qt::ControlModifier);
+        generalNote(f)->setFocus();
+        QTest::keyClick(generalNote(f), Qt::Key_V, Qt::ControlModifier);
         QPointer<TAppointmentsFrm> closing(f);
-        QTest::mouseClick(f->cxButton1, Qt::LeftButton);
+        QTest::mouseClick(okButton(f), Qt::LeftButton);
         ASSERT_TRUE(qv::test::waitFor([&] { return closing.isNull() || !closing->isVisible(); }));
 
         const std::optional<qv::rt::Picture> stored = storedPicture(row(id)["Description"].toByteArray());
@@ -863,11 +902,11 @@ TEST_F(EntryEditorTest, PastedPicturesAreStoredAsTheirBytesAndShownAfterReopenin
         select(title);
         TAppointmentsFrm* again = openSelected();
         ASSERT_TRUE(again);
-        again->cxRichViewEdit1->viewport()->repaint();
-        EXPECT_GT(pixelsLike(again->cxRichViewEdit1->viewport()->grab().toImage(), k.colour), 10000);
+        generalNote(again)->viewport()->repaint();
+        EXPECT_GT(pixelsLike(generalNote(again)->viewport()->grab().toImage(), k.colour), 10000);
         typeSubject(again, title + QStringLiteral(" again"));
         closing = again;
-        QTest::mouseClick(again->cxButton1, Qt::LeftButton);
+        QTest::mouseClick(okButton(again), Qt::LeftButton);
         ASSERT_TRUE(qv::test::waitFor([&] { return closing.isNull() || !closing->isVisible(); }));
         EXPECT_EQ(row(id)["Title"].toString(), title + QStringLiteral(" again"));
         const std::optional<qv::rt::Picture> resaved = storedPicture(row(id)["Description"].toByteArray());
