@@ -36,8 +36,6 @@
 
 Q_LOGGING_CATEGORY(lcFindFrm, "qv.editor")
 
-TFindFrm* FindFrm = nullptr;
-
 namespace {
 
 constexpr int kIdRole = Qt::UserRole;
@@ -70,28 +68,27 @@ void recordNotFound() {
 
 } // namespace
 
-TFindFrm::TFindFrm(QWidget* parent) : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TFindFrm>()) {
-    ui->setupUi(this);
-    FindFrm = this;
+TFindFrm::TFindFrm(QWidget* parent) : QWidget(parent, Qt::Window), m_ui(std::make_unique<Ui::TFindFrm>()) {
+    m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     m_sliceTimer = new QTimer(this);
     m_sliceTimer->setInterval(0);
     connect(m_sliceTimer, &QTimer::timeout, this, &TFindFrm::SearchSlice);
-    connect(ui->cxButton1, &QPushButton::clicked, this, [this] {
+    connect(m_ui->findButton, &QPushButton::clicked, this, [this] {
         if (Searching())
             StopSearch();
         else
             cxButton1Click();
     });
-    connect(ui->cxButton2, &QPushButton::clicked, this, &QWidget::close);
-    connect(ui->cxButton3, &QPushButton::clicked, this, &TFindFrm::cxButton3Click);
-    connect(ui->cxComboBox3, &QComboBox::editTextChanged, this, &TFindFrm::cxComboBox3PropertiesChange);
-    connect(ui->cxListView1, &QTreeWidget::itemDoubleClicked, this,
+    connect(m_ui->closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_ui->printButton, &QPushButton::clicked, this, &TFindFrm::cxButton3Click);
+    connect(m_ui->searchCombo, &QComboBox::editTextChanged, this, &TFindFrm::cxComboBox3PropertiesChange);
+    connect(m_ui->resultsList, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { OpenItem(item, 1); });
-    ui->cxListView1->installEventFilter(this);
-    ui->cxListView1->viewport()->installEventFilter(this);
-    ui->cxListView1->viewport()->setMouseTracking(true);
-    QHeaderView* header = ui->cxListView1->header();
+    m_ui->resultsList->installEventFilter(this);
+    m_ui->resultsList->viewport()->installEventFilter(this);
+    m_ui->resultsList->viewport()->setMouseTracking(true);
+    QHeaderView* header = m_ui->resultsList->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::Fixed);
@@ -102,7 +99,7 @@ TFindFrm::TFindFrm(QWidget* parent) : QWidget(parent, Qt::Window), ui(std::make_
     if (mainFrm()) {
         // The main window's Show Completed sets this window's box while it is open.
         if (QAction* showCompleted = mainFrm()->action(QStringLiteral("dxBarButtonShowCompleted")))
-            connect(showCompleted, &QAction::toggled, ui->cxCheckBox5, &QCheckBox::setChecked);
+            connect(showCompleted, &QAction::toggled, m_ui->showCompletedBox, &QCheckBox::setChecked);
         connect(mainFrm(), &QObject::destroyed, this, [this] { delete this; });
     }
 }
@@ -110,43 +107,41 @@ TFindFrm::TFindFrm(QWidget* parent) : QWidget(parent, Qt::Window), ui(std::make_
 TFindFrm::~TFindFrm() {
     qv::app::unregisterForm(this);
     UnregisterColorSchemeWindow(this);
-    if (FindFrm == this)
-        FindFrm = nullptr;
 }
 
 void TFindFrm::FormCreate() {
     setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(32, 32));
+    m_ui->findIcon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(32, 32));
     ApplyColorScheme();
     // Opens at least this large; the layout keeps the minimum, so that a longer translation widens it.
     resize(minimumSizeHint().expandedTo(QSize(359, 320)));
     if (TRichTextActionsDM* dm = RichTextActionsDM) {
-        ui->cxComboBox3->addItems(dm->FSearchHistory);
-        ui->cxComboBox3->setEditText(dm->FLastSearchText);
-        ui->cxCheckBox3->setChecked(dm->FWholeWords);
-        ui->cxCheckBox4->setChecked(dm->FMatchCase);
-        ui->cxCheckBox1->setChecked(dm->FSearchDescription);
+        m_ui->searchCombo->addItems(dm->FSearchHistory);
+        m_ui->searchCombo->setEditText(dm->FLastSearchText);
+        m_ui->wholeWordsBox->setChecked(dm->FWholeWords);
+        m_ui->matchCaseBox->setChecked(dm->FMatchCase);
+        m_ui->searchDescriptionBox->setChecked(dm->FSearchDescription);
     } else {
-        ui->cxCheckBox1->setChecked(true);
+        m_ui->searchDescriptionBox->setChecked(true);
     }
-    ui->cxCheckBox5->setChecked(mainFrm() ? mainFrm()->FShowCompleted : true);
+    m_ui->showCompletedBox->setChecked(mainFrm() ? mainFrm()->FShowCompleted : true);
     ApplyLanguage();
     cxComboBox3PropertiesChange();
-    ui->cxButton3->setEnabled(false);
+    m_ui->printButton->setEnabled(false);
 }
 
 void TFindFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    ui->MyDrawPanel1->SetColor(palette().color(QPalette::Window));
-    ui->MyDrawPanel1->SetBorders(false);
-    QPalette shadow = ui->Shape1->palette();
+    m_ui->contentPanel->SetColor(palette().color(QPalette::Window));
+    m_ui->contentPanel->SetBorders(false);
+    QPalette shadow = m_ui->resultsDivider->palette();
     shadow.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
-    ui->Shape1->setPalette(shadow);
-    ui->Shape3->setPalette(shadow);
+    m_ui->resultsDivider->setPalette(shadow);
+    m_ui->searchDivider->setPalette(shadow);
 }
 
 void TFindFrm::ApplyLanguage() {
-    const bool showingHeading = ui->Label1->text() == FResultsHeading;
+    const bool showingHeading = m_ui->resultsLabel->text() == FResultsHeading;
     FResultsHeading = QStringLiteral("Search results:");
     FFoundText = QStringLiteral("Found %s record(s)");
     FSearchingText = QStringLiteral("Search...");
@@ -157,19 +152,19 @@ void TFindFrm::ApplyLanguage() {
     if (mainFrm())
         if (QAction* a = mainFrm()->action(QStringLiteral("dxBarButtonShowCompleted")))
             showCompleted = a->toolTip();
-    ui->cxCheckBox5->setText(showCompleted);
+    m_ui->showCompletedBox->setText(showCompleted);
     if (LanguageFile()) {
         const auto text = [](const char* section, const char* key) {
             return ReadLanguageText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(key));
         };
         setWindowTitle(text("Toolbars", "Find"));
-        ui->cxButton1->setText(text("Toolbars", "Find"));
-        ui->cxButton3->setText(text("Toolbars", "Print"));
-        ui->cxButton2->setText(text("Buttons", "Close"));
-        ui->Label3->setText(AddColon(text("Find and Replace", "Text to find")));
-        ui->cxCheckBox3->setText(text("Find and Replace", "Whole words only"));
-        ui->cxCheckBox4->setText(text("Find and Replace", "Case sensitive"));
-        ui->cxCheckBox1->setText(text("Find and Replace", "Search in description"));
+        m_ui->findButton->setText(text("Toolbars", "Find"));
+        m_ui->printButton->setText(text("Toolbars", "Print"));
+        m_ui->closeButton->setText(text("Buttons", "Close"));
+        m_ui->searchLabel->setText(AddColon(text("Find and Replace", "Text to find")));
+        m_ui->wholeWordsBox->setText(text("Find and Replace", "Whole words only"));
+        m_ui->matchCaseBox->setText(text("Find and Replace", "Case sensitive"));
+        m_ui->searchDescriptionBox->setText(text("Find and Replace", "Search in description"));
         FResultsHeading = AddColon(text("Find and Replace", "Search results"));
         const QString found =
             GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Application message6"), FFoundText);
@@ -183,30 +178,30 @@ void TFindFrm::ApplyLanguage() {
         if (unread.contains(QLatin1String("%s")))
             m_unreadNotesText = unread;
     } else {
-        ui->cxButton1->setText(QStringLiteral("Find"));
-        ui->cxButton3->setText(QStringLiteral("Print"));
-        ui->cxButton2->setText(QStringLiteral("Close"));
-        ui->Label3->setText(QStringLiteral("Text to find:"));
-        ui->cxCheckBox3->setText(QStringLiteral("Whole words only"));
-        ui->cxCheckBox4->setText(QStringLiteral("Case sensitive"));
-        ui->cxCheckBox1->setText(QStringLiteral("Search in description"));
+        m_ui->findButton->setText(QStringLiteral("Find"));
+        m_ui->printButton->setText(QStringLiteral("Print"));
+        m_ui->closeButton->setText(QStringLiteral("Close"));
+        m_ui->searchLabel->setText(QStringLiteral("Text to find:"));
+        m_ui->wholeWordsBox->setText(QStringLiteral("Whole words only"));
+        m_ui->matchCaseBox->setText(QStringLiteral("Case sensitive"));
+        m_ui->searchDescriptionBox->setText(QStringLiteral("Search in description"));
     }
-    if (showingHeading || ui->Label1->text().isEmpty())
-        ui->Label1->setText(FResultsHeading);
+    if (showingHeading || m_ui->resultsLabel->text().isEmpty())
+        m_ui->resultsLabel->setText(FResultsHeading);
     if (Searching()) {
-        ui->cxButton1->setText(m_stopText);
-        ui->Label1->setText(FSearchingText);
+        m_ui->findButton->setText(m_stopText);
+        m_ui->resultsLabel->setText(FSearchingText);
     }
     setAccessibleName(windowTitle());
     for (QAbstractButton* b :
-         {static_cast<QAbstractButton*>(ui->cxButton1), static_cast<QAbstractButton*>(ui->cxButton2),
-          static_cast<QAbstractButton*>(ui->cxButton3), static_cast<QAbstractButton*>(ui->cxCheckBox1),
-          static_cast<QAbstractButton*>(ui->cxCheckBox3), static_cast<QAbstractButton*>(ui->cxCheckBox4),
-          static_cast<QAbstractButton*>(ui->cxCheckBox5)})
+         {static_cast<QAbstractButton*>(m_ui->findButton), static_cast<QAbstractButton*>(m_ui->closeButton),
+          static_cast<QAbstractButton*>(m_ui->printButton), static_cast<QAbstractButton*>(m_ui->searchDescriptionBox),
+          static_cast<QAbstractButton*>(m_ui->wholeWordsBox), static_cast<QAbstractButton*>(m_ui->matchCaseBox),
+          static_cast<QAbstractButton*>(m_ui->showCompletedBox)})
         b->setAccessibleName(b->text());
-    ui->Label3->setAccessibleName(ui->Label3->text());
-    ui->cxComboBox3->setAccessibleName(ui->Label3->text());
-    ui->cxListView1->setAccessibleName(FResultsHeading);
+    m_ui->searchLabel->setAccessibleName(m_ui->searchLabel->text());
+    m_ui->searchCombo->setAccessibleName(m_ui->searchLabel->text());
+    m_ui->resultsList->setAccessibleName(FResultsHeading);
 }
 
 QString TFindFrm::FoundCountText(const QString& Pattern, int Count) {
@@ -219,7 +214,7 @@ QString TFindFrm::FoundCountText(const QString& Pattern, int Count) {
 
 void TFindFrm::cxComboBox3PropertiesChange() {
     if (!Searching())
-        ui->cxButton1->setEnabled(!trimmedText(ui->cxComboBox3->currentText()).isEmpty());
+        m_ui->findButton->setEnabled(!trimmedText(m_ui->searchCombo->currentText()).isEmpty());
 }
 
 void TFindFrm::UpdateSearchHistory(QStringList& List, QComboBox* Combo) {
@@ -233,7 +228,7 @@ void TFindFrm::UpdateSearchHistory(QStringList& List, QComboBox* Combo) {
 }
 
 void TFindFrm::AddResultItem(int ImageIndex, const QString& Title, qint64 Id) {
-    auto* item = new QTreeWidgetItem(ui->cxListView1);
+    auto* item = new QTreeWidgetItem(m_ui->resultsList);
     item->setText(0, Title);
     item->setIcon(0, listImage(this, ImageIndex));
     item->setData(0, kIdRole, Id);
@@ -242,27 +237,27 @@ void TFindFrm::AddResultItem(int ImageIndex, const QString& Title, qint64 Id) {
 }
 
 void TFindFrm::cxButton1Click() {
-    const QString typed = ui->cxComboBox3->currentText();
+    const QString typed = m_ui->searchCombo->currentText();
     if (trimmedText(typed).isEmpty() || Searching())
         return;
     if (TRichTextActionsDM* dm = RichTextActionsDM) {
         dm->FLastSearchText = typed;
-        UpdateSearchHistory(dm->FSearchHistory, ui->cxComboBox3);
-        dm->FMatchCase = ui->cxCheckBox4->isChecked();
-        dm->FWholeWords = ui->cxCheckBox3->isChecked();
-        dm->FSearchDescription = ui->cxCheckBox1->isChecked();
+        UpdateSearchHistory(dm->FSearchHistory, m_ui->searchCombo);
+        dm->FMatchCase = m_ui->matchCaseBox->isChecked();
+        dm->FWholeWords = m_ui->wholeWordsBox->isChecked();
+        dm->FSearchDescription = m_ui->searchDescriptionBox->isChecked();
         SaveSearchSettings();
     }
-    ui->cxListView1->clear();
+    m_ui->resultsList->clear();
     m_shownHits = 0;
-    ui->cxButton3->setEnabled(false);
-    ui->Label1->setText(FSearchingText);
+    m_ui->printButton->setEnabled(false);
+    m_ui->resultsLabel->setText(FSearchingText);
     TEntrySearchOptions options;
     options.text = typed;
-    options.matchCase = ui->cxCheckBox4->isChecked();
-    options.wholeWords = ui->cxCheckBox3->isChecked();
-    options.searchDescription = ui->cxCheckBox1->isChecked();
-    options.showCompleted = ui->cxCheckBox5->isChecked();
+    options.matchCase = m_ui->matchCaseBox->isChecked();
+    options.wholeWords = m_ui->wholeWordsBox->isChecked();
+    options.searchDescription = m_ui->searchDescriptionBox->isChecked();
+    options.showCompleted = m_ui->showCompletedBox->isChecked();
     if (!DatabasesDM || !DatabasesDM->ADOConnection1.isConnected()) {
         FinishSearch(false);
         return;
@@ -276,11 +271,11 @@ void TFindFrm::cxButton1Click() {
         return;
     }
     setCursor(Qt::BusyCursor);
-    ui->cxProgressBar1->setRange(0, std::max(1, m_search->Total()));
-    ui->cxProgressBar1->setValue(0);
-    ui->cxButton1->setText(m_stopText);
-    ui->cxButton1->setAccessibleName(m_stopText);
-    ui->cxButton1->setEnabled(true);
+    m_ui->searchProgress->setRange(0, std::max(1, m_search->Total()));
+    m_ui->searchProgress->setValue(0);
+    m_ui->findButton->setText(m_stopText);
+    m_ui->findButton->setAccessibleName(m_stopText);
+    m_ui->findButton->setEnabled(true);
     m_sliceTimer->start();
 }
 
@@ -300,11 +295,11 @@ void TFindFrm::SearchSlice() {
         return;
     }
     const auto& hits = m_search->Hits();
-    ui->cxListView1->setUpdatesEnabled(false);
+    m_ui->resultsList->setUpdatesEnabled(false);
     for (; m_shownHits < int(hits.size()); ++m_shownHits)
         AddResultItem(0, hits[std::size_t(m_shownHits)].title, hits[std::size_t(m_shownHits)].id);
-    ui->cxListView1->setUpdatesEnabled(true);
-    ui->cxProgressBar1->setValue(std::min(m_search->RowsRead(), ui->cxProgressBar1->maximum()));
+    m_ui->resultsList->setUpdatesEnabled(true);
+    m_ui->searchProgress->setValue(std::min(m_search->RowsRead(), m_ui->searchProgress->maximum()));
     if (!more)
         FinishSearch(false);
 }
@@ -319,22 +314,22 @@ void TFindFrm::FinishSearch(bool Stopped) {
     m_sliceTimer->stop();
     const int unread = m_search ? m_search->UnreadNotes() : 0;
     m_search.reset();
-    ui->cxProgressBar1->setValue(ui->cxProgressBar1->maximum());
+    m_ui->searchProgress->setValue(m_ui->searchProgress->maximum());
     unsetCursor();
-    QString label = FoundCountText(FFoundText, ui->cxListView1->topLevelItemCount());
+    QString label = FoundCountText(FFoundText, m_ui->resultsList->topLevelItemCount());
     if (unread > 0)
         label += QLatin1Char(' ') + FoundCountText(m_unreadNotesText, unread);
-    ui->Label1->setText(label);
-    ui->cxProgressBar1->setValue(0);
-    ui->cxButton1->setText(
+    m_ui->resultsLabel->setText(label);
+    m_ui->searchProgress->setValue(0);
+    m_ui->findButton->setText(
         LanguageFile() ? ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Find"), QStringLiteral("Find"))
                        : QStringLiteral("Find"));
-    ui->cxButton1->setAccessibleName(ui->cxButton1->text());
+    m_ui->findButton->setAccessibleName(m_ui->findButton->text());
     cxComboBox3PropertiesChange();
     UpdatePrintButton();
-    if (ui->cxListView1->topLevelItemCount() > 0) {
-        ui->cxListView1->setCurrentItem(ui->cxListView1->topLevelItem(0));
-        ui->cxListView1->setFocus();
+    if (m_ui->resultsList->topLevelItemCount() > 0) {
+        m_ui->resultsList->setCurrentItem(m_ui->resultsList->topLevelItem(0));
+        m_ui->resultsList->setFocus();
     }
 }
 
@@ -389,7 +384,8 @@ void TFindFrm::showEvent(QShowEvent* e) {
 
 void TFindFrm::UpdatePrintButton() {
     // Without the report window there is nowhere to print the list to.
-    ui->cxButton3->setEnabled(!Searching() && ui->cxListView1->topLevelItemCount() > 0 && bool(ReportOutput().Show));
+    m_ui->printButton->setEnabled(!Searching() && m_ui->resultsList->topLevelItemCount() > 0 &&
+                                  bool(ReportOutput().Show));
 }
 
 void TFindFrm::cxButton3Click() {
@@ -408,7 +404,7 @@ void TFindFrm::cxButton3Click() {
     c.insertText(FResultsHeading, keywords);
     c.insertBlock(QTextBlockFormat(), keywords);
     c.insertBlock(QTextBlockFormat(), keywords);
-    const int rows = ui->cxListView1->topLevelItemCount();
+    const int rows = m_ui->resultsList->topLevelItemCount();
     qv::rt::TableStyle style;
     style.color = clWhite;
     style.borderColor = style.cellBorderColor = qv::rgbColor(0xF4, 0xF4, 0xF4);
@@ -440,7 +436,7 @@ void TFindFrm::cxButton3Click() {
         QTextCursor picture = table->cellAt(i + 1, 0).firstCursorPosition();
         qv::rt::insertPicture(picture, icon);
         QTextCursor text = table->cellAt(i + 1, 1).firstCursorPosition();
-        text.insertText(ui->cxListView1->topLevelItem(i)->text(0), QTextCharFormat());
+        text.insertText(m_ui->resultsList->topLevelItem(i)->text(0), QTextCharFormat());
         qv::rt::setCellVerticalAlignment(table, i + 1, 1, Qt::AlignVCenter);
     }
     doc.setModified(false);
@@ -458,8 +454,8 @@ void TFindFrm::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Find is the default button, except while the list has the focus (Enter opens there).
-        if (!ui->cxListView1->hasFocus() && ui->cxButton1->isEnabled() && !Searching()) {
-            ui->cxButton1->click();
+        if (!m_ui->resultsList->hasFocus() && m_ui->findButton->isEnabled() && !Searching()) {
+            m_ui->findButton->click();
             return;
         }
         break;
@@ -470,7 +466,7 @@ void TFindFrm::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TFindFrm::eventFilter(QObject* Watched, QEvent* Event) {
-    QTreeWidget* list = ui->cxListView1;
+    QTreeWidget* list = m_ui->resultsList;
     if (Watched == list) {
         if (Event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(Event)->key();
@@ -479,9 +475,9 @@ bool TFindFrm::eventFilter(QObject* Watched, QEvent* Event) {
                 return true;
             }
         } else if (Event->type() == QEvent::FocusIn) {
-            ui->cxButton1->setDefault(false);
+            m_ui->findButton->setDefault(false);
         } else if (Event->type() == QEvent::FocusOut) {
-            ui->cxButton1->setDefault(true);
+            m_ui->findButton->setDefault(true);
         }
     } else if (Watched == list->viewport()) {
         if (Event->type() == QEvent::MouseMove || Event->type() == QEvent::MouseButtonPress) {
@@ -510,18 +506,29 @@ void TFindFrm::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
 }
 
+namespace {
+
+// The program's one Find window, while it is open.
+QPointer<TFindFrm>& programFindForm() {
+    static QPointer<TFindFrm> form;
+    return form;
+}
+
+} // namespace
+
+TFindFrm* findForm() {
+    return programFindForm().data();
+}
+
 void RegisterFindWindow() {
     class TFindWindow : public FindWindowServices {
     public:
-        QWidget* openFindWindow() override { return m_window.data(); }
+        QWidget* openFindWindow() override { return findForm(); }
         QWidget* createFindWindow() override {
-            if (!m_window)
-                m_window = FindFrm ? FindFrm : new TFindFrm;
-            return m_window.data();
+            if (!programFindForm())
+                programFindForm() = new TFindFrm;
+            return programFindForm().data();
         }
-
-    private:
-        QPointer<QWidget> m_window;
     };
     static TFindWindow window;
     qv::app::setFindWindow(&window);

@@ -23,8 +23,6 @@ public:
     explicit TFindFrm(QWidget* parent = nullptr);
     ~TFindFrm() override;
 
-    std::unique_ptr<Ui::TFindFrm> ui;
-
     QString FResultsHeading = QStringLiteral("Search results:");
     QString FFoundText = QStringLiteral("Found %s record(s)");
     QString FSearchingText = QStringLiteral("Search...");
@@ -58,6 +56,7 @@ private:
     void OpenItem(QTreeWidgetItem* Item, int Mode);
     void UpdatePrintButton();
 
+    std::unique_ptr<Ui::TFindFrm> m_ui;
     std::unique_ptr<TEntrySearch> m_search;
     QTimer* m_sliceTimer = nullptr;
     int m_shownHits = 0;
@@ -65,7 +64,8 @@ private:
     QString m_unreadNotesText = QStringLiteral("%s note(s) could not be read.");
 };
 
-extern TFindFrm* FindFrm;
+// The program's Find window while it is open, else null.
+TFindFrm* findForm();
 
 // Installs how the main window's Find command makes the window.
 void RegisterFindWindow();

@@ -31,8 +31,8 @@
 #include "mainwin/BackupFrm.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
-#include "ui_FindFrm.h"
 #include "CalendarRows.h"
+#include "Controls.h"
 #include "ProgramFixture.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
@@ -91,7 +91,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m, qv::test::kStateWaitMs));
     }
     void TearDown() override {
-        delete FindFrm;
+        delete findForm();
         delete PrintPreviewFrm1;
         SetReportOutput({});
         qv::app::setFindWindow(nullptr);
@@ -124,24 +124,31 @@ protected:
         return id;
     }
 
+    // The Find window's controls, by name.
+    static QCheckBox* box(const char* name) { return qv::test::control<QCheckBox>(findForm(), name); }
+    static QPushButton* button(const char* name) { return qv::test::control<QPushButton>(findForm(), name); }
+    static QLabel* label(const char* name) { return qv::test::control<QLabel>(findForm(), name); }
+    static QComboBox* combo(const char* name) { return qv::test::control<QComboBox>(findForm(), name); }
+    static QTreeWidget* tree(const char* name) { return qv::test::control<QTreeWidget>(findForm(), name); }
+    static QProgressBar* progress(const char* name) { return qv::test::control<QProgressBar>(findForm(), name); }
     TFindFrm* openFind() {
         main->action(QStringLiteral("dxBarButtonFind"))->trigger();
-        EXPECT_TRUE(FindFrm && FindFrm->isVisible());
-        return FindFrm;
+        EXPECT_TRUE(findForm() && findForm()->isVisible());
+        return findForm();
     }
     // Types the text and clicks Find; waits for the count.
     QStringList search(const QString& text) {
-        TFindFrm* f = FindFrm;
-        f->ui->cxComboBox3->lineEdit()->selectAll();
-        QTest::keyClicks(f->ui->cxComboBox3->lineEdit(), text);
-        QTest::mouseClick(f->ui->cxButton1, Qt::LeftButton);
+        TFindFrm* f = findForm();
+        combo("searchCombo")->lineEdit()->selectAll();
+        QTest::keyClicks(combo("searchCombo")->lineEdit(), text);
+        QTest::mouseClick(button("findButton"), Qt::LeftButton);
         EXPECT_TRUE(qv::test::waitFor([f] { return !f->Searching(); }, qv::test::kStateWaitMs));
         return results();
     }
     QStringList results() const {
         QStringList out;
-        for (int i = 0; i < FindFrm->ui->cxListView1->topLevelItemCount(); ++i)
-            out << FindFrm->ui->cxListView1->topLevelItem(i)->text(0);
+        for (int i = 0; i < tree("resultsList")->topLevelItemCount(); ++i)
+            out << tree("resultsList")->topLevelItem(i)->text(0);
         return out;
     }
     void tick(QCheckBox* box, bool on) {
@@ -220,40 +227,40 @@ TEST_F(FindTest, WhatIsFoundAndWhatIsNot) {
     main->action(QStringLiteral("dxBarButtonShowCompleted"))->trigger(); // off
     ASSERT_FALSE(main->FShowCompleted);
 
-    TFindFrm* f = openFind();
-    EXPECT_FALSE(f->ui->cxCheckBox5->isChecked()) << "follows the main window";
-    tick(f->ui->cxCheckBox1, false);
+    ASSERT_TRUE(openFind());
+    EXPECT_FALSE(box("showCompletedBox")->isChecked()) << "follows the main window";
+    tick(box("searchDescriptionBox"), false);
     EXPECT_EQ(search("dentist"),
               (QStringList{"Dentist", "Dentist every day, one left", "Dentist forever", "Dentist moved"}));
-    EXPECT_EQ(f->ui->Label1->text(), "Found 4 record(s)");
+    EXPECT_EQ(label("resultsLabel")->text(), "Found 4 record(s)");
 
-    tick(f->ui->cxCheckBox1, true);
-    tick(f->ui->cxCheckBox5, true);
+    tick(box("searchDescriptionBox"), true);
+    tick(box("showCompletedBox"), true);
     EXPECT_EQ(search("dentist"), (QStringList{"Dentist", "Call the dentist", "Appointment",
                                               "Dentist every day, one left", "Dentist forever", "Dentist moved"}));
     EXPECT_TRUE(main->FShowCompleted == false) << "the window's box is never written back";
 
-    tick(f->ui->cxCheckBox4, true);
-    tick(f->ui->cxCheckBox3, true);
+    tick(box("matchCaseBox"), true);
+    tick(box("wholeWordsBox"), true);
     EXPECT_EQ(search("Dentist"),
               (QStringList{"Dentist", "Dentist every day, one left", "Dentist forever", "Dentist moved"}));
     EXPECT_TRUE(search("nothing like it").isEmpty());
-    EXPECT_EQ(f->ui->Label1->text(), "Found 0 record(s)");
-    EXPECT_FALSE(f->ui->cxButton3->isEnabled());
+    EXPECT_EQ(label("resultsLabel")->text(), "Found 0 record(s)");
+    EXPECT_FALSE(button("printButton")->isEnabled());
 
     // The main window's Show Completed reaches the open window.
     main->action(QStringLiteral("dxBarButtonShowCompleted"))->trigger();
-    EXPECT_TRUE(f->ui->cxCheckBox5->isChecked());
+    EXPECT_TRUE(box("showCompletedBox")->isChecked());
 }
 
 TEST_F(FindTest, ANoteThatCannotBeReadIsSkippedAndCounted) {
     addEntry("Plain", {{"Description", QByteArray("QVNOTE\x01\x00garbage", 15)}});
     addEntry("Other", {{"Description", note("plain words")}});
     db->ReloadEntries();
-    TFindFrm* f = openFind();
-    tick(f->ui->cxCheckBox1, true);
+    ASSERT_TRUE(openFind());
+    tick(box("searchDescriptionBox"), true);
     EXPECT_EQ(search("words"), QStringList{"Other"});
-    EXPECT_EQ(f->ui->Label1->text(), "Found 1 record(s) 1 note(s) could not be read.");
+    EXPECT_EQ(label("resultsLabel")->text(), "Found 1 record(s) 1 note(s) could not be read.");
 }
 
 // A note is searched paragraph by paragraph, the cells of its tables (nested ones too) included; a
@@ -268,15 +275,15 @@ TEST_F(FindTest, NotesAreSearchedByParagraphTablesIncluded) {
     addEntry("Budget", {{"Description", qv::rt::writeNoteStream(&tables)}});
     addEntry("Split", {{"Description", note("quarterly\nreport")}});
     db->ReloadEntries();
-    TFindFrm* f = openFind();
-    tick(f->ui->cxCheckBox1, true);
+    ASSERT_TRUE(openFind());
+    tick(box("searchDescriptionBox"), true);
     EXPECT_EQ(search("quarterly report"), QStringList{"Budget"});
-    tick(f->ui->cxCheckBox3, true);
+    tick(box("wholeWordsBox"), true);
     EXPECT_EQ(search("report"), (QStringList{"Budget", "Split"}));
     EXPECT_TRUE(search("repor").isEmpty());
-    tick(f->ui->cxCheckBox4, true);
+    tick(box("matchCaseBox"), true);
     EXPECT_EQ(search("quarterly"), QStringList{"Split"});
-    EXPECT_EQ(f->ui->Label1->text(), "Found 1 record(s)");
+    EXPECT_EQ(label("resultsLabel")->text(), "Found 1 record(s)");
 }
 
 TEST_F(FindTest, ASearchCanBeStoppedAndTheWindowAnswersMeanwhile) {
@@ -290,29 +297,29 @@ TEST_F(FindTest, ASearchCanBeStoppedAndTheWindowAnswersMeanwhile) {
         t.commit();
     }
     TFindFrm* f = openFind();
-    tick(f->ui->cxCheckBox1, true);
-    QTest::keyClicks(f->ui->cxComboBox3->lineEdit(), "note 39");
-    QTest::mouseClick(f->ui->cxButton1, Qt::LeftButton);
+    tick(box("searchDescriptionBox"), true);
+    QTest::keyClicks(combo("searchCombo")->lineEdit(), "note 39");
+    QTest::mouseClick(button("findButton"), Qt::LeftButton);
     ASSERT_TRUE(f->Searching());
-    EXPECT_EQ(f->ui->Label1->text(), "Search...");
+    EXPECT_EQ(label("resultsLabel")->text(), "Search...");
     // The Find button has become Stop.
-    EXPECT_EQ(f->ui->cxButton1->text(), "Stop");
-    ASSERT_TRUE(qv::test::waitFor([f] { return f->ui->cxProgressBar1->value() > 0; }));
-    QTest::mouseClick(f->ui->cxButton1, Qt::LeftButton);
+    EXPECT_EQ(button("findButton")->text(), "Stop");
+    ASSERT_TRUE(qv::test::waitFor([] { return progress("searchProgress")->value() > 0; }));
+    QTest::mouseClick(button("findButton"), Qt::LeftButton);
     EXPECT_FALSE(f->Searching());
-    EXPECT_EQ(f->ui->cxButton1->text(), "Find");
-    EXPECT_TRUE(f->ui->Label1->text().startsWith("Found "));
+    EXPECT_EQ(button("findButton")->text(), "Find");
+    EXPECT_TRUE(label("resultsLabel")->text().startsWith("Found "));
     EXPECT_LT(results().size(), 1111) << "stopped before the end";
 }
 
 TEST_F(FindTest, HistoryKeepsTenAndATextWithoutItsNumberStillCounts) {
     addEntry("Dentist");
     db->ReloadEntries();
-    TFindFrm* f = openFind();
+    ASSERT_TRUE(openFind());
     for (int i = 0; i < 11; ++i)
         search(QStringLiteral("text %1").arg(i));
-    EXPECT_EQ(f->ui->cxComboBox3->count(), 10);
-    EXPECT_EQ(f->ui->cxComboBox3->itemText(0), "text 10");
+    EXPECT_EQ(combo("searchCombo")->count(), 10);
+    EXPECT_EQ(combo("searchCombo")->itemText(0), "text 10");
     EXPECT_EQ(module->FSearchHistory.size(), 10);
     {
         qv::Registry reg;
@@ -322,8 +329,8 @@ TEST_F(FindTest, HistoryKeepsTenAndATextWithoutItsNumberStillCounts) {
     }
     // A known text further down trades places with the first.
     search("text 5");
-    EXPECT_EQ(f->ui->cxComboBox3->itemText(0), "text 5");
-    EXPECT_EQ(f->ui->cxComboBox3->itemText(5), "text 10");
+    EXPECT_EQ(combo("searchCombo")->itemText(0), "text 5");
+    EXPECT_EQ(combo("searchCombo")->itemText(5), "text 10");
 
     // A language whose count text lost its "%s" still shows the number.
     const QString path = env->root() + QStringLiteral("/Lost.qvlg");
@@ -332,9 +339,9 @@ TEST_F(FindTest, HistoryKeepsTenAndATextWithoutItsNumberStillCounts) {
     lang.write("[Messages]\nApplication message6=Gefunden\n[Toolbars]\nFind=Suchen\n");
     lang.close();
     LoadLanguageFile(path);
-    EXPECT_EQ(f->ui->cxButton1->text(), "Suchen") << "the open window takes the new language";
+    EXPECT_EQ(button("findButton")->text(), "Suchen") << "the open window takes the new language";
     EXPECT_EQ(search("Dentist"), QStringList{"Dentist"});
-    EXPECT_EQ(f->ui->Label1->text(), "Found 1 record(s)");
+    EXPECT_EQ(label("resultsLabel")->text(), "Found 1 record(s)");
 }
 
 TEST_F(FindTest, ResultsOpenTheEditorOrSelectTheGridRow) {
@@ -343,9 +350,9 @@ TEST_F(FindTest, ResultsOpenTheEditorOrSelectTheGridRow) {
     const qint64 gone = addEntry("Dentist gone");
     db->ReloadEntries();
     main->cxDateNavigator1->selectRange(QDate(2024, 5, 6), QDate(2024, 5, 8));
-    TFindFrm* f = openFind();
+    ASSERT_TRUE(openFind());
     ASSERT_EQ(search("dentist").size(), 3);
-    QTreeWidget* list = f->ui->cxListView1;
+    QTreeWidget* list = tree("resultsList");
     EXPECT_TRUE(list->hasFocus()) << "the list takes the focus after a search";
 
     // A click on a row's right-hand icon selects it in the grid.
@@ -380,11 +387,11 @@ TEST_F(FindTest, PrintPutsTheResultsIntoTheReportWindowOnce) {
     addEntry("Dentist");
     addEntry("Dentist again");
     db->ReloadEntries();
-    TFindFrm* f = openFind();
-    EXPECT_FALSE(f->ui->cxButton3->isEnabled()) << "nothing to print yet";
+    ASSERT_TRUE(openFind());
+    EXPECT_FALSE(button("printButton")->isEnabled()) << "nothing to print yet";
     ASSERT_EQ(search("dentist").size(), 2);
-    ASSERT_TRUE(f->ui->cxButton3->isEnabled());
-    QTest::mouseClick(f->ui->cxButton3, Qt::LeftButton);
+    ASSERT_TRUE(button("printButton")->isEnabled());
+    QTest::mouseClick(button("printButton"), Qt::LeftButton);
     ASSERT_TRUE(PrintPreviewFrm1 && PrintPreviewFrm1->isVisible());
     QTextDocument* doc = PrintPreviewFrm1->cxRichViewEdit1->document();
     EXPECT_TRUE(doc->toPlainText().startsWith("Search results:"));
@@ -402,7 +409,7 @@ TEST_F(FindTest, PrintPutsTheResultsIntoTheReportWindowOnce) {
     // A second Print while the report window is open: the notice, and the window comes back as it was.
     PrintPreviewFrm1->showMinimized();
     const QString before = doc->toPlainText();
-    QTest::mouseClick(f->ui->cxButton3, Qt::LeftButton);
+    QTest::mouseClick(button("printButton"), Qt::LeftButton);
     EXPECT_EQ(dialogs->lastMessageText(), "Please close the print preview window.");
     EXPECT_FALSE(PrintPreviewFrm1->isMinimized());
     EXPECT_EQ(PrintPreviewFrm1->cxRichViewEdit1->document()->toPlainText(), before);
@@ -425,7 +432,7 @@ TEST_F(FindTest, CommandsOpenTheirWindowsCentredOverTheMainWindowOrTheScreen) {
     for (bool hidden : {false, true}) {
         if (hidden) {
             main->hide();
-            delete FindFrm;
+            delete findForm();
         }
         const QRect over = hidden ? screen : main->frameGeometry();
         shown.clear();
@@ -434,19 +441,19 @@ TEST_F(FindTest, CommandsOpenTheirWindowsCentredOverTheMainWindowOrTheScreen) {
             ASSERT_TRUE(a && a->isEnabled()) << name;
             a->trigger();
         }
-        ASSERT_TRUE(FindFrm);
-        EXPECT_EQ(FindFrm->pos(), centredOn(over, FindFrm->frameGeometry().size())) << "hidden " << hidden;
+        ASSERT_TRUE(findForm());
+        EXPECT_EQ(findForm()->pos(), centredOn(over, findForm()->frameGeometry().size())) << "hidden " << hidden;
         ASSERT_EQ(shown.size(), std::size(commands) - 1);
         for (const auto& [name, rect] : shown)
             EXPECT_EQ(rect.topLeft(), centredOn(over, rect.size())) << name.toStdString() << " hidden " << hidden;
     }
     main->show();
     // Find again while the window is minimized: back, in front, centred again.
-    FindFrm->move(0, 0);
-    FindFrm->showMinimized();
+    findForm()->move(0, 0);
+    findForm()->showMinimized();
     main->action(QStringLiteral("dxBarButtonFind"))->trigger();
-    EXPECT_FALSE(FindFrm->isMinimized());
-    EXPECT_EQ(FindFrm->pos(), centredOn(main->frameGeometry(), FindFrm->frameGeometry().size()));
+    EXPECT_FALSE(findForm()->isMinimized());
+    EXPECT_EQ(findForm()->pos(), centredOn(main->frameGeometry(), findForm()->frameGeometry().size()));
 }
 
 TEST_F(FindTest, OptionsNeverStartsPastTheScreenEdge) {

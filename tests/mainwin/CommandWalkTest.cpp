@@ -123,7 +123,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
     }
     void TearDown() override {
-        delete FindFrm;
+        delete findForm();
         delete TipOfTheDayFrm.data();
         delete UpdateCheckerFrm.data();
         delete PrintPreviewFrm1;
@@ -169,7 +169,7 @@ protected:
     static QWidget* shownWindow(const QString& name) {
         QWidget* w = nullptr;
         if (name == QLatin1String("FindFrm"))
-            w = FindFrm;
+            w = findForm();
         else if (name == QLatin1String("TipOfTheDayFrm"))
             w = TipOfTheDayFrm.data();
         else if (name == QLatin1String("UpdateCheckerFrm"))
@@ -178,7 +178,7 @@ protected:
     }
     // The windows an earlier command left open go, so that the next command has to open its own.
     void closeLeftOpen() {
-        QList<QWidget*> open{FindFrm, TipOfTheDayFrm.data(), UpdateCheckerFrm.data()};
+        QList<QWidget*> open{findForm(), TipOfTheDayFrm.data(), UpdateCheckerFrm.data()};
         for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
             open << f;
         for (QWidget* w : open)
