@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QPointer>
 #include <QTableView>
 #include <QWindow>
 
@@ -32,7 +33,19 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcEditor)
 
-TRecordPreviewFrm* RecordPreviewFrm = nullptr;
+namespace {
+
+// The program's one preview while it is open.
+QPointer<TRecordPreviewFrm>& openPreview() {
+    static QPointer<TRecordPreviewFrm> preview;
+    return preview;
+}
+
+} // namespace
+
+TRecordPreviewFrm* recordPreviewForm() {
+    return openPreview().data();
+}
 
 TPreviewViewer::TPreviewViewer(QWidget* parent) : qv::RichTextViewer(parent) {
     m_plainClickOpensLinks = false;
@@ -101,46 +114,38 @@ QString PreviewResizeEdge(Qt::CursorShape shown, const QPoint& p, const QRect& v
 
 TRecordPreviewFrm::TRecordPreviewFrm(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      ui(std::make_unique<Ui::TRecordPreviewFrm>()) {
-    RecordPreviewFrm = this;
-    ui->setupUi(this);
+      m_ui(std::make_unique<Ui::TRecordPreviewFrm>()) {
+    m_ui->setupUi(this);
     setObjectName(QStringLiteral("RecordPreviewFrm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    Shape2 = ui->Shape2;
-    PaintBox1 = ui->PaintBox1;
-    PaintBox2 = ui->PaintBox2;
-    Label3 = ui->Label3;
-    Image1 = ui->Image1;
-    Image7 = ui->Image7;
-    cxRichView1 = ui->cxRichView1;
 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(250, 250, 250));
     setPalette(pal);
     setAutoFillBackground(true);
-    QPalette framePal = Shape2->palette();
+    QPalette framePal = m_ui->frame->palette();
     framePal.setColor(QPalette::WindowText, Qt::gray);
-    Shape2->setPalette(framePal);
-    PaintBox1->onPaint = [this](QPainter& p) { PaintPreviewCaptionBand(p, PaintBox1->rect()); };
-    PaintBox2->onPaint = [this](QPainter& p) { PaintPreviewLowerBand(p, PaintBox2->rect()); };
+    m_ui->frame->setPalette(framePal);
+    m_ui->captionBand->onPaint = [this](QPainter& p) { PaintPreviewCaptionBand(p, m_ui->captionBand->rect()); };
+    m_ui->lowerBand->onPaint = [this](QPainter& p) { PaintPreviewLowerBand(p, m_ui->lowerBand->rect()); };
     QFont title(QStringLiteral("Arial"));
     title.setPixelSize(12);
     title.setBold(true);
-    Label3->setFont(title);
-    QPalette titlePal = Label3->palette();
+    m_ui->titleLabel->setFont(title);
+    QPalette titlePal = m_ui->titleLabel->palette();
     titlePal.setColor(QPalette::WindowText, QColor(3, 126, 226));
-    Label3->setPalette(titlePal);
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(16, 16));
-    Image7->setPixmap(style()->standardIcon(QStyle::SP_TitleBarCloseButton).pixmap(16, 16));
+    m_ui->titleLabel->setPalette(titlePal);
+    m_ui->noteIcon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(16, 16));
+    m_ui->closeIcon->setPixmap(style()->standardIcon(QStyle::SP_TitleBarCloseButton).pixmap(16, 16));
 
-    cxRichView1->setFrameShape(QFrame::NoFrame);
-    cxRichView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    cxRichView1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    cxRichView1->setCursorWidth(0);
+    m_ui->noteViewer->setFrameShape(QFrame::NoFrame);
+    m_ui->noteViewer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_ui->noteViewer->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_ui->noteViewer->setCursorWidth(0);
     QFont body(QStringLiteral("Arial"));
     body.setPixelSize(11);
-    cxRichView1->document()->setDefaultFont(body);
+    m_ui->noteViewer->document()->setDefaultFont(body);
 
     dxBarPopupMenuRTF = new QMenu(this);
     dxBarPopupMenuRTF->setObjectName(QStringLiteral("dxBarPopupMenuRTF"));
@@ -160,56 +165,55 @@ TRecordPreviewFrm::TRecordPreviewFrm(QWidget* parent)
     dxBarButtonRTFSelectAll = add("dxBarButtonRTFSelectAll", QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(dxBarButtonRTFCopy, &QAction::triggered, this, [this] {
         if (RichTextActionsDM)
-            RichTextActionsDM->ViewerCopy(cxRichView1);
+            RichTextActionsDM->ViewerCopy(m_ui->noteViewer);
     });
     connect(dxBarButtonRTFSaveToFile, &QAction::triggered, this, [this] {
         if (RichTextActionsDM)
-            RichTextActionsDM->SaveDocumentAs(cxRichView1);
+            RichTextActionsDM->SaveDocumentAs(m_ui->noteViewer);
     });
     connect(dxBarButtonRTFSavePicture, &QAction::triggered, this, [this] {
         if (RichTextActionsDM)
-            RichTextActionsDM->SavePictureAs(cxRichView1);
+            RichTextActionsDM->SavePictureAs(m_ui->noteViewer);
     });
     connect(dxBarButtonSaveBackground, &QAction::triggered, this, [this] {
         if (RichTextActionsDM)
-            RichTextActionsDM->SaveBackgroundAs(cxRichView1);
+            RichTextActionsDM->SaveBackgroundAs(m_ui->noteViewer);
     });
     connect(dxBarButtonRTFSelectAll, &QAction::triggered, this, [this] {
         if (RichTextActionsDM)
-            RichTextActionsDM->ViewerSelectAll(cxRichView1);
+            RichTextActionsDM->ViewerSelectAll(m_ui->noteViewer);
         else
-            cxRichView1->selectAll();
+            m_ui->noteViewer->selectAll();
     });
-    connect(cxRichView1, &qv::RichTextViewer::contextMenuRequested, this,
+    connect(m_ui->noteViewer, &qv::RichTextViewer::contextMenuRequested, this,
             [this](const QPoint& at, bool) { showViewerMenu(at); });
-    connect(cxRichView1, &qv::RichTextEditor::linkActivated, this, [](const QString& target) {
+    connect(m_ui->noteViewer, &qv::RichTextEditor::linkActivated, this, [](const QString& target) {
         if (RichTextActionsDM)
             RichTextActionsDM->ViewerJump(target);
     });
 
     setMouseTracking(true);
-    Shape2->setMouseTracking(true);
-    for (QWidget* w : {static_cast<QWidget*>(Shape2), static_cast<QWidget*>(PaintBox1), static_cast<QWidget*>(Label3),
-                       static_cast<QWidget*>(Image1), static_cast<QWidget*>(Image7)})
+    m_ui->frame->setMouseTracking(true);
+    for (QWidget* w : {static_cast<QWidget*>(m_ui->frame), static_cast<QWidget*>(m_ui->captionBand),
+                       static_cast<QWidget*>(m_ui->titleLabel), static_cast<QWidget*>(m_ui->noteIcon),
+                       static_cast<QWidget*>(m_ui->closeIcon)})
         w->installEventFilter(this);
-    cxRichView1->installEventFilter(this);
+    m_ui->noteViewer->installEventFilter(this);
     ApplyLanguage();
 }
 
 TRecordPreviewFrm::~TRecordPreviewFrm() {
     releaseCapture();
-    if (RecordPreviewFrm == this)
-        RecordPreviewFrm = nullptr;
 }
 
 void TRecordPreviewFrm::ApplyLanguage() {
     setWindowTitle(ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Details"), QStringLiteral("Details")));
-    Label3->setText(windowTitle());
-    Label3->setAccessibleName(windowTitle());
+    m_ui->titleLabel->setText(windowTitle());
+    m_ui->titleLabel->setAccessibleName(windowTitle());
     setAccessibleName(windowTitle());
     const QString close = ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Close"), QStringLiteral("Close"));
-    Image7->setToolTip(close);
-    Image7->setAccessibleName(close);
+    m_ui->closeIcon->setToolTip(close);
+    m_ui->closeIcon->setAccessibleName(close);
     const QString section = QStringLiteral("Text Editor Toolbars");
     dxBarButtonRTFCopy->setText(QStringLiteral("&") +
                                 ReadLanguageText(section, QStringLiteral("Copy"), QStringLiteral("Copy")));
@@ -224,20 +228,20 @@ void TRecordPreviewFrm::ApplyLanguage() {
 }
 
 void TRecordPreviewFrm::ShowNote(const QByteArray& note, int width, int x, int y) {
-    cxRichView1->clear();
+    m_ui->noteViewer->clear();
     QString error;
-    if (!note.isEmpty() && !qv::rt::readNoteStream(cxRichView1->document(), note, &error))
+    if (!note.isEmpty() && !qv::rt::readNoteStream(m_ui->noteViewer->document(), note, &error))
         qCWarning(lcEditor) << "the note cannot be shown:" << error;
     // Lay the note out at the width it will be shown at, then grow by what does not fit.
     resize(std::max(width, minimumWidth()), height());
     // Hidden widgets lay out only when shown: lay out the frame and the viewer's row now.
-    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(Shape2)}) {
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_ui->frame)}) {
         w->layout()->invalidate();
         w->layout()->activate();
     }
     // The viewer's own rectangle: its viewport follows only once it is shown.
-    const QRect room = cxRichView1->contentsRect();
-    QTextDocument* doc = cxRichView1->document();
+    const QRect room = m_ui->noteViewer->contentsRect();
+    QTextDocument* doc = m_ui->noteViewer->document();
     doc->setTextWidth(room.width());
     const int overflow = int(std::ceil(doc->size().height())) - room.height();
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -315,7 +319,7 @@ void TRecordPreviewFrm::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     if (m_captured) {
-        const QRect viewer(cxRichView1->mapTo(this, QPoint(0, 0)), cxRichView1->size());
+        const QRect viewer(m_ui->noteViewer->mapTo(this, QPoint(0, 0)), m_ui->noteViewer->size());
         if (p.x() > viewer.left() && p.y() > viewer.top() && p.x() < viewer.right() && p.y() < viewer.bottom()) {
             // The viewer takes the mouse from here on.
             releaseCapture();
@@ -347,7 +351,7 @@ void TRecordPreviewFrm::startMove(const QPoint& globalPos) {
 }
 
 bool TRecordPreviewFrm::frameMouse(QMouseEvent* event) {
-    const QPoint p = Shape2->mapTo(this, event->position().toPoint());
+    const QPoint p = m_ui->frame->mapTo(this, event->position().toPoint());
     const int minW = minimumWidth(), minH = minimumHeight();
     switch (event->type()) {
     case QEvent::MouseMove:
@@ -369,12 +373,12 @@ bool TRecordPreviewFrm::frameMouse(QMouseEvent* event) {
             setGeometry(g);
             return true;
         }
-        Shape2->setCursor(PreviewSizeCursor(p, size(), event->buttons()));
+        m_ui->frame->setCursor(PreviewSizeCursor(p, size(), event->buttons()));
         return false;
     case QEvent::MouseButtonPress:
         if (event->button() == Qt::LeftButton) {
-            const QRect viewer(cxRichView1->mapTo(this, QPoint(0, 0)), cxRichView1->size());
-            const QString edge = PreviewResizeEdge(Shape2->cursor().shape(), p, viewer, minimumSize());
+            const QRect viewer(m_ui->noteViewer->mapTo(this, QPoint(0, 0)), m_ui->noteViewer->size());
+            const QString edge = PreviewResizeEdge(m_ui->frame->cursor().shape(), p, viewer, minimumSize());
             if (!edge.isEmpty())
                 FResizeEdge = edge;
             return true;
@@ -398,7 +402,7 @@ bool TRecordPreviewFrm::viewerKey(QKeyEvent* event) {
     if (!a)
         return false;
     if (RichTextActionsDM)
-        RichTextActionsDM->UpdateViewerMenu(cxRichView1, dxBarButtonRTFSaveToFile, dxBarButtonSaveBackground,
+        RichTextActionsDM->UpdateViewerMenu(m_ui->noteViewer, dxBarButtonRTFSaveToFile, dxBarButtonSaveBackground,
                                             dxBarButtonRTFSavePicture, dxBarButtonRTFCopy);
     if (a->isEnabled())
         a->trigger();
@@ -407,14 +411,14 @@ bool TRecordPreviewFrm::viewerKey(QKeyEvent* event) {
 
 void TRecordPreviewFrm::showViewerMenu(const QPoint& globalPos) {
     if (RichTextActionsDM)
-        RichTextActionsDM->UpdateViewerMenu(cxRichView1, dxBarButtonRTFSaveToFile, dxBarButtonSaveBackground,
+        RichTextActionsDM->UpdateViewerMenu(m_ui->noteViewer, dxBarButtonRTFSaveToFile, dxBarButtonSaveBackground,
                                             dxBarButtonRTFSavePicture, dxBarButtonRTFCopy);
     dxBarPopupMenuRTF->popup(globalPos);
 }
 
 bool TRecordPreviewFrm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
-    if (watched == cxRichView1) {
+    if (watched == m_ui->noteViewer) {
         if (t == QEvent::KeyPress)
             return viewerKey(static_cast<QKeyEvent*>(event));
         return false;
@@ -422,11 +426,11 @@ bool TRecordPreviewFrm::eventFilter(QObject* watched, QEvent* event) {
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseMove && t != QEvent::MouseButtonRelease)
         return false;
     auto* me = static_cast<QMouseEvent*>(event);
-    if (watched == Shape2)
+    if (watched == m_ui->frame)
         return frameMouse(me);
     if (t != QEvent::MouseButtonPress || me->button() != Qt::LeftButton)
         return false;
-    if (watched == Image7) {
+    if (watched == m_ui->closeIcon) {
         close();
         return true;
     }
@@ -456,9 +460,9 @@ void ShowEntryPreviewOfRow(QTableView* view, int x, int y) {
         qCWarning(lcEditor) << "cannot read the note of entry" << id << ":" << e.what();
         return;
     }
-    if (!RecordPreviewFrm)
-        new TRecordPreviewFrm;
-    RecordPreviewFrm->ShowNote(note, grid->contentsRect().width(), x, y);
+    if (!openPreview())
+        openPreview() = new TRecordPreviewFrm;
+    openPreview()->ShowNote(note, grid->contentsRect().width(), x, y);
 }
 
 void RegisterEntryPreview() {

@@ -11,12 +11,7 @@
 namespace Ui {
 class TRecordPreviewFrm;
 }
-namespace qv {
-class PaintBox;
-}
 class QAction;
-class QFrame;
-class QLabel;
 class QMenu;
 class QTableView;
 
@@ -52,20 +47,6 @@ public:
     bool capturesMouse() const { return m_captured; }
     QMenu* popupMenu() const { return dxBarPopupMenuRTF; }
 
-    QFrame* Shape2;
-    qv::PaintBox* PaintBox1;
-    qv::PaintBox* PaintBox2;
-    QLabel* Label3;
-    QLabel* Image1;
-    QLabel* Image7;
-    TPreviewViewer* cxRichView1;
-    QMenu* dxBarPopupMenuRTF;
-    QAction* dxBarButtonRTFCopy;
-    QAction* dxBarButtonRTFSaveToFile;
-    QAction* dxBarButtonRTFSavePicture;
-    QAction* dxBarButtonSaveBackground;
-    QAction* dxBarButtonRTFSelectAll;
-
     bool FActivated = false;
     QString FResizeEdge;
 
@@ -85,13 +66,21 @@ private:
     bool viewerKey(QKeyEvent* event);
     void showViewerMenu(const QPoint& globalPos);
 
-    std::unique_ptr<Ui::TRecordPreviewFrm> ui;
+    std::unique_ptr<Ui::TRecordPreviewFrm> m_ui;
+    // The viewer's right-click menu.
+    QMenu* dxBarPopupMenuRTF;
+    QAction* dxBarButtonRTFCopy;
+    QAction* dxBarButtonRTFSaveToFile;
+    QAction* dxBarButtonRTFSavePicture;
+    QAction* dxBarButtonSaveBackground;
+    QAction* dxBarButtonRTFSelectAll;
     bool m_captured = false;
     bool m_moving = false;
     QPoint m_moveOffset;
 };
 
-extern TRecordPreviewFrm* RecordPreviewFrm;
+// The program's preview while it is open, else null.
+TRecordPreviewFrm* recordPreviewForm();
 
 // Opens the preview of the focused row of the main grid or the day list at the screen point.
 void ShowEntryPreviewOfRow(QTableView* view, int x, int y);

@@ -14,6 +14,7 @@
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
 #include "CalendarRows.h"
+#include "Controls.h"
 #include "ProgramFixture.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
@@ -21,6 +22,7 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFrame>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -123,8 +125,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m, qv::test::kStateWaitMs));
     }
     void TearDown() override {
-        if (RecordPreviewFrm)
-            delete RecordPreviewFrm;
+        if (recordPreviewForm())
+            delete recordPreviewForm();
         main.reset();
         qv::app::setEntryPreview(nullptr);
         ProgramFixture::TearDown();
@@ -167,17 +169,17 @@ TEST_F(NotesPreviewTest, AClickOnTheNoteMarkOpensTheNoteUnderTheRowAtTheGridsWid
 
     // Not the Info cell, or a row without a note, or with Ctrl: nothing opens.
     clickCell(QStringLiteral("short"), TEntriesModel::Title);
-    EXPECT_EQ(RecordPreviewFrm, nullptr);
+    EXPECT_EQ(recordPreviewForm(), nullptr);
     clickCell(QStringLiteral("none"), TEntriesModel::Info);
-    EXPECT_EQ(RecordPreviewFrm, nullptr);
+    EXPECT_EQ(recordPreviewForm(), nullptr);
     clickCell(QStringLiteral("short"), TEntriesModel::Info, Qt::ControlModifier);
-    EXPECT_EQ(RecordPreviewFrm, nullptr);
+    EXPECT_EQ(recordPreviewForm(), nullptr);
 
     clickCell(QStringLiteral("short"), TEntriesModel::Info);
-    ASSERT_NE(RecordPreviewFrm, nullptr);
-    TRecordPreviewFrm* preview = RecordPreviewFrm;
+    ASSERT_NE(recordPreviewForm(), nullptr);
+    TRecordPreviewFrm* preview = recordPreviewForm();
     EXPECT_TRUE(preview->isVisible());
-    EXPECT_EQ(preview->cxRichView1->toPlainText(), QStringLiteral("One line"));
+    EXPECT_EQ(qv::test::control<TPreviewViewer>(preview, "noteViewer")->toPlainText(), QStringLiteral("One line"));
     EXPECT_EQ(preview->height(), 102); // a short note keeps the design height
     TGridView* g = main->cxGrid1;
     EXPECT_EQ(preview->width(), g->contentsRect().width());
@@ -191,27 +193,27 @@ TEST_F(NotesPreviewTest, AClickOnTheNoteMarkOpensTheNoteUnderTheRowAtTheGridsWid
     QTest::mousePress(preview, Qt::LeftButton, {}, QPoint(-5, -5));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
-    EXPECT_EQ(RecordPreviewFrm, nullptr);
+    EXPECT_EQ(recordPreviewForm(), nullptr);
 
     // A long note grows the popup by exactly what did not fit.
     clickCell(QStringLiteral("long"), TEntriesModel::Info);
-    ASSERT_NE(RecordPreviewFrm, nullptr);
-    preview = RecordPreviewFrm;
+    ASSERT_NE(recordPreviewForm(), nullptr);
+    preview = recordPreviewForm();
     EXPECT_GT(preview->height(), 102);
-    EXPECT_EQ(preview->cxRichView1->viewport()->height(),
-              int(std::ceil(preview->cxRichView1->document()->size().height())));
-    EXPECT_EQ(preview->cxRichView1->verticalScrollBar()->maximum(), 0);
+    const TPreviewViewer* viewer = qv::test::control<TPreviewViewer>(preview, "noteViewer");
+    EXPECT_EQ(viewer->viewport()->height(), int(std::ceil(viewer->document()->size().height())));
+    EXPECT_EQ(viewer->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(NotesPreviewTest, TheViewerSelectsCopiesAndResizesWithinItsLimits) {
     addEntry(QStringLiteral("note"), noteOf(QStringLiteral("Copy me whole")));
     showDay();
     clickCell(QStringLiteral("note"), TEntriesModel::Info);
-    ASSERT_NE(RecordPreviewFrm, nullptr);
-    TRecordPreviewFrm* preview = RecordPreviewFrm;
+    ASSERT_NE(recordPreviewForm(), nullptr);
+    TRecordPreviewFrm* preview = recordPreviewForm();
 
     // The first press inside ends the capture and reaches the viewer.
-    TPreviewViewer* viewer = preview->cxRichView1;
+    TPreviewViewer* viewer = qv::test::control<TPreviewViewer>(preview, "noteViewer");
     QTest::mouseClick(preview, Qt::LeftButton, {}, viewer->mapTo(preview, QPoint(10, 10)));
     EXPECT_FALSE(preview->capturesMouse());
     viewer->setFocus();
@@ -222,7 +224,7 @@ TEST_F(NotesPreviewTest, TheViewerSelectsCopiesAndResizesWithinItsLimits) {
 
     // Dragging the left edge far right stops at the minimum width; the bottom edge up at the minimum height.
     auto drag = [&](const QPoint& from, const QPoint& to) {
-        QWidget* frame = preview->Shape2;
+        QWidget* frame = qv::test::control<QFrame>(preview, "frame");
         QMouseEvent hover(QEvent::MouseMove, from, preview->mapToGlobal(from), Qt::NoButton, Qt::NoButton, {});
         QApplication::sendEvent(frame, &hover);
         QMouseEvent press(QEvent::MouseButtonPress, from, preview->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
@@ -260,8 +262,8 @@ TEST_F(NotesPreviewTest, OnlyACtrlClickFollowsALink) {
     addEntry(QStringLiteral("link"), noteWithLink(QStringLiteral("https://example.org/")));
     showDay();
     clickCell(QStringLiteral("link"), TEntriesModel::Info);
-    ASSERT_NE(RecordPreviewFrm, nullptr);
-    TPreviewViewer* viewer = RecordPreviewFrm->cxRichView1;
+    ASSERT_NE(recordPreviewForm(), nullptr);
+    TPreviewViewer* viewer = qv::test::control<TPreviewViewer>(recordPreviewForm(), "noteViewer");
     OpenedUrls opened;
     QTextCursor onLink(viewer->document());
     onLink.setPosition(12);
