@@ -17,8 +17,6 @@
 #include <QScreen>
 #include <QStyle>
 
-TAddDictionaryFrm* AddDictionaryFrm = nullptr;
-
 namespace {
 
 const QString kDownloadPage = QStringLiteral("https://www.velmora.example/dictionaries/");
@@ -26,42 +24,39 @@ const QString kDownloadPageRussian = QStringLiteral("https://www.velmora.example
 
 } // namespace
 
-TAddDictionaryFrm::TAddDictionaryFrm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TAddDictionaryFrm>()) {
-    ui->setupUi(this);
-    AddDictionaryFrm = this;
+TAddDictionaryFrm::TAddDictionaryFrm(QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::TAddDictionaryFrm>()) {
+    m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    ui->cxImage3->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(36, 36));
-    ui->Label8->setText(DownloadPage(QString()));
-    QFont link = ui->Label8->font();
+    m_ui->dictionaryIcon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(36, 36));
+    m_ui->downloadLink->setText(DownloadPage(QString()));
+    QFont link = m_ui->downloadLink->font();
     link.setUnderline(true);
-    ui->Label8->setFont(link);
-    QPalette p = ui->Label8->palette();
+    m_ui->downloadLink->setFont(link);
+    QPalette p = m_ui->downloadLink->palette();
     p.setColor(QPalette::WindowText, QColor(0x2B, 0x5E, 0xC4));
-    ui->Label8->setPalette(p);
-    ui->Label8->setCursor(Qt::PointingHandCursor);
-    ui->Label8->installEventFilter(this);
-    connect(ui->beAffFileButton, &QToolButton::clicked, this, [this] { browse(true); });
-    connect(ui->beDicFileButton, &QToolButton::clicked, this, [this] { browse(false); });
-    connect(ui->beAffFile, &QLineEdit::textChanged, this, &TAddDictionaryFrm::beAffFilePropertiesChange);
-    connect(ui->beDicFile, &QLineEdit::textChanged, this, &TAddDictionaryFrm::beAffFilePropertiesChange);
-    connect(ui->cbLang, &QComboBox::currentTextChanged, this, &TAddDictionaryFrm::beAffFilePropertiesChange);
-    connect(ui->btnAdd, &QPushButton::clicked, this, &TAddDictionaryFrm::btnAddClick);
-    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_ui->downloadLink->setPalette(p);
+    m_ui->downloadLink->setCursor(Qt::PointingHandCursor);
+    m_ui->downloadLink->installEventFilter(this);
+    connect(m_ui->affixFileButton, &QToolButton::clicked, this, [this] { browse(true); });
+    connect(m_ui->dictionaryFileButton, &QToolButton::clicked, this, [this] { browse(false); });
+    connect(m_ui->affixFileEdit, &QLineEdit::textChanged, this, &TAddDictionaryFrm::beAffFilePropertiesChange);
+    connect(m_ui->dictionaryFileEdit, &QLineEdit::textChanged, this, &TAddDictionaryFrm::beAffFilePropertiesChange);
+    connect(m_ui->languageCombo, &QComboBox::currentTextChanged, this, &TAddDictionaryFrm::beAffFilePropertiesChange);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &TAddDictionaryFrm::btnAddClick);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
 }
 
-TAddDictionaryFrm::~TAddDictionaryFrm() {
-    if (AddDictionaryFrm == this)
-        AddDictionaryFrm = nullptr;
-}
+TAddDictionaryFrm::~TAddDictionaryFrm() = default;
 
 void TAddDictionaryFrm::FormCreate() {
     for (const qv::LanguageId& l : qv::spellLanguages())
-        ui->cbLang->addItem(qv::languageDisplayName(l.id), l.id);
+        m_ui->languageCombo->addItem(qv::languageDisplayName(l.id), l.id);
     // A typed text must name an entry.
-    ui->cbLang->completer()->setCompletionMode(QCompleter::PopupCompletion);
-    ui->cbLang->completer()->setFilterMode(Qt::MatchContains);
-    ui->cbLang->setCurrentIndex(ui->cbLang->findData(qv::languageIdOf(QLocale::system())));
+    m_ui->languageCombo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    m_ui->languageCombo->completer()->setFilterMode(Qt::MatchContains);
+    m_ui->languageCombo->setCurrentIndex(m_ui->languageCombo->findData(qv::languageIdOf(QLocale::system())));
     beAffFilePropertiesChange();
 }
 
@@ -70,28 +65,28 @@ void TAddDictionaryFrm::FormShow() {
         return;
     const QString spelling = QStringLiteral("Spelling");
     setWindowTitle(ReadLanguageText(spelling, QStringLiteral("Add Dictionary"), QStringLiteral("Add Dictionary")));
-    ui->btnAdd->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
-    ui->btnCancel->setText(
+    m_ui->okButton->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
+    m_ui->cancelButton->setText(
         ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
-    ui->Label5->setText(AddColon(ReadLanguageText(spelling, QStringLiteral("Download dictionaries text"),
-                                                  QStringLiteral("You can download free dictionaries at the "
-                                                                 "following URL"))));
-    ui->Label1->setText(
+    m_ui->downloadLabel->setText(AddColon(ReadLanguageText(spelling, QStringLiteral("Download dictionaries text"),
+                                                           QStringLiteral("You can download free dictionaries at the "
+                                                                          "following URL"))));
+    m_ui->affixFileLabel->setText(
         AddColon(ReadLanguageText(spelling, QStringLiteral("Affix file"), QStringLiteral("Affix file")) + " (.aff)"));
-    ui->Label2->setText(AddColon(
+    m_ui->dictionaryFileLabel->setText(AddColon(
         ReadLanguageText(spelling, QStringLiteral("Dictionary file"), QStringLiteral("Dictionary file")) + " (.dic)"));
-    ui->Label3->setText(
+    m_ui->languageLabel->setText(
         AddColon(ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Language"), QStringLiteral("Language"))));
-    ui->Label8->setText(DownloadPage(LanguageName()));
+    m_ui->downloadLink->setText(DownloadPage(LanguageName()));
     setAccessibleName(windowTitle());
-    for (QWidget* w : {static_cast<QWidget*>(ui->Label5), static_cast<QWidget*>(ui->Label1),
-                       static_cast<QWidget*>(ui->Label2), static_cast<QWidget*>(ui->Label3)})
+    for (QWidget* w : {static_cast<QWidget*>(m_ui->downloadLabel), static_cast<QWidget*>(m_ui->affixFileLabel),
+                       static_cast<QWidget*>(m_ui->dictionaryFileLabel), static_cast<QWidget*>(m_ui->languageLabel)})
         w->setAccessibleName(static_cast<QLabel*>(w)->text());
-    ui->beAffFile->setAccessibleName(ui->Label1->text());
-    ui->beDicFile->setAccessibleName(ui->Label2->text());
-    ui->cbLang->setAccessibleName(ui->Label3->text());
-    ui->btnAdd->setAccessibleName(ui->btnAdd->text());
-    ui->btnCancel->setAccessibleName(ui->btnCancel->text());
+    m_ui->affixFileEdit->setAccessibleName(m_ui->affixFileLabel->text());
+    m_ui->dictionaryFileEdit->setAccessibleName(m_ui->dictionaryFileLabel->text());
+    m_ui->languageCombo->setAccessibleName(m_ui->languageLabel->text());
+    m_ui->okButton->setAccessibleName(m_ui->okButton->text());
+    m_ui->cancelButton->setAccessibleName(m_ui->cancelButton->text());
 }
 
 void TAddDictionaryFrm::showEvent(QShowEvent* e) {
@@ -111,7 +106,7 @@ void TAddDictionaryFrm::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TAddDictionaryFrm::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched == ui->Label8 && Event->type() == QEvent::MouseButtonRelease &&
+    if (Watched == m_ui->downloadLink && Event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
         if (RichTextActionsDM)
             RichTextActionsDM->OpenLink(DownloadPage(LanguageName()));
@@ -129,29 +124,30 @@ void TAddDictionaryFrm::browse(bool Affix) {
                                  : QStringLiteral("Dictionary files (*.dic);;All files (*)");
     const QString path = qv::getOpenFileName(this, QString(), QString(), filter);
     if (!path.isEmpty())
-        (Affix ? ui->beAffFile : ui->beDicFile)->setText(QFileInfo(path).absoluteFilePath());
+        (Affix ? m_ui->affixFileEdit : m_ui->dictionaryFileEdit)->setText(QFileInfo(path).absoluteFilePath());
 }
 
 int TAddDictionaryFrm::ChosenLanguage() const {
-    const int i = ui->cbLang->findText(ui->cbLang->currentText(), Qt::MatchFixedString);
-    return i >= 0 ? ui->cbLang->itemData(i).toInt() : 0;
+    const int i = m_ui->languageCombo->findText(m_ui->languageCombo->currentText(), Qt::MatchFixedString);
+    return i >= 0 ? m_ui->languageCombo->itemData(i).toInt() : 0;
 }
 
 void TAddDictionaryFrm::beAffFilePropertiesChange() {
     const auto isFile = [](const QString& p) { return !p.isEmpty() && QFileInfo(p).isFile(); };
-    ui->btnAdd->setEnabled(isFile(ui->beAffFile->text()) && isFile(ui->beDicFile->text()) && ChosenLanguage() != 0);
+    m_ui->okButton->setEnabled(isFile(m_ui->affixFileEdit->text()) && isFile(m_ui->dictionaryFileEdit->text()) &&
+                               ChosenLanguage() != 0);
 }
 
 void TAddDictionaryFrm::AddDictionary(TSpellChecker* SpellChecker) {
     if (!SpellChecker)
         return;
     // Saved by the spelling settings once Hunspell has loaded it; a pair it cannot load is reported.
-    SpellChecker->Engine().addDictionary({ui->beDicFile->text(), ui->beAffFile->text(), 0, ChosenLanguage(), true},
-                                         false);
+    SpellChecker->Engine().addDictionary(
+        {m_ui->dictionaryFileEdit->text(), m_ui->affixFileEdit->text(), 0, ChosenLanguage(), true}, false);
 }
 
 void TAddDictionaryFrm::btnAddClick() {
-    if (!ui->btnAdd->isEnabled())
+    if (!m_ui->okButton->isEnabled())
         return;
     AddDictionary(FSpellChecker);
     accept();
@@ -160,9 +156,11 @@ void TAddDictionaryFrm::btnAddClick() {
 void RunAddDictionary(TSpellChecker* Checker, QWidget* MainWindow) {
     // The flag goes back to what it was on every way out, so an outer dialog keeps it.
     qv::ModalDialogGuard modal;
-    if (!AddDictionaryFrm)
-        new TAddDictionaryFrm(MainWindow);
-    TAddDictionaryFrm* f = AddDictionaryFrm;
+    // One at a time: an open one is asked again.
+    TAddDictionaryFrm* f =
+        MainWindow ? MainWindow->findChild<TAddDictionaryFrm*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!f)
+        f = new TAddDictionaryFrm(MainWindow);
     f->adjustSize();
     PlaceOverMainWindow(MainWindow, f);
     f->FSpellChecker = Checker;

@@ -18,9 +18,8 @@ public:
     ~TAddDictionaryFrm() override;
 
     TSpellChecker* FSpellChecker = nullptr; // not owned
-    std::unique_ptr<Ui::TAddDictionaryFrm> ui;
 
-    // The language chosen in cbLang (0 when the text names no entry).
+    // The language chosen in the language box (0 when the text names no entry).
     int ChosenLanguage() const;
     void AddDictionary(TSpellChecker* SpellChecker);
     // The download pages: the Russian one for the Russian interface.
@@ -37,9 +36,9 @@ private:
     void browse(bool Affix);
     void beAffFilePropertiesChange();
     void btnAddClick();
-};
 
-extern TAddDictionaryFrm* AddDictionaryFrm;
+    std::unique_ptr<Ui::TAddDictionaryFrm> m_ui;
+};
 
 // The main window's "Add Dictionary..." command.
 void RunAddDictionary(TSpellChecker* Checker, QWidget* MainWindow);

@@ -57,17 +57,17 @@ QStringList wordsOf(const QListWidget* list) {
 // ---- Spelling options ----------------------------------------------------------------------------------
 
 TSpellingOptionsDialog::TSpellingOptionsDialog(TSpellChecker* Checker, QWidget* Parent)
-    : QDialog(Parent), ui(std::make_unique<Ui::TSpellingOptionsDialog>()), m_checker(Checker) {
-    ui->setupUi(this);
+    : QDialog(Parent), m_ui(std::make_unique<Ui::TSpellingOptionsDialog>()), m_checker(Checker) {
+    m_ui->setupUi(this);
     ApplySpellTexts(this);
-    ui->lbDictionaries->setAccessibleName(ui->gbDictionaries->title());
+    m_ui->lbDictionaries->setAccessibleName(m_ui->gbDictionaries->title());
     const qv::SpellOptions o = Checker->Engine().options();
-    ui->cbIgnoreUpperCase->setChecked(o.ignoreUpperCaseWords);
-    ui->cbIgnoreMixedCase->setChecked(o.ignoreMixedCaseWords);
-    ui->cbIgnoreWordsWithNumbers->setChecked(o.ignoreWordsWithNumbers);
-    ui->cbIgnoreRepeatedWords->setChecked(o.ignoreRepeatedWords);
-    ui->cbIgnoreEmails->setChecked(o.ignoreEmails);
-    ui->cbIgnoreUrls->setChecked(o.ignoreUrls);
+    m_ui->cbIgnoreUpperCase->setChecked(o.ignoreUpperCaseWords);
+    m_ui->cbIgnoreMixedCase->setChecked(o.ignoreMixedCaseWords);
+    m_ui->cbIgnoreWordsWithNumbers->setChecked(o.ignoreWordsWithNumbers);
+    m_ui->cbIgnoreRepeatedWords->setChecked(o.ignoreRepeatedWords);
+    m_ui->cbIgnoreEmails->setChecked(o.ignoreEmails);
+    m_ui->cbIgnoreUrls->setChecked(o.ignoreUrls);
     const qv::SpellEngine& engine = Checker->Engine();
     for (int i = 0; i < engine.dictionaryCount(); ++i) {
         const qv::DictionaryEntry e = engine.dictionary(i);
@@ -75,13 +75,13 @@ TSpellingOptionsDialog::TSpellingOptionsDialog(TSpellChecker* Checker, QWidget* 
         if (language.isEmpty())
             language = QString::number(e.language);
         auto* item = new QListWidgetItem(QStringLiteral("%1 - %2").arg(language, QFileInfo(e.dicPath).fileName()),
-                                         ui->lbDictionaries);
+                                         m_ui->lbDictionaries);
         item->setToolTip(e.dicPath);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(e.enabled ? Qt::Checked : Qt::Unchecked);
     }
-    connect(ui->btnOK, &QPushButton::clicked, this, &TSpellingOptionsDialog::OKClick);
-    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->btnOK, &QPushButton::clicked, this, &TSpellingOptionsDialog::OKClick);
+    connect(m_ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TSpellingOptionsDialog::~TSpellingOptionsDialog() = default;
@@ -89,17 +89,17 @@ TSpellingOptionsDialog::~TSpellingOptionsDialog() = default;
 void TSpellingOptionsDialog::OKClick() {
     qv::SpellEngine& engine = m_checker->Engine();
     qv::SpellOptions o;
-    o.ignoreUpperCaseWords = ui->cbIgnoreUpperCase->isChecked();
-    o.ignoreMixedCaseWords = ui->cbIgnoreMixedCase->isChecked();
-    o.ignoreWordsWithNumbers = ui->cbIgnoreWordsWithNumbers->isChecked();
-    o.ignoreRepeatedWords = ui->cbIgnoreRepeatedWords->isChecked();
-    o.ignoreEmails = ui->cbIgnoreEmails->isChecked();
-    o.ignoreUrls = ui->cbIgnoreUrls->isChecked();
+    o.ignoreUpperCaseWords = m_ui->cbIgnoreUpperCase->isChecked();
+    o.ignoreMixedCaseWords = m_ui->cbIgnoreMixedCase->isChecked();
+    o.ignoreWordsWithNumbers = m_ui->cbIgnoreWordsWithNumbers->isChecked();
+    o.ignoreRepeatedWords = m_ui->cbIgnoreRepeatedWords->isChecked();
+    o.ignoreEmails = m_ui->cbIgnoreEmails->isChecked();
+    o.ignoreUrls = m_ui->cbIgnoreUrls->isChecked();
     engine.setOptions(o);
     // A dictionary that failed meanwhile has left the list: only rows that still name one count.
-    for (int i = 0; i < ui->lbDictionaries->count() && i < engine.dictionaryCount(); ++i)
-        if (ui->lbDictionaries->item(i)->toolTip() == engine.dictionary(i).dicPath)
-            engine.setDictionaryEnabled(i, ui->lbDictionaries->item(i)->checkState() == Qt::Checked);
+    for (int i = 0; i < m_ui->lbDictionaries->count() && i < engine.dictionaryCount(); ++i)
+        if (m_ui->lbDictionaries->item(i)->toolTip() == engine.dictionary(i).dicPath)
+            engine.setDictionaryEnabled(i, m_ui->lbDictionaries->item(i)->checkState() == Qt::Checked);
     SaveSpellCheckOptions();
     SaveSpellDictionaries();
     accept();
@@ -108,65 +108,65 @@ void TSpellingOptionsDialog::OKClick() {
 // ---- AutoCorrect options -------------------------------------------------------------------------------
 
 TAutoCorrectOptionsDialog::TAutoCorrectOptionsDialog(TSpellChecker* Checker, QWidget* Parent)
-    : QDialog(Parent), ui(std::make_unique<Ui::TAutoCorrectOptionsDialog>()), m_checker(Checker) {
-    ui->setupUi(this);
+    : QDialog(Parent), m_ui(std::make_unique<Ui::TAutoCorrectOptionsDialog>()), m_checker(Checker) {
+    m_ui->setupUi(this);
     ApplySpellTexts(this);
-    ui->tvReplacements->setHeaderLabels({plain("&Replace:"), plain("&With:")});
-    ui->tvReplacements->setAccessibleName(qv::spokenCaption(ui->cbReplaceTextAsYouType->text()));
+    m_ui->tvReplacements->setHeaderLabels({plain("&Replace:"), plain("&With:")});
+    m_ui->tvReplacements->setAccessibleName(qv::spokenCaption(m_ui->cbReplaceTextAsYouType->text()));
     const TAutoCorrect& ac = *Checker->AutoCorrect;
-    ui->cbCorrectInitialCaps->setChecked(ac.CorrectInitialCaps);
-    ui->cbCorrectSentenceCaps->setChecked(ac.CorrectSentenceCaps);
-    ui->cbCorrectCapsLock->setChecked(ac.CorrectCapsLock);
-    ui->cbDisableCapsLock->setChecked(ac.DisableCapsLock);
+    m_ui->cbCorrectInitialCaps->setChecked(ac.CorrectInitialCaps);
+    m_ui->cbCorrectSentenceCaps->setChecked(ac.CorrectSentenceCaps);
+    m_ui->cbCorrectCapsLock->setChecked(ac.CorrectCapsLock);
+    m_ui->cbDisableCapsLock->setChecked(ac.DisableCapsLock);
     // Caps Lock is switched through the X server; a Wayland session keeps its own keyboard.
     const bool canSwitch = qv::x11::keyboardLocksAvailable();
     if (!canSwitch)
-        ui->cbDisableCapsLock->setToolTip(
+        m_ui->cbDisableCapsLock->setToolTip(
             GetLanguageText(QStringLiteral("Spelling"), QStringLiteral("Disable Caps Lock unavailable"),
                             QStringLiteral("Quorvel can switch Caps Lock off only in an X11 session.")));
     auto capsLockRow = [this, canSwitch] {
-        ui->cbDisableCapsLock->setEnabled(canSwitch && ui->cbCorrectCapsLock->isChecked());
+        m_ui->cbDisableCapsLock->setEnabled(canSwitch && m_ui->cbCorrectCapsLock->isChecked());
     };
     capsLockRow();
-    connect(ui->cbCorrectCapsLock, &QCheckBox::toggled, this, capsLockRow);
-    ui->cbReplaceTextAsYouType->setChecked(ac.ReplaceAsYouType);
-    ui->cbAutomaticallyUseSuggestions->setChecked(ac.AutomaticallyUseSuggestions);
+    connect(m_ui->cbCorrectCapsLock, &QCheckBox::toggled, this, capsLockRow);
+    m_ui->cbReplaceTextAsYouType->setChecked(ac.ReplaceAsYouType);
+    m_ui->cbAutomaticallyUseSuggestions->setChecked(ac.AutomaticallyUseSuggestions);
     for (const qv::BlockListItem& i : ac.Replacements())
-        new QTreeWidgetItem(ui->tvReplacements, {i.abbreviated, i.name});
+        new QTreeWidgetItem(m_ui->tvReplacements, {i.abbreviated, i.name});
     m_firstLetter = ac.FirstLetterExceptions;
     m_initialCaps = ac.InitialCapsExceptions;
-    connect(ui->tvReplacements, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    connect(m_ui->tvReplacements, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (!item)
             return;
-        ui->edtReplace->setText(item->text(0));
-        ui->edtWith->setText(item->text(1));
+        m_ui->edtReplace->setText(item->text(0));
+        m_ui->edtWith->setText(item->text(1));
     });
-    connect(ui->btnAdd, &QPushButton::clicked, this, &TAutoCorrectOptionsDialog::AddClick);
-    connect(ui->btnDelete, &QPushButton::clicked, this, &TAutoCorrectOptionsDialog::DeleteClick);
-    connect(ui->btnExceptions, &QPushButton::clicked, this, &TAutoCorrectOptionsDialog::ExceptionsClick);
-    connect(ui->btnOK, &QPushButton::clicked, this, &TAutoCorrectOptionsDialog::OKClick);
-    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->btnAdd, &QPushButton::clicked, this, &TAutoCorrectOptionsDialog::AddClick);
+    connect(m_ui->btnDelete, &QPushButton::clicked, this, &TAutoCorrectOptionsDialog::DeleteClick);
+    connect(m_ui->btnExceptions, &QPushButton::clicked, this, &TAutoCorrectOptionsDialog::ExceptionsClick);
+    connect(m_ui->btnOK, &QPushButton::clicked, this, &TAutoCorrectOptionsDialog::OKClick);
+    connect(m_ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TAutoCorrectOptionsDialog::~TAutoCorrectOptionsDialog() = default;
 
 void TAutoCorrectOptionsDialog::AddClick() {
-    const QString from = ui->edtReplace->text().trimmed();
-    const QString to = ui->edtWith->text();
+    const QString from = m_ui->edtReplace->text().trimmed();
+    const QString to = m_ui->edtWith->text();
     if (from.isEmpty())
         return;
     // A listed word gets its new replacement in place.
-    const QList<QTreeWidgetItem*> found = ui->tvReplacements->findItems(from, Qt::MatchExactly, 0);
+    const QList<QTreeWidgetItem*> found = m_ui->tvReplacements->findItems(from, Qt::MatchExactly, 0);
     if (!found.isEmpty())
         found.first()->setText(1, to);
     else
-        new QTreeWidgetItem(ui->tvReplacements, {from, to});
-    ui->edtReplace->clear();
-    ui->edtWith->clear();
+        new QTreeWidgetItem(m_ui->tvReplacements, {from, to});
+    m_ui->edtReplace->clear();
+    m_ui->edtWith->clear();
 }
 
 void TAutoCorrectOptionsDialog::DeleteClick() {
-    delete ui->tvReplacements->currentItem();
+    delete m_ui->tvReplacements->currentItem();
 }
 
 void TAutoCorrectOptionsDialog::ExceptionsClick() {
@@ -181,15 +181,15 @@ void TAutoCorrectOptionsDialog::ExceptionsClick() {
 
 void TAutoCorrectOptionsDialog::OKClick() {
     TAutoCorrect& ac = *m_checker->AutoCorrect;
-    ac.CorrectInitialCaps = ui->cbCorrectInitialCaps->isChecked();
-    ac.CorrectSentenceCaps = ui->cbCorrectSentenceCaps->isChecked();
-    ac.CorrectCapsLock = ui->cbCorrectCapsLock->isChecked();
-    ac.DisableCapsLock = ui->cbDisableCapsLock->isChecked();
-    ac.ReplaceAsYouType = ui->cbReplaceTextAsYouType->isChecked();
-    ac.AutomaticallyUseSuggestions = ui->cbAutomaticallyUseSuggestions->isChecked();
+    ac.CorrectInitialCaps = m_ui->cbCorrectInitialCaps->isChecked();
+    ac.CorrectSentenceCaps = m_ui->cbCorrectSentenceCaps->isChecked();
+    ac.CorrectCapsLock = m_ui->cbCorrectCapsLock->isChecked();
+    ac.DisableCapsLock = m_ui->cbDisableCapsLock->isChecked();
+    ac.ReplaceAsYouType = m_ui->cbReplaceTextAsYouType->isChecked();
+    ac.AutomaticallyUseSuggestions = m_ui->cbAutomaticallyUseSuggestions->isChecked();
     QList<qv::BlockListItem> items;
-    for (int i = 0; i < ui->tvReplacements->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = ui->tvReplacements->topLevelItem(i);
+    for (int i = 0; i < m_ui->tvReplacements->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = m_ui->tvReplacements->topLevelItem(i);
         items.append({item->text(0), item->text(1)});
     }
     ac.SetReplacements(items);
@@ -205,32 +205,32 @@ void TAutoCorrectOptionsDialog::OKClick() {
 
 TAutoCorrectExceptionsDialog::TAutoCorrectExceptionsDialog(const QStringList& FirstLetter,
                                                            const QStringList& InitialCaps, QWidget* Parent)
-    : QDialog(Parent), ui(std::make_unique<Ui::TAutoCorrectExceptionsDialog>()) {
-    ui->setupUi(this);
+    : QDialog(Parent), m_ui(std::make_unique<Ui::TAutoCorrectExceptionsDialog>()) {
+    m_ui->setupUi(this);
     ApplySpellTexts(this);
-    ui->pcExceptions->setTabText(0, SpellText("Abbreviations (no subsequent capital)"));
-    ui->pcExceptions->setTabText(1, SpellText("Words with TWo INitial CApitals"));
+    m_ui->pcExceptions->setTabText(0, SpellText("Abbreviations (no subsequent capital)"));
+    m_ui->pcExceptions->setTabText(1, SpellText("Words with TWo INitial CApitals"));
     // Each page's box and list are heard by the page's caption.
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->edtFirstLetter, ui->lbFirstLetter})
-        w->setAccessibleName(ui->pcExceptions->tabText(0));
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->edtInitialCaps, ui->lbInitialCaps})
-        w->setAccessibleName(ui->pcExceptions->tabText(1));
-    ui->lbFirstLetter->addItems(FirstLetter);
-    ui->lbInitialCaps->addItems(InitialCaps);
-    wireWordList(ui->edtFirstLetter, ui->lbFirstLetter, ui->btnFirstLetterAdd, ui->btnFirstLetterDelete);
-    wireWordList(ui->edtInitialCaps, ui->lbInitialCaps, ui->btnInitialCapsAdd, ui->btnInitialCapsDelete);
-    connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->edtFirstLetter, m_ui->lbFirstLetter})
+        w->setAccessibleName(m_ui->pcExceptions->tabText(0));
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->edtInitialCaps, m_ui->lbInitialCaps})
+        w->setAccessibleName(m_ui->pcExceptions->tabText(1));
+    m_ui->lbFirstLetter->addItems(FirstLetter);
+    m_ui->lbInitialCaps->addItems(InitialCaps);
+    wireWordList(m_ui->edtFirstLetter, m_ui->lbFirstLetter, m_ui->btnFirstLetterAdd, m_ui->btnFirstLetterDelete);
+    wireWordList(m_ui->edtInitialCaps, m_ui->lbInitialCaps, m_ui->btnInitialCapsAdd, m_ui->btnInitialCapsDelete);
+    connect(m_ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TAutoCorrectExceptionsDialog::~TAutoCorrectExceptionsDialog() = default;
 
 QStringList TAutoCorrectExceptionsDialog::FirstLetter() const {
-    return wordsOf(ui->lbFirstLetter);
+    return wordsOf(m_ui->lbFirstLetter);
 }
 
 QStringList TAutoCorrectExceptionsDialog::InitialCaps() const {
-    return wordsOf(ui->lbInitialCaps);
+    return wordsOf(m_ui->lbInitialCaps);
 }
 
 // ---- Commands ------------------------------------------------------------------------------------------

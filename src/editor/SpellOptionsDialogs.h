@@ -18,10 +18,10 @@ class TSpellingOptionsDialog : public QDialog {
 public:
     TSpellingOptionsDialog(TSpellChecker* Checker, QWidget* Parent = nullptr);
     ~TSpellingOptionsDialog() override;
-    std::unique_ptr<Ui::TSpellingOptionsDialog> ui;
 
 private:
     void OKClick();
+    std::unique_ptr<Ui::TSpellingOptionsDialog> m_ui;
     TSpellChecker* m_checker;
 };
 
@@ -32,13 +32,13 @@ class TAutoCorrectOptionsDialog : public QDialog {
 public:
     TAutoCorrectOptionsDialog(TSpellChecker* Checker, QWidget* Parent = nullptr);
     ~TAutoCorrectOptionsDialog() override;
-    std::unique_ptr<Ui::TAutoCorrectOptionsDialog> ui;
 
 private:
     void AddClick();
     void DeleteClick();
     void ExceptionsClick();
     void OKClick();
+    std::unique_ptr<Ui::TAutoCorrectOptionsDialog> m_ui;
     TSpellChecker* m_checker;
     QStringList m_firstLetter;
     QStringList m_initialCaps;
@@ -53,7 +53,9 @@ public:
     ~TAutoCorrectExceptionsDialog() override;
     QStringList FirstLetter() const;
     QStringList InitialCaps() const;
-    std::unique_ptr<Ui::TAutoCorrectExceptionsDialog> ui;
+
+private:
+    std::unique_ptr<Ui::TAutoCorrectExceptionsDialog> m_ui;
 };
 
 // The main window's commands: each dialog modal under the modal flag (left as found when set).

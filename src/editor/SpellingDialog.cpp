@@ -11,22 +11,22 @@
 #include <QTextDocument>
 
 TSpellingDialog::TSpellingDialog(TSpellChecker* Checker, qv::RichTextEditor* Editor, QWidget* Parent)
-    : QDialog(Parent), ui(std::make_unique<Ui::TSpellingDialog>()), m_checker(Checker), m_editor(Editor) {
-    ui->setupUi(this);
+    : QDialog(Parent), m_ui(std::make_unique<Ui::TSpellingDialog>()), m_checker(Checker), m_editor(Editor) {
+    m_ui->setupUi(this);
     setObjectName(QStringLiteral("SpellingDialog"));
     ApplySpellTexts(this);
     m_pos = m_origin = Editor->textCursor().selectionStart();
-    connect(ui->btnIgnore, &QPushButton::clicked, this, &TSpellingDialog::IgnoreClick);
-    connect(ui->btnIgnoreAll, &QPushButton::clicked, this, &TSpellingDialog::IgnoreAllClick);
-    connect(ui->btnAdd, &QPushButton::clicked, this, &TSpellingDialog::AddClick);
-    connect(ui->btnChange, &QPushButton::clicked, this, [this] { ChangeClick(false); });
-    connect(ui->btnChangeAll, &QPushButton::clicked, this, [this] { ChangeClick(true); });
-    connect(ui->btnUndoLast, &QPushButton::clicked, this, &TSpellingDialog::UndoLastClick);
-    connect(ui->btnOptions, &QPushButton::clicked, this, &TSpellingDialog::OptionsClick);
-    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->lbSuggestions, &QListWidget::currentTextChanged, ui->edtChangeTo, &QLineEdit::setText);
-    connect(ui->lbSuggestions, &QListWidget::itemDoubleClicked, this, [this] { ChangeClick(false); });
-    ui->btnUndoLast->setEnabled(false);
+    connect(m_ui->btnIgnore, &QPushButton::clicked, this, &TSpellingDialog::IgnoreClick);
+    connect(m_ui->btnIgnoreAll, &QPushButton::clicked, this, &TSpellingDialog::IgnoreAllClick);
+    connect(m_ui->btnAdd, &QPushButton::clicked, this, &TSpellingDialog::AddClick);
+    connect(m_ui->btnChange, &QPushButton::clicked, this, [this] { ChangeClick(false); });
+    connect(m_ui->btnChangeAll, &QPushButton::clicked, this, [this] { ChangeClick(true); });
+    connect(m_ui->btnUndoLast, &QPushButton::clicked, this, &TSpellingDialog::UndoLastClick);
+    connect(m_ui->btnOptions, &QPushButton::clicked, this, &TSpellingDialog::OptionsClick);
+    connect(m_ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->lbSuggestions, &QListWidget::currentTextChanged, m_ui->edtChangeTo, &QLineEdit::setText);
+    connect(m_ui->lbSuggestions, &QListWidget::itemDoubleClicked, this, [this] { ChangeClick(false); });
+    m_ui->btnUndoLast->setEnabled(false);
 }
 
 TSpellingDialog::~TSpellingDialog() = default;
@@ -76,29 +76,29 @@ void TSpellingDialog::Show() {
     c.setPosition(m_start + m_length, QTextCursor::KeepAnchor);
     m_editor->setTextCursor(c);
     m_editor->ensureCursorVisible();
-    ui->lblNotInDictionary->setText(SpellText(m_repeated ? "Repeated Word:" : "Not in Dictionary:"));
-    ui->edtNotInDictionary->setText(m_word);
-    ui->lbSuggestions->clear();
+    m_ui->lblNotInDictionary->setText(SpellText(m_repeated ? "Repeated Word:" : "Not in Dictionary:"));
+    m_ui->edtNotInDictionary->setText(m_word);
+    m_ui->lbSuggestions->clear();
     if (m_repeated) {
         // Changing a repeated word deletes it.
-        ui->edtChangeTo->clear();
+        m_ui->edtChangeTo->clear();
     } else {
         const QStringList suggestions = m_checker->Engine().suggestions(m_word);
         if (suggestions.isEmpty()) {
-            ui->lbSuggestions->addItem(SpellText("(No suggestions)"));
-            ui->lbSuggestions->item(0)->setFlags(Qt::NoItemFlags);
-            ui->edtChangeTo->setText(m_word);
+            m_ui->lbSuggestions->addItem(SpellText("(No suggestions)"));
+            m_ui->lbSuggestions->item(0)->setFlags(Qt::NoItemFlags);
+            m_ui->edtChangeTo->setText(m_word);
         } else {
-            ui->lbSuggestions->addItems(suggestions);
-            ui->lbSuggestions->setCurrentRow(0);
+            m_ui->lbSuggestions->addItems(suggestions);
+            m_ui->lbSuggestions->setCurrentRow(0);
         }
     }
     const bool editable = !m_editor->isReadOnly();
-    ui->btnChange->setEnabled(editable);
-    ui->btnChangeAll->setEnabled(editable && !m_repeated);
-    ui->btnIgnoreAll->setEnabled(!m_repeated);
-    ui->btnAdd->setEnabled(!m_repeated);
-    ui->btnUndoLast->setEnabled(!m_steps.isEmpty());
+    m_ui->btnChange->setEnabled(editable);
+    m_ui->btnChangeAll->setEnabled(editable && !m_repeated);
+    m_ui->btnIgnoreAll->setEnabled(!m_repeated);
+    m_ui->btnAdd->setEnabled(!m_repeated);
+    m_ui->btnUndoLast->setEnabled(!m_steps.isEmpty());
 }
 
 void TSpellingDialog::Finish() {
@@ -141,7 +141,7 @@ void TSpellingDialog::ChangeClick(bool All) {
     if (!m_editor || m_start < 0)
         return;
     int start = m_start, length = m_length;
-    QString text = ui->edtChangeTo->text();
+    QString text = m_ui->edtChangeTo->text();
     if (m_repeated) {
         // The repeated word goes with the blanks before it.
         const QString plain = m_editor->document()->toPlainText();

@@ -28,8 +28,6 @@ public:
     QString CurrentWord() const { return m_word; }
     bool IsRepeated() const { return m_repeated; }
 
-    std::unique_ptr<Ui::TSpellingDialog> ui;
-
 private:
     struct Step {
         enum Kind { Ignore, IgnoreAll, Add, Change } kind;
@@ -48,6 +46,7 @@ private:
     void UndoLastClick();
     void OptionsClick();
 
+    std::unique_ptr<Ui::TSpellingDialog> m_ui;
     TSpellChecker* m_checker;
     QPointer<qv::RichTextEditor> m_editor;
     int m_pos = 0;    // where the search goes on

@@ -4,18 +4,21 @@
 #include "editor/SpellOptionsDialogs.h"
 #include "editor/SpellSettings.h"
 #include "editor/SpellingDialog.h"
-#include "ui_AddDictionaryFrm.h"
-#include "ui_AutoCorrectExceptionsDialog.h"
-#include "ui_AutoCorrectOptionsDialog.h"
 #include "platform/desktop/X11Keyboard.h"
-#include "ui_SpellingOptionsDialog.h"
 #include "platform/registry/Registry.h"
 #include "platform/spell/BlockList.h"
 
+#include "Controls.h"
 #include "dialogs/DialogRecorder.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -577,16 +580,17 @@ TEST_F(SpellingTest, AddDictionaryNeedsBothFilesAndALanguageAndSavesOnceLoaded) 
             auto* f = qobject_cast<TAddDictionaryFrm*>(r.dialog);
             EXPECT_NE(f, nullptr);
             EXPECT_TRUE(ModalDialogActive);
-            QPushButton* ok = f->ui->btnAdd;
+            QPushButton* ok = qv::test::control<QPushButton>(f, "okButton");
+            QComboBox* language = qv::test::control<QComboBox>(f, "languageCombo");
             EXPECT_FALSE(ok->isEnabled());
-            f->ui->beAffFile->setText(aff);
+            qv::test::control<QLineEdit>(f, "affixFileEdit")->setText(aff);
             EXPECT_FALSE(ok->isEnabled());
-            f->ui->beDicFile->setText(dic.chopped(1));
+            qv::test::control<QLineEdit>(f, "dictionaryFileEdit")->setText(dic.chopped(1));
             EXPECT_FALSE(ok->isEnabled());
-            f->ui->beDicFile->setText(dic);
-            f->ui->cbLang->setEditText("no such language");
+            qv::test::control<QLineEdit>(f, "dictionaryFileEdit")->setText(dic);
+            language->setEditText("no such language");
             EXPECT_FALSE(ok->isEnabled());
-            f->ui->cbLang->setCurrentIndex(f->ui->cbLang->findData(1049));
+            language->setCurrentIndex(language->findData(1049));
             EXPECT_TRUE(ok->isEnabled());
             ok->click();
             return qv::DialogAnswer::fromDialog(f);
@@ -610,10 +614,11 @@ TEST_F(SpellingTest, AddDictionaryNeedsBothFilesAndALanguageAndSavesOnceLoaded) 
     qv::test::DialogRecorder dialogs;
     dialogs.answerNext([&](const qv::DialogRequest& r) {
         auto* f = qobject_cast<TAddDictionaryFrm*>(r.dialog);
-        f->ui->beAffFile->setText(aff);
-        f->ui->beDicFile->setText(dicts + "bad.dic");
-        f->ui->cbLang->setCurrentIndex(f->ui->cbLang->findData(1049));
-        f->ui->btnAdd->click();
+        qv::test::control<QLineEdit>(f, "affixFileEdit")->setText(aff);
+        qv::test::control<QLineEdit>(f, "dictionaryFileEdit")->setText(dicts + "bad.dic");
+        QComboBox* language = qv::test::control<QComboBox>(f, "languageCombo");
+        language->setCurrentIndex(language->findData(1049));
+        qv::test::control<QPushButton>(f, "okButton")->click();
         return qv::DialogAnswer::fromDialog(f);
     });
     RunAddDictionary(module->FSpellChecker, nullptr);
@@ -634,12 +639,12 @@ TEST_F(SpellingTest, TheOptionsDialogsApplyAndStoreWhatTheUserSet) {
     qv::test::DialogRecorder dialogs;
     dialogs.answerNext([&](const qv::DialogRequest& r) {
         auto* d = qobject_cast<TSpellingOptionsDialog*>(r.dialog);
-        EXPECT_TRUE(d->ui->cbIgnoreUpperCase->isChecked());
-        d->ui->cbIgnoreUpperCase->setChecked(false);
-        d->ui->cbIgnoreRepeatedWords->setChecked(true);
-        EXPECT_EQ(d->ui->lbDictionaries->count(), 2);
-        d->ui->lbDictionaries->item(1)->setCheckState(Qt::Unchecked);
-        d->ui->btnOK->click();
+        EXPECT_TRUE(qv::test::control<QCheckBox>(d, "cbIgnoreUpperCase")->isChecked());
+        qv::test::control<QCheckBox>(d, "cbIgnoreUpperCase")->setChecked(false);
+        qv::test::control<QCheckBox>(d, "cbIgnoreRepeatedWords")->setChecked(true);
+        EXPECT_EQ(qv::test::control<QListWidget>(d, "lbDictionaries")->count(), 2);
+        qv::test::control<QListWidget>(d, "lbDictionaries")->item(1)->setCheckState(Qt::Unchecked);
+        qv::test::control<QPushButton>(d, "btnOK")->click();
         return qv::DialogAnswer::fromDialog(d);
     });
     RunSpellingOptionsDialog(module->FSpellChecker, nullptr);
@@ -660,26 +665,26 @@ TEST_F(SpellingTest, TheOptionsDialogsApplyAndStoreWhatTheUserSet) {
         auto* d = qobject_cast<TAutoCorrectOptionsDialog*>(r.dialog);
         // Disable Caps Lock belongs to the Caps Lock repair, and needs an X11 session.
         const bool x11 = qv::x11::keyboardLocksAvailable();
-        EXPECT_EQ(d->ui->cbDisableCapsLock->isEnabled(), x11);
-        EXPECT_EQ(d->ui->cbDisableCapsLock->toolTip().isEmpty(), x11);
-        d->ui->cbDisableCapsLock->setChecked(true);
-        d->ui->cbCorrectCapsLock->setChecked(false);
-        EXPECT_FALSE(d->ui->cbDisableCapsLock->isEnabled());
-        d->ui->cbCorrectCapsLock->setChecked(true);
-        d->ui->cbCorrectSentenceCaps->setChecked(false);
-        d->ui->edtReplace->setText("adn");
-        d->ui->edtWith->setText("and");
-        d->ui->btnAdd->click();
+        EXPECT_EQ(qv::test::control<QCheckBox>(d, "cbDisableCapsLock")->isEnabled(), x11);
+        EXPECT_EQ(qv::test::control<QCheckBox>(d, "cbDisableCapsLock")->toolTip().isEmpty(), x11);
+        qv::test::control<QCheckBox>(d, "cbDisableCapsLock")->setChecked(true);
+        qv::test::control<QCheckBox>(d, "cbCorrectCapsLock")->setChecked(false);
+        EXPECT_FALSE(qv::test::control<QCheckBox>(d, "cbDisableCapsLock")->isEnabled());
+        qv::test::control<QCheckBox>(d, "cbCorrectCapsLock")->setChecked(true);
+        qv::test::control<QCheckBox>(d, "cbCorrectSentenceCaps")->setChecked(false);
+        qv::test::control<QLineEdit>(d, "edtReplace")->setText("adn");
+        qv::test::control<QLineEdit>(d, "edtWith")->setText("and");
+        qv::test::control<QPushButton>(d, "btnAdd")->click();
         dialogs.answerNext([](const qv::DialogRequest& r) {
             auto* e = qobject_cast<TAutoCorrectExceptionsDialog*>(r.dialog);
-            e->ui->pcExceptions->setCurrentIndex(1);
-            e->ui->edtInitialCaps->setText("IDs");
-            e->ui->btnInitialCapsAdd->click();
-            e->ui->btnOK->click();
+            qv::test::control<QTabWidget>(e, "pcExceptions")->setCurrentIndex(1);
+            qv::test::control<QLineEdit>(e, "edtInitialCaps")->setText("IDs");
+            qv::test::control<QPushButton>(e, "btnInitialCapsAdd")->click();
+            qv::test::control<QPushButton>(e, "btnOK")->click();
             return qv::DialogAnswer::fromDialog(e);
         });
-        d->ui->btnExceptions->click();
-        d->ui->btnOK->click();
+        qv::test::control<QPushButton>(d, "btnExceptions")->click();
+        qv::test::control<QPushButton>(d, "btnOK")->click();
         return qv::DialogAnswer::fromDialog(d);
     });
     RunAutoCorrectOptionsDialog(module->FSpellChecker, nullptr);
