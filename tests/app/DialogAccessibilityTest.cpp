@@ -98,8 +98,12 @@ bool holdsItems(const QString& role) {
     return roles.contains(role);
 }
 
+// Old generated names (cxCheckBox3) and the forms' own names (allDayBox): one word, never a caption.
 const QRegularExpression& objectLike() {
-    static const QRegularExpression re(QStringLiteral("^(cx|dx|rv|Label|Panel|Image|edt|lb|btn)[A-Z0-9]"));
+    static const QRegularExpression re(
+        QStringLiteral("^(cx|dx|rv|Label|Panel|Image|edt|lb|btn)[A-Z0-9]|"
+                       "^[a-z][a-z0-9]*([A-Z][a-z0-9]*)*(Box|Edit|Radio|Button|Combo|Spin|Label|Pages|Page|Tab|"
+                       "Group|List|Panel|Icon|Link|Divider|Band|Viewer)$"));
     return re;
 }
 
@@ -171,17 +175,20 @@ TEST(DialogAccessibilityCheck, ANamelessButtonAndAnObjectNameAreCaught) {
     auto* bare = new QPushButton(&dialog);
     auto* box = new QComboBox(&dialog);
     box->setAccessibleName(QStringLiteral("cxComboBox1"));
+    auto* named = new QComboBox(&dialog);
+    named->setAccessibleName(QStringLiteral("recurrenceCombo"));
     auto* fine = new QPushButton(QStringLiteral("&Close"), &dialog);
-    for (QWidget* w : std::initializer_list<QWidget*>{bare, box, fine})
+    for (QWidget* w : std::initializer_list<QWidget*>{bare, box, named, fine})
         layout->addWidget(w);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, qv::test::kStateWaitMs));
     const AccessibleNode window = waitForOwnWindow(dialog.windowTitle());
     ASSERT_FALSE(window.isNull());
     const QStringList wrong = walkWindow(window, dialog.windowTitle());
-    ASSERT_EQ(wrong.size(), 2) << wrong.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(wrong.size(), 3) << wrong.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(wrong.at(0).contains(QStringLiteral("push button \"\": reached without a name")));
     EXPECT_TRUE(wrong.at(1).contains(QStringLiteral("combo box \"cxComboBox1\": an object name")));
+    EXPECT_TRUE(wrong.at(2).contains(QStringLiteral("combo box \"recurrenceCombo\": an object name")));
 }
 
 TEST_P(DialogAccessibility, EveryControlIsHeardByItsCaption) {
