@@ -9,6 +9,9 @@
 #include "editor/ParagraphFrm.h"
 #include "editor/PasteSpecialFrm.h"
 #include "editor/RichTextActionsDM.h"
+#include "editor/SymbolFrm.h"
+#include "editor/TablePropertiesFrm.h"
+#include "editor/TextWrappingFrm.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -56,17 +59,54 @@ void TNoteDialog::NameControls() {
     }
 }
 
-void RegisterNoteDialogs() {
-    RegisterEditorDialog(QStringLiteral("TInsertTableFrm"),
-                         [](qv::RichTextEditor* e) -> QDialog* { return new TInsertTableFrm(e); });
-    RegisterEditorDialog(QStringLiteral("THorizontalLineFrm"),
-                         [](qv::RichTextEditor* e) -> QDialog* { return new THorizontalLineFrm(e); });
-    RegisterEditorDialog(QStringLiteral("THyperlinkFrm"),
-                         [](qv::RichTextEditor* e) -> QDialog* { return new THyperlinkFrm(e); });
-    RegisterEditorDialog(QStringLiteral("TParagraphFrm"),
-                         [](qv::RichTextEditor* e) -> QDialog* { return new TParagraphFrm(e); });
-    RegisterEditorDialog(QStringLiteral("TBackgroundFrm"),
-                         [](qv::RichTextEditor* e) -> QDialog* { return new TBackgroundFrm(e); });
-    RegisterEditorDialog(QStringLiteral("TPasteSpecialFrm"),
-                         [](qv::RichTextEditor* e) -> QDialog* { return new TPasteSpecialFrm(e); });
+QDialog* CreateNoteDialog(NoteDialogKind Kind, qv::RichTextEditor* Editor) {
+    switch (Kind) {
+    case NoteDialogKind::Hyperlink:
+        return new THyperlinkFrm(Editor);
+    case NoteDialogKind::HorizontalLine:
+        return new THorizontalLineFrm(Editor);
+    case NoteDialogKind::Paragraph:
+        return new TParagraphFrm(Editor);
+    case NoteDialogKind::InsertTable:
+        return new TInsertTableFrm(Editor);
+    case NoteDialogKind::TableProperties:
+        return CreateTablePropertiesDialog(Editor);
+    case NoteDialogKind::Symbol:
+        return CreateSymbolDialog(Editor);
+    case NoteDialogKind::Background:
+        return new TBackgroundFrm(Editor);
+    case NoteDialogKind::PasteSpecial:
+        return new TPasteSpecialFrm(Editor);
+    case NoteDialogKind::TextWrapping:
+        return CreateTextWrappingDialog(Editor);
+    }
+    return nullptr;
+}
+
+QString NoteDialogName(NoteDialogKind Kind) {
+    switch (Kind) {
+    case NoteDialogKind::Hyperlink:
+        return QStringLiteral("THyperlinkFrm");
+    case NoteDialogKind::HorizontalLine:
+        return QStringLiteral("THorizontalLineFrm");
+    case NoteDialogKind::Paragraph:
+        return QStringLiteral("TParagraphFrm");
+    case NoteDialogKind::InsertTable:
+        return QStringLiteral("TInsertTableFrm");
+    case NoteDialogKind::TableProperties:
+        return QStringLiteral("TTablePropertiesFrm");
+    case NoteDialogKind::Symbol:
+        return QStringLiteral("TSymbolFrm");
+    case NoteDialogKind::Background:
+        return QStringLiteral("TBackgroundFrm");
+    case NoteDialogKind::PasteSpecial:
+        return QStringLiteral("TPasteSpecialFrm");
+    case NoteDialogKind::TextWrapping:
+        return QStringLiteral("TTextWrappingFrm");
+    }
+    return {};
+}
+
+bool NoteDialogIsSingle(NoteDialogKind Kind) {
+    return Kind == NoteDialogKind::TableProperties || Kind == NoteDialogKind::Symbol;
 }

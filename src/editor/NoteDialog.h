@@ -21,5 +21,23 @@ protected:
     static QString Text(const QString& Section, const QString& Key);
 };
 
-// The note dialogs of this half of the command module register their factories here.
-void RegisterNoteDialogs();
+// The dialogs the note commands open.
+enum class NoteDialogKind {
+    Hyperlink,
+    HorizontalLine,
+    Paragraph,
+    InsertTable,
+    TableProperties,
+    Symbol,
+    Background,
+    PasteSpecial,
+    TextWrapping,
+};
+
+// The dialog of that kind on the editor, deleted when it closes; nullptr when it has nothing to show
+// (Text Wrapping without a picture at the caret).
+QDialog* CreateNoteDialog(NoteDialogKind Kind, qv::RichTextEditor* Editor);
+// The dialog's form name ("TParagraphFrm"), as it is shown and recorded.
+QString NoteDialogName(NoteDialogKind Kind);
+// Whether a second one of the kind stays closed while one is open.
+bool NoteDialogIsSingle(NoteDialogKind Kind);

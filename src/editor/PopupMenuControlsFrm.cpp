@@ -8,14 +8,10 @@
 #include "app/WinMain.h"
 #include "editor/EntryEditors.h"
 #include "editor/FindFrm.h"
-#include "editor/NoteDialog.h"
 #include "editor/RecordPreviewFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
 #include "editor/SearchSettings.h"
 #include "editor/SpellSettings.h"
-#include "editor/SymbolFrm.h"
-#include "editor/TablePropertiesFrm.h"
-#include "editor/TextWrappingFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/ui/Skins.h"
 
@@ -432,9 +428,5 @@ void RegisterEditorParts() {
     RegisterRecurrenceQuestion();
     RegisterEntryPreview();
     RegisterEntryEditors();
-    RegisterTextWrappingDialog();
-    RegisterSymbolDialog();
-    RegisterTablePropertiesDialog();
     RegisterFindWindow();
-    RegisterNoteDialogs();
 }

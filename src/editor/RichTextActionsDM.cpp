@@ -56,11 +56,6 @@ TRichTextActionsDM* RichTextActionsDM = nullptr;
 
 namespace {
 
-QHash<QString, TEditorDialogFactory>& dialogFactories() {
-    static QHash<QString, TEditorDialogFactory> factories;
-    return factories;
-}
-
 // The character-format runs of [start, end), collected first because changing them re-splits fragments.
 struct Run {
     int start, end;
@@ -143,15 +138,6 @@ void RegisterModuleCommand(const QString& Name, TModuleCommand Handler) {
         moduleCommands().insert(Name, std::move(Handler));
     else
         moduleCommands().remove(Name);
-    if (RichTextActionsDM)
-        RichTextActionsDM->HandlersChanged();
-}
-
-void RegisterEditorDialog(const QString& Name, TEditorDialogFactory Factory) {
-    if (Factory)
-        dialogFactories().insert(Name, std::move(Factory));
-    else
-        dialogFactories().remove(Name);
     if (RichTextActionsDM)
         RichTextActionsDM->HandlersChanged();
 }
@@ -592,21 +578,25 @@ qv::TabRuler* TRichTextActionsDM::FindRuler(QWidget* Form) {
     return Form ? Form->findChild<qv::TabRuler*>() : nullptr;
 }
 
-void TRichTextActionsDM::OpenEditorDialog(QAction* Action, const QString& DialogName) {
+void TRichTextActionsDM::OpenEditorDialog(QAction* Action, NoteDialogKind Kind) {
     qv::RichTextEditor* editor = TargetEditor();
-    const TEditorDialogFactory factory = dialogFactories().value(DialogName);
-    if (!editor || !factory)
+    if (!editor)
         return;
-    QPointer<QDialog> dialog = factory(editor);
+    const bool single = NoteDialogIsSingle(Kind);
+    if (single && m_singleDialogs.value(Kind))
+        return;
+    QPointer<QDialog> dialog = CreateNoteDialog(Kind, editor);
     if (!dialog)
         return;
+    if (single)
+        m_singleDialogs.insert(Kind, dialog);
     if (QWidget* owner = GetActionOwnerForm(Action)) {
         const QRect o = owner->frameGeometry();
         dialog->move(o.left() + (o.width() - dialog->width()) / 2, o.top() + (o.height() - dialog->height()) / 2);
     }
     {
         qv::ModalDialogGuard modal;
-        qv::execDialog(dialog, DialogName);
+        qv::execDialog(dialog, NoteDialogName(Kind));
     }
     // A dialog that did not release itself (it was answered without being shown) goes now.
     if (dialog && !dialog->isVisible())
@@ -671,13 +661,13 @@ struct TRichTextActionsDM::NoteTarget {
 struct TRichTextActionsDM::Command {
     enum Kind {
         Window, // carried by a window built above this library: works once that window registers it
-        Dialog, // opens a note dialog: works once the dialog is registered
+        Dialog, // opens a note dialog
         Any,    // runs with or without a note editor
         Edit,   // runs on the target note editor; the states follow afterwards
     };
     using Run = std::function<void(TRichTextActionsDM& Module, QAction* Action, NoteTarget& Target)>;
     Kind kind = Window;
-    QString dialog;                 // Dialog: the dialog it opens
+    NoteDialogKind dialog{};        // Dialog: the dialog it opens
     bool opensWhenDisabled = false; // Dialog: opens even while the command is disabled
     Run run;                        // Any, Edit
 };
@@ -686,8 +676,8 @@ const QHash<QString, TRichTextActionsDM::Command>& TRichTextActionsDM::Commands(
     using Run = Command::Run;
     using T = NoteTarget;
     const auto window = [] { return Command{}; };
-    const auto dialog = [](const char* name, bool opensWhenDisabled = false) {
-        return Command{Command::Dialog, QString::fromLatin1(name), opensWhenDisabled, {}};
+    const auto dialog = [](NoteDialogKind kind, bool opensWhenDisabled = false) {
+        return Command{Command::Dialog, kind, opensWhenDisabled, {}};
     };
     const auto any = [](Run run) { return Command{Command::Any, {}, false, std::move(run)}; };
     const auto edit = [](Run run) { return Command{Command::Edit, {}, false, std::move(run)}; };
@@ -810,15 +800,15 @@ const QHash<QString, TRichTextActionsDM::Command>& TRichTextActionsDM::Commands(
         {"rvActionPrintDescription1", window()},
 
         // The note dialogs.
-        {"rvActionInsertHyperlink1", dialog("THyperlinkFrm")},
-        {"rvActionHorizontalLine1", dialog("THorizontalLineFrm")},
-        {"rvActionParagraph1", dialog("TParagraphFrm", true)},
-        {"rvActionInsertTable1", dialog("TInsertTableFrm")},
-        {"rvActionTableProperties1", dialog("TTablePropertiesFrm")},
-        {"rvActionSymbol1", dialog("TSymbolFrm")},
-        {"rvActionBackground1", dialog("TBackgroundFrm", true)},
-        {"rvActionPasteSpecial1", dialog("TPasteSpecialFrm")},
-        {"rvActionVAlign1", dialog("TTextWrappingFrm")},
+        {"rvActionInsertHyperlink1", dialog(NoteDialogKind::Hyperlink)},
+        {"rvActionHorizontalLine1", dialog(NoteDialogKind::HorizontalLine)},
+        {"rvActionParagraph1", dialog(NoteDialogKind::Paragraph, true)},
+        {"rvActionInsertTable1", dialog(NoteDialogKind::InsertTable)},
+        {"rvActionTableProperties1", dialog(NoteDialogKind::TableProperties)},
+        {"rvActionSymbol1", dialog(NoteDialogKind::Symbol)},
+        {"rvActionBackground1", dialog(NoteDialogKind::Background, true)},
+        {"rvActionPasteSpecial1", dialog(NoteDialogKind::PasteSpecial)},
+        {"rvActionVAlign1", dialog(NoteDialogKind::TextWrapping)},
 
         // Searching and spelling: their windows say when there is no note.
         {"rvActionFind1", any([](TRichTextActionsDM& m, QAction* a, T& t) { RunFindDialog(&m, a, t.e, false); })},
@@ -945,8 +935,8 @@ const QHash<QString, TRichTextActionsDM::Command>& TRichTextActionsDM::Commands(
         {"rvActionInsertFile1", edit([](TRichTextActionsDM& m, QAction*, T& t) { m.InsertFileCommand(t.e); })},
         {"rvActionInsertHyperlink2", edit([](TRichTextActionsDM& m, QAction* a, T& t) {
              // An address becomes a link to itself; any other text gets its target in the Hyperlink dialog.
-             if (t.canEdit && !m.MakeHypertext(t.e) && dialogFactories().contains(QStringLiteral("THyperlinkFrm")))
-                 m.OpenEditorDialog(a, QStringLiteral("THyperlinkFrm"));
+             if (t.canEdit && !m.MakeHypertext(t.e))
+                 m.OpenEditorDialog(a, NoteDialogKind::Hyperlink);
          })},
 
         // Tables.
@@ -1004,16 +994,7 @@ bool TRichTextActionsDM::CommandWorks(const QString& Name) const {
         return false;
     if (moduleCommands().contains(Name))
         return true;
-    switch (row->kind) {
-    case Command::Window:
-        return false;
-    case Command::Dialog:
-        return dialogFactories().contains(row->dialog);
-    case Command::Any:
-    case Command::Edit:
-        break;
-    }
-    return true;
+    return row->kind != Command::Window;
 }
 
 void TRichTextActionsDM::Execute(const QString& Name) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "editor/AutoCorrect.h"
+#include "editor/NoteDialog.h"
 #include "platform/core/Colors.h"
 #include "platform/richtext/RichTextEditor.h"
 
 #include <QFont>
 #include <QHash>
+#include <QMap>
 #include <QKeySequence>
 #include <QObject>
 #include <QPointer>
@@ -27,12 +29,6 @@ namespace qv {
 class RichTextViewer;
 }
 
-// The notes editor's own dialogs (hyperlink, paragraph, insert table, ...) are built with the entry
-// editor; each registers how it is made for a target editor. A command whose dialog is not registered
-// does nothing.
-using TEditorDialogFactory = std::function<QDialog*(qv::RichTextEditor* Editor)>;
-void RegisterEditorDialog(const QString& Name, TEditorDialogFactory Factory);
-
 // Commands carried out by windows built above the editor library (Print Description, the report
 // window's Save, Page Setup, Print, ...). A command whose handler is not registered stays disabled;
 // an empty handler removes it.
@@ -50,8 +46,8 @@ public:
     // The action of that object name ("rvActionCut1", "ActionRulerLeft1", ...), or nullptr.
     QAction* Action(const QString& Name) const;
     const QList<QAction*>& Actions() const { return m_actions; }
-    // Whether the command does its work: it has a row in the command table, and a dialog or another
-    // window's command is registered. A window offers only such commands.
+    // Whether the command does its work: it has a row in the command table, and when another window
+    // carries it, that window's command is registered. A window offers only such commands.
     bool CommandWorks(const QString& Name) const;
     // The commands of the command table.
     static QStringList CommandNames();
@@ -61,8 +57,8 @@ public:
     void AttachEditor(qv::RichTextEditor* Editor);
     // Enabled states and check marks for the target editor.
     void UpdateActions();
-    // A dialog or a window's command was registered or removed: a command without its handler is
-    // disabled, one that got it back follows its own rules again.
+    // A window's command was registered or removed: a command without its handler is disabled, one
+    // that got it back follows its own rules again.
     void HandlersChanged();
     // The form a dialog fired by the action is centred on: the menu's form or the button's window.
     QWidget* GetActionOwnerForm(QAction* Action) const;
@@ -190,7 +186,7 @@ private:
     void CreateActions();
     QAction* AddAction(const ActionInfo& Info);
     void Execute(const QString& Name);
-    void OpenEditorDialog(QAction* Action, const QString& DialogName);
+    void OpenEditorDialog(QAction* Action, NoteDialogKind Kind);
     QTextCharFormat DefaultNoteFormat() const;
     void FormatPainterExecute(qv::RichTextEditor* Editor);
     void InsertPictureCommand(qv::RichTextEditor* Editor);
@@ -205,6 +201,8 @@ private:
     QPointer<qv::RichTextEditor> m_lastEditor;
     QList<QPointer<qv::RichTextEditor>> m_editors;
     QPointer<QWidget> m_firingWidget;
+    // The open note dialog of each kind that allows only one.
+    QMap<NoteDialogKind, QPointer<QDialog>> m_singleDialogs;
 };
 
 extern TRichTextActionsDM* RichTextActionsDM;

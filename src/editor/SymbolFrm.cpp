@@ -518,13 +518,9 @@ void SaveSymbolSettings() {
     }
 }
 
-void RegisterSymbolDialog() {
-    RegisterEditorDialog(QStringLiteral("TSymbolFrm"), [](qv::RichTextEditor* editor) -> QDialog* {
-        if (SymbolFrm)
-            return nullptr;
-        auto* dialog = new TSymbolFrm;
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->FEditor = editor;
-        return dialog;
-    });
+TSymbolFrm* CreateSymbolDialog(qv::RichTextEditor* Editor) {
+    auto* dialog = new TSymbolFrm;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->FEditor = Editor;
+    return dialog;
 }

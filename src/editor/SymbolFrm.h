@@ -95,5 +95,5 @@ extern TSymbolFrm* SymbolFrm;
 void LoadSymbolSettings();
 void SaveSymbolSettings();
 
-// Makes the Symbol command open the dialog on its editor.
-void RegisterSymbolDialog();
+// The dialog on the editor, deleted when it closes.
+TSymbolFrm* CreateSymbolDialog(qv::RichTextEditor* Editor);

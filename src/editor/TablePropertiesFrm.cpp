@@ -239,13 +239,9 @@ void TTablePropertiesFrm::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
-void RegisterTablePropertiesDialog() {
-    RegisterEditorDialog(QStringLiteral("TTablePropertiesFrm"), [](qv::RichTextEditor* editor) -> QDialog* {
-        if (TablePropertiesFrm)
-            return nullptr;
-        auto* dialog = new TTablePropertiesFrm;
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->FEditor = editor;
-        return dialog;
-    });
+TTablePropertiesFrm* CreateTablePropertiesDialog(qv::RichTextEditor* Editor) {
+    auto* dialog = new TTablePropertiesFrm;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->FEditor = Editor;
+    return dialog;
 }

@@ -52,5 +52,5 @@ private:
 
 extern TTablePropertiesFrm* TablePropertiesFrm;
 
-// Makes the Table Properties command open the dialog on its editor.
-void RegisterTablePropertiesDialog();
+// The dialog on the editor's table, deleted when it closes.
+TTablePropertiesFrm* CreateTablePropertiesDialog(qv::RichTextEditor* Editor);

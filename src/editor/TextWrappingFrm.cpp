@@ -204,22 +204,20 @@ void TTextWrappingFrm::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
-void RegisterTextWrappingDialog() {
-    RegisterEditorDialog(QStringLiteral("TTextWrappingFrm"), [](qv::RichTextEditor* editor) -> QDialog* {
-        const int position = picturePosition(editor);
-        if (position < 0)
-            return nullptr;
-        auto* dialog = new TTextWrappingFrm;
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        QTextCursor at(editor->document());
-        at.setPosition(position + 1);
-        dialog->SetSelectedAlign(static_cast<int>(qv::rt::pictureInfo(at.charFormat()).align));
-        QPointer<qv::RichTextEditor> target = editor;
-        QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, target, position] {
-            if (target && !target->isReadOnly())
-                qv::rt::setPictureAlign(target->document(), position,
-                                        static_cast<qv::rt::PictureAlign>(dialog->GetSelectedAlign()));
-        });
-        return dialog;
+TTextWrappingFrm* CreateTextWrappingDialog(qv::RichTextEditor* Editor) {
+    const int position = picturePosition(Editor);
+    if (position < 0)
+        return nullptr;
+    auto* dialog = new TTextWrappingFrm;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QTextCursor at(Editor->document());
+    at.setPosition(position + 1);
+    dialog->SetSelectedAlign(static_cast<int>(qv::rt::pictureInfo(at.charFormat()).align));
+    QPointer<qv::RichTextEditor> target = Editor;
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, target, position] {
+        if (target && !target->isReadOnly())
+            qv::rt::setPictureAlign(target->document(), position,
+                                    static_cast<qv::rt::PictureAlign>(dialog->GetSelectedAlign()));
     });
+    return dialog;
 }

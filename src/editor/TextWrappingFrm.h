@@ -43,5 +43,9 @@ private:
 
 extern TTextWrappingFrm* TextWrappingFrm;
 
-// Makes the Text Wrapping command open the dialog on the picture at the caret.
-void RegisterTextWrappingDialog();
+namespace qv {
+class RichTextEditor;
+}
+// The dialog on the picture at the editor's caret, writing the choice back on OK and deleted when it
+// closes; nullptr when there is no picture there.
+TTextWrappingFrm* CreateTextWrappingDialog(qv::RichTextEditor* Editor);

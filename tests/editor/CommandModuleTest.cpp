@@ -93,11 +93,6 @@ TEST_F(EditorFixture, CaptionsKeepAcceleratorsUntilALanguageFileReplacesThem) {
 // ---- Dialog commands -----------------------------------------------------------------------------------
 
 TEST_F(EditorFixture, DialogIsCentredOnTheFormOfWhatFiredItAndKeepsAnOuterModalFlag) {
-    RegisterEditorDialog("TParagraphFrm", [](qv::RichTextEditor*) {
-        auto* d = new QDialog;
-        d->resize(200, 101);
-        return d;
-    });
     QAction* paragraph = module->Action("rvActionParagraph1");
 
     QWidget menuForm;
@@ -132,9 +127,12 @@ TEST_F(EditorFixture, DialogIsCentredOnTheFormOfWhatFiredItAndKeepsAnOuterModalF
         SCOPED_TRACE(c.how);
         qv::test::DialogRecorder recorder;
         QPoint shownAt;
+        QSize size;
         recorder.answerNext([&](const qv::DialogRequest& r) {
+            EXPECT_EQ(r.name, "TParagraphFrm");
             shownAt = r.dialog->pos();
-            return qv::DialogAnswer::code(QDialog::Accepted);
+            size = r.dialog->size();
+            return qv::DialogAnswer::code(QDialog::Rejected);
         });
         ModalDialogActive = c.flagBefore;
         editor->setFocus();
@@ -144,10 +142,10 @@ TEST_F(EditorFixture, DialogIsCentredOnTheFormOfWhatFiredItAndKeepsAnOuterModalF
         EXPECT_TRUE(recorder.entries().back().modalDialogActive);
         EXPECT_EQ(ModalDialogActive, c.flagBefore);
         const QRect o = c.owner->frameGeometry();
-        EXPECT_EQ(shownAt, QPoint(o.left() + (o.width() - 200) / 2, o.top() + (o.height() - 101) / 2));
+        EXPECT_EQ(shownAt,
+                  QPoint(o.left() + (o.width() - size.width()) / 2, o.top() + (o.height() - size.height()) / 2));
     }
     ModalDialogActive = false;
-    RegisterEditorDialog("TParagraphFrm", {});
 }
 
 TEST_F(EditorFixture, RulerMenuCommandsChangeTheRightClickedTabOfTheirFormsRuler) {

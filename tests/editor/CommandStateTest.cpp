@@ -3,7 +3,6 @@
 #include "TestEnvironment.h"
 
 #include "dialogs/DialogRecorder.h"
-#include "editor/NoteDialog.h"
 #include "platform/richtext/RichText.h"
 
 #include <QAction>
@@ -16,7 +15,6 @@ namespace {
 // ---- Commands need their handler ---------------------------------------------------------------------
 
 TEST_F(EditorFixture, ACommandWithoutItsHandlerCannotBeEnabled) {
-    RegisterNoteDialogs();
     struct Row {
         const char* command;
         std::function<void(bool)> install; // installs a handler that counts, or removes it
@@ -27,14 +25,6 @@ TEST_F(EditorFixture, ACommandWithoutItsHandlerCannotBeEnabled) {
          [&](bool on) {
              RegisterModuleCommand("rvActionPrintDescription1",
                                    on ? TModuleCommand([&](QAction*) { ++runs; }) : TModuleCommand());
-         }},
-        {"rvActionInsertHyperlink1",
-         [&](bool on) {
-             RegisterEditorDialog("THyperlinkFrm", on ? TEditorDialogFactory([&](qv::RichTextEditor*) -> QDialog* {
-                                      ++runs;
-                                      return nullptr;
-                                  })
-                                                      : TEditorDialogFactory());
          }},
     };
     for (const Row& row : rows) {
@@ -59,7 +49,6 @@ TEST_F(EditorFixture, ACommandWithoutItsHandlerCannotBeEnabled) {
         row.install(false);
         EXPECT_FALSE(a->isEnabled());
     }
-    RegisterNoteDialogs();
     // Whatever is installed: no command of the module is enabled without its handler.
     module->UpdateActions();
     for (QAction* a : module->Actions()) {
@@ -69,6 +58,9 @@ TEST_F(EditorFixture, ACommandWithoutItsHandlerCannotBeEnabled) {
     }
     EXPECT_TRUE(module->CommandWorks("rvActionTableGrid1"));
     EXPECT_TRUE(module->CommandWorks("rvActionInsertHyperlink2"));
+    // The note dialogs come with the editor: their commands need nothing installed.
+    EXPECT_TRUE(module->CommandWorks("rvActionInsertHyperlink1"));
+    EXPECT_TRUE(module->CommandWorks("rvActionVAlign1"));
 }
 
 // ---- Check marks follow the caret ------------------------------------------------------------------
@@ -206,7 +198,6 @@ TEST_F(EditorFixture, GridLinesShowABorderlessTableOnScreenAndTouchNoUndo) {
 // ---- Hypertext links ------------------------------------------------------------------------------------
 
 TEST_F(EditorFixture, HypertextLinkMakesTheSelectedAddressALinkInOneUndoStep) {
-    RegisterNoteDialogs();
     struct Case {
         const char* text;
         const char* selected; // what the user selects

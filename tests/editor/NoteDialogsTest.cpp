@@ -37,10 +37,6 @@ namespace {
 
 class NoteDialogs : public EditorFixture {
 protected:
-    void SetUp() override {
-        EditorFixture::SetUp();
-        RegisterNoteDialogs();
-    }
     // Fires the command; the dialog is shown and handed to the user's steps, and the recorder answers
     // with whatever the dialog ended with.
     template <class Dialog> void run(const char* command, const std::function<void(Dialog*)>& steps) {

@@ -257,7 +257,6 @@ TEST_F(NoteTools, TextWrappingFramesThePictureOfTheAlignmentAndWritesTheChoice) 
         EXPECT_EQ(d.FramedImage(), c.framed) << c.stored;
     }
 
-    RegisterTextWrappingDialog();
     editor->setPlainText("ab");
     caretTo(1);
     QTextCursor c = editor->textCursor();
@@ -305,7 +304,6 @@ TEST_F(NoteTools, TextWrappingFramesThePictureOfTheAlignmentAndWritesTheChoice) 
     qv::RichTextEditor reopened;
     ASSERT_TRUE(reopened.loadNoteStream(editor->noteStream()));
     EXPECT_EQ(pictureAlign(reopened.document(), 1), int(qv::rt::PictureAlign::RightFloat));
-    RegisterEditorDialog("TTextWrappingFrm", {});
 }
 
 // ---- Symbol --------------------------------------------------------------------------------------------
@@ -561,6 +559,7 @@ TEST_F(NoteTools, TableAndSymbolCommandsOpenTheirDialogsOnTheEditor) {
         name = r.name;
         if (auto* t = qobject_cast<TTablePropertiesFrm*>(r.dialog)) {
             t->show();
+            trigger("rvActionTableProperties1"); // one open at a time: this opens no second one
             t->ui->cxSpinEdit1->setValue(55);
             QTest::mouseClick(t->ui->cxButton1, Qt::LeftButton);
         }
@@ -578,11 +577,13 @@ TEST_F(NoteTools, TableAndSymbolCommandsOpenTheirDialogsOnTheEditor) {
     trigger("rvActionSymbol1");
     EXPECT_EQ(name, "TSymbolFrm");
     EXPECT_EQ(table->cellAt(0, 1).firstCursorPosition().block().text(), "!");
+    EXPECT_EQ(recorder.count(qv::DialogKind::Dialog), 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(TablePropertiesFrm, nullptr);
     EXPECT_EQ(SymbolFrm, nullptr);
-    for (const char* dialog : {"TSymbolFrm", "TTablePropertiesFrm", "TTextWrappingFrm"})
-        RegisterEditorDialog(dialog, {});
+    // Once closed, it opens again.
+    trigger("rvActionTableProperties1");
+    EXPECT_EQ(recorder.count(qv::DialogKind::Dialog), 3);
     qv::app::setEditor(nullptr);
 }
 

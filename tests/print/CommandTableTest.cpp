@@ -4,10 +4,6 @@
 
 #include "editor/AppointmentsFrm.h"
 #include "editor/NoteBars.h"
-#include "editor/NoteDialog.h"
-#include "editor/SymbolFrm.h"
-#include "editor/TablePropertiesFrm.h"
-#include "editor/TextWrappingFrm.h"
 
 #include <QAction>
 #include <QMenu>
@@ -62,12 +58,6 @@ std::string listed(QSet<QString> names) {
 }
 
 TEST_F(ReportFixture, EveryNoteCommandHasOneRowAndEveryRowAPlace) {
-    // Every dialog of the notes editor, as the program installs them.
-    RegisterNoteDialogs();
-    RegisterTextWrappingDialog();
-    RegisterSymbolDialog();
-    RegisterTablePropertiesDialog();
-
     QSet<QString> made;
     for (const QAction* a : module->Actions())
         made << a->objectName();
