@@ -17,8 +17,6 @@
 #include <QTextDocument>
 #include <QTextFrame>
 
-TBackgroundFrm* BackgroundFrm = nullptr;
-
 using qv::rt::BackgroundStyle;
 
 namespace {
@@ -81,41 +79,38 @@ QPixmap positionPicture(int index, bool chosen, const QColor& highlight) {
 } // namespace
 
 TBackgroundFrm::TBackgroundFrm(qv::RichTextEditor* Editor, QWidget* parent)
-    : TNoteDialog(Editor, parent), ui(std::make_unique<Ui::TBackgroundFrm>()) {
-    ui->setupUi(this);
-    ui->rv->setFocusPolicy(Qt::NoFocus); // a preview is never the note the commands work on
-    BackgroundFrm = this;
+    : TNoteDialog(Editor, parent), m_ui(std::make_unique<Ui::TBackgroundFrm>()) {
+    m_ui->setupUi(this);
+    m_ui->preview->setFocusPolicy(Qt::NoFocus); // a preview is never the note the commands work on
     FPictureFolder = mainFrm() ? mainFrm()->FLastBackgroundFolder : QString();
     if (FPictureFolder.isEmpty())
         FPictureFolder = qv::programFolder() + QStringLiteral("/Background");
-    ui->cxColorComboBox1->setSpecial(TNoteColorBox::Special::None);
+    m_ui->colorBox->setSpecial(TNoteColorBox::Special::None);
     const QList<QToolButton*> images = Images();
     for (int i = 0; i < images.size(); ++i)
         connect(images[i], &QToolButton::clicked, this, [this, i] { ImagePositionClick(i); });
-    connect(ui->cxColorComboBox1, &TNoteColorBox::colorChosen, this, [this](TColor c) {
+    connect(m_ui->colorBox, &TNoteColorBox::colorChosen, this, [this](TColor c) {
         FColor = c;
         ShowPreview();
     });
-    connect(ui->cxButton1, &QPushButton::clicked, this, &TBackgroundFrm::cxButton1Click);
-    connect(ui->cxButton2, &QPushButton::clicked, this, &TBackgroundFrm::cxButton2Click);
-    connect(ui->cxButton3, &QPushButton::clicked, this, &TBackgroundFrm::cxButton3Click);
-    connect(ui->cxButton4, &QPushButton::clicked, this, &TBackgroundFrm::cxButton4Click);
-    connect(ui->cxButton5, &QPushButton::clicked, this, &QDialog::reject);
-    for (QSpinBox* s : {ui->cxSpinEdit8, ui->cxSpinEdit9, ui->cxSpinEdit10, ui->cxSpinEdit11})
+    connect(m_ui->openPictureButton, &QPushButton::clicked, this, &TBackgroundFrm::cxButton1Click);
+    connect(m_ui->savePictureButton, &QPushButton::clicked, this, &TBackgroundFrm::cxButton2Click);
+    connect(m_ui->clearPictureButton, &QPushButton::clicked, this, &TBackgroundFrm::cxButton3Click);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &TBackgroundFrm::cxButton4Click);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    for (QSpinBox* s : {m_ui->paddingTopSpin, m_ui->paddingBottomSpin, m_ui->paddingLeftSpin, m_ui->paddingRightSpin})
         connect(s, &QSpinBox::valueChanged, this, &TBackgroundFrm::cxSpinEditPaddingChange);
-    ui->rv->setReadOnly(true);
+    m_ui->preview->setReadOnly(true);
     DrawPositionFrames();
     ApplyLanguage();
     NameControls();
 }
 
-TBackgroundFrm::~TBackgroundFrm() {
-    if (BackgroundFrm == this)
-        BackgroundFrm = nullptr;
-}
+TBackgroundFrm::~TBackgroundFrm() = default;
 
 QList<QToolButton*> TBackgroundFrm::Images() const {
-    return {ui->Image1, ui->Image2, ui->Image3, ui->Image4, ui->Image5, ui->Image6, ui->Image7, ui->Image8};
+    return {m_ui->tileButton,    m_ui->stretchButton,  m_ui->centerButton,     m_ui->fixedTilesButton,
+            m_ui->topLeftButton, m_ui->topRightButton, m_ui->bottomLeftButton, m_ui->bottomRightButton};
 }
 
 void TBackgroundFrm::ApplyLanguage() {
@@ -125,26 +120,26 @@ void TBackgroundFrm::ApplyLanguage() {
     const QString opts = QStringLiteral("Options");
     const QString buttons = QStringLiteral("Buttons");
     setWindowTitle(Text(bars, QStringLiteral("Background")));
-    ui->cxButton4->setText(Text(buttons, QStringLiteral("OK")));
-    ui->cxButton5->setText(Text(buttons, QStringLiteral("Cancel")));
-    ui->cxButton1->setText(Text(buttons, QStringLiteral("Open")));
-    ui->cxButton2->setText(Text(bars, QStringLiteral("Save")));
-    ui->cxButton3->setText(Text(buttons, QStringLiteral("Clear")));
-    ui->cxGroupBox1->setTitle(Text(bars, QStringLiteral("Background")));
-    ui->Label2->setText(AddColon(Text(opts, QStringLiteral("Background Color"))));
-    ui->Label1->setText(
+    m_ui->okButton->setText(Text(buttons, QStringLiteral("OK")));
+    m_ui->cancelButton->setText(Text(buttons, QStringLiteral("Cancel")));
+    m_ui->openPictureButton->setText(Text(buttons, QStringLiteral("Open")));
+    m_ui->savePictureButton->setText(Text(bars, QStringLiteral("Save")));
+    m_ui->clearPictureButton->setText(Text(buttons, QStringLiteral("Clear")));
+    m_ui->backgroundGroup->setTitle(Text(bars, QStringLiteral("Background")));
+    m_ui->colorLabel->setText(AddColon(Text(opts, QStringLiteral("Background Color"))));
+    m_ui->positionLabel->setText(
         AddColon(Text(QStringLiteral("Text Editor Miscellaneous"), QStringLiteral("Picture Position"))));
     const QStringList hints = {"Tiles",    "Stretched", "Center",      "Fixed Tiles",
                                "Top Left", "Top Right", "Bottom Left", "Bottom Right"};
     for (int i = 0; i < 8; ++i)
         Images()[i]->setToolTip(Text(opts, hints[i]));
-    ui->cxGroupBox2->setTitle(Text(opts, QStringLiteral("Padding")));
-    ui->Label12->setText(AddColon(Text(opts, QStringLiteral("Top"))));
-    ui->Label13->setText(AddColon(Text(opts, QStringLiteral("Bottom"))));
-    ui->Label14->setText(AddColon(Text(opts, QStringLiteral("Left"))));
-    ui->Label15->setText(AddColon(Text(opts, QStringLiteral("Right"))));
-    ui->cxColorComboBox1->setTexts(Text(buttons, QStringLiteral("None")),
-                                   AddEllipsis(Text(bars, QStringLiteral("More Colors"))));
+    m_ui->paddingGroup->setTitle(Text(opts, QStringLiteral("Padding")));
+    m_ui->paddingTopLabel->setText(AddColon(Text(opts, QStringLiteral("Top"))));
+    m_ui->paddingBottomLabel->setText(AddColon(Text(opts, QStringLiteral("Bottom"))));
+    m_ui->paddingLeftLabel->setText(AddColon(Text(opts, QStringLiteral("Left"))));
+    m_ui->paddingRightLabel->setText(AddColon(Text(opts, QStringLiteral("Right"))));
+    m_ui->colorBox->setTexts(Text(buttons, QStringLiteral("None")),
+                             AddEllipsis(Text(bars, QStringLiteral("More Colors"))));
 }
 
 void TBackgroundFrm::showEvent(QShowEvent* e) {
@@ -182,15 +177,15 @@ void TBackgroundFrm::ReadBackground() {
     FColor = bg.color == clNone ? qv::fromQColor(FTargetEditor->palette().color(QPalette::Base)) : bg.color;
     DrawPositionFrames();
     EnablePictureButtons();
-    ui->cxColorComboBox1->setColor(FColor);
+    m_ui->colorBox->setColor(FColor);
     const QMarginsF pad = paddingOf(doc);
     FUpdatingPadding = true;
-    ui->cxSpinEdit8->setValue(int(pad.top()));
-    ui->cxSpinEdit9->setValue(int(pad.bottom()));
-    ui->cxSpinEdit10->setValue(int(pad.left()));
-    ui->cxSpinEdit11->setValue(int(pad.right()));
+    m_ui->paddingTopSpin->setValue(int(pad.top()));
+    m_ui->paddingBottomSpin->setValue(int(pad.bottom()));
+    m_ui->paddingLeftSpin->setValue(int(pad.left()));
+    m_ui->paddingRightSpin->setValue(int(pad.right()));
     FUpdatingPadding = false;
-    QTextDocument* preview = ui->rv->document();
+    QTextDocument* preview = m_ui->preview->document();
     preview->clear();
     QTextCursor c(preview);
     QTextCharFormat style = FTargetEditor->currentCharFormat();
@@ -206,19 +201,19 @@ void TBackgroundFrm::ReadBackground() {
 }
 
 void TBackgroundFrm::ShowPreview() {
-    QTextDocument* preview = ui->rv->document();
+    QTextDocument* preview = m_ui->preview->document();
     qv::rt::DocumentBackground bg;
     bg.color = FColor;
     bg.style = FStyle;
     if (!FPicture.isEmpty())
         bg.pictureId = qv::rt::PictureStore::of(preview)->add(FPicture);
     qv::rt::setDocumentBackground(preview, bg);
-    ui->rv->viewport()->update();
+    m_ui->preview->viewport()->update();
 }
 
 void TBackgroundFrm::EnablePictureButtons() {
-    ui->cxButton2->setEnabled(!FPicture.isEmpty());
-    ui->cxButton3->setEnabled(!FPicture.isEmpty());
+    m_ui->savePictureButton->setEnabled(!FPicture.isEmpty());
+    m_ui->clearPictureButton->setEnabled(!FPicture.isEmpty());
 }
 
 void TBackgroundFrm::ImagePositionClick(int Index) {
@@ -293,8 +288,8 @@ void TBackgroundFrm::cxButton3Click() {
 void TBackgroundFrm::cxSpinEditPaddingChange() {
     if (FUpdatingPadding)
         return;
-    qv::rt::setDocumentPadding(ui->rv->document(), ui->cxSpinEdit10->value(), ui->cxSpinEdit8->value(),
-                               ui->cxSpinEdit11->value(), ui->cxSpinEdit9->value());
+    qv::rt::setDocumentPadding(m_ui->preview->document(), m_ui->paddingLeftSpin->value(), m_ui->paddingTopSpin->value(),
+                               m_ui->paddingRightSpin->value(), m_ui->paddingBottomSpin->value());
 }
 
 void TBackgroundFrm::cxButton4Click() {
@@ -309,8 +304,8 @@ void TBackgroundFrm::cxButton4Click() {
             bg.pictureId = qv::rt::PictureStore::of(doc)->add(FPicture);
         qv::rt::setDocumentBackground(doc, bg);
         const QMarginsF now = paddingOf(doc);
-        const QMarginsF want(ui->cxSpinEdit10->value(), ui->cxSpinEdit8->value(), ui->cxSpinEdit11->value(),
-                             ui->cxSpinEdit9->value());
+        const QMarginsF want(m_ui->paddingLeftSpin->value(), m_ui->paddingTopSpin->value(),
+                             m_ui->paddingRightSpin->value(), m_ui->paddingBottomSpin->value());
         if (now != want)
             qv::rt::setDocumentPadding(doc, want.left(), want.top(), want.right(), want.bottom());
         c.endEditBlock();

@@ -17,7 +17,6 @@ class TBackgroundFrm : public TNoteDialog {
 public:
     explicit TBackgroundFrm(qv::RichTextEditor* Editor, QWidget* parent = nullptr);
     ~TBackgroundFrm() override;
-    std::unique_ptr<Ui::TBackgroundFrm> ui;
 
     // Where the picture-open dialog starts; remembered by the main window for the program's run.
     QString FPictureFolder;
@@ -47,6 +46,5 @@ private:
     void cxButton3Click();
     void cxButton4Click();
     void cxSpinEditPaddingChange();
+    std::unique_ptr<Ui::TBackgroundFrm> m_ui; // the layout (BackgroundFrm.ui)
 };
-
-extern TBackgroundFrm* BackgroundFrm;

@@ -7,36 +7,30 @@
 #include <QPainter>
 #include <QStyle>
 
-THorizontalLineFrm* HorizontalLineFrm = nullptr;
-
 THorizontalLineFrm::THorizontalLineFrm(qv::RichTextEditor* Editor, QWidget* parent)
-    : TNoteDialog(Editor, parent), ui(std::make_unique<Ui::THorizontalLineFrm>()) {
-    ui->setupUi(this);
-    HorizontalLineFrm = this;
-    ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(32, 32));
-    ui->cxColorComboBox1->setSpecial(TNoteColorBox::Special::Automatic);
-    ui->cxColorComboBox1->setColor(qv::rt::clWindowText);
+    : TNoteDialog(Editor, parent), m_ui(std::make_unique<Ui::THorizontalLineFrm>()) {
+    m_ui->setupUi(this);
+    m_ui->iconLabel->setPixmap(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(32, 32));
+    m_ui->colorBox->setSpecial(TNoteColorBox::Special::Automatic);
+    m_ui->colorBox->setColor(qv::rt::clWindowText);
     // Each width shows a bar of its own thickness.
-    ui->cxComboBox1->setIconSize(QSize(60, 12));
+    m_ui->widthCombo->setIconSize(QSize(60, 12));
     for (int w = 1; w <= 5; ++w) {
         QPixmap bar(60, 12);
         bar.fill(Qt::transparent);
         QPainter p(&bar);
         p.fillRect(QRect(4, (12 - w) / 2, 52, w), palette().color(QPalette::Text));
         p.end();
-        ui->cxComboBox1->addItem(QIcon(bar), QString::number(w));
+        m_ui->widthCombo->addItem(QIcon(bar), QString::number(w));
     }
-    ui->cxComboBox1->setCurrentIndex(0);
-    connect(ui->cxButton1, &QPushButton::clicked, this, &THorizontalLineFrm::cxButton1Click);
-    connect(ui->cxButton2, &QPushButton::clicked, this, &QDialog::reject);
+    m_ui->widthCombo->setCurrentIndex(0);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &THorizontalLineFrm::cxButton1Click);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     ApplyLanguage();
     NameControls();
 }
 
-THorizontalLineFrm::~THorizontalLineFrm() {
-    if (HorizontalLineFrm == this)
-        HorizontalLineFrm = nullptr;
-}
+THorizontalLineFrm::~THorizontalLineFrm() = default;
 
 void THorizontalLineFrm::ApplyLanguage() {
     if (!LanguageFile())
@@ -44,14 +38,14 @@ void THorizontalLineFrm::ApplyLanguage() {
     const QString bars = QStringLiteral("Text Editor Toolbars");
     const QString misc = QStringLiteral("Text Editor Miscellaneous");
     setWindowTitle(Text(bars, QStringLiteral("Horizontal Line")));
-    ui->cxButton1->setText(Text(QStringLiteral("Buttons"), QStringLiteral("OK")));
-    ui->cxButton2->setText(Text(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
-    ui->Label1->setText(AddColon(GetLanguageText(misc, QStringLiteral("Horizontal Line properties"),
-                                                 QStringLiteral("Horizontal Line properties"))));
-    ui->Label2->setText(AddColon(Text(QStringLiteral("Common"), QStringLiteral("Color"))));
-    ui->Label5->setText(AddColon(Text(misc, QStringLiteral("Width"))));
-    ui->cxColorComboBox1->setTexts(Text(bars, QStringLiteral("Automatic")),
-                                   AddEllipsis(Text(bars, QStringLiteral("More Colors"))));
+    m_ui->okButton->setText(Text(QStringLiteral("Buttons"), QStringLiteral("OK")));
+    m_ui->cancelButton->setText(Text(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
+    m_ui->propertiesLabel->setText(AddColon(GetLanguageText(misc, QStringLiteral("Horizontal Line properties"),
+                                                            QStringLiteral("Horizontal Line properties"))));
+    m_ui->colorLabel->setText(AddColon(Text(QStringLiteral("Common"), QStringLiteral("Color"))));
+    m_ui->widthLabel->setText(AddColon(Text(misc, QStringLiteral("Width"))));
+    m_ui->colorBox->setTexts(Text(bars, QStringLiteral("Automatic")),
+                             AddEllipsis(Text(bars, QStringLiteral("More Colors"))));
 }
 
 void THorizontalLineFrm::cxButton1Click() {
@@ -59,7 +53,7 @@ void THorizontalLineFrm::cxButton1Click() {
         QTextCursor c = FTargetEditor->textCursor();
         c.beginEditBlock();
         c.removeSelectedText();
-        qv::rt::insertHorizontalLine(c, ui->cxColorComboBox1->color(), ui->cxComboBox1->currentIndex() + 1);
+        qv::rt::insertHorizontalLine(c, m_ui->colorBox->color(), m_ui->widthCombo->currentIndex() + 1);
         c.endEditBlock();
         FTargetEditor->setTextCursor(c);
     }

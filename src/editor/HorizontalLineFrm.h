@@ -14,11 +14,9 @@ class THorizontalLineFrm : public TNoteDialog {
 public:
     explicit THorizontalLineFrm(qv::RichTextEditor* Editor, QWidget* parent = nullptr);
     ~THorizontalLineFrm() override;
-    std::unique_ptr<Ui::THorizontalLineFrm> ui;
 
 private:
     void ApplyLanguage();
     void cxButton1Click();
+    std::unique_ptr<Ui::THorizontalLineFrm> m_ui; // the layout (HorizontalLineFrm.ui)
 };
-
-extern THorizontalLineFrm* HorizontalLineFrm;

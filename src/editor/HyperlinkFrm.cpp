@@ -12,8 +12,6 @@
 #include <QTextDocument>
 #include <QTimer>
 
-THyperlinkFrm* HyperlinkFrm = nullptr;
-
 namespace {
 
 const QString kWeb = QStringLiteral("http://");
@@ -45,10 +43,9 @@ bool isTextRun(const QTextFragment& f) {
 } // namespace
 
 THyperlinkFrm::THyperlinkFrm(qv::RichTextEditor* Editor, QWidget* parent)
-    : TNoteDialog(Editor, parent), ui(std::make_unique<Ui::THyperlinkFrm>()) {
-    ui->setupUi(this);
-    HyperlinkFrm = this;
-    ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
+    : TNoteDialog(Editor, parent), m_ui(std::make_unique<Ui::THyperlinkFrm>()) {
+    m_ui->setupUi(this);
+    m_ui->iconLabel->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
     dxBarPopupMenuHyperlink = new QMenu(this);
     dxBarPopupMenuHyperlink->setObjectName(QStringLiteral("dxBarPopupMenuHyperlink"));
     auto add = [this](const char* name, const QString& text) {
@@ -62,57 +59,54 @@ THyperlinkFrm::THyperlinkFrm(qv::RichTextEditor* Editor, QWidget* parent)
     dxBarButtonFolderLink = add("dxBarButtonFolderLink", QStringLiteral("Folder..."));
     dxBarPopupMenuHyperlink->addSeparator();
     dxBarButtonRemoveLink = add("dxBarButtonRemoveLink", QStringLiteral("Remove Link"));
-    ui->cxButtonEdit1Button->setMenu(dxBarPopupMenuHyperlink);
+    m_ui->linkKindButton->setMenu(dxBarPopupMenuHyperlink);
 
     connect(dxBarButtonWebAddressLink, &QAction::triggered, this, [this] {
-        ui->cxButtonEdit1->setText(kWeb);
+        m_ui->linkEdit->setText(kWeb);
         FocusLink();
     });
     connect(dxBarButtonEmailAddressLink, &QAction::triggered, this, [this] {
-        ui->cxButtonEdit1->setText(kMail);
+        m_ui->linkEdit->setText(kMail);
         FocusLink();
     });
     connect(dxBarButtonFileLink, &QAction::triggered, this, [this] {
         // The target is only stored; opening it later goes through the link opener, which runs nothing.
         const QString file = qv::getOpenFileName(this, {}, {}, QStringLiteral("All files (*)"));
         if (!file.isEmpty())
-            ui->cxButtonEdit1->setText(file);
+            m_ui->linkEdit->setText(file);
         FocusLink();
     });
     connect(dxBarButtonFolderLink, &QAction::triggered, this, [this] {
         const QString folder = qv::getExistingDirectory(this);
         if (!folder.isEmpty())
-            ui->cxButtonEdit1->setText(folder);
+            m_ui->linkEdit->setText(folder);
         FocusLink();
     });
     connect(dxBarButtonRemoveLink, &QAction::triggered, this, [this] {
-        ui->cxButtonEdit1->setText(QString());
+        m_ui->linkEdit->setText(QString());
         ApplyLink();
         accept();
     });
-    connect(ui->cxTextEdit1, &QLineEdit::textChanged, this, &THyperlinkFrm::cxTextEdit1PropertiesChange);
-    connect(ui->cxButtonEdit1, &QLineEdit::textChanged, this, &THyperlinkFrm::cxButtonEdit1PropertiesChange);
-    connect(ui->cxButton1, &QPushButton::clicked, this, &THyperlinkFrm::cxButton1Click);
-    connect(ui->cxButton2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->textEdit, &QLineEdit::textChanged, this, &THyperlinkFrm::cxTextEdit1PropertiesChange);
+    connect(m_ui->linkEdit, &QLineEdit::textChanged, this, &THyperlinkFrm::cxButtonEdit1PropertiesChange);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &THyperlinkFrm::cxButton1Click);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     ApplyLanguage();
     NameControls();
 }
 
-THyperlinkFrm::~THyperlinkFrm() {
-    if (HyperlinkFrm == this)
-        HyperlinkFrm = nullptr;
-}
+THyperlinkFrm::~THyperlinkFrm() = default;
 
 void THyperlinkFrm::ApplyLanguage() {
     if (!LanguageFile())
         return;
     const QString links = QStringLiteral("Hyperlinks");
     setWindowTitle(Text(QStringLiteral("Text Editor Toolbars"), QStringLiteral("Hyperlink")));
-    ui->cxButton1->setText(Text(QStringLiteral("Buttons"), QStringLiteral("OK")));
-    ui->cxButton2->setText(Text(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
-    ui->Label1->setText(GetLanguageText(links, QStringLiteral("Hyperlink text"), ui->Label1->text()));
-    ui->Label2->setText(AddColon(Text(QStringLiteral("Page Setup"), QStringLiteral("Text"))));
-    ui->Label5->setText(AddColon(Text(links, QStringLiteral("Link"))));
+    m_ui->okButton->setText(Text(QStringLiteral("Buttons"), QStringLiteral("OK")));
+    m_ui->cancelButton->setText(Text(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
+    m_ui->introLabel->setText(GetLanguageText(links, QStringLiteral("Hyperlink text"), m_ui->introLabel->text()));
+    m_ui->textLabel->setText(AddColon(Text(QStringLiteral("Page Setup"), QStringLiteral("Text"))));
+    m_ui->linkLabel->setText(AddColon(Text(links, QStringLiteral("Link"))));
     dxBarButtonWebAddressLink->setText(Text(links, QStringLiteral("Web Address")));
     dxBarButtonEmailAddressLink->setText(Text(links, QStringLiteral("E-mail Address")));
     dxBarButtonFileLink->setText(AddEllipsis(Text(QStringLiteral("Toolbars"), QStringLiteral("File"))));
@@ -147,17 +141,17 @@ void THyperlinkFrm::ReadLink() {
         if (text.isEmpty())
             text = kWeb;
     }
-    ui->cxTextEdit1->setText(text);
-    ui->cxButtonEdit1->setText(link);
+    m_ui->textEdit->setText(text);
+    m_ui->linkEdit->setText(link);
 }
 
 void THyperlinkFrm::FormShow() {
     if (FTargetEditor)
         ReadLink();
-    FLastText = ui->cxTextEdit1->text();
-    FLastLink = ui->cxButtonEdit1->text();
+    FLastText = m_ui->textEdit->text();
+    FLastLink = m_ui->linkEdit->text();
     FocusLink();
-    dxBarButtonRemoveLink->setEnabled(ui->cxButtonEdit1->text() != kWeb);
+    dxBarButtonRemoveLink->setEnabled(m_ui->linkEdit->text() != kWeb);
 }
 
 void THyperlinkFrm::showEvent(QShowEvent* e) {
@@ -168,32 +162,32 @@ void THyperlinkFrm::showEvent(QShowEvent* e) {
 }
 
 void THyperlinkFrm::FocusLink() {
-    ui->cxButtonEdit1->setFocus();
-    ui->cxButtonEdit1->deselect();
-    ui->cxButtonEdit1->end(false);
+    m_ui->linkEdit->setFocus();
+    m_ui->linkEdit->deselect();
+    m_ui->linkEdit->end(false);
 }
 
 void THyperlinkFrm::cxTextEdit1PropertiesChange() {
-    FLastText = ui->cxTextEdit1->text();
+    FLastText = m_ui->textEdit->text();
 }
 
 void THyperlinkFrm::cxButtonEdit1PropertiesChange() {
     // The Text box follows the link while it is empty or still shows what the link showed.
-    if (FLastText == FLastLink || ui->cxTextEdit1->text().isEmpty()) {
-        FLastLink = ui->cxButtonEdit1->text();
-        ui->cxTextEdit1->setText(ui->cxButtonEdit1->text());
+    if (FLastText == FLastLink || m_ui->textEdit->text().isEmpty()) {
+        FLastLink = m_ui->linkEdit->text();
+        m_ui->textEdit->setText(m_ui->linkEdit->text());
     }
 }
 
 void THyperlinkFrm::cxButton1Click() {
-    if (!IsValidLink(ui->cxButtonEdit1->text())) {
+    if (!IsValidLink(m_ui->linkEdit->text())) {
         qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Hyperlink message1"),
                                        QStringLiteral("The 'Link' value is not valid.")),
                        MB_OK | MB_ICONWARNING);
         return;
     }
-    if (ui->cxTextEdit1->text().trimmed().isEmpty())
-        ui->cxTextEdit1->setText(ui->cxButtonEdit1->text());
+    if (m_ui->textEdit->text().trimmed().isEmpty())
+        m_ui->textEdit->setText(m_ui->linkEdit->text());
     ApplyLink();
     accept();
 }
@@ -203,7 +197,7 @@ void THyperlinkFrm::ApplyLink() {
         return;
     qv::RichTextEditor* e = FTargetEditor;
     QTextCursor c = e->textCursor();
-    const QString link = ui->cxButtonEdit1->text();
+    const QString link = m_ui->linkEdit->text();
     if (!link.isEmpty()) {
         const QTextCharFormat typing = e->currentCharFormat();
         // The link takes the look of the text it replaces (its first character) or of the caret.
@@ -224,7 +218,7 @@ void THyperlinkFrm::ApplyLink() {
         f.clearProperty(QTextFormat::TextUnderlineColor);
         f.setFontUnderline(true);
         c.beginEditBlock();
-        c.insertText(ui->cxTextEdit1->text(), f);
+        c.insertText(m_ui->textEdit->text(), f);
         c.endEditBlock();
         e->setTextCursor(c);
         // Typing goes on in the style it had, never in the link's.

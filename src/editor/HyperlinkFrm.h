@@ -20,7 +20,6 @@ class THyperlinkFrm : public TNoteDialog {
 public:
     explicit THyperlinkFrm(qv::RichTextEditor* Editor, QWidget* parent = nullptr);
     ~THyperlinkFrm() override;
-    std::unique_ptr<Ui::THyperlinkFrm> ui;
 
     QMenu* dxBarPopupMenuHyperlink = nullptr;
     QAction* dxBarButtonWebAddressLink = nullptr;
@@ -47,6 +46,5 @@ private:
     void cxTextEdit1PropertiesChange();
     void cxButtonEdit1PropertiesChange();
     void FocusLink();
+    std::unique_ptr<Ui::THyperlinkFrm> m_ui; // the layout (HyperlinkFrm.ui)
 };
-
-extern THyperlinkFrm* HyperlinkFrm;

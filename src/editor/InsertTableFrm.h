@@ -14,11 +14,9 @@ class TInsertTableFrm : public TNoteDialog {
 public:
     explicit TInsertTableFrm(qv::RichTextEditor* Editor, QWidget* parent = nullptr);
     ~TInsertTableFrm() override;
-    std::unique_ptr<Ui::TInsertTableFrm> ui;
 
 private:
     void ApplyLanguage();
     void cxButton1Click();
+    std::unique_ptr<Ui::TInsertTableFrm> m_ui; // the layout (InsertTableFrm.ui)
 };
-
-extern TInsertTableFrm* InsertTableFrm;

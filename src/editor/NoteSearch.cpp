@@ -58,9 +58,7 @@ int ReplaceAllInEditor(qv::RichTextEditor* Editor, const QString& Text, const QS
 void RunFindDialog(TRichTextActionsDM* Module, QAction* Action, qv::RichTextEditor* Editor, bool Replace) {
     if (!Module || !Editor)
         return;
-    if (!RVFindFrm)
-        new TRVFindFrm;
-    QPointer<TRVFindFrm> dialog = RVFindFrm;
+    QPointer<TRVFindFrm> dialog = new TRVFindFrm;
     if (QWidget* owner = Module->GetActionOwnerForm(Action))
         dialog->move(owner->frameGeometry().topLeft());
     dialog->FEditor = Editor;

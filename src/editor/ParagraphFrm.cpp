@@ -11,8 +11,6 @@
 
 #include <cmath>
 
-TParagraphFrm* ParagraphFrm = nullptr;
-
 using qv::rt::ParaAlign;
 using qv::rt::ParagraphBorderStyle;
 
@@ -28,20 +26,19 @@ template <class Spin> std::optional<int> intValue(const Spin* s) {
 } // namespace
 
 TParagraphFrm::TParagraphFrm(qv::RichTextEditor* Editor, QWidget* parent)
-    : TNoteDialog(Editor, parent), ui(std::make_unique<Ui::TParagraphFrm>()) {
-    ui->setupUi(this);
-    ui->RichView1->setFocusPolicy(Qt::NoFocus); // a preview is never the note the commands work on
-    ui->RichView2->setFocusPolicy(Qt::NoFocus); // a preview is never the note the commands work on
-    ParagraphFrm = this;
-    ui->cxColorComboBox1->setSpecial(TNoteColorBox::Special::None);
-    ui->cxColorComboBox1->setColor(clNone);
-    ui->cxColorComboBox2->setSpecial(TNoteColorBox::Special::Automatic);
-    ui->cxColorComboBox2->setColor(qv::rgbColor(0x80, 0x80, 0x80));
-    ui->cxComboBox1->addItems({QStringLiteral("None"), QStringLiteral("Single"), QStringLiteral("Double"),
-                               QStringLiteral("Triple"), QStringLiteral("Thick Inside"),
-                               QStringLiteral("Thick Outside")});
-    ui->cxComboBox1->setCurrentIndex(0);
-    ui->BtnLeft->setChecked(true);
+    : TNoteDialog(Editor, parent), m_ui(std::make_unique<Ui::TParagraphFrm>()) {
+    m_ui->setupUi(this);
+    m_ui->indentsPreview->setFocusPolicy(Qt::NoFocus); // a preview is never the note the commands work on
+    m_ui->bordersPreview->setFocusPolicy(Qt::NoFocus); // a preview is never the note the commands work on
+    m_ui->backColorBox->setSpecial(TNoteColorBox::Special::None);
+    m_ui->backColorBox->setColor(clNone);
+    m_ui->borderColorBox->setSpecial(TNoteColorBox::Special::Automatic);
+    m_ui->borderColorBox->setColor(qv::rgbColor(0x80, 0x80, 0x80));
+    m_ui->borderTypeCombo->addItems({QStringLiteral("None"), QStringLiteral("Single"), QStringLiteral("Double"),
+                                     QStringLiteral("Triple"), QStringLiteral("Thick Inside"),
+                                     QStringLiteral("Thick Outside")});
+    m_ui->borderTypeCombo->setCurrentIndex(0);
+    m_ui->alignLeftButton->setChecked(true);
     for (QAbstractButton* b : AlignButtons())
         connect(b, &QAbstractButton::clicked, this, [this, b] {
             // One of the four is down once the user picks one.
@@ -49,45 +46,44 @@ TParagraphFrm::TParagraphFrm(qv::RichTextEditor* Editor, QWidget* parent)
                 other->setChecked(other == b);
             UpdatePreview();
         });
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{ui->BtnIndented, ui->BtnHanging})
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{m_ui->indentedButton, m_ui->hangingButton})
         connect(b, &QAbstractButton::clicked, this, [this, b](bool on) { BtnIndentedClick(b, on); });
-    for (TBlankSpinEdit* s : {ui->cxSpinEdit1, ui->cxSpinEdit2, ui->cxSpinEdit4, ui->cxSpinEdit5, ui->cxSpinEdit6,
-                              ui->cxSpinEdit7, ui->cxSpinEdit8, ui->cxSpinEdit9, ui->cxSpinEdit10, ui->cxSpinEdit11}) {
+    for (TBlankSpinEdit* s : {m_ui->spaceBeforeSpin, m_ui->spaceAfterSpin, m_ui->leftIndentSpin, m_ui->rightIndentSpin,
+                              m_ui->firstLineSpin, m_ui->borderWidthSpin, m_ui->paddingTopSpin, m_ui->paddingBottomSpin,
+                              m_ui->paddingLeftSpin, m_ui->paddingRightSpin}) {
         connect(s, &QSpinBox::valueChanged, this, [this, s] { cxSpinEdit1PropertiesChange(s); });
         connect(s->findChild<QLineEdit*>(), &QLineEdit::textEdited, this,
                 [this, s] { cxSpinEdit1PropertiesChange(s); });
     }
-    connect(ui->cxSpinEdit3, &QDoubleSpinBox::valueChanged, this, &TParagraphFrm::UpdatePreview);
-    connect(ui->cxSpinEdit3->findChild<QLineEdit*>(), &QLineEdit::textEdited, this, &TParagraphFrm::UpdatePreview);
-    for (QCheckBox* c : {ui->cxCheckBox1, ui->cxCheckBox2, ui->cxCheckBox3, ui->cxCheckBox4})
+    connect(m_ui->lineSpacingSpin, &QDoubleSpinBox::valueChanged, this, &TParagraphFrm::UpdatePreview);
+    connect(m_ui->lineSpacingSpin->findChild<QLineEdit*>(), &QLineEdit::textEdited, this,
+            &TParagraphFrm::UpdatePreview);
+    for (QCheckBox* c : {m_ui->topBorderBox, m_ui->bottomBorderBox, m_ui->leftBorderBox, m_ui->rightBorderBox})
         connect(c, &QCheckBox::toggled, this, [this, c] { cxSpinEdit1PropertiesChange(c); });
-    connect(ui->cxComboBox1, &QComboBox::currentIndexChanged, this, &TParagraphFrm::cxComboBox1PropertiesChange);
-    connect(ui->cxColorComboBox1, &TNoteColorBox::colorChosen, this, [this] {
+    connect(m_ui->borderTypeCombo, &QComboBox::currentIndexChanged, this, &TParagraphFrm::cxComboBox1PropertiesChange);
+    connect(m_ui->backColorBox, &TNoteColorBox::colorChosen, this, [this] {
         FBackgroundMixed = false;
         UpdatePreview();
     });
-    connect(ui->cxColorComboBox2, &TNoteColorBox::colorChosen, this, [this] {
+    connect(m_ui->borderColorBox, &TNoteColorBox::colorChosen, this, [this] {
         FBorderColorMixed = false;
         UpdatePreview();
     });
-    connect(ui->cxButton1, &QPushButton::clicked, this, [this] {
+    connect(m_ui->okButton, &QPushButton::clicked, this, [this] {
         ApplyParagraphs();
         accept();
     });
-    connect(ui->cxButton2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     BuildPreview();
-    ui->cxPageControl1->setCurrentIndex(0);
+    m_ui->pages->setCurrentIndex(0);
     ApplyLanguage();
     NameControls();
 }
 
-TParagraphFrm::~TParagraphFrm() {
-    if (ParagraphFrm == this)
-        ParagraphFrm = nullptr;
-}
+TParagraphFrm::~TParagraphFrm() = default;
 
 QList<QAbstractButton*> TParagraphFrm::AlignButtons() const {
-    return {ui->BtnLeft, ui->BtnCenter, ui->BtnRight, ui->BtnJustify};
+    return {m_ui->alignLeftButton, m_ui->alignCenterButton, m_ui->alignRightButton, m_ui->justifyButton};
 }
 
 void TParagraphFrm::ApplyLanguage() {
@@ -98,52 +94,54 @@ void TParagraphFrm::ApplyLanguage() {
     const QString opts = QStringLiteral("Options");
     const QString buttons = QStringLiteral("Buttons");
     setWindowTitle(Text(bars, QStringLiteral("Paragraph")));
-    ui->cxPageControl1->setTabText(0, Text(para, QStringLiteral("Indentations")));
-    ui->cxPageControl1->setTabText(1, Text(para, QStringLiteral("Borders")));
-    ui->cxButton1->setText(Text(buttons, QStringLiteral("OK")));
-    ui->cxButton2->setText(Text(buttons, QStringLiteral("Cancel")));
-    ui->Label1->setText(AddColon(Text(para, QStringLiteral("Alignment"))));
-    ui->BtnLeft->setToolTip(Text(bars, QStringLiteral("Align Left")));
-    ui->BtnCenter->setToolTip(Text(bars, QStringLiteral("Align Center")));
-    ui->BtnRight->setToolTip(Text(bars, QStringLiteral("Align Right")));
-    ui->BtnJustify->setToolTip(Text(bars, QStringLiteral("Justify")));
-    ui->Label2->setText(AddColon(Text(QStringLiteral("Common"), QStringLiteral("Color"))));
-    ui->cxGroupBox1->setTitle(Text(para, QStringLiteral("Spacing")));
-    ui->Label3->setText(AddColon(Text(para, QStringLiteral("Before"))));
-    ui->Label4->setText(AddColon(Text(para, QStringLiteral("After"))));
-    ui->Label5->setText(AddColon(Text(bars, QStringLiteral("Line Spacing"))));
-    ui->cxGroupBox2->setTitle(Text(para, QStringLiteral("Indentations")));
-    ui->Label6->setText(AddColon(Text(opts, QStringLiteral("Left"))));
-    ui->Label7->setText(AddColon(Text(opts, QStringLiteral("Right"))));
-    ui->Label8->setText(AddColon(Text(para, QStringLiteral("First line"))));
-    ui->BtnIndented->setToolTip(Text(para, QStringLiteral("Indented")));
-    ui->BtnHanging->setToolTip(Text(para, QStringLiteral("Hanging")));
-    ui->Label17->setText(AddColon(Text(buttons, QStringLiteral("Preview"))));
-    ui->Label16->setText(ui->Label17->text());
-    ui->Label9->setText(AddColon(Text(para, QStringLiteral("Type"))));
-    ui->cxComboBox1->setItemText(0, Text(buttons, QStringLiteral("None")));
+    m_ui->pages->setTabText(0, Text(para, QStringLiteral("Indentations")));
+    m_ui->pages->setTabText(1, Text(para, QStringLiteral("Borders")));
+    m_ui->okButton->setText(Text(buttons, QStringLiteral("OK")));
+    m_ui->cancelButton->setText(Text(buttons, QStringLiteral("Cancel")));
+    m_ui->alignmentLabel->setText(AddColon(Text(para, QStringLiteral("Alignment"))));
+    m_ui->alignLeftButton->setToolTip(Text(bars, QStringLiteral("Align Left")));
+    m_ui->alignCenterButton->setToolTip(Text(bars, QStringLiteral("Align Center")));
+    m_ui->alignRightButton->setToolTip(Text(bars, QStringLiteral("Align Right")));
+    m_ui->justifyButton->setToolTip(Text(bars, QStringLiteral("Justify")));
+    m_ui->backColorLabel->setText(AddColon(Text(QStringLiteral("Common"), QStringLiteral("Color"))));
+    m_ui->spacingGroup->setTitle(Text(para, QStringLiteral("Spacing")));
+    m_ui->spaceBeforeLabel->setText(AddColon(Text(para, QStringLiteral("Before"))));
+    m_ui->spaceAfterLabel->setText(AddColon(Text(para, QStringLiteral("After"))));
+    m_ui->lineSpacingLabel->setText(AddColon(Text(bars, QStringLiteral("Line Spacing"))));
+    m_ui->indentsGroup->setTitle(Text(para, QStringLiteral("Indentations")));
+    m_ui->leftIndentLabel->setText(AddColon(Text(opts, QStringLiteral("Left"))));
+    m_ui->rightIndentLabel->setText(AddColon(Text(opts, QStringLiteral("Right"))));
+    m_ui->firstLineLabel->setText(AddColon(Text(para, QStringLiteral("First line"))));
+    m_ui->indentedButton->setToolTip(Text(para, QStringLiteral("Indented")));
+    m_ui->hangingButton->setToolTip(Text(para, QStringLiteral("Hanging")));
+    m_ui->indentsPreviewLabel->setText(AddColon(Text(buttons, QStringLiteral("Preview"))));
+    m_ui->bordersPreviewLabel->setText(m_ui->indentsPreviewLabel->text());
+    m_ui->borderTypeLabel->setText(AddColon(Text(para, QStringLiteral("Type"))));
+    m_ui->borderTypeCombo->setItemText(0, Text(buttons, QStringLiteral("None")));
     const QStringList kinds = {"Single", "Double", "Triple", "Thick Inside", "Thick Outside"};
     for (int i = 0; i < kinds.size(); ++i)
-        ui->cxComboBox1->setItemText(i + 1, Text(para, kinds[i]));
-    ui->Label10->setText(AddColon(Text(QStringLiteral("Table Properties"), QStringLiteral("Border width"))));
-    ui->Label11->setText(ui->Label2->text());
-    ui->cxGroupBox3->setTitle(Text(para, QStringLiteral("Visible borders")));
-    ui->cxGroupBox4->setTitle(Text(para, QStringLiteral("Indentations")));
+        m_ui->borderTypeCombo->setItemText(i + 1, Text(para, kinds[i]));
+    m_ui->borderWidthLabel->setText(AddColon(Text(QStringLiteral("Table Properties"), QStringLiteral("Border width"))));
+    m_ui->borderColorLabel->setText(m_ui->backColorLabel->text());
+    m_ui->visibleBordersGroup->setTitle(Text(para, QStringLiteral("Visible borders")));
+    m_ui->borderPaddingGroup->setTitle(Text(para, QStringLiteral("Indentations")));
     const QStringList sides = {"Top", "Bottom", "Left", "Right"};
-    const QList<QCheckBox*> boxes = {ui->cxCheckBox1, ui->cxCheckBox2, ui->cxCheckBox3, ui->cxCheckBox4};
-    const QList<QLabel*> labels = {ui->Label12, ui->Label13, ui->Label14, ui->Label15};
+    const QList<QCheckBox*> boxes = {m_ui->topBorderBox, m_ui->bottomBorderBox, m_ui->leftBorderBox,
+                                     m_ui->rightBorderBox};
+    const QList<QLabel*> labels = {m_ui->paddingTopLabel, m_ui->paddingBottomLabel, m_ui->paddingLeftLabel,
+                                   m_ui->paddingRightLabel};
     for (int i = 0; i < 4; ++i) {
         boxes[i]->setText(Text(opts, sides[i]));
         labels[i]->setText(AddColon(Text(opts, sides[i])));
     }
-    ui->cxColorComboBox1->setTexts(Text(buttons, QStringLiteral("None")),
-                                   AddEllipsis(Text(bars, QStringLiteral("More Colors"))));
-    ui->cxColorComboBox2->setTexts(Text(bars, QStringLiteral("Automatic")),
+    m_ui->backColorBox->setTexts(Text(buttons, QStringLiteral("None")),
+                                 AddEllipsis(Text(bars, QStringLiteral("More Colors"))));
+    m_ui->borderColorBox->setTexts(Text(bars, QStringLiteral("Automatic")),
                                    AddEllipsis(Text(bars, QStringLiteral("More Colors"))));
 }
 
 void TParagraphFrm::BuildPreview() {
-    for (qv::RichTextViewer* v : {ui->RichView1, ui->RichView2}) {
+    for (qv::RichTextViewer* v : {m_ui->indentsPreview, m_ui->bordersPreview}) {
         v->clear();
         QTextCursor c(v->document());
         QTextCharFormat grey;
@@ -187,36 +185,38 @@ void TParagraphFrm::ReadParagraphs() {
         else
             s->setValueShown(v.read ? v.value : otherwise);
     };
-    show(ui->cxSpinEdit1, r.spaceBefore, 0);
-    show(ui->cxSpinEdit2, r.spaceAfter, 0);
-    show(ui->cxSpinEdit4, r.leftIndent, 0);
-    show(ui->cxSpinEdit5, r.rightIndent, 0);
+    show(m_ui->spaceBeforeSpin, r.spaceBefore, 0);
+    show(m_ui->spaceAfterSpin, r.spaceAfter, 0);
+    show(m_ui->leftIndentSpin, r.leftIndent, 0);
+    show(m_ui->rightIndentSpin, r.rightIndent, 0);
     if (r.lineSpacing.mixed)
-        ui->cxSpinEdit3->setBlank();
+        m_ui->lineSpacingSpin->setBlank();
     else
-        ui->cxSpinEdit3->setValueShown(r.lineSpacing.value / 100.0);
-    ui->BtnIndented->setChecked(false);
-    ui->BtnHanging->setChecked(false);
+        m_ui->lineSpacingSpin->setValueShown(r.lineSpacing.value / 100.0);
+    m_ui->indentedButton->setChecked(false);
+    m_ui->hangingButton->setChecked(false);
     if (r.firstIndent.mixed) {
-        ui->cxSpinEdit6->setBlank();
+        m_ui->firstLineSpin->setBlank();
     } else {
-        ui->BtnIndented->setChecked(r.firstIndent.value > 0);
-        ui->BtnHanging->setChecked(r.firstIndent.value < 0);
-        ui->cxSpinEdit6->setValueShown(std::abs(r.firstIndent.value));
+        m_ui->indentedButton->setChecked(r.firstIndent.value > 0);
+        m_ui->hangingButton->setChecked(r.firstIndent.value < 0);
+        m_ui->firstLineSpin->setValueShown(std::abs(r.firstIndent.value));
     }
     FBackgroundMixed = r.background.mixed;
-    ui->cxColorComboBox1->setColor(r.background.mixed ? clNone : r.background.value);
-    ui->cxComboBox1->setCurrentIndex(r.borderStyle.mixed ? -1 : int(r.borderStyle.value));
-    show(ui->cxSpinEdit7, r.borderWidth, 1);
-    const QList<QCheckBox*> boxes = {ui->cxCheckBox1, ui->cxCheckBox2, ui->cxCheckBox3, ui->cxCheckBox4};
-    const QList<TBlankSpinEdit*> distances = {ui->cxSpinEdit8, ui->cxSpinEdit9, ui->cxSpinEdit10, ui->cxSpinEdit11};
+    m_ui->backColorBox->setColor(r.background.mixed ? clNone : r.background.value);
+    m_ui->borderTypeCombo->setCurrentIndex(r.borderStyle.mixed ? -1 : int(r.borderStyle.value));
+    show(m_ui->borderWidthSpin, r.borderWidth, 1);
+    const QList<QCheckBox*> boxes = {m_ui->topBorderBox, m_ui->bottomBorderBox, m_ui->leftBorderBox,
+                                     m_ui->rightBorderBox};
+    const QList<TBlankSpinEdit*> distances = {m_ui->paddingTopSpin, m_ui->paddingBottomSpin, m_ui->paddingLeftSpin,
+                                              m_ui->paddingRightSpin};
     for (int i = 0; i < 4; ++i) {
         FSideMixed[i] = r.sides[i].mixed;
         boxes[i]->setChecked(r.sides[i].mixed ? false : (r.sides[i].read ? r.sides[i].value : true));
         show(distances[i], r.distances[i], 0);
     }
     FBorderColorMixed = r.borderColor.mixed;
-    ui->cxColorComboBox2->setColor(r.borderColor.mixed  ? clNone
+    m_ui->borderColorBox->setColor(r.borderColor.mixed  ? clNone
                                    : r.borderColor.read ? r.borderColor.value
                                                         : qv::rgbColor(0x80, 0x80, 0x80));
     FReading = false;
@@ -232,30 +232,32 @@ std::optional<ParaAlign> TParagraphFrm::Alignment() const {
 qv::rt::ParagraphChange TParagraphFrm::Change() const {
     qv::rt::ParagraphChange c;
     c.alignment = Alignment();
-    c.spaceBefore = intValue(ui->cxSpinEdit1);
-    c.spaceAfter = intValue(ui->cxSpinEdit2);
-    c.leftIndent = intValue(ui->cxSpinEdit4);
-    c.rightIndent = intValue(ui->cxSpinEdit5);
-    if (const std::optional<int> first = intValue(ui->cxSpinEdit6))
-        c.firstIndent = ui->BtnHanging->isChecked() ? -*first : *first;
-    if (!ui->cxSpinEdit3->isBlank())
-        c.lineSpacing = int(std::lround(ui->cxSpinEdit3->value() * 100));
+    c.spaceBefore = intValue(m_ui->spaceBeforeSpin);
+    c.spaceAfter = intValue(m_ui->spaceAfterSpin);
+    c.leftIndent = intValue(m_ui->leftIndentSpin);
+    c.rightIndent = intValue(m_ui->rightIndentSpin);
+    if (const std::optional<int> first = intValue(m_ui->firstLineSpin))
+        c.firstIndent = m_ui->hangingButton->isChecked() ? -*first : *first;
+    if (!m_ui->lineSpacingSpin->isBlank())
+        c.lineSpacing = int(std::lround(m_ui->lineSpacingSpin->value() * 100));
     if (!FBackgroundMixed)
-        c.background = ui->cxColorComboBox1->color();
-    const int type = ui->cxComboBox1->currentIndex();
+        c.background = m_ui->backColorBox->color();
+    const int type = m_ui->borderTypeCombo->currentIndex();
     if (type >= 0)
         c.borderStyle = ParagraphBorderStyle(type);
     if (type != 0) {
-        const QList<QCheckBox*> boxes = {ui->cxCheckBox1, ui->cxCheckBox2, ui->cxCheckBox3, ui->cxCheckBox4};
-        const QList<TBlankSpinEdit*> distances = {ui->cxSpinEdit8, ui->cxSpinEdit9, ui->cxSpinEdit10, ui->cxSpinEdit11};
+        const QList<QCheckBox*> boxes = {m_ui->topBorderBox, m_ui->bottomBorderBox, m_ui->leftBorderBox,
+                                         m_ui->rightBorderBox};
+        const QList<TBlankSpinEdit*> distances = {m_ui->paddingTopSpin, m_ui->paddingBottomSpin, m_ui->paddingLeftSpin,
+                                                  m_ui->paddingRightSpin};
         for (int i = 0; i < 4; ++i) {
             if (!FSideMixed[i])
                 c.sides[i] = boxes[i]->isChecked();
             c.distances[i] = intValue(distances[i]);
         }
-        if (!FBorderColorMixed && ui->cxColorComboBox2->color() != clNone)
-            c.borderColor = ui->cxColorComboBox2->color();
-        c.borderWidth = intValue(ui->cxSpinEdit7);
+        if (!FBorderColorMixed && m_ui->borderColorBox->color() != clNone)
+            c.borderColor = m_ui->borderColorBox->color();
+        c.borderWidth = intValue(m_ui->borderWidthSpin);
     }
     return c;
 }
@@ -273,9 +275,9 @@ void TParagraphFrm::UpdatePreview() {
     for (std::optional<int>& d : c.distances)
         if (d)
             *d /= 2;
-    if (c.borderColor == std::nullopt && ui->cxComboBox1->currentIndex() > 0)
+    if (c.borderColor == std::nullopt && m_ui->borderTypeCombo->currentIndex() > 0)
         c.borderColor = clWhite;
-    for (qv::RichTextViewer* v : {ui->RichView1, ui->RichView2}) {
+    for (qv::RichTextViewer* v : {m_ui->indentsPreview, m_ui->bordersPreview}) {
         QTextBlock middle = v->document()->begin().next();
         QTextCursor at(middle);
         at.setBlockFormat(qv::rt::changedFormat(middle.blockFormat(), c));
@@ -292,29 +294,30 @@ void TParagraphFrm::ApplyParagraphs() {
 
 void TParagraphFrm::BtnIndentedClick(QAbstractButton* Button, bool Checked) {
     // At most one of the two is down; releasing it means no first-line indent.
-    QAbstractButton* other = Button == ui->BtnIndented ? static_cast<QAbstractButton*>(ui->BtnHanging)
-                                                       : static_cast<QAbstractButton*>(ui->BtnIndented);
+    QAbstractButton* other = Button == m_ui->indentedButton ? static_cast<QAbstractButton*>(m_ui->hangingButton)
+                                                            : static_cast<QAbstractButton*>(m_ui->indentedButton);
     if (Checked)
         other->setChecked(false);
-    if (!ui->BtnIndented->isChecked() && !ui->BtnHanging->isChecked())
-        ui->cxSpinEdit6->setValueShown(0);
+    if (!m_ui->indentedButton->isChecked() && !m_ui->hangingButton->isChecked())
+        m_ui->firstLineSpin->setValueShown(0);
     UpdatePreview();
 }
 
 void TParagraphFrm::cxSpinEdit1PropertiesChange(QObject* Sender) {
     if (FReading)
         return;
-    if (Sender == ui->cxSpinEdit6 && !ui->cxSpinEdit6->isBlank()) {
-        const int v = ui->cxSpinEdit6->value();
-        const bool down = ui->BtnIndented->isChecked() || ui->BtnHanging->isChecked();
+    if (Sender == m_ui->firstLineSpin && !m_ui->firstLineSpin->isBlank()) {
+        const int v = m_ui->firstLineSpin->value();
+        const bool down = m_ui->indentedButton->isChecked() || m_ui->hangingButton->isChecked();
         if (v > 0 && !down)
-            ui->BtnIndented->setChecked(true);
+            m_ui->indentedButton->setChecked(true);
         else if (v == 0 && down) {
-            ui->BtnIndented->setChecked(false);
-            ui->BtnHanging->setChecked(false);
+            m_ui->indentedButton->setChecked(false);
+            m_ui->hangingButton->setChecked(false);
         }
     }
-    const QList<QCheckBox*> boxes = {ui->cxCheckBox1, ui->cxCheckBox2, ui->cxCheckBox3, ui->cxCheckBox4};
+    const QList<QCheckBox*> boxes = {m_ui->topBorderBox, m_ui->bottomBorderBox, m_ui->leftBorderBox,
+                                     m_ui->rightBorderBox};
     for (int i = 0; i < 4; ++i)
         if (Sender == boxes[i])
             FSideMixed[i] = false;
@@ -322,10 +325,11 @@ void TParagraphFrm::cxSpinEdit1PropertiesChange(QObject* Sender) {
 }
 
 void TParagraphFrm::cxComboBox1PropertiesChange() {
-    const bool on = ui->cxComboBox1->currentIndex() != 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             ui->cxSpinEdit7, ui->cxColorComboBox2, ui->cxCheckBox1, ui->cxCheckBox2, ui->cxCheckBox3, ui->cxCheckBox4,
-             ui->cxSpinEdit8, ui->cxSpinEdit9, ui->cxSpinEdit10, ui->cxSpinEdit11})
+    const bool on = m_ui->borderTypeCombo->currentIndex() != 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->borderWidthSpin, m_ui->borderColorBox, m_ui->topBorderBox,
+                                                      m_ui->bottomBorderBox, m_ui->leftBorderBox, m_ui->rightBorderBox,
+                                                      m_ui->paddingTopSpin, m_ui->paddingBottomSpin,
+                                                      m_ui->paddingLeftSpin, m_ui->paddingRightSpin})
         w->setEnabled(on);
     UpdatePreview();
 }

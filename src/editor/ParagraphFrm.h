@@ -19,7 +19,6 @@ class TParagraphFrm : public TNoteDialog {
 public:
     explicit TParagraphFrm(qv::RichTextEditor* Editor, QWidget* parent = nullptr);
     ~TParagraphFrm() override;
-    std::unique_ptr<Ui::TParagraphFrm> ui;
 
     void ReadParagraphs();
     void UpdatePreview();
@@ -45,6 +44,5 @@ private:
     QList<QAbstractButton*> AlignButtons() const;
 
     bool FReading = false;
+    std::unique_ptr<Ui::TParagraphFrm> m_ui; // the layout (ParagraphFrm.ui)
 };
-
-extern TParagraphFrm* ParagraphFrm;

@@ -7,8 +7,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-TPasteSpecialFrm* PasteSpecialFrm = nullptr;
-
 namespace {
 
 const QStringList kRtfTypes = {"text/rtf", "application/rtf", "text/richtext"};
@@ -24,28 +22,25 @@ QString firstFormat(const QMimeData* data, const QStringList& types) {
 } // namespace
 
 TPasteSpecialFrm::TPasteSpecialFrm(qv::RichTextEditor* Editor, QWidget* parent)
-    : TNoteDialog(Editor, parent), ui(std::make_unique<Ui::TPasteSpecialFrm>()) {
-    ui->setupUi(this);
-    PasteSpecialFrm = this;
-    connect(ui->cxButton1, &QPushButton::clicked, this, &TPasteSpecialFrm::cxButton1Click);
-    connect(ui->cxButton2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->cxListBox1, &QListWidget::itemDoubleClicked, this, &TPasteSpecialFrm::cxButton1Click);
+    : TNoteDialog(Editor, parent), m_ui(std::make_unique<Ui::TPasteSpecialFrm>()) {
+    m_ui->setupUi(this);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &TPasteSpecialFrm::cxButton1Click);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->formatList, &QListWidget::itemDoubleClicked, this, &TPasteSpecialFrm::cxButton1Click);
     ApplyLanguage();
     NameControls();
 }
 
-TPasteSpecialFrm::~TPasteSpecialFrm() {
-    if (PasteSpecialFrm == this)
-        PasteSpecialFrm = nullptr;
-}
+TPasteSpecialFrm::~TPasteSpecialFrm() = default;
 
 void TPasteSpecialFrm::ApplyLanguage() {
     if (!LanguageFile())
         return;
     setWindowTitle(Text(QStringLiteral("Text Editor Toolbars"), QStringLiteral("Paste Special")));
-    ui->cxButton1->setText(Text(QStringLiteral("Buttons"), QStringLiteral("OK")));
-    ui->cxButton2->setText(Text(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
-    ui->Label1->setText(AddColon(Text(QStringLiteral("Text Editor Miscellaneous"), QStringLiteral("Paste as"))));
+    m_ui->okButton->setText(Text(QStringLiteral("Buttons"), QStringLiteral("OK")));
+    m_ui->cancelButton->setText(Text(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
+    m_ui->pasteAsLabel->setText(
+        AddColon(Text(QStringLiteral("Text Editor Miscellaneous"), QStringLiteral("Paste as"))));
 }
 
 QList<QPair<QString, int>> TPasteSpecialFrm::AvailableFormats(const QMimeData* Data) {
@@ -71,13 +66,13 @@ QList<QPair<QString, int>> TPasteSpecialFrm::AvailableFormats(const QMimeData* D
 }
 
 void TPasteSpecialFrm::FillFormats() {
-    ui->cxListBox1->clear();
+    m_ui->formatList->clear();
     for (const auto& [text, code] : AvailableFormats(QGuiApplication::clipboard()->mimeData())) {
-        auto* item = new QListWidgetItem(text, ui->cxListBox1);
+        auto* item = new QListWidgetItem(text, m_ui->formatList);
         item->setData(Qt::UserRole, code);
     }
-    if (ui->cxListBox1->count() > 0)
-        ui->cxListBox1->setCurrentRow(0);
+    if (m_ui->formatList->count() > 0)
+        m_ui->formatList->setCurrentRow(0);
 }
 
 void TPasteSpecialFrm::showEvent(QShowEvent* e) {
@@ -86,7 +81,7 @@ void TPasteSpecialFrm::showEvent(QShowEvent* e) {
 }
 
 void TPasteSpecialFrm::cxButton1Click() {
-    if (QListWidgetItem* item = ui->cxListBox1->currentItem())
+    if (QListWidgetItem* item = m_ui->formatList->currentItem())
         Paste(item->data(Qt::UserRole).toInt());
     accept();
 }

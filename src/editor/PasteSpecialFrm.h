@@ -16,7 +16,6 @@ class TPasteSpecialFrm : public TNoteDialog {
 public:
     explicit TPasteSpecialFrm(qv::RichTextEditor* Editor, QWidget* parent = nullptr);
     ~TPasteSpecialFrm() override;
-    std::unique_ptr<Ui::TPasteSpecialFrm> ui;
 
     enum Code { pfNative = 1, pfRtf, pfText, pfUnicodeText, pfBitmap, pfMetafile, pfHtml };
     // The formats of data a note can take, as (list text, code), in the list's order.
@@ -30,6 +29,5 @@ private:
     void ApplyLanguage();
     void cxButton1Click();
     void Paste(int Code);
+    std::unique_ptr<Ui::TPasteSpecialFrm> m_ui; // the layout (PasteSpecialFrm.ui)
 };
-
-extern TPasteSpecialFrm* PasteSpecialFrm;

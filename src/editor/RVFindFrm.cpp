@@ -14,8 +14,6 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-TRVFindFrm* RVFindFrm = nullptr;
-
 namespace {
 
 // The selection up to its first line break: a find text is one line.
@@ -51,27 +49,23 @@ void UpdateHistory(QStringList& List, QComboBox* Combo) {
     fillCombo(Combo, List, typed);
 }
 
-TRVFindFrm::TRVFindFrm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TRVFindFrm>()) {
-    ui->setupUi(this);
-    RVFindFrm = this;
+TRVFindFrm::TRVFindFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TRVFindFrm>()) {
+    m_ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    connect(ui->cxPageControl1, &QTabWidget::currentChanged, this, &TRVFindFrm::cxPageControl1PageChanging);
-    connect(ui->cxComboBox3, &QComboBox::editTextChanged, this, &TRVFindFrm::UpdateButtons);
-    connect(ui->cxComboBox1, &QComboBox::editTextChanged, this, &TRVFindFrm::UpdateButtons);
-    connect(ui->cxButton5, &QPushButton::clicked, this, &TRVFindFrm::FindNextClick);
-    connect(ui->cxButton1, &QPushButton::clicked, this, &TRVFindFrm::FindNextClick);
-    connect(ui->cxButton2, &QPushButton::clicked, this, &TRVFindFrm::cxButton2Click);
-    connect(ui->cxButton3, &QPushButton::clicked, this, &TRVFindFrm::cxButton3Click);
-    connect(ui->cxButton6, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->cxButton4, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->pages, &QTabWidget::currentChanged, this, &TRVFindFrm::cxPageControl1PageChanging);
+    connect(m_ui->findTextCombo, &QComboBox::editTextChanged, this, &TRVFindFrm::UpdateButtons);
+    connect(m_ui->replaceFindTextCombo, &QComboBox::editTextChanged, this, &TRVFindFrm::UpdateButtons);
+    connect(m_ui->findNextButton, &QPushButton::clicked, this, &TRVFindFrm::FindNextClick);
+    connect(m_ui->replaceFindNextButton, &QPushButton::clicked, this, &TRVFindFrm::FindNextClick);
+    connect(m_ui->replaceButton, &QPushButton::clicked, this, &TRVFindFrm::cxButton2Click);
+    connect(m_ui->replaceAllButton, &QPushButton::clicked, this, &TRVFindFrm::cxButton3Click);
+    connect(m_ui->findCancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->replaceCancelButton, &QPushButton::clicked, this, &QDialog::reject);
     ApplyColorScheme();
     ApplyLanguage();
 }
 
-TRVFindFrm::~TRVFindFrm() {
-    if (RVFindFrm == this)
-        RVFindFrm = nullptr;
-}
+TRVFindFrm::~TRVFindFrm() = default;
 
 void TRVFindFrm::ApplyColorScheme() {
     ApplyContentColor(this);
@@ -83,34 +77,34 @@ void TRVFindFrm::ApplyLanguage() {
     const QString fr = QStringLiteral("Find and Replace"), tb = QStringLiteral("Text Editor Toolbars");
     auto text = [](const QString& section, const QString& key) { return ReadLanguageText(section, key, key); };
     setWindowTitle(text(fr, fr));
-    ui->cxPageControl1->setTabText(FindPage, text(QStringLiteral("Toolbars"), QStringLiteral("Find")));
+    m_ui->pages->setTabText(FindPage, text(QStringLiteral("Toolbars"), QStringLiteral("Find")));
     const QString replace = text(tb, QStringLiteral("Replace"));
-    ui->cxPageControl1->setTabText(ReplacePage, replace);
-    ui->cxButton2->setText(replace);
+    m_ui->pages->setTabText(ReplacePage, replace);
+    m_ui->replaceButton->setText(replace);
     const QString findNext = text(tb, QStringLiteral("Find Next"));
-    ui->cxButton5->setText(findNext);
-    ui->cxButton1->setText(findNext);
+    m_ui->findNextButton->setText(findNext);
+    m_ui->replaceFindNextButton->setText(findNext);
     const QString cancel = text(QStringLiteral("Buttons"), QStringLiteral("Cancel"));
-    ui->cxButton6->setText(cancel);
-    ui->cxButton4->setText(cancel);
-    ui->cxButton3->setText(text(fr, QStringLiteral("Replace All")));
+    m_ui->findCancelButton->setText(cancel);
+    m_ui->replaceCancelButton->setText(cancel);
+    m_ui->replaceAllButton->setText(text(fr, QStringLiteral("Replace All")));
     const QString toFind = AddColon(text(fr, QStringLiteral("Text to find")));
-    ui->Label3->setText(toFind);
-    ui->Label1->setText(toFind);
-    ui->Label2->setText(AddColon(text(fr, QStringLiteral("Replace with"))));
+    m_ui->findTextLabel->setText(toFind);
+    m_ui->replaceFindTextLabel->setText(toFind);
+    m_ui->replaceWithLabel->setText(AddColon(text(fr, QStringLiteral("Replace with"))));
     const QString whole = text(fr, QStringLiteral("Whole words only")),
                   matchCase = text(fr, QStringLiteral("Case sensitive"));
-    ui->cxCheckBox3->setText(whole);
-    ui->cxCheckBox1->setText(whole);
-    ui->cxCheckBox4->setText(matchCase);
-    ui->cxCheckBox2->setText(matchCase);
+    m_ui->findWholeWordsBox->setText(whole);
+    m_ui->replaceWholeWordsBox->setText(whole);
+    m_ui->findMatchCaseBox->setText(matchCase);
+    m_ui->replaceMatchCaseBox->setText(matchCase);
 }
 
 void TRVFindFrm::SelectPage(Page P) {
-    const QSignalBlocker block(ui->cxPageControl1);
-    ui->cxPageControl1->setCurrentIndex(P);
-    ui->cxButton5->setDefault(P == FindPage);
-    ui->cxButton1->setDefault(P == ReplacePage);
+    const QSignalBlocker block(m_ui->pages);
+    m_ui->pages->setCurrentIndex(P);
+    m_ui->findNextButton->setDefault(P == FindPage);
+    m_ui->replaceFindNextButton->setDefault(P == ReplacePage);
 }
 
 void TRVFindFrm::InitControls() {
@@ -121,13 +115,13 @@ void TRVFindFrm::InitControls() {
     QString text = s.FLastSearchText;
     if (FEditor && FEditor->textCursor().hasSelection())
         text = firstLine(FEditor->textCursor().selectedText());
-    fillCombo(ui->cxComboBox3, s.FSearchHistory, text);
-    ui->cxCheckBox3->setChecked(s.FWholeWords);
-    ui->cxCheckBox4->setChecked(s.FMatchCase);
-    fillCombo(ui->cxComboBox1, s.FSearchHistory, text);
-    ui->cxCheckBox1->setChecked(s.FWholeWords);
-    ui->cxCheckBox2->setChecked(s.FMatchCase);
-    fillCombo(ui->cxComboBox2, s.FReplaceHistory, s.FLastReplaceText);
+    fillCombo(m_ui->findTextCombo, s.FSearchHistory, text);
+    m_ui->findWholeWordsBox->setChecked(s.FWholeWords);
+    m_ui->findMatchCaseBox->setChecked(s.FMatchCase);
+    fillCombo(m_ui->replaceFindTextCombo, s.FSearchHistory, text);
+    m_ui->replaceWholeWordsBox->setChecked(s.FWholeWords);
+    m_ui->replaceMatchCaseBox->setChecked(s.FMatchCase);
+    fillCombo(m_ui->replaceWithCombo, s.FReplaceHistory, s.FLastReplaceText);
     m_initializing = false;
     UpdateButtons();
     FindCombo()->setFocus();
@@ -135,48 +129,48 @@ void TRVFindFrm::InitControls() {
 }
 
 QComboBox* TRVFindFrm::FindCombo() const {
-    return ui->cxPageControl1->currentIndex() == ReplacePage ? ui->cxComboBox1 : ui->cxComboBox3;
+    return m_ui->pages->currentIndex() == ReplacePage ? m_ui->replaceFindTextCombo : m_ui->findTextCombo;
 }
 
 void TRVFindFrm::cxPageControl1PageChanging(int Entered) {
     const bool toReplace = Entered == ReplacePage;
-    QComboBox* from = toReplace ? ui->cxComboBox3 : ui->cxComboBox1;
-    QComboBox* to = toReplace ? ui->cxComboBox1 : ui->cxComboBox3;
+    QComboBox* from = toReplace ? m_ui->findTextCombo : m_ui->replaceFindTextCombo;
+    QComboBox* to = toReplace ? m_ui->replaceFindTextCombo : m_ui->findTextCombo;
     fillCombo(to, comboItems(from), from->currentText());
-    (toReplace ? ui->cxCheckBox1 : ui->cxCheckBox3)
-        ->setChecked((toReplace ? ui->cxCheckBox3 : ui->cxCheckBox1)->isChecked());
-    (toReplace ? ui->cxCheckBox2 : ui->cxCheckBox4)
-        ->setChecked((toReplace ? ui->cxCheckBox4 : ui->cxCheckBox2)->isChecked());
+    (toReplace ? m_ui->replaceWholeWordsBox : m_ui->findWholeWordsBox)
+        ->setChecked((toReplace ? m_ui->findWholeWordsBox : m_ui->replaceWholeWordsBox)->isChecked());
+    (toReplace ? m_ui->replaceMatchCaseBox : m_ui->findMatchCaseBox)
+        ->setChecked((toReplace ? m_ui->findMatchCaseBox : m_ui->replaceMatchCaseBox)->isChecked());
     // Enter presses the Find Next of the page in view.
-    ui->cxButton5->setDefault(!toReplace);
-    ui->cxButton1->setDefault(toReplace);
+    m_ui->findNextButton->setDefault(!toReplace);
+    m_ui->replaceFindNextButton->setDefault(toReplace);
     UpdateButtons();
 }
 
 void TRVFindFrm::UpdateButtons() {
     if (m_initializing)
         return;
-    const bool findOn = !ui->cxComboBox3->currentText().trimmed().isEmpty();
-    ui->cxButton5->setEnabled(findOn);
-    const bool replaceOn = !ui->cxComboBox1->currentText().trimmed().isEmpty();
-    for (QPushButton* b : {ui->cxButton1, ui->cxButton2, ui->cxButton3})
+    const bool findOn = !m_ui->findTextCombo->currentText().trimmed().isEmpty();
+    m_ui->findNextButton->setEnabled(findOn);
+    const bool replaceOn = !m_ui->replaceFindTextCombo->currentText().trimmed().isEmpty();
+    for (QPushButton* b : {m_ui->replaceFindNextButton, m_ui->replaceButton, m_ui->replaceAllButton})
         b->setEnabled(replaceOn);
 }
 
 bool TRVFindFrm::PrepareSearch() {
-    const bool replacePage = ui->cxPageControl1->currentIndex() == ReplacePage;
+    const bool replacePage = m_ui->pages->currentIndex() == ReplacePage;
     QComboBox* find = FindCombo();
     if (find->currentText().trimmed().isEmpty() || !RichTextActionsDM)
         return false;
     TRichTextActionsDM& s = *RichTextActionsDM;
     UpdateHistory(s.FSearchHistory, find);
-    if (replacePage && !ui->cxComboBox2->currentText().trimmed().isEmpty())
-        UpdateHistory(s.FReplaceHistory, ui->cxComboBox2);
+    if (replacePage && !m_ui->replaceWithCombo->currentText().trimmed().isEmpty())
+        UpdateHistory(s.FReplaceHistory, m_ui->replaceWithCombo);
     s.FLastSearchText = find->currentText();
     if (replacePage)
-        s.FLastReplaceText = ui->cxComboBox2->currentText();
-    s.FMatchCase = (replacePage ? ui->cxCheckBox2 : ui->cxCheckBox4)->isChecked();
-    s.FWholeWords = (replacePage ? ui->cxCheckBox1 : ui->cxCheckBox3)->isChecked();
+        s.FLastReplaceText = m_ui->replaceWithCombo->currentText();
+    s.FMatchCase = (replacePage ? m_ui->replaceMatchCaseBox : m_ui->findMatchCaseBox)->isChecked();
+    s.FWholeWords = (replacePage ? m_ui->replaceWholeWordsBox : m_ui->findWholeWordsBox)->isChecked();
     SaveSearchSettings();
     return true;
 }

@@ -25,7 +25,6 @@ public:
     ~TRVFindFrm() override;
 
     QPointer<qv::RichTextEditor> FEditor; // borrowed
-    std::unique_ptr<Ui::TRVFindFrm> ui;
 
     void ApplyColorScheme();
     void ApplyLanguage();
@@ -47,9 +46,8 @@ private:
     void cxButton3Click();
     QComboBox* FindCombo() const;
     bool m_initializing = false;
+    std::unique_ptr<Ui::TRVFindFrm> m_ui; // the layout (RVFindFrm.ui)
 };
-
-extern TRVFindFrm* RVFindFrm;
 
 // Updates the history with the combo's text and refills the combo when the list changed, keeping
 // the text that was typed.

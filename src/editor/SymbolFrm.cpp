@@ -21,8 +21,6 @@
 
 Q_LOGGING_CATEGORY(lcSymbol, "qv.editor")
 
-TSymbolFrm* SymbolFrm = nullptr;
-
 const TUnicodeBlock UnicodeBlocks[122] = {
     {0x0020, 0xFFFF, "All"},
     {0x0020, 0x007F, "Basic Latin"},
@@ -223,19 +221,20 @@ void TZoomPanel::paintEvent(QPaintEvent*) {
 
 // ---- The dialog ----------------------------------------------------------------------------------------
 
-TSymbolFrm::TSymbolFrm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TSymbolFrm>()) {
-    ui->setupUi(this);
-    SymbolFrm = this;
+TSymbolFrm::TSymbolFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TSymbolFrm>()) {
+    m_ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    ui->cmbCharset->hide();
-    ui->dg->setDrawCell([this](QPainter& p, const QRect& cell, int c, int r, bool) { dgDrawCell(p, cell, c, r); });
-    connect(ui->dg, &TSymbolGrid::cellSelected, this, &TSymbolFrm::dgSelectCell);
-    connect(ui->dg, &TSymbolGrid::topLeftChanged, this, [this] { dgSelectCell(ui->dg->column(), ui->dg->row()); });
-    connect(ui->cxComboBox1, &QComboBox::activated, this, &TSymbolFrm::cxComboBox1Click);
-    connect(ui->cxComboBox2, &QComboBox::activated, this, [this] { cxComboBox2Click(true); });
-    connect(ui->cxComboBox3, &QComboBox::activated, this, &TSymbolFrm::cxComboBox3Click);
-    connect(ui->cxButton1, &QPushButton::clicked, this, &TSymbolFrm::cxButton1Click);
-    connect(ui->cxButton2, &QPushButton::clicked, this, &QDialog::reject);
+    m_ui->fontCharsetsCombo->hide();
+    m_ui->symbolGrid->setDrawCell(
+        [this](QPainter& p, const QRect& cell, int c, int r, bool) { dgDrawCell(p, cell, c, r); });
+    connect(m_ui->symbolGrid, &TSymbolGrid::cellSelected, this, &TSymbolFrm::dgSelectCell);
+    connect(m_ui->symbolGrid, &TSymbolGrid::topLeftChanged, this,
+            [this] { dgSelectCell(m_ui->symbolGrid->column(), m_ui->symbolGrid->row()); });
+    connect(m_ui->fontCombo, &QComboBox::activated, this, &TSymbolFrm::cxComboBox1Click);
+    connect(m_ui->charsetCombo, &QComboBox::activated, this, [this] { cxComboBox2Click(true); });
+    connect(m_ui->blockCombo, &QComboBox::activated, this, &TSymbolFrm::cxComboBox3Click);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &TSymbolFrm::cxButton1Click);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     ApplyColorScheme();
     ApplyLanguage();
@@ -244,24 +243,21 @@ TSymbolFrm::TSymbolFrm(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     FFirstCode = 32;
     FLastCode = 65535;
     for (const TUnicodeBlock& b : UnicodeBlocks)
-        ui->cxComboBox3->addItem(QString::fromLatin1(b.name));
-    ui->cxComboBox3->setCurrentIndex(0);
+        m_ui->blockCombo->addItem(QString::fromLatin1(b.name));
+    m_ui->blockCombo->setCurrentIndex(0);
     // Room for the longest block name.
-    ui->cxComboBox3->setMinimumWidth(std::max(ui->cxComboBox3->minimumWidth(), ui->cxComboBox3->sizeHint().width()));
-    ui->cxComboBox1->addItems(QFontDatabase::families());
+    m_ui->blockCombo->setMinimumWidth(std::max(m_ui->blockCombo->minimumWidth(), m_ui->blockCombo->sizeHint().width()));
+    m_ui->fontCombo->addItems(QFontDatabase::families());
     LoadSettings();
 }
 
-TSymbolFrm::~TSymbolFrm() {
-    if (SymbolFrm == this)
-        SymbolFrm = nullptr;
-}
+TSymbolFrm::~TSymbolFrm() = default;
 
 void TSymbolFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    QPalette p = ui->Shape1->palette();
+    QPalette p = m_ui->gridFrame->palette();
     p.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
-    ui->Shape1->setPalette(p);
+    m_ui->gridFrame->setPalette(p);
 }
 
 void TSymbolFrm::ApplyLanguage() {
@@ -269,7 +265,7 @@ void TSymbolFrm::ApplyLanguage() {
     FNoCharacterText = QStringLiteral("No Character");
     FUnicodeCodeCaption = QStringLiteral("Character Unicode Code: ");
     // The character grid has no label; it is the dialog's content, heard by the dialog's caption.
-    const auto nameGrid = [this] { ui->dg->setAccessibleName(windowTitle()); };
+    const auto nameGrid = [this] { m_ui->symbolGrid->setAccessibleName(windowTitle()); };
     if (!LanguageFile()) {
         nameGrid();
         return;
@@ -278,11 +274,11 @@ void TSymbolFrm::ApplyLanguage() {
     auto text = [](const QString& section, const QString& key) { return ReadLanguageText(section, key, key); };
     setWindowTitle(text(tb, QStringLiteral("Symbol")));
     nameGrid();
-    ui->cxButton1->setText(text(QStringLiteral("Buttons"), QStringLiteral("OK")));
-    ui->cxButton2->setText(text(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
-    ui->Label1->setText(AddColon(text(tb, QStringLiteral("Font"))));
-    ui->Label2->setText(AddColon(text(misc, QStringLiteral("Character Set"))));
-    ui->Label3->setText(AddColon(text(misc, QStringLiteral("Block"))));
+    m_ui->okButton->setText(text(QStringLiteral("Buttons"), QStringLiteral("OK")));
+    m_ui->cancelButton->setText(text(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
+    m_ui->fontLabel->setText(AddColon(text(tb, QStringLiteral("Font"))));
+    m_ui->charsetLabel->setText(AddColon(text(misc, QStringLiteral("Character Set"))));
+    m_ui->blockLabel->setText(AddColon(text(misc, QStringLiteral("Block"))));
     FCodeCaption = AddColon(text(misc, QStringLiteral("Character Code"))) + QLatin1Char(' ');
     FNoCharacterText = text(misc, QStringLiteral("No Character"));
     FUnicodeCodeCaption = AddColon(text(misc, QStringLiteral("Character Unicode Code"))) + QLatin1Char(' ');
@@ -304,57 +300,59 @@ QList<QPair<QString, int>> TSymbolFrm::FontCharsets(const QString& Family) {
 }
 
 void TSymbolFrm::RefillCharsets(const QString& FontName) {
-    const int before = ui->cmbCharset->currentIndex() >= 0 ? ui->cmbCharset->currentData().toInt() : FCharset;
-    ui->cmbCharset->clear();
+    const int before =
+        m_ui->fontCharsetsCombo->currentIndex() >= 0 ? m_ui->fontCharsetsCombo->currentData().toInt() : FCharset;
+    m_ui->fontCharsetsCombo->clear();
     for (const auto& [name, charset] : FontCharsets(FontName))
-        ui->cmbCharset->addItem(name, charset);
-    const int keep = ui->cmbCharset->findData(before);
-    ui->cmbCharset->setCurrentIndex(keep >= 0 ? keep : ui->cmbCharset->count() - 1);
+        m_ui->fontCharsetsCombo->addItem(name, charset);
+    const int keep = m_ui->fontCharsetsCombo->findData(before);
+    m_ui->fontCharsetsCombo->setCurrentIndex(keep >= 0 ? keep : m_ui->fontCharsetsCombo->count() - 1);
     cmbCharsetClick();
 }
 
 void TSymbolFrm::cxComboBox1Click() {
-    if (ui->cxComboBox1->currentIndex() < 0)
+    if (m_ui->fontCombo->currentIndex() < 0)
         return;
-    FFontName = ui->cxComboBox1->currentText();
+    FFontName = m_ui->fontCombo->currentText();
     FZoomPanel->FFontName = FFontName;
     FZoomPanel->update();
     RefillCharsets(FFontName);
-    ui->dg->viewport()->update();
+    m_ui->symbolGrid->viewport()->update();
 }
 
 void TSymbolFrm::cmbCharsetClick() {
-    ui->cxComboBox2->clear();
-    for (int i = 0; i < ui->cmbCharset->count(); ++i)
-        ui->cxComboBox2->addItem(ui->cmbCharset->itemText(i), ui->cmbCharset->itemData(i));
-    ui->cxComboBox2->setCurrentIndex(ui->cmbCharset->currentIndex());
+    m_ui->charsetCombo->clear();
+    for (int i = 0; i < m_ui->fontCharsetsCombo->count(); ++i)
+        m_ui->charsetCombo->addItem(m_ui->fontCharsetsCombo->itemText(i), m_ui->fontCharsetsCombo->itemData(i));
+    m_ui->charsetCombo->setCurrentIndex(m_ui->fontCharsetsCombo->currentIndex());
     cxComboBox2Click(false);
 }
 
 void TSymbolFrm::cxComboBox2Click(bool ByUser) {
     if (ByUser)
-        ui->cmbCharset->setCurrentIndex(ui->cxComboBox2->currentIndex());
-    FCharset = ui->cmbCharset->currentIndex() >= 0 ? ui->cmbCharset->currentData().toInt() : kUnicodeCharset;
+        m_ui->fontCharsetsCombo->setCurrentIndex(m_ui->charsetCombo->currentIndex());
+    FCharset =
+        m_ui->fontCharsetsCombo->currentIndex() >= 0 ? m_ui->fontCharsetsCombo->currentData().toInt() : kUnicodeCharset;
     FZoomPanel->FCharset = FCharset;
     if (UnicodeChosen()) {
-        const TUnicodeBlock& b = UnicodeBlocks[std::max(0, ui->cxComboBox3->currentIndex())];
+        const TUnicodeBlock& b = UnicodeBlocks[std::max(0, m_ui->blockCombo->currentIndex())];
         FFirstCode = b.first;
         FLastCode = b.last;
-        ui->dg->setRowCount((FLastCode - FFirstCode + 1 + TSymbolGrid::kColumns - 1) / TSymbolGrid::kColumns);
+        m_ui->symbolGrid->setRowCount((FLastCode - FFirstCode + 1 + TSymbolGrid::kColumns - 1) / TSymbolGrid::kColumns);
     } else {
         FFirstCode = 32;
         FLastCode = 65535;
-        ui->dg->setRowCount(8);
+        m_ui->symbolGrid->setRowCount(8);
     }
-    ui->cxComboBox3->setVisible(UnicodeChosen());
-    ui->Label3->setVisible(UnicodeChosen());
-    ui->dg->viewport()->update();
-    dgSelectCell(ui->dg->column(), ui->dg->row());
+    m_ui->blockCombo->setVisible(UnicodeChosen());
+    m_ui->blockLabel->setVisible(UnicodeChosen());
+    m_ui->symbolGrid->viewport()->update();
+    dgSelectCell(m_ui->symbolGrid->column(), m_ui->symbolGrid->row());
 }
 
 void TSymbolFrm::cxComboBox3Click() {
     if (UnicodeChosen())
-        ui->dg->selectCell(0, 0);
+        m_ui->symbolGrid->selectCell(0, 0);
     cmbCharsetClick();
 }
 
@@ -376,7 +374,7 @@ void TSymbolFrm::dgDrawCell(QPainter& Painter, const QRect& Cell, int Column, in
     if (text.isEmpty())
         return;
     QFont f(FFontName);
-    f.setPointSize(std::max(1, std::min(ui->dg->width(), 2 * ui->dg->height()) * 10 / 320));
+    f.setPointSize(std::max(1, std::min(m_ui->symbolGrid->width(), 2 * m_ui->symbolGrid->height()) * 10 / 320));
     Painter.setFont(f);
     Painter.drawText(Cell, Qt::AlignCenter, text);
 }
@@ -387,17 +385,17 @@ void TSymbolFrm::dgSelectCell(int Column, int Row) {
     const int code = CellCode(Column, Row);
     const bool past = UnicodeChosen() && FFirstCode + Row * TSymbolGrid::kColumns + Column > FLastCode;
     if (!UnicodeChosen())
-        ui->Label4->setText(FCodeCaption + QString::number(code));
+        m_ui->codeLabel->setText(FCodeCaption + QString::number(code));
     else if (past)
-        ui->Label4->setText(FNoCharacterText);
+        m_ui->codeLabel->setText(FNoCharacterText);
     else
-        ui->Label4->setText(FUnicodeCodeCaption + QString::number(code));
+        m_ui->codeLabel->setText(FUnicodeCodeCaption + QString::number(code));
     // A lone surrogate is no character: it is never inserted.
-    ui->cxButton1->setEnabled(!past && !(UnicodeChosen() && isSurrogate(code)));
+    m_ui->okButton->setEnabled(!past && !(UnicodeChosen() && isSurrogate(code)));
     FZoomPanel->FText = UnicodeChosen() ? QString() : CellText(Column, Row);
     FZoomPanel->FWideText = UnicodeChosen() ? CellText(Column, Row) : QString();
-    QRect r = ui->dg->cellRect(Column, Row).adjusted(-6, -6, 6, 6);
-    r.moveTopLeft(ui->dg->viewport()->mapTo(this, r.topLeft()));
+    QRect r = m_ui->symbolGrid->cellRect(Column, Row).adjusted(-6, -6, 6, 6);
+    r.moveTopLeft(m_ui->symbolGrid->viewport()->mapTo(this, r.topLeft()));
     FZoomPanel->setGeometry(r);
     FZoomPanel->show();
     FZoomPanel->raise();
@@ -405,44 +403,45 @@ void TSymbolFrm::dgSelectCell(int Column, int Row) {
 }
 
 void TSymbolFrm::SelectCharacter(int Code, const QString& FontName, int Charset) {
-    const int font = ui->cxComboBox1->findText(FontName, Qt::MatchFixedString);
-    ui->cxComboBox1->setCurrentIndex(font >= 0 ? font : 0);
+    const int font = m_ui->fontCombo->findText(FontName, Qt::MatchFixedString);
+    m_ui->fontCombo->setCurrentIndex(font >= 0 ? font : 0);
     cxComboBox1Click();
-    if (const int set = ui->cmbCharset->findData(Charset); set >= 0)
-        ui->cmbCharset->setCurrentIndex(set);
+    if (const int set = m_ui->fontCharsetsCombo->findData(Charset); set >= 0)
+        m_ui->fontCharsetsCombo->setCurrentIndex(set);
     cmbCharsetClick();
     if (Code == 0)
         Code = FFirstCode;
     const int offset = std::max(0, Code - FFirstCode);
-    ui->dg->selectCell(offset % TSymbolGrid::kColumns, offset / TSymbolGrid::kColumns);
+    m_ui->symbolGrid->selectCell(offset % TSymbolGrid::kColumns, offset / TSymbolGrid::kColumns);
 }
 
 void TSymbolFrm::LoadSettings() {
     LoadSymbolSettings();
     // An index outside its list (fonts come and go) counts as not stored.
-    const bool fontOk = FFontIndex >= 0 && FFontIndex < ui->cxComboBox1->count();
+    const bool fontOk = FFontIndex >= 0 && FFontIndex < m_ui->fontCombo->count();
     if (!fontOk || FCharsetIndex < 0) {
         SelectCharacter(183, QStringLiteral("Symbol"), kSymbolCharset);
         return;
     }
-    ui->cxComboBox1->setCurrentIndex(FFontIndex);
+    m_ui->fontCombo->setCurrentIndex(FFontIndex);
     cxComboBox1Click();
-    if (FCharsetIndex < ui->cxComboBox2->count()) {
-        ui->cxComboBox2->setCurrentIndex(FCharsetIndex);
+    if (FCharsetIndex < m_ui->charsetCombo->count()) {
+        m_ui->charsetCombo->setCurrentIndex(FCharsetIndex);
         cxComboBox2Click(true);
     }
-    if (FBlockIndex >= 0 && FBlockIndex < ui->cxComboBox3->count() && UnicodeChosen()) {
-        ui->cxComboBox3->setCurrentIndex(FBlockIndex);
+    if (FBlockIndex >= 0 && FBlockIndex < m_ui->blockCombo->count() && UnicodeChosen()) {
+        m_ui->blockCombo->setCurrentIndex(FBlockIndex);
         cxComboBox3Click();
     }
-    if (FSymbolCol >= 0 && FSymbolCol < TSymbolGrid::kColumns && FSymbolRow >= 0 && FSymbolRow < ui->dg->rowCount())
-        ui->dg->selectCell(FSymbolCol, FSymbolRow);
+    if (FSymbolCol >= 0 && FSymbolCol < TSymbolGrid::kColumns && FSymbolRow >= 0 &&
+        FSymbolRow < m_ui->symbolGrid->rowCount())
+        m_ui->symbolGrid->selectCell(FSymbolCol, FSymbolRow);
 }
 
 void TSymbolFrm::cxButton1Click() {
-    if (!ui->cxButton1->isEnabled())
+    if (!m_ui->okButton->isEnabled())
         return;
-    const QString text = CellText(ui->dg->column(), ui->dg->row());
+    const QString text = CellText(m_ui->symbolGrid->column(), m_ui->symbolGrid->row());
     if (FEditor && !FEditor->isReadOnly() && !text.isEmpty()) {
         const QTextCharFormat before = FEditor->currentCharFormat();
         QTextCharFormat symbol = before;
@@ -480,38 +479,33 @@ const SymbolValue kSymbolValues[] = {{qv::settings::Key::SymbolFontIndex, &TSymb
                                      {qv::settings::Key::SymbolRow, &TSymbolFrm::FSymbolRow}};
 } // namespace
 
-void LoadSymbolSettings() {
-    if (!SymbolFrm)
-        return;
+void TSymbolFrm::LoadSymbolSettings() {
     for (const SymbolValue& v : kSymbolValues)
-        SymbolFrm->*v.member = -1;
+        this->*v.member = -1;
     try {
         qv::Registry reg;
         if (!reg.openKey(kSymbolKey, true))
             return;
         for (const SymbolValue& v : kSymbolValues)
-            SymbolFrm->*v.member = readIndex(reg, qv::settings::nameOf(v.key));
+            this->*v.member = readIndex(reg, qv::settings::nameOf(v.key));
     } catch (const qv::RegistryError& e) {
         qCWarning(lcSymbol) << "symbol settings not read:" << e.what();
     }
 }
 
-void SaveSymbolSettings() {
-    if (!SymbolFrm)
-        return;
-    Ui::TSymbolFrm& ui = *SymbolFrm->ui;
-    SymbolFrm->FFontIndex = ui.cxComboBox1->currentIndex();
-    SymbolFrm->FCharsetIndex = ui.cxComboBox2->currentIndex();
-    SymbolFrm->FBlockIndex = SymbolFrm->UnicodeChosen() ? ui.cxComboBox3->currentIndex() : -1;
-    SymbolFrm->FSymbolCol = ui.dg->column();
-    SymbolFrm->FSymbolRow = ui.dg->row();
+void TSymbolFrm::SaveSymbolSettings() {
+    FFontIndex = m_ui->fontCombo->currentIndex();
+    FCharsetIndex = m_ui->charsetCombo->currentIndex();
+    FBlockIndex = UnicodeChosen() ? m_ui->blockCombo->currentIndex() : -1;
+    FSymbolCol = m_ui->symbolGrid->column();
+    FSymbolRow = m_ui->symbolGrid->row();
     try {
         qv::RegistryBatch batch;
         qv::Registry reg;
         if (!reg.openKey(kSymbolKey, true))
             return;
         for (const SymbolValue& v : kSymbolValues)
-            reg.writeInteger(qv::settings::nameOf(v.key), SymbolFrm->*v.member);
+            reg.writeInteger(qv::settings::nameOf(v.key), this->*v.member);
         batch.commit();
     } catch (const qv::RegistryError& e) {
         qCWarning(lcSymbol) << "symbol settings not written:" << e.what();

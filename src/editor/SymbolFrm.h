@@ -47,7 +47,6 @@ public:
     explicit TSymbolFrm(QWidget* parent = nullptr);
     ~TSymbolFrm() override;
 
-    std::unique_ptr<Ui::TSymbolFrm> ui;
     QPointer<qv::RichTextEditor> FEditor; // borrowed
     QString FFontName;
     int FCharset = kUnicodeCharset;
@@ -85,15 +84,13 @@ protected:
 
 private:
     void dgDrawCell(QPainter& Painter, const QRect& Cell, int Column, int Row);
-    // Fills cmbCharset for the font, keeping the set chosen before when the font has it.
+    // Fills the font's character-set list for the font, keeping the set chosen before when the font has it.
     void RefillCharsets(const QString& FontName);
+    // The stored choice (FontIndex, CharsetIndex, BlockIndex, Symbol_C, Symbol_R).
+    void LoadSymbolSettings();
+    void SaveSymbolSettings();
+    std::unique_ptr<Ui::TSymbolFrm> m_ui; // the layout (SymbolFrm.ui)
 };
-
-extern TSymbolFrm* SymbolFrm;
-
-// The Symbol values (FontIndex, CharsetIndex, BlockIndex, Symbol_C, Symbol_R) of the open dialog.
-void LoadSymbolSettings();
-void SaveSymbolSettings();
 
 // The dialog on the editor, deleted when it closes.
 TSymbolFrm* CreateSymbolDialog(qv::RichTextEditor* Editor);

@@ -18,8 +18,6 @@
 
 #include <cmath>
 
-TTablePropertiesFrm* TablePropertiesFrm = nullptr;
-
 namespace {
 
 constexpr int kPercent = 0, kPixels = 1;
@@ -37,32 +35,29 @@ QColor shown(TColor c) {
 } // namespace
 
 TTablePropertiesFrm::TTablePropertiesFrm(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TTablePropertiesFrm>()) {
-    ui->setupUi(this);
-    TablePropertiesFrm = this;
+    : QDialog(parent), m_ui(std::make_unique<Ui::TTablePropertiesFrm>()) {
+    m_ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    connect(ui->cxComboBox1, &QComboBox::currentIndexChanged, this, &TTablePropertiesFrm::cxComboBox1PropertiesChange);
-    connect(ui->cxButton1, &QPushButton::clicked, this, [this] {
+    connect(m_ui->widthUnitCombo, &QComboBox::currentIndexChanged, this,
+            &TTablePropertiesFrm::cxComboBox1PropertiesChange);
+    connect(m_ui->okButton, &QPushButton::clicked, this, [this] {
         ApplyTable();
         accept();
     });
-    connect(ui->cxButton2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     ApplyColorScheme();
     ApplyLanguage();
-    SetupColorBox(ui->cxColorComboBox1, false);
-    SetupColorBox(ui->cxColorComboBox2, true);
-    SetupColorBox(ui->cxColorComboBox3, true);
+    SetupColorBox(m_ui->tableColorBox, false);
+    SetupColorBox(m_ui->borderColorBox, true);
+    SetupColorBox(m_ui->cellBorderColorBox, true);
     // The design values, shown when there is no table to read.
-    ui->cxSpinEdit1->setValue(100);
-    SetBoxColor(ui->cxColorComboBox1, clNone);
-    SetBoxColor(ui->cxColorComboBox2, qv::rgbColor(0x80, 0x80, 0x80));
-    SetBoxColor(ui->cxColorComboBox3, qv::rgbColor(0x80, 0x80, 0x80));
+    m_ui->widthSpin->setValue(100);
+    SetBoxColor(m_ui->tableColorBox, clNone);
+    SetBoxColor(m_ui->borderColorBox, qv::rgbColor(0x80, 0x80, 0x80));
+    SetBoxColor(m_ui->cellBorderColorBox, qv::rgbColor(0x80, 0x80, 0x80));
 }
 
-TTablePropertiesFrm::~TTablePropertiesFrm() {
-    if (TablePropertiesFrm == this)
-        TablePropertiesFrm = nullptr;
-}
+TTablePropertiesFrm::~TTablePropertiesFrm() = default;
 
 void TTablePropertiesFrm::ApplyColorScheme() {
     ApplyContentColor(this);
@@ -74,25 +69,25 @@ void TTablePropertiesFrm::ApplyLanguage() {
     const QString tb = QStringLiteral("Text Editor Toolbars"), tp = QStringLiteral("Table Properties");
     auto text = [](const QString& section, const QString& key) { return ReadLanguageText(section, key, key); };
     setWindowTitle(text(tb, QStringLiteral("Table Properties")));
-    ui->cxPageControl1->setTabText(0, text(tb, QStringLiteral("Table")));
-    ui->cxPageControl1->setTabText(1, text(tb, QStringLiteral("Cells")));
-    ui->cxButton1->setText(text(QStringLiteral("Buttons"), QStringLiteral("OK")));
-    ui->cxButton2->setText(text(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
-    ui->Label9->setText(AddColon(text(tp, QStringLiteral("Table width"))));
-    ui->cxComboBox1->setItemText(kPixels, text(tp, QStringLiteral("Pixels")));
-    ui->Label10->setText(AddColon(text(tp, QStringLiteral("Table color"))));
+    m_ui->pages->setTabText(0, text(tb, QStringLiteral("Table")));
+    m_ui->pages->setTabText(1, text(tb, QStringLiteral("Cells")));
+    m_ui->okButton->setText(text(QStringLiteral("Buttons"), QStringLiteral("OK")));
+    m_ui->cancelButton->setText(text(QStringLiteral("Buttons"), QStringLiteral("Cancel")));
+    m_ui->widthLabel->setText(AddColon(text(tp, QStringLiteral("Table width"))));
+    m_ui->widthUnitCombo->setItemText(kPixels, text(tp, QStringLiteral("Pixels")));
+    m_ui->tableColorLabel->setText(AddColon(text(tp, QStringLiteral("Table color"))));
     const QString borderColor = AddColon(text(tp, QStringLiteral("Border color")));
-    ui->Label1->setText(borderColor);
-    ui->Label5->setText(borderColor);
+    m_ui->borderColorLabel->setText(borderColor);
+    m_ui->cellBorderColorLabel->setText(borderColor);
     const QString borderWidth = AddColon(text(tp, QStringLiteral("Border width")));
-    ui->Label2->setText(borderWidth);
-    ui->Label6->setText(borderWidth);
+    m_ui->borderWidthLabel->setText(borderWidth);
+    m_ui->cellBorderWidthLabel->setText(borderWidth);
     const QString hSpacing = AddColon(text(tp, QStringLiteral("Horizontal spacing")));
-    ui->Label3->setText(hSpacing);
-    ui->Label7->setText(hSpacing);
+    m_ui->borderHSpacingLabel->setText(hSpacing);
+    m_ui->cellHSpacingLabel->setText(hSpacing);
     const QString vSpacing = AddColon(text(tp, QStringLiteral("Vertical spacing")));
-    ui->Label4->setText(vSpacing);
-    ui->Label8->setText(vSpacing);
+    m_ui->borderVSpacingLabel->setText(vSpacing);
+    m_ui->cellVSpacingLabel->setText(vSpacing);
     m_automaticText = text(tb, QStringLiteral("Automatic"));
     m_noneText = text(QStringLiteral("Buttons"), QStringLiteral("None"));
     m_moreColorsText = AddEllipsis(text(tb, QStringLiteral("More Colors")));
@@ -171,7 +166,7 @@ void TTablePropertiesFrm::SetupColorBox(QToolButton* Box, bool Automatic) {
 }
 
 void TTablePropertiesFrm::cxComboBox1PropertiesChange() {
-    ui->cxSpinEdit1->setMaximum(ui->cxComboBox1->currentIndex() == kPixels ? 10000 : 100);
+    m_ui->widthSpin->setMaximum(m_ui->widthUnitCombo->currentIndex() == kPixels ? 10000 : 100);
 }
 
 void TTablePropertiesFrm::ReadTable() {
@@ -181,24 +176,24 @@ void TTablePropertiesFrm::ReadTable() {
     const qv::rt::TableStyle s = qv::rt::tableStyle(table);
     // The unit first: it sets the range the value must fit.
     if (s.widthPercent > 0) {
-        ui->cxComboBox1->setCurrentIndex(kPercent);
-        ui->cxSpinEdit1->setValue(qRound(s.widthPercent));
+        m_ui->widthUnitCombo->setCurrentIndex(kPercent);
+        m_ui->widthSpin->setValue(qRound(s.widthPercent));
     } else if (s.widthPixels > 0) {
-        ui->cxComboBox1->setCurrentIndex(kPixels);
-        ui->cxSpinEdit1->setValue(qRound(s.widthPixels));
+        m_ui->widthUnitCombo->setCurrentIndex(kPixels);
+        m_ui->widthSpin->setValue(qRound(s.widthPixels));
     } else {
-        ui->cxComboBox1->setCurrentIndex(kPercent);
-        ui->cxSpinEdit1->setValue(100);
+        m_ui->widthUnitCombo->setCurrentIndex(kPercent);
+        m_ui->widthSpin->setValue(100);
     }
-    ui->cxSpinEdit2->setValue(qRound(s.borderWidth));
-    ui->cxSpinEdit3->setValue(qRound(s.borderHSpacing));
-    ui->cxSpinEdit4->setValue(qRound(s.borderVSpacing));
-    ui->cxSpinEdit5->setValue(qRound(s.cellBorderWidth));
-    ui->cxSpinEdit6->setValue(qRound(s.hSpacing));
-    ui->cxSpinEdit7->setValue(qRound(s.vSpacing));
-    SetBoxColor(ui->cxColorComboBox1, s.color);
-    SetBoxColor(ui->cxColorComboBox2, s.borderColor);
-    SetBoxColor(ui->cxColorComboBox3, s.cellBorderColor);
+    m_ui->borderWidthSpin->setValue(qRound(s.borderWidth));
+    m_ui->borderHSpacingSpin->setValue(qRound(s.borderHSpacing));
+    m_ui->borderVSpacingSpin->setValue(qRound(s.borderVSpacing));
+    m_ui->cellBorderWidthSpin->setValue(qRound(s.cellBorderWidth));
+    m_ui->cellHSpacingSpin->setValue(qRound(s.hSpacing));
+    m_ui->cellVSpacingSpin->setValue(qRound(s.vSpacing));
+    SetBoxColor(m_ui->tableColorBox, s.color);
+    SetBoxColor(m_ui->borderColorBox, s.borderColor);
+    SetBoxColor(m_ui->cellBorderColorBox, s.cellBorderColor);
 }
 
 void TTablePropertiesFrm::ApplyTable() {
@@ -207,18 +202,18 @@ void TTablePropertiesFrm::ApplyTable() {
         return;
     // Every field is written, the unchanged ones too: an automatic width becomes 100 %.
     qv::rt::TableStyle s = qv::rt::tableStyle(table);
-    const bool pixels = ui->cxComboBox1->currentIndex() == kPixels;
-    s.widthPercent = pixels ? 0 : ui->cxSpinEdit1->value();
-    s.widthPixels = pixels ? ui->cxSpinEdit1->value() : 0;
-    s.borderWidth = ui->cxSpinEdit2->value();
-    s.borderHSpacing = ui->cxSpinEdit3->value();
-    s.borderVSpacing = ui->cxSpinEdit4->value();
-    s.color = BoxColor(ui->cxColorComboBox1);
-    s.borderColor = BoxColor(ui->cxColorComboBox2);
-    s.cellBorderWidth = ui->cxSpinEdit5->value();
-    s.hSpacing = ui->cxSpinEdit6->value();
-    s.vSpacing = ui->cxSpinEdit7->value();
-    s.cellBorderColor = BoxColor(ui->cxColorComboBox3);
+    const bool pixels = m_ui->widthUnitCombo->currentIndex() == kPixels;
+    s.widthPercent = pixels ? 0 : m_ui->widthSpin->value();
+    s.widthPixels = pixels ? m_ui->widthSpin->value() : 0;
+    s.borderWidth = m_ui->borderWidthSpin->value();
+    s.borderHSpacing = m_ui->borderHSpacingSpin->value();
+    s.borderVSpacing = m_ui->borderVSpacingSpin->value();
+    s.color = BoxColor(m_ui->tableColorBox);
+    s.borderColor = BoxColor(m_ui->borderColorBox);
+    s.cellBorderWidth = m_ui->cellBorderWidthSpin->value();
+    s.hSpacing = m_ui->cellHSpacingSpin->value();
+    s.vSpacing = m_ui->cellVSpacingSpin->value();
+    s.cellBorderColor = BoxColor(m_ui->cellBorderColorBox);
     qv::rt::setTableStyle(table, s);
     FEditor->document()->setModified(true);
 }
@@ -227,7 +222,7 @@ void TTablePropertiesFrm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (!e->spontaneous()) {
         ReadTable();
-        ui->cxPageControl1->setCurrentIndex(0);
+        m_ui->pages->setCurrentIndex(0);
     }
 }
 

@@ -25,7 +25,6 @@ public:
     explicit TTablePropertiesFrm(QWidget* parent = nullptr);
     ~TTablePropertiesFrm() override;
 
-    std::unique_ptr<Ui::TTablePropertiesFrm> ui;
     QPointer<qv::RichTextEditor> FEditor; // borrowed
     QToolButton* FColorCombo = nullptr;   // the colour box whose menu is open
 
@@ -48,9 +47,8 @@ private:
     QString m_automaticText = QStringLiteral("Automatic");
     QString m_noneText = QStringLiteral("None");
     QString m_moreColorsText = QStringLiteral("More Colors...");
+    std::unique_ptr<Ui::TTablePropertiesFrm> m_ui; // the layout (TablePropertiesFrm.ui)
 };
-
-extern TTablePropertiesFrm* TablePropertiesFrm;
 
 // The dialog on the editor's table, deleted when it closes.
 TTablePropertiesFrm* CreateTablePropertiesDialog(qv::RichTextEditor* Editor);

@@ -14,13 +14,11 @@
 #include <QPointer>
 #include <QTextCursor>
 
-TTextWrappingFrm* TextWrappingFrm = nullptr;
-
 namespace {
 
 using qv::rt::PictureAlign;
 
-// The alignment each picture stands for, Image1 first.
+// The alignment each picture stands for, in the order of the dialog.
 constexpr std::array<PictureAlign, 7> kImageAligns = {
     PictureAlign::Baseline, PictureAlign::Middle,    PictureAlign::LeftFloat, PictureAlign::RightFloat,
     PictureAlign::AbsTop,   PictureAlign::AbsMiddle, PictureAlign::AbsBottom};
@@ -91,28 +89,26 @@ int picturePosition(const qv::RichTextEditor* editor) {
 
 } // namespace
 
-TTextWrappingFrm::TTextWrappingFrm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TTextWrappingFrm>()) {
-    ui->setupUi(this);
-    TextWrappingFrm = this;
+TTextWrappingFrm::TTextWrappingFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TTextWrappingFrm>()) {
+    m_ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    m_images = {ui->Image1, ui->Image2, ui->Image3, ui->Image4, ui->Image5, ui->Image6, ui->Image7};
+    m_images = {m_ui->baselinePicture, m_ui->middlePicture,     m_ui->leftFloatPicture, m_ui->rightFloatPicture,
+                m_ui->lineTopPicture,  m_ui->lineMiddlePicture, m_ui->lineBottomPicture};
     for (QLabel* l : m_images)
         l->installEventFilter(this);
-    connect(ui->cxButton4, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui->cxButton5, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     ApplyColorScheme();
     ApplyLanguage();
     RedrawFrames();
 }
 
-TTextWrappingFrm::~TTextWrappingFrm() {
-    if (TextWrappingFrm == this)
-        TextWrappingFrm = nullptr;
-}
+TTextWrappingFrm::~TTextWrappingFrm() = default;
 
 void TTextWrappingFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    for (QFrame* f : {ui->Shape1, ui->Shape2, ui->Shape3, ui->Shape4, ui->Shape5, ui->Shape6, ui->Shape7}) {
+    for (QFrame* f : {m_ui->baselineFrame, m_ui->middleFrame, m_ui->leftFloatFrame, m_ui->rightFloatFrame,
+                      m_ui->lineTopFrame, m_ui->lineMiddleFrame, m_ui->lineBottomFrame}) {
         QPalette p = f->palette();
         p.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
         f->setPalette(p);
@@ -126,11 +122,12 @@ void TTextWrappingFrm::ApplyLanguage() {
         return ReadLanguageText(QLatin1String(section), key, key);
     };
     setWindowTitle(text("Text Editor Toolbars", QStringLiteral("Text Wrapping")));
-    ui->cxButton4->setText(text("Buttons", QStringLiteral("OK")));
-    ui->cxButton5->setText(text("Buttons", QStringLiteral("Cancel")));
-    ui->cxGroupBox1->setTitle(text("Paragraph", QStringLiteral("Alignment")));
-    const std::array<QLabel*, 7> captions = {ui->cxLabel1, ui->cxLabel2, ui->cxLabel3, ui->cxLabel4,
-                                             ui->cxLabel5, ui->cxLabel6, ui->cxLabel7};
+    m_ui->okButton->setText(text("Buttons", QStringLiteral("OK")));
+    m_ui->cancelButton->setText(text("Buttons", QStringLiteral("Cancel")));
+    m_ui->alignmentGroup->setTitle(text("Paragraph", QStringLiteral("Alignment")));
+    const std::array<QLabel*, 7> captions = {m_ui->baselineLabel,   m_ui->middleLabel,  m_ui->leftFloatLabel,
+                                             m_ui->rightFloatLabel, m_ui->lineTopLabel, m_ui->lineMiddleLabel,
+                                             m_ui->lineBottomLabel};
     for (int i = 0; i < 7; ++i) {
         // The design keys are the English captions.
         const QString caption = text("Text Editor Miscellaneous", m_images[i]->toolTip());

@@ -18,8 +18,6 @@ public:
     explicit TTextWrappingFrm(QWidget* parent = nullptr);
     ~TTextWrappingFrm() override;
 
-    std::unique_ptr<Ui::TTextWrappingFrm> ui;
-
     // Frames the picture of the value; a value outside 0..6 frames the first one.
     void SetSelectedAlign(int Value);
     int GetSelectedAlign() const;
@@ -38,10 +36,9 @@ private:
     void RedrawFrames();
 
     std::array<QLabel*, 7> m_images{};
-    std::array<int, 7> m_tags{}; // 1 for the chosen picture
+    std::array<int, 7> m_tags{};                // 1 for the chosen picture
+    std::unique_ptr<Ui::TTextWrappingFrm> m_ui; // the layout (TextWrappingFrm.ui)
 };
-
-extern TTextWrappingFrm* TextWrappingFrm;
 
 namespace qv {
 class RichTextEditor;

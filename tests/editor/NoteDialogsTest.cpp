@@ -1,4 +1,5 @@
 // The note dialogs opened from their commands, driven through their controls as a user would.
+#include "Controls.h"
 #include "EditorFixture.h"
 
 #include "dialogs/DialogRecorder.h"
@@ -14,14 +15,14 @@
 #include "editor/BlankSpinEdit.h"
 #include "platform/richtext/NoteStream.h"
 #include "platform/richtext/RichText.h"
-#include "ui_BackgroundFrm.h"
-#include "ui_HorizontalLineFrm.h"
-#include "ui_ParagraphFrm.h"
-#include "ui_HyperlinkFrm.h"
-#include "ui_InsertTableFrm.h"
-#include "ui_PasteSpecialFrm.h"
 
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QMainWindow>
 #include <QToolBar>
 #include <QToolButton>
@@ -34,6 +35,8 @@
 #include <QTextTable>
 
 namespace {
+
+using qv::test::control;
 
 class NoteDialogs : public EditorFixture {
 protected:
@@ -82,13 +85,14 @@ TEST_F(NoteDialogs, InsertTableDefaultsAndLargestSizeInOneUndoStep) {
         SCOPED_TRACE(c.wantColumns);
         editor->clear();
         run<TInsertTableFrm>("rvActionInsertTable1", [&](TInsertTableFrm* d) {
-            for (auto [spin, typed] : {std::pair(d->ui->cxSpinEdit1, c.columns), std::pair(d->ui->cxSpinEdit2, c.rows)})
+            for (auto [spin, typed] : {std::pair(control<QSpinBox>(d, "columnsSpin"), c.columns),
+                                       std::pair(control<QSpinBox>(d, "rowsSpin"), c.rows)})
                 if (typed) {
                     spin->selectAll();
                     QTest::keyClicks(spin, typed);
                     QTest::keyClick(spin, Qt::Key_Up); // no further than 100
                 }
-            QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
         });
         QTextTable* t = qobject_cast<QTextTable*>(editor->document()->rootFrame()->childFrames().value(0));
         ASSERT_NE(t, nullptr);
@@ -147,8 +151,9 @@ TEST_F(NoteDialogs, NoteKeysWorkWhenTheirButtonsAreOutOfSight) {
 TEST_F(NoteDialogs, CancelAndEscapeChangeNothing) {
     editor->setPlainText("keep");
     const int steps = undoSteps();
-    run<TInsertTableFrm>("rvActionInsertTable1",
-                         [](TInsertTableFrm* d) { QTest::mouseClick(d->ui->cxButton2, Qt::LeftButton); });
+    run<TInsertTableFrm>("rvActionInsertTable1", [](TInsertTableFrm* d) {
+        QTest::mouseClick(control<QPushButton>(d, "cancelButton"), Qt::LeftButton);
+    });
     run<THorizontalLineFrm>("rvActionHorizontalLine1",
                             [](THorizontalLineFrm* d) { QTest::keyClick(d, Qt::Key_Escape); });
     run<THyperlinkFrm>("rvActionInsertHyperlink1", [](THyperlinkFrm* d) { QTest::keyClick(d, Qt::Key_Escape); });
@@ -163,8 +168,9 @@ TEST_F(NoteDialogs, HorizontalLineTakesWidthAndColourFromTheDropDown) {
                 return b.blockFormat();
         return QTextBlockFormat();
     };
-    run<THorizontalLineFrm>("rvActionHorizontalLine1",
-                            [](THorizontalLineFrm* d) { QTest::keyClick(d->ui->cxButton1, Qt::Key_Space); });
+    run<THorizontalLineFrm>("rvActionHorizontalLine1", [](THorizontalLineFrm* d) {
+        QTest::keyClick(control<QPushButton>(d, "okButton"), Qt::Key_Space);
+    });
     ASSERT_TRUE(qv::rt::isHorizontalLine(line()));
     EXPECT_EQ(line().doubleProperty(qv::rt::HRuleWidth), 1);
     EXPECT_EQ(TColor(line().intProperty(qv::rt::HRuleColor)), qv::rt::clWindowText);
@@ -172,8 +178,8 @@ TEST_F(NoteDialogs, HorizontalLineTakesWidthAndColourFromTheDropDown) {
     editor->clear();
     const TColor red = DropDownColors[8 + 0]; // second row, first column
     run<THorizontalLineFrm>("rvActionHorizontalLine1", [&](THorizontalLineFrm* d) {
-        d->ui->cxComboBox1->setCurrentIndex(4);
-        TNoteColorBox* box = d->ui->cxColorComboBox1;
+        control<QComboBox>(d, "widthCombo")->setCurrentIndex(4);
+        TNoteColorBox* box = control<TNoteColorBox>(d, "colorBox");
         box->menu()->popup(box->mapToGlobal(QPoint(0, box->height())));
         QApplication::processEvents();
         TDrawGrid* grid = palette->ColorsDrawGrid;
@@ -181,14 +187,14 @@ TEST_F(NoteDialogs, HorizontalLineTakesWidthAndColourFromTheDropDown) {
         QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(0, 1).center());
         EXPECT_FALSE(box->menu()->isVisible());
         EXPECT_EQ(box->color(), red);
-        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
     });
     EXPECT_EQ(line().doubleProperty(qv::rt::HRuleWidth), 5);
     EXPECT_EQ(TColor(line().intProperty(qv::rt::HRuleColor)), red);
 
     // "Automatic" after a colour: the window-text colour again, and it shows pressed next time.
     run<THorizontalLineFrm>("rvActionHorizontalLine1", [&](THorizontalLineFrm* d) {
-        TNoteColorBox* box = d->ui->cxColorComboBox1;
+        TNoteColorBox* box = control<TNoteColorBox>(d, "colorBox");
         box->setColor(red);
         box->specialAction()->trigger();
         EXPECT_EQ(box->color(), qv::rt::clWindowText);
@@ -196,7 +202,7 @@ TEST_F(NoteDialogs, HorizontalLineTakesWidthAndColourFromTheDropDown) {
         QApplication::processEvents();
         EXPECT_TRUE(box->specialAction()->isChecked());
         box->menu()->hide();
-        QTest::mouseClick(d->ui->cxButton2, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(d, "cancelButton"), Qt::LeftButton);
     });
 }
 
@@ -234,11 +240,11 @@ TEST_F(NoteDialogs, PasteSpecialListsTheClipboardsFormatsInAFixedOrder) {
         QString selected;
         editor->setPlainText("ab");
         run<TPasteSpecialFrm>("rvActionPasteSpecial1", [&](TPasteSpecialFrm* d) {
-            for (int i = 0; i < d->ui->cxListBox1->count(); ++i)
-                listed << d->ui->cxListBox1->item(i)->text();
-            if (d->ui->cxListBox1->currentItem())
-                selected = d->ui->cxListBox1->currentItem()->text();
-            QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+            for (int i = 0; i < control<QListWidget>(d, "formatList")->count(); ++i)
+                listed << control<QListWidget>(d, "formatList")->item(i)->text();
+            if (control<QListWidget>(d, "formatList")->currentItem())
+                selected = control<QListWidget>(d, "formatList")->currentItem()->text();
+            QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
         });
         EXPECT_EQ(listed, c.listed);
         EXPECT_EQ(selected, c.listed.value(0));
@@ -251,8 +257,8 @@ TEST_F(NoteDialogs, PasteSpecialListsTheClipboardsFormatsInAFixedOrder) {
     EXPECT_FALSE(module->Action("rvActionPasteSpecial1")->isEnabled());
     QPointer<TPasteSpecialFrm> d = new TPasteSpecialFrm(editor);
     d->show();
-    EXPECT_EQ(d->ui->cxListBox1->count(), 0);
-    QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+    EXPECT_EQ(control<QListWidget>(d, "formatList")->count(), 0);
+    QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
     EXPECT_EQ(text(), "nab");
     delete d;
 }
@@ -266,16 +272,19 @@ TEST_F(NoteDialogs, PasteSpecialPastesOnlyTheChosenFormat) {
     select(1, 1);
     const int steps = undoSteps();
     run<TPasteSpecialFrm>("rvActionPasteSpecial1", [&](TPasteSpecialFrm* d) {
-        ASSERT_EQ(d->ui->cxListBox1->count(), 3);
-        QTest::mouseClick(d->ui->cxListBox1->viewport(), Qt::LeftButton, {},
-                          d->ui->cxListBox1->visualItemRect(d->ui->cxListBox1->item(2)).center());
-        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+        ASSERT_EQ(control<QListWidget>(d, "formatList")->count(), 3);
+        QTest::mouseClick(control<QListWidget>(d, "formatList")->viewport(), Qt::LeftButton, {},
+                          control<QListWidget>(d, "formatList")
+                              ->visualItemRect(control<QListWidget>(d, "formatList")->item(2))
+                              .center());
+        QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
     });
     EXPECT_EQ(text(), "[bold]");
     EXPECT_EQ(undoSteps(), steps + 1);
     editor->document()->undo();
-    run<TPasteSpecialFrm>("rvActionPasteSpecial1",
-                          [&](TPasteSpecialFrm* d) { QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton); });
+    run<TPasteSpecialFrm>("rvActionPasteSpecial1", [&](TPasteSpecialFrm* d) {
+        QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
+    });
     EXPECT_EQ(text(), "[plain]");
 }
 
@@ -302,14 +311,14 @@ TEST_F(NoteDialogs, HyperlinkWithoutSelectionMirrorsTheLinkIntoTheText) {
     editor->setPlainText("ab");
     select(1, 1);
     run<THyperlinkFrm>("rvActionInsertHyperlink1", [&](THyperlinkFrm* d) {
-        EXPECT_EQ(d->ui->cxTextEdit1->text(), "http://");
-        EXPECT_EQ(d->ui->cxButtonEdit1->text(), "http://");
+        EXPECT_EQ(control<QLineEdit>(d, "textEdit")->text(), "http://");
+        EXPECT_EQ(control<QLineEdit>(d, "linkEdit")->text(), "http://");
         EXPECT_FALSE(d->dxBarButtonRemoveLink->isEnabled());
-        EXPECT_TRUE(d->ui->cxButtonEdit1->hasFocus());
-        EXPECT_EQ(d->ui->cxButtonEdit1->cursorPosition(), 7);
-        QTest::keyClicks(d->ui->cxButtonEdit1, "x.example");
-        EXPECT_EQ(d->ui->cxTextEdit1->text(), "http://x.example");
-        QTest::keyClick(d->ui->cxButtonEdit1, Qt::Key_Return);
+        EXPECT_TRUE(control<QLineEdit>(d, "linkEdit")->hasFocus());
+        EXPECT_EQ(control<QLineEdit>(d, "linkEdit")->cursorPosition(), 7);
+        QTest::keyClicks(control<QLineEdit>(d, "linkEdit"), "x.example");
+        EXPECT_EQ(control<QLineEdit>(d, "textEdit")->text(), "http://x.example");
+        QTest::keyClick(control<QLineEdit>(d, "linkEdit"), Qt::Key_Return);
     });
     EXPECT_EQ(text(), "ahttp://x.exampleb");
     QTextCursor c(editor->document());
@@ -325,14 +334,14 @@ TEST_F(NoteDialogs, HyperlinkOnASelectionKeepsItsTextAndRejectsABareScheme) {
     editor->setPlainText("see word here");
     select(4, 8);
     run<THyperlinkFrm>("rvActionInsertHyperlink1", [&](THyperlinkFrm* d) {
-        EXPECT_EQ(d->ui->cxTextEdit1->text(), "word");
-        d->ui->cxButtonEdit1->selectAll();
-        QTest::keyClicks(d->ui->cxButtonEdit1, "mailto:");
-        EXPECT_EQ(d->ui->cxTextEdit1->text(), "word") << "a text of its own does not follow the link";
-        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+        EXPECT_EQ(control<QLineEdit>(d, "textEdit")->text(), "word");
+        control<QLineEdit>(d, "linkEdit")->selectAll();
+        QTest::keyClicks(control<QLineEdit>(d, "linkEdit"), "mailto:");
+        EXPECT_EQ(control<QLineEdit>(d, "textEdit")->text(), "word") << "a text of its own does not follow the link";
+        QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
         EXPECT_TRUE(d->isVisible()) << "a bare scheme keeps the dialog open";
-        QTest::keyClicks(d->ui->cxButtonEdit1, "me@x.example");
-        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+        QTest::keyClicks(control<QLineEdit>(d, "linkEdit"), "me@x.example");
+        QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
     });
     EXPECT_EQ(recorder->lastMessageText(), "The 'Link' value is not valid.");
     EXPECT_EQ(text(), "see word here");
@@ -353,12 +362,12 @@ TEST_F(NoteDialogs, HyperlinkAtALinkReplacesItAndRemoveTwiceReusesOneFormat) {
     editor->setTextCursor(c);
     select(3, 3);
     run<THyperlinkFrm>("rvActionInsertHyperlink1", [&](THyperlinkFrm* d) {
-        EXPECT_EQ(d->ui->cxTextEdit1->text(), "one");
-        EXPECT_EQ(d->ui->cxButtonEdit1->text(), "http://one.example");
+        EXPECT_EQ(control<QLineEdit>(d, "textEdit")->text(), "one");
+        EXPECT_EQ(control<QLineEdit>(d, "linkEdit")->text(), "http://one.example");
         EXPECT_TRUE(d->dxBarButtonRemoveLink->isEnabled());
         EXPECT_EQ(editor->textCursor().selectedText(), "one");
-        d->ui->cxTextEdit1->setText("uno");
-        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+        control<QLineEdit>(d, "textEdit")->setText("uno");
+        QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
     });
     EXPECT_EQ(text(), "x uno two");
     int formats = 0;
@@ -396,8 +405,8 @@ TEST_F(NoteDialogs, HyperlinkFileAndFolderKindsStoreThePathChosen) {
         run<THyperlinkFrm>("rvActionInsertHyperlink1", [&](THyperlinkFrm* d) {
             recorder->answerNext(qv::DialogAnswer::file(c.chosen));
             (d->*c.item)->trigger();
-            EXPECT_EQ(d->ui->cxButtonEdit1->text(), c.chosen);
-            QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+            EXPECT_EQ(control<QLineEdit>(d, "linkEdit")->text(), c.chosen);
+            QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
         });
         ASSERT_NE(recorder->last(c.asked), nullptr);
         // Only stored: nothing is opened or run until the link is followed.
@@ -447,13 +456,14 @@ TEST_F(ParagraphDialog, MixedValuesShowBlankAndStayEachParagraphsOwn) {
     b.setAlignment(Qt::AlignRight);
     paragraphs({a, b});
     run<TParagraphFrm>("rvActionParagraph1", [&](TParagraphFrm* d) {
-        EXPECT_TRUE(d->ui->cxSpinEdit4->text().isEmpty()) << "mixed left indents";
-        for (QAbstractButton* btn :
-             {static_cast<QAbstractButton*>(d->ui->BtnLeft), static_cast<QAbstractButton*>(d->ui->BtnCenter),
-              static_cast<QAbstractButton*>(d->ui->BtnRight), static_cast<QAbstractButton*>(d->ui->BtnJustify)})
+        EXPECT_TRUE(control<TBlankSpinEdit>(d, "leftIndentSpin")->text().isEmpty()) << "mixed left indents";
+        for (QAbstractButton* btn : {static_cast<QAbstractButton*>(control<QToolButton>(d, "alignLeftButton")),
+                                     static_cast<QAbstractButton*>(control<QToolButton>(d, "alignCenterButton")),
+                                     static_cast<QAbstractButton*>(control<QToolButton>(d, "alignRightButton")),
+                                     static_cast<QAbstractButton*>(control<QToolButton>(d, "justifyButton"))})
             EXPECT_FALSE(btn->isChecked()) << "a mixed alignment presses no button";
-        type(d->ui->cxSpinEdit1, "5");
-        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+        type(control<TBlankSpinEdit>(d, "spaceBeforeSpin"), "5");
+        QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
     });
     EXPECT_EQ(block(0).leftMargin(), 10);
     EXPECT_EQ(block(1).leftMargin(), 30);
@@ -469,8 +479,8 @@ TEST_F(ParagraphDialog, MixedValuesShowBlankAndStayEachParagraphsOwn) {
     // Pressing Center centres all of them.
     select(0, editor->document()->characterCount() - 1);
     run<TParagraphFrm>("rvActionParagraph1", [&](TParagraphFrm* d) {
-        QTest::mouseClick(d->ui->BtnCenter, Qt::LeftButton);
-        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+        QTest::mouseClick(control<QToolButton>(d, "alignCenterButton"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
     });
     EXPECT_EQ(block(1).alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
@@ -486,13 +496,13 @@ TEST_F(ParagraphDialog, HangingIndentAndLineSpacingRoundTrip) {
         SCOPED_TRACE(c.percent);
         paragraphs({hanging});
         run<TParagraphFrm>("rvActionParagraph1", [&](TParagraphFrm* d) {
-            EXPECT_EQ(d->ui->cxSpinEdit6->value(), 20);
-            EXPECT_TRUE(d->ui->BtnHanging->isChecked());
-            EXPECT_FALSE(d->ui->BtnIndented->isChecked());
-            EXPECT_EQ(d->ui->cxSpinEdit3->text(), "1.00");
+            EXPECT_EQ(control<TBlankSpinEdit>(d, "firstLineSpin")->value(), 20);
+            EXPECT_TRUE(control<QToolButton>(d, "hangingButton")->isChecked());
+            EXPECT_FALSE(control<QToolButton>(d, "indentedButton")->isChecked());
+            EXPECT_EQ(control<TBlankFloatEdit>(d, "lineSpacingSpin")->text(), "1.00");
             if (c.typed)
-                type(d->ui->cxSpinEdit3, c.typed);
-            QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+                type(control<TBlankFloatEdit>(d, "lineSpacingSpin"), c.typed);
+            QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
         });
         EXPECT_EQ(block(0).textIndent(), -20);
         if (c.percent == 100) {
@@ -507,15 +517,16 @@ TEST_F(ParagraphDialog, HangingIndentAndLineSpacingRoundTrip) {
 TEST_F(ParagraphDialog, FirstLineButtonsFollowTheValue) {
     paragraphs({QTextBlockFormat()});
     run<TParagraphFrm>("rvActionParagraph1", [&](TParagraphFrm* d) {
-        type(d->ui->cxSpinEdit6, "12");
-        EXPECT_TRUE(d->ui->BtnIndented->isChecked()) << "a value with both up presses Indented";
-        QTest::mouseClick(d->ui->BtnHanging, Qt::LeftButton);
-        EXPECT_FALSE(d->ui->BtnIndented->isChecked());
-        QTest::mouseClick(d->ui->BtnHanging, Qt::LeftButton);
-        EXPECT_EQ(d->ui->cxSpinEdit6->value(), 0) << "releasing the pressed button means no indent";
-        type(d->ui->cxSpinEdit6, "8");
-        QTest::mouseClick(d->ui->BtnHanging, Qt::LeftButton);
-        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+        type(control<TBlankSpinEdit>(d, "firstLineSpin"), "12");
+        EXPECT_TRUE(control<QToolButton>(d, "indentedButton")->isChecked()) << "a value with both up presses Indented";
+        QTest::mouseClick(control<QToolButton>(d, "hangingButton"), Qt::LeftButton);
+        EXPECT_FALSE(control<QToolButton>(d, "indentedButton")->isChecked());
+        QTest::mouseClick(control<QToolButton>(d, "hangingButton"), Qt::LeftButton);
+        EXPECT_EQ(control<TBlankSpinEdit>(d, "firstLineSpin")->value(), 0)
+            << "releasing the pressed button means no indent";
+        type(control<TBlankSpinEdit>(d, "firstLineSpin"), "8");
+        QTest::mouseClick(control<QToolButton>(d, "hangingButton"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
     });
     EXPECT_EQ(block(0).textIndent(), -8);
 }
@@ -527,15 +538,15 @@ TEST_F(ParagraphDialog, BorderNoneKeepsTheBordersPartsAndAMixedTypeStillTakesThe
         framed, {qv::rt::ParagraphBorderStyle::Double, 3, red, qv::rt::Left | qv::rt::Top, QMarginsF(4, 5, 6, 7)});
     paragraphs({framed});
     run<TParagraphFrm>("rvActionParagraph1", [&](TParagraphFrm* d) {
-        EXPECT_EQ(d->ui->cxComboBox1->currentIndex(), 2);
-        EXPECT_EQ(d->ui->cxSpinEdit7->value(), 3);
-        EXPECT_TRUE(d->ui->cxCheckBox1->isChecked());  // top
-        EXPECT_FALSE(d->ui->cxCheckBox2->isChecked()); // bottom
-        EXPECT_EQ(d->ui->cxSpinEdit8->value(), 5);     // top distance
-        EXPECT_EQ(d->ui->cxColorComboBox2->color(), red);
-        d->ui->cxComboBox1->setCurrentIndex(0);
-        EXPECT_FALSE(d->ui->cxSpinEdit7->isEnabled());
-        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+        EXPECT_EQ(control<QComboBox>(d, "borderTypeCombo")->currentIndex(), 2);
+        EXPECT_EQ(control<TBlankSpinEdit>(d, "borderWidthSpin")->value(), 3);
+        EXPECT_TRUE(control<QCheckBox>(d, "topBorderBox")->isChecked());     // top
+        EXPECT_FALSE(control<QCheckBox>(d, "bottomBorderBox")->isChecked()); // bottom
+        EXPECT_EQ(control<TBlankSpinEdit>(d, "paddingTopSpin")->value(), 5); // top distance
+        EXPECT_EQ(control<TNoteColorBox>(d, "borderColorBox")->color(), red);
+        control<QComboBox>(d, "borderTypeCombo")->setCurrentIndex(0);
+        EXPECT_FALSE(control<TBlankSpinEdit>(d, "borderWidthSpin")->isEnabled());
+        QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
     });
     qv::rt::ParagraphBorder kept = qv::rt::paragraphBorder(block(0));
     EXPECT_EQ(kept.style, qv::rt::ParagraphBorderStyle::None);
@@ -547,10 +558,10 @@ TEST_F(ParagraphDialog, BorderNoneKeepsTheBordersPartsAndAMixedTypeStillTakesThe
     // A framed and a plain paragraph: the type shows mixed, and the width typed applies to both.
     paragraphs({framed, QTextBlockFormat()});
     run<TParagraphFrm>("rvActionParagraph1", [&](TParagraphFrm* d) {
-        EXPECT_EQ(d->ui->cxComboBox1->currentIndex(), -1);
-        EXPECT_TRUE(d->ui->cxSpinEdit7->isEnabled());
-        type(d->ui->cxSpinEdit7, "6");
-        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+        EXPECT_EQ(control<QComboBox>(d, "borderTypeCombo")->currentIndex(), -1);
+        EXPECT_TRUE(control<TBlankSpinEdit>(d, "borderWidthSpin")->isEnabled());
+        type(control<TBlankSpinEdit>(d, "borderWidthSpin"), "6");
+        QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
     });
     EXPECT_EQ(qv::rt::paragraphBorder(block(0)).style, qv::rt::ParagraphBorderStyle::Double);
     EXPECT_EQ(qv::rt::paragraphBorder(block(1)).style, qv::rt::ParagraphBorderStyle::None);
@@ -564,8 +575,8 @@ TEST_F(ParagraphDialog, EqualResultsShareOneFormatAndCancelChangesNothing) {
         const int at = editor->document()->findBlockByNumber(i).position();
         select(at, at);
         run<TParagraphFrm>("rvActionParagraph1", [&](TParagraphFrm* d) {
-            type(d->ui->cxSpinEdit5, "15");
-            QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+            type(control<TBlankSpinEdit>(d, "rightIndentSpin"), "15");
+            QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
         });
     }
     const QTextDocument* doc = editor->document();
@@ -575,8 +586,8 @@ TEST_F(ParagraphDialog, EqualResultsShareOneFormatAndCancelChangesNothing) {
     const int steps = undoSteps();
     select(0, 3);
     run<TParagraphFrm>("rvActionParagraph1", [&](TParagraphFrm* d) {
-        type(d->ui->cxSpinEdit5, "40");
-        QTest::mouseClick(d->ui->cxButton2, Qt::LeftButton);
+        type(control<TBlankSpinEdit>(d, "rightIndentSpin"), "40");
+        QTest::mouseClick(control<QPushButton>(d, "cancelButton"), Qt::LeftButton);
     });
     EXPECT_EQ(block(0).rightMargin(), 15);
     EXPECT_EQ(undoSteps(), steps);
@@ -603,15 +614,16 @@ TEST_F(NoteDialogs, BackgroundWithoutAPictureThenOpenClearAndPadding) {
     const int steps = undoSteps();
     run<TBackgroundFrm>("rvActionBackground1", [&](TBackgroundFrm* d) {
         EXPECT_EQ(d->TaggedPosition(), -1);
-        EXPECT_FALSE(d->ui->cxButton2->isEnabled());
-        EXPECT_FALSE(d->ui->cxButton3->isEnabled());
-        EXPECT_EQ(d->ui->cxColorComboBox1->color(), qv::fromQColor(editor->palette().color(QPalette::Base)));
+        EXPECT_FALSE(control<QPushButton>(d, "savePictureButton")->isEnabled());
+        EXPECT_FALSE(control<QPushButton>(d, "clearPictureButton")->isEnabled());
+        EXPECT_EQ(control<TNoteColorBox>(d, "colorBox")->color(),
+                  qv::fromQColor(editor->palette().color(QPalette::Base)));
         recorder->answerNext(qv::DialogAnswer::file(picture));
-        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(d, "openPictureButton"), Qt::LeftButton);
         EXPECT_EQ(d->TaggedPosition(), 0) << "a picture with no position tiles";
-        EXPECT_TRUE(d->ui->cxButton3->isEnabled());
-        d->ui->cxSpinEdit8->setValue(12);
-        QTest::mouseClick(d->ui->cxButton4, Qt::LeftButton);
+        EXPECT_TRUE(control<QPushButton>(d, "clearPictureButton")->isEnabled());
+        control<QSpinBox>(d, "paddingTopSpin")->setValue(12);
+        QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
     });
     qv::rt::DocumentBackground bg = qv::rt::documentBackground(editor->document());
     EXPECT_EQ(bg.style, qv::rt::BackgroundStyle::Tiled);
@@ -630,15 +642,15 @@ TEST_F(NoteDialogs, BackgroundWithoutAPictureThenOpenClearAndPadding) {
 
     // Another position stays when the next picture comes; Clear then OK leaves no picture.
     run<TBackgroundFrm>("rvActionBackground1", [&](TBackgroundFrm* d) {
-        EXPECT_EQ(d->ui->cxSpinEdit8->value(), 12);
-        EXPECT_TRUE(d->ui->cxButton2->isEnabled());
-        QTest::mouseClick(d->ui->Image6, Qt::LeftButton);
+        EXPECT_EQ(control<QSpinBox>(d, "paddingTopSpin")->value(), 12);
+        EXPECT_TRUE(control<QPushButton>(d, "savePictureButton")->isEnabled());
+        QTest::mouseClick(control<QToolButton>(d, "topRightButton"), Qt::LeftButton);
         recorder->answerNext(qv::DialogAnswer::file(picture));
-        QTest::mouseClick(d->ui->cxButton1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(d, "openPictureButton"), Qt::LeftButton);
         EXPECT_EQ(d->TaggedPosition(), 5);
-        QTest::mouseClick(d->ui->cxButton3, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(d, "clearPictureButton"), Qt::LeftButton);
         EXPECT_EQ(d->TaggedPosition(), -1);
-        QTest::mouseClick(d->ui->cxButton4, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
     });
     bg = qv::rt::documentBackground(editor->document());
     EXPECT_TRUE(bg.pictureId.isEmpty());
@@ -649,20 +661,20 @@ TEST_F(NoteDialogs, BackgroundWithoutAPictureThenOpenClearAndPadding) {
 TEST_F(NoteDialogs, BackgroundPositionWithoutPictureIsKeptAndCancelDropsEverything) {
     editor->setPlainText("note");
     run<TBackgroundFrm>("rvActionBackground1", [&](TBackgroundFrm* d) {
-        QTest::mouseClick(d->ui->Image6, Qt::LeftButton);
-        QTest::mouseClick(d->ui->Image6, Qt::LeftButton); // again: nothing changes
+        QTest::mouseClick(control<QToolButton>(d, "topRightButton"), Qt::LeftButton);
+        QTest::mouseClick(control<QToolButton>(d, "topRightButton"), Qt::LeftButton); // again: nothing changes
         EXPECT_EQ(d->TaggedPosition(), 5);
-        d->ui->cxColorComboBox1->specialAction()->trigger(); // "None"
-        QTest::mouseClick(d->ui->cxButton4, Qt::LeftButton);
+        control<TNoteColorBox>(d, "colorBox")->specialAction()->trigger(); // "None"
+        QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
     });
     qv::rt::DocumentBackground bg = qv::rt::documentBackground(editor->document());
     EXPECT_EQ(bg.style, qv::rt::BackgroundStyle::TopRight);
     EXPECT_EQ(bg.color, clNone);
     const QString before = qv::rt::dumpStructure(editor->document());
     run<TBackgroundFrm>("rvActionBackground1", [&](TBackgroundFrm* d) {
-        QTest::mouseClick(d->ui->Image2, Qt::LeftButton);
-        d->ui->cxSpinEdit11->setValue(40);
-        QTest::mouseClick(d->ui->cxButton5, Qt::LeftButton);
+        QTest::mouseClick(control<QToolButton>(d, "stretchButton"), Qt::LeftButton);
+        control<QSpinBox>(d, "paddingRightSpin")->setValue(40);
+        QTest::mouseClick(control<QPushButton>(d, "cancelButton"), Qt::LeftButton);
     });
     EXPECT_EQ(qv::rt::dumpStructure(editor->document()), before);
 }

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "EditorFixture.h"
 
 #include "TestEnvironment.h"
@@ -5,15 +6,12 @@
 #include "dialogs/DialogRecorder.h"
 #include "editor/ColorDialogColors.h"
 #include "editor/RVFindFrm.h"
+#include "editor/SymbolGrid.h"
 #include "editor/SymbolFrm.h"
 #include "editor/TablePropertiesFrm.h"
 #include "editor/TextWrappingFrm.h"
 #include "platform/registry/Registry.h"
 #include "platform/richtext/RichText.h"
-#include "ui_RVFindFrm.h"
-#include "ui_SymbolFrm.h"
-#include "ui_TablePropertiesFrm.h"
-#include "ui_TextWrappingFrm.h"
 
 #include <QBuffer>
 #include <QFontDatabase>
@@ -23,27 +21,32 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 
 namespace {
+
+using qv::test::control;
 
 // A note window with its own registry and a fresh search state.
 class NoteTools : public EditorFixture {
 protected:
     void TearDown() override {
-        delete RVFindFrm;
+        findDialog.reset();
         EditorFixture::TearDown();
     }
     // The dialog as the Find or Replace command shows it.
-    Ui::TRVFindFrm* openFind(bool replace) {
-        auto* d = new TRVFindFrm;
-        d->FEditor = editor;
-        d->SelectPage(replace ? TRVFindFrm::ReplacePage : TRVFindFrm::FindPage);
-        d->show();
+    TRVFindFrm* openFind(bool replace) {
+        findDialog = std::make_unique<TRVFindFrm>();
+        findDialog->FEditor = editor;
+        findDialog->SelectPage(replace ? TRVFindFrm::ReplacePage : TRVFindFrm::FindPage);
+        findDialog->show();
         QApplication::processEvents();
-        return d->ui.get();
+        return findDialog.get();
     }
     static void typeInto(QComboBox* combo, const QString& text) {
         combo->lineEdit()->selectAll();
@@ -59,6 +62,7 @@ protected:
     }
 
     qv::test::TestEnvironment env{false};
+    std::unique_ptr<TRVFindFrm> findDialog;
 };
 
 } // namespace
@@ -67,17 +71,17 @@ TEST_F(NoteTools, FindNextWalksForwardWithoutWrappingAndReportsTheMiss) {
     editor->setPlainText("word Word sword word");
     caretTo(1);
     qv::test::DialogRecorder recorder;
-    Ui::TRVFindFrm* ui = openFind(false);
-    typeInto(ui->cxComboBox3, "word");
-    QTest::mouseClick(ui->cxButton5, Qt::LeftButton);
+    TRVFindFrm* find = openFind(false);
+    typeInto(control<QComboBox>(find, "findTextCombo"), "word");
+    QTest::mouseClick(control<QPushButton>(find, "findNextButton"), Qt::LeftButton);
     EXPECT_EQ(selectionStart(), 5) << "from the caret, case ignored";
-    QTest::mouseClick(ui->cxButton5, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(find, "findNextButton"), Qt::LeftButton);
     EXPECT_EQ(selectionStart(), 11) << "inside sword: not whole words";
-    ui->cxCheckBox3->click(); // whole words only
-    QTest::mouseClick(ui->cxButton5, Qt::LeftButton);
+    control<QCheckBox>(find, "findWholeWordsBox")->click(); // whole words only
+    QTest::mouseClick(control<QPushButton>(find, "findNextButton"), Qt::LeftButton);
     EXPECT_EQ(selectionStart(), 16);
     EXPECT_EQ(recorder.count(qv::DialogKind::MessageBox), 0);
-    QTest::mouseClick(ui->cxButton5, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(find, "findNextButton"), Qt::LeftButton);
     EXPECT_EQ(recorder.lastMessageText(), "The search text was not found.");
     EXPECT_EQ(selectionStart(), 16) << "no wrap to the start";
 
@@ -95,26 +99,26 @@ TEST_F(NoteTools, ReplaceTakesTheMatchFindNextSelectedUnderTheCaseOption) {
     editor->setPlainText("Word and word");
     caretTo(0);
     qv::test::DialogRecorder recorder;
-    Ui::TRVFindFrm* ui = openFind(true);
-    typeInto(ui->cxComboBox1, "word");
-    typeInto(ui->cxComboBox2, "term");
-    QTest::mouseClick(ui->cxButton1, Qt::LeftButton);
+    TRVFindFrm* find = openFind(true);
+    typeInto(control<QComboBox>(find, "replaceFindTextCombo"), "word");
+    typeInto(control<QComboBox>(find, "replaceWithCombo"), "term");
+    QTest::mouseClick(control<QPushButton>(find, "replaceFindNextButton"), Qt::LeftButton);
     ASSERT_EQ(selected(), "Word");
-    QTest::mouseClick(ui->cxButton2, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(find, "replaceButton"), Qt::LeftButton);
     EXPECT_EQ(text(), "term and word");
-    QTest::mouseClick(ui->cxButton2, Qt::LeftButton); // finds
+    QTest::mouseClick(control<QPushButton>(find, "replaceButton"), Qt::LeftButton); // finds
     EXPECT_EQ(selected(), "word");
-    QTest::mouseClick(ui->cxButton2, Qt::LeftButton); // replaces
+    QTest::mouseClick(control<QPushButton>(find, "replaceButton"), Qt::LeftButton); // replaces
     EXPECT_EQ(text(), "term and term");
 
     // With the option on, a selection of another case is no match: Replace looks further instead.
     editor->setPlainText("Word word");
     caretTo(0);
-    ui->cxCheckBox2->click();
+    control<QCheckBox>(find, "replaceMatchCaseBox")->click();
     QTextCursor c = editor->textCursor();
     c.setPosition(4, QTextCursor::KeepAnchor);
     editor->setTextCursor(c);
-    QTest::mouseClick(ui->cxButton2, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(find, "replaceButton"), Qt::LeftButton);
     EXPECT_EQ(text(), "Word word");
     EXPECT_EQ(selectionStart(), 5);
     EXPECT_EQ(module->FReplaceHistory, QStringList({"term"}));
@@ -134,14 +138,14 @@ TEST_F(NoteTools, ReplaceAllStartsAtTheTopAndCountsWhatItReplaced) {
         {"a-b-c", "-", "", "abc", "Search completed. 2 strings replaced."},
     };
     qv::test::DialogRecorder recorder;
-    Ui::TRVFindFrm* ui = openFind(true);
+    TRVFindFrm* find = openFind(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
         editor->setPlainText(c.note);
         caretTo(editor->document()->characterCount() - 1); // the caret at the end
-        typeInto(ui->cxComboBox1, c.find);
-        typeInto(ui->cxComboBox2, c.replacement);
-        QTest::mouseClick(ui->cxButton3, Qt::LeftButton);
+        typeInto(control<QComboBox>(find, "replaceFindTextCombo"), c.find);
+        typeInto(control<QComboBox>(find, "replaceWithCombo"), c.replacement);
+        QTest::mouseClick(control<QPushButton>(find, "replaceAllButton"), Qt::LeftButton);
         EXPECT_EQ(text(), c.result);
         EXPECT_EQ(recorder.lastMessageText(), c.message);
     }
@@ -149,8 +153,8 @@ TEST_F(NoteTools, ReplaceAllStartsAtTheTopAndCountsWhatItReplaced) {
     editor->undo();
     EXPECT_EQ(text(), "a-b-c");
     // An empty or blank replacement is used but never remembered.
-    typeInto(ui->cxComboBox2, "   ");
-    QTest::mouseClick(ui->cxButton3, Qt::LeftButton);
+    typeInto(control<QComboBox>(find, "replaceWithCombo"), "   ");
+    QTest::mouseClick(control<QPushButton>(find, "replaceAllButton"), Qt::LeftButton);
     EXPECT_EQ(text(), "a   b   c");
     EXPECT_EQ(module->FReplaceHistory, QStringList({"y", "aa"}));
 }
@@ -162,26 +166,27 @@ TEST_F(NoteTools, ButtonsFollowTheTrimmedFindTextAndPagesShareTheirState) {
     c.setPosition(17, QTextCursor::KeepAnchor);
     editor->setTextCursor(c);
     module->FSearchHistory = {"older"};
-    Ui::TRVFindFrm* ui = openFind(false);
-    EXPECT_EQ(ui->cxComboBox3->currentText(), "line") << "the selection up to its line break";
-    EXPECT_EQ(ui->cxComboBox3->count(), 1);
-    EXPECT_TRUE(ui->cxButton5->isEnabled());
+    TRVFindFrm* find = openFind(false);
+    EXPECT_EQ(control<QComboBox>(find, "findTextCombo")->currentText(), "line") << "the selection up to its line break";
+    EXPECT_EQ(control<QComboBox>(find, "findTextCombo")->count(), 1);
+    EXPECT_TRUE(control<QPushButton>(find, "findNextButton")->isEnabled());
 
-    typeInto(ui->cxComboBox3, "   ");
-    EXPECT_FALSE(ui->cxButton5->isEnabled());
-    typeInto(ui->cxComboBox3, "Line");
-    ui->cxCheckBox4->click();
-    ui->cxPageControl1->setCurrentIndex(TRVFindFrm::ReplacePage);
-    EXPECT_EQ(ui->cxComboBox1->currentText(), "Line");
-    EXPECT_TRUE(ui->cxCheckBox2->isChecked());
-    EXPECT_TRUE(ui->cxButton1->isEnabled());
-    EXPECT_TRUE(ui->cxButton2->isEnabled());
-    EXPECT_TRUE(ui->cxButton3->isEnabled());
-    typeInto(ui->cxComboBox1, "   ");
-    for (QPushButton* b : {ui->cxButton1, ui->cxButton2, ui->cxButton3})
+    typeInto(control<QComboBox>(find, "findTextCombo"), "   ");
+    EXPECT_FALSE(control<QPushButton>(find, "findNextButton")->isEnabled());
+    typeInto(control<QComboBox>(find, "findTextCombo"), "Line");
+    control<QCheckBox>(find, "findMatchCaseBox")->click();
+    control<QTabWidget>(find, "pages")->setCurrentIndex(TRVFindFrm::ReplacePage);
+    EXPECT_EQ(control<QComboBox>(find, "replaceFindTextCombo")->currentText(), "Line");
+    EXPECT_TRUE(control<QCheckBox>(find, "replaceMatchCaseBox")->isChecked());
+    EXPECT_TRUE(control<QPushButton>(find, "replaceFindNextButton")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(find, "replaceButton")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(find, "replaceAllButton")->isEnabled());
+    typeInto(control<QComboBox>(find, "replaceFindTextCombo"), "   ");
+    for (QPushButton* b : {control<QPushButton>(find, "replaceFindNextButton"),
+                           control<QPushButton>(find, "replaceButton"), control<QPushButton>(find, "replaceAllButton")})
         EXPECT_FALSE(b->isEnabled()) << qPrintable(b->objectName());
     // A blank find text is never searched, even when asked by Enter.
-    QTest::keyClick(ui->cxComboBox1->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(control<QComboBox>(find, "replaceFindTextCombo")->lineEdit(), Qt::Key_Return);
     EXPECT_TRUE(module->FLastSearchText.isEmpty());
 }
 
@@ -191,20 +196,22 @@ TEST_F(NoteTools, FindNextCommandOpensFindFirstThenRepeatsTheLastSearch) {
     qv::test::DialogRecorder recorder;
     int page = -1;
     QPoint at;
+    QPointer<QDialog> shown;
     recorder.answerNext([&](const qv::DialogRequest& r) {
         auto* d = qobject_cast<TRVFindFrm*>(r.dialog);
-        page = d->ui->cxPageControl1->currentIndex();
+        shown = d;
+        page = control<QTabWidget>(d, "pages")->currentIndex();
         at = d->pos();
         d->show();
-        typeInto(d->ui->cxComboBox3, "tax");
-        QTest::mouseClick(d->ui->cxButton5, Qt::LeftButton);
+        typeInto(control<QComboBox>(d, "findTextCombo"), "tax");
+        QTest::mouseClick(control<QPushButton>(d, "findNextButton"), Qt::LeftButton);
         return qv::DialogAnswer::code(QDialog::Rejected);
     });
     trigger("rvActionFindNext1");
     ASSERT_EQ(recorder.count(qv::DialogKind::Dialog), 1);
     EXPECT_EQ(page, int(TRVFindFrm::FindPage));
     EXPECT_EQ(at, form->frameGeometry().topLeft());
-    EXPECT_EQ(RVFindFrm, nullptr) << "released after each use";
+    EXPECT_TRUE(shown.isNull()) << "released after each use";
     EXPECT_EQ(selectionStart(), 0);
 
     trigger("rvActionFindNext1");
@@ -214,7 +221,7 @@ TEST_F(NoteTools, FindNextCommandOpensFindFirstThenRepeatsTheLastSearch) {
     EXPECT_EQ(recorder.count(qv::DialogKind::Dialog), 1);
 
     recorder.answerNext([&](const qv::DialogRequest& r) {
-        page = qobject_cast<TRVFindFrm*>(r.dialog)->ui->cxPageControl1->currentIndex();
+        page = control<QTabWidget>(r.dialog, "pages")->currentIndex();
         return qv::DialogAnswer::code(QDialog::Rejected);
     });
     trigger("rvActionReplace1");
@@ -267,10 +274,10 @@ TEST_F(NoteTools, TextWrappingFramesThePictureOfTheAlignmentAndWritesTheChoice) 
     recorder.answerNext([&](const qv::DialogRequest& r) {
         auto* d = qobject_cast<TTextWrappingFrm*>(r.dialog);
         framed = d->FramedImage();
-        QTest::mouseClick(d->ui->Image3, Qt::LeftButton);
-        QTest::mouseClick(d->ui->Image3, Qt::LeftButton); // the framed one again: it stays
+        QTest::mouseClick(control<QLabel>(d, "leftFloatPicture"), Qt::LeftButton);
+        QTest::mouseClick(control<QLabel>(d, "leftFloatPicture"), Qt::LeftButton); // the framed one again: it stays
         EXPECT_EQ(d->FramedImage(), 3);
-        QTest::mouseClick(d->ui->cxButton4, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
         return qv::DialogAnswer::fromDialog(d);
     });
     trigger("rvActionVAlign1");
@@ -282,8 +289,8 @@ TEST_F(NoteTools, TextWrappingFramesThePictureOfTheAlignmentAndWritesTheChoice) 
     // Cancel stores nothing; without a picture at the caret the command shows nothing.
     recorder.answerNext([&](const qv::DialogRequest& r) {
         auto* d = qobject_cast<TTextWrappingFrm*>(r.dialog);
-        QTest::mouseClick(d->ui->Image7, Qt::LeftButton);
-        QTest::mouseClick(d->ui->cxButton5, Qt::LeftButton);
+        QTest::mouseClick(control<QLabel>(d, "lineBottomPicture"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(d, "cancelButton"), Qt::LeftButton);
         return qv::DialogAnswer::fromDialog(d);
     });
     trigger("rvActionVAlign1");
@@ -296,8 +303,8 @@ TEST_F(NoteTools, TextWrappingFramesThePictureOfTheAlignmentAndWritesTheChoice) 
     caretTo(2);
     recorder.answerNext([&](const qv::DialogRequest& r) {
         auto* d = qobject_cast<TTextWrappingFrm*>(r.dialog);
-        QTest::mouseClick(d->ui->Image4, Qt::LeftButton);
-        QTest::mouseClick(d->ui->cxButton4, Qt::LeftButton);
+        QTest::mouseClick(control<QLabel>(d, "rightFloatPicture"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
         return qv::DialogAnswer::fromDialog(d);
     });
     trigger("rvActionVAlign1");
@@ -327,39 +334,39 @@ void clickCell(TSymbolGrid* grid, int column, int row) {
 TEST_F(NoteTools, SymbolGridFollowsSetAndBlockAndNeverOffersALoneSurrogate) {
     TSymbolFrm d;
     d.show();
-    Ui::TSymbolFrm* ui = d.ui.get();
     // Nothing stored: code 183 is selected, in the "Symbol" font or, without it, in the first one.
-    EXPECT_EQ(ui->dg->column(), 11);
-    EXPECT_EQ(ui->dg->row(), 5);
-    EXPECT_TRUE(ui->Label4->text().endsWith(": 183")) << qPrintable(ui->Label4->text());
+    EXPECT_EQ(control<TSymbolGrid>(&d, "symbolGrid")->column(), 11);
+    EXPECT_EQ(control<TSymbolGrid>(&d, "symbolGrid")->row(), 5);
+    EXPECT_TRUE(control<QLabel>(&d, "codeLabel")->text().endsWith(": 183"))
+        << qPrintable(control<QLabel>(&d, "codeLabel")->text());
 
-    choose(ui->cxComboBox1, "DejaVu Sans");
-    choose(ui->cxComboBox2, "Unicode");
-    EXPECT_TRUE(ui->cxComboBox3->isVisible());
-    choose(ui->cxComboBox3, "Basic Latin");
-    EXPECT_EQ(ui->dg->rowCount(), 4);
-    clickCell(ui->dg, 11, 3);
-    EXPECT_EQ(ui->Label4->text(), "Character Unicode Code: 127");
-    EXPECT_TRUE(ui->cxButton1->isEnabled());
-    clickCell(ui->dg, 12, 3);
-    EXPECT_EQ(ui->Label4->text(), "No Character");
-    EXPECT_FALSE(ui->cxButton1->isEnabled());
+    choose(control<QComboBox>(&d, "fontCombo"), "DejaVu Sans");
+    choose(control<QComboBox>(&d, "charsetCombo"), "Unicode");
+    EXPECT_TRUE(control<QComboBox>(&d, "blockCombo")->isVisible());
+    choose(control<QComboBox>(&d, "blockCombo"), "Basic Latin");
+    EXPECT_EQ(control<TSymbolGrid>(&d, "symbolGrid")->rowCount(), 4);
+    clickCell(control<TSymbolGrid>(&d, "symbolGrid"), 11, 3);
+    EXPECT_EQ(control<QLabel>(&d, "codeLabel")->text(), "Character Unicode Code: 127");
+    EXPECT_TRUE(control<QPushButton>(&d, "okButton")->isEnabled());
+    clickCell(control<TSymbolGrid>(&d, "symbolGrid"), 12, 3);
+    EXPECT_EQ(control<QLabel>(&d, "codeLabel")->text(), "No Character");
+    EXPECT_FALSE(control<QPushButton>(&d, "okButton")->isEnabled());
     EXPECT_TRUE(d.CellText(12, 3).isEmpty());
 
-    choose(ui->cxComboBox3, "All");
-    EXPECT_EQ(ui->dg->rowCount(), 2340);
-    choose(ui->cxComboBox3, "Low Surrogates");
-    EXPECT_EQ(ui->dg->column(), 0);
-    EXPECT_EQ(ui->Label4->text(), "Character Unicode Code: 56320");
-    EXPECT_FALSE(ui->cxButton1->isEnabled());
+    choose(control<QComboBox>(&d, "blockCombo"), "All");
+    EXPECT_EQ(control<TSymbolGrid>(&d, "symbolGrid")->rowCount(), 2340);
+    choose(control<QComboBox>(&d, "blockCombo"), "Low Surrogates");
+    EXPECT_EQ(control<TSymbolGrid>(&d, "symbolGrid")->column(), 0);
+    EXPECT_EQ(control<QLabel>(&d, "codeLabel")->text(), "Character Unicode Code: 56320");
+    EXPECT_FALSE(control<QPushButton>(&d, "okButton")->isEnabled());
 
     // A set of the font's own: the block list goes and the grid counts from 32 again.
-    choose(ui->cxComboBox2, "Western");
-    EXPECT_FALSE(ui->cxComboBox3->isVisible());
-    EXPECT_FALSE(ui->Label3->isVisible());
-    EXPECT_EQ(ui->dg->rowCount(), 8);
-    clickCell(ui->dg, 1, 0);
-    EXPECT_EQ(ui->Label4->text(), "Character Code: 33");
+    choose(control<QComboBox>(&d, "charsetCombo"), "Western");
+    EXPECT_FALSE(control<QComboBox>(&d, "blockCombo")->isVisible());
+    EXPECT_FALSE(control<QLabel>(&d, "blockLabel")->isVisible());
+    EXPECT_EQ(control<TSymbolGrid>(&d, "symbolGrid")->rowCount(), 8);
+    clickCell(control<TSymbolGrid>(&d, "symbolGrid"), 1, 0);
+    EXPECT_EQ(control<QLabel>(&d, "codeLabel")->text(), "Character Code: 33");
     EXPECT_EQ(d.CellText(1, 0), "!");
     EXPECT_EQ(d.CellText(12, 3), QString(QChar(0x20AC))) << "code 128 of the Western set";
 }
@@ -376,20 +383,19 @@ TEST_F(NoteTools, SymbolInsertsInItsOwnStyleAndRemembersTheChoice) {
         d->setAttribute(Qt::WA_DeleteOnClose);
         d->FEditor = editor;
         d->show();
-        Ui::TSymbolFrm* ui = d->ui.get();
         if (round == 0) {
-            choose(ui->cxComboBox1, "DejaVu Sans");
-            choose(ui->cxComboBox2, "Unicode");
-            choose(ui->cxComboBox3, "Greek and Coptic");
-            clickCell(ui->dg, 1, 2); // 0370 + 2 * 28 + 1 = 03A9
+            choose(control<QComboBox>(d, "fontCombo"), "DejaVu Sans");
+            choose(control<QComboBox>(d, "charsetCombo"), "Unicode");
+            choose(control<QComboBox>(d, "blockCombo"), "Greek and Coptic");
+            clickCell(control<TSymbolGrid>(d, "symbolGrid"), 1, 2); // 0370 + 2 * 28 + 1 = 03A9
         } else {
             // The second opening starts where the first one ended.
-            EXPECT_EQ(ui->cxComboBox1->currentText(), "DejaVu Sans");
-            EXPECT_EQ(ui->cxComboBox3->currentText(), "Greek and Coptic");
-            EXPECT_EQ(ui->dg->column(), 1);
-            EXPECT_EQ(ui->dg->row(), 2);
+            EXPECT_EQ(control<QComboBox>(d, "fontCombo")->currentText(), "DejaVu Sans");
+            EXPECT_EQ(control<QComboBox>(d, "blockCombo")->currentText(), "Greek and Coptic");
+            EXPECT_EQ(control<TSymbolGrid>(d, "symbolGrid")->column(), 1);
+            EXPECT_EQ(control<TSymbolGrid>(d, "symbolGrid")->row(), 2);
         }
-        QTest::mouseClick(ui->cxButton1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(d, "okButton"), Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (round == 0)
             formats = editor->document()->allFormats().size();
@@ -439,9 +445,9 @@ TEST_F(NoteTools, StoredSymbolIndicesOutsideTheirListsAreIgnored) {
             reg.writeInteger("Symbol_R", c.row);
         }
         TSymbolFrm d;
-        EXPECT_EQ(d.ui->cxComboBox3->currentText(), c.expectBlock);
-        EXPECT_EQ(d.ui->dg->column(), c.expectColumn);
-        EXPECT_EQ(d.ui->dg->row(), c.expectRow);
+        EXPECT_EQ(control<QComboBox>(&d, "blockCombo")->currentText(), c.expectBlock);
+        EXPECT_EQ(control<TSymbolGrid>(&d, "symbolGrid")->column(), c.expectColumn);
+        EXPECT_EQ(control<TSymbolGrid>(&d, "symbolGrid")->row(), c.expectRow);
     }
 }
 
@@ -471,11 +477,11 @@ TEST_F(NoteTools, TablePropertiesReadsTheWidthInItsUnitAndWritesEveryField) {
         TTablePropertiesFrm d;
         d.FEditor = editor;
         d.show();
-        EXPECT_EQ(d.ui->cxComboBox1->currentIndex(), c.unit);
-        EXPECT_EQ(d.ui->cxSpinEdit1->value(), c.shown);
-        EXPECT_EQ(d.ui->cxSpinEdit1->maximum(), c.maximum);
-        EXPECT_EQ(d.ui->cxSpinEdit1->minimum(), 10);
-        QTest::mouseClick(d.ui->cxButton1, Qt::LeftButton);
+        EXPECT_EQ(control<QComboBox>(&d, "widthUnitCombo")->currentIndex(), c.unit);
+        EXPECT_EQ(control<QSpinBox>(&d, "widthSpin")->value(), c.shown);
+        EXPECT_EQ(control<QSpinBox>(&d, "widthSpin")->maximum(), c.maximum);
+        EXPECT_EQ(control<QSpinBox>(&d, "widthSpin")->minimum(), 10);
+        QTest::mouseClick(control<QPushButton>(&d, "okButton"), Qt::LeftButton);
         const qv::rt::TableStyle after = qv::rt::tableStyle(table);
         EXPECT_EQ(after.widthPercent, c.percentAfter);
         EXPECT_EQ(after.widthPixels, c.pixelsAfter);
@@ -494,38 +500,38 @@ TEST_F(NoteTools, TablePropertiesKeepsBothSpacingsAndColoursThroughTheNoteStream
         TTablePropertiesFrm d;
         d.FEditor = editor;
         d.show();
-        d.ui->cxSpinEdit2->setValue(9);
-        QTest::mouseClick(d.ui->cxButton2, Qt::LeftButton);
+        control<QSpinBox>(&d, "borderWidthSpin")->setValue(9);
+        QTest::mouseClick(control<QPushButton>(&d, "cancelButton"), Qt::LeftButton);
         EXPECT_EQ(qv::rt::dumpStructure(editor->document()), before);
     }
     TTablePropertiesFrm d;
     d.FEditor = editor;
     d.show();
-    EXPECT_EQ(d.BoxColor(d.ui->cxColorComboBox1), qv::rgbColor(0xFF, 0xFF, 0xCC));
-    for (auto [box, value] : {std::pair{d.ui->cxSpinEdit2, 3},
-                              {d.ui->cxSpinEdit3, 4},
-                              {d.ui->cxSpinEdit4, 5},
-                              {d.ui->cxSpinEdit5, 2},
-                              {d.ui->cxSpinEdit6, 6},
-                              {d.ui->cxSpinEdit7, 8}}) {
+    EXPECT_EQ(d.BoxColor(control<QToolButton>(&d, "tableColorBox")), qv::rgbColor(0xFF, 0xFF, 0xCC));
+    for (auto [box, value] : {std::pair{control<QSpinBox>(&d, "borderWidthSpin"), 3},
+                              {control<QSpinBox>(&d, "borderHSpacingSpin"), 4},
+                              {control<QSpinBox>(&d, "borderVSpacingSpin"), 5},
+                              {control<QSpinBox>(&d, "cellBorderWidthSpin"), 2},
+                              {control<QSpinBox>(&d, "cellHSpacingSpin"), 6},
+                              {control<QSpinBox>(&d, "cellVSpacingSpin"), 8}}) {
         box->selectAll();
         QTest::keyClicks(box, QString::number(value));
     }
     // "None" takes the table colour away; a palette cell colours the border.
-    QMenu* tableMenu = d.ColorMenu(d.ui->cxColorComboBox1);
+    QMenu* tableMenu = d.ColorMenu(control<QToolButton>(&d, "tableColorBox"));
     tableMenu->popup(d.mapToGlobal(QPoint(0, 0)));
     tableMenu->findChild<QAction*>("dxBarButtonColorNone")->trigger();
     tableMenu->hide();
-    EXPECT_EQ(d.BoxColor(d.ui->cxColorComboBox1), clNone);
-    QMenu* borderMenu = d.ColorMenu(d.ui->cxColorComboBox2);
+    EXPECT_EQ(d.BoxColor(control<QToolButton>(&d, "tableColorBox")), clNone);
+    QMenu* borderMenu = d.ColorMenu(control<QToolButton>(&d, "borderColorBox"));
     borderMenu->popup(d.mapToGlobal(QPoint(0, 0)));
     QApplication::processEvents();
     TDrawGrid* grid = PopupMenuControlsFrm->ColorsDrawGrid;
     const TColor picked = PopupMenuControlsFrm->CellColor(grid, 2, 1);
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(2, 1).center());
     EXPECT_FALSE(borderMenu->isVisible());
-    EXPECT_EQ(d.BoxColor(d.ui->cxColorComboBox2), picked);
-    QTest::mouseClick(d.ui->cxButton1, Qt::LeftButton);
+    EXPECT_EQ(d.BoxColor(control<QToolButton>(&d, "borderColorBox")), picked);
+    QTest::mouseClick(control<QPushButton>(&d, "okButton"), Qt::LeftButton);
 
     qv::RichTextEditor reopened;
     ASSERT_TRUE(reopened.loadNoteStream(editor->noteStream()));
@@ -555,19 +561,21 @@ TEST_F(NoteTools, TableAndSymbolCommandsOpenTheirDialogsOnTheEditor) {
     editor->setTextCursor(table->cellAt(0, 1).firstCursorPosition());
     qv::test::DialogRecorder recorder;
     QString name;
+    QList<QPointer<QDialog>> shown;
     recorder.setDefault([&](const qv::DialogRequest& r) {
         name = r.name;
+        shown << r.dialog;
         if (auto* t = qobject_cast<TTablePropertiesFrm*>(r.dialog)) {
             t->show();
             trigger("rvActionTableProperties1"); // one open at a time: this opens no second one
-            t->ui->cxSpinEdit1->setValue(55);
-            QTest::mouseClick(t->ui->cxButton1, Qt::LeftButton);
+            control<QSpinBox>(t, "widthSpin")->setValue(55);
+            QTest::mouseClick(control<QPushButton>(t, "okButton"), Qt::LeftButton);
         }
         if (auto* s = qobject_cast<TSymbolFrm*>(r.dialog)) {
-            choose(s->ui->cxComboBox2, "Unicode");
-            choose(s->ui->cxComboBox3, "Basic Latin");
-            clickCell(s->ui->dg, 1, 0);
-            QTest::mouseClick(s->ui->cxButton1, Qt::LeftButton);
+            choose(control<QComboBox>(s, "charsetCombo"), "Unicode");
+            choose(control<QComboBox>(s, "blockCombo"), "Basic Latin");
+            clickCell(control<TSymbolGrid>(s, "symbolGrid"), 1, 0);
+            QTest::mouseClick(control<QPushButton>(s, "okButton"), Qt::LeftButton);
         }
         return qv::DialogAnswer::fromDialog(r.dialog);
     });
@@ -579,8 +587,8 @@ TEST_F(NoteTools, TableAndSymbolCommandsOpenTheirDialogsOnTheEditor) {
     EXPECT_EQ(table->cellAt(0, 1).firstCursorPosition().block().text(), "!");
     EXPECT_EQ(recorder.count(qv::DialogKind::Dialog), 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(TablePropertiesFrm, nullptr);
-    EXPECT_EQ(SymbolFrm, nullptr);
+    for (const QPointer<QDialog>& d : shown)
+        EXPECT_TRUE(d.isNull()) << "released after use";
     // Once closed, it opens again.
     trigger("rvActionTableProperties1");
     EXPECT_EQ(recorder.count(qv::DialogKind::Dialog), 3);
