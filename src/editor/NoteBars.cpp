@@ -292,28 +292,29 @@ QMenu* TNoteBars::NewColorMenu(QToolButton* Kind, QWidget* Parent, const QString
     QAction* more = menu->addAction(QStringLiteral("More Colors..."));
     more->setObjectName(QStringLiteral("dxBarButtonFontMoreColors"));
     connect(menu, &QMenu::aboutToShow, this, [this, menu, container, automatic, Kind, text] {
-        if (!PopupMenuControlsFrm)
+        TPopupMenuControlsFrm* paletteFrm = popupMenuControlsFrm();
+        if (!paletteFrm)
             return;
-        PopupMenuControlsFrm->LendPanel(PopupMenuControlsFrm->ColorsPopupPanel, container);
-        PopupMenuControlsFrm->AdjustPanels(true, false);
-        PopupMenuControlsFrm->FPopupMenu = menu;
-        PopupMenuControlsFrm->FCurrentColor = buttonColor(Kind);
+        paletteFrm->LendPanel(paletteFrm->ColorsPopupPanel, container);
+        paletteFrm->AdjustPanels(true, false);
+        paletteFrm->FPopupMenu = menu;
+        paletteFrm->FCurrentColor = buttonColor(Kind);
         automatic->setChecked(buttonColor(Kind) == (text ? qv::rt::clWindowText : clNone));
         // The shared grids answer the window whose menu is open.
-        auto up = [this, menu](TDrawGrid* grid, QPoint at) {
-            const std::optional<TColor> c = PopupMenuControlsFrm->ColorAt(grid, at);
-            PopupMenuControlsFrm->HidePopupMenu();
+        auto up = [this, paletteFrm, menu](TDrawGrid* grid, QPoint at) {
+            const std::optional<TColor> c = paletteFrm->ColorAt(grid, at);
+            paletteFrm->HidePopupMenu();
             if (c)
                 colorChosen(menu, *c);
         };
-        PopupMenuControlsFrm->ColorsDrawGrid->OnMouseUp = up;
-        PopupMenuControlsFrm->StandardColorsDrawGrid->OnMouseUp = up;
+        paletteFrm->ColorsDrawGrid->OnMouseUp = up;
+        paletteFrm->StandardColorsDrawGrid->OnMouseUp = up;
         m_openColorMenu = menu;
         m_host.FocusAway->setFocus();
     });
     connect(menu, &QMenu::aboutToHide, this, [this] {
-        if (PopupMenuControlsFrm)
-            PopupMenuControlsFrm->ReturnPanel(PopupMenuControlsFrm->ColorsPopupPanel);
+        if (TPopupMenuControlsFrm* paletteFrm = popupMenuControlsFrm())
+            paletteFrm->ReturnPanel(paletteFrm->ColorsPopupPanel);
         activeEditor()->setFocus();
     });
     connect(automatic, &QAction::triggered, this,
@@ -426,18 +427,19 @@ QMenu* TNoteBars::NewTableMenu(QWidget* Parent, const QString& Name) {
     item->setDefaultWidget(container);
     menu->addAction(item);
     connect(menu, &QMenu::aboutToShow, this, [this, menu, container] {
-        if (!PopupMenuControlsFrm)
+        TPopupMenuControlsFrm* paletteFrm = popupMenuControlsFrm();
+        if (!paletteFrm)
             return;
-        PopupMenuControlsFrm->LendPanel(PopupMenuControlsFrm->TablePopupPanel, container);
-        PopupMenuControlsFrm->AdjustPanels(false, true);
-        PopupMenuControlsFrm->FPopupMenu = menu;
-        PopupMenuControlsFrm->FEditor = activeEditor();
+        paletteFrm->LendPanel(paletteFrm->TablePopupPanel, container);
+        paletteFrm->AdjustPanels(false, true);
+        paletteFrm->FPopupMenu = menu;
+        paletteFrm->FEditor = activeEditor();
         m_host.FocusAway->setFocus();
     });
     connect(menu, &QMenu::aboutToHide, this, [this] {
-        if (PopupMenuControlsFrm) {
-            PopupMenuControlsFrm->TableHeaderPBMouseEnter();
-            PopupMenuControlsFrm->ReturnPanel(PopupMenuControlsFrm->TablePopupPanel);
+        if (TPopupMenuControlsFrm* paletteFrm = popupMenuControlsFrm()) {
+            paletteFrm->TableHeaderPBMouseEnter();
+            paletteFrm->ReturnPanel(paletteFrm->TablePopupPanel);
         }
         activeEditor()->setFocus();
     });

@@ -25,8 +25,8 @@ TNoteColorBox::TNoteColorBox(QWidget* parent) : QToolButton(parent) {
     setMenu(m_menu);
     connect(m_menu, &QMenu::aboutToShow, this, &TNoteColorBox::menuAboutToShow);
     connect(m_menu, &QMenu::aboutToHide, this, [] {
-        if (PopupMenuControlsFrm)
-            PopupMenuControlsFrm->ReturnPanel(PopupMenuControlsFrm->ColorsPopupPanel);
+        if (TPopupMenuControlsFrm* paletteFrm = popupMenuControlsFrm())
+            paletteFrm->ReturnPanel(paletteFrm->ColorsPopupPanel);
     });
     connect(m_special, &QAction::triggered, this, [this] { choose(specialColor()); });
     connect(m_more, &QAction::triggered, this, [this] {
@@ -75,20 +75,21 @@ void TNoteColorBox::choose(TColor Color) {
 
 void TNoteColorBox::menuAboutToShow() {
     m_special->setChecked(m_color == specialColor());
-    if (!PopupMenuControlsFrm)
+    TPopupMenuControlsFrm* paletteFrm = popupMenuControlsFrm();
+    if (!paletteFrm)
         return;
-    PopupMenuControlsFrm->LendPanel(PopupMenuControlsFrm->ColorsPopupPanel, m_container);
-    PopupMenuControlsFrm->AdjustPanels(true, false);
-    PopupMenuControlsFrm->FPopupMenu = m_menu;
-    PopupMenuControlsFrm->FCurrentColor = m_color;
+    paletteFrm->LendPanel(paletteFrm->ColorsPopupPanel, m_container);
+    paletteFrm->AdjustPanels(true, false);
+    paletteFrm->FPopupMenu = m_menu;
+    paletteFrm->FCurrentColor = m_color;
     // The shared grids answer the box whose menu is open.
-    auto up = [this](TDrawGrid* grid, QPoint at) {
-        const std::optional<TColor> c = PopupMenuControlsFrm->ColorAt(grid, at);
-        PopupMenuControlsFrm->HidePopupMenu();
+    auto up = [this, paletteFrm](TDrawGrid* grid, QPoint at) {
+        const std::optional<TColor> c = paletteFrm->ColorAt(grid, at);
+        paletteFrm->HidePopupMenu();
         if (c)
             choose(*c);
     };
-    PopupMenuControlsFrm->ColorsDrawGrid->OnMouseUp = up;
-    PopupMenuControlsFrm->StandardColorsDrawGrid->OnMouseUp = up;
+    paletteFrm->ColorsDrawGrid->OnMouseUp = up;
+    paletteFrm->StandardColorsDrawGrid->OnMouseUp = up;
     setFocus();
 }

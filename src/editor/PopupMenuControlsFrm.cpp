@@ -20,9 +20,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-TPopupMenuControlsFrm* PopupMenuControlsFrm = nullptr;
-
 namespace {
+TPopupMenuControlsFrm* g_paletteFrm = nullptr;
+
 constexpr TColor hex(unsigned rgb) {
     return qv::rgbColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
@@ -37,7 +37,10 @@ const std::array<TColor, 40> DropDownColors = {
     hex(0xCCFFCC), hex(0xCCFFFF), hex(0x99CCFF), hex(0xCC99FF), hex(0xFFFFFF)};
 const std::array<TColor, 8> DropDownStandardColors = {hex(0xC00000), hex(0xFFC000), hex(0xFFFF00), hex(0x92D050),
                                                       hex(0x00B050), hex(0x00B0F0), hex(0x0070C0), hex(0x7030A0)};
-std::array<bool, 80> TableSizeSelection{};
+
+TPopupMenuControlsFrm* popupMenuControlsFrm() {
+    return g_paletteFrm;
+}
 
 // ---- TPaintBox, TDrawGrid ------------------------------------------------------------------------------
 
@@ -104,7 +107,7 @@ void TDrawGrid::leaveEvent(QEvent*) {
 TPopupMenuControlsFrm::TPopupMenuControlsFrm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("PopupMenuControlsFrm"));
     setWindowTitle(QString::fromLatin1(qv::app::kPaletteCaption));
-    PopupMenuControlsFrm = this;
+    g_paletteFrm = this;
     PixelsPerInch = logicalDpiY() > 0 ? logicalDpiY() : 96;
 
     auto panel = [this](const char* name) {
@@ -164,8 +167,8 @@ TPopupMenuControlsFrm::TPopupMenuControlsFrm(QWidget* parent) : QWidget(parent, 
 
 TPopupMenuControlsFrm::~TPopupMenuControlsFrm() {
     qv::app::unregisterForm(this);
-    if (PopupMenuControlsFrm == this)
-        PopupMenuControlsFrm = nullptr;
+    if (g_paletteFrm == this)
+        g_paletteFrm = nullptr;
 }
 
 void TPopupMenuControlsFrm::FormCreate() {
@@ -355,7 +358,7 @@ void TPopupMenuControlsFrm::ColorsDrawGridMouseMove(TDrawGrid* Grid, QPoint Pos)
 
 void TPopupMenuControlsFrm::TableDrawGridDrawCell(TDrawGrid*, QPainter& P, int Col, int Row, QRect R) {
     P.fillRect(R, Qt::white);
-    if (TableSizeSelection[Row * 10 + Col]) {
+    if (m_tableMarks[Row * 10 + Col]) {
         P.setPen(QColor(0x37, 0x9B, 0xCD));
         P.setBrush(QColor(0xD2, 0xE7, 0xFF));
     } else {
@@ -368,7 +371,7 @@ void TPopupMenuControlsFrm::TableDrawGridDrawCell(TDrawGrid*, QPainter& P, int C
 void TPopupMenuControlsFrm::MarkTableCells(int Col, int Row) {
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 10; ++c)
-            TableSizeSelection[r * 10 + c] = Col >= 0 && Row >= 0 && c <= Col && r <= Row;
+            m_tableMarks[r * 10 + c] = Col >= 0 && Row >= 0 && c <= Col && r <= Row;
     TableDrawGrid->update();
 }
 

@@ -60,8 +60,6 @@ protected:
 // The 40 colours of the colour grid (row by row) and the 8 standard colours after them, as TColor.
 extern const std::array<TColor, 40> DropDownColors;
 extern const std::array<TColor, 8> DropDownStandardColors;
-// Cells of the table-size grid that are highlighted, row * 10 + column.
-extern std::array<bool, 80> TableSizeSelection;
 
 // The hidden palette window: owns the colour and table-size panels that menus borrow while they are
 // open. Its caption names a running instance.
@@ -93,6 +91,8 @@ public:
     void AdjustPanels(bool Colors, bool Table, bool Folders = false, bool Categories = false);
     void TableHeaderPBMouseEnter();
     void MarkTableCells(int Col, int Row);
+    // Whether the cell of the table-size grid is highlighted.
+    bool TableCellMarked(int Col, int Row) const { return m_tableMarks[Row * 10 + Col]; }
     void RedrawColorCells(TDrawGrid* Grid);
     // The colour of a cell of either colour grid.
     TColor CellColor(const TDrawGrid* Grid, int Col, int Row) const;
@@ -117,11 +117,13 @@ private:
     void TableDrawGridMouseMove(TDrawGrid* Grid, QPoint Pos);
     void TableDrawGridMouseUp(TDrawGrid* Grid, QPoint Pos);
 
+    std::array<bool, 80> m_tableMarks{}; // row * 10 + column
     int m_hoverCol = -1, m_hoverRow = -1;
     TDrawGrid* m_hoverGrid = nullptr;
 };
 
-extern TPopupMenuControlsFrm* PopupMenuControlsFrm;
+// The program's palette window while it exists.
+TPopupMenuControlsFrm* popupMenuControlsFrm();
 
 // Installs the command module and the palette window into the program's start-up.
 void RegisterEditorParts();

@@ -134,26 +134,27 @@ void TTablePropertiesFrm::SetupColorBox(QToolButton* Box, bool Automatic) {
     connect(menu, &QMenu::aboutToShow, this, [this, menu, container, special, Box, Automatic] {
         FColorCombo = Box;
         special->setChecked(BoxColor(Box) == (Automatic ? qv::rt::clWindowText : clNone));
-        if (!PopupMenuControlsFrm)
+        TPopupMenuControlsFrm* paletteFrm = popupMenuControlsFrm();
+        if (!paletteFrm)
             return;
-        PopupMenuControlsFrm->LendPanel(PopupMenuControlsFrm->ColorsPopupPanel, container);
-        PopupMenuControlsFrm->AdjustPanels(true, false);
-        PopupMenuControlsFrm->FPopupMenu = menu;
-        PopupMenuControlsFrm->FCurrentColor = BoxColor(Box);
+        paletteFrm->LendPanel(paletteFrm->ColorsPopupPanel, container);
+        paletteFrm->AdjustPanels(true, false);
+        paletteFrm->FPopupMenu = menu;
+        paletteFrm->FCurrentColor = BoxColor(Box);
         // The shared grids answer this dialog while its menu is open.
-        auto up = [this, Box](TDrawGrid* grid, QPoint at) {
-            const std::optional<TColor> c = PopupMenuControlsFrm->ColorAt(grid, at);
+        auto up = [this, paletteFrm, Box](TDrawGrid* grid, QPoint at) {
+            const std::optional<TColor> c = paletteFrm->ColorAt(grid, at);
             if (!c)
                 return;
             SetBoxColor(Box, *c);
-            PopupMenuControlsFrm->HidePopupMenu();
+            paletteFrm->HidePopupMenu();
         };
-        PopupMenuControlsFrm->ColorsDrawGrid->OnMouseUp = up;
-        PopupMenuControlsFrm->StandardColorsDrawGrid->OnMouseUp = up;
+        paletteFrm->ColorsDrawGrid->OnMouseUp = up;
+        paletteFrm->StandardColorsDrawGrid->OnMouseUp = up;
     });
     connect(menu, &QMenu::aboutToHide, this, [] {
-        if (PopupMenuControlsFrm)
-            PopupMenuControlsFrm->ReturnPanel(PopupMenuControlsFrm->ColorsPopupPanel);
+        if (TPopupMenuControlsFrm* paletteFrm = popupMenuControlsFrm())
+            paletteFrm->ReturnPanel(paletteFrm->ColorsPopupPanel);
     });
     connect(special, &QAction::triggered, this,
             [this, Box, Automatic] { SetBoxColor(Box, Automatic ? qv::rt::clWindowText : clNone); });

@@ -526,8 +526,8 @@ TEST_F(NoteTools, TablePropertiesKeepsBothSpacingsAndColoursThroughTheNoteStream
     QMenu* borderMenu = d.ColorMenu(control<QToolButton>(&d, "borderColorBox"));
     borderMenu->popup(d.mapToGlobal(QPoint(0, 0)));
     QApplication::processEvents();
-    TDrawGrid* grid = PopupMenuControlsFrm->ColorsDrawGrid;
-    const TColor picked = PopupMenuControlsFrm->CellColor(grid, 2, 1);
+    TDrawGrid* grid = popupMenuControlsFrm()->ColorsDrawGrid;
+    const TColor picked = popupMenuControlsFrm()->CellColor(grid, 2, 1);
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(2, 1).center());
     EXPECT_FALSE(borderMenu->isVisible());
     EXPECT_EQ(d.BoxColor(control<QToolButton>(&d, "borderColorBox")), picked);

@@ -183,8 +183,8 @@ TEST_F(EditorFixture, TableGridShowsTheHoveredSizeAndInsertsIt) {
     dropDown.open();
     QTest::mouseMove(grid, cellCentre(grid, 2, 1));
     EXPECT_EQ(palette->TableHeaderPB->Text, "Table 3x2");
-    EXPECT_TRUE(TableSizeSelection[1 * 10 + 2]);
-    EXPECT_FALSE(TableSizeSelection[1 * 10 + 3]);
+    EXPECT_TRUE(palette->TableCellMarked(2, 1));
+    EXPECT_FALSE(palette->TableCellMarked(3, 1));
     QTest::mouseMove(grid, cellCentre(grid, 9, 7));
     EXPECT_EQ(palette->TableHeaderPB->Text, "Table 10x8");
     QTest::mouseClick(grid, Qt::LeftButton, {}, cellCentre(grid, 9, 7));
@@ -195,7 +195,9 @@ TEST_F(EditorFixture, TableGridShowsTheHoveredSizeAndInsertsIt) {
     EXPECT_EQ(t->rows(), 8);
     // Closing the menu cleared the marks and the header.
     EXPECT_EQ(palette->TableHeaderPB->Text, "Insert Table");
-    EXPECT_EQ(std::count(TableSizeSelection.begin(), TableSizeSelection.end(), true), 0);
+    for (int row = 0; row < 8; ++row)
+        for (int col = 0; col < 10; ++col)
+            EXPECT_FALSE(palette->TableCellMarked(col, row)) << col << "," << row;
 
     LanguageFileScope lang("[Text Editor Toolbars]\nTable=Tabelle\nInsert Table=Tabelle einf\xC3\xBCgen\n");
     EXPECT_EQ(palette->TableHeaderPB->Text, QString::fromUtf8("Tabelle einf\xC3\xBCgen"));

@@ -159,9 +159,9 @@ TEST_F(ReportRibbon, TheRibbonStylesRunTheReportsCommandsFromTheRibbonAndItsOwnM
     w->cxRichViewEdit1->selectAll();
     TColor picked = clNone;
     dropDown(w->dxBarButtonFontColor2, [&](QMenu*) {
-        TDrawGrid* grid = PopupMenuControlsFrm->ColorsDrawGrid;
+        TDrawGrid* grid = popupMenuControlsFrm()->ColorsDrawGrid;
         ASSERT_TRUE(w->dxRibbonPopupMenuFontColor->isAncestorOf(grid));
-        picked = PopupMenuControlsFrm->CellColor(grid, 3, 2);
+        picked = popupMenuControlsFrm()->CellColor(grid, 3, 2);
         QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(3, 2).center());
     });
     EXPECT_EQ(picked, DropDownColors[19]);
