@@ -197,8 +197,7 @@ void TUpdateCheckerFrm::ShowResult(const TMyUpdater& Updater) {
 
     if (Updater.IsNewer) {
         ui->cxCheckBox1->setVisible(autoCheckOn());
-        ui->cxCheckBox1->setChecked(!Updater.Silent && OptionsFrm &&
-                                    info.VersionNumber == OptionsFrm->FNotRemindVersion);
+        ui->cxCheckBox1->setChecked(!Updater.Silent && info.VersionNumber == AppliedSettings().FNotRemindVersion);
         // A button is offered only for a link it may open.
         FDownloadLink = EnglishValue(info.Download);
         FChangesLink = EnglishValue(info.Changes);
@@ -284,8 +283,8 @@ void TUpdateCheckerFrm::done(int result) {
     // OK, Escape and the title bar all end here.
     if (!FClosed) {
         FClosed = true;
-        if (!ui->cxCheckBox1->isHidden() && OptionsFrm) {
-            OptionsFrm->FNotRemindVersion = ui->cxCheckBox1->isChecked() ? FVersionNumber : 0;
+        if (!ui->cxCheckBox1->isHidden()) {
+            AppliedSettings().FNotRemindVersion = ui->cxCheckBox1->isChecked() ? FVersionNumber : 0;
             SaveNotRemindVersion();
         }
     }

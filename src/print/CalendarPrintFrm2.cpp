@@ -320,9 +320,9 @@ bool TCalendarPrintFrm2::PrintWallCalendar(QPrinter* printer) {
 
 void TCalendarPrintFrm2::DrawPrintBackground(QImage& page) {
     const bool withBackground = cxCheckBox3->isChecked();
-    const QString file = withBackground && OptionsFrm ? GetBackgroundPictureFile(false) : QString();
-    qv::print::DrawPrintBackground(page, withBackground, file, OptionsFrm ? OptionsFrm->FBackgroundPicturePosition : 0,
-                                   OptionsFrm ? OptionsFrm->FDesktopBackgroundColor : clWhite);
+    const TAppliedSettings& a = AppliedSettings();
+    const QString file = withBackground ? GetBackgroundPictureFile(false) : QString();
+    qv::print::DrawPrintBackground(page, withBackground, file, a.FBackgroundPicturePosition, a.FDesktopBackgroundColor);
 }
 
 void TCalendarPrintFrm2::DrawPrintCalendar(QImage& page, int left, int top, int right, int bottom) {
@@ -333,8 +333,8 @@ void TCalendarPrintFrm2::DrawPrintCalendar(QImage& page, int left, int top, int 
     o.blank = cxCheckBox4->isChecked();
     o.blackFont = cxCheckBox5->isChecked();
     CalendarSettings s = CalendarSettingsFromOptions(false);
-    if (s.cellMode == 1 && OptionsFrm)
-        LoadCellPicture(s, OptionsFrm->FCellPicturePath, true);
+    if (s.cellMode == 1)
+        LoadCellPicture(s, AppliedSettings().FCellPicturePath, true);
     cxProgressBar1->setRange(0, 42);
     cxProgressBar1->setValue(0);
     qv::print::DrawPrintCalendar(page, QRect(left, top, right - left, bottom - top), o, s, calendarEntrySource(),
