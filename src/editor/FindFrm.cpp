@@ -7,7 +7,6 @@
 #include "app/Services.h"
 #include "app/SharedFunctions.h"
 #include "editor/EntrySearch.h"
-#include "editor/ReportSeam.h"
 #include "editor/RichTextActionsDM.h"
 #include "editor/SearchSettings.h"
 #include "mainwin/MainFrm.h"
@@ -389,12 +388,12 @@ void TFindFrm::showEvent(QShowEvent* e) {
 
 void TFindFrm::UpdatePrintButton() {
     // Without the report window there is nowhere to print the list to.
-    ui->cxButton3->setEnabled(!Searching() && ui->cxListView1->topLevelItemCount() > 0 && bool(ReportOutput().Show));
+    ui->cxButton3->setEnabled(!Searching() && ui->cxListView1->topLevelItemCount() > 0 && qv::app::report());
 }
 
 void TFindFrm::cxButton3Click() {
-    const TReportOutput& report = ReportOutput();
-    if (!report.Show || (report.Busy && report.Busy()))
+    ReportServices* report = qv::app::report();
+    if (!report || report->ReportWindowBusy())
         return;
     QTextDocument doc;
     QTextCursor c(&doc);
@@ -444,7 +443,7 @@ void TFindFrm::cxButton3Click() {
         qv::rt::setCellVerticalAlignment(table, i + 1, 1, Qt::AlignVCenter);
     }
     doc.setModified(false);
-    report.Show(doc);
+    report->ShowReport(doc);
 }
 
 void TFindFrm::keyPressEvent(QKeyEvent* e) {

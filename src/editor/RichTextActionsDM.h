@@ -33,12 +33,6 @@ class RichTextViewer;
 using TEditorDialogFactory = std::function<QDialog*(qv::RichTextEditor* Editor)>;
 void RegisterEditorDialog(const QString& Name, TEditorDialogFactory Factory);
 
-// Commands carried out by windows built above the editor library (Print Description, the report
-// window's Save, Page Setup, Print, ...). A command whose handler is not registered stays disabled;
-// an empty handler removes it.
-using TModuleCommand = std::function<void(QAction* Action)>;
-void RegisterModuleCommand(const QString& Name, TModuleCommand Handler);
-
 // The command module behind every notes editor: its actions aim at the focused note editor.
 class TRichTextActionsDM : public QObject {
     Q_OBJECT
@@ -50,8 +44,9 @@ public:
     // The action of that object name ("rvActionCut1", "ActionRulerLeft1", ...), or nullptr.
     QAction* Action(const QString& Name) const;
     const QList<QAction*>& Actions() const { return m_actions; }
-    // Whether the command does its work: it has a row in the command table, and a dialog or another
-    // window's command is registered. A window offers only such commands.
+    // Whether the command does its work: it has a row in the command table, and its dialog is
+    // registered or, for a report command, the report part is installed. A window offers only such
+    // commands.
     bool CommandWorks(const QString& Name) const;
     // The commands of the command table.
     static QStringList CommandNames();
@@ -61,8 +56,8 @@ public:
     void AttachEditor(qv::RichTextEditor* Editor);
     // Enabled states and check marks for the target editor.
     void UpdateActions();
-    // A dialog or a window's command was registered or removed: a command without its handler is
-    // disabled, one that got it back follows its own rules again.
+    // A dialog was registered or removed, or the report part installed or removed: a command without
+    // its handler is disabled, one that got it back follows its own rules again.
     void HandlersChanged();
     // The form a dialog fired by the action is centred on: the menu's form or the button's window.
     QWidget* GetActionOwnerForm(QAction* Action) const;
