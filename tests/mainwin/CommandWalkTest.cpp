@@ -124,8 +124,8 @@ protected:
     }
     void TearDown() override {
         delete FindFrm;
-        delete TipOfTheDayFrm.data();
-        delete UpdateCheckerFrm.data();
+        delete tipOfTheDayFrm();
+        delete updateCheckerFrm();
         delete PrintPreviewFrm1;
         for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
             delete f;
@@ -171,14 +171,14 @@ protected:
         if (name == QLatin1String("FindFrm"))
             w = FindFrm;
         else if (name == QLatin1String("TipOfTheDayFrm"))
-            w = TipOfTheDayFrm.data();
+            w = tipOfTheDayFrm();
         else if (name == QLatin1String("UpdateCheckerFrm"))
-            w = UpdateCheckerFrm.data();
+            w = updateCheckerFrm();
         return w && w->isVisible() ? w : nullptr;
     }
     // The windows an earlier command left open go, so that the next command has to open its own.
     void closeLeftOpen() {
-        QList<QWidget*> open{FindFrm, TipOfTheDayFrm.data(), UpdateCheckerFrm.data()};
+        QList<QWidget*> open{FindFrm, tipOfTheDayFrm(), updateCheckerFrm()};
         for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
             open << f;
         for (QWidget* w : open)
