@@ -33,11 +33,13 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QPointer>
 #include <QToolBar>
 
-TEntriesListFrm* EntriesListFrm = nullptr;
-
 namespace {
+// The open day list; closing it forgets it at once, though the window goes only later.
+QPointer<TEntriesListFrm> g_dayList;
+
 constexpr int kCaptionHeight = 21;
 constexpr int kCloseBox = 15;
 constexpr int kCloseGlyph = 14;
@@ -45,7 +47,6 @@ constexpr int kCloseGlyph = 14;
 
 TEntriesListFrm::TEntriesListFrm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui(std::make_unique<Ui::TEntriesListFrm>()) {
-    EntriesListFrm = this;
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setMouseTracking(true);
@@ -127,9 +128,16 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
     LoadGridLayout();
 }
 
-TEntriesListFrm::~TEntriesListFrm() {
-    if (EntriesListFrm == this)
-        EntriesListFrm = nullptr;
+TEntriesListFrm::~TEntriesListFrm() = default;
+
+TEntriesListFrm* entriesListFrm() {
+    return g_dayList;
+}
+
+TEntriesListFrm* TEntriesListFrm::Open() {
+    if (!g_dayList)
+        g_dayList = new TEntriesListFrm;
+    return g_dayList;
 }
 
 void TEntriesListFrm::ApplyColorScheme() {
@@ -245,8 +253,8 @@ void TEntriesListFrm::showEvent(QShowEvent* event) {
 void TEntriesListFrm::closeEvent(QCloseEvent* event) {
     SaveEntriesListSize(this);
     SaveGridLayout();
-    if (EntriesListFrm == this)
-        EntriesListFrm = nullptr;
+    if (g_dayList == this)
+        g_dayList = nullptr;
     QWidget::closeEvent(event);
 }
 
@@ -433,22 +441,22 @@ void TMainFrm::ShowGridColumns(bool mainGrid, bool dayList, const Columns& colum
         if (!FGridBackground.isNull())
             PaintGridBackground();
     }
-    if (dayList && EntriesListFrm)
-        apply(EntriesListFrm->cxGrid1);
+    if (dayList && entriesListFrm())
+        apply(entriesListFrm()->cxGrid1);
 }
 
 void TMainFrm::ShowDayEntriesList(const QDate& date, const QRect& cell) {
     const double day = qv::toDateSerial(date);
     qv::SchedulerEventList list;
     entries::listEvents(list, day, day);
-    if (EntriesListFrm && EntriesListFrm->isVisible())
-        EntriesListFrm->close();
+    if (entriesListFrm() && entriesListFrm()->isVisible())
+        entriesListFrm()->close();
     if (list.count() == 0) {
         if (EntryEditorServices* editors = qv::app::entryEditors())
             editors->OpenNewEntryEditor(date);
         return;
     }
-    TEntriesListFrm* frm = EntriesListFrm ? EntriesListFrm : new TEntriesListFrm;
+    TEntriesListFrm* frm = TEntriesListFrm::Open();
     int x = cell.left(), y = cell.top();
     // Kept inside the screen of the calendar on the right and at the bottom only.
     QScreen* screen = QGuiApplication::screenAt(cell.center());
