@@ -137,8 +137,8 @@ TImportFrm::~TImportFrm() {
 
 void TImportFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    const QColor info = cxLookAndFeelController1.NativeStyle ? palette().color(QPalette::ToolTipBase)
-                                                             : paletteColor(colorPalette().InfoColor);
+    const QColor info = lookAndFeelController().NativeStyle ? palette().color(QPalette::ToolTipBase)
+                                                            : paletteColor(colorPalette().InfoColor);
     for (QFrame* shape : {m_ui->Shape1, m_ui->Shape2, m_ui->Shape4, m_ui->Shape5}) {
         QPalette pal = shape->palette();
         pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));

@@ -43,8 +43,8 @@ void TPageSetupFrm::ApplyColorScheme() {
     ApplyContentColor(m_ui->Panel1);
     QPalette pal = m_ui->Shape5->palette();
     pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
-    pal.setColor(QPalette::Window, cxLookAndFeelController1.NativeStyle ? palette().color(QPalette::ToolTipBase)
-                                                                        : paletteColor(colorPalette().InfoColor));
+    pal.setColor(QPalette::Window, lookAndFeelController().NativeStyle ? palette().color(QPalette::ToolTipBase)
+                                                                       : paletteColor(colorPalette().InfoColor));
     m_ui->Shape5->setPalette(pal);
 }
 
