@@ -66,7 +66,8 @@ QString filePart(const QString& path) {
 
 } // namespace
 
-TExportFrm::TExportFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TExportFrm>()) {
+TExportFrm::TExportFrm(QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::TExportFrm>()), m_databases(std::make_unique<TDatabasesEx>()) {
     ExportFrm = this;
     SetUpDialog(this, QStringLiteral("ExportFrm"));
     m_ui->setupUi(this);
@@ -355,10 +356,6 @@ void TExportFrm::cxButton1Click() {
             f->cxButton2->setEnabled(true);
         }
     } idle{this};
-    // The module lives around one export when nobody made it for us.
-    std::unique_ptr<TDatabasesEx> ownModule;
-    if (!DatabasesEx)
-        ownModule = std::make_unique<TDatabasesEx>();
     try {
         if (index == kQvd || index == kDvt) {
             const QString templ = qv::programPath(index == kQvd ? QStringLiteral("Templates/bases.tdb")
@@ -374,14 +371,12 @@ void TExportFrm::cxButton1Click() {
             // Written straight from the events: the scratch file is not needed.
             ExportToTextFile();
         } else {
-            if (!DatabasesEx->OpenExportTable())
+            if (!m_databases->OpenExportTable())
                 return;
             struct Close {
-                ~Close() {
-                    if (DatabasesEx)
-                        DatabasesEx->CloseExportTable();
-                }
-            } close;
+                TDatabasesEx& module;
+                ~Close() { module.CloseExportTable(); }
+            } close{*m_databases};
             ExportToTextFile();
         }
     } catch (const std::exception& e) {
@@ -397,7 +392,7 @@ void TExportFrm::cxButton1Click() {
 
 void TExportFrm::ExportToTextFile() {
     const bool csv = cxComboBox1->currentIndex() == kCsv;
-    if (!DatabasesDM || (!csv && !DatabasesEx))
+    if (!DatabasesDM)
         return;
     const QDate first = cxDateEdit1->date(), last = cxDateEdit2->date();
     int events = 0;
@@ -416,7 +411,7 @@ void TExportFrm::ExportToTextFile() {
         cxProgressBar1->repaint();
         return;
     }
-    qv::db::Connection& scratch = DatabasesEx->ADOConnectionExport;
+    qv::db::Connection& scratch = m_databases->ADOConnectionExport;
     qv::exchange::clearScratchTable(scratch);
     struct Empty {
         qv::db::Connection& scratch;
@@ -438,14 +433,14 @@ void TExportFrm::ExportToTextFile() {
 }
 
 bool TExportFrm::ExportToDatabase() {
-    if (!DatabasesDM || !DatabasesEx)
+    if (!DatabasesDM)
         return false;
     const bool drevant = cxComboBox1->currentIndex() == kDvt;
     const QString templ =
         qv::programPath(drevant ? QStringLiteral("Templates/dv_bases.tdb") : QStringLiteral("Templates/bases.tdb"));
     cxProgressBar1->setValue(0);
     const bool made = qv::exchange::exportToDatabase(
-        DatabasesDM->ADOConnection1, *DatabasesEx, templ, cxButtonEdit1->text(), drevant,
+        DatabasesDM->ADOConnection1, *m_databases, templ, cxButtonEdit1->text(), drevant,
         [this](int rows) { cxProgressBar1->setRange(0, qMax(1, rows)); }, [this](int done) { step(done); });
     if (made)
         cxProgressBar1->setValue(cxProgressBar1->maximum());

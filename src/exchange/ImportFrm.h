@@ -18,6 +18,7 @@ class QStackedWidget;
 class QTableView;
 class QToolButton;
 class TButtonEdit;
+class TDatabasesEx;
 namespace Ui {
 class TImportFrm;
 }
@@ -110,6 +111,8 @@ private:
     qv::exchange::ImportMapping mapping() const;
 
     std::unique_ptr<Ui::TImportFrm> m_ui;
+    // The foreign database being read, for this wizard's imports.
+    std::unique_ptr<TDatabasesEx> m_databases;
     qv::exchange::CsvPreviewModel* m_preview;
     qv::exchange::ImportResultsModel* m_results;
     std::array<QStringList, qv::exchange::DestCount> m_mapped;
