@@ -392,7 +392,7 @@ void TExportFrm::cxButton1Click() {
 
 void TExportFrm::ExportToTextFile() {
     const bool csv = cxComboBox1->currentIndex() == kCsv;
-    if (!DatabasesDM)
+    if (!databasesDM())
         return;
     const QDate first = cxDateEdit1->date(), last = cxDateEdit2->date();
     int events = 0;
@@ -405,7 +405,7 @@ void TExportFrm::ExportToTextFile() {
     const QString path = cxButtonEdit1->text();
     auto progress = [this](int done) { step(done); };
     if (csv) {
-        qv::exchange::writeCsvExport(EntriesStorage(), DatabasesDM->ADOConnection1, first, last, names(), path,
+        qv::exchange::writeCsvExport(EntriesStorage(), databasesDM()->ADOConnection1, first, last, names(), path,
                                      progress, [&](int written) { step(events + written); });
         cxProgressBar1->setValue(cxProgressBar1->maximum());
         cxProgressBar1->repaint();
@@ -424,23 +424,23 @@ void TExportFrm::ExportToTextFile() {
         }
     } empty{scratch};
     // The XML shows the table itself, its keys included.
-    qv::exchange::fillScratchTable(
-        scratch,
-        qv::exchange::collectExportRows(EntriesStorage(), DatabasesDM->ADOConnection1, first, last, names(), progress));
+    qv::exchange::fillScratchTable(scratch,
+                                   qv::exchange::collectExportRows(EntriesStorage(), databasesDM()->ADOConnection1,
+                                                                   first, last, names(), progress));
     qv::exchange::writeXmlFile(scratch, path);
     cxProgressBar1->setValue(cxProgressBar1->maximum());
     cxProgressBar1->repaint();
 }
 
 bool TExportFrm::ExportToDatabase() {
-    if (!DatabasesDM)
+    if (!databasesDM())
         return false;
     const bool drevant = cxComboBox1->currentIndex() == kDvt;
     const QString templ =
         qv::programPath(drevant ? QStringLiteral("Templates/dv_bases.tdb") : QStringLiteral("Templates/bases.tdb"));
     cxProgressBar1->setValue(0);
     const bool made = qv::exchange::exportToDatabase(
-        DatabasesDM->ADOConnection1, *m_databases, templ, cxButtonEdit1->text(), drevant,
+        databasesDM()->ADOConnection1, *m_databases, templ, cxButtonEdit1->text(), drevant,
         [this](int rows) { cxProgressBar1->setRange(0, qMax(1, rows)); }, [this](int done) { step(done); });
     if (made)
         cxProgressBar1->setValue(cxProgressBar1->maximum());

@@ -522,7 +522,7 @@ void reportRun(const qv::exchange::ImportCounts& counts, bool failed) {
 } // namespace
 
 void TImportFrm::ImportTextRecords() {
-    if (!DatabasesDM)
+    if (!databasesDM())
         return;
     const int n = m_preview->recordCount();
     cxProgressBar1->setRange(0, qMax(n, 1));
@@ -543,7 +543,7 @@ void TImportFrm::ImportTextRecords() {
     bool failed = false;
     try {
         counts = qv::exchange::importTextFile(
-            DatabasesDM->ADOConnection1, cxButtonEdit1->text(), separator(), map, untitled, [this](int, bool bad) {
+            databasesDM()->ADOConnection1, cxButtonEdit1->text(), separator(), map, untitled, [this](int, bool bad) {
                 m_pendingStates.push_back(bad ? ImportResultsModel::Failed : ImportResultsModel::Done);
                 ++m_progress;
                 pump(false);
@@ -560,7 +560,7 @@ void TImportFrm::ImportTextRecords() {
 }
 
 void TImportFrm::ImportDatabaseRecords() {
-    if (!DatabasesDM)
+    if (!databasesDM())
         return;
     const QString name = QFileInfo(cxButtonEdit1->text()).fileName();
     m_results->setTitleSource([name](int, ImportResultsModel::State) { return name; });
@@ -578,7 +578,7 @@ void TImportFrm::ImportDatabaseRecords() {
         cxProgressBar1->setRange(0, qMax(total, 1));
         cxProgressBar1->setValue(0);
         m_progress = 0;
-        counts = qv::exchange::importDatabase(DatabasesDM->ADOConnection1, m_databases->ADOConnectionDVT,
+        counts = qv::exchange::importDatabase(databasesDM()->ADOConnection1, m_databases->ADOConnectionDVT,
                                               qv::app::untitledText(), [this](int, bool) {
                                                   ++m_progress;
                                                   pump(false);

@@ -251,8 +251,8 @@ void TCalendarPrintFrm2::LoadTemplateList(int id) {
     const QSignalBlocker block(cxComboBox1);
     cxComboBox1->clear();
     int select = -1;
-    if (DatabasesDM && DatabasesDM->ADOConnectionTemplates.isConnected()) {
-        for (const qv::print::TemplateItem& t : qv::print::templateList(DatabasesDM->ADOConnectionTemplates)) {
+    if (databasesDM() && databasesDM()->ADOConnectionTemplates.isConnected()) {
+        for (const qv::print::TemplateItem& t : qv::print::templateList(databasesDM()->ADOConnectionTemplates)) {
             cxComboBox1->addItem(t.name, t.id);
             if (t.id == id)
                 select = cxComboBox1->count() - 1;
@@ -358,10 +358,10 @@ void TCalendarPrintFrm2::printRecordsList() {
     const QDate from = cxDateEdit1->date(), to = cxDateEdit2->date();
     if (!CheckDateOrder(QDateTime(from, QTime()), QDateTime(to, QTime())))
         return;
-    if (!DatabasesDM || !DatabasesDM->ADOConnectionTemplates.isConnected())
+    if (!databasesDM() || !databasesDM()->ADOConnectionTemplates.isConnected())
         return;
     qv::print::ReportParts parts;
-    if (!qv::print::readTemplate(DatabasesDM->ADOConnectionTemplates, cxComboBox1->currentData().toInt(), &parts))
+    if (!qv::print::readTemplate(databasesDM()->ADOConnectionTemplates, cxComboBox1->currentData().toInt(), &parts))
         return;
     if (!BuildRecordsReport(parts, from, to))
         return;
@@ -369,7 +369,7 @@ void TCalendarPrintFrm2::printRecordsList() {
 }
 
 bool TCalendarPrintFrm2::BuildRecordsReport(const qv::print::ReportParts& parts, const QDate& from, const QDate& to) {
-    qv::print::RecordsReportBuilder builder(DatabasesDM->ADOConnectionTemplates, DatabasesDM->ADOConnection1);
+    qv::print::RecordsReportBuilder builder(databasesDM()->ADOConnectionTemplates, databasesDM()->ADOConnection1);
     builder.captions = {FReportTitle,    FTitleCaption,      FStartDateCaption,  FStartTimeCaption,  FEndDateCaption,
                         FEndTimeCaption, FRecurrenceCaption, FCompletionCaption, FDescriptionCaption};
     if (mainFrm() && mainFrm()->cxGrid1)

@@ -19,23 +19,23 @@ public:
         // One report at a time: the user closes the open one first.
         if (qv::print::ReportWindowBusy())
             return;
-        if (!DatabasesDM || CalendarPrintFrm2 || !DatabasesDM->OpenPrintTemplates())
+        if (!databasesDM() || CalendarPrintFrm2 || !databasesDM()->OpenPrintTemplates())
             return;
         QPointer<TCalendarPrintFrm2> dialog = new TCalendarPrintFrm2(mainFrm());
         if (mainFrm())
             mainFrm()->placeOverMainWindow(dialog);
         try {
-            DatabasesDM->ADOTableCalendarPrint.open();
+            databasesDM()->ADOTableCalendarPrint.open();
         } catch (const std::exception& e) {
             ShowExceptionMessage(e);
             delete dialog.data();
-            DatabasesDM->ClosePrintTemplates();
+            databasesDM()->ClosePrintTemplates();
             return;
         }
         qv::execDialog(dialog, QStringLiteral("CalendarPrintFrm2"));
         // Closing releases the dialog; one that was only answered through the seam goes here.
         delete dialog.data();
-        DatabasesDM->ClosePrintTemplates();
+        databasesDM()->ClosePrintTemplates();
     }
     void LoadPrintSettings() override {
         if (RichTextActionsDM)
