@@ -17,7 +17,6 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QScreen>
 #include <QStyleHints>
 #include <QWidget>
 
@@ -43,15 +42,6 @@ bool HookNeedsRestart(const QPoint& cursor, int lastX, int lastY, double lastMov
 
 namespace {
 Q_LOGGING_CATEGORY(lcDesktop, "qv.desktop")
-} // namespace
-
-namespace {
-
-QPoint primaryOrigin() {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry().topLeft() : QPoint();
-}
-
 } // namespace
 
 DesktopClicks::DesktopClicks(TDesktopCalendar* calendar) : m_calendar(calendar) {
@@ -123,8 +113,9 @@ void DesktopClicks::WMDesktopClick(qv::DesktopClickRecord* record) {
     const std::unique_ptr<qv::DesktopClickRecord> owned(record); // freed on every path
     if (!record || !record->OverDesktop)
         return;
-    const QPoint p = qv::rootToDesktop(QPoint(record->X, record->Y), primaryOrigin());
-    const QRect virtualScreen = qv::desktop::pixelVirtualGeometry().translated(-primaryOrigin());
+    const QPoint origin = qv::desktop::pixelPrimaryOrigin();
+    const QPoint p = qv::rootToDesktop(QPoint(record->X, record->Y), origin);
+    const QRect virtualScreen = qv::desktop::pixelVirtualGeometry().translated(-origin);
     const unsigned interval = unsigned(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     const int state = PairDesktopClick(FClicks, p.x(), p.y(), record->Time, virtualScreen, interval);
     HandleDesktopClick(false, p.x(), p.y());
