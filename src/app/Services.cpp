@@ -24,6 +24,7 @@ EntryEditorServices* g_entryEditors = nullptr;
 RecurrenceQuestion* g_recurrenceQuestion = nullptr;
 EntryPreviewServices* g_entryPreview = nullptr;
 FindWindowServices* g_findWindow = nullptr;
+ReportServices* g_report = nullptr;
 
 } // namespace
 
@@ -71,6 +72,9 @@ EntryPreviewServices* entryPreview() {
 FindWindowServices* findWindow() {
     return g_findWindow;
 }
+ReportServices* report() {
+    return g_report;
+}
 
 void setMainWindow(MainWindowServices* services) {
     g_mainWindow = services;
@@ -114,6 +118,9 @@ void setEntryPreview(EntryPreviewServices* services) {
 void setFindWindow(FindWindowServices* services) {
     g_findWindow = services;
 }
+void setReport(ReportServices* services) {
+    g_report = services;
+}
 
 TRecurrenceChoice askRecurrence(qv::SchedulerEvent* event, bool deleteMode, QWidget* over) {
     return g_recurrenceQuestion ? g_recurrenceQuestion->AskRecurrence(event, deleteMode, over)
@@ -134,6 +141,7 @@ QStringList missingServices() {
         {"recurrenceQuestion", g_recurrenceQuestion},
         {"entryPreview", g_entryPreview},
         {"findWindow", g_findWindow},
+        {"report", g_report},
     };
     QStringList missing;
     for (const auto& [name, part] : registered)
@@ -179,7 +187,8 @@ QStringList installedParts() {
             row("entryEditors", g_entryEditors),
             row("recurrenceQuestion", g_recurrenceQuestion),
             row("entryPreview", g_entryPreview),
-            row("findWindow", g_findWindow)};
+            row("findWindow", g_findWindow),
+            row("report", g_report)};
 }
 
 } // namespace qv::app

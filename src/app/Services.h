@@ -12,6 +12,7 @@ class QFont;
 class QObject;
 class QRect;
 class QTableView;
+class QTextDocument;
 class QWidget;
 struct TEditAppGridValues;
 
@@ -273,6 +274,29 @@ public:
     virtual void SavePrintSettings() = 0;
 };
 
+// The report commands that the notes command module offers and the report window carries out.
+enum class ReportCommand {
+    PrintDescription, // rvActionPrintDescription1: the focused note into a new report
+    Save,             // rvActionPPSave1
+    SaveAs,           // rvActionPPSaveAs1
+    Print,            // rvActionPrint1
+    PageSetup,        // ActionPageSetup1
+    PrintPreview,     // ActionPrintPreview1
+};
+
+// The report window: printing sits above the editor, so the editor's windows hand it their finished
+// documents and its commands through this.
+class ReportServices {
+public:
+    virtual ~ReportServices() = default;
+    // True when the report window is open already: the user was told to close it, and it is back in
+    // front.
+    virtual bool ReportWindowBusy() = 0;
+    // Puts a copy of the document into the report window and shows it.
+    virtual void ShowReport(const QTextDocument& document) = 0;
+    virtual void RunReportCommand(ReportCommand command) = 0;
+};
+
 // The import wizard and the export dialog behind the main window's commands.
 class ExchangeServices {
 public:
@@ -299,6 +323,7 @@ EntryEditorServices* entryEditors();
 RecurrenceQuestion* recurrenceQuestion();
 EntryPreviewServices* entryPreview();
 FindWindowServices* findWindow();
+ReportServices* report();
 
 // Installed by the subsystems; nullptr removes the part. Not owned.
 void setMainWindow(MainWindowServices* services);
@@ -315,6 +340,7 @@ void setEntryEditors(EntryEditorServices* services);
 void setRecurrenceQuestion(RecurrenceQuestion* question);
 void setEntryPreview(EntryPreviewServices* services);
 void setFindWindow(FindWindowServices* services);
+void setReport(ReportServices* services);
 
 // The installed question's answer; Cancelled while none is installed.
 TRecurrenceChoice askRecurrence(qv::SchedulerEvent* event, bool deleteMode, QWidget* over);

@@ -7,7 +7,6 @@
 #include "app/Services.h"
 #include "app/SharedFunctions.h"
 #include "editor/EntrySearch.h"
-#include "editor/ReportSeam.h"
 #include "editor/RichTextActionsDM.h"
 #include "editor/SearchSettings.h"
 #include "mainwin/MainFrm.h"
@@ -384,13 +383,12 @@ void TFindFrm::showEvent(QShowEvent* e) {
 
 void TFindFrm::UpdatePrintButton() {
     // Without the report window there is nowhere to print the list to.
-    m_ui->printButton->setEnabled(!Searching() && m_ui->resultsList->topLevelItemCount() > 0 &&
-                                  bool(ReportOutput().Show));
+    m_ui->printButton->setEnabled(!Searching() && m_ui->resultsList->topLevelItemCount() > 0 && qv::app::report());
 }
 
 void TFindFrm::cxButton3Click() {
-    const TReportOutput& report = ReportOutput();
-    if (!report.Show || (report.Busy && report.Busy()))
+    ReportServices* report = qv::app::report();
+    if (!report || report->ReportWindowBusy())
         return;
     QTextDocument doc;
     QTextCursor c(&doc);
@@ -440,7 +438,7 @@ void TFindFrm::cxButton3Click() {
         qv::rt::setCellVerticalAlignment(table, i + 1, 1, Qt::AlignVCenter);
     }
     doc.setModified(false);
-    report.Show(doc);
+    report->ShowReport(doc);
 }
 
 void TFindFrm::keyPressEvent(QKeyEvent* e) {

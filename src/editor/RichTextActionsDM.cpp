@@ -5,6 +5,7 @@
 #include "app/OptionSettings.h"
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
+#include "app/Services.h"
 #include "app/Settings.h"
 #include "app/SharedFunctions.h"
 #include "editor/ColorDialogColors.h"
@@ -126,21 +127,7 @@ bool isBlank(QChar c) {
     return c.isSpace() || c == QChar(0x200B);
 }
 
-QHash<QString, TModuleCommand>& moduleCommands() {
-    static QHash<QString, TModuleCommand> commands;
-    return commands;
-}
-
 } // namespace
-
-void RegisterModuleCommand(const QString& Name, TModuleCommand Handler) {
-    if (Handler)
-        moduleCommands().insert(Name, std::move(Handler));
-    else
-        moduleCommands().remove(Name);
-    if (RichTextActionsDM)
-        RichTextActionsDM->HandlersChanged();
-}
 
 // ---- The action table ----------------------------------------------------------------------------------
 
@@ -660,22 +647,23 @@ struct TRichTextActionsDM::NoteTarget {
 
 struct TRichTextActionsDM::Command {
     enum Kind {
-        Window, // carried by a window built above this library: works once that window registers it
+        Report, // carried by the report part above this library: works once that part is installed
         Dialog, // opens a note dialog
         Any,    // runs with or without a note editor
         Edit,   // runs on the target note editor; the states follow afterwards
     };
     using Run = std::function<void(TRichTextActionsDM& Module, QAction* Action, NoteTarget& Target)>;
-    Kind kind = Window;
-    NoteDialogKind dialog{};        // Dialog: the dialog it opens
-    bool opensWhenDisabled = false; // Dialog: opens even while the command is disabled
-    Run run;                        // Any, Edit
+    Kind kind = Report;
+    NoteDialogKind dialog{};                                // Dialog: the dialog it opens
+    bool opensWhenDisabled = false;                         // Dialog: opens even while the command is disabled
+    Run run;                                                // Any, Edit
+    ReportCommand report = ReportCommand::PrintDescription; // Report
 };
 
 const QHash<QString, TRichTextActionsDM::Command>& TRichTextActionsDM::Commands() {
     using Run = Command::Run;
     using T = NoteTarget;
-    const auto window = [] { return Command{}; };
+    const auto report = [](ReportCommand command) { return Command{Command::Report, {}, false, {}, command}; };
     const auto dialog = [](NoteDialogKind kind, bool opensWhenDisabled = false) {
         return Command{Command::Dialog, kind, opensWhenDisabled, {}};
     };
@@ -790,14 +778,13 @@ const QHash<QString, TRichTextActionsDM::Command>& TRichTextActionsDM::Commands(
     using Align = qv::TabRuler::TabAlign;
 
     static const QHash<QString, Command> table = {
-        // Commands of the windows that carry them: the report window's file commands and the entry
-        // editor's Print Description.
-        {"rvActionPPSave1", window()},
-        {"rvActionPPSaveAs1", window()},
-        {"ActionPageSetup1", window()},
-        {"ActionPrintPreview1", window()},
-        {"rvActionPrint1", window()},
-        {"rvActionPrintDescription1", window()},
+        // The report window's file commands and the entry editor's Print Description.
+        {"rvActionPPSave1", report(ReportCommand::Save)},
+        {"rvActionPPSaveAs1", report(ReportCommand::SaveAs)},
+        {"ActionPageSetup1", report(ReportCommand::PageSetup)},
+        {"ActionPrintPreview1", report(ReportCommand::PrintPreview)},
+        {"rvActionPrint1", report(ReportCommand::Print)},
+        {"rvActionPrintDescription1", report(ReportCommand::PrintDescription)},
 
         // The note dialogs.
         {"rvActionInsertHyperlink1", dialog(NoteDialogKind::Hyperlink)},
@@ -992,24 +979,17 @@ bool TRichTextActionsDM::CommandWorks(const QString& Name) const {
     const auto row = Commands().constFind(Name);
     if (row == Commands().constEnd() || !m_byName.contains(Name))
         return false;
-    if (moduleCommands().contains(Name))
-        return true;
-    return row->kind != Command::Window;
+    return row->kind != Command::Report || qv::app::report() != nullptr;
 }
 
 void TRichTextActionsDM::Execute(const QString& Name) {
     if (!CommandWorks(Name))
         return;
     QAction* action = m_byName.value(Name);
-    if (const auto it = moduleCommands().constFind(Name); it != moduleCommands().constEnd()) {
-        // A copy: the handler may replace its own registration.
-        const TModuleCommand handler = it.value();
-        handler(action);
-        return;
-    }
     const Command& command = *Commands().constFind(Name);
     switch (command.kind) {
-    case Command::Window:
+    case Command::Report:
+        qv::app::report()->RunReportCommand(command.report);
         return;
     case Command::Dialog:
         UpdateActions();

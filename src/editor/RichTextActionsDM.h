@@ -29,12 +29,6 @@ namespace qv {
 class RichTextViewer;
 }
 
-// Commands carried out by windows built above the editor library (Print Description, the report
-// window's Save, Page Setup, Print, ...). A command whose handler is not registered stays disabled;
-// an empty handler removes it.
-using TModuleCommand = std::function<void(QAction* Action)>;
-void RegisterModuleCommand(const QString& Name, TModuleCommand Handler);
-
 // The command module behind every notes editor: its actions aim at the focused note editor.
 class TRichTextActionsDM : public QObject {
     Q_OBJECT
@@ -46,8 +40,8 @@ public:
     // The action of that object name ("rvActionCut1", "ActionRulerLeft1", ...), or nullptr.
     QAction* Action(const QString& Name) const;
     const QList<QAction*>& Actions() const { return m_actions; }
-    // Whether the command does its work: it has a row in the command table, and when another window
-    // carries it, that window's command is registered. A window offers only such commands.
+    // Whether the command does its work: it has a row in the command table, and for a report command
+    // the report part is installed. A window offers only such commands.
     bool CommandWorks(const QString& Name) const;
     // The commands of the command table.
     static QStringList CommandNames();
@@ -57,8 +51,8 @@ public:
     void AttachEditor(qv::RichTextEditor* Editor);
     // Enabled states and check marks for the target editor.
     void UpdateActions();
-    // A window's command was registered or removed: a command without its handler is disabled, one
-    // that got it back follows its own rules again.
+    // The report part was installed or removed: a command without its handler is disabled, one that
+    // got it back follows its own rules again.
     void HandlersChanged();
     // The form a dialog fired by the action is centred on: the menu's form or the button's window.
     QWidget* GetActionOwnerForm(QAction* Action) const;

@@ -3,7 +3,6 @@
 #include "app/FormRegistry.h"
 #include "app/Localization.h"
 #include "app/Services.h"
-#include "editor/ReportSeam.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/richtext/NoteOutput.h"
 #include "platform/richtext/Paginator.h"
@@ -218,26 +217,50 @@ private:
     EntryEditorServices* m_inner;
 };
 
+class TReportServices : public ReportServices {
+public:
+    bool ReportWindowBusy() override { return qv::print::ReportWindowBusy(); }
+    void ShowReport(const QTextDocument& document) override { qv::print::ShowReportDocument(document); }
+    void RunReportCommand(ReportCommand command) override {
+        using namespace qv::print;
+        if (command == ReportCommand::PrintDescription) {
+            PrintDescription();
+            return;
+        }
+        if (command == ReportCommand::PrintPreview) {
+            PrintPreview();
+            return;
+        }
+        // The rest work on the open report window.
+        if (!PrintPreviewFrm1)
+            return;
+        switch (command) {
+        case ReportCommand::Save:
+            SaveReport(PrintPreviewFrm1);
+            break;
+        case ReportCommand::SaveAs:
+            SaveReportAs(PrintPreviewFrm1);
+            break;
+        case ReportCommand::Print:
+            PrintReport(PrintPreviewFrm1);
+            break;
+        case ReportCommand::PageSetup:
+            PageSetup();
+            break;
+        case ReportCommand::PrintDescription:
+        case ReportCommand::PrintPreview:
+            break;
+        }
+    }
+};
+
 } // namespace
 
 void RegisterReportPart() {
-    using namespace qv::print;
-    auto onWindow = [](bool (*command)(TPrintPreviewFrm1*)) {
-        return [command](QAction*) {
-            if (PrintPreviewFrm1)
-                command(PrintPreviewFrm1);
-        };
-    };
-    RegisterModuleCommand(QStringLiteral("rvActionPrintDescription1"), [](QAction*) { PrintDescription(); });
-    RegisterModuleCommand(QStringLiteral("rvActionPPSave1"), onWindow(&SaveReport));
-    RegisterModuleCommand(QStringLiteral("rvActionPPSaveAs1"), onWindow(&SaveReportAs));
-    RegisterModuleCommand(QStringLiteral("rvActionPrint1"), onWindow(&PrintReport));
-    RegisterModuleCommand(QStringLiteral("ActionPageSetup1"), [](QAction*) {
-        if (PrintPreviewFrm1)
-            PageSetup();
-    });
-    RegisterModuleCommand(QStringLiteral("ActionPrintPreview1"), [](QAction*) { PrintPreview(); });
-    SetReportOutput({&ReportWindowBusy, [](const QTextDocument& doc) { ShowReportDocument(doc); }});
+    static TReportServices report;
+    qv::app::setReport(&report);
+    if (RichTextActionsDM)
+        RichTextActionsDM->HandlersChanged();
     static std::unique_ptr<ReportAwareEditors> wrapped;
     if (EntryEditorServices* editors = qv::app::entryEditors(); editors && editors != wrapped.get()) {
         wrapped = std::make_unique<ReportAwareEditors>(editors);

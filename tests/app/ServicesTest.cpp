@@ -21,6 +21,7 @@ TEST(ServicesTest, StartCheckNamesEveryPartNotInstalled) {
     qv::test::FakeRecurrenceQuestion question;
     qv::test::FakeEntryPreview preview;
     qv::test::FakeFindWindow find;
+    qv::test::FakeReport report;
     struct Row {
         QString name;
         std::function<void(bool)> install;
@@ -37,6 +38,7 @@ TEST(ServicesTest, StartCheckNamesEveryPartNotInstalled) {
         {"recurrenceQuestion", [&](bool on) { qv::app::setRecurrenceQuestion(on ? &question : nullptr); }},
         {"entryPreview", [&](bool on) { qv::app::setEntryPreview(on ? &preview : nullptr); }},
         {"findWindow", [&](bool on) { qv::app::setFindWindow(on ? &find : nullptr); }},
+        {"report", [&](bool on) { qv::app::setReport(on ? &report : nullptr); }},
     };
 
     QStringList expected;

@@ -1,5 +1,6 @@
 // Which note commands may run and what their check marks say, driven as a user types and clicks.
 #include "EditorFixture.h"
+#include "FakeParts.h"
 #include "TestEnvironment.h"
 
 #include "dialogs/DialogRecorder.h"
@@ -20,11 +21,16 @@ TEST_F(EditorFixture, ACommandWithoutItsHandlerCannotBeEnabled) {
         std::function<void(bool)> install; // installs a handler that counts, or removes it
     };
     int runs = 0;
+    struct CountingReport : qv::test::FakeReport {
+        explicit CountingReport(int& runs) : runs(runs) {}
+        void RunReportCommand(ReportCommand) override { ++runs; }
+        int& runs;
+    } report(runs);
     const QList<Row> rows = {
         {"rvActionPrintDescription1",
          [&](bool on) {
-             RegisterModuleCommand("rvActionPrintDescription1",
-                                   on ? TModuleCommand([&](QAction*) { ++runs; }) : TModuleCommand());
+             qv::app::setReport(on ? &report : nullptr);
+             module->HandlersChanged();
          }},
     };
     for (const Row& row : rows) {
@@ -61,6 +67,41 @@ TEST_F(EditorFixture, ACommandWithoutItsHandlerCannotBeEnabled) {
     // The note dialogs come with the editor: their commands need nothing installed.
     EXPECT_TRUE(module->CommandWorks("rvActionInsertHyperlink1"));
     EXPECT_TRUE(module->CommandWorks("rvActionVAlign1"));
+}
+
+// Each report command reaches the report part as itself, and only once the part is installed.
+TEST_F(EditorFixture, ReportCommandsReachTheReportPartByName) {
+    const std::pair<const char*, ReportCommand> rows[] = {
+        {"rvActionPrintDescription1", ReportCommand::PrintDescription},
+        {"rvActionPPSave1", ReportCommand::Save},
+        {"rvActionPPSaveAs1", ReportCommand::SaveAs},
+        {"rvActionPrint1", ReportCommand::Print},
+        {"ActionPageSetup1", ReportCommand::PageSetup},
+        {"ActionPrintPreview1", ReportCommand::PrintPreview},
+    };
+    qv::test::FakeReport report;
+    qv::app::setReport(nullptr);
+    module->HandlersChanged();
+    for (const auto& [name, command] : rows) {
+        EXPECT_FALSE(module->Action(name)->isEnabled()) << name;
+        module->Action(name)->trigger();
+    }
+    EXPECT_TRUE(report.commands.empty());
+
+    qv::app::setReport(&report);
+    module->HandlersChanged();
+    std::vector<ReportCommand> expected;
+    for (const auto& [name, command] : rows) {
+        SCOPED_TRACE(name);
+        QAction* a = module->Action(name);
+        a->setEnabled(true); // as the report window enables its commands
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+        expected.push_back(command);
+        EXPECT_EQ(report.commands, expected);
+    }
+    qv::app::setReport(nullptr);
+    module->HandlersChanged();
 }
 
 // ---- Check marks follow the caret ------------------------------------------------------------------

@@ -12,7 +12,6 @@
 #include "editor/FindFrm.h"
 #include "editor/PopupMenuControlsFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
-#include "editor/ReportSeam.h"
 #include "editor/RichTextActionsDM.h"
 #include "editor/SpellCommands.h"
 #include "mainwin/EntriesModel.h"
@@ -93,7 +92,7 @@ protected:
     void TearDown() override {
         delete findForm();
         delete PrintPreviewFrm1;
-        SetReportOutput({});
+        qv::app::setReport(nullptr);
         qv::app::setFindWindow(nullptr);
         ProgramFixture::TearDown();
     }

@@ -13,7 +13,6 @@
 #include "editor/EntryEditors.h"
 #include "editor/FindFrm.h"
 #include "editor/PopupMenuControlsFrm.h"
-#include "editor/ReportSeam.h"
 #include "editor/RichTextActionsDM.h"
 #include "exchange/ExchangePart.h"
 #include "info/InfoPart.h"
@@ -135,7 +134,7 @@ protected:
         db.reset();
         options.reset();
         dialogs.reset();
-        SetReportOutput({});
+        qv::app::setReport(nullptr);
         qv::app::setEntryEditors(nullptr);
         CloseLanguageFile();
         EntriesStorage().clear();

@@ -157,6 +157,18 @@ public:
     QWidget* createFindWindow() override { return nullptr; }
 };
 
+// A report part that takes the documents and commands and only counts them.
+class FakeReport : public ReportServices {
+public:
+    bool ReportWindowBusy() override { return busy; }
+    void ShowReport(const QTextDocument&) override { ++shown; }
+    void RunReportCommand(ReportCommand command) override { commands.push_back(command); }
+
+    bool busy = false;
+    int shown = 0;
+    std::vector<ReportCommand> commands;
+};
+
 class FakeStoreViews : public StoreViewServices {
 public:
     void FillEntriesGrid(bool) override {}
