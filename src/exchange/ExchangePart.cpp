@@ -4,11 +4,20 @@
 #include "exchange/ExportFrm.h"
 #include "exchange/ImportFrm.h"
 
+#include <QPointer>
+
 namespace {
 class TExchangeServices : public ExchangeServices {
 public:
     QDialog* createImportFrm(QWidget* parent) override { return new TImportFrm(parent); }
-    QDialog* createExportFrm(QWidget* parent) override { return ExportFrm ? ExportFrm : new TExportFrm(parent); }
+    QDialog* createExportFrm(QWidget* parent) override {
+        if (!m_export)
+            m_export = new TExportFrm(parent);
+        return m_export;
+    }
+
+private:
+    QPointer<TExportFrm> m_export;
 };
 } // namespace
 

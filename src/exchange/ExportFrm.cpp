@@ -41,8 +41,6 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcExport)
 
-TExportFrm* ExportFrm = nullptr;
-
 namespace {
 
 constexpr int kCsv = 0, kXml = 1, kQvd = 2, kDvt = 3;
@@ -67,7 +65,6 @@ QString filePart(const QString& path) {
 } // namespace
 
 TExportFrm::TExportFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TExportFrm>()) {
-    ExportFrm = this;
     SetUpDialog(this, QStringLiteral("ExportFrm"));
     m_ui->setupUi(this);
     Panel1 = m_ui->Panel1;
@@ -119,10 +116,7 @@ TExportFrm::TExportFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique
     ApplyLanguage();
 }
 
-TExportFrm::~TExportFrm() {
-    if (ExportFrm == this)
-        ExportFrm = nullptr;
-}
+TExportFrm::~TExportFrm() = default;
 
 QString TExportFrm::lastDataFolder() {
     return mainFrm() ? mainFrm()->FLastDataFolder : g_lastDataFolder;

@@ -74,5 +74,3 @@ private:
     bool m_busy = false;
     qint64 m_lastPump = 0;
 };
-
-extern TExportFrm* ExportFrm;

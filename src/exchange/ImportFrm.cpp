@@ -41,8 +41,6 @@ Q_LOGGING_CATEGORY(lcImport, "qv.exchange")
 
 using qv::exchange::ImportResultsModel;
 
-TImportFrm* ImportFrm = nullptr;
-
 namespace {
 
 constexpr int kPumpMs = 40;
@@ -68,7 +66,6 @@ void styleGrid(QTableView* grid) {
 TImportFrm::TImportFrm(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::TImportFrm>()), m_preview(new qv::exchange::CsvPreviewModel(this)),
       m_results(new ImportResultsModel(this)) {
-    ImportFrm = this;
     SetUpDialog(this, QStringLiteral("ImportFrm"));
     m_ui->setupUi(this);
     cxPageControl1 = m_ui->cxPageControl1;
@@ -130,10 +127,7 @@ TImportFrm::TImportFrm(QWidget* parent)
     updateMappingButtons();
 }
 
-TImportFrm::~TImportFrm() {
-    if (ImportFrm == this)
-        ImportFrm = nullptr;
-}
+TImportFrm::~TImportFrm() = default;
 
 void TImportFrm::ApplyColorScheme() {
     ApplyContentColor(this);

@@ -119,5 +119,3 @@ private:
     int m_progress = 0;
     std::vector<std::uint8_t> m_pendingStates;
 };
-
-extern TImportFrm* ImportFrm;

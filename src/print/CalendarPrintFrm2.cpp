@@ -45,11 +45,8 @@
 
 #include <cmath>
 
-TCalendarPrintFrm2* CalendarPrintFrm2 = nullptr;
-
 TCalendarPrintFrm2::TCalendarPrintFrm2(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::TCalendarPrintFrm2>()) {
-    CalendarPrintFrm2 = this;
     SetUpDialog(this, QStringLiteral("CalendarPrintFrm2"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_ui->setupUi(this);
@@ -121,8 +118,6 @@ TCalendarPrintFrm2::TCalendarPrintFrm2(QWidget* parent)
 
 TCalendarPrintFrm2::~TCalendarPrintFrm2() {
     FormClose();
-    if (CalendarPrintFrm2 == this)
-        CalendarPrintFrm2 = nullptr;
 }
 
 void TCalendarPrintFrm2::FormCreate() {

@@ -112,5 +112,3 @@ private:
     bool FRaisedModalFlag = false;
     bool m_closed = false;
 };
-
-extern TCalendarPrintFrm2* CalendarPrintFrm2;

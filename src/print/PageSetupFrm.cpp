@@ -16,10 +16,7 @@
 
 #include <cmath>
 
-TPageSetupFrm* PageSetupFrm = nullptr;
-
 TPageSetupFrm::TPageSetupFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TPageSetupFrm>()) {
-    PageSetupFrm = this;
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     connect(m_ui->cxButton1, &QPushButton::clicked, this, [this] { cxButtonFontClick(m_ui->cxButton1); });
@@ -33,10 +30,7 @@ TPageSetupFrm::TPageSetupFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_
     ApplyLanguage();
 }
 
-TPageSetupFrm::~TPageSetupFrm() {
-    if (PageSetupFrm == this)
-        PageSetupFrm = nullptr;
-}
+TPageSetupFrm::~TPageSetupFrm() = default;
 
 void TPageSetupFrm::ApplyColorScheme() {
     ApplyContentColor(this);
@@ -149,7 +143,7 @@ void TPageSetupFrm::StorePageSetup() {
     };
     m.FPrintHeaderAlignment = alignment(u.BtnLeft, u.BtnCenter);
     m.FPrintFooterAlignment = alignment(u.BtnLeft1, u.BtnCenter1);
-    if (PrintPreviewFrm1)
+    if (qv::print::reportWindow())
         qv::print::FormatReport();
 }
 
@@ -168,7 +162,7 @@ void TPageSetupFrm::cxButton5Click() {
     if (!qv::execPageSetupDialog(qv::print::ReportPrinter(), this))
         return;
     // The paper stays chosen even when this dialog is cancelled; the pages follow it now.
-    if (PrintPreviewFrm1)
+    if (qv::print::reportWindow())
         qv::print::FormatReport();
 }
 

@@ -45,5 +45,3 @@ private:
 
     std::unique_ptr<Ui::TPageSetupFrm> m_ui;
 };
-
-extern TPageSetupFrm* PageSetupFrm;

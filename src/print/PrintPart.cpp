@@ -19,22 +19,22 @@ public:
         // One report at a time: the user closes the open one first.
         if (qv::print::ReportWindowBusy())
             return;
-        if (!DatabasesDM || CalendarPrintFrm2 || !DatabasesDM->OpenPrintTemplates())
+        if (!DatabasesDM || m_dialog || !DatabasesDM->OpenPrintTemplates())
             return;
-        QPointer<TCalendarPrintFrm2> dialog = new TCalendarPrintFrm2(mainFrm());
+        m_dialog = new TCalendarPrintFrm2(mainFrm());
         if (mainFrm())
-            mainFrm()->placeOverMainWindow(dialog);
+            mainFrm()->placeOverMainWindow(m_dialog);
         try {
             DatabasesDM->ADOTableCalendarPrint.open();
         } catch (const std::exception& e) {
             ShowExceptionMessage(e);
-            delete dialog.data();
+            delete m_dialog.data();
             DatabasesDM->ClosePrintTemplates();
             return;
         }
-        qv::execDialog(dialog, QStringLiteral("CalendarPrintFrm2"));
+        qv::execDialog(m_dialog, QStringLiteral("CalendarPrintFrm2"));
         // Closing releases the dialog; one that was only answered through the seam goes here.
-        delete dialog.data();
+        delete m_dialog.data();
         DatabasesDM->ClosePrintTemplates();
     }
     void LoadPrintSettings() override {
@@ -45,6 +45,10 @@ public:
         if (RichTextActionsDM)
             ::SavePrintSettings(*RichTextActionsDM);
     }
+
+private:
+    // The open Print dialog: a second Print command while it is up does nothing.
+    QPointer<TCalendarPrintFrm2> m_dialog;
 };
 
 } // namespace

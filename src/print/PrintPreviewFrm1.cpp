@@ -34,9 +34,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TPrintPreviewFrm1* PrintPreviewFrm1 = nullptr;
-
 namespace {
+
+// The program's one report window; set by whoever makes it, cleared when it goes.
+TPrintPreviewFrm1* g_reportWindow = nullptr;
 
 QAction* moduleAction(const char* name) {
     const QString n = QString::fromLatin1(name);
@@ -66,7 +67,6 @@ QString text(const char* section, const char* key) {
 TPrintPreviewFrm1::TPrintPreviewFrm1(QWidget* parent) : QMainWindow(parent, Qt::Window) {
     setObjectName(QStringLiteral("PrintPreviewFrm1"));
     setAttribute(Qt::WA_DeleteOnClose);
-    PrintPreviewFrm1 = this;
     FormCreate();
 }
 
@@ -80,8 +80,8 @@ TPrintPreviewFrm1::~TPrintPreviewFrm1() {
     }
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
-    if (PrintPreviewFrm1 == this)
-        PrintPreviewFrm1 = nullptr;
+    if (g_reportWindow == this)
+        g_reportWindow = nullptr;
 }
 
 void TPrintPreviewFrm1::FormCreate() {
@@ -640,36 +640,43 @@ void TPrintPreviewFrm1::updateKeyboardState() {
 
 namespace qv::print {
 
+TPrintPreviewFrm1* reportWindow() {
+    return g_reportWindow;
+}
+
 bool ReportWindowBusy() {
-    if (!PrintPreviewFrm1)
+    if (!g_reportWindow)
         return false;
     qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Application message1"),
                                    QStringLiteral("Please close the print preview window.")),
                    MB_OK | MB_ICONWARNING);
-    if (PrintPreviewFrm1) {
-        PrintPreviewFrm1->setWindowState(PrintPreviewFrm1->windowState() & ~Qt::WindowMinimized);
-        PrintPreviewFrm1->show();
-        PrintPreviewFrm1->raise();
-        PrintPreviewFrm1->activateWindow();
+    if (TPrintPreviewFrm1* w = g_reportWindow) {
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        w->show();
+        w->raise();
+        w->activateWindow();
     }
     return true;
 }
 
-TPrintPreviewFrm1* ReportWindow() {
-    if (!PrintPreviewFrm1)
-        new TPrintPreviewFrm1;
-    return PrintPreviewFrm1;
+namespace {
+// The report window, made hidden and empty when there is none.
+TPrintPreviewFrm1* ensureReportWindow() {
+    if (!g_reportWindow)
+        g_reportWindow = new TPrintPreviewFrm1;
+    return g_reportWindow;
 }
+} // namespace
 
 TPrintPreviewFrm1* ShowReportDocument(const QTextDocument& doc) {
-    TPrintPreviewFrm1* w = ReportWindow();
+    TPrintPreviewFrm1* w = ensureReportWindow();
     w->SetDocument(doc);
     ShowReportWindow();
     return w;
 }
 
 void ShowReportWindow() {
-    TPrintPreviewFrm1* w = ReportWindow();
+    TPrintPreviewFrm1* w = ensureReportWindow();
     w->cxRichViewEdit1->document()->setModified(false);
     w->SetStateText(RichTextActionsDM ? RichTextActionsDM->FReadyText : QStringLiteral("Ready"));
     w->RichViewEdit1Change();

@@ -25,7 +25,7 @@ class TabRuler;
 
 // The report window: one editable document meant for output (a records report, a note to print, a
 // list of found entries). It is not modal, has a taskbar button of its own and exists at most once,
-// reached through PrintPreviewFrm1. Closing destroys it. Its file commands, page setup, preview and
+// reached through qv::print::reportWindow(). Closing destroys it. Its file commands, page setup, preview and
 // printing are in ReportCommands.cpp.
 class TPrintPreviewFrm1 : public QMainWindow {
     Q_OBJECT
@@ -115,15 +115,13 @@ private:
     QList<std::pair<int, std::pair<const char*, const char*>>> m_tabKeys;
 };
 
-extern TPrintPreviewFrm1* PrintPreviewFrm1;
-
 namespace qv::print {
 
 // When the report window is open: says "Please close the print preview window.", restores the
 // window and returns true. Every filler asks this first.
 bool ReportWindowBusy();
-// The report window, created hidden and empty when there is none.
-TPrintPreviewFrm1* ReportWindow();
+// The open report window, or nullptr.
+TPrintPreviewFrm1* reportWindow();
 // Puts a built document into the report window (created when needed), unmodified and "Ready", and
 // shows it. The document is copied.
 TPrintPreviewFrm1* ShowReportDocument(const QTextDocument& doc);

@@ -21,8 +21,6 @@
 
 #include <cmath>
 
-TPrintPreviewFrm2* PrintPreviewFrm2 = nullptr;
-
 namespace {
 constexpr int kMinZoom = 10;
 constexpr int kMaxZoom = 500;
@@ -30,7 +28,6 @@ constexpr int kMaxZoom = 500;
 
 TPrintPreviewFrm2::TPrintPreviewFrm2(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::TPrintPreviewFrm2>()) {
-    PrintPreviewFrm2 = this;
     m_ui->setupUi(this);
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowMaximizeButtonHint);
     resize(655, 459);
@@ -52,6 +49,12 @@ TPrintPreviewFrm2::TPrintPreviewFrm2(QWidget* parent)
     if (RichTextActionsDM && RichTextActionsDM->CommandWorks(QStringLiteral("ActionPageSetup1"))) {
         dxBarButtonPageSetup = RichTextActionsDM->Action(QStringLiteral("ActionPageSetup1"));
         bar->addAction(dxBarButtonPageSetup);
+        // The module runs the dialog first (its connection is older); the pages follow what it left.
+        connect(dxBarButtonPageSetup, &QAction::triggered, this, [this] {
+            RVPrintPreview1->updatePreview();
+            ApplyZoomText();
+            UpdatePageNavigation();
+        });
     }
     bar->addSeparator();
     auto* zoomLabel = new QLabel(QStringLiteral("Zoom:"), bar);
@@ -130,8 +133,6 @@ TPrintPreviewFrm2::~TPrintPreviewFrm2() {
     // No signal of a child being torn down may reach this part of the object any more.
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
-    if (PrintPreviewFrm2 == this)
-        PrintPreviewFrm2 = nullptr;
 }
 
 void TPrintPreviewFrm2::Connect() {

@@ -64,5 +64,3 @@ private:
     std::unique_ptr<Ui::TPrintPreviewFrm2> m_ui;
     int m_shownPercent = -1;
 };
-
-extern TPrintPreviewFrm2* PrintPreviewFrm2;

@@ -13,11 +13,8 @@
 #include "print/PrintPreviewFrm1.h"
 #include "print/PrintPreviewFrm2.h"
 #include "print/PrintSettings.h"
-#include "ui_PageSetupFrm.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QPrintPreviewWidget>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QStringList>
@@ -81,10 +78,11 @@ int FormatReport() {
                                            RichTextActionsDM->FPrintMarginRight,
                                            RichTextActionsDM->FPrintMarginBottom));
     e.paginator.setPageHook(drawBands);
-    e.paginator.setDocument(PrintPreviewFrm1 ? PrintPreviewFrm1->cxRichViewEdit1->document() : nullptr);
+    TPrintPreviewFrm1* report = reportWindow();
+    e.paginator.setDocument(report ? report->cxRichViewEdit1->document() : nullptr);
     const int pages = e.paginator.format(e.printer.get());
-    if (PrintPreviewFrm1)
-        PrintPreviewFrm1->cxRichViewEdit1->setSoftPageBreaks(e.paginator.pageStarts());
+    if (report)
+        report->cxRichViewEdit1->setSoftPageBreaks(e.paginator.pageStarts());
     return pages;
 }
 
@@ -141,47 +139,35 @@ bool PrintReport(TPrintPreviewFrm1* Window) {
 namespace {
 // Centred over the report window, as far as it is known.
 void centreOverReport(QWidget* w) {
-    if (!PrintPreviewFrm1)
+    if (!reportWindow())
         return;
-    const QRect r = PrintPreviewFrm1->frameGeometry();
+    const QRect r = reportWindow()->frameGeometry();
     w->move(r.left() + (r.width() - w->width()) / 2, r.top() + (r.height() - w->height()) / 2);
 }
 } // namespace
 
 bool PageSetup() {
-    if (!PageSetupFrm)
-        new TPageSetupFrm(PrintPreviewFrm1);
-    // Released however it closes, so the next opening reads the settings afresh.
-    std::unique_ptr<TPageSetupFrm> dialog(PageSetupFrm);
-    centreOverReport(dialog.get());
-    dialog->ui()->cxCheckBox1->setVisible(true);
-    dialog->ui()->cxCheckBox2->setVisible(true);
-    const bool ok = qv::execDialog(dialog.get(), QStringLiteral("TPageSetupFrm")) == QDialog::Accepted;
-    dialog.reset();
-    if (PrintPreviewFrm2) {
-        PrintPreviewFrm2->RVPrintPreview1->updatePreview();
-        PrintPreviewFrm2->ApplyZoomText();
-        PrintPreviewFrm2->UpdatePageNavigation();
-    }
-    return ok;
+    // Made for each opening, so that it reads the settings afresh.
+    TPageSetupFrm dialog(reportWindow());
+    centreOverReport(&dialog);
+    return qv::execDialog(&dialog, QStringLiteral("TPageSetupFrm")) == QDialog::Accepted;
 }
 
 bool PrintPreview() {
-    if (!PrintPreviewFrm1)
+    TPrintPreviewFrm1* report = reportWindow();
+    if (!report)
         return false;
-    if (!PrintPreviewFrm2)
-        new TPrintPreviewFrm2(PrintPreviewFrm1);
-    TPrintPreviewFrm2* preview = PrintPreviewFrm2;
-    centreOverReport(preview);
-    // No page (no printer, nothing to lay out): the window stays hidden for the next time.
+    std::unique_ptr<TPrintPreviewFrm2> preview = std::make_unique<TPrintPreviewFrm2>(report);
+    centreOverReport(preview.get());
+    // No page (no printer, nothing to lay out): nothing to show.
     if (FormatReport() <= 0)
         return false;
     preview->Connect();
-    qv::execDialog(preview, QStringLiteral("TPrintPreviewFrm2"));
+    qv::execDialog(preview.get(), QStringLiteral("TPrintPreviewFrm2"));
     const bool print = preview->FPrintRequested;
-    delete preview;
-    if (print && PrintPreviewFrm1)
-        PrintReport(PrintPreviewFrm1);
+    preview.reset();
+    if (print && reportWindow())
+        PrintReport(reportWindow());
     return true;
 }
 
@@ -210,7 +196,8 @@ public:
     bool CloseAllEditors(bool assumeYes) override {
         if (!m_inner->CloseAllEditors(assumeYes))
             return false;
-        return !PrintPreviewFrm1 || PrintPreviewFrm1->CloseForExit(assumeYes);
+        TPrintPreviewFrm1* report = qv::print::reportWindow();
+        return !report || report->CloseForExit(assumeYes);
     }
 
 private:
@@ -232,17 +219,18 @@ public:
             return;
         }
         // The rest work on the open report window.
-        if (!PrintPreviewFrm1)
+        TPrintPreviewFrm1* report = reportWindow();
+        if (!report)
             return;
         switch (command) {
         case ReportCommand::Save:
-            SaveReport(PrintPreviewFrm1);
+            SaveReport(report);
             break;
         case ReportCommand::SaveAs:
-            SaveReportAs(PrintPreviewFrm1);
+            SaveReportAs(report);
             break;
         case ReportCommand::Print:
-            PrintReport(PrintPreviewFrm1);
+            PrintReport(report);
             break;
         case ReportCommand::PageSetup:
             PageSetup();

@@ -237,9 +237,9 @@ protected:
         ASSERT_TRUE(startMain().created());
     }
     void TearDown() override {
-        if (PrintPreviewFrm1) {
-            PrintPreviewFrm1->cxRichViewEdit1->document()->setModified(false);
-            delete PrintPreviewFrm1;
+        if (qv::print::reportWindow()) {
+            qv::print::reportWindow()->cxRichViewEdit1->document()->setModified(false);
+            delete qv::print::reportWindow();
         }
         ProgramFixture::TearDown();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -91,7 +91,7 @@ protected:
     }
     void TearDown() override {
         delete findForm();
-        delete PrintPreviewFrm1;
+        delete qv::print::reportWindow();
         qv::app::setReport(nullptr);
         qv::app::setFindWindow(nullptr);
         ProgramFixture::TearDown();
@@ -391,8 +391,8 @@ TEST_F(FindTest, PrintPutsTheResultsIntoTheReportWindowOnce) {
     ASSERT_EQ(search("dentist").size(), 2);
     ASSERT_TRUE(button("printButton")->isEnabled());
     QTest::mouseClick(button("printButton"), Qt::LeftButton);
-    ASSERT_TRUE(PrintPreviewFrm1 && PrintPreviewFrm1->isVisible());
-    QTextDocument* doc = PrintPreviewFrm1->cxRichViewEdit1->document();
+    ASSERT_TRUE(qv::print::reportWindow() && qv::print::reportWindow()->isVisible());
+    QTextDocument* doc = qv::print::reportWindow()->cxRichViewEdit1->document();
     EXPECT_TRUE(doc->toPlainText().startsWith("Search results:"));
     EXPECT_FALSE(doc->isModified());
     QTextTable* table = nullptr;
@@ -406,12 +406,12 @@ TEST_F(FindTest, PrintPutsTheResultsIntoTheReportWindowOnce) {
     EXPECT_EQ(table->cellAt(2, 1).firstCursorPosition().block().text(), "Dentist again");
 
     // A second Print while the report window is open: the notice, and the window comes back as it was.
-    PrintPreviewFrm1->showMinimized();
+    qv::print::reportWindow()->showMinimized();
     const QString before = doc->toPlainText();
     QTest::mouseClick(button("printButton"), Qt::LeftButton);
     EXPECT_EQ(dialogs->lastMessageText(), "Please close the print preview window.");
-    EXPECT_FALSE(PrintPreviewFrm1->isMinimized());
-    EXPECT_EQ(PrintPreviewFrm1->cxRichViewEdit1->document()->toPlainText(), before);
+    EXPECT_FALSE(qv::print::reportWindow()->isMinimized());
+    EXPECT_EQ(qv::print::reportWindow()->cxRichViewEdit1->document()->toPlainText(), before);
 }
 
 TEST_F(FindTest, CommandsOpenTheirWindowsCentredOverTheMainWindowOrTheScreen) {

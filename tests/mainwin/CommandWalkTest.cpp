@@ -125,7 +125,7 @@ protected:
         delete findForm();
         delete TipOfTheDayFrm.data();
         delete UpdateCheckerFrm.data();
-        delete PrintPreviewFrm1;
+        delete qv::print::reportWindow();
         for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
             delete f;
         palette.reset();

@@ -69,7 +69,7 @@ TEST_F(ReportFixture, ALargeHeaderFontShowsAtTenPointsButPrintsAtItsSize) {
         return DialogAnswer::fromDialog(d);
     });
     trigger("ActionPageSetup1");
-    EXPECT_EQ(PageSetupFrm, nullptr);
+    EXPECT_EQ(w->findChild<TPageSetupFrm*>(), nullptr); // released when it closed
     EXPECT_EQ(module->FPrintHeaderFont.pointSize(), 14);
     // OK without changes writes the alignment back as it was.
     qv::Registry reg(env->registryFile());
@@ -226,7 +226,7 @@ TEST_F(ReportFixture, TypedZoomIsTakenOnlyBetweenTenAndFiveHundredPercent) {
         return DialogAnswer::code(QDialog::Rejected);
     });
     trigger("ActionPrintPreview1");
-    EXPECT_EQ(PrintPreviewFrm2, nullptr);
+    EXPECT_EQ(qv::print::reportWindow()->findChild<TPrintPreviewFrm2*>(), nullptr);
 }
 
 TEST_F(ReportFixture, ThePreviewWalksThePagesAndFollowsPageSetup) {
@@ -268,6 +268,6 @@ TEST_F(ReportFixture, ThePreviewWalksThePagesAndFollowsPageSetup) {
         return DialogAnswer::code(QDialog::Rejected);
     });
     trigger("ActionPrintPreview1");
-    EXPECT_EQ(PrintPreviewFrm2, nullptr);
+    EXPECT_EQ(qv::print::reportWindow()->findChild<TPrintPreviewFrm2*>(), nullptr);
     EXPECT_EQ(dialogs->count(DialogKind::Print), 1);
 }

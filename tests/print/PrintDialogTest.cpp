@@ -122,7 +122,7 @@ TEST(PrintDialog, AFailedRecordsReportIsReportedAndTheNextPrintBuildsIt) {
         ASSERT_TRUE(d->cxButton1->isEnabled());
         QTest::mouseClick(d->cxButton1, Qt::LeftButton);
         openAfterFailure = d->isVisible();
-        EXPECT_EQ(PrintPreviewFrm1, nullptr); // no window left behind, shown or hidden
+        EXPECT_EQ(qv::print::reportWindow(), nullptr); // no window left behind, shown or hidden
         EXPECT_EQ(recorder.count(qv::DialogKind::MessageBox), 1);
         db->ADOConnectionTemplates.exec("ALTER TABLE Hidden RENAME TO CalendarPrint");
         QTest::mouseClick(d->cxButton1, Qt::LeftButton);
@@ -130,10 +130,10 @@ TEST(PrintDialog, AFailedRecordsReportIsReportedAndTheNextPrintBuildsIt) {
     });
     EXPECT_TRUE(openAfterFailure);
     EXPECT_TRUE(closedAfterReport);
-    ASSERT_NE(PrintPreviewFrm1, nullptr);
-    EXPECT_TRUE(PrintPreviewFrm1->isVisible());
+    ASSERT_NE(qv::print::reportWindow(), nullptr);
+    EXPECT_TRUE(qv::print::reportWindow()->isVisible());
     EXPECT_EQ(recorder.count(qv::DialogKind::MessageBox), 1);
-    delete PrintPreviewFrm1;
+    delete qv::print::reportWindow();
 }
 
 TEST(PrintDialog, TypedRecordsDatesAreTakenOnLeavingTheFieldAndOnEnter) {

@@ -31,10 +31,10 @@ protected:
         dialogs = std::make_unique<qv::test::DialogRecorder>();
     }
     void TearDown() override {
-        if (PrintPreviewFrm1) {
+        if (qv::print::reportWindow()) {
             // Leave without questions.
-            PrintPreviewFrm1->cxRichViewEdit1->document()->setModified(false);
-            delete PrintPreviewFrm1;
+            qv::print::reportWindow()->cxRichViewEdit1->document()->setModified(false);
+            delete qv::print::reportWindow();
         }
         dialogs.reset();
         palette.reset();

@@ -47,9 +47,9 @@ protected:
         RegisterReportPart();
     }
     void TearDown() override {
-        if (PrintPreviewFrm1) {
-            PrintPreviewFrm1->cxRichViewEdit1->document()->setModified(false);
-            delete PrintPreviewFrm1;
+        if (qv::print::reportWindow()) {
+            qv::print::reportWindow()->cxRichViewEdit1->document()->setModified(false);
+            delete qv::print::reportWindow();
         }
         ProgramFixture::TearDown();
     }

@@ -37,7 +37,7 @@ TEST_F(ReportFixture, AFreshReportClosesWithoutAQuestion) {
     EXPECT_EQ(w->windowTitle(), "Print Preview");
     w->close();
     ASSERT_TRUE(gone(w));
-    EXPECT_EQ(PrintPreviewFrm1, nullptr);
+    EXPECT_EQ(qv::print::reportWindow(), nullptr);
     EXPECT_EQ(dialogs->count(), 0);
 }
 
@@ -254,8 +254,8 @@ TEST_F(ReportFixture, PrintDescriptionCopiesTheNoteAndRefusesASecondWindow) {
     ASSERT_TRUE(module->CommandWorks("rvActionPrintDescription1"));
 
     module->Action("rvActionPrintDescription1")->trigger();
-    ASSERT_NE(PrintPreviewFrm1, nullptr);
-    QPointer<TPrintPreviewFrm1> w = PrintPreviewFrm1;
+    ASSERT_NE(qv::print::reportWindow(), nullptr);
+    QPointer<TPrintPreviewFrm1> w = qv::print::reportWindow();
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->cxRichViewEdit1->toPlainText(), "Bold note");
     EXPECT_TRUE(w->cxRichViewEdit1->document()->begin().begin().fragment().charFormat().fontWeight() > QFont::Normal);
@@ -269,7 +269,7 @@ TEST_F(ReportFixture, PrintDescriptionCopiesTheNoteAndRefusesASecondWindow) {
     note->setFocus();
     module->Action("rvActionPrintDescription1")->trigger();
     EXPECT_EQ(dialogs->lastMessageText(), "Please close the print preview window.");
-    EXPECT_EQ(PrintPreviewFrm1, w.data());
+    EXPECT_EQ(qv::print::reportWindow(), w.data());
     EXPECT_EQ(w->cxRichViewEdit1->toPlainText(), "Bold note changed");
     EXPECT_FALSE(w->isMinimized());
 }
