@@ -19,11 +19,11 @@
 TPageSetupFrm::TPageSetupFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TPageSetupFrm>()) {
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    connect(m_ui->cxButton1, &QPushButton::clicked, this, [this] { cxButtonFontClick(m_ui->cxButton1); });
-    connect(m_ui->cxButton2, &QPushButton::clicked, this, [this] { cxButtonFontClick(m_ui->cxButton2); });
-    connect(m_ui->cxButton5, &QPushButton::clicked, this, &TPageSetupFrm::cxButton5Click);
-    connect(m_ui->cxButton3, &QPushButton::clicked, this, &TPageSetupFrm::cxButton3Click);
-    connect(m_ui->cxButton4, &QPushButton::clicked, this, &TPageSetupFrm::cxButton4Click);
+    connect(m_ui->headerFontButton, &QPushButton::clicked, this, [this] { cxButtonFontClick(m_ui->headerFontButton); });
+    connect(m_ui->footerFontButton, &QPushButton::clicked, this, [this] { cxButtonFontClick(m_ui->footerFontButton); });
+    connect(m_ui->paperButton, &QPushButton::clicked, this, &TPageSetupFrm::cxButton5Click);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &TPageSetupFrm::cxButton3Click);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &TPageSetupFrm::cxButton4Click);
     ApplyColorScheme();
     RegisterColorSchemeWindow(QStringLiteral("PageSetupFrm"), this, [this] { ApplyColorScheme(); });
     LoadPageSetup();
@@ -34,12 +34,12 @@ TPageSetupFrm::~TPageSetupFrm() = default;
 
 void TPageSetupFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    ApplyContentColor(m_ui->Panel1);
-    QPalette pal = m_ui->Shape5->palette();
+    ApplyContentColor(m_ui->contentPanel);
+    QPalette pal = m_ui->codesFrame->palette();
     pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
     pal.setColor(QPalette::Window, cxLookAndFeelController1.NativeStyle ? palette().color(QPalette::ToolTipBase)
                                                                         : paletteColor(colorPalette().InfoColor));
-    m_ui->Shape5->setPalette(pal);
+    m_ui->codesFrame->setPalette(pal);
 }
 
 void TPageSetupFrm::ApplyLanguage() {
@@ -48,36 +48,36 @@ void TPageSetupFrm::ApplyLanguage() {
     };
     Ui::TPageSetupFrm& u = *m_ui;
     setWindowTitle(text("Text Editor Toolbars", "Page Setup"));
-    u.cxPageControl1->setTabText(0, text("Toolbars", "General"));
-    u.cxButton3->setText(text("Buttons", "OK"));
-    u.cxButton4->setText(text("Buttons", "Cancel"));
-    u.cxButton5->setText(AddEllipsis(text("Buttons", "Paper")));
-    u.cxButton1->setText(text("Text Editor Toolbars", "Font"));
-    u.cxButton2->setText(text("Text Editor Toolbars", "Font"));
+    u.tabs->setTabText(0, text("Toolbars", "General"));
+    u.okButton->setText(text("Buttons", "OK"));
+    u.cancelButton->setText(text("Buttons", "Cancel"));
+    u.paperButton->setText(AddEllipsis(text("Buttons", "Paper")));
+    u.headerFontButton->setText(text("Text Editor Toolbars", "Font"));
+    u.footerFontButton->setText(text("Text Editor Toolbars", "Font"));
     // The alignment buttons show a letter; they are heard by their hint.
     const auto hint = [&](QToolButton* b, const char* key) {
         b->setToolTip(text("Text Editor Toolbars", key));
         b->setAccessibleName(b->toolTip());
     };
-    for (QToolButton* b : {u.BtnLeft, u.BtnLeft1})
+    for (QToolButton* b : {u.headerLeftButton, u.footerLeftButton})
         hint(b, "Align Left");
-    for (QToolButton* b : {u.BtnCenter, u.BtnCenter1})
+    for (QToolButton* b : {u.headerCenterButton, u.footerCenterButton})
         hint(b, "Align Center");
-    for (QToolButton* b : {u.BtnRight, u.BtnRight1})
+    for (QToolButton* b : {u.headerRightButton, u.footerRightButton})
         hint(b, "Align Right");
-    u.cxGroupBox1->setTitle(text("Page Setup", "Margins (millimeters)"));
-    u.Label12->setText(AddColon(text("Options", "Top")));
-    u.Label14->setText(AddColon(text("Options", "Left")));
-    u.Label13->setText(AddColon(text("Options", "Bottom")));
-    u.Label15->setText(AddColon(text("Options", "Right")));
-    u.cxGroupBox2->setTitle(text("Page Setup", "Header"));
-    u.Label1->setText(AddColon(text("Page Setup", "Text")));
-    u.cxCheckBox1->setText(text("Page Setup", "Print on the first page"));
-    u.cxGroupBox3->setTitle(text("Page Setup", "Footer"));
-    u.Label2->setText(AddColon(text("Page Setup", "Text")));
-    u.cxCheckBox2->setText(text("Page Setup", "Print on the first page"));
-    u.Label3->setText(AddColon(text("Page Setup", "Special character combinations")));
-    u.Label4->setText(
+    u.marginsGroup->setTitle(text("Page Setup", "Margins (millimeters)"));
+    u.marginTopLabel->setText(AddColon(text("Options", "Top")));
+    u.marginLeftLabel->setText(AddColon(text("Options", "Left")));
+    u.marginBottomLabel->setText(AddColon(text("Options", "Bottom")));
+    u.marginRightLabel->setText(AddColon(text("Options", "Right")));
+    u.headerGroup->setTitle(text("Page Setup", "Header"));
+    u.headerTextLabel->setText(AddColon(text("Page Setup", "Text")));
+    u.headerOnFirstPageBox->setText(text("Page Setup", "Print on the first page"));
+    u.footerGroup->setTitle(text("Page Setup", "Footer"));
+    u.footerTextLabel->setText(AddColon(text("Page Setup", "Text")));
+    u.footerOnFirstPageBox->setText(text("Page Setup", "Print on the first page"));
+    u.codesTitleLabel->setText(AddColon(text("Page Setup", "Special character combinations")));
+    u.codesLabel->setText(
         GetLanguageText(QStringLiteral("Page Setup"), QStringLiteral("Character combinations text"),
                         QStringLiteral("&p - page number, &P - count of pages, &d - current date, &t - current time")));
     for (QToolButton* b : findChildren<QToolButton*>())
@@ -96,18 +96,18 @@ void TPageSetupFrm::LoadPageSetup() {
         return;
     const TRichTextActionsDM& m = *RichTextActionsDM;
     Ui::TPageSetupFrm& u = *m_ui;
-    u.cxSpinEdit8->setValue(int(std::lround(m.FPrintMarginTop)));
-    u.cxSpinEdit9->setValue(int(std::lround(m.FPrintMarginBottom)));
-    u.cxSpinEdit10->setValue(int(std::lround(m.FPrintMarginLeft)));
-    u.cxSpinEdit11->setValue(int(std::lround(m.FPrintMarginRight)));
+    u.marginTopSpin->setValue(int(std::lround(m.FPrintMarginTop)));
+    u.marginBottomSpin->setValue(int(std::lround(m.FPrintMarginBottom)));
+    u.marginLeftSpin->setValue(int(std::lround(m.FPrintMarginLeft)));
+    u.marginRightSpin->setValue(int(std::lround(m.FPrintMarginRight)));
     FHeaderFont = m.FPrintHeaderFont;
-    showFont(u.cxTextEdit1, FHeaderFont);
-    u.cxTextEdit1->setText(m.FPrintHeaderText);
-    u.cxCheckBox1->setChecked(m.FPrintHeaderOnFirstPage);
+    showFont(u.headerTextEdit, FHeaderFont);
+    u.headerTextEdit->setText(m.FPrintHeaderText);
+    u.headerOnFirstPageBox->setChecked(m.FPrintHeaderOnFirstPage);
     FFooterFont = m.FPrintFooterFont;
-    showFont(u.cxTextEdit2, FFooterFont);
-    u.cxTextEdit2->setText(m.FPrintFooterText);
-    u.cxCheckBox2->setChecked(m.FPrintFooterOnFirstPage);
+    showFont(u.footerTextEdit, FFooterFont);
+    u.footerTextEdit->setText(m.FPrintFooterText);
+    u.footerOnFirstPageBox->setChecked(m.FPrintFooterOnFirstPage);
     // Any other alignment text leaves the design state (left).
     auto press = [](const QString& alignment, QToolButton* left, QToolButton* center, QToolButton* right) {
         if (alignment == QLatin1String("Left"))
@@ -117,8 +117,8 @@ void TPageSetupFrm::LoadPageSetup() {
         else if (alignment == QLatin1String("Right"))
             right->setChecked(true);
     };
-    press(m.FPrintHeaderAlignment, u.BtnLeft, u.BtnCenter, u.BtnRight);
-    press(m.FPrintFooterAlignment, u.BtnLeft1, u.BtnCenter1, u.BtnRight1);
+    press(m.FPrintHeaderAlignment, u.headerLeftButton, u.headerCenterButton, u.headerRightButton);
+    press(m.FPrintFooterAlignment, u.footerLeftButton, u.footerCenterButton, u.footerRightButton);
 }
 
 void TPageSetupFrm::StorePageSetup() {
@@ -126,36 +126,36 @@ void TPageSetupFrm::StorePageSetup() {
         return;
     TRichTextActionsDM& m = *RichTextActionsDM;
     Ui::TPageSetupFrm& u = *m_ui;
-    m.FPrintMarginTop = u.cxSpinEdit8->value();
-    m.FPrintMarginBottom = u.cxSpinEdit9->value();
-    m.FPrintMarginLeft = u.cxSpinEdit10->value();
-    m.FPrintMarginRight = u.cxSpinEdit11->value();
+    m.FPrintMarginTop = u.marginTopSpin->value();
+    m.FPrintMarginBottom = u.marginBottomSpin->value();
+    m.FPrintMarginLeft = u.marginLeftSpin->value();
+    m.FPrintMarginRight = u.marginRightSpin->value();
     m.FPrintHeaderFont = FHeaderFont;
-    m.FPrintHeaderText = u.cxTextEdit1->text();
-    m.FPrintHeaderOnFirstPage = u.cxCheckBox1->isChecked();
+    m.FPrintHeaderText = u.headerTextEdit->text();
+    m.FPrintHeaderOnFirstPage = u.headerOnFirstPageBox->isChecked();
     m.FPrintFooterFont = FFooterFont;
-    m.FPrintFooterText = u.cxTextEdit2->text();
-    m.FPrintFooterOnFirstPage = u.cxCheckBox2->isChecked();
+    m.FPrintFooterText = u.footerTextEdit->text();
+    m.FPrintFooterOnFirstPage = u.footerOnFirstPageBox->isChecked();
     auto alignment = [](QToolButton* left, QToolButton* center) {
         return left->isChecked()     ? QStringLiteral("Left")
                : center->isChecked() ? QStringLiteral("Center")
                                      : QStringLiteral("Right");
     };
-    m.FPrintHeaderAlignment = alignment(u.BtnLeft, u.BtnCenter);
-    m.FPrintFooterAlignment = alignment(u.BtnLeft1, u.BtnCenter1);
+    m.FPrintHeaderAlignment = alignment(u.headerLeftButton, u.headerCenterButton);
+    m.FPrintFooterAlignment = alignment(u.footerLeftButton, u.footerCenterButton);
     if (qv::print::reportWindow())
         qv::print::FormatReport();
 }
 
 void TPageSetupFrm::cxButtonFontClick(QAbstractButton* Sender) {
-    const bool header = Sender == m_ui->cxButton1;
+    const bool header = Sender == m_ui->headerFontButton;
     QFont& working = header ? FHeaderFont : FFooterFont;
     bool ok = false;
     const QFont chosen = qv::getFont(&ok, working, this);
     if (!ok)
         return;
     working = chosen;
-    showFont(header ? m_ui->cxTextEdit1 : m_ui->cxTextEdit2, working);
+    showFont(header ? m_ui->headerTextEdit : m_ui->footerTextEdit, working);
 }
 
 void TPageSetupFrm::cxButton5Click() {
@@ -179,8 +179,8 @@ void TPageSetupFrm::cxButton4Click() {
 
 void TPageSetupFrm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    m_ui->cxSpinEdit8->setFocus();
-    m_ui->cxSpinEdit8->selectAll();
+    m_ui->marginTopSpin->setFocus();
+    m_ui->marginTopSpin->selectAll();
 }
 
 void TPageSetupFrm::keyPressEvent(QKeyEvent* event) {

@@ -20,8 +20,6 @@ public:
     explicit TPageSetupFrm(QWidget* parent = nullptr);
     ~TPageSetupFrm() override;
 
-    Ui::TPageSetupFrm* ui() const { return m_ui.get(); }
-
     // Working copies of the fonts; the text boxes never show them larger than 10 points.
     QFont FHeaderFont;
     QFont FFooterFont;

@@ -10,8 +10,8 @@
 #include "platform/ui/MessageBox.h"
 #include "print/PageSetupFrm.h"
 #include "print/PrintPreviewFrm2.h"
-#include "ui_PageSetupFrm.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTextBlock>
@@ -61,11 +62,11 @@ TEST_F(ReportFixture, ALargeHeaderFontShowsAtTenPointsButPrintsAtItsSize) {
 
     dialogs->answerNext([](const DialogRequest& r) {
         auto* d = static_cast<TPageSetupFrm*>(r.dialog);
-        EXPECT_EQ(d->ui()->cxTextEdit1->font().pointSize(), 10);
+        EXPECT_EQ(qv::test::control<QLineEdit>(d, "headerTextEdit")->font().pointSize(), 10);
         EXPECT_EQ(d->FHeaderFont.pointSize(), 14);
-        EXPECT_TRUE(d->ui()->BtnRight->isChecked());
-        EXPECT_FALSE(d->ui()->BtnLeft->isChecked());
-        QTest::mouseClick(d->ui()->cxButton3, Qt::LeftButton);
+        EXPECT_TRUE(qv::test::control<QToolButton>(d, "headerRightButton")->isChecked());
+        EXPECT_FALSE(qv::test::control<QToolButton>(d, "headerLeftButton")->isChecked());
+        QTest::mouseClick(qv::test::control<QPushButton>(d, "okButton"), Qt::LeftButton);
         return DialogAnswer::fromDialog(d);
     });
     trigger("ActionPageSetup1");
@@ -97,10 +98,10 @@ TEST_F(ReportFixture, CancelInPageSetupLeavesSettingsAndRegistryAsTheyWere) {
     ASSERT_FALSE(before.isEmpty());
     dialogs->answerNext([](const DialogRequest& r) {
         auto* d = static_cast<TPageSetupFrm*>(r.dialog);
-        d->ui()->cxSpinEdit8->setValue(55);
-        d->ui()->cxTextEdit1->setText("changed");
-        d->ui()->BtnLeft->click();
-        QTest::mouseClick(d->ui()->cxButton4, Qt::LeftButton);
+        qv::test::control<QSpinBox>(d, "marginTopSpin")->setValue(55);
+        qv::test::control<QLineEdit>(d, "headerTextEdit")->setText("changed");
+        qv::test::control<QToolButton>(d, "headerLeftButton")->click();
+        QTest::mouseClick(qv::test::control<QPushButton>(d, "cancelButton"), Qt::LeftButton);
         return DialogAnswer::fromDialog(d);
     });
     trigger("ActionPageSetup1");
@@ -114,12 +115,12 @@ TEST_F(ReportFixture, OkStoresTheTypedSettingsAndTheNextLoadReadsThem) {
     showReport({"Body"});
     dialogs->answerNext([](const DialogRequest& r) {
         auto* d = static_cast<TPageSetupFrm*>(r.dialog);
-        d->ui()->cxSpinEdit8->setValue(30);
-        d->ui()->cxSpinEdit11->setValue(5);
-        d->ui()->cxTextEdit2->setText("Page &p of &P");
-        d->ui()->cxCheckBox2->setChecked(false);
-        d->ui()->BtnCenter1->click();
-        QTest::mouseClick(d->ui()->cxButton3, Qt::LeftButton);
+        qv::test::control<QSpinBox>(d, "marginTopSpin")->setValue(30);
+        qv::test::control<QSpinBox>(d, "marginRightSpin")->setValue(5);
+        qv::test::control<QLineEdit>(d, "footerTextEdit")->setText("Page &p of &P");
+        qv::test::control<QCheckBox>(d, "footerOnFirstPageBox")->setChecked(false);
+        qv::test::control<QToolButton>(d, "footerCenterButton")->click();
+        QTest::mouseClick(qv::test::control<QPushButton>(d, "okButton"), Qt::LeftButton);
         return DialogAnswer::fromDialog(d);
     });
     trigger("ActionPageSetup1");
@@ -253,8 +254,8 @@ TEST_F(ReportFixture, ThePreviewWalksThePagesAndFollowsPageSetup) {
         // Page Setup from the preview with a much larger top margin: more pages.
         dialogs->answerNext([](const DialogRequest& r2) {
             auto* d = static_cast<TPageSetupFrm*>(r2.dialog);
-            d->ui()->cxSpinEdit8->setValue(100);
-            QTest::mouseClick(d->ui()->cxButton3, Qt::LeftButton);
+            qv::test::control<QSpinBox>(d, "marginTopSpin")->setValue(100);
+            QTest::mouseClick(qv::test::control<QPushButton>(d, "okButton"), Qt::LeftButton);
             return DialogAnswer::fromDialog(d);
         });
         p->dxBarButtonPageSetup->trigger();
