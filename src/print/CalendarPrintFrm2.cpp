@@ -18,6 +18,7 @@
 #include "platform/core/DateSerial.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TypedDateEdit.h"
 #include "platform/winmsg/ModalDialog.h"
 #include "print/PrintPreviewFrm1.h"
 #include "print/PrintSettings.h"
@@ -50,50 +51,11 @@ TCalendarPrintFrm2::TCalendarPrintFrm2(QWidget* parent)
     SetUpDialog(this, QStringLiteral("CalendarPrintFrm2"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_ui->setupUi(this);
-    Panel1 = m_ui->Panel1;
-    Label1 = m_ui->Label1;
-    cxRadioButton1 = m_ui->cxRadioButton1;
-    cxRadioButton2 = m_ui->cxRadioButton2;
-    cxPageControl1 = m_ui->cxPageControl1;
-    cxTabSheet1 = m_ui->cxTabSheet1;
-    cxTabSheet2 = m_ui->cxTabSheet2;
-    Label6 = m_ui->Label6;
-    cxComboBox6 = m_ui->cxComboBox6;
-    cxSpinEdit5 = m_ui->cxSpinEdit5;
-    cxCheckBox2 = m_ui->cxCheckBox2;
-    cxCheckBox3 = m_ui->cxCheckBox3;
-    cxCheckBox4 = m_ui->cxCheckBox4;
-    cxCheckBox5 = m_ui->cxCheckBox5;
-    Label7 = m_ui->Label7;
-    Label12 = m_ui->Label12;
-    Label13 = m_ui->Label13;
-    Label14 = m_ui->Label14;
-    Label15 = m_ui->Label15;
-    cxSpinEdit8 = m_ui->cxSpinEdit8;
-    cxSpinEdit9 = m_ui->cxSpinEdit9;
-    cxSpinEdit10 = m_ui->cxSpinEdit10;
-    cxSpinEdit11 = m_ui->cxSpinEdit11;
-    Label2 = m_ui->Label2;
-    Label3 = m_ui->Label3;
-    cxDateEdit1 = m_ui->cxDateEdit1;
-    cxDateEdit2 = m_ui->cxDateEdit2;
-    cxCheckBox1 = m_ui->cxCheckBox1;
-    Label4 = m_ui->Label4;
-    cxComboBox1 = m_ui->cxComboBox1;
-    Label5 = m_ui->Label5;
-    cxProgressBar1 = m_ui->cxProgressBar1;
-    cxButton1 = m_ui->cxButton1;
-    cxButton2 = m_ui->cxButton2;
-    Shape1 = m_ui->Shape1;
-    Shape2 = m_ui->Shape2;
-    Shape3 = m_ui->Shape3;
-    Shape4 = m_ui->Shape4;
-    Shape5 = m_ui->Shape5;
-    cxButton1->setAutoDefault(false);
-    cxButton2->setAutoDefault(false);
-    cxProgressBar1->setRange(0, 42);
+    m_ui->okButton->setAutoDefault(false);
+    m_ui->cancelButton->setAutoDefault(false);
+    m_ui->progressBar->setRange(0, 42);
 
-    for (QDateEdit* edit : {cxDateEdit1, cxDateEdit2}) {
+    for (QDateEdit* edit : {m_ui->fromDateEdit, m_ui->toDateEdit}) {
         edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
         edit->setDate(QDate::currentDate());
         // Never blank, never before the date scale's first day.
@@ -106,12 +68,13 @@ TCalendarPrintFrm2::TCalendarPrintFrm2(QWidget* parent)
                 edit->setDate(QDate::currentDate());
         });
     }
-    connect(cxButton1, &QPushButton::clicked, this, &TCalendarPrintFrm2::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, &TCalendarPrintFrm2::cxButton2Click);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &TCalendarPrintFrm2::cxButton1Click);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &TCalendarPrintFrm2::cxButton2Click);
     // Whatever checks a button (mouse, arrow keys, an assistive tool's action), the page follows.
-    connect(cxRadioButton1, &QRadioButton::toggled, this, &TCalendarPrintFrm2::cxRadioButton1Click);
-    connect(cxRadioButton2, &QRadioButton::toggled, this, &TCalendarPrintFrm2::cxRadioButton1Click);
-    connect(cxComboBox1, &QComboBox::currentIndexChanged, this, &TCalendarPrintFrm2::cxComboBox1PropertiesChange);
+    connect(m_ui->wallCalendarButton, &QRadioButton::toggled, this, &TCalendarPrintFrm2::cxRadioButton1Click);
+    connect(m_ui->recordsListButton, &QRadioButton::toggled, this, &TCalendarPrintFrm2::cxRadioButton1Click);
+    connect(m_ui->templateCombo, &QComboBox::currentIndexChanged, this,
+            &TCalendarPrintFrm2::cxComboBox1PropertiesChange);
     RegisterColorSchemeWindow(QStringLiteral("CalendarPrintFrm2"), this, [this] { ApplyColorScheme(); });
     FormCreate();
 }
@@ -123,18 +86,19 @@ TCalendarPrintFrm2::~TCalendarPrintFrm2() {
 void TCalendarPrintFrm2::FormCreate() {
     // The margins belong to the notes print engine, which the report window shares.
     if (RichTextActionsDM) {
-        cxSpinEdit8->setValue(int(std::lround(RichTextActionsDM->FPrintMarginTop)));
-        cxSpinEdit9->setValue(int(std::lround(RichTextActionsDM->FPrintMarginBottom)));
-        cxSpinEdit10->setValue(int(std::lround(RichTextActionsDM->FPrintMarginLeft)));
-        cxSpinEdit11->setValue(int(std::lround(RichTextActionsDM->FPrintMarginRight)));
+        m_ui->marginTopSpin->setValue(int(std::lround(RichTextActionsDM->FPrintMarginTop)));
+        m_ui->marginBottomSpin->setValue(int(std::lround(RichTextActionsDM->FPrintMarginBottom)));
+        m_ui->marginLeftSpin->setValue(int(std::lround(RichTextActionsDM->FPrintMarginLeft)));
+        m_ui->marginRightSpin->setValue(int(std::lround(RichTextActionsDM->FPrintMarginRight)));
     }
     ApplyColorScheme();
 }
 
 void TCalendarPrintFrm2::ApplyColorScheme() {
     ApplyContentColor(this);
-    ApplyContentColor(Panel1);
-    for (QFrame* shape : {Shape1, Shape2, Shape3, Shape4, Shape5}) {
+    ApplyContentColor(m_ui->contentPanel);
+    for (QFrame* shape : {m_ui->modeSeparator, m_ui->progressSeparator, m_ui->marginsSeparator, m_ui->templateSeparator,
+                          m_ui->buttonsSeparator}) {
         QPalette pal = shape->palette();
         pal.setColor(QPalette::Window, paletteColor(colorPalette().ShadowColor));
         shape->setPalette(pal);
@@ -151,7 +115,7 @@ void TCalendarPrintFrm2::FormShow() {
     FRaisedModalFlag = !ModalDialogActive;
     if (FRaisedModalFlag)
         ModalDialogActive = true;
-    cxRadioButton1->setChecked(true);
+    m_ui->wallCalendarButton->setChecked(true);
     cxRadioButton1Click();
     ApplyLanguage();
     SetDefaultsFromSelection();
@@ -168,15 +132,15 @@ void TCalendarPrintFrm2::ApplyLanguage() {
     FCompletionCaption = QStringLiteral("Completion");
     FDescriptionCaption = QStringLiteral("Description");
 
-    const int month = cxComboBox6->currentIndex();
-    cxComboBox6->clear();
+    const int month = m_ui->monthCombo->currentIndex();
+    m_ui->monthCombo->clear();
     const QLocale locale;
     for (int m = 1; m <= 12; ++m)
-        cxComboBox6->addItem(locale.standaloneMonthName(m, QLocale::LongFormat).left(50));
-    cxComboBox6->setCurrentIndex(std::max(month, 0));
+        m_ui->monthCombo->addItem(locale.standaloneMonthName(m, QLocale::LongFormat).left(50));
+    m_ui->monthCombo->setCurrentIndex(std::max(month, 0));
 
     // The year box shares the month's label.
-    const auto nameYear = [this] { cxSpinEdit5->setAccessibleName(qv::spokenCaption(Label6->text())); };
+    const auto nameYear = [this] { m_ui->yearSpin->setAccessibleName(qv::spokenCaption(m_ui->monthLabel->text())); };
     if (!LanguageFile()) {
         nameYear();
         return;
@@ -184,43 +148,46 @@ void TCalendarPrintFrm2::ApplyLanguage() {
     setWindowTitle(GetLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Calendar"), QStringLiteral("Calendar")) +
                    QStringLiteral(" - ") +
                    GetLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Print"), QStringLiteral("Print")));
-    cxButton1->setText(GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
-    cxButton2->setText(GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
-    Label1->setText(AddColon(GetLanguageText(QStringLiteral("Print"), QStringLiteral("What do you want to print"),
-                                             QStringLiteral("What do you want to print"))));
-    cxRadioButton1->setText(GetLanguageText(QStringLiteral("Print"), QStringLiteral("Monthly wall calendar"),
-                                            QStringLiteral("Monthly wall calendar")));
-    cxRadioButton2->setText(
+    m_ui->okButton->setText(GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
+    m_ui->cancelButton->setText(
+        GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
+    m_ui->printWhatLabel->setText(
+        AddColon(GetLanguageText(QStringLiteral("Print"), QStringLiteral("What do you want to print"),
+                                 QStringLiteral("What do you want to print"))));
+    m_ui->wallCalendarButton->setText(GetLanguageText(QStringLiteral("Print"), QStringLiteral("Monthly wall calendar"),
+                                                      QStringLiteral("Monthly wall calendar")));
+    m_ui->recordsListButton->setText(
         GetLanguageText(QStringLiteral("Options"), QStringLiteral("Records list"), QStringLiteral("Records list")));
-    Label5->setText(
+    m_ui->progressLabel->setText(
         AddColon(GetLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Print"), QStringLiteral("Print"))));
-    Label6->setText(AddColon(
+    m_ui->monthLabel->setText(AddColon(
         GetLanguageText(QStringLiteral("Print"), QStringLiteral("Month and Year"), QStringLiteral("Month and Year"))));
-    cxCheckBox2->setText(GetLanguageText(QStringLiteral("Print"), QStringLiteral("Full size calendar"),
-                                         QStringLiteral("Full size calendar")));
-    cxCheckBox3->setText(GetLanguageText(QStringLiteral("Print"), QStringLiteral("Print background"),
-                                         QStringLiteral("Print background")));
-    cxCheckBox4->setText(
+    m_ui->fullSizeBox->setText(GetLanguageText(QStringLiteral("Print"), QStringLiteral("Full size calendar"),
+                                               QStringLiteral("Full size calendar")));
+    m_ui->backgroundBox->setText(GetLanguageText(QStringLiteral("Print"), QStringLiteral("Print background"),
+                                                 QStringLiteral("Print background")));
+    m_ui->blankBox->setText(
         GetLanguageText(QStringLiteral("Print"), QStringLiteral("Blank calendar"), QStringLiteral("Blank calendar")));
-    cxCheckBox5->setText(
+    m_ui->blackFontBox->setText(
         GetLanguageText(QStringLiteral("Print"), QStringLiteral("Black font"), QStringLiteral("Black font")));
-    Label7->setText(GetLanguageText(QStringLiteral("Page Setup"), QStringLiteral("Margins (millimeters)"),
-                                    QStringLiteral("Margins (millimeters):")));
-    Label12->setText(
+    m_ui->marginsLabel->setText(GetLanguageText(QStringLiteral("Page Setup"), QStringLiteral("Margins (millimeters)"),
+                                                QStringLiteral("Margins (millimeters):")));
+    m_ui->marginTopLabel->setText(
         AddColon(GetLanguageText(QStringLiteral("Options"), QStringLiteral("Top"), QStringLiteral("Top"))));
-    Label14->setText(
+    m_ui->marginLeftLabel->setText(
         AddColon(GetLanguageText(QStringLiteral("Options"), QStringLiteral("Left"), QStringLiteral("Left"))));
-    Label13->setText(
+    m_ui->marginBottomLabel->setText(
         AddColon(GetLanguageText(QStringLiteral("Options"), QStringLiteral("Bottom"), QStringLiteral("Bottom"))));
-    Label15->setText(
+    m_ui->marginRightLabel->setText(
         AddColon(GetLanguageText(QStringLiteral("Options"), QStringLiteral("Right"), QStringLiteral("Right"))));
-    Label2->setText(
+    m_ui->fromDateLabel->setText(
         AddColon(GetLanguageText(QStringLiteral("Print"), QStringLiteral("Print From"), QStringLiteral("Print From"))));
-    Label3->setText(AddColon(GetLanguageText(QStringLiteral("Print"), QStringLiteral("To"), QStringLiteral("To"))));
-    cxCheckBox1->setText(
+    m_ui->toDateLabel->setText(
+        AddColon(GetLanguageText(QStringLiteral("Print"), QStringLiteral("To"), QStringLiteral("To"))));
+    m_ui->groupByDateBox->setText(
         GetLanguageText(QStringLiteral("Print"), QStringLiteral("Group by date"), QStringLiteral("Group by date")));
-    Label4->setText(AddColon(GetLanguageText(QStringLiteral("Print"), QStringLiteral("Report template"),
-                                             QStringLiteral("Report template"))));
+    m_ui->templateLabel->setText(AddColon(GetLanguageText(QStringLiteral("Print"), QStringLiteral("Report template"),
+                                                          QStringLiteral("Report template"))));
     FTitleCaption = GetLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Title"), FTitleCaption);
     FStartDateCaption = GetLanguageText(QStringLiteral("Common"), QStringLiteral("Start Date"), FStartDateCaption);
     FStartTimeCaption = GetLanguageText(QStringLiteral("Common"), QStringLiteral("Start Time"), FStartTimeCaption);
@@ -234,39 +201,40 @@ void TCalendarPrintFrm2::ApplyLanguage() {
 
 void TCalendarPrintFrm2::SetDefaultsFromSelection() {
     if (mainFrm() && mainFrm()->FFirstDay > 0) {
-        cxDateEdit1->setDate(qv::fromDateSerial(mainFrm()->FFirstDay).date());
-        cxDateEdit2->setDate(qv::fromDateSerial(mainFrm()->FLastDay).date());
+        m_ui->fromDateEdit->setDate(qv::fromDateSerial(mainFrm()->FFirstDay).date());
+        m_ui->toDateEdit->setDate(qv::fromDateSerial(mainFrm()->FLastDay).date());
     }
-    cxComboBox6->setCurrentIndex(std::clamp(ShownMonth, 1, 12) - 1);
-    cxSpinEdit5->setValue(ShownYear);
+    m_ui->monthCombo->setCurrentIndex(std::clamp(ShownMonth, 1, 12) - 1);
+    m_ui->yearSpin->setValue(ShownYear);
     LoadTemplateList(0);
 }
 
 void TCalendarPrintFrm2::LoadTemplateList(int id) {
-    const QSignalBlocker block(cxComboBox1);
-    cxComboBox1->clear();
+    const QSignalBlocker block(m_ui->templateCombo);
+    m_ui->templateCombo->clear();
     int select = -1;
     if (DatabasesDM && DatabasesDM->ADOConnectionTemplates.isConnected()) {
         for (const qv::print::TemplateItem& t : qv::print::templateList(DatabasesDM->ADOConnectionTemplates)) {
-            cxComboBox1->addItem(t.name, t.id);
+            m_ui->templateCombo->addItem(t.name, t.id);
             if (t.id == id)
-                select = cxComboBox1->count() - 1;
+                select = m_ui->templateCombo->count() - 1;
         }
     }
-    if (select < 0 && cxComboBox1->count() > 0)
+    if (select < 0 && m_ui->templateCombo->count() > 0)
         select = 0;
-    cxComboBox1->setCurrentIndex(select);
+    m_ui->templateCombo->setCurrentIndex(select);
     cxComboBox1PropertiesChange();
 }
 
 void TCalendarPrintFrm2::cxRadioButton1Click() {
-    cxPageControl1->setCurrentWidget(cxRadioButton1->isChecked() ? cxTabSheet1 : cxTabSheet2);
-    cxButton1->setEnabled(cxRadioButton1->isChecked() || cxComboBox1->currentIndex() >= 0);
+    m_ui->modePages->setCurrentWidget(m_ui->wallCalendarButton->isChecked() ? m_ui->wallCalendarPage
+                                                                            : m_ui->recordsListPage);
+    m_ui->okButton->setEnabled(m_ui->wallCalendarButton->isChecked() || m_ui->templateCombo->currentIndex() >= 0);
 }
 
 void TCalendarPrintFrm2::cxComboBox1PropertiesChange() {
-    if (cxRadioButton2->isChecked())
-        cxButton1->setEnabled(cxComboBox1->currentIndex() >= 0);
+    if (m_ui->recordsListButton->isChecked())
+        m_ui->okButton->setEnabled(m_ui->templateCombo->currentIndex() >= 0);
 }
 
 void TCalendarPrintFrm2::keyPressEvent(QKeyEvent* event) {
@@ -278,7 +246,7 @@ void TCalendarPrintFrm2::keyPressEvent(QKeyEvent* event) {
 }
 
 void TCalendarPrintFrm2::cxButton1Click() {
-    if (cxRadioButton1->isChecked())
+    if (m_ui->wallCalendarButton->isChecked())
         printWallCalendar();
     else
         printRecordsList();
@@ -286,10 +254,10 @@ void TCalendarPrintFrm2::cxButton1Click() {
 
 void TCalendarPrintFrm2::printWallCalendar() {
     if (RichTextActionsDM) {
-        RichTextActionsDM->FPrintMarginTop = cxSpinEdit8->value();
-        RichTextActionsDM->FPrintMarginBottom = cxSpinEdit9->value();
-        RichTextActionsDM->FPrintMarginLeft = cxSpinEdit10->value();
-        RichTextActionsDM->FPrintMarginRight = cxSpinEdit11->value();
+        RichTextActionsDM->FPrintMarginTop = m_ui->marginTopSpin->value();
+        RichTextActionsDM->FPrintMarginBottom = m_ui->marginBottomSpin->value();
+        RichTextActionsDM->FPrintMarginLeft = m_ui->marginLeftSpin->value();
+        RichTextActionsDM->FPrintMarginRight = m_ui->marginRightSpin->value();
         SavePrintSettings(*RichTextActionsDM);
     }
     QPrinter printer(QPrinter::HighResolution);
@@ -306,7 +274,8 @@ void TCalendarPrintFrm2::printWallCalendar() {
 
 bool TCalendarPrintFrm2::PrintWallCalendar(QPrinter* printer) {
     qv::print::WallCalendarOptions o;
-    o.marginsMm = QMarginsF(cxSpinEdit10->value(), cxSpinEdit8->value(), cxSpinEdit11->value(), cxSpinEdit9->value());
+    o.marginsMm = QMarginsF(m_ui->marginLeftSpin->value(), m_ui->marginTopSpin->value(), m_ui->marginRightSpin->value(),
+                            m_ui->marginBottomSpin->value());
     return qv::print::PrintWallCalendarPage(printer, logicalDpiX(), o, [this](QImage& page, const QRect& r) {
         DrawPrintBackground(page);
         DrawPrintCalendar(page, r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
@@ -314,7 +283,7 @@ bool TCalendarPrintFrm2::PrintWallCalendar(QPrinter* printer) {
 }
 
 void TCalendarPrintFrm2::DrawPrintBackground(QImage& page) {
-    const bool withBackground = cxCheckBox3->isChecked();
+    const bool withBackground = m_ui->backgroundBox->isChecked();
     const QString file = withBackground && OptionsFrm ? GetBackgroundPictureFile(false) : QString();
     qv::print::DrawPrintBackground(page, withBackground, file, OptionsFrm ? OptionsFrm->FBackgroundPicturePosition : 0,
                                    OptionsFrm ? OptionsFrm->FDesktopBackgroundColor : clWhite);
@@ -322,22 +291,22 @@ void TCalendarPrintFrm2::DrawPrintBackground(QImage& page) {
 
 void TCalendarPrintFrm2::DrawPrintCalendar(QImage& page, int left, int top, int right, int bottom) {
     qv::print::WallCalendarOptions o;
-    o.year = cxSpinEdit5->value();
-    o.month = cxComboBox6->currentIndex() + 1;
-    o.fullSize = cxCheckBox2->isChecked();
-    o.blank = cxCheckBox4->isChecked();
-    o.blackFont = cxCheckBox5->isChecked();
+    o.year = m_ui->yearSpin->value();
+    o.month = m_ui->monthCombo->currentIndex() + 1;
+    o.fullSize = m_ui->fullSizeBox->isChecked();
+    o.blank = m_ui->blankBox->isChecked();
+    o.blackFont = m_ui->blackFontBox->isChecked();
     CalendarSettings s = CalendarSettingsFromOptions(false);
     if (s.cellMode == 1 && OptionsFrm)
         LoadCellPicture(s, OptionsFrm->FCellPicturePath, true);
-    cxProgressBar1->setRange(0, 42);
-    cxProgressBar1->setValue(0);
+    m_ui->progressBar->setRange(0, 42);
+    m_ui->progressBar->setValue(0);
     qv::print::DrawPrintCalendar(page, QRect(left, top, right - left, bottom - top), o, s, calendarEntrySource(),
                                  [this](int done) {
-                                     cxProgressBar1->setValue(done);
-                                     cxProgressBar1->repaint();
+                                     m_ui->progressBar->setValue(done);
+                                     m_ui->progressBar->repaint();
                                  });
-    cxProgressBar1->setValue(42);
+    m_ui->progressBar->setValue(42);
 }
 
 QDate TCalendarPrintFrm2::CellDate(int column, int row, const QDate& first) const {
@@ -346,17 +315,18 @@ QDate TCalendarPrintFrm2::CellDate(int column, int row, const QDate& first) cons
 
 void TCalendarPrintFrm2::printRecordsList() {
     // Take what was typed, not what the field held before.
-    cxDateEdit1->takeTypedText();
-    cxDateEdit2->takeTypedText();
-    if (cxComboBox1->currentIndex() < 0)
+    m_ui->fromDateEdit->takeTypedText();
+    m_ui->toDateEdit->takeTypedText();
+    if (m_ui->templateCombo->currentIndex() < 0)
         return;
-    const QDate from = cxDateEdit1->date(), to = cxDateEdit2->date();
+    const QDate from = m_ui->fromDateEdit->date(), to = m_ui->toDateEdit->date();
     if (!CheckDateOrder(QDateTime(from, QTime()), QDateTime(to, QTime())))
         return;
     if (!DatabasesDM || !DatabasesDM->ADOConnectionTemplates.isConnected())
         return;
     qv::print::ReportParts parts;
-    if (!qv::print::readTemplate(DatabasesDM->ADOConnectionTemplates, cxComboBox1->currentData().toInt(), &parts))
+    if (!qv::print::readTemplate(DatabasesDM->ADOConnectionTemplates, m_ui->templateCombo->currentData().toInt(),
+                                 &parts))
         return;
     if (!BuildRecordsReport(parts, from, to))
         return;
@@ -370,14 +340,14 @@ bool TCalendarPrintFrm2::BuildRecordsReport(const qv::print::ReportParts& parts,
     if (mainFrm() && mainFrm()->cxGrid1)
         builder.sort = {{mainFrm()->cxGrid1->model()->sortColumn(),
                          mainFrm()->cxGrid1->model()->sortOrder() == Qt::DescendingOrder}};
-    builder.groupByDate = cxCheckBox1->isChecked();
+    builder.groupByDate = m_ui->groupByDateBox->isChecked();
     builder.progressRange = [this](int maximum) {
-        cxProgressBar1->setRange(0, maximum);
-        cxProgressBar1->setValue(0);
+        m_ui->progressBar->setRange(0, maximum);
+        m_ui->progressBar->setValue(0);
     };
     builder.progress = [this](int value) {
-        cxProgressBar1->setValue(value);
-        cxProgressBar1->repaint();
+        m_ui->progressBar->setValue(value);
+        m_ui->progressBar->repaint();
     };
     QTextDocument report;
     try {

@@ -1,24 +1,13 @@
 #pragma once
 
-#include "platform/ui/TypedDateEdit.h"
-
 #include <QDate>
 #include <QDialog>
 #include <QString>
 
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
+class QImage;
 class QPrinter;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
-class QStackedWidget;
-class QWidget;
 namespace qv::print {
 struct ReportParts;
 }
@@ -34,38 +23,6 @@ class TCalendarPrintFrm2 : public QDialog {
 public:
     explicit TCalendarPrintFrm2(QWidget* parent = nullptr);
     ~TCalendarPrintFrm2() override;
-
-    QWidget* Panel1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QRadioButton* cxRadioButton1 = nullptr; // monthly wall calendar
-    QRadioButton* cxRadioButton2 = nullptr; // records list
-    QStackedWidget* cxPageControl1 = nullptr;
-    QWidget* cxTabSheet1 = nullptr;
-    QWidget* cxTabSheet2 = nullptr;
-    QLabel* Label6 = nullptr;
-    QComboBox* cxComboBox6 = nullptr; // month
-    QSpinBox* cxSpinEdit5 = nullptr;  // year
-    QCheckBox* cxCheckBox2 = nullptr; // full size
-    QCheckBox* cxCheckBox3 = nullptr; // background
-    QCheckBox* cxCheckBox4 = nullptr; // blank
-    QCheckBox* cxCheckBox5 = nullptr; // black font
-    QLabel* Label7 = nullptr;
-    QLabel *Label12 = nullptr, *Label13 = nullptr, *Label14 = nullptr, *Label15 = nullptr;
-    QSpinBox* cxSpinEdit8 = nullptr;  // top
-    QSpinBox* cxSpinEdit9 = nullptr;  // bottom
-    QSpinBox* cxSpinEdit10 = nullptr; // left
-    QSpinBox* cxSpinEdit11 = nullptr; // right
-    QLabel *Label2 = nullptr, *Label3 = nullptr;
-    qv::TypedDateEdit* cxDateEdit1 = nullptr; // print from
-    qv::TypedDateEdit* cxDateEdit2 = nullptr; // to
-    QCheckBox* cxCheckBox1 = nullptr;         // group by date
-    QLabel* Label4 = nullptr;
-    QComboBox* cxComboBox1 = nullptr; // template, the item's data is its ID
-    QLabel* Label5 = nullptr;
-    QProgressBar* cxProgressBar1 = nullptr;
-    QPushButton* cxButton1 = nullptr; // OK
-    QPushButton* cxButton2 = nullptr; // Cancel
-    QFrame *Shape1 = nullptr, *Shape2 = nullptr, *Shape3 = nullptr, *Shape4 = nullptr, *Shape5 = nullptr;
 
     QString FReportTitle = QStringLiteral("Quorvel");
     QString FTitleCaption = QStringLiteral("Title");

@@ -5,6 +5,7 @@
 #include "app/OptionsFrm.h"
 #include "app/WinMain.h"
 #include "Accessibility.h"
+#include "Controls.h"
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
 #include "editor/PopupMenuControlsFrm.h"
@@ -356,16 +357,20 @@ TEST(PrintPages, TheRecordsListFollowsItsButtonCheckedByTheBusOrTheKeyboard) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, qv::test::kStateWaitMs));
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, qv::test::kStateWaitMs));
-    ASSERT_EQ(dialog.cxPageControl1->currentWidget(), dialog.cxTabSheet1);
-    toggleOverBus(&dialog, QString(dialog.cxRadioButton2->text()).remove(QLatin1Char('&')));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.cxPageControl1->currentWidget() == dialog.cxTabSheet2; },
-                                qv::test::kStateWaitMs));
+    auto* pages = qv::test::control<QStackedWidget>(&dialog, "modePages");
+    auto* wallCalendar = qv::test::control<QRadioButton>(&dialog, "wallCalendarButton");
+    auto* recordsList = qv::test::control<QRadioButton>(&dialog, "recordsListButton");
+    auto* wallCalendarPage = qv::test::control<QWidget>(&dialog, "wallCalendarPage");
+    auto* recordsListPage = qv::test::control<QWidget>(&dialog, "recordsListPage");
+    ASSERT_EQ(pages->currentWidget(), wallCalendarPage);
+    toggleOverBus(&dialog, QString(recordsList->text()).remove(QLatin1Char('&')));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pages->currentWidget() == recordsListPage; }, qv::test::kStateWaitMs));
     // And back with the keyboard: the two sit side by side.
-    dialog.cxRadioButton2->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.cxRadioButton2->hasFocus(); }, qv::test::kStateWaitMs));
+    recordsList->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordsList->hasFocus(); }, qv::test::kStateWaitMs));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-    EXPECT_TRUE(dialog.cxRadioButton1->isChecked());
-    EXPECT_EQ(dialog.cxPageControl1->currentWidget(), dialog.cxTabSheet1);
+    EXPECT_TRUE(wallCalendar->isChecked());
+    EXPECT_EQ(pages->currentWidget(), wallCalendarPage);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "editor/RichTextActionsDM.h"
 #include "print/PrintPreviewFrm1.h"
 #include "store/DatabasesDM.h"
+#include "Controls.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 #include <QTimer>
 
 #include <memory>
@@ -56,17 +58,18 @@ TEST(PrintDialog, OpensOnTheWallCalendarWithTheShownMonthAndTheLocaleMonthNames)
     ShownMonth = 7;
     withDialog([](TCalendarPrintFrm2* d) {
         EXPECT_EQ(d->windowTitle(), "Print"); // no language file: the design caption
-        EXPECT_TRUE(d->cxRadioButton1->isChecked());
-        EXPECT_EQ(d->cxPageControl1->currentWidget(), d->cxTabSheet1);
-        ASSERT_EQ(d->cxComboBox6->count(), 12);
-        EXPECT_EQ(d->cxComboBox6->itemText(0), QLocale().standaloneMonthName(1));
-        EXPECT_EQ(d->cxComboBox6->currentIndex(), 6);
-        EXPECT_EQ(d->cxSpinEdit5->value(), 2031);
-        EXPECT_TRUE(d->cxCheckBox2->isChecked());
-        EXPECT_TRUE(d->cxCheckBox3->isChecked());
-        EXPECT_FALSE(d->cxCheckBox4->isChecked());
-        EXPECT_FALSE(d->cxCheckBox5->isChecked());
-        EXPECT_TRUE(d->cxButton1->isEnabled());
+        EXPECT_TRUE(qv::test::control<QRadioButton>(d, "wallCalendarButton")->isChecked());
+        EXPECT_EQ(qv::test::control<QStackedWidget>(d, "modePages")->currentWidget(),
+                  qv::test::control<QWidget>(d, "wallCalendarPage"));
+        ASSERT_EQ(qv::test::control<QComboBox>(d, "monthCombo")->count(), 12);
+        EXPECT_EQ(qv::test::control<QComboBox>(d, "monthCombo")->itemText(0), QLocale().standaloneMonthName(1));
+        EXPECT_EQ(qv::test::control<QComboBox>(d, "monthCombo")->currentIndex(), 6);
+        EXPECT_EQ(qv::test::control<QSpinBox>(d, "yearSpin")->value(), 2031);
+        EXPECT_TRUE(qv::test::control<QCheckBox>(d, "fullSizeBox")->isChecked());
+        EXPECT_TRUE(qv::test::control<QCheckBox>(d, "backgroundBox")->isChecked());
+        EXPECT_FALSE(qv::test::control<QCheckBox>(d, "blankBox")->isChecked());
+        EXPECT_FALSE(qv::test::control<QCheckBox>(d, "blackFontBox")->isChecked());
+        EXPECT_TRUE(qv::test::control<QPushButton>(d, "okButton")->isEnabled());
     });
 }
 
@@ -87,13 +90,14 @@ TEST(PrintDialog, CancelledPrinterKeepsTheDialogOpenAndConfirmedPrinterPrintsOne
     bool stillOpenAfterCancel = false;
     bool closedAfterPrint = false;
     withDialog([&](TCalendarPrintFrm2* d) {
-        d->cxSpinEdit8->setValue(30);
-        QTest::mouseClick(d->cxButton1, Qt::LeftButton);
+        qv::test::control<QSpinBox>(d, "marginTopSpin")->setValue(30);
+        QTest::mouseClick(qv::test::control<QPushButton>(d, "okButton"), Qt::LeftButton);
         stillOpenAfterCancel = d->isVisible();
         EXPECT_FALSE(QFile::exists(pdf));
-        QTest::mouseClick(d->cxButton1, Qt::LeftButton);
+        QTest::mouseClick(qv::test::control<QPushButton>(d, "okButton"), Qt::LeftButton);
         closedAfterPrint = !d->isVisible();
-        EXPECT_EQ(d->cxProgressBar1->value(), d->cxProgressBar1->maximum());
+        EXPECT_EQ(qv::test::control<QProgressBar>(d, "progressBar")->value(),
+                  qv::test::control<QProgressBar>(d, "progressBar")->maximum());
     });
     EXPECT_TRUE(stillOpenAfterCancel);
     EXPECT_TRUE(closedAfterPrint);
@@ -118,14 +122,14 @@ TEST(PrintDialog, AFailedRecordsReportIsReportedAndTheNextPrintBuildsIt) {
     bool openAfterFailure = false;
     bool closedAfterReport = false;
     withDialog([&](TCalendarPrintFrm2* d) {
-        QTest::mouseClick(d->cxRadioButton2, Qt::LeftButton);
-        ASSERT_TRUE(d->cxButton1->isEnabled());
-        QTest::mouseClick(d->cxButton1, Qt::LeftButton);
+        QTest::mouseClick(qv::test::control<QRadioButton>(d, "recordsListButton"), Qt::LeftButton);
+        ASSERT_TRUE(qv::test::control<QPushButton>(d, "okButton")->isEnabled());
+        QTest::mouseClick(qv::test::control<QPushButton>(d, "okButton"), Qt::LeftButton);
         openAfterFailure = d->isVisible();
         EXPECT_EQ(qv::print::reportWindow(), nullptr); // no window left behind, shown or hidden
         EXPECT_EQ(recorder.count(qv::DialogKind::MessageBox), 1);
         db->ADOConnectionTemplates.exec("ALTER TABLE Hidden RENAME TO CalendarPrint");
-        QTest::mouseClick(d->cxButton1, Qt::LeftButton);
+        QTest::mouseClick(qv::test::control<QPushButton>(d, "okButton"), Qt::LeftButton);
         closedAfterReport = !d->isVisible();
     });
     EXPECT_TRUE(openAfterFailure);
@@ -142,21 +146,23 @@ TEST(PrintDialog, TypedRecordsDatesAreTakenOnLeavingTheFieldAndOnEnter) {
     withDialog([&](TCalendarPrintFrm2* d) {
         QApplication::setActiveWindow(d);
         ASSERT_TRUE(QTest::qWaitForWindowActive(d, qv::test::kStateWaitMs));
-        QTest::mouseClick(d->cxRadioButton2, Qt::LeftButton);
-        ASSERT_TRUE(d->cxDateEdit1->isVisible());
+        QTest::mouseClick(qv::test::control<QRadioButton>(d, "recordsListButton"), Qt::LeftButton);
+        auto* from = qv::test::control<QDateEdit>(d, "fromDateEdit");
+        auto* to = qv::test::control<QDateEdit>(d, "toDateEdit");
+        ASSERT_TRUE(from->isVisible());
         auto type = [](QDateEdit* field, const QString& text) {
             QTest::mouseClick(field->findChild<QLineEdit*>(), Qt::LeftButton);
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(field, text);
         };
-        type(d->cxDateEdit1, "01 Dec 2026");
-        type(d->cxDateEdit2, "24 Dec 2026"); // the click into "To" leaves "Print From"
-        EXPECT_EQ(d->cxDateEdit1->date(), QDate(2026, 12, 1));
-        QTest::keyClick(d->cxDateEdit2, Qt::Key_Return);
-        EXPECT_EQ(d->cxDateEdit2->date(), QDate(2026, 12, 24));
+        type(from, "01 Dec 2026");
+        type(to, "24 Dec 2026"); // the click into "To" leaves "Print From"
+        EXPECT_EQ(from->date(), QDate(2026, 12, 1));
+        QTest::keyClick(to, Qt::Key_Return);
+        EXPECT_EQ(to->date(), QDate(2026, 12, 24));
         // Text that names no day gives the field its day back.
-        type(d->cxDateEdit1, "sometime");
-        QTest::keyClick(d->cxDateEdit1, Qt::Key_Tab);
-        EXPECT_EQ(d->cxDateEdit1->date(), QDate(2026, 12, 1));
+        type(from, "sometime");
+        QTest::keyClick(from, Qt::Key_Tab);
+        EXPECT_EQ(from->date(), QDate(2026, 12, 1));
     });
 }
