@@ -17,6 +17,7 @@
 #include "platform/ui/DateNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TypedDateEdit.h"
 #include "store/DatabasesDM.h"
 #include "store/DatabasesExp.h"
 #include "store/EntryStorage.h"
@@ -67,29 +68,13 @@ QString filePart(const QString& path) {
 TExportFrm::TExportFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TExportFrm>()) {
     SetUpDialog(this, QStringLiteral("ExportFrm"));
     m_ui->setupUi(this);
-    Panel1 = m_ui->Panel1;
-    cxComboBox1 = m_ui->cxComboBox1;
-    cxButtonEdit1 = m_ui->cxButtonEdit1;
-    cxDateEdit1 = m_ui->cxDateEdit1;
-    cxDateEdit2 = m_ui->cxDateEdit2;
-    cxProgressBar1 = m_ui->cxProgressBar1;
-    cxButton1 = m_ui->cxButton1;
-    cxButton2 = m_ui->cxButton2;
-    Label1 = m_ui->Label1;
-    Label2 = m_ui->Label2;
-    Label3 = m_ui->Label3;
-    Label4 = m_ui->Label4;
-    Label5 = m_ui->Label5;
-    Label6 = m_ui->Label6;
-    Shape1 = m_ui->Shape1;
-    Shape2 = m_ui->Shape2;
-    Shape3 = m_ui->Shape3;
-    m_ui->Image7->setPixmap(style()->standardIcon(QStyle::SP_DialogSaveButton).pixmap(32, 32));
+    m_ui->exportIcon->setPixmap(style()->standardIcon(QStyle::SP_DialogSaveButton).pixmap(32, 32));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    cxComboBox1->addItems({QStringLiteral("Text files (*.CSV)"), QStringLiteral("XML documents (*.XML)"),
-                           QStringLiteral("Quorvel databases (*.QVD)"), QStringLiteral("Drevant databases (*.DVT)")});
-    for (QDateEdit* field : {cxDateEdit1, cxDateEdit2}) {
+    m_ui->formatCombo->addItems({QStringLiteral("Text files (*.CSV)"), QStringLiteral("XML documents (*.XML)"),
+                                 QStringLiteral("Quorvel databases (*.QVD)"),
+                                 QStringLiteral("Drevant databases (*.DVT)")});
+    for (QDateEdit* field : {m_ui->startDateEdit, m_ui->endDateEdit}) {
         field->setDisplayFormat(qv::exchange::fourDigitYearFormat(QLocale().dateFormat(QLocale::ShortFormat)));
         // The least date shows as a blank field: what the database formats leave in it.
         field->setMinimumDate(kNoDate);
@@ -105,12 +90,12 @@ TExportFrm::TExportFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique
         });
     }
 
-    connect(cxComboBox1, &QComboBox::currentIndexChanged, this, &TExportFrm::cxComboBox1PropertiesChange);
-    connect(cxButtonEdit1, &TButtonEdit::buttonClicked, this, &TExportFrm::cxButtonEdit1PropertiesButtonClick);
-    connect(cxButtonEdit1, &TButtonEdit::editValueChanged, this,
-            [this] { setLastDataFolder(folderPart(cxButtonEdit1->text())); });
-    connect(cxButton1, &QPushButton::clicked, this, &TExportFrm::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, &TExportFrm::reject);
+    connect(m_ui->formatCombo, &QComboBox::currentIndexChanged, this, &TExportFrm::cxComboBox1PropertiesChange);
+    connect(m_ui->fileEdit, &TButtonEdit::buttonClicked, this, &TExportFrm::cxButtonEdit1PropertiesButtonClick);
+    connect(m_ui->fileEdit, &TButtonEdit::editValueChanged, this,
+            [this] { setLastDataFolder(folderPart(m_ui->fileEdit->text())); });
+    connect(m_ui->exportButton, &QPushButton::clicked, this, &TExportFrm::cxButton1Click);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &TExportFrm::reject);
     RegisterColorSchemeWindow(QStringLiteral("ExportFrm"), this, [this] { ApplyColorScheme(); });
     ApplyColorScheme();
     ApplyLanguage();
@@ -128,8 +113,8 @@ void TExportFrm::setLastDataFolder(const QString& folder) {
 
 void TExportFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    ApplyContentColor(Panel1);
-    for (QFrame* shape : {Shape1, Shape2, Shape3}) {
+    ApplyContentColor(m_ui->contentPanel);
+    for (QFrame* shape : {m_ui->fileSeparator, m_ui->rangeSeparator, m_ui->buttonsSeparator}) {
         QPalette pal = shape->palette();
         pal.setColor(QPalette::Window, paletteColor(colorPalette().ShadowColor));
         shape->setPalette(pal);
@@ -147,14 +132,15 @@ void TExportFrm::ApplyLanguage() {
     setWindowTitle(
         exportText + QStringLiteral(" - ") +
         ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Calendar"), QStringLiteral("Calendar")));
-    cxButton1->setText(exportText);
-    cxButton2->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
+    m_ui->exportButton->setText(exportText);
+    m_ui->cancelButton->setText(
+        ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
     const QString format = ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Data format"),
                                             QStringLiteral("Data format"));
     const QString file =
         ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Data file"), QStringLiteral("Data file"));
-    Label4->setText(AddColon(format));
-    Label1->setText(AddColon(file));
+    m_ui->formatLabel->setText(AddColon(format));
+    m_ui->fileLabel->setText(AddColon(file));
     const QString formats[] = {
         ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format1"), QStringLiteral("Text files")),
         ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format2"),
@@ -164,19 +150,19 @@ void TExportFrm::ApplyLanguage() {
         ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format3"),
                          QStringLiteral("Drevant databases"))};
     for (int i = 0; i < 4; ++i)
-        cxComboBox1->setItemText(i, formats[i] + QLatin1String(kPatterns[i]));
-    Label2->setText(AddColon(ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Export range"),
-                                              QStringLiteral("Export range"))));
+        m_ui->formatCombo->setItemText(i, formats[i] + QLatin1String(kPatterns[i]));
+    m_ui->rangeLabel->setText(AddColon(ReadLanguageText(
+        QStringLiteral("Import and Export"), QStringLiteral("Export range"), QStringLiteral("Export range"))));
     const QString start = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Start"), QStringLiteral("Start"));
     const QString end = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("End"), QStringLiteral("End"));
-    Label6->setText(AddColon(start));
-    Label3->setText(AddColon(end));
-    Label5->setText(AddColon(exportText));
-    cxComboBox1->setAccessibleName(format);
-    cxButtonEdit1->setAccessibleName(file);
-    cxDateEdit1->setAccessibleName(start);
-    cxDateEdit2->setAccessibleName(end);
-    cxProgressBar1->setAccessibleName(exportText);
+    m_ui->startDateLabel->setText(AddColon(start));
+    m_ui->endDateLabel->setText(AddColon(end));
+    m_ui->progressLabel->setText(AddColon(exportText));
+    m_ui->formatCombo->setAccessibleName(format);
+    m_ui->fileEdit->setAccessibleName(file);
+    m_ui->startDateEdit->setAccessibleName(start);
+    m_ui->endDateEdit->setAccessibleName(end);
+    m_ui->progressBar->setAccessibleName(exportText);
     // The file box's own edit is what takes the focus.
     qv::nameByBuddies(this);
     FOneTimeText = ReadLanguageText(QStringLiteral("Recurrence"), QStringLiteral("One time"), FOneTimeText);
@@ -226,24 +212,24 @@ void TExportFrm::SetRangeFromNavigator() {
         days = mainFrm()->cxDateNavigator1->selectedDays();
     if (days.isEmpty())
         days << QDate::currentDate();
-    cxDateEdit1->setDate(days.first());
-    cxDateEdit2->setDate(days.last());
+    m_ui->startDateEdit->setDate(days.first());
+    m_ui->endDateEdit->setDate(days.last());
     cxComboBox1PropertiesChange();
 }
 
 QString TExportFrm::extension() const {
-    return QLatin1String(kExtensions[qBound(0, cxComboBox1->currentIndex(), 3)]);
+    return QLatin1String(kExtensions[qBound(0, m_ui->formatCombo->currentIndex(), 3)]);
 }
 
 QString TExportFrm::filter() const {
-    const int index = qBound(0, cxComboBox1->currentIndex(), 3);
-    QString name = cxComboBox1->itemText(index);
+    const int index = qBound(0, m_ui->formatCombo->currentIndex(), 3);
+    QString name = m_ui->formatCombo->itemText(index);
     name.chop(int(qstrlen(kPatterns[index])));
     return name + QStringLiteral(" (*") + extension() + QLatin1Char(')');
 }
 
 void TExportFrm::blankRange(bool blank) {
-    for (QDateEdit* field : {cxDateEdit1, cxDateEdit2}) {
+    for (QDateEdit* field : {m_ui->startDateEdit, m_ui->endDateEdit}) {
         const QSignalBlocker quiet(field);
         field->setEnabled(!blank);
         if (blank)
@@ -255,9 +241,9 @@ void TExportFrm::cxComboBox1PropertiesChange() {
     QString folder = lastDataFolder();
     if (folder.isEmpty())
         folder = qv::programPath(QStringLiteral("Export/"));
-    cxButtonEdit1->setText(folder + QStringLiteral("Calendar") + extension());
-    const int index = cxComboBox1->currentIndex();
-    const bool wasEnabled = cxDateEdit1->isEnabled();
+    m_ui->fileEdit->setText(folder + QStringLiteral("Calendar") + extension());
+    const int index = m_ui->formatCombo->currentIndex();
+    const bool wasEnabled = m_ui->startDateEdit->isEnabled();
     if (index == kCsv || index == kXml) {
         blankRange(false);
         if (!wasEnabled)
@@ -268,7 +254,7 @@ void TExportFrm::cxComboBox1PropertiesChange() {
 }
 
 void TExportFrm::cxButtonEdit1PropertiesButtonClick() {
-    const QString current = cxButtonEdit1->text();
+    const QString current = m_ui->fileEdit->text();
     const QString preset = filePart(current).isEmpty() ? folderPart(current) : current;
     QString chosen = qv::getSaveFileName(this, {}, preset, filter());
     if (chosen.isEmpty())
@@ -280,12 +266,12 @@ void TExportFrm::cxButtonEdit1PropertiesButtonClick() {
         chosen += wanted;
     else if (QLatin1Char('.') + suffix != wanted)
         chosen = chosen.left(chosen.size() - suffix.size() - 1) + wanted;
-    cxButtonEdit1->setText(chosen);
+    m_ui->fileEdit->setText(chosen);
     setLastDataFolder(folderPart(chosen));
 }
 
 void TExportFrm::step(int done) {
-    cxProgressBar1->setValue(done);
+    m_ui->progressBar->setValue(done);
     // A long export keeps the window painted and answering, without letting input in.
     static QElapsedTimer clock;
     if (!clock.isValid())
@@ -299,9 +285,9 @@ void TExportFrm::step(int done) {
 void TExportFrm::cxButton1Click() {
     if (m_busy)
         return;
-    cxDateEdit1->takeTypedText();
-    cxDateEdit2->takeTypedText();
-    const QString path = cxButtonEdit1->text();
+    m_ui->startDateEdit->takeTypedText();
+    m_ui->endDateEdit->takeTypedText();
+    const QString path = m_ui->fileEdit->text();
     if (path.isEmpty()) {
         cxButtonEdit1PropertiesButtonClick();
         return;
@@ -310,43 +296,43 @@ void TExportFrm::cxButton1Click() {
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         ShowStoreMessage(QStringLiteral("Export message1"), QStringLiteral("Cannot find specified path."),
                          MB_ICONWARNING);
-        cxButtonEdit1->lineEdit()->setFocus();
+        m_ui->fileEdit->lineEdit()->setFocus();
         return;
     }
     if (filePart(path).isEmpty()) {
         cxButtonEdit1PropertiesButtonClick();
         return;
     }
-    const int index = cxComboBox1->currentIndex();
+    const int index = m_ui->formatCombo->currentIndex();
     // The target must be none of the files the program itself keeps open or copies from, however
     // its path is spelled; writing over one of them would destroy it.
     switch (qv::exchange::ownFileAt(path)) {
     case qv::exchange::OwnFile::OpenDatabase:
         ShowStoreMessage(QStringLiteral("Export message2"), QStringLiteral("Cannot export database to itself."),
                          MB_ICONWARNING);
-        cxButtonEdit1->lineEdit()->setFocus();
+        m_ui->fileEdit->lineEdit()->setFocus();
         return;
     case qv::exchange::OwnFile::Template:
         ShowStoreMessage(QStringLiteral("Database message6"), QStringLiteral("Cannot create a new database."),
                          MB_ICONWARNING);
-        cxButtonEdit1->lineEdit()->setFocus();
+        m_ui->fileEdit->lineEdit()->setFocus();
         return;
     case qv::exchange::OwnFile::None:
         break;
     }
     if (index != kQvd && index != kDvt &&
-        !CheckDateOrder(qv::toDateSerial(cxDateEdit1->date()), qv::toDateSerial(cxDateEdit2->date())))
+        !CheckDateOrder(qv::toDateSerial(m_ui->startDateEdit->date()), qv::toDateSerial(m_ui->endDateEdit->date())))
         return;
 
     m_busy = true;
-    cxButton1->setEnabled(false);
-    cxButton2->setEnabled(false);
+    m_ui->exportButton->setEnabled(false);
+    m_ui->cancelButton->setEnabled(false);
     struct Idle {
         TExportFrm* f;
         ~Idle() {
             f->m_busy = false;
-            f->cxButton1->setEnabled(true);
-            f->cxButton2->setEnabled(true);
+            f->m_ui->exportButton->setEnabled(true);
+            f->m_ui->cancelButton->setEnabled(true);
         }
     } idle{this};
     // The module lives around one export when nobody made it for us.
@@ -390,24 +376,24 @@ void TExportFrm::cxButton1Click() {
 }
 
 void TExportFrm::ExportToTextFile() {
-    const bool csv = cxComboBox1->currentIndex() == kCsv;
+    const bool csv = m_ui->formatCombo->currentIndex() == kCsv;
     if (!DatabasesDM || (!csv && !DatabasesEx))
         return;
-    const QDate first = cxDateEdit1->date(), last = cxDateEdit2->date();
+    const QDate first = m_ui->startDateEdit->date(), last = m_ui->endDateEdit->date();
     int events = 0;
     constexpr double kOneMs = 1.0 / 86400000.0;
     EntriesStorage().visitEvents(qv::toDateSerial(first) + kOneMs, qv::toDateSerial(last) + 1.0 - kOneMs, {},
                                  [&events](const qv::SchedulerEvent&) { ++events; });
-    cxProgressBar1->setRange(0, qMax(1, csv ? 2 * events : events));
-    cxProgressBar1->setValue(0);
+    m_ui->progressBar->setRange(0, qMax(1, csv ? 2 * events : events));
+    m_ui->progressBar->setValue(0);
 
-    const QString path = cxButtonEdit1->text();
+    const QString path = m_ui->fileEdit->text();
     auto progress = [this](int done) { step(done); };
     if (csv) {
         qv::exchange::writeCsvExport(EntriesStorage(), DatabasesDM->ADOConnection1, first, last, names(), path,
                                      progress, [&](int written) { step(events + written); });
-        cxProgressBar1->setValue(cxProgressBar1->maximum());
-        cxProgressBar1->repaint();
+        m_ui->progressBar->setValue(m_ui->progressBar->maximum());
+        m_ui->progressBar->repaint();
         return;
     }
     qv::db::Connection& scratch = DatabasesEx->ADOConnectionExport;
@@ -427,21 +413,21 @@ void TExportFrm::ExportToTextFile() {
         scratch,
         qv::exchange::collectExportRows(EntriesStorage(), DatabasesDM->ADOConnection1, first, last, names(), progress));
     qv::exchange::writeXmlFile(scratch, path);
-    cxProgressBar1->setValue(cxProgressBar1->maximum());
-    cxProgressBar1->repaint();
+    m_ui->progressBar->setValue(m_ui->progressBar->maximum());
+    m_ui->progressBar->repaint();
 }
 
 bool TExportFrm::ExportToDatabase() {
     if (!DatabasesDM || !DatabasesEx)
         return false;
-    const bool drevant = cxComboBox1->currentIndex() == kDvt;
+    const bool drevant = m_ui->formatCombo->currentIndex() == kDvt;
     const QString templ =
         qv::programPath(drevant ? QStringLiteral("Templates/dv_bases.tdb") : QStringLiteral("Templates/bases.tdb"));
-    cxProgressBar1->setValue(0);
+    m_ui->progressBar->setValue(0);
     const bool made = qv::exchange::exportToDatabase(
-        DatabasesDM->ADOConnection1, *DatabasesEx, templ, cxButtonEdit1->text(), drevant,
-        [this](int rows) { cxProgressBar1->setRange(0, qMax(1, rows)); }, [this](int done) { step(done); });
+        DatabasesDM->ADOConnection1, *DatabasesEx, templ, m_ui->fileEdit->text(), drevant,
+        [this](int rows) { m_ui->progressBar->setRange(0, qMax(1, rows)); }, [this](int done) { step(done); });
     if (made)
-        cxProgressBar1->setValue(cxProgressBar1->maximum());
+        m_ui->progressBar->setValue(m_ui->progressBar->maximum());
     return made;
 }

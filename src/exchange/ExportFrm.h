@@ -1,18 +1,11 @@
 #pragma once
 
 #include "exchange/ExportRows.h"
-#include "platform/ui/TypedDateEdit.h"
 
 #include <QDialog>
 
 #include <memory>
 
-class QComboBox;
-class QFrame;
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class TButtonEdit;
 namespace Ui {
 class TExportFrm;
 }
@@ -24,18 +17,6 @@ class TExportFrm : public QDialog {
 public:
     explicit TExportFrm(QWidget* parent = nullptr);
     ~TExportFrm() override;
-
-    QWidget* Panel1 = nullptr;
-    QComboBox* cxComboBox1 = nullptr;
-    TButtonEdit* cxButtonEdit1 = nullptr;
-    qv::TypedDateEdit* cxDateEdit1 = nullptr;
-    qv::TypedDateEdit* cxDateEdit2 = nullptr;
-    QProgressBar* cxProgressBar1 = nullptr;
-    QPushButton* cxButton1 = nullptr; // Export
-    QPushButton* cxButton2 = nullptr; // Cancel
-    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr,
-           *Label6 = nullptr;
-    QFrame *Shape1 = nullptr, *Shape2 = nullptr, *Shape3 = nullptr;
 
     QString FDailyText, FWeeklyText, FMonthlyText, FAnnuallyText, FOneTimeText;
 

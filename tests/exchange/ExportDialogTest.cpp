@@ -1,4 +1,5 @@
 // The export dialog, clicked and typed into as a user does, on a real calendar file.
+#include "Controls.h"
 #include "ExportFixture.h"
 #include "TestEnvironment.h"
 
@@ -33,45 +34,52 @@ protected:
         ExportTest::TearDown();
     }
 
-    void choose(int format) { form->cxComboBox1->setCurrentIndex(format); }
+    void choose(int format) { formatCombo()->setCurrentIndex(format); }
     void typePath(const QString& path) {
-        QLineEdit* edit = form->cxButtonEdit1->lineEdit();
+        QLineEdit* edit = fileEdit()->lineEdit();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, path);
     }
-    void clickExport() { QTest::mouseClick(form->cxButton1, Qt::LeftButton); }
+    void clickExport() { QTest::mouseClick(exportButton(), Qt::LeftButton); }
+
+    // The dialog's controls, found by name as a user finds them by label.
+    QComboBox* formatCombo() const { return qv::test::control<QComboBox>(form, "formatCombo"); }
+    TButtonEdit* fileEdit() const { return qv::test::control<TButtonEdit>(form, "fileEdit"); }
+    QDateEdit* startDateEdit() const { return qv::test::control<QDateEdit>(form, "startDateEdit"); }
+    QDateEdit* endDateEdit() const { return qv::test::control<QDateEdit>(form, "endDateEdit"); }
+    QPushButton* exportButton() const { return qv::test::control<QPushButton>(form, "exportButton"); }
 
     QPointer<TExportFrm> form;
 };
 
 TEST_F(ExportDialogTest, FormatsSetTheFileExtensionAndTheRange) {
     const QString folder = qv::programPath("Export/");
-    EXPECT_EQ(form->cxComboBox1->currentIndex(), 0);
-    EXPECT_EQ(form->cxButtonEdit1->text(), folder + "Calendar.csv");
-    EXPECT_EQ(form->cxDateEdit1->date(), QDate::currentDate());
-    EXPECT_EQ(form->cxDateEdit2->date(), QDate::currentDate());
+    EXPECT_EQ(formatCombo()->currentIndex(), 0);
+    EXPECT_EQ(fileEdit()->text(), folder + "Calendar.csv");
+    EXPECT_EQ(startDateEdit()->date(), QDate::currentDate());
+    EXPECT_EQ(endDateEdit()->date(), QDate::currentDate());
     EXPECT_EQ(form->windowTitle(), "Export - Calendar");
 
     choose(1);
-    EXPECT_EQ(form->cxButtonEdit1->text(), folder + "Calendar.xml");
-    EXPECT_TRUE(form->cxDateEdit1->isEnabled());
-    form->cxDateEdit1->setDate(QDate(2026, 1, 5));
+    EXPECT_EQ(fileEdit()->text(), folder + "Calendar.xml");
+    EXPECT_TRUE(startDateEdit()->isEnabled());
+    startDateEdit()->setDate(QDate(2026, 1, 5));
     choose(3);
-    EXPECT_EQ(form->cxButtonEdit1->text(), folder + "Calendar.dvt");
-    for (QDateEdit* field : {form->cxDateEdit1, form->cxDateEdit2}) {
+    EXPECT_EQ(fileEdit()->text(), folder + "Calendar.dvt");
+    for (QDateEdit* field : {startDateEdit(), endDateEdit()}) {
         EXPECT_FALSE(field->isEnabled());
         EXPECT_TRUE(field->text().trimmed().isEmpty());
     }
     // Back to a text format: the range comes again from the navigator (today without a main window).
     choose(0);
-    EXPECT_TRUE(form->cxDateEdit1->isEnabled());
-    EXPECT_EQ(form->cxDateEdit1->date(), QDate::currentDate());
+    EXPECT_TRUE(startDateEdit()->isEnabled());
+    EXPECT_EQ(startDateEdit()->date(), QDate::currentDate());
 
     // The folder last used is where the next file goes.
     TExportFrm::setLastDataFolder("/somewhere/else/");
     choose(2);
-    EXPECT_EQ(form->cxButtonEdit1->text(), "/somewhere/else/Calendar.qvd");
+    EXPECT_EQ(fileEdit()->text(), "/somewhere/else/Calendar.qvd");
 }
 
 TEST_F(ExportDialogTest, TheSaveDialogsNameTakesTheFormatsExtension) {
@@ -82,8 +90,8 @@ TEST_F(ExportDialogTest, TheSaveDialogsNameTakesTheFormatsExtension) {
                                                  {dir + "/year.csv", dir + "/year.csv"}};
     for (const auto& [answer, expected] : names) {
         dialogs->answerNext(qv::DialogAnswer::file(answer));
-        QTest::mouseClick(form->cxButtonEdit1->button(), Qt::LeftButton);
-        EXPECT_EQ(form->cxButtonEdit1->text(), expected);
+        QTest::mouseClick(fileEdit()->button(), Qt::LeftButton);
+        EXPECT_EQ(fileEdit()->text(), expected);
     }
     const auto* request = dialogs->last(qv::DialogKind::SaveFile);
     ASSERT_NE(request, nullptr);
@@ -92,8 +100,8 @@ TEST_F(ExportDialogTest, TheSaveDialogsNameTakesTheFormatsExtension) {
     EXPECT_EQ(TExportFrm::lastDataFolder(), dir + "/");
 
     // Cancelled: nothing changes.
-    QTest::mouseClick(form->cxButtonEdit1->button(), Qt::LeftButton);
-    EXPECT_EQ(form->cxButtonEdit1->text(), dir + "/year.csv");
+    QTest::mouseClick(fileEdit()->button(), Qt::LeftButton);
+    EXPECT_EQ(fileEdit()->text(), dir + "/year.csv");
 }
 
 TEST_F(ExportDialogTest, RefusalsLeaveTheDialogOpenAndTheFilesUntouched) {
@@ -143,8 +151,8 @@ TEST_F(ExportDialogTest, RefusalsLeaveTheDialogOpenAndTheFilesUntouched) {
     // An end before the start, and a missing Drevant template.
     choose(0);
     typePath(env->root() + "/range.csv");
-    form->cxDateEdit1->setDate(QDate(2026, 3, 10));
-    form->cxDateEdit2->setDate(QDate(2026, 3, 9));
+    startDateEdit()->setDate(QDate(2026, 3, 10));
+    endDateEdit()->setDate(QDate(2026, 3, 9));
     clickExport();
     EXPECT_EQ(dialogs->lastMessageText(), "The end date you entered occurs before the start date.");
     EXPECT_FALSE(QFile::exists(env->root() + "/range.csv"));
@@ -159,8 +167,8 @@ TEST_F(ExportDialogTest, RefusalsLeaveTheDialogOpenAndTheFilesUntouched) {
 
 TEST_F(ExportDialogTest, ExportsAYearToCsvAndTheCalendarToADatabase) {
     addSmallCalendar();
-    form->cxDateEdit1->setDate(QDate(2026, 1, 1));
-    form->cxDateEdit2->setDate(QDate(2026, 12, 31));
+    startDateEdit()->setDate(QDate(2026, 1, 1));
+    endDateEdit()->setDate(QDate(2026, 12, 31));
     typePath(env->root() + "/year.csv");
     {
         // The CSV goes straight from the entries to the file: the scratch file is not needed, so
@@ -206,16 +214,16 @@ TEST_F(ExportDialogTest, TypedDatesAreTakenOnLeavingTheFieldAndOnEnter) {
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, text);
     };
-    type(form->cxDateEdit1, "01 Dec 2026");
-    type(form->cxDateEdit2, "December 24, 2026");
-    EXPECT_EQ(form->cxDateEdit1->date(), QDate(2026, 12, 1));
-    QTest::keyClick(form->cxDateEdit2, Qt::Key_Return);
-    EXPECT_EQ(form->cxDateEdit2->date(), QDate(2026, 12, 24));
+    type(startDateEdit(), "01 Dec 2026");
+    type(endDateEdit(), "December 24, 2026");
+    EXPECT_EQ(startDateEdit()->date(), QDate(2026, 12, 1));
+    QTest::keyClick(endDateEdit(), Qt::Key_Return);
+    EXPECT_EQ(endDateEdit()->date(), QDate(2026, 12, 24));
     EXPECT_EQ(dialogs->lastMessageText(), "Cannot find specified path.") << "Enter is Export";
     ASSERT_TRUE(form);
-    type(form->cxDateEdit1, "whenever");
-    QTest::keyClick(form->cxDateEdit1, Qt::Key_Tab);
-    EXPECT_EQ(form->cxDateEdit1->date(), QDate(2026, 12, 1));
+    type(startDateEdit(), "whenever");
+    QTest::keyClick(startDateEdit(), Qt::Key_Tab);
+    EXPECT_EQ(startDateEdit()->date(), QDate(2026, 12, 1));
 }
 
 } // namespace
