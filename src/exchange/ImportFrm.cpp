@@ -68,58 +68,38 @@ TImportFrm::TImportFrm(QWidget* parent)
       m_results(new ImportResultsModel(this)) {
     SetUpDialog(this, QStringLiteral("ImportFrm"));
     m_ui->setupUi(this);
-    cxPageControl1 = m_ui->cxPageControl1;
-    cxTabSheet1 = m_ui->cxTabSheet1;
-    cxTabSheet2 = m_ui->cxTabSheet2;
-    cxTabSheet3 = m_ui->cxTabSheet3;
-    cxTabSheet4 = m_ui->cxTabSheet4;
-    cxButton1 = m_ui->cxButton1;
-    cxButton2 = m_ui->cxButton2;
-    cxButton3 = m_ui->cxButton3;
-    cxComboBox1 = m_ui->cxComboBox1;
-    cxButtonEdit1 = m_ui->cxButtonEdit1;
-    cxComboBox3 = m_ui->cxComboBox3;
-    cxGrid1 = m_ui->cxGrid1;
-    cxListBox1 = m_ui->cxListBox1;
-    cxListBox2 = m_ui->cxListBox2;
-    cxListBox3 = m_ui->cxListBox3;
-    cxButton7 = m_ui->cxButton7;
-    cxButton4 = m_ui->cxButton4;
-    cxButton5 = m_ui->cxButton5;
-    cxGrid2 = m_ui->cxGrid2;
-    cxProgressBar1 = m_ui->cxProgressBar1;
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    cxComboBox1->addItems({QString(), QString(), QString()});
-    cxComboBox3->addItems({QStringLiteral("  ,  "), QStringLiteral("  ;  "), QStringLiteral("Tab")});
-    cxGrid1->setModel(m_preview);
-    cxGrid1->horizontalHeader()->setDefaultSectionSize(100);
-    styleGrid(cxGrid1);
-    cxGrid2->setModel(m_results);
-    styleGrid(cxGrid2);
-    cxGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    cxGrid2->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    cxGrid2->horizontalHeader()->resizeSection(1, 80);
+    m_ui->formatCombo->addItems({QString(), QString(), QString()});
+    m_ui->separatorCombo->addItems({QStringLiteral("  ,  "), QStringLiteral("  ;  "), QStringLiteral("Tab")});
+    m_ui->previewGrid->setModel(m_preview);
+    m_ui->previewGrid->horizontalHeader()->setDefaultSectionSize(100);
+    styleGrid(m_ui->previewGrid);
+    m_ui->resultsGrid->setModel(m_results);
+    styleGrid(m_ui->resultsGrid);
+    m_ui->resultsGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_ui->resultsGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_ui->resultsGrid->horizontalHeader()->resizeSection(1, 80);
     ButtonFieldsMenu = new QMenu(this);
     ButtonFieldsMenu->setObjectName(QStringLiteral("ButtonFieldsMenu"));
-    cxButton4->setMenu(ButtonFieldsMenu);
-    cxButton3->hide();
+    m_ui->deleteMappingButton->setMenu(ButtonFieldsMenu);
+    m_ui->backButton->hide();
     showPage(1);
 
-    connect(cxButton1, &QPushButton::clicked, this, &TImportFrm::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, &TImportFrm::close);
-    connect(cxButton3, &QPushButton::clicked, this, &TImportFrm::cxButton3Click);
-    connect(cxComboBox1, &QComboBox::currentIndexChanged, this, &TImportFrm::cxComboBox1PropertiesChange);
-    connect(cxComboBox3, &QComboBox::currentIndexChanged, this, &TImportFrm::cxComboBox3PropertiesChange);
-    connect(cxButtonEdit1, &TButtonEdit::buttonClicked, this, &TImportFrm::cxButtonEdit1PropertiesButtonClick);
-    connect(cxButtonEdit1, &TButtonEdit::editValueChanged, this, &TImportFrm::cxButtonEdit1PropertiesEditValueChanged);
-    connect(cxListBox1, &QListWidget::itemSelectionChanged, this, &TImportFrm::cxListBox1Click);
-    connect(cxListBox2, &QListWidget::itemSelectionChanged, this, &TImportFrm::cxListBox1Click);
-    connect(cxListBox3, &QListWidget::itemSelectionChanged, this, &TImportFrm::cxListBox3Click);
-    connect(cxButton7, &QPushButton::clicked, this, &TImportFrm::cxButton7Click);
-    connect(cxButton4, &QToolButton::clicked, this, &TImportFrm::cxButton4Click);
+    connect(m_ui->nextButton, &QPushButton::clicked, this, &TImportFrm::cxButton1Click);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &TImportFrm::close);
+    connect(m_ui->backButton, &QPushButton::clicked, this, &TImportFrm::cxButton3Click);
+    connect(m_ui->formatCombo, &QComboBox::currentIndexChanged, this, &TImportFrm::cxComboBox1PropertiesChange);
+    connect(m_ui->separatorCombo, &QComboBox::currentIndexChanged, this, &TImportFrm::cxComboBox3PropertiesChange);
+    connect(m_ui->fileEdit, &TButtonEdit::buttonClicked, this, &TImportFrm::cxButtonEdit1PropertiesButtonClick);
+    connect(m_ui->fileEdit, &TButtonEdit::editValueChanged, this, &TImportFrm::cxButtonEdit1PropertiesEditValueChanged);
+    connect(m_ui->sourceFieldsList, &QListWidget::itemSelectionChanged, this, &TImportFrm::cxListBox1Click);
+    connect(m_ui->destinationFieldsList, &QListWidget::itemSelectionChanged, this, &TImportFrm::cxListBox1Click);
+    connect(m_ui->mappingList, &QListWidget::itemSelectionChanged, this, &TImportFrm::cxListBox3Click);
+    connect(m_ui->mapButton, &QPushButton::clicked, this, &TImportFrm::cxButton7Click);
+    connect(m_ui->deleteMappingButton, &QToolButton::clicked, this, &TImportFrm::cxButton4Click);
     connect(ButtonFieldsMenu, &QMenu::aboutToShow, this, &TImportFrm::cxButton4DropDownMenuPopup);
-    connect(cxButton5, &QPushButton::clicked, this, &TImportFrm::cxButton5Click);
+    connect(m_ui->clearMappingButton, &QPushButton::clicked, this, &TImportFrm::cxButton5Click);
 
     RegisterColorSchemeWindow(QStringLiteral("ImportFrm"), this, [this] { ApplyColorScheme(); });
     ApplyColorScheme();
@@ -133,16 +113,16 @@ void TImportFrm::ApplyColorScheme() {
     ApplyContentColor(this);
     const QColor info = cxLookAndFeelController1.NativeStyle ? palette().color(QPalette::ToolTipBase)
                                                              : paletteColor(colorPalette().InfoColor);
-    for (QFrame* shape : {m_ui->Shape1, m_ui->Shape2, m_ui->Shape4, m_ui->Shape5}) {
+    for (QFrame* shape : {m_ui->sourceHeader, m_ui->previewHeader, m_ui->mappingHeader, m_ui->resultsHeader}) {
         QPalette pal = shape->palette();
         pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
-        if (shape != m_ui->Shape4)
+        if (shape != m_ui->mappingHeader)
             pal.setColor(QPalette::Window, info);
         shape->setPalette(pal);
     }
     // The lists in the list colours, once a palette has been loaded.
     if (colorPalette().ListColor != colorPalette().ListTextColor) {
-        for (QListWidget* list : {cxListBox1, cxListBox2, cxListBox3}) {
+        for (QListWidget* list : {m_ui->sourceFieldsList, m_ui->destinationFieldsList, m_ui->mappingList}) {
             QPalette pal = list->palette();
             pal.setColor(QPalette::Base, paletteColor(colorPalette().ListColor));
             pal.setColor(QPalette::Text, paletteColor(colorPalette().ListTextColor));
@@ -165,44 +145,46 @@ void TImportFrm::ApplyLanguage() {
     FCompletionName = QStringLiteral("Completion");
     FDescriptionName = QStringLiteral("Description");
     setWindowTitle(ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Import"), QStringLiteral("Import")));
-    cxButton3->setText(QStringLiteral("<<  ") +
-                       ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Back"), QStringLiteral("Back")));
-    cxButton2->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
+    m_ui->backButton->setText(QStringLiteral("<<  ") + ReadLanguageText(QStringLiteral("Buttons"),
+                                                                        QStringLiteral("Back"),
+                                                                        QStringLiteral("Back")));
+    m_ui->cancelButton->setText(
+        ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
     FNextText = ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Next"), FNextText);
     FImportText = ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Import"), FImportText);
     FCloseText = ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Close"), FCloseText);
-    m_ui->Label4->setText(AddColon(
+    m_ui->sourceOptionsLabel->setText(AddColon(
         ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Source options"), "Source options")));
-    m_ui->Label1->setText(AddColon(
+    m_ui->formatLabel->setText(AddColon(
         ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Source format"), "Source format")));
     const QString sourceFile =
         ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Source file"), "Source file");
-    m_ui->Label2->setText(AddColon(sourceFile));
-    cxButtonEdit1->setAccessibleName(sourceFile);
-    cxButtonEdit1->lineEdit()->setAccessibleName(sourceFile);
-    cxComboBox1->setItemText(0, ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format1"),
-                                                 QStringLiteral("Text files")) +
-                                    QStringLiteral(" (*.CSV, *.TXT)"));
-    cxComboBox1->setItemText(1, ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format4"),
-                                                 QStringLiteral("Quorvel databases")) +
-                                    QStringLiteral(" (*.QVD)"));
-    cxComboBox1->setItemText(2, ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format3"),
-                                                 QStringLiteral("Drevant databases")) +
-                                    QStringLiteral(" (*.DVT)"));
-    m_ui->Label6->setText(
+    m_ui->fileLabel->setText(AddColon(sourceFile));
+    m_ui->fileEdit->setAccessibleName(sourceFile);
+    m_ui->fileEdit->lineEdit()->setAccessibleName(sourceFile);
+    m_ui->formatCombo->setItemText(0, ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format1"),
+                                                       QStringLiteral("Text files")) +
+                                          QStringLiteral(" (*.CSV, *.TXT)"));
+    m_ui->formatCombo->setItemText(1, ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format4"),
+                                                       QStringLiteral("Quorvel databases")) +
+                                          QStringLiteral(" (*.QVD)"));
+    m_ui->formatCombo->setItemText(2, ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format3"),
+                                                       QStringLiteral("Drevant databases")) +
+                                          QStringLiteral(" (*.DVT)"));
+    m_ui->sourceStepLabel->setText(
         ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Import - Step 1"), "Import - Step 1"));
     // Without a language file the page keeps its own, longer text.
     if (LanguageFile())
-        m_ui->Label7->setText(GetLanguageText(QStringLiteral("Import and Export"),
-                                              QStringLiteral("Import - Step 1 text (Calendar)"),
-                                              QStringLiteral("Please select source format and source file.")));
-    m_ui->Label10->setText(AddColon(ReadLanguageText(QStringLiteral("Import and Export"),
-                                                     QStringLiteral("Source file preview"), "Source file preview")));
-    m_ui->Label11->setText(AddColon(ReadLanguageText(QStringLiteral("Contacts Fields Tools"),
-                                                     QStringLiteral("Fields separator"), "Fields separator")));
-    m_ui->Label8->setText(
+        m_ui->sourceHintLabel->setText(GetLanguageText(QStringLiteral("Import and Export"),
+                                                       QStringLiteral("Import - Step 1 text (Calendar)"),
+                                                       QStringLiteral("Please select source format and source file.")));
+    m_ui->previewLabel->setText(AddColon(ReadLanguageText(
+        QStringLiteral("Import and Export"), QStringLiteral("Source file preview"), "Source file preview")));
+    m_ui->separatorLabel->setText(AddColon(ReadLanguageText(QStringLiteral("Contacts Fields Tools"),
+                                                            QStringLiteral("Fields separator"), "Fields separator")));
+    m_ui->previewStepLabel->setText(
         ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Import - Step 2"), "Import - Step 2"));
-    m_ui->Label9->setText(
+    m_ui->previewHintLabel->setText(
         GetLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Import - Step 2 text"),
                         QStringLiteral("If the information is loaded incorrectly, try to change the separator.")));
     FDoneText = ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Done"), FDoneText);
@@ -212,62 +194,63 @@ void TImportFrm::ApplyLanguage() {
     FEndName = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("End"), FEndName);
     FCompletionName = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Completion"), FCompletionName);
     FDescriptionName = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Description"), FDescriptionName);
-    m_ui->Label14->setText(AddColon(
+    m_ui->sourceFieldsLabel->setText(AddColon(
         ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Source fields"), "Source fields")));
-    m_ui->Label15->setText(AddColon(ReadLanguageText(QStringLiteral("Import and Export"),
-                                                     QStringLiteral("Destination fields"), "Destination fields")));
+    m_ui->destinationFieldsLabel->setText(AddColon(ReadLanguageText(
+        QStringLiteral("Import and Export"), QStringLiteral("Destination fields"), "Destination fields")));
     const QString mapText = ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Map"), QStringLiteral("Map"));
-    cxButton7->setText(QStringLiteral("< ") + mapText + QStringLiteral(" >"));
-    cxButton4->setText(
+    m_ui->mapButton->setText(QStringLiteral("< ") + mapText + QStringLiteral(" >"));
+    m_ui->deleteMappingButton->setText(
         ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Delete"), QStringLiteral("Delete")));
-    cxButton5->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Clear"), QStringLiteral("Clear")));
-    m_ui->Label12->setText(
+    m_ui->clearMappingButton->setText(
+        ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Clear"), QStringLiteral("Clear")));
+    m_ui->mappingStepLabel->setText(
         ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Import - Step 3"), "Import - Step 3"));
-    m_ui->Label13->setText(GetLanguageText(
+    m_ui->mappingHintLabel->setText(GetLanguageText(
         QStringLiteral("Import and Export"), QStringLiteral("Import - Step 3 text"),
         QStringLiteral("In order to import, you have to map fields in the \"Source fields\" list to fields in the "
                        "\"Destination fields\" list. Please select the source field and the destination field you "
                        "want to map, and then press the \"Map\" button.")));
-    m_ui->Label17->setText(
+    m_ui->resultsLabel->setText(
         AddColon(ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Results"), "Results")));
     m_results->setHeaders(
         ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Title"), QStringLiteral("Title")),
         ReadLanguageText(QStringLiteral("Databases"), QStringLiteral("State"), QStringLiteral("State")));
     m_results->setStateTexts(FDoneText, FFailedText);
-    m_ui->Label18->setText(AddColon(FImportText));
+    m_ui->resultsStepLabel->setText(AddColon(FImportText));
     // Accessible names follow the captions a user reads.
-    cxButton1->setAccessibleName(FNextText);
-    cxButton2->setAccessibleName(cxButton2->text());
-    cxButton3->setAccessibleName(cxButton3->text().mid(4));
-    cxButton4->setAccessibleName(cxButton4->text());
-    cxButton5->setAccessibleName(cxButton5->text());
-    cxButton7->setAccessibleName(mapText);
+    m_ui->nextButton->setAccessibleName(FNextText);
+    m_ui->cancelButton->setAccessibleName(m_ui->cancelButton->text());
+    m_ui->backButton->setAccessibleName(m_ui->backButton->text().mid(4));
+    m_ui->deleteMappingButton->setAccessibleName(m_ui->deleteMappingButton->text());
+    m_ui->clearMappingButton->setAccessibleName(m_ui->clearMappingButton->text());
+    m_ui->mapButton->setAccessibleName(mapText);
 }
 
 void TImportFrm::showPage(int page) {
-    cxPageControl1->setCurrentIndex(page - 1);
+    m_ui->steps->setCurrentIndex(page - 1);
 }
 
 void TImportFrm::setMainButton(bool importing) {
     if (importing) {
-        cxButton1->setText(FImportText);
-        cxButton1->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+        m_ui->nextButton->setText(FImportText);
+        m_ui->nextButton->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     } else {
-        cxButton1->setText(FNextText + QStringLiteral("  >>"));
-        cxButton1->setIcon(QIcon());
+        m_ui->nextButton->setText(FNextText + QStringLiteral("  >>"));
+        m_ui->nextButton->setIcon(QIcon());
     }
-    cxButton1->setAccessibleName(importing ? FImportText : FNextText);
+    m_ui->nextButton->setAccessibleName(importing ? FImportText : FNextText);
 }
 
 QString TImportFrm::filter() const {
     // The item text names the filter; the patterns follow in brackets, as the file dialog wants.
     static const char* const patterns[] = {" (*.txt *.csv *.TXT *.CSV)", " (*.qvd *.QVD)", " (*.dvt *.DVT)"};
-    const int index = qBound(0, cxComboBox1->currentIndex(), 2);
-    return cxComboBox1->itemText(index) + QLatin1String(patterns[index]);
+    const int index = qBound(0, m_ui->formatCombo->currentIndex(), 2);
+    return m_ui->formatCombo->itemText(index) + QLatin1String(patterns[index]);
 }
 
 QChar TImportFrm::separator() const {
-    switch (cxComboBox3->currentIndex()) {
+    switch (m_ui->separatorCombo->currentIndex()) {
     case 1:
         return QLatin1Char(';');
     case 2:
@@ -307,8 +290,8 @@ void TImportFrm::reject() {
 }
 
 void TImportFrm::cxComboBox1PropertiesChange() {
-    setMainButton(cxComboBox1->currentIndex() != 0);
-    cxButtonEdit1->setText(QString());
+    setMainButton(m_ui->formatCombo->currentIndex() != 0);
+    m_ui->fileEdit->setText(QString());
 }
 
 void TImportFrm::cxButtonEdit1PropertiesButtonClick() {
@@ -316,21 +299,21 @@ void TImportFrm::cxButtonEdit1PropertiesButtonClick() {
     const QString chosen = qv::getOpenFileName(this, {}, dir, filter());
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return;
-    cxButtonEdit1->setValueByUser(chosen);
+    m_ui->fileEdit->setValueByUser(chosen);
 }
 
 void TImportFrm::cxButtonEdit1PropertiesEditValueChanged() {
     if (mainFrm())
-        mainFrm()->FLastDataFolder = folderPart(cxButtonEdit1->text());
+        mainFrm()->FLastDataFolder = folderPart(m_ui->fileEdit->text());
 }
 
 void TImportFrm::cxComboBox3PropertiesChange() {
-    if (cxPageControl1->currentWidget() == cxTabSheet2)
+    if (m_ui->steps->currentWidget() == m_ui->previewPage)
         LoadPreview();
 }
 
 void TImportFrm::LoadPreview() {
-    const QString path = cxButtonEdit1->text();
+    const QString path = m_ui->fileEdit->text();
     try {
         m_preview->load(path, separator());
     } catch (const std::exception& e) {
@@ -363,18 +346,18 @@ void TImportFrm::LoadPreview() {
 }
 
 void TImportFrm::ClearMapping() {
-    cxListBox1->clear();
-    cxListBox3->clear();
-    cxListBox2->clear();
+    m_ui->sourceFieldsList->clear();
+    m_ui->mappingList->clear();
+    m_ui->destinationFieldsList->clear();
     for (QStringList& names : m_mapped)
         names.clear();
 }
 
 void TImportFrm::cxButton3Click() {
-    if (cxPageControl1->currentWidget() == cxTabSheet2) {
+    if (m_ui->steps->currentWidget() == m_ui->previewPage) {
         showPage(1);
-        cxButton3->hide();
-    } else if (cxPageControl1->currentWidget() == cxTabSheet3) {
+        m_ui->backButton->hide();
+    } else if (m_ui->steps->currentWidget() == m_ui->mappingPage) {
         showPage(2);
         setMainButton(false);
     }
@@ -382,20 +365,20 @@ void TImportFrm::cxButton3Click() {
 
 void TImportFrm::runStarted() {
     showPage(4);
-    cxButton1->hide();
-    cxButton3->hide();
-    cxButton2->setText(FCloseText);
-    cxButton2->setAccessibleName(FCloseText);
+    m_ui->nextButton->hide();
+    m_ui->backButton->hide();
+    m_ui->cancelButton->setText(FCloseText);
+    m_ui->cancelButton->setAccessibleName(FCloseText);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TImportFrm::cxButton1Click() {
-    const QString path = cxButtonEdit1->text();
+    const QString path = m_ui->fileEdit->text();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         cxButtonEdit1PropertiesButtonClick();
         return;
     }
-    const int format = cxComboBox1->currentIndex();
+    const int format = m_ui->formatCombo->currentIndex();
     if (format != 0) {
         // The open calendar by any spelling of its path: reading it into itself would double it.
         if (qv::exchange::ownFileAt(path) == qv::exchange::OwnFile::OpenDatabase) {
@@ -414,28 +397,28 @@ void TImportFrm::cxButton1Click() {
         DatabasesEx->CloseForeignDatabase();
         return;
     }
-    if (cxPageControl1->currentWidget() == cxTabSheet1) {
+    if (m_ui->steps->currentWidget() == m_ui->sourcePage) {
         showPage(2);
-        cxButton3->show();
+        m_ui->backButton->show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         LoadPreview();
         return;
     }
-    if (cxPageControl1->currentWidget() == cxTabSheet2) {
+    if (m_ui->steps->currentWidget() == m_ui->previewPage) {
         ClearMapping();
         showPage(3);
-        cxListBox1->addItems(m_preview->columns());
+        m_ui->sourceFieldsList->addItems(m_preview->columns());
         for (const QString& name : {FTitleName, FStartName, FEndName, FCompletionName, FDescriptionName})
-            cxListBox2->addItem(name);
-        if (cxListBox1->count())
-            cxListBox1->setCurrentRow(0);
-        cxListBox2->setCurrentRow(0);
+            m_ui->destinationFieldsList->addItem(name);
+        if (m_ui->sourceFieldsList->count())
+            m_ui->sourceFieldsList->setCurrentRow(0);
+        m_ui->destinationFieldsList->setCurrentRow(0);
         updateMappingButtons();
         repaintDestinations();
         setMainButton(true);
         return;
     }
-    if (cxPageControl1->currentWidget() == cxTabSheet3) {
+    if (m_ui->steps->currentWidget() == m_ui->mappingPage) {
         if (m_mapped[qv::exchange::DestStart].isEmpty() && m_mapped[qv::exchange::DestEnd].isEmpty()) {
             ShowStoreMessage(QStringLiteral("Import message1"),
                              QStringLiteral("\"Start\" and \"End\" fields are required and cannot be empty. Please "
@@ -474,10 +457,10 @@ void TImportFrm::pump(bool force) {
         m_pendingStates.clear();
         m_results->appendMany(states);
         const int last = m_results->rowCount() - 1;
-        cxGrid2->selectRow(last);
-        cxGrid2->scrollToBottom();
+        m_ui->resultsGrid->selectRow(last);
+        m_ui->resultsGrid->scrollToBottom();
     }
-    cxProgressBar1->setValue(m_progress);
+    m_ui->progressBar->setValue(m_progress);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -521,8 +504,8 @@ void TImportFrm::ImportTextRecords() {
     if (!DatabasesDM)
         return;
     const int n = m_preview->recordCount();
-    cxProgressBar1->setRange(0, qMax(n, 1));
-    cxProgressBar1->setValue(0);
+    m_ui->progressBar->setRange(0, qMax(n, 1));
+    m_ui->progressBar->setValue(0);
     const qv::exchange::ImportMapping map = mapping();
     const QString untitled = qv::app::untitledText();
     m_results->setTitleSource([this, map, untitled](int row, ImportResultsModel::State state) {
@@ -533,13 +516,13 @@ void TImportFrm::ImportTextRecords() {
     });
     m_results->clear();
     m_running = true;
-    cxButton2->setEnabled(false);
+    m_ui->cancelButton->setEnabled(false);
     m_progress = 0;
     qv::exchange::ImportCounts counts;
     bool failed = false;
     try {
         counts = qv::exchange::importTextFile(
-            DatabasesDM->ADOConnection1, cxButtonEdit1->text(), separator(), map, untitled, [this](int, bool bad) {
+            DatabasesDM->ADOConnection1, m_ui->fileEdit->text(), separator(), map, untitled, [this](int, bool bad) {
                 m_pendingStates.push_back(bad ? ImportResultsModel::Failed : ImportResultsModel::Done);
                 ++m_progress;
                 pump(false);
@@ -558,21 +541,21 @@ void TImportFrm::ImportTextRecords() {
 void TImportFrm::ImportDatabaseRecords() {
     if (!DatabasesDM || !DatabasesEx)
         return;
-    const QString name = QFileInfo(cxButtonEdit1->text()).fileName();
+    const QString name = QFileInfo(m_ui->fileEdit->text()).fileName();
     m_results->setTitleSource([name](int, ImportResultsModel::State) { return name; });
     m_results->clear();
     m_results->append(ImportResultsModel::Pending);
-    cxGrid2->selectRow(0);
+    m_ui->resultsGrid->selectRow(0);
     m_running = true;
-    cxButton2->setEnabled(false);
+    m_ui->cancelButton->setEnabled(false);
     qv::exchange::ImportCounts counts;
     bool failed = false;
     int total = 0;
     try {
         qv::db::Query count(DatabasesEx->ADOConnectionDVT, QStringLiteral("SELECT count(*) FROM Calendar"));
         total = count.next() ? int(count.intValue(0)) : 0;
-        cxProgressBar1->setRange(0, qMax(total, 1));
-        cxProgressBar1->setValue(0);
+        m_ui->progressBar->setRange(0, qMax(total, 1));
+        m_ui->progressBar->setValue(0);
         m_progress = 0;
         counts = qv::exchange::importDatabase(DatabasesDM->ADOConnection1, DatabasesEx->ADOConnectionDVT,
                                               qv::app::untitledText(), [this](int, bool) {
@@ -590,14 +573,14 @@ void TImportFrm::ImportDatabaseRecords() {
 
 void TImportFrm::runFinished(const qv::exchange::ImportCounts& counts, bool failed, bool refresh) {
     m_running = false;
-    cxButton2->setEnabled(true);
+    m_ui->cancelButton->setEnabled(true);
     if (refresh)
         refreshEntries();
-    cxProgressBar1->setValue(cxProgressBar1->maximum());
-    cxProgressBar1->repaint();
+    m_ui->progressBar->setValue(m_ui->progressBar->maximum());
+    m_ui->progressBar->repaint();
     reportRun(counts, failed);
-    cxProgressBar1->setValue(0);
-    cxProgressBar1->repaint();
+    m_ui->progressBar->setValue(0);
+    m_ui->progressBar->repaint();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -605,9 +588,9 @@ void TImportFrm::runFinished(const qv::exchange::ImportCounts& counts, bool fail
 
 void TImportFrm::updateMappingButtons() {
     auto selected = [](QListWidget* list) { return list->currentItem() && list->currentItem()->isSelected(); };
-    cxButton7->setEnabled(selected(cxListBox1) && selected(cxListBox2));
-    cxButton4->setEnabled(selected(cxListBox3));
-    cxButton5->setEnabled(cxListBox3->count() > 0);
+    m_ui->mapButton->setEnabled(selected(m_ui->sourceFieldsList) && selected(m_ui->destinationFieldsList));
+    m_ui->deleteMappingButton->setEnabled(selected(m_ui->mappingList));
+    m_ui->clearMappingButton->setEnabled(m_ui->mappingList->count() > 0);
 }
 
 void TImportFrm::cxListBox1Click() {
@@ -619,66 +602,66 @@ void TImportFrm::cxListBox3Click() {
 }
 
 void TImportFrm::repaintDestinations() {
-    for (int i = 0; i < cxListBox2->count(); ++i) {
-        QFont f = cxListBox2->font();
+    for (int i = 0; i < m_ui->destinationFieldsList->count(); ++i) {
+        QFont f = m_ui->destinationFieldsList->font();
         f.setBold(i < qv::exchange::DestCount && !m_mapped[std::size_t(i)].isEmpty());
-        cxListBox2->item(i)->setFont(f);
+        m_ui->destinationFieldsList->item(i)->setFont(f);
     }
 }
 
 void TImportFrm::setMappingRow(int destination) {
     QListWidgetItem* row = nullptr;
-    for (int i = 0; i < cxListBox3->count(); ++i)
-        if (cxListBox3->item(i)->data(Qt::UserRole).toInt() == destination)
-            row = cxListBox3->item(i);
+    for (int i = 0; i < m_ui->mappingList->count(); ++i)
+        if (m_ui->mappingList->item(i)->data(Qt::UserRole).toInt() == destination)
+            row = m_ui->mappingList->item(i);
     const QStringList& names = m_mapped[std::size_t(destination)];
     if (names.isEmpty()) {
         delete row;
         return;
     }
-    const QString text =
-        cxListBox2->item(destination)->text() + QStringLiteral(" = ") + names.join(QStringLiteral(", "));
+    const QString text = m_ui->destinationFieldsList->item(destination)->text() + QStringLiteral(" = ") +
+                         names.join(QStringLiteral(", "));
     if (!row) {
-        row = new QListWidgetItem(cxListBox3);
+        row = new QListWidgetItem(m_ui->mappingList);
         row->setData(Qt::UserRole, destination);
     }
     row->setText(text);
 }
 
 void TImportFrm::cxButton7Click() {
-    QListWidgetItem* source = cxListBox1->currentItem();
-    const int destination = cxListBox2->currentRow();
+    QListWidgetItem* source = m_ui->sourceFieldsList->currentItem();
+    const int destination = m_ui->destinationFieldsList->currentRow();
     if (!source || !source->isSelected() || destination < 0 || destination >= qv::exchange::DestCount)
         return;
     m_mapped[std::size_t(destination)] << source->text();
     setMappingRow(destination);
     delete source;
-    if (cxListBox1->count())
-        cxListBox1->setCurrentRow(0);
+    if (m_ui->sourceFieldsList->count())
+        m_ui->sourceFieldsList->setCurrentRow(0);
     updateMappingButtons();
     repaintDestinations();
 }
 
 void TImportFrm::unmapAll(int destination) {
     QStringList& names = m_mapped[std::size_t(destination)];
-    cxListBox1->addItems(names);
+    m_ui->sourceFieldsList->addItems(names);
     names.clear();
     setMappingRow(destination);
 }
 
 void TImportFrm::cxButton4Click() {
-    QListWidgetItem* row = cxListBox3->currentItem();
+    QListWidgetItem* row = m_ui->mappingList->currentItem();
     if (!row || !row->isSelected())
         return;
     unmapAll(row->data(Qt::UserRole).toInt());
-    if (cxListBox3->count())
-        cxListBox3->setCurrentRow(0);
+    if (m_ui->mappingList->count())
+        m_ui->mappingList->setCurrentRow(0);
     updateMappingButtons();
     repaintDestinations();
 }
 
 void TImportFrm::cxButton4DropDownMenuPopup() {
-    QListWidgetItem* row = cxListBox3->currentItem();
+    QListWidgetItem* row = m_ui->mappingList->currentItem();
     if (!row || !row->isSelected())
         return;
     ButtonFieldsMenu->clear();
@@ -691,20 +674,20 @@ void TImportFrm::cxButton4DropDownMenuPopup() {
 }
 
 void TImportFrm::FieldsMenuItemClick(const QString& name) {
-    QListWidgetItem* row = cxListBox3->currentItem();
+    QListWidgetItem* row = m_ui->mappingList->currentItem();
     if (!row)
         return;
     const int destination = row->data(Qt::UserRole).toInt();
     m_mapped[std::size_t(destination)].removeOne(name);
-    cxListBox1->addItem(name);
+    m_ui->sourceFieldsList->addItem(name);
     setMappingRow(destination);
     updateMappingButtons();
     repaintDestinations();
 }
 
 void TImportFrm::cxButton5Click() {
-    while (cxListBox3->count())
-        unmapAll(cxListBox3->item(0)->data(Qt::UserRole).toInt());
+    while (m_ui->mappingList->count())
+        unmapAll(m_ui->mappingList->item(0)->data(Qt::UserRole).toInt());
     updateMappingButtons();
     repaintDestinations();
 }

@@ -7,17 +7,7 @@
 #include <array>
 #include <memory>
 
-class QComboBox;
-class QFrame;
-class QLabel;
-class QListWidget;
 class QMenu;
-class QProgressBar;
-class QPushButton;
-class QStackedWidget;
-class QTableView;
-class QToolButton;
-class TButtonEdit;
 namespace Ui {
 class TImportFrm;
 }
@@ -35,26 +25,6 @@ public:
     explicit TImportFrm(QWidget* parent = nullptr);
     ~TImportFrm() override;
 
-    QStackedWidget* cxPageControl1 = nullptr;
-    QWidget* cxTabSheet1 = nullptr;
-    QWidget* cxTabSheet2 = nullptr;
-    QWidget* cxTabSheet3 = nullptr;
-    QWidget* cxTabSheet4 = nullptr;
-    QPushButton* cxButton1 = nullptr; // Next / Import
-    QPushButton* cxButton2 = nullptr; // Cancel / Close
-    QPushButton* cxButton3 = nullptr; // Back
-    QComboBox* cxComboBox1 = nullptr; // source format
-    TButtonEdit* cxButtonEdit1 = nullptr;
-    QComboBox* cxComboBox3 = nullptr;  // separator
-    QTableView* cxGrid1 = nullptr;     // preview
-    QListWidget* cxListBox1 = nullptr; // source fields
-    QListWidget* cxListBox2 = nullptr; // destination fields
-    QListWidget* cxListBox3 = nullptr; // mapping rows
-    QPushButton* cxButton7 = nullptr;  // Map
-    QToolButton* cxButton4 = nullptr;  // Delete, with the fields menu
-    QPushButton* cxButton5 = nullptr;  // Clear
-    QTableView* cxGrid2 = nullptr;     // results
-    QProgressBar* cxProgressBar1 = nullptr;
     QMenu* ButtonFieldsMenu = nullptr;
 
     QString FNextText, FImportText, FCloseText, FDoneText, FFailedText;

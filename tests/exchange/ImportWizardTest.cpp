@@ -1,6 +1,7 @@
 // The import wizard driven as a user drives it: typing the path, clicking through the pages,
 // mapping fields, importing into a real calendar.qvd.
 #include "app/OptionsControls.h"
+#include "Controls.h"
 #include "TestEnvironment.h"
 #include "exchange/ImportFrm.h"
 #include "exchange/ImportModels.h"
@@ -63,14 +64,33 @@ protected:
         return path;
     }
 
+    // The wizard's controls, found by name as a user finds them by label.
+    QStackedWidget* steps() const { return qv::test::control<QStackedWidget>(wizard, "steps"); }
+    QComboBox* formatCombo() const { return qv::test::control<QComboBox>(wizard, "formatCombo"); }
+    TButtonEdit* fileEdit() const { return qv::test::control<TButtonEdit>(wizard, "fileEdit"); }
+    QTableView* previewGrid() const { return qv::test::control<QTableView>(wizard, "previewGrid"); }
+    QComboBox* separatorCombo() const { return qv::test::control<QComboBox>(wizard, "separatorCombo"); }
+    QListWidget* sourceFieldsList() const { return qv::test::control<QListWidget>(wizard, "sourceFieldsList"); }
+    QPushButton* mapButton() const { return qv::test::control<QPushButton>(wizard, "mapButton"); }
+    QListWidget* destinationFieldsList() const {
+        return qv::test::control<QListWidget>(wizard, "destinationFieldsList");
+    }
+    QListWidget* mappingList() const { return qv::test::control<QListWidget>(wizard, "mappingList"); }
+    QPushButton* clearMappingButton() const { return qv::test::control<QPushButton>(wizard, "clearMappingButton"); }
+    QTableView* resultsGrid() const { return qv::test::control<QTableView>(wizard, "resultsGrid"); }
+    QProgressBar* progressBar() const { return qv::test::control<QProgressBar>(wizard, "progressBar"); }
+    QPushButton* backButton() const { return qv::test::control<QPushButton>(wizard, "backButton"); }
+    QPushButton* nextButton() const { return qv::test::control<QPushButton>(wizard, "nextButton"); }
+    QPushButton* cancelButton() const { return qv::test::control<QPushButton>(wizard, "cancelButton"); }
+
     void typePath(const QString& path) {
-        QLineEdit* edit = wizard->cxButtonEdit1->lineEdit();
+        QLineEdit* edit = fileEdit()->lineEdit();
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, path);
     }
 
-    int page() const { return wizard->cxPageControl1->currentIndex() + 1; }
+    int page() const { return steps()->currentIndex() + 1; }
 
     void click(QAbstractButton* button) {
         ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->objectName().toStdString();
@@ -85,9 +105,9 @@ protected:
             const QRect r = list->visualItemRect(found.first());
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
         };
-        pick(wizard->cxListBox1, source);
-        pick(wizard->cxListBox2, destination);
-        click(wizard->cxButton7);
+        pick(sourceFieldsList(), source);
+        pick(destinationFieldsList(), destination);
+        click(mapButton());
     }
 
     QStringList texts(QListWidget* list) const {
@@ -110,61 +130,61 @@ TEST_F(ImportWizardTest, ATextFileThroughAllFourPages) {
                                              "Dentist;Room 5;2026-03-04 09:00;2026-03-04 10:00;bring card\r\n"
                                              "Lost;;someday;;\r\n"
                                              "Trip;;2026-03-05;;\r\n");
-    EXPECT_EQ(wizard->cxButton1->text(), "Next  >>");
-    EXPECT_FALSE(wizard->cxButton3->isVisible());
+    EXPECT_EQ(nextButton()->text(), "Next  >>");
+    EXPECT_FALSE(backButton()->isVisible());
     typePath(path);
-    click(wizard->cxButton1);
+    click(nextButton());
     ASSERT_EQ(page(), 2);
-    EXPECT_TRUE(wizard->cxButton3->isVisible());
+    EXPECT_TRUE(backButton()->isVisible());
     // Read with commas the file is one column; the semicolon splits it.
-    EXPECT_EQ(wizard->cxGrid1->model()->columnCount(), 1);
-    wizard->cxComboBox3->setCurrentIndex(1);
-    ASSERT_EQ(wizard->cxGrid1->model()->columnCount(), 5);
-    EXPECT_EQ(wizard->cxGrid1->model()->rowCount(), 3);
-    EXPECT_EQ(cell(wizard->cxGrid1, 0, 1), "Room 5");
-    EXPECT_FALSE(wizard->cxGrid1->model()->index(2, 4).data().isValid()); // reached by no field
+    EXPECT_EQ(previewGrid()->model()->columnCount(), 1);
+    separatorCombo()->setCurrentIndex(1);
+    ASSERT_EQ(previewGrid()->model()->columnCount(), 5);
+    EXPECT_EQ(previewGrid()->model()->rowCount(), 3);
+    EXPECT_EQ(cell(previewGrid(), 0, 1), "Room 5");
+    EXPECT_FALSE(previewGrid()->model()->index(2, 4).data().isValid()); // reached by no field
 
-    click(wizard->cxButton1);
+    click(nextButton());
     ASSERT_EQ(page(), 3);
-    EXPECT_EQ(wizard->cxButton1->text(), "Import");
-    EXPECT_EQ(texts(wizard->cxListBox2), (QStringList{"Title", "Start", "End", "Completion", "Description"}));
-    EXPECT_FALSE(wizard->cxButton5->isEnabled());
+    EXPECT_EQ(nextButton()->text(), "Import");
+    EXPECT_EQ(texts(destinationFieldsList()), (QStringList{"Title", "Start", "End", "Completion", "Description"}));
+    EXPECT_FALSE(clearMappingButton()->isEnabled());
 
     // Nothing for Start or End: the warning, and the page stays.
-    click(wizard->cxButton1);
+    click(nextButton());
     EXPECT_EQ(page(), 3);
     EXPECT_TRUE(dialogs->lastMessageText().contains("\"Start\" and \"End\" fields are required"));
 
     map("Subject", "Title");
     map("Location", "Title");
-    EXPECT_EQ(texts(wizard->cxListBox3), QStringList{"Title = Subject, Location"});
-    EXPECT_TRUE(wizard->cxListBox2->item(0)->font().bold());
-    EXPECT_FALSE(wizard->cxListBox2->item(1)->font().bold());
+    EXPECT_EQ(texts(mappingList()), QStringList{"Title = Subject, Location"});
+    EXPECT_TRUE(destinationFieldsList()->item(0)->font().bold());
+    EXPECT_FALSE(destinationFieldsList()->item(1)->font().bold());
     // Location off again through the arrow's menu: it goes back to the end of the sources.
-    wizard->cxListBox3->setCurrentRow(0);
+    mappingList()->setCurrentRow(0);
     wizard->ButtonFieldsMenu->popup(QPoint());
     wizard->ButtonFieldsMenu->hide();
     ASSERT_EQ(wizard->ButtonFieldsMenu->actions().size(), 2);
     wizard->ButtonFieldsMenu->actions().at(1)->trigger();
-    EXPECT_EQ(texts(wizard->cxListBox3), QStringList{"Title = Subject"});
-    EXPECT_EQ(texts(wizard->cxListBox1).last(), "Location");
+    EXPECT_EQ(texts(mappingList()), QStringList{"Title = Subject"});
+    EXPECT_EQ(texts(sourceFieldsList()).last(), "Location");
     map("Begins", "Start");
     map("Ends", "End");
     map("Notes", "Description");
     EXPECT_EQ(wizard->destinationFields()[qv::exchange::DestStart], QStringList{"Begins"});
 
-    click(wizard->cxButton1);
+    click(nextButton());
     ASSERT_EQ(page(), 4);
-    EXPECT_FALSE(wizard->cxButton1->isVisible());
-    EXPECT_FALSE(wizard->cxButton3->isVisible());
-    EXPECT_EQ(wizard->cxButton2->text(), "Close");
-    ASSERT_EQ(wizard->cxGrid2->model()->rowCount(), 3);
-    EXPECT_EQ(cell(wizard->cxGrid2, 0, 0), "Dentist");
-    EXPECT_EQ(cell(wizard->cxGrid2, 0, 1), "Done");
-    EXPECT_EQ(cell(wizard->cxGrid2, 1, 0), "Lost");
-    EXPECT_EQ(cell(wizard->cxGrid2, 1, 1), "Failed");
-    EXPECT_EQ(cell(wizard->cxGrid2, 2, 1), "Done");
-    EXPECT_EQ(wizard->cxProgressBar1->value(), 0);
+    EXPECT_FALSE(nextButton()->isVisible());
+    EXPECT_FALSE(backButton()->isVisible());
+    EXPECT_EQ(cancelButton()->text(), "Close");
+    ASSERT_EQ(resultsGrid()->model()->rowCount(), 3);
+    EXPECT_EQ(cell(resultsGrid(), 0, 0), "Dentist");
+    EXPECT_EQ(cell(resultsGrid(), 0, 1), "Done");
+    EXPECT_EQ(cell(resultsGrid(), 1, 0), "Lost");
+    EXPECT_EQ(cell(resultsGrid(), 1, 1), "Failed");
+    EXPECT_EQ(cell(resultsGrid(), 2, 1), "Done");
+    EXPECT_EQ(progressBar()->value(), 0);
     // A run with a failed row says so, never just "completed successfully".
     const auto* box = dialogs->last(qv::DialogKind::MessageBox);
     ASSERT_TRUE(box);
@@ -174,25 +194,25 @@ TEST_F(ImportWizardTest, ATextFileThroughAllFourPages) {
     EXPECT_EQ(rowCount("Title = 'Dentist' AND Description IS NOT NULL"), 1);
     EXPECT_EQ(EntriesStorage().eventCount(), 2); // the entries were loaded again
 
-    click(wizard->cxButton2);
+    click(cancelButton());
     EXPECT_TRUE(wizard.isNull() || !wizard->isVisible());
 }
 
 TEST_F(ImportWizardTest, BackDropsTheMappingAndAnAllGoodRunSucceeds) {
     const QString path = writeFile("in.csv", "Title,When\nA,2026-03-04 09:00\nB,2026-03-05 09:00\n");
     typePath(path);
-    click(wizard->cxButton1);
-    click(wizard->cxButton1);
+    click(nextButton());
+    click(nextButton());
     map("When", "Start");
-    click(wizard->cxButton3);
+    click(backButton());
     EXPECT_EQ(page(), 2);
-    EXPECT_EQ(wizard->cxButton1->text(), "Next  >>");
-    click(wizard->cxButton1);
-    EXPECT_TRUE(wizard->cxListBox3->count() == 0);
-    EXPECT_EQ(texts(wizard->cxListBox1), (QStringList{"Title", "When"}));
+    EXPECT_EQ(nextButton()->text(), "Next  >>");
+    click(nextButton());
+    EXPECT_TRUE(mappingList()->count() == 0);
+    EXPECT_EQ(texts(sourceFieldsList()), (QStringList{"Title", "When"}));
     map("When", "End");
     map("Title", "Title");
-    click(wizard->cxButton1);
+    click(nextButton());
     ASSERT_EQ(page(), 4);
     EXPECT_EQ(dialogs->lastMessageText(), "Operation completed successfully.");
     EXPECT_EQ(rowCount(), 2);
@@ -206,11 +226,11 @@ TEST_F(ImportWizardTest, AnErrorRollsTheWholeRunBack) {
                             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     typePath(writeFile("in.csv", "Title,When\nfirst,2026-03-04 09:00\nboom,2026-03-04 10:00\nthird,2026-03-04 "
                                  "11:00\n"));
-    click(wizard->cxButton1);
-    click(wizard->cxButton1);
+    click(nextButton());
+    click(nextButton());
     map("When", "Start");
     map("Title", "Title");
-    click(wizard->cxButton1);
+    click(nextButton());
     ASSERT_EQ(page(), 4);
     const auto* box = dialogs->last(qv::DialogKind::MessageBox);
     ASSERT_TRUE(box);
@@ -218,10 +238,10 @@ TEST_F(ImportWizardTest, AnErrorRollsTheWholeRunBack) {
     EXPECT_TRUE(box->request.flags & MB_ICONWARNING);
     EXPECT_EQ(rowCount(), 1);
     // Nothing shows as imported, and the storage agrees with the file.
-    for (int r = 0; r < wizard->cxGrid2->model()->rowCount(); ++r)
-        EXPECT_EQ(cell(wizard->cxGrid2, r, 1), "Failed");
+    for (int r = 0; r < resultsGrid()->model()->rowCount(); ++r)
+        EXPECT_EQ(cell(resultsGrid(), r, 1), "Failed");
     EXPECT_EQ(EntriesStorage().eventCount(), 1);
-    EXPECT_TRUE(wizard->cxButton2->isEnabled());
+    EXPECT_TRUE(cancelButton()->isEnabled());
 }
 
 TEST_F(ImportWizardTest, ADrevantDatabaseWithAPasswordAsksForIt) {
@@ -252,12 +272,12 @@ TEST_F(ImportWizardTest, ADrevantDatabaseWithAPasswordAsksForIt) {
         frm->cxButton1Click();
         return qv::DialogAnswer::fromDialog(frm);
     });
-    wizard->cxComboBox1->setCurrentIndex(2);
+    formatCombo()->setCurrentIndex(2);
     typePath(path);
-    click(wizard->cxButton1);
+    click(nextButton());
     EXPECT_EQ(prompts, 1);
     ASSERT_EQ(page(), 4);
-    EXPECT_EQ(cell(wizard->cxGrid2, 0, 0), "locked.dvt");
+    EXPECT_EQ(cell(resultsGrid(), 0, 0), "locked.dvt");
     EXPECT_EQ(rowCount("Title = 'from Drevant'"), 1);
 }
 
@@ -276,14 +296,14 @@ TEST_F(ImportWizardTest, ADatabaseGoesStraightToTheResults) {
         for (int i : {1, 2})
             qv::test::insertCalendarRow(c, {{"Title", "changed"}, {"OwnerID", master}, {"RecurrenceIndex", i}});
     }
-    wizard->cxComboBox1->setCurrentIndex(1);
-    EXPECT_EQ(wizard->cxButton1->text(), "Import");
+    formatCombo()->setCurrentIndex(1);
+    EXPECT_EQ(nextButton()->text(), "Import");
     typePath(path);
-    click(wizard->cxButton1);
+    click(nextButton());
     ASSERT_EQ(page(), 4);
-    ASSERT_EQ(wizard->cxGrid2->model()->rowCount(), 1);
-    EXPECT_EQ(cell(wizard->cxGrid2, 0, 0), "other.qvd");
-    EXPECT_EQ(cell(wizard->cxGrid2, 0, 1), "Done");
+    ASSERT_EQ(resultsGrid()->model()->rowCount(), 1);
+    EXPECT_EQ(cell(resultsGrid(), 0, 0), "other.qvd");
+    EXPECT_EQ(cell(resultsGrid(), 0, 1), "Done");
     EXPECT_EQ(dialogs->lastMessageText(), "Operation completed successfully.");
     EXPECT_EQ(rowCount(), 3);
     EXPECT_FALSE(module->ADOConnectionDVT.isConnected());
@@ -293,9 +313,9 @@ TEST_F(ImportWizardTest, TheOpenCalendarIsRefusedByAnySpelling) {
     ASSERT_TRUE(QFile::link(folder("calendar.qvd"), env->root() + "/alias.qvd"));
     addRow({{"Title", "mine"}, {"B_Date", storetest::at(2026, 1, 1, 9)}});
     for (const QString& path : {env->root() + "/alias.qvd", env->programFolder() + "/Templates/../calendar.qvd"}) {
-        wizard->cxComboBox1->setCurrentIndex(1);
+        formatCombo()->setCurrentIndex(1);
         typePath(path);
-        click(wizard->cxButton1);
+        click(nextButton());
         EXPECT_EQ(page(), 1);
         EXPECT_EQ(dialogs->lastMessageText(), "Database is already opened by another user.");
     }
@@ -304,7 +324,7 @@ TEST_F(ImportWizardTest, TheOpenCalendarIsRefusedByAnySpelling) {
 
 TEST_F(ImportWizardTest, AMissingFileOpensTheFileDialogInstead) {
     typePath(env->root() + "/nothing.csv");
-    click(wizard->cxButton1);
+    click(nextButton());
     EXPECT_EQ(page(), 1);
     const auto* open = dialogs->last(qv::DialogKind::OpenFile);
     ASSERT_TRUE(open);
@@ -339,22 +359,22 @@ TEST_F(ImportWizardTest, AHugeFileIsPreviewedWithinBoundsAndSaysWhatIsLeftOut) {
         SCOPED_TRACE(c.name);
         const QString path = writeFile(QStringLiteral("big.csv"), c.bytes);
         if (page() != 1)
-            click(wizard->cxButton3);
+            click(backButton());
         ASSERT_EQ(page(), 1);
         typePath(path);
         const bool measured = resetPeakMemory();
         const qint64 idle = memoryKb("VmRSS:");
         const int before = dialogs->count();
-        click(wizard->cxButton1);
+        click(nextButton());
         ASSERT_EQ(page(), 2);
         EXPECT_EQ(dialogs->count(), before + 1);
         EXPECT_EQ(dialogs->lastMessageText(), c.message + " (" + path + ")");
-        EXPECT_EQ(wizard->cxGrid1->model()->columnCount(), c.columns);
-        EXPECT_EQ(wizard->cxGrid1->model()->rowCount(), c.rows);
+        EXPECT_EQ(previewGrid()->model()->columnCount(), c.columns);
+        EXPECT_EQ(previewGrid()->model()->rowCount(), c.rows);
         // Scrolled to the end, the view reads the last rows shown.
-        wizard->cxGrid1->scrollToBottom();
+        previewGrid()->scrollToBottom();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(wizard->cxGrid1->model()->index(c.rows - 1, 0).data().isValid());
+        EXPECT_TRUE(previewGrid()->model()->index(c.rows - 1, 0).data().isValid());
 #ifndef __SANITIZE_ADDRESS__ // the sanitizer's shadow and quarantine say nothing about our own memory
         if (measured) {
             EXPECT_LT(memoryKb("VmHWM:") - idle, 100 * 1024);
@@ -365,17 +385,17 @@ TEST_F(ImportWizardTest, AHugeFileIsPreviewedWithinBoundsAndSaysWhatIsLeftOut) {
 #endif
     }
     // The long line's cell holds the head of its field, the line after it is whole.
-    ASSERT_EQ(wizard->cxGrid1->model()->rowCount(), 1'000'000); // the last case is on view
+    ASSERT_EQ(previewGrid()->model()->rowCount(), 1'000'000); // the last case is on view
     const QString path = writeFile(QStringLiteral("long.csv"), "Title,Notes\na," + longField + "\nb,c\n");
-    click(wizard->cxButton3);
+    click(backButton());
     typePath(path);
-    click(wizard->cxButton1);
-    EXPECT_EQ(cell(wizard->cxGrid1, 0, 1).size(), CsvPreviewModel::kMaxPreviewLineLength - 2); // after "a,"
-    EXPECT_EQ(cell(wizard->cxGrid1, 1, 1), "c");
+    click(nextButton());
+    EXPECT_EQ(cell(previewGrid(), 0, 1).size(), CsvPreviewModel::kMaxPreviewLineLength - 2); // after "a,"
+    EXPECT_EQ(cell(previewGrid(), 1, 1), "c");
     // The mapping offers the columns shown; the import still reads every row.
-    click(wizard->cxButton1);
+    click(nextButton());
     ASSERT_EQ(page(), 3);
-    EXPECT_EQ(texts(wizard->cxListBox1), (QStringList{"Title", "Notes"}));
+    EXPECT_EQ(texts(sourceFieldsList()), (QStringList{"Title", "Notes"}));
 }
 
 } // namespace
