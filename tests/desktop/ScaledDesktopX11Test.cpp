@@ -34,8 +34,16 @@ QPoint windowPosition(const QString& window) {
 
 TEST(ScaledDesktopProgram, TheWallpaperFillsTheRootOnceAndADayListOpensAtItsCell) {
     qv::test::TestEnvironment env;
-    // A working day away from today's frame, in the upper half so that the list opens at the cell.
-    const QPoint dayCell = qv::test::quietPair({1, 2}, [](const QDate& d) { return d.dayOfWeek() <= 5; }, {});
+    // A day of the month away from today's frame, in the upper half so that the list opens at the
+    // cell. Some such cell exists whatever today is: the frame covers three columns at most.
+    const QPoint dayCell = [] {
+        for (int row : {1, 2, 0})
+            for (int column = 0; column < 7; ++column)
+                if (qv::test::dayInCell(column, row).month() == QDate::currentDate().month() &&
+                    !qv::test::besideToday(column, row))
+                    return QPoint(column, row);
+        return QPoint(-1, -1);
+    }();
     ASSERT_GE(dayCell.x(), 0);
     const QDate day = qv::test::dayInCell(dayCell.x(), dayCell.y());
     qv::test::storeReturningUser(false);
