@@ -4,14 +4,11 @@
 
 #include "app/ColorScheme.h"
 #include "app/Localization.h"
-#include "app/Services.h"
 #include "app/SharedFunctions.h"
 #include "info/InfoCommon.h"
 
 #include <QLinearGradient>
 #include <QPainter>
-
-QPointer<TAboutFrm> AboutFrm;
 
 namespace {
 
@@ -40,19 +37,19 @@ QPixmap banner() {
 
 } // namespace
 
-TAboutFrm::TAboutFrm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TAboutFrm>()) {
-    ui->setupUi(this);
-    ui->Image1->setPixmap(banner());
-    QFont bold = ui->Label2->font();
+TAboutFrm::TAboutFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TAboutFrm>()) {
+    m_ui->setupUi(this);
+    m_ui->bannerImage->setPixmap(banner());
+    QFont bold = m_ui->makerLabel->font();
     bold.setBold(true);
-    ui->Label2->setFont(bold);
-    ui->Label7->setText(kSupportAddress);
-    ui->Label8->setText(kWebSite);
+    m_ui->makerLabel->setFont(bold);
+    m_ui->mailLink->setText(kSupportAddress);
+    m_ui->webLink->setText(kWebSite);
     qv::info::MakeLinkLabel(
-        ui->Label7, [this] { Label7Click(); }, true);
+        m_ui->mailLink, [this] { Label7Click(); }, true);
     qv::info::MakeLinkLabel(
-        ui->Label8, [this] { Label8Click(); }, true);
-    connect(ui->cxButton1, &QPushButton::clicked, this, &QDialog::accept);
+        m_ui->webLink, [this] { Label8Click(); }, true);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
     ApplyColorScheme();
     RegisterColorSchemeWindow(QStringLiteral("AboutFrm"), this, [this] { ApplyColorScheme(); });
     ApplyLanguage();
@@ -62,7 +59,7 @@ TAboutFrm::~TAboutFrm() = default;
 
 void TAboutFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    for (QFrame* f : {ui->Shape1, ui->Shape2, ui->Shape3})
+    for (QFrame* f : {m_ui->bannerDivider, m_ui->infoDivider, m_ui->translationDivider})
         qv::info::SetFrameColor(f);
 }
 
@@ -73,10 +70,10 @@ void TAboutFrm::ApplyLanguage() {
     setWindowTitle(qv::info::ReplaceFirst(
         GetLanguageText(QStringLiteral("Toolbars"), QStringLiteral("About"), QStringLiteral("About %s")),
         qv::info::kProductName));
-    ui->cxButton1->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
-    ui->Label5->setText(AddColon(
+    m_ui->okButton->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
+    m_ui->mailLabel->setText(AddColon(
         ReadLanguageText(QStringLiteral("Miscellaneous"), QStringLiteral("E-Mail"), QStringLiteral("E-Mail"))));
-    ui->Label6->setText(
+    m_ui->webLabel->setText(
         AddColon(ReadLanguageText(QStringLiteral("Miscellaneous"), QStringLiteral("Web"), QStringLiteral("Web"))));
     const QString heading = ReadLanguageText(QStringLiteral("Miscellaneous"), QStringLiteral("Interface translation"),
                                              QStringLiteral("Interface translation"));
@@ -85,11 +82,11 @@ void TAboutFrm::ApplyLanguage() {
                                    : QString();
     const bool shown = !translator.isEmpty();
     if (shown)
-        ui->Label3->setText(AddColon(heading) + QLatin1Char(' ') + translator);
+        m_ui->translationLabel->setText(AddColon(heading) + QLatin1Char(' ') + translator);
     // The fixed-size layout takes the line's 32 pixels out of the dialog's height.
-    ui->Label3->setVisible(shown);
-    ui->TranslationPanel->setVisible(shown);
-    ui->Shape3->setVisible(shown);
+    m_ui->translationLabel->setVisible(shown);
+    m_ui->translationPanel->setVisible(shown);
+    m_ui->translationDivider->setVisible(shown);
 }
 
 void TAboutFrm::Label7Click() {
@@ -101,7 +98,5 @@ void TAboutFrm::Label8Click() {
 }
 
 void TAboutFrm::ShowAbout() {
-    if (!AboutFrm)
-        AboutFrm = new TAboutFrm(qv::app::mainWindow() ? qv::app::mainWindow()->mainWidget() : nullptr);
-    qv::info::ExecAndRelease(AboutFrm, QStringLiteral("AboutFrm"));
+    qv::info::ExecAndRelease(new TAboutFrm(qv::info::MainWidget()), QStringLiteral("AboutFrm"));
 }

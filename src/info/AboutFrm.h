@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 
 #include <memory>
 
@@ -27,7 +26,6 @@ public:
     // Creates, places and shows the dialog modally; it is released when it closes.
     static void ShowAbout();
 
-    std::unique_ptr<Ui::TAboutFrm> ui;
+private:
+    std::unique_ptr<Ui::TAboutFrm> m_ui;
 };
-
-extern QPointer<TAboutFrm> AboutFrm;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 
 #include <memory>
 
@@ -27,10 +26,9 @@ public:
 
     static void ShowNewsletter();
 
-    std::unique_ptr<Ui::TNewsletterFrm> ui;
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-};
 
-extern QPointer<TNewsletterFrm> NewsletterFrm;
+private:
+    std::unique_ptr<Ui::TNewsletterFrm> m_ui;
+};

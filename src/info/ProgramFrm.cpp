@@ -4,18 +4,15 @@
 
 #include "app/ColorScheme.h"
 #include "app/Localization.h"
-#include "app/Services.h"
 #include "app/SharedFunctions.h"
 #include "app/SiblingPrograms.h"
 #include "info/InfoCommon.h"
 
-QPointer<TProgramFrm> ProgramFrm;
-
-TProgramFrm::TProgramFrm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TProgramFrm>()) {
-    ui->setupUi(this);
+TProgramFrm::TProgramFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TProgramFrm>()) {
+    m_ui->setupUi(this);
     qv::info::MakeLinkLabel(
-        ui->Label2, [this] { Label2Click(); }, true);
-    connect(ui->cxButton1, &QPushButton::clicked, this, &QDialog::accept);
+        m_ui->downloadLink, [this] { Label2Click(); }, true);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
     // The texts are in place before the first layout, so the dialog does not change size once shown.
     ApplyLanguage();
     ApplyColorScheme();
@@ -26,7 +23,7 @@ TProgramFrm::~TProgramFrm() = default;
 
 void TProgramFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    qv::info::SetFrameColor(ui->Shape2);
+    qv::info::SetFrameColor(m_ui->buttonDivider);
 }
 
 void TProgramFrm::ApplyLanguage() {
@@ -36,10 +33,10 @@ void TProgramFrm::ApplyLanguage() {
         const char* key;
         const char* text;
     } texts[] = {
-        {ui->Label1, "Run Program window text1",
+        {m_ui->notFoundText, "Run Program window text1",
          "Cannot find %s. If this program is not installed on your computer, you can download it at our website."},
-        {ui->Label2, "Run Program window text2", "Click here to download %s"},
-        {ui->Label3, "Run Program window text3",
+        {m_ui->downloadLink, "Run Program window text2", "Click here to download %s"},
+        {m_ui->runManuallyText, "Run Program window text3",
          "If %s is already installed on your computer, please run it manually. Then next time you pressing this "
          "button it will be detected automatically."},
     };
@@ -53,7 +50,7 @@ void TProgramFrm::ApplyLanguage() {
             text = english;
         t.target->setText(qv::info::ReplaceFirst(text, FProgramName));
     }
-    ui->Label2->setAccessibleName(ui->Label2->text());
+    m_ui->downloadLink->setAccessibleName(m_ui->downloadLink->text());
 }
 
 void TProgramFrm::showEvent(QShowEvent* event) {
@@ -66,12 +63,11 @@ void TProgramFrm::Label2Click() {
 }
 
 void TProgramFrm::ShowProgram(const QString& Name, const QString& Page) {
-    if (!ProgramFrm)
-        ProgramFrm = new TProgramFrm(qv::app::mainWindow() ? qv::app::mainWindow()->mainWidget() : nullptr);
-    ProgramFrm->FProgramName = Name;
-    ProgramFrm->FProgramPage = Page;
-    ProgramFrm->ApplyLanguage();
-    qv::info::ExecAndRelease(ProgramFrm, QStringLiteral("ProgramFrm"));
+    auto* dialog = new TProgramFrm(qv::info::MainWidget());
+    dialog->FProgramName = Name;
+    dialog->FProgramPage = Page;
+    dialog->ApplyLanguage();
+    qv::info::ExecAndRelease(dialog, QStringLiteral("ProgramFrm"));
 }
 
 void TProgramFrm::RunDrevant() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 
 #include <memory>
 
@@ -29,13 +28,11 @@ public:
     static void RunDrevant();
     static void RunFerrolin();
 
-    std::unique_ptr<Ui::TProgramFrm> ui;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     static void ShowProgram(const QString& Name, const QString& Page);
-};
 
-extern QPointer<TProgramFrm> ProgramFrm;
+    std::unique_ptr<Ui::TProgramFrm> m_ui;
+};

@@ -12,11 +12,13 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 
-QPointer<TTipOfTheDayFrm> TipOfTheDayFrm;
-
 namespace {
+
+// Parentless for its own taskbar button, so no window owns it: it releases itself on close.
+QPointer<TTipOfTheDayFrm> g_window;
 
 struct TipDef {
     const char* key;
@@ -69,39 +71,39 @@ const QString kSection = QStringLiteral("Tip of the Day");
 
 } // namespace
 
-TTipOfTheDayFrm::TTipOfTheDayFrm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TTipOfTheDayFrm>()) {
-    ui->setupUi(this);
+TTipOfTheDayFrm::TTipOfTheDayFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TTipOfTheDayFrm>()) {
+    m_ui->setupUi(this);
     // Without a parent the window gets its own taskbar button.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
-    ui->Image4->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    m_ui->tipIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
 
     QFont heading(QStringLiteral("Arial"));
     heading.setPointSize(10);
     heading.setBold(true);
-    ui->Label34->setFont(heading);
-    QPalette grey = ui->Label34->palette();
+    m_ui->didYouKnowLabel->setFont(heading);
+    QPalette grey = m_ui->didYouKnowLabel->palette();
     grey.setColor(QPalette::WindowText, QColor(0x66, 0x66, 0x66));
-    ui->Label34->setPalette(grey);
+    m_ui->didYouKnowLabel->setPalette(grey);
 
     QFont memoFont(QStringLiteral("Arial"));
     memoFont.setPointSize(10);
-    ui->Memo1->setFont(memoFont);
-    QPalette memo = ui->Memo1->palette();
+    m_ui->tipText->setFont(memoFont);
+    QPalette memo = m_ui->tipText->palette();
     memo.setColor(QPalette::Base, Qt::white);
     memo.setColor(QPalette::Text, QColor(0x66, 0x66, 0x66));
-    ui->Memo1->setPalette(memo);
+    m_ui->tipText->setPalette(memo);
 
-    ui->Label1->setFont(heading);
+    m_ui->moreInfoLink->setFont(heading);
     qv::info::MakeLinkLabel(
-        ui->Label1, [this] { Label1Click(); }, false);
-    ui->PaintBox1->installEventFilter(this);
+        m_ui->moreInfoLink, [this] { Label1Click(); }, false);
+    m_ui->headingRule->installEventFilter(this);
 
-    connect(ui->BtnPrev, &QToolButton::clicked, this, &TTipOfTheDayFrm::BtnPrevClick);
-    connect(ui->BtnNext, &QToolButton::clicked, this, &TTipOfTheDayFrm::BtnNextClick);
-    connect(ui->cxButton1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ui->previousButton, &QToolButton::clicked, this, &TTipOfTheDayFrm::BtnPrevClick);
+    connect(m_ui->nextButton, &QToolButton::clicked, this, &TTipOfTheDayFrm::BtnNextClick);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
 
     ApplyColorScheme();
     RegisterColorSchemeWindow(QStringLiteral("TipOfTheDayFrm"), this, [this] { ApplyColorScheme(); });
@@ -116,9 +118,9 @@ int TTipOfTheDayFrm::HelpTopic(int Index) {
 
 void TTipOfTheDayFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    ApplyContentColor(ui->Shape1);
-    qv::info::SetFrameColor(ui->Shape1);
-    ui->PaintBox1->update();
+    ApplyContentColor(m_ui->tipFrame);
+    qv::info::SetFrameColor(m_ui->tipFrame);
+    m_ui->headingRule->update();
 }
 
 void TTipOfTheDayFrm::ApplyLanguage() {
@@ -135,30 +137,32 @@ void TTipOfTheDayFrm::ApplyLanguage() {
     if (translated) {
         setWindowTitle(ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Tip of the day"),
                                         QStringLiteral("Tip of the day")));
-        ui->cxButton1->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
-        ui->Label34->setText(
+        m_ui->okButton->setText(
+            ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
+        m_ui->didYouKnowLabel->setText(
             AddEllipsis(ReadLanguageText(kSection, QStringLiteral("Did you know"), QStringLiteral("Did you know"))));
-        ui->Label1->setText(
+        m_ui->moreInfoLink->setText(
             AddEllipsis(ReadLanguageText(kSection, QStringLiteral("More info"), QStringLiteral("More info"))));
-        ui->BtnPrev->setToolTip(
+        m_ui->previousButton->setToolTip(
             ReadLanguageText(kSection, QStringLiteral("Previous Tip"), QStringLiteral("Previous Tip")));
-        ui->BtnNext->setToolTip(ReadLanguageText(kSection, QStringLiteral("Next Tip"), QStringLiteral("Next Tip")));
-        ui->cxCheckBox42->setText(
+        m_ui->nextButton->setToolTip(
+            ReadLanguageText(kSection, QStringLiteral("Next Tip"), QStringLiteral("Next Tip")));
+        m_ui->showAtStartupBox->setText(
             ReadLanguageText(kSection, QStringLiteral("Show tips at startup"), QStringLiteral("Show tips at startup")));
     } else {
         setWindowTitle(QStringLiteral("Tip of the day"));
     }
-    ui->Label34->setAccessibleName(ui->Label34->text());
-    ui->Label1->setAccessibleName(ui->Label1->text());
-    ui->BtnPrev->setAccessibleName(ui->BtnPrev->toolTip());
-    ui->BtnNext->setAccessibleName(ui->BtnNext->toolTip());
-    ui->cxCheckBox42->setAccessibleName(ui->cxCheckBox42->text());
+    m_ui->didYouKnowLabel->setAccessibleName(m_ui->didYouKnowLabel->text());
+    m_ui->moreInfoLink->setAccessibleName(m_ui->moreInfoLink->text());
+    m_ui->previousButton->setAccessibleName(m_ui->previousButton->toolTip());
+    m_ui->nextButton->setAccessibleName(m_ui->nextButton->toolTip());
+    m_ui->showAtStartupBox->setAccessibleName(m_ui->showAtStartupBox->text());
     ShowTip();
 }
 
 void TTipOfTheDayFrm::ShowTip() {
     if (FTipIndex >= 0 && FTipIndex < FTips.size())
-        ui->Memo1->setPlainText(FTips.at(FTipIndex));
+        m_ui->tipText->setPlainText(FTips.at(FTipIndex));
 }
 
 void TTipOfTheDayFrm::showEvent(QShowEvent* event) {
@@ -167,7 +171,7 @@ void TTipOfTheDayFrm::showEvent(QShowEvent* event) {
         return;
     ApplyLanguage();
     const TTipSettings s = LoadTipSettings();
-    ui->cxCheckBox42->setChecked(s.ShowTips);
+    m_ui->showAtStartupBox->setChecked(s.ShowTips);
     // A number from outside the nine tips can only come from an edited registry: start over.
     FTipIndex = s.TipNumber >= 0 && s.TipNumber < TipCount ? s.TipNumber : 0;
     ShowTip();
@@ -200,19 +204,19 @@ void TTipOfTheDayFrm::done(int result) {
     if (!FClosed) {
         FClosed = true;
         BtnNextClick();
-        SaveTipSettings(ui->cxCheckBox42->isChecked(), FTipIndex);
+        SaveTipSettings(m_ui->showAtStartupBox->isChecked(), FTipIndex);
     }
     QDialog::done(result);
 }
 
 bool TTipOfTheDayFrm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->PaintBox1 && event->type() == QEvent::Paint) {
+    if (watched == m_ui->headingRule && event->type() == QEvent::Paint) {
         // From the form's colour at both ends to the mean of it and the frame's colour in the middle.
-        QPainter p(ui->PaintBox1);
-        const QColor c1 = ui->Shape1->palette().color(QPalette::WindowText);
+        QPainter p(m_ui->headingRule);
+        const QColor c1 = m_ui->tipFrame->palette().color(QPalette::WindowText);
         const QColor c2 = palette().color(QPalette::Window);
-        const int w = ui->PaintBox1->width();
-        const int h = ui->PaintBox1->height();
+        const int w = m_ui->headingRule->width();
+        const int h = m_ui->headingRule->height();
         for (int x = 0; x < w; ++x) {
             auto channel = [&](int a1, int a2) { return x <= w / 2 ? a2 - (a2 - a1) * x / w : a1 - (a1 - a2) * x / w; };
             p.fillRect(
@@ -225,13 +229,18 @@ bool TTipOfTheDayFrm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TTipOfTheDayFrm::ShowTipOfTheDay() {
-    if (!TipOfTheDayFrm)
-        TipOfTheDayFrm = new TTipOfTheDayFrm(nullptr);
-    TipOfTheDayFrm->adjustSize();
-    qv::info::CenterOverMainWindow(TipOfTheDayFrm);
-    TipOfTheDayFrm->show();
+    if (!g_window)
+        g_window = new TTipOfTheDayFrm(nullptr);
+    TTipOfTheDayFrm* window = g_window;
+    window->adjustSize();
+    qv::info::CenterOverMainWindow(window);
+    window->show();
     // Shown, its frame is known: centred by its outer size.
-    qv::info::CenterOverMainWindow(TipOfTheDayFrm);
-    TipOfTheDayFrm->raise();
-    TipOfTheDayFrm->activateWindow();
+    qv::info::CenterOverMainWindow(window);
+    window->raise();
+    window->activateWindow();
+}
+
+TTipOfTheDayFrm* tipOfTheDayFrm() {
+    return g_window;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -37,8 +36,6 @@ public:
     void BtnNextClick();
     void Label1Click();
 
-    std::unique_ptr<Ui::TTipOfTheDayFrm> ui;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -50,6 +47,8 @@ public:
 private:
     void ShowTip();
     bool FClosed = false;
+    std::unique_ptr<Ui::TTipOfTheDayFrm> m_ui;
 };
 
-extern QPointer<TTipOfTheDayFrm> TipOfTheDayFrm;
+// The open Tip of the Day window; there is at most one.
+TTipOfTheDayFrm* tipOfTheDayFrm();

@@ -27,7 +27,7 @@ TMyUpdater* RunningUpdateCheck() {
 }
 
 bool UpdateCheckBusy() {
-    return FUpdater || UpdateCheckerFrm;
+    return FUpdater || updateCheckerFrm();
 }
 
 QString UpdateListUrl() {

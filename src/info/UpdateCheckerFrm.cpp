@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -29,9 +30,10 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcUpdate)
 
-QPointer<TUpdateCheckerFrm> UpdateCheckerFrm;
-
 namespace {
+
+// Parentless for its own taskbar button, so no window owns it: it releases itself on close.
+QPointer<TUpdateCheckerFrm> g_window;
 
 const QString kSection = QStringLiteral("Update Checker");
 
@@ -100,38 +102,39 @@ bool OpenListLink(const QString& Target, bool AllowMail) {
 
 } // namespace qv::info
 
-TUpdateCheckerFrm::TUpdateCheckerFrm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TUpdateCheckerFrm>()) {
-    ui->setupUi(this);
+TUpdateCheckerFrm::TUpdateCheckerFrm(QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::TUpdateCheckerFrm>()) {
+    m_ui->setupUi(this);
     // No parent and a plain window: its own taskbar button, a close box only.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(style()->standardIcon(QStyle::SP_BrowserReload));
 
-    QFont bold = ui->cxButton4->font();
+    QFont bold = m_ui->downloadButton->font();
     bold.setBold(true);
-    ui->cxButton4->setFont(bold);
+    m_ui->downloadButton->setFont(bold);
 
-    ui->cxRichView1->setReadOnly(true);
-    ui->cxRichView1->document()->setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+    m_ui->messageView->setReadOnly(true);
+    m_ui->messageView->document()->setDefaultFont(QFont(QStringLiteral("Arial"), 10));
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("dxBarPopupMenuRTF"));
-    QAction* copy = m_menu->addAction(QStringLiteral("&Copy"), this, [this] { qv::rt::viewerCopy(ui->cxRichView1); });
+    QAction* copy = m_menu->addAction(QStringLiteral("&Copy"), this, [this] { qv::rt::viewerCopy(m_ui->messageView); });
     copy->setObjectName(QStringLiteral("dxBarButtonRTFCopy"));
     copy->setShortcut(QKeySequence::Copy);
     QAction* all =
-        m_menu->addAction(QStringLiteral("Select &All"), this, [this] { qv::rt::viewerSelectAll(ui->cxRichView1); });
+        m_menu->addAction(QStringLiteral("Select &All"), this, [this] { qv::rt::viewerSelectAll(m_ui->messageView); });
     all->setObjectName(QStringLiteral("dxBarButtonRTFSelectAll"));
     all->setShortcut(QKeySequence::SelectAll);
-    connect(ui->cxRichView1, &qv::RichTextViewer::contextMenuRequested, this, [this, copy](const QPoint& at, bool) {
-        copy->setEnabled(ui->cxRichView1->textCursor().hasSelection());
+    connect(m_ui->messageView, &qv::RichTextViewer::contextMenuRequested, this, [this, copy](const QPoint& at, bool) {
+        copy->setEnabled(m_ui->messageView->textCursor().hasSelection());
         m_menu->popup(at);
     });
-    connect(ui->cxRichView1, &qv::RichTextEditor::linkActivated, this, &TUpdateCheckerFrm::RichView1Jump);
+    connect(m_ui->messageView, &qv::RichTextEditor::linkActivated, this, &TUpdateCheckerFrm::RichView1Jump);
 
-    connect(ui->cxButton1, &QPushButton::clicked, this, &TUpdateCheckerFrm::cxButton1Click);
-    connect(ui->cxButton3, &QPushButton::clicked, this, &TUpdateCheckerFrm::cxButton3Click);
-    connect(ui->cxButton4, &QPushButton::clicked, this, &TUpdateCheckerFrm::cxButton4Click);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &TUpdateCheckerFrm::cxButton1Click);
+    connect(m_ui->historyButton, &QPushButton::clicked, this, &TUpdateCheckerFrm::cxButton3Click);
+    connect(m_ui->downloadButton, &QPushButton::clicked, this, &TUpdateCheckerFrm::cxButton4Click);
 
     ApplyColorScheme();
     ApplyLanguage();
@@ -143,9 +146,9 @@ TUpdateCheckerFrm::~TUpdateCheckerFrm() = default;
 
 void TUpdateCheckerFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    ApplyContentColor(ui->Panel1);
-    qv::info::SetFrameColor(ui->Shape5);
-    qv::info::SetFrameColor(ui->Shape1);
+    ApplyContentColor(m_ui->contentPanel);
+    qv::info::SetFrameColor(m_ui->messageFrame);
+    qv::info::SetFrameColor(m_ui->buttonDivider);
 }
 
 void TUpdateCheckerFrm::ApplyLanguage() {
@@ -156,33 +159,35 @@ void TUpdateCheckerFrm::ApplyLanguage() {
     if (LanguageFile()) {
         setWindowTitle(prefix +
                        ReadLanguageText(kSection, QStringLiteral("Update Checker"), QStringLiteral("Update Checker")));
-        ui->Label8->setText(
+        m_ui->yourVersionLabel->setText(
             AddColon(ReadLanguageText(kSection, QStringLiteral("Your version"), QStringLiteral("Your version"))));
-        ui->Label1->setText(
+        m_ui->latestVersionLabel->setText(
             AddColon(ReadLanguageText(kSection, QStringLiteral("Latest version"), QStringLiteral("Latest version"))));
-        ui->cxCheckBox1->setText(ReadLanguageText(kSection, QStringLiteral("Do not remind about this version"),
-                                                  QStringLiteral("Do not remind about this version")));
-        ui->cxButton1->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
-        ui->cxButton3->setText(
+        m_ui->doNotRemindBox->setText(ReadLanguageText(kSection, QStringLiteral("Do not remind about this version"),
+                                                       QStringLiteral("Do not remind about this version")));
+        m_ui->okButton->setText(
+            ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
+        m_ui->historyButton->setText(
             ReadLanguageText(kSection, QStringLiteral("History of changes"), QStringLiteral("History of changes")));
-        ui->cxButton4->setText(ReadLanguageText(kSection, QStringLiteral("Download"), QStringLiteral("Download")));
+        m_ui->downloadButton->setText(
+            ReadLanguageText(kSection, QStringLiteral("Download"), QStringLiteral("Download")));
         items[0]->setText(ReadLanguageText(kSection, QStringLiteral("Copy"), QStringLiteral("&Copy")));
         items[1]->setText(ReadLanguageText(kSection, QStringLiteral("Select All"), QStringLiteral("Select &All")));
     }
-    for (QWidget* w : {static_cast<QWidget*>(ui->cxCheckBox1), static_cast<QWidget*>(ui->cxButton1),
-                       static_cast<QWidget*>(ui->cxButton3), static_cast<QWidget*>(ui->cxButton4)})
+    for (QWidget* w : {static_cast<QWidget*>(m_ui->doNotRemindBox), static_cast<QWidget*>(m_ui->okButton),
+                       static_cast<QWidget*>(m_ui->historyButton), static_cast<QWidget*>(m_ui->downloadButton)})
         w->setAccessibleName(w->property("text").toString().remove(QLatin1Char('&')));
 }
 
 void TUpdateCheckerFrm::ShowResult(const TMyUpdater& Updater) {
     const TMyVersionInfo& info = Updater.VersionInfo;
-    QTextDocument* doc = ui->cxRichView1->document();
+    QTextDocument* doc = m_ui->messageView->document();
     doc->clear();
-    ui->Label2->setText(qv::info::kProductName + QLatin1Char(' ') + qv::info::ProgramVersionText);
-    ui->Label3->setText(info.Title + QLatin1Char(' ') + info.VersionText);
-    QFont latest = ui->Label3->font();
+    m_ui->yourVersionValue->setText(qv::info::kProductName + QLatin1Char(' ') + qv::info::ProgramVersionText);
+    m_ui->latestVersionValue->setText(info.Title + QLatin1Char(' ') + info.VersionText);
+    QFont latest = m_ui->latestVersionValue->font();
     latest.setBold(info.VersionNumber > qv::info::ProgramBuildNumber);
-    ui->Label3->setFont(latest);
+    m_ui->latestVersionValue->setFont(latest);
     FVersionNumber = info.VersionNumber;
 
     QTextCursor c(doc);
@@ -196,9 +201,9 @@ void TUpdateCheckerFrm::ShowResult(const TMyUpdater& Updater) {
     };
 
     if (Updater.IsNewer) {
-        ui->cxCheckBox1->setVisible(autoCheckOn());
-        ui->cxCheckBox1->setChecked(!Updater.Silent && OptionsFrm &&
-                                    info.VersionNumber == OptionsFrm->FNotRemindVersion);
+        m_ui->doNotRemindBox->setVisible(autoCheckOn());
+        m_ui->doNotRemindBox->setChecked(!Updater.Silent && OptionsFrm &&
+                                         info.VersionNumber == OptionsFrm->FNotRemindVersion);
         // A button is offered only for a link it may open.
         FDownloadLink = EnglishValue(info.Download);
         FChangesLink = EnglishValue(info.Changes);
@@ -209,9 +214,9 @@ void TUpdateCheckerFrm::ShowResult(const TMyUpdater& Updater) {
             }
         // In the row, History moves into Download's place when Download is hidden; without either
         // the row goes and the message takes its room.
-        ui->cxButton4->setVisible(!FDownloadLink.isEmpty());
-        ui->cxButton3->setVisible(!FChangesLink.isEmpty());
-        ui->LinkButtons->setVisible(!FDownloadLink.isEmpty() || !FChangesLink.isEmpty());
+        m_ui->downloadButton->setVisible(!FDownloadLink.isEmpty());
+        m_ui->historyButton->setVisible(!FChangesLink.isEmpty());
+        m_ui->linkButtons->setVisible(!FDownloadLink.isEmpty() || !FChangesLink.isEmpty());
 
         paragraph(AddColon(text("Update Checker text2", "New version is available")), normalStyle());
         paragraph(info.Title + QLatin1Char(' ') + info.VersionText, headingStyle());
@@ -232,15 +237,15 @@ void TUpdateCheckerFrm::ShowResult(const TMyUpdater& Updater) {
     } else {
         FDownloadLink.clear();
         FChangesLink.clear();
-        ui->cxCheckBox1->hide();
-        ui->LinkButtons->hide();
+        m_ui->doNotRemindBox->hide();
+        m_ui->linkButtons->hide();
         // A translation that lost the placeholder would name no program: use the English text then.
         QString upToDate = text("Update Checker text1", "Your version of %s is up to date.");
         if (!upToDate.contains(QLatin1String("%s")))
             upToDate = QStringLiteral("Your version of %s is up to date.");
         paragraph(qv::info::ReplaceAll(upToDate, qv::info::kProductName), normalStyle());
     }
-    ui->cxRichView1->moveCursor(QTextCursor::Start);
+    m_ui->messageView->moveCursor(QTextCursor::Start);
     FitToText();
 }
 
@@ -250,18 +255,18 @@ void TUpdateCheckerFrm::FitToText() {
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     // The window keeps its size whatever rows are hidden: the message takes their room.
     QSize base = sizeHint().expandedTo(QSize(440, 0));
-    const int spacing = ui->Panel1->layout()->spacing();
-    for (QWidget* row : {static_cast<QWidget*>(ui->LinkButtons), static_cast<QWidget*>(ui->cxCheckBox1)})
+    const int spacing = m_ui->contentPanel->layout()->spacing();
+    for (QWidget* row : {static_cast<QWidget*>(m_ui->linkButtons), static_cast<QWidget*>(m_ui->doNotRemindBox)})
         if (row->isHidden())
             base.rheight() += row->sizeHint().height() + spacing;
     resize(base);
-    for (QLayout* l : {layout(), ui->Panel1->layout(), ui->Shape5->layout()})
+    for (QLayout* l : {layout(), m_ui->contentPanel->layout(), m_ui->messageFrame->layout()})
         l->activate();
-    QTextDocument* doc = ui->cxRichView1->document();
-    doc->setTextWidth(ui->cxRichView1->width() - 2 * ui->cxRichView1->frameWidth());
-    const int needed = int(std::ceil(doc->size().height())) + 2 * ui->cxRichView1->frameWidth();
+    QTextDocument* doc = m_ui->messageView->document();
+    doc->setTextWidth(m_ui->messageView->width() - 2 * m_ui->messageView->frameWidth());
+    const int needed = int(std::ceil(doc->size().height())) + 2 * m_ui->messageView->frameWidth();
     int height = base.height();
-    const int extra = needed - ui->cxRichView1->height();
+    const int extra = needed - m_ui->messageView->height();
     if (extra > 0) {
         height += extra;
         QWidget* main = qv::info::MainWidget();
@@ -284,8 +289,8 @@ void TUpdateCheckerFrm::done(int result) {
     // OK, Escape and the title bar all end here.
     if (!FClosed) {
         FClosed = true;
-        if (!ui->cxCheckBox1->isHidden() && OptionsFrm) {
-            OptionsFrm->FNotRemindVersion = ui->cxCheckBox1->isChecked() ? FVersionNumber : 0;
+        if (!m_ui->doNotRemindBox->isHidden() && OptionsFrm) {
+            OptionsFrm->FNotRemindVersion = m_ui->doNotRemindBox->isChecked() ? FVersionNumber : 0;
             SaveNotRemindVersion();
         }
     }
@@ -312,11 +317,16 @@ void TUpdateCheckerFrm::RichView1Jump(const QString& Target) {
 }
 
 void TUpdateCheckerFrm::ShowUpdateResult(const TMyUpdater& Updater) {
-    if (!UpdateCheckerFrm)
-        UpdateCheckerFrm = new TUpdateCheckerFrm(nullptr);
-    UpdateCheckerFrm->ShowResult(Updater);
-    qv::info::CenterOverMainWindow(UpdateCheckerFrm);
-    UpdateCheckerFrm->show();
+    if (!g_window)
+        g_window = new TUpdateCheckerFrm(nullptr);
+    TUpdateCheckerFrm* window = g_window;
+    window->ShowResult(Updater);
+    qv::info::CenterOverMainWindow(window);
+    window->show();
     // Shown, its frame is known: centred by its outer size.
-    qv::info::CenterOverMainWindow(UpdateCheckerFrm);
+    qv::info::CenterOverMainWindow(window);
+}
+
+TUpdateCheckerFrm* updateCheckerFrm() {
+    return g_window;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -37,8 +36,6 @@ public:
     QString FChangesLink;
     int FVersionNumber = 0;
 
-    std::unique_ptr<Ui::TUpdateCheckerFrm> ui;
-
     // Creates the window when there is none and shows the check's result in it.
     static void ShowUpdateResult(const TMyUpdater& Updater);
 
@@ -52,9 +49,11 @@ private:
     void FitToText();
     QMenu* m_menu = nullptr;
     bool FClosed = false;
+    std::unique_ptr<Ui::TUpdateCheckerFrm> m_ui;
 };
 
-extern QPointer<TUpdateCheckerFrm> UpdateCheckerFrm;
+// The open Update Checker window; there is at most one.
+TUpdateCheckerFrm* updateCheckerFrm();
 
 namespace qv::info {
 

@@ -1,15 +1,19 @@
 #include "info/AboutFrm.h"
 #include "info/NewsletterFrm.h"
 #include "info/ProgramFrm.h"
-#include "ui_AboutFrm.h"
-#include "ui_NewsletterFrm.h"
-#include "ui_ProgramFrm.h"
 
 #include "app/Localization.h"
 #include "platform/ui/Dialogs.h"
+#include "Controls.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,11 +51,13 @@ struct SeenDialog {
     QString name;
     QString caption;
     QStringList texts;
+    QPointer<QDialog> dialog; // null again once the opener has released it
 };
 SeenDialog runOpener(const std::function<void()>& opener) {
     SeenDialog seen;
     qv::DialogSeam::setHandler([&](const qv::DialogRequest& r) {
         seen.name = r.name;
+        seen.dialog = r.dialog;
         if (r.dialog) {
             seen.caption = r.dialog->windowTitle();
             for (QLabel* l : r.dialog->findChildren<QLabel*>())
@@ -72,16 +78,16 @@ TEST(About, TranslationLineOnlyForOtherLanguages) {
     {
         TAboutFrm dlg;
         EXPECT_EQ(dlg.windowTitle(), "About Quorvel");
-        EXPECT_EQ(dlg.ui->Label3->text(), "Interface translation:");
-        EXPECT_FALSE(dlg.ui->Label3->isHidden());
+        EXPECT_EQ(qv::test::control<QLabel>(&dlg, "translationLabel")->text(), "Interface translation:");
+        EXPECT_FALSE(qv::test::control<QLabel>(&dlg, "translationLabel")->isHidden());
     }
     {
         // English hides the line whatever the file says about a translator.
         Language english("English", "[Info]\nTranslator's name=Somebody\n");
         EXPECT_EQ(aboutHeight(), full - 32);
         TAboutFrm dlg;
-        EXPECT_TRUE(dlg.ui->Label3->isHidden());
-        EXPECT_TRUE(dlg.ui->Shape3->isHidden());
+        EXPECT_TRUE(qv::test::control<QLabel>(&dlg, "translationLabel")->isHidden());
+        EXPECT_TRUE(qv::test::control<QFrame>(&dlg, "translationDivider")->isHidden());
     }
     {
         Language german("German", "[Info]\nTranslator's name=Quorvel team\n[Toolbars]\nAbout=\xc3\x9c"
@@ -92,8 +98,9 @@ TEST(About, TranslationLineOnlyForOtherLanguages) {
         TAboutFrm dlg;
         EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("\xc3\x9c"
                                                        "ber Quorvel"));
-        EXPECT_EQ(dlg.ui->Label3->text(), QString::fromUtf8("\xc3\x9c"
-                                                            "bersetzung: Quorvel team"));
+        EXPECT_EQ(qv::test::control<QLabel>(&dlg, "translationLabel")->text(),
+                  QString::fromUtf8("\xc3\x9c"
+                                    "bersetzung: Quorvel team"));
     }
     {
         // A language without a translator's name is as short as English.
@@ -108,7 +115,7 @@ TEST(About, CommandShowsTheDialogModallyAndReleasesIt) {
     EXPECT_EQ(seen.name, "AboutFrm");
     EXPECT_EQ(seen.caption, "About Quorvel");
     EXPECT_TRUE(seen.texts.contains("support@velmora.example"));
-    EXPECT_TRUE(AboutFrm.isNull());
+    EXPECT_TRUE(seen.dialog.isNull());
 }
 
 TEST(Newsletter, MailLinkFollowsTheChoiceAndTextsNameTheProduct) {
@@ -116,14 +123,16 @@ TEST(Newsletter, MailLinkFollowsTheChoiceAndTextsNameTheProduct) {
     {
         TNewsletterFrm dlg;
         dlg.show();
-        EXPECT_TRUE(dlg.ui->cxRadioButton1->isChecked());
+        EXPECT_TRUE(qv::test::control<QRadioButton>(&dlg, "subscribeButton")->isChecked());
         EXPECT_EQ(dlg.MailLink(),
                   "mailto:quorvel-subscribe@velmora.example?subject=Subscribe%20to%20Quorvel%20newsletter");
-        QTest::mouseClick(dlg.ui->cxRadioButton2, Qt::LeftButton);
+        QTest::mouseClick(qv::test::control<QRadioButton>(&dlg, "unsubscribeButton"), Qt::LeftButton);
         EXPECT_EQ(dlg.MailLink(),
                   "mailto:quorvel-unsubscribe@velmora.example?subject=Unsubscribe%20from%20Quorvel%20newsletter");
-        EXPECT_TRUE(dlg.ui->Memo1->toPlainText().startsWith("If you like Quorvel software"));
-        QTest::mouseClick(dlg.ui->cxButton2, Qt::LeftButton);
+        EXPECT_TRUE(qv::test::control<QPlainTextEdit>(&dlg, "aboutText")
+                        ->toPlainText()
+                        .startsWith("If you like Quorvel software"));
+        QTest::mouseClick(qv::test::control<QPushButton>(&dlg, "cancelButton"), Qt::LeftButton);
         EXPECT_EQ(dlg.result(), QDialog::Rejected);
     }
     Language german("German", "[Miscellaneous]\nInformation about updates text=Wenn Ihnen %s "
@@ -132,15 +141,15 @@ TEST(Newsletter, MailLinkFollowsTheChoiceAndTextsNameTheProduct) {
                               "Unsubscribe from newsletter=Newsletter abbestellen\n"
                               "[Buttons]\nCancel=Abbrechen\n");
     TNewsletterFrm dlg;
-    EXPECT_EQ(dlg.ui->Memo1->toPlainText(),
+    EXPECT_EQ(qv::test::control<QPlainTextEdit>(&dlg, "aboutText")->toPlainText(),
               QString::fromUtf8("Wenn Ihnen Quorvel gef\xc3\xa4llt,\nabonnieren Sie den Quorvel-Newsletter."));
-    EXPECT_EQ(dlg.ui->cxRadioButton1->text(), "Quorvel-Newsletter abonnieren");
-    EXPECT_EQ(dlg.ui->cxRadioButton2->text(), "Newsletter abbestellen");
-    EXPECT_EQ(dlg.ui->cxButton2->text(), "Abbrechen");
+    EXPECT_EQ(qv::test::control<QRadioButton>(&dlg, "subscribeButton")->text(), "Quorvel-Newsletter abonnieren");
+    EXPECT_EQ(qv::test::control<QRadioButton>(&dlg, "unsubscribeButton")->text(), "Newsletter abbestellen");
+    EXPECT_EQ(qv::test::control<QPushButton>(&dlg, "cancelButton")->text(), "Abbrechen");
     // Each opening starts at "Subscribe".
     const SeenDialog seen = runOpener(&TNewsletterFrm::ShowNewsletter);
     EXPECT_EQ(seen.name, "NewsletterFrm");
-    EXPECT_TRUE(NewsletterFrm.isNull());
+    EXPECT_TRUE(seen.dialog.isNull());
 }
 
 TEST(SiblingProgram, NotInstalledOffersTheDownloadPageInItsName) {
@@ -149,7 +158,7 @@ TEST(SiblingProgram, NotInstalledOffersTheDownloadPageInItsName) {
     EXPECT_EQ(seen.name, "ProgramFrm");
     EXPECT_EQ(seen.caption, "Drevant");
     EXPECT_TRUE(seen.texts.contains("Click here to download Drevant"));
-    EXPECT_TRUE(ProgramFrm.isNull());
+    EXPECT_TRUE(seen.dialog.isNull());
 
     // A translation without the name is not shown; one with it is.
     Language german("German", "[Miscellaneous]\nRun Program window text2=Hier herunterladen\n"

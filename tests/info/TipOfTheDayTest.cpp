@@ -1,12 +1,16 @@
 #include "info/TipOfTheDayFrm.h"
-#include "ui_TipOfTheDayFrm.h"
 
 #include "app/Localization.h"
 #include "platform/registry/Registry.h"
+#include "Controls.h"
 #include "TestEnvironment.h"
 
+#include <QCheckBox>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -16,17 +20,17 @@ const QString kOptions = QStringLiteral("\\Software\\Velmora\\Quorvel\\Options")
 
 TTipOfTheDayFrm* open() {
     TTipOfTheDayFrm::ShowTipOfTheDay();
-    return TipOfTheDayFrm.data();
+    return tipOfTheDayFrm();
 }
 
 QString memo(TTipOfTheDayFrm* f) {
-    return f->ui->Memo1->toPlainText();
+    return qv::test::control<QPlainTextEdit>(f, "tipText")->toPlainText();
 }
 
 // Clicks OK and waits until the window has released itself.
 void closeWithOk(TTipOfTheDayFrm* f) {
-    QTest::mouseClick(f->ui->cxButton1, Qt::LeftButton);
-    ASSERT_TRUE(qv::test::waitFor([] { return TipOfTheDayFrm.isNull(); }));
+    QTest::mouseClick(qv::test::control<QPushButton>(f, "okButton"), Qt::LeftButton);
+    ASSERT_TRUE(qv::test::waitFor([] { return !tipOfTheDayFrm(); }));
 }
 
 int storedTip() {
@@ -56,7 +60,7 @@ TEST(TipOfTheDay, FirstStartShowsTipZeroAndStoresTheNext) {
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->windowTitle(), "Tip of the day");
     EXPECT_TRUE(memo(f).startsWith("Quorvel draws a calendar"));
-    EXPECT_TRUE(f->ui->cxCheckBox42->isChecked());
+    EXPECT_TRUE(qv::test::control<QCheckBox>(f, "showAtStartupBox")->isChecked());
     closeWithOk(f);
     EXPECT_EQ(storedTip(), 1);
     EXPECT_TRUE(storedShowTips());
@@ -71,23 +75,23 @@ TEST(TipOfTheDay, FirstStartShowsTipZeroAndStoresTheNext) {
 TEST(TipOfTheDay, ArrowsWrapBothWaysAndClosingOnTheLastStoresZero) {
     qv::test::TestEnvironment env(false);
     TTipOfTheDayFrm* f = open();
-    QTest::mouseClick(f->ui->BtnPrev, Qt::LeftButton);
+    QTest::mouseClick(qv::test::control<QToolButton>(f, "previousButton"), Qt::LeftButton);
     EXPECT_EQ(f->FTipIndex, 8);
     EXPECT_EQ(memo(f), "If you are interested in Quorvel updates, you can subscribe to a special newsletter using "
                        "\"Help - Information about updates\" main menu item.");
-    QTest::mouseClick(f->ui->BtnNext, Qt::LeftButton);
+    QTest::mouseClick(qv::test::control<QToolButton>(f, "nextButton"), Qt::LeftButton);
     EXPECT_EQ(f->FTipIndex, 0);
     EXPECT_TRUE(memo(f).startsWith("Quorvel draws a calendar"));
-    QTest::mouseClick(f->ui->BtnPrev, Qt::LeftButton);
+    QTest::mouseClick(qv::test::control<QToolButton>(f, "previousButton"), Qt::LeftButton);
     // Unchecking the box and closing with Escape stores both.
-    QTest::mouseClick(f->ui->cxCheckBox42, Qt::LeftButton);
+    QTest::mouseClick(qv::test::control<QCheckBox>(f, "showAtStartupBox"), Qt::LeftButton);
     QTest::keyClick(f, Qt::Key_Escape);
-    ASSERT_TRUE(qv::test::waitFor([] { return TipOfTheDayFrm.isNull(); }));
+    ASSERT_TRUE(qv::test::waitFor([] { return !tipOfTheDayFrm(); }));
     EXPECT_EQ(storedTip(), 0);
     EXPECT_FALSE(storedShowTips());
 
     f = open();
-    EXPECT_FALSE(f->ui->cxCheckBox42->isChecked());
+    EXPECT_FALSE(qv::test::control<QCheckBox>(f, "showAtStartupBox")->isChecked());
     closeWithOk(f);
 }
 
@@ -132,18 +136,18 @@ TEST(TipOfTheDay, NoTipShowsALiteralPlaceholderInAnyLanguage) {
                "en, bleibt %s im Infobereich.\n"
                "Tip19=Erster Tipp %s.\nShow tips at startup=Tipps beim Start anzeigen\n");
     file.close();
-    QTest::mouseClick(f->ui->BtnNext, Qt::LeftButton);
-    QTest::mouseClick(f->ui->BtnNext, Qt::LeftButton);
-    QTest::mouseClick(f->ui->BtnNext, Qt::LeftButton);
+    QTest::mouseClick(qv::test::control<QToolButton>(f, "nextButton"), Qt::LeftButton);
+    QTest::mouseClick(qv::test::control<QToolButton>(f, "nextButton"), Qt::LeftButton);
+    QTest::mouseClick(qv::test::control<QToolButton>(f, "nextButton"), Qt::LeftButton);
     LoadLanguageFile(path);
     EXPECT_EQ(f->windowTitle(), "Tipp des Tages");
-    EXPECT_EQ(f->ui->cxCheckBox42->text(), "Tipps beim Start anzeigen");
+    EXPECT_EQ(qv::test::control<QCheckBox>(f, "showAtStartupBox")->text(), "Tipps beim Start anzeigen");
     EXPECT_EQ(memo(f), QString::fromUtf8("Wenn Sie Quorvel schlie\xc3\x9f"
                                          "en, bleibt Quorvel im Infobereich."));
     EXPECT_EQ(f->FTips.at(0), "Erster Tipp Quorvel.");
     // Untranslated tips keep their English text.
     EXPECT_TRUE(f->FTips.at(8).startsWith("If you are interested in Quorvel updates"));
-    EXPECT_EQ(f->ui->BtnNext->toolTip(), "Next Tip");
+    EXPECT_EQ(qv::test::control<QToolButton>(f, "nextButton")->toolTip(), "Next Tip");
     closeWithOk(f);
     CloseLanguageFile();
 }

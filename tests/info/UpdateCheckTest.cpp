@@ -1,7 +1,6 @@
 #include "info/UpdateCheck.h"
 #include "info/UpdateCheckerFrm.h"
 #include "info/Updater.h"
-#include "ui_UpdateCheckerFrm.h"
 
 #include "app/Settings.h"
 #include "app/Localization.h"
@@ -10,13 +9,18 @@
 #include "platform/core/DateSerial.h"
 #include "platform/registry/Registry.h"
 #include "dialogs/DialogRecorder.h"
+#include "Controls.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
 
+#include <QCheckBox>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTextBlock>
 #include <QUrl>
 
@@ -76,8 +80,8 @@ protected:
         qv::info::SetUpdateCheckTimeout(TMyUpdater::DefaultTimeoutMs);
     }
     void TearDown() override {
-        if (UpdateCheckerFrm)
-            delete UpdateCheckerFrm.data();
+        if (updateCheckerFrm())
+            delete updateCheckerFrm();
         qv::app::setUrlOpener({});
         CloseLanguageFile();
         options.reset();
@@ -91,8 +95,9 @@ protected:
         ASSERT_TRUE(waitFor([] { return qv::info::RunningUpdateCheck() == nullptr; }, qv::test::kStateWaitMs));
         EXPECT_EQ(server.requestCount(), before + 1);
     }
-    Ui::TUpdateCheckerFrm* ui() { return UpdateCheckerFrm ? UpdateCheckerFrm->ui.get() : nullptr; }
-    QString viewerText() { return ui()->cxRichView1->toPlainText(); }
+    // A control of the open window, as a user finds it.
+    template <class W> static W* ctl(const char* name) { return qv::test::control<W>(updateCheckerFrm(), name); }
+    QString viewerText() { return ctl<QTextEdit>("messageView")->toPlainText(); }
     static int stored(const char* name) {
         qv::Registry reg;
         if (!reg.openKeyReadOnly(kOptions) || !reg.valueExists(QString::fromLatin1(name)))
@@ -101,8 +106,8 @@ protected:
     }
     static int today() { return int(qv::toDateSerial(QDate::currentDate())); }
     void closeWindow() {
-        QTest::mouseClick(ui()->cxButton1, Qt::LeftButton);
-        ASSERT_TRUE(waitFor([] { return UpdateCheckerFrm.isNull(); }));
+        QTest::mouseClick(ctl<QPushButton>("okButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([] { return !updateCheckerFrm(); }));
     }
 
     HttpServer server;
@@ -123,17 +128,17 @@ TEST_F(UpdateCheckTest, ManualCheckOfTheSameVersionSaysUpToDate) {
         reg.writeInteger(QStringLiteral("NotRemindVersion"), 77);
     }
     check(false);
-    ASSERT_TRUE(UpdateCheckerFrm);
-    EXPECT_TRUE(UpdateCheckerFrm->isVisible());
-    EXPECT_FALSE(UpdateCheckerFrm->isModal());
-    EXPECT_EQ(UpdateCheckerFrm->windowTitle(), QStringLiteral("Quorvel - Update Checker"));
-    EXPECT_EQ(ui()->Label2->text(), QStringLiteral("Quorvel v2.2"));
-    EXPECT_EQ(ui()->Label3->text(), QStringLiteral("Quorvel v2.2"));
-    EXPECT_FALSE(ui()->Label3->font().bold());
+    ASSERT_TRUE(updateCheckerFrm());
+    EXPECT_TRUE(updateCheckerFrm()->isVisible());
+    EXPECT_FALSE(updateCheckerFrm()->isModal());
+    EXPECT_EQ(updateCheckerFrm()->windowTitle(), QStringLiteral("Quorvel - Update Checker"));
+    EXPECT_EQ(ctl<QLabel>("yourVersionValue")->text(), QStringLiteral("Quorvel v2.2"));
+    EXPECT_EQ(ctl<QLabel>("latestVersionValue")->text(), QStringLiteral("Quorvel v2.2"));
+    EXPECT_FALSE(ctl<QLabel>("latestVersionValue")->font().bold());
     EXPECT_EQ(viewerText(), QStringLiteral("Your version of Quorvel is up to date."));
-    EXPECT_TRUE(ui()->cxCheckBox1->isHidden());
-    EXPECT_FALSE(ui()->cxButton4->isVisible());
-    EXPECT_FALSE(ui()->cxButton3->isVisible());
+    EXPECT_TRUE(ctl<QCheckBox>("doNotRemindBox")->isHidden());
+    EXPECT_FALSE(ctl<QPushButton>("downloadButton")->isVisible());
+    EXPECT_FALSE(ctl<QPushButton>("historyButton")->isVisible());
     EXPECT_EQ(stored("UpdateChecked"), today());
     EXPECT_EQ(recorder->count(), 0);
     // Nothing shown: closing stores no reminder choice.
@@ -147,23 +152,23 @@ TEST_F(UpdateCheckTest, NewerVersionOffersDownloadAndHistory) {
     s.noteUrl = "news@velmora.example";
     server.serve(kPath, makeList(s));
     check(false);
-    ASSERT_TRUE(UpdateCheckerFrm);
-    EXPECT_TRUE(ui()->Label3->font().bold());
-    EXPECT_EQ(ui()->Label3->text(), QStringLiteral("Quorvel v2.3"));
+    ASSERT_TRUE(updateCheckerFrm());
+    EXPECT_TRUE(ctl<QLabel>("latestVersionValue")->font().bold());
+    EXPECT_EQ(ctl<QLabel>("latestVersionValue")->text(), QStringLiteral("Quorvel v2.3"));
     EXPECT_EQ(viewerText(), QStringLiteral("New version is available:\nQuorvel v2.3\nIt is recommended that you "
                                            "download and install this update.\n\nPlease read this.\n"
                                            "news@velmora.example"));
-    EXPECT_TRUE(ui()->cxButton4->isVisible());
-    EXPECT_TRUE(ui()->cxButton3->isVisible());
-    EXPECT_TRUE(ui()->cxButton4->font().bold());
-    QTest::mouseClick(ui()->cxButton4, Qt::LeftButton);
-    QTest::mouseClick(ui()->cxButton3, Qt::LeftButton);
+    EXPECT_TRUE(ctl<QPushButton>("downloadButton")->isVisible());
+    EXPECT_TRUE(ctl<QPushButton>("historyButton")->isVisible());
+    EXPECT_TRUE(ctl<QPushButton>("downloadButton")->font().bold());
+    QTest::mouseClick(ctl<QPushButton>("downloadButton"), Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>("historyButton"), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList({"https://www.velmora.example/download/", "https://www.velmora.example/history/"}));
     // The window stays open after a link.
-    EXPECT_TRUE(UpdateCheckerFrm && UpdateCheckerFrm->isVisible());
+    EXPECT_TRUE(updateCheckerFrm() && updateCheckerFrm()->isVisible());
 
     // The note's address is a mail link; a click on it opens the mail program.
-    QTextEdit* viewer = ui()->cxRichView1;
+    QTextEdit* viewer = ctl<QTextEdit>("messageView");
     const QTextBlock last = viewer->document()->lastBlock();
     QTextCursor at(last);
     at.setPosition(last.position() + 2);
@@ -196,22 +201,22 @@ TEST_F(UpdateCheckTest, LinkButtonsFollowTheLinksTheyMayOpen) {
         s.changes = c.changes;
         server.serve(kPath, makeList(s));
         check(false);
-        ASSERT_TRUE(UpdateCheckerFrm);
-        EXPECT_EQ(ui()->cxButton4->isVisible(), c.downloadShown);
-        EXPECT_EQ(ui()->cxButton3->isVisible(), c.historyShown);
+        ASSERT_TRUE(updateCheckerFrm());
+        EXPECT_EQ(ctl<QPushButton>("downloadButton")->isVisible(), c.downloadShown);
+        EXPECT_EQ(ctl<QPushButton>("historyButton")->isVisible(), c.historyShown);
         if (c.downloadShown && c.historyShown) {
-            bothX = ui()->cxButton4->x();
-            bothFrameHeight = ui()->Shape5->height();
+            bothX = ctl<QPushButton>("downloadButton")->x();
+            bothFrameHeight = ctl<QFrame>("messageFrame")->height();
         }
         // History takes Download's place; without either, the message takes the row's room.
         if (c.historyShown && !c.downloadShown) {
-            EXPECT_EQ(ui()->cxButton3->x(), bothX);
+            EXPECT_EQ(ctl<QPushButton>("historyButton")->x(), bothX);
         }
         if (!c.downloadShown && !c.historyShown) {
-            EXPECT_GT(ui()->Shape5->height(), bothFrameHeight);
+            EXPECT_GT(ctl<QFrame>("messageFrame")->height(), bothFrameHeight);
         }
         opened.clear();
-        for (QPushButton* b : {ui()->cxButton4, ui()->cxButton3})
+        for (QPushButton* b : {ctl<QPushButton>("downloadButton"), ctl<QPushButton>("historyButton")})
             if (b->isVisible())
                 QTest::mouseClick(b, Qt::LeftButton);
         for (const QString& url : opened)
@@ -241,13 +246,13 @@ TEST_F(UpdateCheckTest, SilentCheckShowsOnlyANewVersionNotSkipped) {
         s.number = c.number;
         server.serve(kPath, makeList(s));
         check(true);
-        EXPECT_EQ(!UpdateCheckerFrm.isNull(), c.shown);
+        EXPECT_EQ(updateCheckerFrm() != nullptr, c.shown);
         // Every successful check records the day.
         EXPECT_EQ(int(OptionsFrm->FLastUpdateCheck), today());
-        if (UpdateCheckerFrm) {
+        if (updateCheckerFrm()) {
             // After a silent check the box starts unchecked.
-            EXPECT_TRUE(ui()->cxCheckBox1->isVisible());
-            EXPECT_FALSE(ui()->cxCheckBox1->isChecked());
+            EXPECT_TRUE(ctl<QCheckBox>("doNotRemindBox")->isVisible());
+            EXPECT_FALSE(ctl<QCheckBox>("doNotRemindBox")->isChecked());
             closeWindow();
         }
     }
@@ -279,7 +284,7 @@ TEST_F(UpdateCheckTest, FailedChecksWarnOnlyWhenAskedFor) {
             EXPECT_NE(qv::info::RunningUpdateCheck(), nullptr);
             EXPECT_EQ(recorder->count(), boxes);
             ASSERT_TRUE(waitFor([] { return qv::info::RunningUpdateCheck() == nullptr; }, qv::test::kStateWaitMs));
-            EXPECT_TRUE(UpdateCheckerFrm.isNull());
+            EXPECT_EQ(updateCheckerFrm(), nullptr);
             EXPECT_NE(stored("UpdateChecked"), today());
             EXPECT_EQ(OptionsFrm->FLastUpdateCheck, 0);
             if (silent) {
@@ -317,14 +322,16 @@ TEST_F(UpdateCheckTest, DoNotRemindIsStoredWhenTheWindowCloses) {
         qv::settings::instance().setValue(qv::settings::Key::AutoCheckUpdates, c.autoCheck);
         OptionsFrm->FNotRemindVersion = c.notRemindBefore;
         check(false);
-        ASSERT_TRUE(UpdateCheckerFrm);
-        EXPECT_EQ(ui()->cxCheckBox1->isVisible(), c.autoCheck);
-        EXPECT_EQ(ui()->cxCheckBox1->isChecked(), c.checkedAtStart);
-        if (c.autoCheck && ui()->cxCheckBox1->isChecked() != c.check)
-            QTest::mouseClick(ui()->cxCheckBox1, Qt::LeftButton, {}, QPoint(4, ui()->cxCheckBox1->height() / 2));
+        ASSERT_TRUE(updateCheckerFrm());
+        QCheckBox* box = ctl<QCheckBox>("doNotRemindBox");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->isVisible(), c.autoCheck);
+        EXPECT_EQ(box->isChecked(), c.checkedAtStart);
+        if (c.autoCheck && box->isChecked() != c.check)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
         // Escape closes like OK.
-        QTest::keyClick(UpdateCheckerFrm.data(), Qt::Key_Escape);
-        ASSERT_TRUE(waitFor([] { return UpdateCheckerFrm.isNull(); }));
+        QTest::keyClick(updateCheckerFrm(), Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([] { return !updateCheckerFrm(); }));
         EXPECT_EQ(stored("NotRemindVersion"), c.stored);
     }
 }
@@ -332,7 +339,7 @@ TEST_F(UpdateCheckTest, DoNotRemindIsStoredWhenTheWindowCloses) {
 TEST_F(UpdateCheckTest, OneCheckAtATime) {
     server.serve(kPath, makeList({}));
     check(false);
-    ASSERT_TRUE(UpdateCheckerFrm);
+    ASSERT_TRUE(updateCheckerFrm());
     EXPECT_TRUE(qv::info::UpdateCheckBusy());
     // With the window open a start does nothing at all.
     qv::info::StartUpdateCheck(false);
@@ -363,7 +370,7 @@ TEST_F(UpdateCheckTest, TextsOfTheCheck) {
         s.note = "hidden note";
         server.serve(kPath, makeList(s));
         check(false);
-        ASSERT_TRUE(UpdateCheckerFrm);
+        ASSERT_TRUE(updateCheckerFrm());
         EXPECT_EQ(viewerText().contains(QLatin1String("It is recommended")), b.recommended);
         EXPECT_FALSE(viewerText().contains(QLatin1String("hidden note")));
         closeWindow();
@@ -393,10 +400,10 @@ TEST_F(UpdateCheckTest, TextsOfTheCheck) {
         f.close();
         LoadLanguageFile(path);
         check(false);
-        ASSERT_TRUE(UpdateCheckerFrm);
+        ASSERT_TRUE(updateCheckerFrm());
         EXPECT_EQ(viewerText(), t.shown);
-        EXPECT_EQ(UpdateCheckerFrm->windowTitle(), QStringLiteral("Quorvel - Aktualisierung"));
-        EXPECT_EQ(ui()->Label8->text(), QStringLiteral("Ihre Version:"));
+        EXPECT_EQ(updateCheckerFrm()->windowTitle(), QStringLiteral("Quorvel - Aktualisierung"));
+        EXPECT_EQ(ctl<QLabel>("yourVersionLabel")->text(), QStringLiteral("Ihre Version:"));
         closeWindow();
         CloseLanguageFile();
     }
@@ -406,8 +413,8 @@ TEST_F(UpdateCheckTest, LongNoteGrowsTheWindowToShowIt) {
     ListSpec shortList;
     server.serve(kPath, makeList(shortList));
     check(false);
-    ASSERT_TRUE(UpdateCheckerFrm);
-    const int normal = UpdateCheckerFrm->height();
+    ASSERT_TRUE(updateCheckerFrm());
+    const int normal = updateCheckerFrm()->height();
     closeWindow();
 
     ListSpec longList;
@@ -417,10 +424,10 @@ TEST_F(UpdateCheckTest, LongNoteGrowsTheWindowToShowIt) {
     longList.note = note;
     server.serve(kPath, makeList(longList));
     check(false);
-    ASSERT_TRUE(UpdateCheckerFrm);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(UpdateCheckerFrm.data(), qv::test::kStateWaitMs));
-    EXPECT_GT(UpdateCheckerFrm->height(), normal);
-    EXPECT_EQ(ui()->cxRichView1->verticalScrollBar()->maximum(), 0);
+    ASSERT_TRUE(updateCheckerFrm());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(updateCheckerFrm(), qv::test::kStateWaitMs));
+    EXPECT_GT(updateCheckerFrm()->height(), normal);
+    EXPECT_EQ(ctl<QTextEdit>("messageView")->verticalScrollBar()->maximum(), 0);
 }
 
 } // namespace

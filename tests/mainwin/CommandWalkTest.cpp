@@ -123,8 +123,8 @@ protected:
     }
     void TearDown() override {
         delete findForm();
-        delete TipOfTheDayFrm.data();
-        delete UpdateCheckerFrm.data();
+        delete tipOfTheDayFrm();
+        delete updateCheckerFrm();
         delete qv::print::reportWindow();
         for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
             delete f;
@@ -170,14 +170,14 @@ protected:
         if (name == QLatin1String("FindFrm"))
             w = findForm();
         else if (name == QLatin1String("TipOfTheDayFrm"))
-            w = TipOfTheDayFrm.data();
+            w = tipOfTheDayFrm();
         else if (name == QLatin1String("UpdateCheckerFrm"))
-            w = UpdateCheckerFrm.data();
+            w = updateCheckerFrm();
         return w && w->isVisible() ? w : nullptr;
     }
     // The windows an earlier command left open go, so that the next command has to open its own.
     void closeLeftOpen() {
-        QList<QWidget*> open{findForm(), TipOfTheDayFrm.data(), UpdateCheckerFrm.data()};
+        QList<QWidget*> open{findForm(), tipOfTheDayFrm(), updateCheckerFrm()};
         for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
             open << f;
         for (QWidget* w : open)
