@@ -74,8 +74,8 @@ std::optional<RowValues> readRow(const QString& databaseID) {
 }
 
 QWidget* questionOwner() {
-    if (EntriesListFrm && EntriesListFrm->isVisible())
-        return EntriesListFrm;
+    if (entriesListFrm() && entriesListFrm()->isVisible())
+        return entriesListFrm();
     MainWindowServices* main = qv::app::mainWindow();
     return main ? main->mainWidget() : nullptr;
 }

@@ -441,7 +441,7 @@ bool TRecordPreviewFrm::eventFilter(QObject* watched, QEvent* event) {
 void ShowEntryPreviewOfRow(QTableView* view, int x, int y) {
     auto* grid = qobject_cast<TGridView*>(view);
     const bool known =
-        grid && ((mainFrm() && grid == mainFrm()->cxGrid1) || (EntriesListFrm && grid == EntriesListFrm->cxGrid1));
+        grid && ((mainFrm() && grid == mainFrm()->cxGrid1) || (entriesListFrm() && grid == entriesListFrm()->cxGrid1));
     if (!known || !grid->currentIndex().isValid())
         return;
     const QString id = entries::rowKey(grid, grid->currentIndex().row()).DatabaseID;

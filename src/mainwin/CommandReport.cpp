@@ -56,9 +56,9 @@ void addCommandPlaceSource(CommandPlaceSource source) {
 
 std::shared_ptr<void> addDayListCommands(QList<CommandPlace>& places) {
     std::shared_ptr<void> keep;
-    TEntriesListFrm* list = EntriesListFrm;
+    TEntriesListFrm* list = entriesListFrm();
     if (!list) {
-        list = new TEntriesListFrm;
+        list = TEntriesListFrm::Open();
         list->GetDayListSelectedCount(); // the state it opens with
         keep = std::shared_ptr<void>(list, [](void* p) { delete static_cast<TEntriesListFrm*>(p); });
     }

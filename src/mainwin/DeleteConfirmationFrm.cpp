@@ -13,27 +13,17 @@
 
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 
-TDeleteConfirmationFrm* DeleteConfirmationFrm = nullptr;
-
 TDeleteConfirmationFrm::TDeleteConfirmationFrm(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TDeleteConfirmationFrm>()) {
-    DeleteConfirmationFrm = this;
-    ui->setupUi(this);
+    : QDialog(parent), m_ui(std::make_unique<Ui::TDeleteConfirmationFrm>()) {
+    m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    Panel1 = ui->Panel1;
-    Image4 = ui->Image4;
-    Label1 = ui->Label1;
-    Shape4 = ui->Shape4;
-    cxButton1 = ui->cxButton1;
-    cxButton2 = ui->cxButton2;
-    Shape1 = ui->Shape1;
-    cxCheckBox1 = ui->cxCheckBox1;
-    Image4->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
-    connect(cxButton1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
+    m_ui->questionIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+    connect(m_ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     RegisterColorSchemeWindow(QStringLiteral("DeleteConfirmationFrm"), this, [this] { ApplyColorScheme(); });
     ApplyColorScheme();
     ApplyLanguage();
@@ -41,14 +31,12 @@ TDeleteConfirmationFrm::TDeleteConfirmationFrm(QWidget* parent)
 
 TDeleteConfirmationFrm::~TDeleteConfirmationFrm() {
     FormClose();
-    if (DeleteConfirmationFrm == this)
-        DeleteConfirmationFrm = nullptr;
 }
 
 void TDeleteConfirmationFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    ApplyContentColor(Panel1);
-    for (QFrame* rule : {Shape4, Shape1}) {
+    ApplyContentColor(m_ui->questionPanel);
+    for (QFrame* rule : {m_ui->questionDivider, m_ui->checkBoxDivider}) {
         QPalette pal = rule->palette();
         pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
         rule->setPalette(pal);
@@ -58,18 +46,20 @@ void TDeleteConfirmationFrm::ApplyColorScheme() {
 void TDeleteConfirmationFrm::ApplyLanguage() {
     setWindowTitle(ReadLanguageText(QStringLiteral("Miscellaneous"), QStringLiteral("Confirmation"),
                                     QStringLiteral("Confirmation")));
-    cxButton1->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
-    cxButton2->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
-    Label1->setText(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Records message12"),
-                                    QStringLiteral("Are you sure that you want to delete the selected item(s)? You "
-                                                   "won't be able to undo this operation.")));
-    cxCheckBox1->setText(ReadLanguageText(QStringLiteral("Backup and Restore"),
-                                          QStringLiteral("Don't show this message again"),
-                                          QStringLiteral("Don't show this message again")));
+    m_ui->okButton->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
+    m_ui->cancelButton->setText(
+        ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
+    m_ui->questionText->setText(
+        GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Records message12"),
+                        QStringLiteral("Are you sure that you want to delete the selected item(s)? You "
+                                       "won't be able to undo this operation.")));
+    m_ui->dontShowAgainBox->setText(ReadLanguageText(QStringLiteral("Backup and Restore"),
+                                                     QStringLiteral("Don't show this message again"),
+                                                     QStringLiteral("Don't show this message again")));
     setAccessibleName(windowTitle());
-    cxButton1->setAccessibleName(cxButton1->text());
-    cxButton2->setAccessibleName(cxButton2->text());
-    cxCheckBox1->setAccessibleName(cxCheckBox1->text());
+    m_ui->okButton->setAccessibleName(m_ui->okButton->text());
+    m_ui->cancelButton->setAccessibleName(m_ui->cancelButton->text());
+    m_ui->dontShowAgainBox->setAccessibleName(m_ui->dontShowAgainBox->text());
 }
 
 void TDeleteConfirmationFrm::showEvent(QShowEvent* event) {
@@ -77,10 +67,14 @@ void TDeleteConfirmationFrm::showEvent(QShowEvent* event) {
         FRaisedModalFlag = true;
         ModalDialogActive = true;
     }
-    cxCheckBox1->setVisible(FShowCheckBox);
-    Shape1->setVisible(FShowCheckBox);
-    adjustSize();
+    ShowCheckBox();
     QDialog::showEvent(event);
+}
+
+void TDeleteConfirmationFrm::ShowCheckBox() {
+    m_ui->dontShowAgainBox->setVisible(FShowCheckBox);
+    m_ui->checkBoxDivider->setVisible(FShowCheckBox);
+    adjustSize();
 }
 
 void TDeleteConfirmationFrm::keyPressEvent(QKeyEvent* event) {
@@ -101,26 +95,22 @@ void TDeleteConfirmationFrm::FormClose() {
         return;
     m_closed = true;
     // The box counts whichever way the dialog closed.
-    if (FShowCheckBox && cxCheckBox1->isChecked())
+    if (FShowCheckBox && m_ui->dontShowAgainBox->isChecked())
         SaveDeleteConfirmation(false);
     if (FRaisedModalFlag) {
         ModalDialogActive = false;
         FRaisedModalFlag = false;
     }
-    if (DeleteConfirmationFrm == this)
-        DeleteConfirmationFrm = nullptr;
 }
 
 bool ConfirmEntryDeletion(QWidget* over) {
-    auto* dlg = DeleteConfirmationFrm ? DeleteConfirmationFrm : new TDeleteConfirmationFrm(over);
+    QPointer<TDeleteConfirmationFrm> dlg = new TDeleteConfirmationFrm(over);
     dlg->FShowCheckBox = true;
-    dlg->cxCheckBox1->setVisible(true);
-    dlg->Shape1->setVisible(true);
-    dlg->adjustSize();
+    dlg->ShowCheckBox();
     dlg->move(CentredOverMainWindow(over, dlg->size()));
     const int result = qv::execDialog(dlg, QStringLiteral("DeleteConfirmationFrm"));
     // A dialog answered without being shown still closes as the user would have closed it.
-    if (DeleteConfirmationFrm == dlg) {
+    if (dlg && !dlg->isClosed()) {
         dlg->FShowCheckBox = true;
         dlg->done(result);
     }

@@ -7,10 +7,6 @@
 namespace Ui {
 class TDeleteConfirmationFrm;
 }
-class QCheckBox;
-class QFrame;
-class QLabel;
-class QPushButton;
 class QWidget;
 
 // "Are you sure ...?" before entries are deleted, with a "Don't show this message again" box that
@@ -24,18 +20,13 @@ public:
 
     bool FShowCheckBox = false;
 
-    QWidget* Panel1;
-    QLabel* Image4;
-    QLabel* Label1;
-    QFrame* Shape4;
-    QPushButton* cxButton1;
-    QPushButton* cxButton2;
-    QFrame* Shape1;
-    QCheckBox* cxCheckBox1;
-
     void ApplyColorScheme();
     void ApplyLanguage();
+    // Shows or hides the "Don't show" box as FShowCheckBox says, and fits the dialog to it.
+    void ShowCheckBox();
     void done(int result) override;
+    // True once the dialog has closed and counted its box.
+    bool isClosed() const { return m_closed; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -43,12 +34,10 @@ protected:
 
 private:
     void FormClose();
-    std::unique_ptr<Ui::TDeleteConfirmationFrm> ui;
+    std::unique_ptr<Ui::TDeleteConfirmationFrm> m_ui;
     bool FRaisedModalFlag = false;
     bool m_closed = false;
 };
-
-extern TDeleteConfirmationFrm* DeleteConfirmationFrm;
 
 // Runs the confirmation over the window (centred over it when visible); true only on OK.
 bool ConfirmEntryDeletion(QWidget* over);

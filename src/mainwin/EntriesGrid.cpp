@@ -234,14 +234,14 @@ void TMainFrm::FillEntriesGrid(bool force) {
 
 void TMainFrm::UpdateGridRowsForEvent(bool inserted, SchedulerEvent* event, bool dayList) {
     if (dayList) {
-        if (!EntriesListFrm)
+        if (!entriesListFrm())
             return;
-        entries::updateRowsForEvent(EntriesListFrm->cxGrid1, EntriesListFrm->FDay, EntriesListFrm->FDay, inserted,
+        entries::updateRowsForEvent(entriesListFrm()->cxGrid1, entriesListFrm()->FDay, entriesListFrm()->FDay, inserted,
                                     event);
-        if (EntriesListFrm->cxGrid1->model()->rowCount() == 0)
-            EntriesListFrm->close();
+        if (entriesListFrm()->cxGrid1->model()->rowCount() == 0)
+            entriesListFrm()->close();
         else
-            EntriesListFrm->GetDayListSelectedCount();
+            entriesListFrm()->GetDayListSelectedCount();
         return;
     }
     entries::updateRowsForEvent(cxGrid1, FFirstDay, FLastDay, inserted, event);
@@ -251,9 +251,9 @@ void TMainFrm::UpdateGridRowsForEvent(bool inserted, SchedulerEvent* event, bool
 
 void TMainFrm::DeleteGridRowsForEvent(SchedulerEvent* event, bool dayList) {
     if (dayList) {
-        if (EntriesListFrm) {
-            entries::deleteRowsForEvent(EntriesListFrm->cxGrid1, event);
-            EntriesListFrm->GetDayListSelectedCount();
+        if (entriesListFrm()) {
+            entries::deleteRowsForEvent(entriesListFrm()->cxGrid1, event);
+            entriesListFrm()->GetDayListSelectedCount();
         }
         return;
     }

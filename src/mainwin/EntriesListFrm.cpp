@@ -34,11 +34,13 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QPointer>
 #include <QToolBar>
 
-TEntriesListFrm* EntriesListFrm = nullptr;
-
 namespace {
+// The open day list; closing it forgets it at once, though the window goes only later.
+QPointer<TEntriesListFrm> g_dayList;
+
 constexpr int kCaptionHeight = 21;
 constexpr int kCloseBox = 15;
 constexpr int kCloseGlyph = 14;
@@ -46,7 +48,8 @@ constexpr int kCloseGlyph = 14;
 
 TEntriesListFrm::TEntriesListFrm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui(std::make_unique<Ui::TEntriesListFrm>()) {
-    EntriesListFrm = this;
+    // Known before it is built: applying the grid columns below reaches the list through entriesListFrm().
+    g_dayList = this;
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setMouseTracking(true);
@@ -129,8 +132,18 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
 }
 
 TEntriesListFrm::~TEntriesListFrm() {
-    if (EntriesListFrm == this)
-        EntriesListFrm = nullptr;
+    if (g_dayList == this)
+        g_dayList = nullptr;
+}
+
+TEntriesListFrm* entriesListFrm() {
+    return g_dayList;
+}
+
+TEntriesListFrm* TEntriesListFrm::Open() {
+    if (!g_dayList)
+        new TEntriesListFrm; // registers itself
+    return g_dayList;
 }
 
 void TEntriesListFrm::ApplyColorScheme() {
@@ -246,8 +259,8 @@ void TEntriesListFrm::showEvent(QShowEvent* event) {
 void TEntriesListFrm::closeEvent(QCloseEvent* event) {
     SaveEntriesListSize(this);
     SaveGridLayout();
-    if (EntriesListFrm == this)
-        EntriesListFrm = nullptr;
+    if (g_dayList == this)
+        g_dayList = nullptr;
     QWidget::closeEvent(event);
 }
 
@@ -434,22 +447,22 @@ void TMainFrm::ShowGridColumns(bool mainGrid, bool dayList, const Columns& colum
         if (!FGridBackground.isNull())
             PaintGridBackground();
     }
-    if (dayList && EntriesListFrm)
-        apply(EntriesListFrm->cxGrid1);
+    if (dayList && entriesListFrm())
+        apply(entriesListFrm()->cxGrid1);
 }
 
 void TMainFrm::ShowDayEntriesList(const QDate& date, const QRect& cell) {
     const double day = qv::toDateSerial(date);
     qv::SchedulerEventList list;
     entries::listEvents(list, day, day);
-    if (EntriesListFrm && EntriesListFrm->isVisible())
-        EntriesListFrm->close();
+    if (entriesListFrm() && entriesListFrm()->isVisible())
+        entriesListFrm()->close();
     if (list.count() == 0) {
         if (EntryEditorServices* editors = qv::app::entryEditors())
             editors->OpenNewEntryEditor(date);
         return;
     }
-    TEntriesListFrm* frm = EntriesListFrm ? EntriesListFrm : new TEntriesListFrm;
+    TEntriesListFrm* frm = TEntriesListFrm::Open();
     // The cell is in root pixels from the primary monitor's corner; windows are placed in Qt's
     // scaled coordinates.
     const QPoint origin = qv::desktop::pixelPrimaryOrigin();

@@ -17,13 +17,15 @@ class QToolBar;
 class TGridView;
 
 // The day list: a small borderless window over a day cell of the wallpaper calendar with that
-// day's entries and New, Edit, Delete and Mark as Completed. At most one exists; it releases
+// day's entries and New, Edit, Delete and Mark as Completed. At most one is open; it releases
 // itself when it closes.
 class TEntriesListFrm : public QWidget {
     Q_OBJECT
 public:
     explicit TEntriesListFrm(QWidget* parent = nullptr);
     ~TEntriesListFrm() override;
+    // The open day list, made when there is none.
+    static TEntriesListFrm* Open();
 
     double FDay = 0; // the day shown (date serial)
     QString FResizeEdge;
@@ -75,4 +77,5 @@ private:
     QPoint m_pressGlobal;
 };
 
-extern TEntriesListFrm* EntriesListFrm;
+// The open day list, if any.
+TEntriesListFrm* entriesListFrm();

@@ -113,8 +113,8 @@ void TMainFrm::dxBarButtonShowCompletedClick() {
     applyDesktopEntryFilter();
     EntriesStorage().fullRefresh();
     FillEntriesGrid(true);
-    if (EntriesListFrm)
-        EntriesListFrm->Refill();
+    if (entriesListFrm())
+        entriesListFrm()->Refill();
     RedrawDesktopCalendar();
 }
 

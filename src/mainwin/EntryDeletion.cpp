@@ -29,8 +29,8 @@ void AskRecurrenceScope(SchedulerEvent* event, bool ask) {
     }
     TRecurrenceChoice choice = TRecurrenceChoice::Occurrence;
     if (ask) {
-        QWidget* over = EntriesListFrm && EntriesListFrm->isVisible() ? static_cast<QWidget*>(EntriesListFrm)
-                                                                      : static_cast<QWidget*>(mainFrm());
+        QWidget* over = entriesListFrm() && entriesListFrm()->isVisible() ? static_cast<QWidget*>(entriesListFrm())
+                                                                          : static_cast<QWidget*>(mainFrm());
         choice = qv::app::askRecurrence(event, true, over);
         if (choice == TRecurrenceChoice::Cancelled)
             return;

@@ -18,16 +18,16 @@
 TGoToDateFrm::TGoToDateFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TGoToDateFrm>()) {
     SetUpDialog(this, QStringLiteral("GoToDateFrm"));
     m_ui->setupUi(this);
-    m_ui->cxDateEdit1->setDate(QDate::currentDate());
-    m_ui->cxDateEdit1->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    m_ui->dateEdit->setDate(QDate::currentDate());
+    m_ui->dateEdit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     resize(253, 79);
 
-    connect(m_ui->cxButton1, &QPushButton::clicked, this, &TGoToDateFrm::cxButton1Click);
-    connect(m_ui->cxButton2, &QPushButton::clicked, this, &TGoToDateFrm::cxButton2Click);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &TGoToDateFrm::cxButton1Click);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &TGoToDateFrm::cxButton2Click);
     // The field is never left blank: an emptied text puts today back.
-    connect(m_ui->cxDateEdit1->findChild<QLineEdit*>(), &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(m_ui->dateEdit->findChild<QLineEdit*>(), &QLineEdit::textEdited, this, [this](const QString& text) {
         if (text.trimmed().isEmpty())
-            m_ui->cxDateEdit1->setDate(QDate::currentDate());
+            m_ui->dateEdit->setDate(QDate::currentDate());
     });
     RegisterColorSchemeWindow(QStringLiteral("GoToDateFrm"), this, [this] { ApplyColorScheme(); });
     FormCreate();
@@ -44,18 +44,18 @@ void TGoToDateFrm::FormCreate() {
 
 void TGoToDateFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    ApplyContentColor(m_ui->Panel1);
-    QPalette pal = m_ui->Shape1->palette();
+    ApplyContentColor(m_ui->datePanel);
+    QPalette pal = m_ui->buttonDivider->palette();
     pal.setColor(QPalette::Window, paletteColor(colorPalette().ShadowColor));
-    m_ui->Shape1->setPalette(pal);
+    m_ui->buttonDivider->setPalette(pal);
 }
 
 void TGoToDateFrm::ApplyLanguage() {
     setWindowTitle(GetLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Go To Date"), windowTitle()));
-    m_ui->cxButton1->setText(GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), m_ui->cxButton1->text()));
-    m_ui->cxButton2->setText(
-        GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), m_ui->cxButton2->text()));
-    m_ui->Label1->setText(AddColon(
+    m_ui->okButton->setText(GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), m_ui->okButton->text()));
+    m_ui->cancelButton->setText(
+        GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), m_ui->cancelButton->text()));
+    m_ui->dateLabel->setText(AddColon(
         GetLanguageText(QStringLiteral("Text Editor Toolbars"), QStringLiteral("Date"), QStringLiteral("Date"))));
 }
 
@@ -70,8 +70,8 @@ void TGoToDateFrm::showEvent(QShowEvent* event) {
 
 void TGoToDateFrm::cxButton1Click() {
     // Take what was typed, not what the field held before.
-    m_ui->cxDateEdit1->interpretText();
-    const QDate date = m_ui->cxDateEdit1->date();
+    m_ui->dateEdit->interpretText();
+    const QDate date = m_ui->dateEdit->date();
     if (FMode == 0)
         GoToNavigatorDate(date);
     else if (FMode == 1)
@@ -107,9 +107,9 @@ TGoToDateFrm* TGoToDateFrm::openFor(QWidget* parent) {
 }
 
 QDate TGoToDateFrm::date() const {
-    return m_ui->cxDateEdit1->date();
+    return m_ui->dateEdit->date();
 }
 
 void TGoToDateFrm::setDate(const QDate& date) {
-    m_ui->cxDateEdit1->setDate(date);
+    m_ui->dateEdit->setDate(date);
 }

@@ -288,8 +288,8 @@ void TMainFrm::applyDesktopEntryFilter() {
 }
 
 void TMainFrm::FormDestroy() {
-    if (EntriesListFrm)
-        delete EntriesListFrm;
+    if (entriesListFrm())
+        delete entriesListFrm();
     removeStorageHandlers();
     qv::app::setStoreViews(nullptr);
     SetDesktopEntryFilter({});

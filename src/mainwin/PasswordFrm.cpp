@@ -16,11 +16,11 @@
 TPasswordFrm::TPasswordFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TPasswordFrm>()) {
     setObjectName(QStringLiteral("PasswordFrm"));
     m_ui->setupUi(this);
-    m_ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    m_ui->warningIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     layout()->setSizeConstraint(QLayout::SetFixedSize); // a prompt, not a window to resize
 
-    connect(m_ui->cxButton1, &QPushButton::clicked, this, &TPasswordFrm::cxButton1Click);
-    connect(m_ui->cxButton2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &TPasswordFrm::cxButton1Click);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     ApplyLanguage();
 }
 
@@ -35,7 +35,7 @@ void TPasswordFrm::showEvent(QShowEvent* event) {
 }
 
 void TPasswordFrm::FormShow() {
-    m_ui->cxTextEdit1->clear();
+    m_ui->passwordEdit->clear();
     raise();
     activateWindow();
     if (!FWrongPassword)
@@ -53,31 +53,31 @@ void TPasswordFrm::FormShow() {
 }
 
 void TPasswordFrm::cxButton1Click() {
-    if (!m_ui->cxTextEdit1->text().isEmpty()) {
+    if (!m_ui->passwordEdit->text().isEmpty()) {
         accept();
         return;
     }
     ShowStoreMessage(QStringLiteral("Passwords message2"), QStringLiteral("Password box cannot be empty."),
                      MB_ICONWARNING);
-    m_ui->cxTextEdit1->setFocus();
+    m_ui->passwordEdit->setFocus();
 }
 
 void TPasswordFrm::ApplyLanguage() {
-    m_ui->Label2->setText(GetLanguageText(QStringLiteral("Passwords"), QStringLiteral("Password protected text"),
-                                          QStringLiteral("Database is password protected.")));
-    m_ui->Label1->setText(AddColon(GetLanguageText(QStringLiteral("Passwords"), QStringLiteral("Enter password"),
-                                                   QStringLiteral("Enter password"))));
-    m_ui->cxButton1->setText(GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
-    m_ui->cxButton2->setText(
+    m_ui->protectedText->setText(GetLanguageText(QStringLiteral("Passwords"), QStringLiteral("Password protected text"),
+                                                 QStringLiteral("Database is password protected.")));
+    m_ui->passwordLabel->setText(AddColon(GetLanguageText(QStringLiteral("Passwords"), QStringLiteral("Enter password"),
+                                                          QStringLiteral("Enter password"))));
+    m_ui->okButton->setText(GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
+    m_ui->cancelButton->setText(
         GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
 }
 
 QString TPasswordFrm::password() const {
-    return m_ui->cxTextEdit1->text();
+    return m_ui->passwordEdit->text();
 }
 
 void TPasswordFrm::clearPassword() {
-    m_ui->cxTextEdit1->clear();
+    m_ui->passwordEdit->clear();
 }
 
 namespace {

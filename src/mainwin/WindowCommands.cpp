@@ -16,8 +16,8 @@
 
 namespace {
 void closeDayEntriesList() {
-    if (EntriesListFrm)
-        EntriesListFrm->close();
+    if (entriesListFrm())
+        entriesListFrm()->close();
 }
 } // namespace
 

@@ -233,7 +233,7 @@ TEST_F(EntriesGridTest, DeletingSeveralRowsAsksOnceThenPerRecurringRow) {
     dialogs->answerNext([](const qv::DialogRequest& r) {
         auto* dlg = qobject_cast<TDeleteConfirmationFrm*>(r.dialog);
         EXPECT_TRUE(dlg && dlg->FShowCheckBox);
-        dlg->cxButton1->click();
+        qv::test::control<QPushButton>(dlg, "okButton")->click();
         return qv::DialogAnswer::fromDialog(dlg);
     });
     dialogs->answerNext([](const qv::DialogRequest& r) {
@@ -284,8 +284,8 @@ TEST_F(EntriesGridTest, DontShowAgainWithCancelDeletesNothingAndSwitchesTheOptio
     select({"a"});
     dialogs->answerNext([](const qv::DialogRequest& r) {
         auto* dlg = qobject_cast<TDeleteConfirmationFrm*>(r.dialog);
-        dlg->cxCheckBox1->setChecked(true);
-        dlg->cxButton2->click();
+        qv::test::control<QCheckBox>(dlg, "dontShowAgainBox")->setChecked(true);
+        qv::test::control<QPushButton>(dlg, "cancelButton")->click();
         return qv::DialogAnswer::fromDialog(dlg);
     });
     main->action("dxBarButtonDelete")->trigger();
@@ -458,25 +458,25 @@ TEST_F(EntriesGridTest, TheDayListListsTheDayAndClosesWithItsLastRow) {
     addEntry("two", at(2024, 5, 7, 10), at(2024, 5, 7, 11));
     show(QDate(2024, 5, 7), QDate(2024, 5, 7));
     main->ShowDayEntriesList(QDate(2024, 5, 7), QRect(100, 120, 80, 60));
-    ASSERT_TRUE(EntriesListFrm);
-    EXPECT_EQ(EntriesListFrm->pos(), QPoint(100, 120));
-    EXPECT_EQ(EntriesListFrm->cxGrid1->model()->rowCount(), 2);
-    EXPECT_TRUE(EntriesListFrm->dxBarButtonDelete->isEnabled());
+    ASSERT_TRUE(entriesListFrm());
+    EXPECT_EQ(entriesListFrm()->pos(), QPoint(100, 120));
+    EXPECT_EQ(entriesListFrm()->cxGrid1->model()->rowCount(), 2);
+    EXPECT_TRUE(entriesListFrm()->dxBarButtonDelete->isEnabled());
 
     // Marked completed in the list, it shows there and in the main grid.
-    EntriesListFrm->dxBarButtonMarkCompleted->trigger();
+    entriesListFrm()->dxBarButtonMarkCompleted->trigger();
     EXPECT_EQ(model()->row(0).completion, 100);
 
     setConfirmation(false);
-    EntriesListFrm->cxGrid1->selectAll();
-    EntriesListFrm->dxBarButtonDelete->trigger();
-    EXPECT_FALSE(EntriesListFrm);
+    entriesListFrm()->cxGrid1->selectAll();
+    entriesListFrm()->dxBarButtonDelete->trigger();
+    EXPECT_FALSE(entriesListFrm());
     EXPECT_EQ(count(), 0);
     EXPECT_EQ(model()->rowCount(), 0);
 
     // An empty day opens no list (the entry editor opens there; see the editor's tests).
     main->ShowDayEntriesList(QDate(2024, 5, 20), QRect(100, 120, 80, 60));
-    EXPECT_FALSE(EntriesListFrm);
+    EXPECT_FALSE(entriesListFrm());
 }
 
 // The list's close button: the skin's under a skin, the system's glyph under native colours; a
@@ -487,16 +487,16 @@ TEST_F(EntriesGridTest, TheDayListClosesByTheCloseButtonOfItsStyle) {
     for (const bool native : {false, true}) {
         cxLookAndFeelController1.NativeStyle = native;
         main->ShowDayEntriesList(QDate(2024, 5, 7), QRect(100, 120, 80, 60));
-        ASSERT_TRUE(EntriesListFrm);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(EntriesListFrm, qv::test::kStateWaitMs));
-        QWidget* shown = native ? EntriesListFrm->Image7 : EntriesListFrm->PaintBox1;
-        QWidget* hidden = native ? EntriesListFrm->PaintBox1 : EntriesListFrm->Image7;
+        ASSERT_TRUE(entriesListFrm());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(entriesListFrm(), qv::test::kStateWaitMs));
+        QWidget* shown = native ? entriesListFrm()->Image7 : entriesListFrm()->PaintBox1;
+        QWidget* hidden = native ? entriesListFrm()->PaintBox1 : entriesListFrm()->Image7;
         EXPECT_TRUE(shown->isVisible()) << native;
         EXPECT_FALSE(hidden->isVisible()) << native;
         // At the caption strip's right end.
-        EXPECT_GE(shown->geometry().right(), EntriesListFrm->width() - 12) << native;
+        EXPECT_GE(shown->geometry().right(), entriesListFrm()->width() - 12) << native;
         EXPECT_LE(shown->geometry().bottom(), 21) << native;
-        QPointer<TEntriesListFrm> list = EntriesListFrm;
+        QPointer<TEntriesListFrm> list = entriesListFrm();
         QTest::mouseClick(shown, Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return list.isNull(); }, qv::test::kStateWaitMs)) << native;
     }

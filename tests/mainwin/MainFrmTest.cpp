@@ -602,7 +602,7 @@ TEST_F(MainFrmTest, ANewDayRenewsTheDateAndTheTrayIcon) {
 TEST_F(MainFrmTest, DisplayFieldsShowAndHideTheGridColumns) {
     qv::test::DialogRecorder recorder;
     TMainFrm& m = startMain();
-    auto* list = new TEntriesListFrm; // the day list deletes itself on close
+    auto* list = TEntriesListFrm::Open(); // the day list deletes itself on close
     qv::test::control<QRadioButton>(options.get(), "noBackgroundRadio")
         ->setChecked(true); // no background picture to validate
     options->show();
@@ -627,7 +627,7 @@ TEST_F(MainFrmTest, DisplayFieldsShowAndHideTheGridColumns) {
     // A day list opened later starts with the chosen columns; a column shown again has its width.
     apply(false, true);
     delete list;
-    std::unique_ptr<TEntriesListFrm> later(new TEntriesListFrm);
+    std::unique_ptr<TEntriesListFrm> later(TEntriesListFrm::Open());
     EXPECT_TRUE(later->cxGrid1->isColumnHidden(TEntriesModel::Begin));
     apply(true, true);
     EXPECT_GT(m.cxGrid1->columnWidth(TEntriesModel::Begin), 0);
