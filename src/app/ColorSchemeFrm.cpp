@@ -18,28 +18,17 @@
 #include <QShowEvent>
 #include <QStyle>
 
-TColorSchemeFrm* ColorSchemeFrm = nullptr;
-
 TColorSchemeFrm::TColorSchemeFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TColorSchemeFrm>()) {
-    ColorSchemeFrm = this;
     SetUpDialog(this, QStringLiteral("ColorSchemeFrm"));
     m_ui->setupUi(this);
-    Panel1 = m_ui->Panel1;
-    cxLabel1 = m_ui->cxLabel1;
-    cxRadioButton1 = m_ui->cxRadioButton1;
-    cxComboBox1 = m_ui->cxComboBox1;
-    cxRadioButton2 = m_ui->cxRadioButton2;
-    Shape3 = m_ui->Shape3;
-    cxButton1 = m_ui->cxButton1;
-    cxButton2 = m_ui->cxButton2;
-    m_ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_DesktopIcon).pixmap(32, 32));
-    cxComboBox1->setMaxVisibleItems(10);
+    m_ui->schemeIcon->setPixmap(style()->standardIcon(QStyle::SP_DesktopIcon).pixmap(32, 32));
+    m_ui->skinCombo->setMaxVisibleItems(10);
 
-    connect(cxButton1, &QPushButton::clicked, this, &TColorSchemeFrm::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, &TColorSchemeFrm::cxButton2Click);
-    connect(cxRadioButton1, &QRadioButton::clicked, this, &TColorSchemeFrm::cxRadioButton1Click);
-    connect(cxRadioButton2, &QRadioButton::clicked, this, &TColorSchemeFrm::cxRadioButton1Click);
-    connect(cxComboBox1, &QComboBox::currentIndexChanged, this, &TColorSchemeFrm::cxComboBox1PropertiesChange);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &TColorSchemeFrm::cxButton1Click);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &TColorSchemeFrm::cxButton2Click);
+    connect(m_ui->skinRadio, &QRadioButton::clicked, this, &TColorSchemeFrm::cxRadioButton1Click);
+    connect(m_ui->nativeColorsRadio, &QRadioButton::clicked, this, &TColorSchemeFrm::cxRadioButton1Click);
+    connect(m_ui->skinCombo, &QComboBox::currentIndexChanged, this, &TColorSchemeFrm::cxComboBox1PropertiesChange);
 
     RegisterColorSchemeWindow(QStringLiteral("ColorSchemeFrm"), this, [this] { ApplyColorScheme(); });
     m_ok = false;
@@ -51,42 +40,41 @@ TColorSchemeFrm::TColorSchemeFrm(QWidget* parent) : QDialog(parent), m_ui(std::m
 
 TColorSchemeFrm::~TColorSchemeFrm() {
     FormClose();
-    if (ColorSchemeFrm == this)
-        ColorSchemeFrm = nullptr;
 }
 
 void TColorSchemeFrm::FillSkinList() {
     m_nativeAtStart = cxLookAndFeelController1.NativeStyle;
     m_skinAtStart = cxLookAndFeelController1.SkinName;
-    const QSignalBlocker block(cxComboBox1);
-    cxComboBox1->clear();
-    cxComboBox1->addItems(qv::SkinLibrary::names());
-    cxComboBox1->setCurrentIndex(cxComboBox1->findText(m_skinAtStart));
-    cxRadioButton1->setChecked(!m_nativeAtStart);
-    cxRadioButton2->setChecked(m_nativeAtStart);
+    const QSignalBlocker block(m_ui->skinCombo);
+    m_ui->skinCombo->clear();
+    m_ui->skinCombo->addItems(qv::SkinLibrary::names());
+    m_ui->skinCombo->setCurrentIndex(m_ui->skinCombo->findText(m_skinAtStart));
+    m_ui->skinRadio->setChecked(!m_nativeAtStart);
+    m_ui->nativeColorsRadio->setChecked(m_nativeAtStart);
     // The ribbon styles are always skinned.
-    cxRadioButton2->setEnabled(!qv::app::mainWindow() || qv::app::mainWindow()->isStandardStyle());
+    m_ui->nativeColorsRadio->setEnabled(!qv::app::mainWindow() || qv::app::mainWindow()->isStandardStyle());
 }
 
 void TColorSchemeFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    ApplyContentColor(Panel1);
-    QPalette pal = Shape3->palette();
+    ApplyContentColor(m_ui->schemePanel);
+    QPalette pal = m_ui->buttonDivider->palette();
     pal.setColor(QPalette::Window, paletteColor(colorPalette().ShadowColor));
-    Shape3->setPalette(pal);
+    m_ui->buttonDivider->setPalette(pal);
 }
 
 void TColorSchemeFrm::ApplyLanguage() {
     setWindowTitle(GetLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Color Scheme"), windowTitle()));
-    cxButton1->setText(GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
-    cxButton2->setText(GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
-    cxLabel1->setText(
-        GetLanguageText(QStringLiteral("Miscellaneous"), QStringLiteral("Color scheme text"), cxLabel1->text()));
-    cxRadioButton1->setText(AddColon(windowTitle()));
-    cxRadioButton2->setText(
+    m_ui->okButton->setText(GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
+    m_ui->cancelButton->setText(
+        GetLanguageText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")));
+    m_ui->schemeText->setText(GetLanguageText(QStringLiteral("Miscellaneous"), QStringLiteral("Color scheme text"),
+                                              m_ui->schemeText->text()));
+    m_ui->skinRadio->setText(AddColon(windowTitle()));
+    m_ui->nativeColorsRadio->setText(
         GetLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Native Colors"), QStringLiteral("Native Colors")));
     // The scheme list's caption is the radio button that selects it.
-    cxComboBox1->setAccessibleName(qv::spokenCaption(cxRadioButton1->text()));
+    m_ui->skinCombo->setAccessibleName(qv::spokenCaption(m_ui->skinRadio->text()));
 }
 
 void TColorSchemeFrm::showEvent(QShowEvent* event) {
@@ -107,16 +95,16 @@ void TColorSchemeFrm::ApplySkin(bool Native, const QString& SkinName) {
 
 void TColorSchemeFrm::cxRadioButton1Click() {
     if (isVisible())
-        ApplySkin(cxRadioButton2->isChecked(), cxComboBox1->currentText());
+        ApplySkin(m_ui->nativeColorsRadio->isChecked(), m_ui->skinCombo->currentText());
 }
 
 void TColorSchemeFrm::cxComboBox1PropertiesChange() {
     if (!isVisible())
         return;
-    if (cxRadioButton1->isChecked()) {
-        ApplySkin(cxRadioButton2->isChecked(), cxComboBox1->currentText());
+    if (m_ui->skinRadio->isChecked()) {
+        ApplySkin(m_ui->nativeColorsRadio->isChecked(), m_ui->skinCombo->currentText());
     } else {
-        cxRadioButton1->setChecked(true);
+        m_ui->skinRadio->setChecked(true);
         cxRadioButton1Click();
     }
 }
@@ -140,11 +128,9 @@ void TColorSchemeFrm::FormClose() {
         return;
     m_closed = true;
     if (m_ok)
-        ApplySkin(cxRadioButton2->isChecked(), cxComboBox1->currentText());
+        ApplySkin(m_ui->nativeColorsRadio->isChecked(), m_ui->skinCombo->currentText());
     else
         ApplySkin(m_nativeAtStart, m_skinAtStart);
     if (m_raisedModal)
         ModalDialogActive = false;
-    if (ColorSchemeFrm == this)
-        ColorSchemeFrm = nullptr;
 }

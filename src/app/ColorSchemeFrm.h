@@ -5,11 +5,6 @@
 
 #include <memory>
 
-class QComboBox;
-class QFrame;
-class QLabel;
-class QPushButton;
-class QRadioButton;
 class QWidget;
 namespace Ui {
 class TColorSchemeFrm;
@@ -23,15 +18,6 @@ class TColorSchemeFrm : public QDialog {
 public:
     explicit TColorSchemeFrm(QWidget* parent = nullptr);
     ~TColorSchemeFrm() override;
-
-    QWidget* Panel1 = nullptr;
-    QLabel* cxLabel1 = nullptr;
-    QRadioButton* cxRadioButton1 = nullptr; // a skin
-    QComboBox* cxComboBox1 = nullptr;
-    QRadioButton* cxRadioButton2 = nullptr; // native colours
-    QFrame* Shape3 = nullptr;
-    QPushButton* cxButton1 = nullptr; // OK
-    QPushButton* cxButton2 = nullptr; // Cancel
 
     void FillSkinList();
     void ApplySkin(bool Native, const QString& SkinName);
@@ -55,5 +41,3 @@ private:
     bool m_closed = false;
     bool m_raisedModal = false;
 };
-
-extern TColorSchemeFrm* ColorSchemeFrm;

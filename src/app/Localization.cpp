@@ -38,8 +38,8 @@ bool isSkippedAcceleratorChar(QChar c) {
 }
 
 void hideSplash() {
-    if (SplashScreenFrm)
-        SplashScreenFrm->hide();
+    if (splashScreenFrm())
+        splashScreenFrm()->hide();
 }
 
 } // namespace

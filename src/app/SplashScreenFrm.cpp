@@ -9,7 +9,14 @@
 #include <QPainter>
 #include <QScreen>
 
-TSplashScreenFrm* SplashScreenFrm = nullptr;
+namespace {
+// Not a smart pointer: a splash left at exit must not be deleted after the application.
+TSplashScreenFrm* g_splash = nullptr;
+} // namespace
+
+TSplashScreenFrm* splashScreenFrm() {
+    return g_splash;
+}
 
 TSplashScreenFrm::TSplashScreenFrm(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
@@ -47,16 +54,16 @@ bool ReadSplashSwitch() {
 
 TSplashScreenFrm* ShowSplashScreen() {
     FreeSplashScreen();
-    SplashScreenFrm = new TSplashScreenFrm;
+    g_splash = new TSplashScreenFrm;
     if (!ReadSplashSwitch())
-        SplashScreenFrm->setFixedSize(0, 0);
-    SplashScreenFrm->show();
-    SplashScreenFrm->repaint();
+        g_splash->setFixedSize(0, 0);
+    g_splash->show();
+    g_splash->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return SplashScreenFrm;
+    return g_splash;
 }
 
 void FreeSplashScreen() {
-    delete SplashScreenFrm;
-    SplashScreenFrm = nullptr;
+    delete g_splash;
+    g_splash = nullptr;
 }

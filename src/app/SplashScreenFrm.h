@@ -15,10 +15,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-extern TSplashScreenFrm* SplashScreenFrm;
+// The splash while it lives, from ShowSplashScreen to FreeSplashScreen.
+TSplashScreenFrm* splashScreenFrm();
 
 // Whether the splash is wanted: true unless Options holds a value Splash that says no.
 bool ReadSplashSwitch();
-// Creates the splash in SplashScreenFrm, at zero size when it is switched off, and shows it.
+// Creates the splash, at zero size when it is switched off, and shows it.
 TSplashScreenFrm* ShowSplashScreen();
 void FreeSplashScreen();

@@ -93,8 +93,8 @@ QString cannotReadText(const QString& path) {
 
 // Message boxes of the drawing: a visible splash goes first, the box owns the modal flag.
 void warn(const QString& text, unsigned icon) {
-    if (SplashScreenFrm && SplashScreenFrm->isVisible())
-        SplashScreenFrm->hide();
+    if (splashScreenFrm() && splashScreenFrm()->isVisible())
+        splashScreenFrm()->hide();
     qv::messageBox(text, MB_OK | icon);
 }
 

@@ -508,7 +508,7 @@ void TMainFrm::dxBarButtonTipOfTheDay() {
 }
 
 void TMainFrm::dxBarButtonColorSchemeClick() {
-    auto* dlg = ColorSchemeFrm ? ColorSchemeFrm : new TColorSchemeFrm(this);
+    auto* dlg = new TColorSchemeFrm(this);
     placeOverMainWindow(dlg);
     qv::execDialog(dlg, QStringLiteral("ColorSchemeFrm"));
 }

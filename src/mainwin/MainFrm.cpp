@@ -160,8 +160,8 @@ void TMainFrm::FormCreate() {
     if (DatabasesDM)
         // The calendar's messages go over the splash, never under it.
         connect(DatabasesDM, &TDatabasesDM::aboutToAskUser, this, [] {
-            if (SplashScreenFrm && SplashScreenFrm->isVisible())
-                SplashScreenFrm->hide();
+            if (splashScreenFrm() && splashScreenFrm()->isVisible())
+                splashScreenFrm()->hide();
         });
     if (!DatabasesDM || !DatabasesDM->OpenDatabase()) {
         ApplicationTerminate();

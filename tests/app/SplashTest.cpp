@@ -54,11 +54,11 @@ TEST(Splash, SizeFollowsTheStoredSwitch) {
         c.prepare(reg);
         TSplashScreenFrm* splash = ShowSplashScreen();
         ASSERT_NE(splash, nullptr);
-        EXPECT_EQ(SplashScreenFrm, splash);
+        EXPECT_EQ(splashScreenFrm(), splash);
         EXPECT_EQ(splash->size(), c.expected);
         EXPECT_FALSE(splash->BetaLabel->isVisible());
         FreeSplashScreen();
-        EXPECT_EQ(SplashScreenFrm, nullptr);
+        EXPECT_EQ(splashScreenFrm(), nullptr);
     }
 }
 

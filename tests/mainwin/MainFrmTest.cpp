@@ -44,6 +44,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -182,21 +183,24 @@ TEST_F(MainFrmTest, ColorSchemeCancelRestoresAndWritesNothingOkWritesBoth) {
     TMainFrm& m = startMain(false);
     ASSERT_EQ(cxLookAndFeelController1.SkinName, QStringLiteral("iMaginary"));
     const TColor before = colorPalette().ContentColor;
+    QPointer<TColorSchemeFrm> first;
     {
         auto* dlg = new TColorSchemeFrm(&m);
-        EXPECT_FALSE(dlg->cxComboBox1->findText(QStringLiteral("UserSkin")) >= 0);
-        EXPECT_EQ(dlg->cxComboBox1->currentText(), QStringLiteral("iMaginary"));
-        EXPECT_TRUE(dlg->cxRadioButton2->isEnabled()); // Standard style: native colours allowed
+        first = dlg;
+        EXPECT_FALSE(qv::test::control<QComboBox>(dlg, "skinCombo")->findText(QStringLiteral("UserSkin")) >= 0);
+        EXPECT_EQ(qv::test::control<QComboBox>(dlg, "skinCombo")->currentText(), QStringLiteral("iMaginary"));
+        EXPECT_TRUE(qv::test::control<QRadioButton>(dlg, "nativeColorsRadio")
+                        ->isEnabled()); // Standard style: native colours allowed
         dlg->show();
-        dlg->cxComboBox1->setCurrentText(QStringLiteral("Coffee"));
+        qv::test::control<QComboBox>(dlg, "skinCombo")->setCurrentText(QStringLiteral("Coffee"));
         EXPECT_EQ(cxLookAndFeelController1.SkinName, QStringLiteral("Coffee")); // live preview
         EXPECT_NE(colorPalette().ContentColor, before);
-        dlg->cxRadioButton2->click();
+        qv::test::control<QRadioButton>(dlg, "nativeColorsRadio")->click();
         EXPECT_TRUE(cxLookAndFeelController1.NativeStyle);
         dlg->cxButton2Click();
     }
-    QCoreApplication::processEvents();
-    EXPECT_EQ(ColorSchemeFrm, nullptr);
+    // Cancel releases the dialog.
+    EXPECT_TRUE(qv::test::waitFor([&] { return first.isNull(); }));
     EXPECT_FALSE(cxLookAndFeelController1.NativeStyle);
     EXPECT_EQ(cxLookAndFeelController1.SkinName, QStringLiteral("iMaginary"));
     EXPECT_EQ(colorPalette().ContentColor, before);
@@ -205,7 +209,7 @@ TEST_F(MainFrmTest, ColorSchemeCancelRestoresAndWritesNothingOkWritesBoth) {
 
     auto* dlg = new TColorSchemeFrm(&m);
     dlg->show();
-    dlg->cxComboBox1->setCurrentText(QStringLiteral("Foggy"));
+    qv::test::control<QComboBox>(dlg, "skinCombo")->setCurrentText(QStringLiteral("Foggy"));
     dlg->cxButton1Click();
     QCoreApplication::processEvents();
     EXPECT_EQ(readText(QStringLiteral("InterfaceColor")), QStringLiteral("Foggy"));
@@ -214,7 +218,7 @@ TEST_F(MainFrmTest, ColorSchemeCancelRestoresAndWritesNothingOkWritesBoth) {
     // Under the ribbon styles native colours cannot be chosen.
     m.action(QStringLiteral("dxBarButtonRibbon"))->trigger();
     auto* again = new TColorSchemeFrm(&m);
-    EXPECT_FALSE(again->cxRadioButton2->isEnabled());
+    EXPECT_FALSE(qv::test::control<QRadioButton>(again, "nativeColorsRadio")->isEnabled());
     again->cxButton2Click();
 }
 
