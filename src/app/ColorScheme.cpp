@@ -10,7 +10,10 @@
 
 #include <algorithm>
 
-TcxLookAndFeelController cxLookAndFeelController1;
+TcxLookAndFeelController& lookAndFeelController() {
+    static TcxLookAndFeelController controller;
+    return controller;
+}
 
 namespace {
 
@@ -48,8 +51,7 @@ int rank(const QString& name) {
 } // namespace
 
 QString CurrentSkinForPainting() {
-    return cxLookAndFeelController1.NativeStyle ? QStringLiteral("Office2007Silver")
-                                                : cxLookAndFeelController1.SkinName;
+    return lookAndFeelController().NativeStyle ? QStringLiteral("Office2007Silver") : lookAndFeelController().SkinName;
 }
 
 void RegisterColorSchemeWindow(const QString& GlobalName, QObject* Window, std::function<void()> Apply) {

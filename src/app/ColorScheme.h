@@ -12,7 +12,8 @@ struct TcxLookAndFeelController {
     bool NativeStyle = false;
     QString SkinName = QStringLiteral("iMaginary");
 };
-extern TcxLookAndFeelController cxLookAndFeelController1;
+// The program's one colour scheme.
+TcxLookAndFeelController& lookAndFeelController();
 
 // The skin the program draws with: the chosen one, or "Office2007Silver" under native colours.
 QString CurrentSkinForPainting();

@@ -43,8 +43,8 @@ TColorSchemeFrm::~TColorSchemeFrm() {
 }
 
 void TColorSchemeFrm::FillSkinList() {
-    m_nativeAtStart = cxLookAndFeelController1.NativeStyle;
-    m_skinAtStart = cxLookAndFeelController1.SkinName;
+    m_nativeAtStart = lookAndFeelController().NativeStyle;
+    m_skinAtStart = lookAndFeelController().SkinName;
     const QSignalBlocker block(m_ui->skinCombo);
     m_ui->skinCombo->clear();
     m_ui->skinCombo->addItems(qv::SkinLibrary::names());
@@ -86,9 +86,9 @@ void TColorSchemeFrm::showEvent(QShowEvent* event) {
 }
 
 void TColorSchemeFrm::ApplySkin(bool Native, const QString& SkinName) {
-    cxLookAndFeelController1.NativeStyle = Native;
+    lookAndFeelController().NativeStyle = Native;
     if (!SkinName.isEmpty())
-        cxLookAndFeelController1.SkinName = SkinName;
+        lookAndFeelController().SkinName = SkinName;
     if (MainWindowServices* main = qv::app::mainWindow())
         main->SetWindowColor(m_ok);
 }

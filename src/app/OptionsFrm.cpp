@@ -736,7 +736,7 @@ void TOptionsFrm::ApplyColorScheme() {
         m_ui->MyDrawPanel1->setAutoFillBackground(true);
     }
     QPalette tree = m_ui->pageTree->palette();
-    tree.setColor(QPalette::Base, cxLookAndFeelController1.NativeStyle || !content.isValid()
+    tree.setColor(QPalette::Base, lookAndFeelController().NativeStyle || !content.isValid()
                                       ? QGuiApplication::palette().color(QPalette::Base)
                                       : content);
     m_ui->pageTree->setPalette(tree);

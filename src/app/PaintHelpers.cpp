@@ -303,9 +303,9 @@ QMargins DrawSkinnedWindowFrame(QPainter& Canvas, const QSize& Window, int Capti
 
 QRect DrawCloseButton(QPainter& Canvas, const QSize& Window, int DockTopMargin, int DockRightMargin, bool Hot,
                       bool Pressed) {
-    if (cxLookAndFeelController1.NativeStyle)
+    if (lookAndFeelController().NativeStyle)
         return {};
-    const qv::SkinElement* e = GetSkinElement(cxLookAndFeelController1.SkinName, QStringLiteral("Form"),
+    const qv::SkinElement* e = GetSkinElement(lookAndFeelController().SkinName, QStringLiteral("Form"),
                                               QStringLiteral("SmallFormButtonClose"));
     if (!e)
         return {};

@@ -51,7 +51,7 @@ void LoadColorPalette(const QString& SkinName, bool Native) {
     if (!skin)
         return;
     // The shadow source is picked by the controller's skin, which is the one SetWindowColor passes.
-    const QString current = cxLookAndFeelController1.SkinName;
+    const QString current = lookAndFeelController().SkinName;
     if (skin->hasGroup(QStringLiteral("Editors"))) {
         readInto(*skin, "Editors", "BackgroundDisabledColor", p.FaceColor);
         readInto(*skin, "Editors", "BackgroundColor", p.InfoColor);

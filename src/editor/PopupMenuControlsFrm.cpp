@@ -199,7 +199,7 @@ namespace {
 
 // An element of the skin the program paints with; nullptr under native colours or when the skin lacks it.
 const qv::SkinElement* skinElement(const char* Group, const char* Name) {
-    if (cxLookAndFeelController1.NativeStyle)
+    if (lookAndFeelController().NativeStyle)
         return nullptr;
     return GetSkinElement(CurrentSkinForPainting(), QLatin1String(Group), QLatin1String(Name));
 }

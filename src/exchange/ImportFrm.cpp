@@ -111,8 +111,8 @@ TImportFrm::~TImportFrm() = default;
 
 void TImportFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    const QColor info = cxLookAndFeelController1.NativeStyle ? palette().color(QPalette::ToolTipBase)
-                                                             : paletteColor(colorPalette().InfoColor);
+    const QColor info = lookAndFeelController().NativeStyle ? palette().color(QPalette::ToolTipBase)
+                                                            : paletteColor(colorPalette().InfoColor);
     for (QFrame* shape : {m_ui->sourceHeader, m_ui->previewHeader, m_ui->mappingHeader, m_ui->resultsHeader}) {
         QPalette pal = shape->palette();
         pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));

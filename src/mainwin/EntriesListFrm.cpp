@@ -148,7 +148,7 @@ TEntriesListFrm* TEntriesListFrm::Open() {
 
 void TEntriesListFrm::ApplyColorScheme() {
     ApplyContentColor(this);
-    const bool native = cxLookAndFeelController1.NativeStyle;
+    const bool native = lookAndFeelController().NativeStyle;
     Image7->setVisible(native);
     PaintBox1->setVisible(!native);
     update();

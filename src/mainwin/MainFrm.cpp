@@ -357,10 +357,10 @@ void TMainFrm::SetWindowStyle(QAction* Sender) {
     QAction* smallRibbon = action(QStringLiteral("dxBarButtonRibbon"));
     QAction* smallMixed = action(QStringLiteral("dxBarButtonMixed"));
     bool recolour = false;
-    if ((Sender == smallRibbon || Sender == smallMixed) && cxLookAndFeelController1.NativeStyle) {
+    if ((Sender == smallRibbon || Sender == smallMixed) && lookAndFeelController().NativeStyle) {
         // The ribbon styles are always skinned.
-        cxLookAndFeelController1.SkinName = QStringLiteral("Office2007Blue");
-        cxLookAndFeelController1.NativeStyle = false;
+        lookAndFeelController().SkinName = QStringLiteral("Office2007Blue");
+        lookAndFeelController().NativeStyle = false;
         recolour = true;
     }
     const QString name = Sender ? Sender->objectName() : QString();
@@ -368,9 +368,9 @@ void TMainFrm::SetWindowStyle(QAction* Sender) {
         QAction* small = action(QStringLiteral("dxBarButton") + name.mid(16));
         if (small)
             small->setChecked(true);
-        if ((small == smallRibbon || small == smallMixed) && cxLookAndFeelController1.NativeStyle) {
-            cxLookAndFeelController1.SkinName = QStringLiteral("Office2007Blue");
-            cxLookAndFeelController1.NativeStyle = false;
+        if ((small == smallRibbon || small == smallMixed) && lookAndFeelController().NativeStyle) {
+            lookAndFeelController().SkinName = QStringLiteral("Office2007Blue");
+            lookAndFeelController().NativeStyle = false;
             recolour = true;
         }
     } else if (Sender && !Sender->isChecked()) {
@@ -401,7 +401,7 @@ void TMainFrm::SetWindowStyle(QAction* Sender) {
             st == RibbonStyle ? (qv::Ribbon::Items | qv::Ribbon::QATPosition | qv::Ribbon::QATAddRemoveItem |
                                  qv::Ribbon::MinimizeRibbon)
                               : (qv::Ribbon::Items | qv::Ribbon::QATPosition | qv::Ribbon::QATAddRemoveItem));
-        dxRibbon1->setColorSchemeName(cxLookAndFeelController1.SkinName);
+        dxRibbon1->setColorSchemeName(lookAndFeelController().SkinName);
         dxRibbon1->setCurrentTab(0);
         action(QStringLiteral("dxBarLargeButtonMinimizedRibbon"))->setEnabled(st == RibbonStyle);
     }
@@ -430,17 +430,17 @@ QMenu* TMainFrm::currentTrayMenu() const {
 }
 
 void TMainFrm::SetWindowColor(bool Save) {
-    const bool native = cxLookAndFeelController1.NativeStyle;
+    const bool native = lookAndFeelController().NativeStyle;
     QPalette pal = QApplication::palette();
     if (native) {
         dxRibbon1->setColorSchemeName(QStringLiteral("Office2007Silver"));
         cxGrid1->setFrameShape(QFrame::StyledPanel);
         LoadColorPalette(QString(), true);
     } else {
-        dxRibbon1->setColorSchemeName(cxLookAndFeelController1.SkinName);
-        cxLookAndFeelController1.NativeStyle = false;
+        dxRibbon1->setColorSchemeName(lookAndFeelController().SkinName);
+        lookAndFeelController().NativeStyle = false;
         cxGrid1->setFrameShape(QFrame::NoFrame);
-        LoadColorPalette(cxLookAndFeelController1.SkinName, false);
+        LoadColorPalette(lookAndFeelController().SkinName, false);
         pal.setColor(QPalette::Window, paletteColor(colorPalette().ContentColor));
         pal.setColor(QPalette::Button, paletteColor(colorPalette().FaceColor));
         pal.setColor(QPalette::ButtonText, paletteColor(colorPalette().TextColor));
@@ -464,13 +464,13 @@ void TMainFrm::SetWindowColor(bool Save) {
 }
 
 void TMainFrm::ThemeChanged() {
-    if (cxLookAndFeelController1.NativeStyle && ThemeTimer)
+    if (lookAndFeelController().NativeStyle && ThemeTimer)
         ThemeTimer->start();
 }
 
 void TMainFrm::ThemeTimerTimer() {
     ThemeTimer->stop();
-    if (cxLookAndFeelController1.NativeStyle)
+    if (lookAndFeelController().NativeStyle)
         SetWindowColor(false);
 }
 // ---------------------------------------------------------------------------------------------
@@ -478,8 +478,8 @@ void TMainFrm::ThemeTimerTimer() {
 
 void TMainFrm::LoadInterfaceSettings() {
     const TInterfaceSettings s = ReadInterfaceSettings();
-    cxLookAndFeelController1.SkinName = ResolveSkinName(s.InterfaceColor);
-    cxLookAndFeelController1.NativeStyle = s.NativeColors;
+    lookAndFeelController().SkinName = ResolveSkinName(s.InterfaceColor);
+    lookAndFeelController().NativeStyle = s.NativeColors;
     SetWindowColor(false);
     QAction* button = action(s.Interface == 1   ? QStringLiteral("dxBarButtonRibbon")
                              : s.Interface == 2 ? QStringLiteral("dxBarButtonMixed")
@@ -501,8 +501,8 @@ void TMainFrm::LoadInterfaceSettings() {
 
 void TMainFrm::SaveInterfaceSettings() {
     TInterfaceSettings s;
-    s.InterfaceColor = cxLookAndFeelController1.SkinName;
-    s.NativeColors = cxLookAndFeelController1.NativeStyle;
+    s.InterfaceColor = lookAndFeelController().SkinName;
+    s.NativeColors = lookAndFeelController().NativeStyle;
     s.Interface = style() == RibbonStyle ? 1 : style() == MixedStyle ? 2 : 0;
     s.MinimizedRibbon = !dxRibbon1->showTabGroups();
     s.QATVisible = dxRibbon1->qatVisible();

@@ -37,8 +37,8 @@ void TPageSetupFrm::ApplyColorScheme() {
     ApplyContentColor(m_ui->contentPanel);
     QPalette pal = m_ui->codesFrame->palette();
     pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
-    pal.setColor(QPalette::Window, cxLookAndFeelController1.NativeStyle ? palette().color(QPalette::ToolTipBase)
-                                                                        : paletteColor(colorPalette().InfoColor));
+    pal.setColor(QPalette::Window, lookAndFeelController().NativeStyle ? palette().color(QPalette::ToolTipBase)
+                                                                       : paletteColor(colorPalette().InfoColor));
     m_ui->codesFrame->setPalette(pal);
 }
 

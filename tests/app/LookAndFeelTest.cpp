@@ -174,9 +174,9 @@ TEST(PaintHelpersTest, HeaderBandLinesAndCloseButtonUnderNativeColours) {
     QImage img = canvas(100, 20);
     QPainter p(&img);
     DrawHeaderBand(p, img.rect(), false, false, QString(), true, false, QFont());
-    cxLookAndFeelController1.NativeStyle = true;
+    lookAndFeelController().NativeStyle = true;
     EXPECT_TRUE(DrawCloseButton(p, QSize(100, 100), 21, 4, false, false).isNull());
-    cxLookAndFeelController1.NativeStyle = false;
+    lookAndFeelController().NativeStyle = false;
     p.end();
     EXPECT_EQ(img.pixelColor(50, 0), QColor(255, 0, 0));
     EXPECT_EQ(img.pixelColor(50, 1), QColor(0, 255, 0));
@@ -188,10 +188,10 @@ TEST(PaintHelpersTest, HeaderBandLinesAndCloseButtonUnderNativeColours) {
 class PaletteTest : public ::testing::Test {
 protected:
     void SetUp() override { qv::SkinLibrary::reload(QStringLiteral(QV_SKINS_DIR)); }
-    void TearDown() override { cxLookAndFeelController1 = TcxLookAndFeelController(); }
+    void TearDown() override { lookAndFeelController() = TcxLookAndFeelController(); }
     void load(const QString& skin) {
-        cxLookAndFeelController1.SkinName = skin;
-        cxLookAndFeelController1.NativeStyle = false;
+        lookAndFeelController().SkinName = skin;
+        lookAndFeelController().NativeStyle = false;
         LoadColorPalette(skin, false);
     }
     static TColor prop(const QString& skin, const char* name) {

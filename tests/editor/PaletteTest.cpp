@@ -87,7 +87,7 @@ TEST_F(EditorFixture, PanelHeadersAndSeparatorArePaintedInTheCurrentSkin) {
     plain.write("[Skin]\nName=Plain\n");
     plain.close();
     qv::SkinLibrary::reload(skins.path());
-    const TcxLookAndFeelController saved = cxLookAndFeelController1;
+    const TcxLookAndFeelController saved = lookAndFeelController();
     const TColor savedFace = colorPalette().FaceColor;
     colorPalette().FaceColor = qv::rgbColor(0x40, 0x50, 0x60);
 
@@ -103,8 +103,8 @@ TEST_F(EditorFixture, PanelHeadersAndSeparatorArePaintedInTheCurrentSkin) {
                           Case{true, "Banded", 4, face, grey, false}, // native colours ignore the skin
                           Case{false, "Plain", 4, face, grey, false}}) {
         SCOPED_TRACE(std::string(c.skin) + (c.native ? " native" : ""));
-        cxLookAndFeelController1.NativeStyle = c.native;
-        cxLookAndFeelController1.SkinName = c.skin;
+        lookAndFeelController().NativeStyle = c.native;
+        lookAndFeelController().SkinName = c.skin;
         palette->AdjustPanels(true, false);
         EXPECT_EQ(palette->SeparatorPB->height(), c.separator);
         EXPECT_EQ(palette->ColorsPopupPanel->height(), 22 + 6 * 17 + 24 + c.separator);
@@ -122,7 +122,7 @@ TEST_F(EditorFixture, PanelHeadersAndSeparatorArePaintedInTheCurrentSkin) {
         EXPECT_EQ(separator.pixelColor(5, 1), QColor(Qt::white));
         EXPECT_EQ(separator.pixelColor(5, 2), c.line);
     }
-    cxLookAndFeelController1 = saved;
+    lookAndFeelController() = saved;
     colorPalette().FaceColor = savedFace;
     qv::SkinLibrary::reload();
 }

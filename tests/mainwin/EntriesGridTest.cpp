@@ -485,7 +485,7 @@ TEST_F(EntriesGridTest, TheDayListClosesByTheCloseButtonOfItsStyle) {
     addEntry("one", at(2024, 5, 7, 8), at(2024, 5, 7, 9));
     show(QDate(2024, 5, 7), QDate(2024, 5, 7));
     for (const bool native : {false, true}) {
-        cxLookAndFeelController1.NativeStyle = native;
+        lookAndFeelController().NativeStyle = native;
         main->ShowDayEntriesList(QDate(2024, 5, 7), QRect(100, 120, 80, 60));
         ASSERT_TRUE(entriesListFrm());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(entriesListFrm(), qv::test::kStateWaitMs));
@@ -500,7 +500,7 @@ TEST_F(EntriesGridTest, TheDayListClosesByTheCloseButtonOfItsStyle) {
         QTest::mouseClick(shown, Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return list.isNull(); }, qv::test::kStateWaitMs)) << native;
     }
-    cxLookAndFeelController1 = TcxLookAndFeelController();
+    lookAndFeelController() = TcxLookAndFeelController();
 }
 
 // A refill's rows come out in the order a plain comparison sort gives: by the column, ties in the

@@ -149,7 +149,7 @@ TEST_P(MainFrmStyleTest, EachStyleBuildsItsBars) {
     // Shown once, so the change is saved at once.
     EXPECT_EQ(readInt(QStringLiteral("Interface")), c.stored);
     screenshot(&m, QStringLiteral("mainwindow-") + QString::number(c.stored));
-    cxLookAndFeelController1.NativeStyle = true;
+    lookAndFeelController().NativeStyle = true;
     m.SetWindowColor(false);
     screenshot(&m, QStringLiteral("mainwindow-native-") + QString::number(c.stored));
 }
@@ -163,15 +163,15 @@ INSTANTIATE_TEST_SUITE_P(Styles, MainFrmStyleTest,
 TEST_F(MainFrmTest, RibbonStylesUnderNativeColoursTakeOffice2007Blue) {
     write(QStringLiteral("NativeColors"), 1);
     TMainFrm& m = startMain(false);
-    EXPECT_TRUE(cxLookAndFeelController1.NativeStyle);
+    EXPECT_TRUE(lookAndFeelController().NativeStyle);
     m.action(QStringLiteral("dxBarButtonStandard"))->trigger();
-    EXPECT_TRUE(cxLookAndFeelController1.NativeStyle);
+    EXPECT_TRUE(lookAndFeelController().NativeStyle);
     for (const char* style : {"dxBarButtonRibbon", "dxBarButtonMixed"}) {
-        cxLookAndFeelController1.NativeStyle = true;
-        cxLookAndFeelController1.SkinName = QStringLiteral("Coffee");
+        lookAndFeelController().NativeStyle = true;
+        lookAndFeelController().SkinName = QStringLiteral("Coffee");
         m.action(QLatin1String(style))->trigger();
-        EXPECT_FALSE(cxLookAndFeelController1.NativeStyle) << style;
-        EXPECT_EQ(cxLookAndFeelController1.SkinName, QStringLiteral("Office2007Blue")) << style;
+        EXPECT_FALSE(lookAndFeelController().NativeStyle) << style;
+        EXPECT_EQ(lookAndFeelController().SkinName, QStringLiteral("Office2007Blue")) << style;
         EXPECT_EQ(m.dxRibbon1->colorSchemeName(), QStringLiteral("Office2007Blue"));
     }
     // The palette follows the new skin.
@@ -181,7 +181,7 @@ TEST_F(MainFrmTest, RibbonStylesUnderNativeColoursTakeOffice2007Blue) {
 
 TEST_F(MainFrmTest, ColorSchemeCancelRestoresAndWritesNothingOkWritesBoth) {
     TMainFrm& m = startMain(false);
-    ASSERT_EQ(cxLookAndFeelController1.SkinName, QStringLiteral("iMaginary"));
+    ASSERT_EQ(lookAndFeelController().SkinName, QStringLiteral("iMaginary"));
     const TColor before = colorPalette().ContentColor;
     QPointer<TColorSchemeFrm> first;
     {
@@ -193,16 +193,16 @@ TEST_F(MainFrmTest, ColorSchemeCancelRestoresAndWritesNothingOkWritesBoth) {
                         ->isEnabled()); // Standard style: native colours allowed
         dlg->show();
         qv::test::control<QComboBox>(dlg, "skinCombo")->setCurrentText(QStringLiteral("Coffee"));
-        EXPECT_EQ(cxLookAndFeelController1.SkinName, QStringLiteral("Coffee")); // live preview
+        EXPECT_EQ(lookAndFeelController().SkinName, QStringLiteral("Coffee")); // live preview
         EXPECT_NE(colorPalette().ContentColor, before);
         qv::test::control<QRadioButton>(dlg, "nativeColorsRadio")->click();
-        EXPECT_TRUE(cxLookAndFeelController1.NativeStyle);
+        EXPECT_TRUE(lookAndFeelController().NativeStyle);
         dlg->cxButton2Click();
     }
     // Cancel releases the dialog.
     EXPECT_TRUE(qv::test::waitFor([&] { return first.isNull(); }));
-    EXPECT_FALSE(cxLookAndFeelController1.NativeStyle);
-    EXPECT_EQ(cxLookAndFeelController1.SkinName, QStringLiteral("iMaginary"));
+    EXPECT_FALSE(lookAndFeelController().NativeStyle);
+    EXPECT_EQ(lookAndFeelController().SkinName, QStringLiteral("iMaginary"));
     EXPECT_EQ(colorPalette().ContentColor, before);
     EXPECT_FALSE(readText(QStringLiteral("InterfaceColor")));
     EXPECT_FALSE(readInt(QStringLiteral("NativeColors")));

@@ -30,7 +30,7 @@ void ProgramFixture::SetUp() {
     if (HasFatalFailure())
         return;
     qv::SkinLibrary::reload();
-    cxLookAndFeelController1 = TcxLookAndFeelController();
+    lookAndFeelController() = TcxLookAndFeelController();
     options = std::make_unique<TOptionsFrm>();
     db = std::make_unique<TDatabasesDM>();
     if (m_parts.commandModule || m_parts.palette)
@@ -58,7 +58,7 @@ void ProgramFixture::TearDown() {
     EntriesStorage().clear();
     CloseLanguageFile();
     qv::resetPlatformTexts();
-    cxLookAndFeelController1 = TcxLookAndFeelController();
+    lookAndFeelController() = TcxLookAndFeelController();
     env.reset();
 }
 
