@@ -36,8 +36,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TDesktopCalendar* DesktopCalendar = nullptr;
-
 namespace {
 
 const QString kOwnWallpaper = QStringLiteral("Quorvel.bmp");
@@ -193,15 +191,11 @@ CalendarSettings CalendarSettingsFromOptions(bool fromControls) {
     return s;
 }
 
-TDesktopCalendar::TDesktopCalendar() : m_clicks(std::make_unique<DesktopClicks>(this)) {
-    DesktopCalendar = this;
-}
+TDesktopCalendar::TDesktopCalendar() : m_clicks(std::make_unique<DesktopClicks>(this)) {}
 
 TDesktopCalendar::~TDesktopCalendar() {
     delete m_changes.data();
     m_clicks.reset();
-    if (DesktopCalendar == this)
-        DesktopCalendar = nullptr;
 }
 
 void TDesktopCalendar::LoadPicturesFolder(const QString& folder) {

@@ -112,5 +112,3 @@ private:
         bool valid = false;
     } m_kept;
 };
-
-extern TDesktopCalendar* DesktopCalendar;

@@ -626,7 +626,6 @@ TEST_F(DesktopX11, AMonthSwitchDrawsWhatAFreshCompositionDraws) {
         qv::app::setDesktop(&fresh);
         fresh.UpdateDesktopWallpaper(picture, true, false);
         const QImage image = ownWallpaper();
-        DesktopCalendar = calendar.get();
         qv::app::setDesktop(calendar.get());
         return image;
     };
