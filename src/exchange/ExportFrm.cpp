@@ -65,7 +65,8 @@ QString filePart(const QString& path) {
 
 } // namespace
 
-TExportFrm::TExportFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TExportFrm>()) {
+TExportFrm::TExportFrm(QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::TExportFrm>()), m_databases(std::make_unique<TDatabasesEx>()) {
     SetUpDialog(this, QStringLiteral("ExportFrm"));
     m_ui->setupUi(this);
     m_ui->exportIcon->setPixmap(style()->standardIcon(QStyle::SP_DialogSaveButton).pixmap(32, 32));
@@ -335,10 +336,6 @@ void TExportFrm::cxButton1Click() {
             f->m_ui->cancelButton->setEnabled(true);
         }
     } idle{this};
-    // The module lives around one export when nobody made it for us.
-    std::unique_ptr<TDatabasesEx> ownModule;
-    if (!DatabasesEx)
-        ownModule = std::make_unique<TDatabasesEx>();
     try {
         if (index == kQvd || index == kDvt) {
             const QString templ = qv::programPath(index == kQvd ? QStringLiteral("Templates/bases.tdb")
@@ -354,14 +351,12 @@ void TExportFrm::cxButton1Click() {
             // Written straight from the events: the scratch file is not needed.
             ExportToTextFile();
         } else {
-            if (!DatabasesEx->OpenExportTable())
+            if (!m_databases->OpenExportTable())
                 return;
             struct Close {
-                ~Close() {
-                    if (DatabasesEx)
-                        DatabasesEx->CloseExportTable();
-                }
-            } close;
+                TDatabasesEx& module;
+                ~Close() { module.CloseExportTable(); }
+            } close{*m_databases};
             ExportToTextFile();
         }
     } catch (const std::exception& e) {
@@ -377,7 +372,7 @@ void TExportFrm::cxButton1Click() {
 
 void TExportFrm::ExportToTextFile() {
     const bool csv = m_ui->formatCombo->currentIndex() == kCsv;
-    if (!DatabasesDM || (!csv && !DatabasesEx))
+    if (!DatabasesDM)
         return;
     const QDate first = m_ui->startDateEdit->date(), last = m_ui->endDateEdit->date();
     int events = 0;
@@ -396,7 +391,7 @@ void TExportFrm::ExportToTextFile() {
         m_ui->progressBar->repaint();
         return;
     }
-    qv::db::Connection& scratch = DatabasesEx->ADOConnectionExport;
+    qv::db::Connection& scratch = m_databases->ADOConnectionExport;
     qv::exchange::clearScratchTable(scratch);
     struct Empty {
         qv::db::Connection& scratch;
@@ -418,14 +413,14 @@ void TExportFrm::ExportToTextFile() {
 }
 
 bool TExportFrm::ExportToDatabase() {
-    if (!DatabasesDM || !DatabasesEx)
+    if (!DatabasesDM)
         return false;
     const bool drevant = m_ui->formatCombo->currentIndex() == kDvt;
     const QString templ =
         qv::programPath(drevant ? QStringLiteral("Templates/dv_bases.tdb") : QStringLiteral("Templates/bases.tdb"));
     m_ui->progressBar->setValue(0);
     const bool made = qv::exchange::exportToDatabase(
-        DatabasesDM->ADOConnection1, *DatabasesEx, templ, m_ui->fileEdit->text(), drevant,
+        DatabasesDM->ADOConnection1, *m_databases, templ, m_ui->fileEdit->text(), drevant,
         [this](int rows) { m_ui->progressBar->setRange(0, qMax(1, rows)); }, [this](int done) { step(done); });
     if (made)
         m_ui->progressBar->setValue(m_ui->progressBar->maximum());

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class TDatabasesEx;
 namespace Ui {
 class TExportFrm;
 }
@@ -52,6 +53,8 @@ private:
     qv::exchange::RecurrenceNames names() const;
 
     std::unique_ptr<Ui::TExportFrm> m_ui;
+    // The export scratch file and the written database, for this dialog's exports.
+    std::unique_ptr<TDatabasesEx> m_databases;
     bool m_busy = false;
     qint64 m_lastPump = 0;
 };

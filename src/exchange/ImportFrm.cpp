@@ -64,8 +64,8 @@ void styleGrid(QTableView* grid) {
 } // namespace
 
 TImportFrm::TImportFrm(QWidget* parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::TImportFrm>()), m_preview(new qv::exchange::CsvPreviewModel(this)),
-      m_results(new ImportResultsModel(this)) {
+    : QDialog(parent), m_ui(std::make_unique<Ui::TImportFrm>()), m_databases(std::make_unique<TDatabasesEx>()),
+      m_preview(new qv::exchange::CsvPreviewModel(this)), m_results(new ImportResultsModel(this)) {
     SetUpDialog(this, QStringLiteral("ImportFrm"));
     m_ui->setupUi(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -386,15 +386,13 @@ void TImportFrm::cxButton1Click() {
                              QStringLiteral("Database is already opened by another user."), MB_ICONWARNING);
             return;
         }
-        if (!DatabasesEx)
-            return;
         const bool opened =
-            format == 1 ? DatabasesEx->OpenForeignDatabase(path) : DatabasesEx->OpenForeignDatabaseWithPassword(path);
+            format == 1 ? m_databases->OpenForeignDatabase(path) : m_databases->OpenForeignDatabaseWithPassword(path);
         if (!opened)
             return;
         runStarted();
         ImportDatabaseRecords();
-        DatabasesEx->CloseForeignDatabase();
+        m_databases->CloseForeignDatabase();
         return;
     }
     if (m_ui->steps->currentWidget() == m_ui->sourcePage) {
@@ -539,7 +537,7 @@ void TImportFrm::ImportTextRecords() {
 }
 
 void TImportFrm::ImportDatabaseRecords() {
-    if (!DatabasesDM || !DatabasesEx)
+    if (!DatabasesDM)
         return;
     const QString name = QFileInfo(m_ui->fileEdit->text()).fileName();
     m_results->setTitleSource([name](int, ImportResultsModel::State) { return name; });
@@ -552,12 +550,12 @@ void TImportFrm::ImportDatabaseRecords() {
     bool failed = false;
     int total = 0;
     try {
-        qv::db::Query count(DatabasesEx->ADOConnectionDVT, QStringLiteral("SELECT count(*) FROM Calendar"));
+        qv::db::Query count(m_databases->ADOConnectionDVT, QStringLiteral("SELECT count(*) FROM Calendar"));
         total = count.next() ? int(count.intValue(0)) : 0;
         m_ui->progressBar->setRange(0, qMax(total, 1));
         m_ui->progressBar->setValue(0);
         m_progress = 0;
-        counts = qv::exchange::importDatabase(DatabasesDM->ADOConnection1, DatabasesEx->ADOConnectionDVT,
+        counts = qv::exchange::importDatabase(DatabasesDM->ADOConnection1, m_databases->ADOConnectionDVT,
                                               qv::app::untitledText(), [this](int, bool) {
                                                   ++m_progress;
                                                   pump(false);

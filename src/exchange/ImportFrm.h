@@ -8,6 +8,7 @@
 #include <memory>
 
 class QMenu;
+class TDatabasesEx;
 namespace Ui {
 class TImportFrm;
 }
@@ -80,6 +81,8 @@ private:
     qv::exchange::ImportMapping mapping() const;
 
     std::unique_ptr<Ui::TImportFrm> m_ui;
+    // The foreign database being read, for this wizard's imports.
+    std::unique_ptr<TDatabasesEx> m_databases;
     qv::exchange::CsvPreviewModel* m_preview;
     qv::exchange::ImportResultsModel* m_results;
     std::array<QStringList, qv::exchange::DestCount> m_mapped;

@@ -5,7 +5,6 @@
 #include "mainwin/MainFrm.h"
 #include "platform/ui/Dialogs.h"
 #include "mainwin/BackupFrm.h"
-#include "store/DatabasesExp.h"
 #include "mainwin/RestoreFrm.h"
 
 #include <QAction>
@@ -93,10 +92,6 @@ void TMainFrm::dxBarButtonImportClick() {
     if (!exchange)
         return;
     closeDayEntriesList();
-    // The foreign-database module lives only as long as the wizard.
-    std::unique_ptr<TDatabasesEx> module;
-    if (!DatabasesEx)
-        module = std::make_unique<TDatabasesEx>();
     QPointer<QDialog> wizard = exchange->createImportFrm(this);
     placeOverMainWindow(wizard);
     qv::execDialog(wizard, QStringLiteral("ImportFrm"));
@@ -108,8 +103,6 @@ void TMainFrm::dxBarButtonExportClick() {
     if (!exchange)
         return;
     closeDayEntriesList();
-    // The export's connections live exactly as long as the dialog is up.
-    std::unique_ptr<TDatabasesEx> module(DatabasesEx ? nullptr : new TDatabasesEx);
     QDialog* dialog = exchange->createExportFrm(this);
     placeOverMainWindow(dialog);
     qv::execDialog(dialog, QStringLiteral("ExportFrm"));

@@ -6,18 +6,13 @@
 
 #include <QFileInfo>
 
-TDatabasesEx* DatabasesEx = nullptr;
-
 TDatabasesEx::TDatabasesEx(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("DatabasesEx"));
-    DatabasesEx = this;
 }
 
 TDatabasesEx::~TDatabasesEx() {
     ADOTableCalendarExp.close();
     ADOTableCalendarDVT.close();
-    if (DatabasesEx == this)
-        DatabasesEx = nullptr;
 }
 
 bool TDatabasesEx::OpenExportTable() {

@@ -6,6 +6,7 @@
 #include <QObject>
 
 // The export scratch file and one foreign database (another file of this program, or of Drevant).
+// Owned by the dialog that exports or imports through it.
 class TDatabasesEx : public QObject {
     Q_OBJECT
 public:
@@ -26,5 +27,3 @@ public:
 private:
     bool openForeign(const QString& path, bool askPassword);
 };
-
-extern TDatabasesEx* DatabasesEx;
