@@ -49,10 +49,10 @@ struct RowValues {
 
 std::optional<RowValues> readRow(const QString& databaseID) {
     RowValues v;
-    if (!DatabasesDM)
+    if (!databasesDM())
         return v;
     try {
-        qv::db::Table& t = DatabasesDM->ADOTableCalendar;
+        qv::db::Table& t = databasesDM()->ADOTableCalendar;
         bool ok = false;
         const qint64 key = databaseID.toLongLong(&ok);
         // Locating reads the row afresh from the file.

@@ -257,12 +257,12 @@ void TFindFrm::cxButton1Click() {
     options.wholeWords = m_ui->wholeWordsBox->isChecked();
     options.searchDescription = m_ui->searchDescriptionBox->isChecked();
     options.showCompleted = m_ui->showCompletedBox->isChecked();
-    if (!DatabasesDM || !DatabasesDM->ADOConnection1.isConnected()) {
+    if (!databasesDM() || !databasesDM()->ADOConnection1.isConnected()) {
         FinishSearch(false);
         return;
     }
     try {
-        m_search = std::make_unique<TEntrySearch>(DatabasesDM->ADOConnection1, EntriesStorage(), options);
+        m_search = std::make_unique<TEntrySearch>(databasesDM()->ADOConnection1, EntriesStorage(), options);
     } catch (const std::exception& e) {
         qCWarning(lcFindFrm) << "search not started:" << e.what();
         FinishSearch(false);
@@ -339,10 +339,10 @@ void TFindFrm::OpenItem(QTreeWidgetItem* Item, int Mode) {
 }
 
 void TFindFrm::OpenFoundRecord(const QString& Id, int Mode) {
-    if (!DatabasesDM || !mainFrm())
+    if (!databasesDM() || !mainFrm())
         return;
     try {
-        qv::db::Table& table = DatabasesDM->ADOTableCalendar;
+        qv::db::Table& table = databasesDM()->ADOTableCalendar;
         bool numeric = false;
         const qint64 key = Id.toLongLong(&numeric);
         if (table.isActive())

@@ -445,11 +445,11 @@ void ShowEntryPreviewOfRow(QTableView* view, int x, int y) {
     if (!known || !grid->currentIndex().isValid())
         return;
     const QString id = entries::rowKey(grid, grid->currentIndex().row()).DatabaseID;
-    if (id.isEmpty() || !DatabasesDM)
+    if (id.isEmpty() || !databasesDM())
         return;
     QByteArray note;
     try {
-        qv::db::Table& t = DatabasesDM->ADOTableCalendar;
+        qv::db::Table& t = databasesDM()->ADOTableCalendar;
         t.refresh();
         bool ok = false;
         const qint64 key = id.toLongLong(&ok);

@@ -372,7 +372,7 @@ void TExportFrm::cxButton1Click() {
 
 void TExportFrm::ExportToTextFile() {
     const bool csv = m_ui->formatCombo->currentIndex() == kCsv;
-    if (!DatabasesDM)
+    if (!databasesDM())
         return;
     const QDate first = m_ui->startDateEdit->date(), last = m_ui->endDateEdit->date();
     int events = 0;
@@ -385,7 +385,7 @@ void TExportFrm::ExportToTextFile() {
     const QString path = m_ui->fileEdit->text();
     auto progress = [this](int done) { step(done); };
     if (csv) {
-        qv::exchange::writeCsvExport(EntriesStorage(), DatabasesDM->ADOConnection1, first, last, names(), path,
+        qv::exchange::writeCsvExport(EntriesStorage(), databasesDM()->ADOConnection1, first, last, names(), path,
                                      progress, [&](int written) { step(events + written); });
         m_ui->progressBar->setValue(m_ui->progressBar->maximum());
         m_ui->progressBar->repaint();
@@ -404,23 +404,23 @@ void TExportFrm::ExportToTextFile() {
         }
     } empty{scratch};
     // The XML shows the table itself, its keys included.
-    qv::exchange::fillScratchTable(
-        scratch,
-        qv::exchange::collectExportRows(EntriesStorage(), DatabasesDM->ADOConnection1, first, last, names(), progress));
+    qv::exchange::fillScratchTable(scratch,
+                                   qv::exchange::collectExportRows(EntriesStorage(), databasesDM()->ADOConnection1,
+                                                                   first, last, names(), progress));
     qv::exchange::writeXmlFile(scratch, path);
     m_ui->progressBar->setValue(m_ui->progressBar->maximum());
     m_ui->progressBar->repaint();
 }
 
 bool TExportFrm::ExportToDatabase() {
-    if (!DatabasesDM)
+    if (!databasesDM())
         return false;
     const bool drevant = m_ui->formatCombo->currentIndex() == kDvt;
     const QString templ =
         qv::programPath(drevant ? QStringLiteral("Templates/dv_bases.tdb") : QStringLiteral("Templates/bases.tdb"));
     m_ui->progressBar->setValue(0);
     const bool made = qv::exchange::exportToDatabase(
-        DatabasesDM->ADOConnection1, *m_databases, templ, m_ui->fileEdit->text(), drevant,
+        databasesDM()->ADOConnection1, *m_databases, templ, m_ui->fileEdit->text(), drevant,
         [this](int rows) { m_ui->progressBar->setRange(0, qMax(1, rows)); }, [this](int done) { step(done); });
     if (made)
         m_ui->progressBar->setValue(m_ui->progressBar->maximum());

@@ -499,7 +499,7 @@ void reportRun(const qv::exchange::ImportCounts& counts, bool failed) {
 } // namespace
 
 void TImportFrm::ImportTextRecords() {
-    if (!DatabasesDM)
+    if (!databasesDM())
         return;
     const int n = m_preview->recordCount();
     m_ui->progressBar->setRange(0, qMax(n, 1));
@@ -520,7 +520,7 @@ void TImportFrm::ImportTextRecords() {
     bool failed = false;
     try {
         counts = qv::exchange::importTextFile(
-            DatabasesDM->ADOConnection1, m_ui->fileEdit->text(), separator(), map, untitled, [this](int, bool bad) {
+            databasesDM()->ADOConnection1, m_ui->fileEdit->text(), separator(), map, untitled, [this](int, bool bad) {
                 m_pendingStates.push_back(bad ? ImportResultsModel::Failed : ImportResultsModel::Done);
                 ++m_progress;
                 pump(false);
@@ -537,7 +537,7 @@ void TImportFrm::ImportTextRecords() {
 }
 
 void TImportFrm::ImportDatabaseRecords() {
-    if (!DatabasesDM)
+    if (!databasesDM())
         return;
     const QString name = QFileInfo(m_ui->fileEdit->text()).fileName();
     m_results->setTitleSource([name](int, ImportResultsModel::State) { return name; });
@@ -555,7 +555,7 @@ void TImportFrm::ImportDatabaseRecords() {
         m_ui->progressBar->setRange(0, qMax(total, 1));
         m_ui->progressBar->setValue(0);
         m_progress = 0;
-        counts = qv::exchange::importDatabase(DatabasesDM->ADOConnection1, m_databases->ADOConnectionDVT,
+        counts = qv::exchange::importDatabase(databasesDM()->ADOConnection1, m_databases->ADOConnectionDVT,
                                               qv::app::untitledText(), [this](int, bool) {
                                                   ++m_progress;
                                                   pump(false);

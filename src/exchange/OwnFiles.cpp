@@ -24,7 +24,7 @@ bool isSameFile(const QString& a, const QString& b) {
 }
 
 OwnFile ownFileAt(const QString& path) {
-    if (DatabasesDM && isSameFile(path, DatabasesDM->FDatabaseFile))
+    if (databasesDM() && isSameFile(path, databasesDM()->FDatabaseFile))
         return OwnFile::OpenDatabase;
     for (const char* own : {"Templates/bases.tdb", "Templates/dv_bases.tdb", "Templates/export.tdb"})
         if (isSameFile(path, qv::programPath(QString::fromLatin1(own))))

@@ -66,9 +66,9 @@ void TBackupFrm::cxButton1Click() {
         pathEdit()->lineEdit()->setFocus();
         return;
     }
-    if (!DatabasesDM)
+    if (!databasesDM())
         return;
-    const QStringList databases{DatabasesDM->FDatabaseFile};
+    const QStringList databases{databasesDM()->FDatabaseFile};
     progressBar()->setRange(0, int(databases.size()) * kBarSteps);
     progressBar()->setValue(0);
     bool failed = false;
@@ -79,7 +79,7 @@ void TBackupFrm::cxButton1Click() {
             if (total > 0)
                 progressBar()->setValue(i * kBarSteps + int(done * kBarSteps / total));
         };
-        if (!DatabasesDM->CompactDatabase(db) || !DatabasesDM->CreateBackupFile(db, folder, progress)) {
+        if (!databasesDM()->CompactDatabase(db) || !databasesDM()->CreateBackupFile(db, folder, progress)) {
             const QString english = QStringLiteral("Cannot create a backup copy of %s file.");
             QString text = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message1"), english);
             if (!text.contains(QLatin1String("%s")))

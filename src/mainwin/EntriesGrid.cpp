@@ -372,7 +372,8 @@ void TMainFrm::GetSelectedEntryCount(bool selectionCommands, bool pasteCommand) 
                 a->setEnabled(any);
     }
     if (pasteCommand)
-        action(QStringLiteral("dxBarButtonRPaste"))->setEnabled(DatabasesDM && !DatabasesDM->FEntriesClipboard.empty());
+        action(QStringLiteral("dxBarButtonRPaste"))
+            ->setEnabled(databasesDM() && !databasesDM()->FEntriesClipboard.empty());
 }
 
 void TMainFrm::cxDateNavigator1SelectionChanged() {

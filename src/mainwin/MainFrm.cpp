@@ -157,13 +157,13 @@ void TMainFrm::FormCreate() {
     LoadViewSettings();
     action(QStringLiteral("dxBarButtonShowCompleted"))->setChecked(FShowCompleted);
     applyDesktopEntryFilter();
-    if (DatabasesDM)
+    if (databasesDM())
         // The calendar's messages go over the splash, never under it.
-        connect(DatabasesDM, &TDatabasesDM::aboutToAskUser, this, [] {
+        connect(databasesDM(), &TDatabasesDM::aboutToAskUser, this, [] {
             if (splashScreenFrm() && splashScreenFrm()->isVisible())
                 splashScreenFrm()->hide();
         });
-    if (!DatabasesDM || !DatabasesDM->OpenDatabase()) {
+    if (!databasesDM() || !databasesDM()->OpenDatabase()) {
         ApplicationTerminate();
         FStarting = false;
         return;

@@ -56,13 +56,13 @@ void TRestoreFrm::cxButton1Click() {
         pathEdit()->lineEdit()->setFocus();
         return;
     }
-    if (!DatabasesDM)
+    if (!databasesDM())
         return;
     repaint();
     progressBar()->setRange(0, 3);
     progressBar()->setValue(0);
     setButtonsEnabled(false);
-    const bool restored = DatabasesDM->RestoreDatabase(file, [this] {
+    const bool restored = databasesDM()->RestoreDatabase(file, [this] {
         progressBar()->setValue(progressBar()->value() + 1);
         progressBar()->repaint();
     });

@@ -86,7 +86,7 @@ bool TMainFrm::cxSchedulerStorage1EventModified(SchedulerEvent& event) {
         event.setCustomField(QStringLiteral("HasAttachment"), QStringLiteral("N"));
         fields.Categories = QStringList();
         if (!event.resourceId().isEmpty()) {
-            qv::db::Table& t = DatabasesDM->ADOTableCalendar;
+            qv::db::Table& t = databasesDM()->ADOTableCalendar;
             t.refresh();
             if (!locateRow(t, event.resourceId())) {
                 ShowStoreMessage(QStringLiteral("Records message1"),
@@ -140,7 +140,7 @@ bool TMainFrm::cxSchedulerStorage1EventModified(SchedulerEvent& event) {
 bool TMainFrm::cxSchedulerStorage1EventDeleted(SchedulerEvent& event) {
     if (FStorageUpdating)
         return true;
-    if (!DatabasesDM || !DeleteEntryRecord(&event)) {
+    if (!databasesDM() || !DeleteEntryRecord(&event)) {
         qCWarning(lcMainWin) << "the row of entry" << event.resourceId() << "was not deleted; the entry stays";
         return false;
     }

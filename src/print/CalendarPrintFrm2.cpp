@@ -213,8 +213,8 @@ void TCalendarPrintFrm2::LoadTemplateList(int id) {
     const QSignalBlocker block(m_ui->templateCombo);
     m_ui->templateCombo->clear();
     int select = -1;
-    if (DatabasesDM && DatabasesDM->ADOConnectionTemplates.isConnected()) {
-        for (const qv::print::TemplateItem& t : qv::print::templateList(DatabasesDM->ADOConnectionTemplates)) {
+    if (databasesDM() && databasesDM()->ADOConnectionTemplates.isConnected()) {
+        for (const qv::print::TemplateItem& t : qv::print::templateList(databasesDM()->ADOConnectionTemplates)) {
             m_ui->templateCombo->addItem(t.name, t.id);
             if (t.id == id)
                 select = m_ui->templateCombo->count() - 1;
@@ -322,10 +322,10 @@ void TCalendarPrintFrm2::printRecordsList() {
     const QDate from = m_ui->fromDateEdit->date(), to = m_ui->toDateEdit->date();
     if (!CheckDateOrder(QDateTime(from, QTime()), QDateTime(to, QTime())))
         return;
-    if (!DatabasesDM || !DatabasesDM->ADOConnectionTemplates.isConnected())
+    if (!databasesDM() || !databasesDM()->ADOConnectionTemplates.isConnected())
         return;
     qv::print::ReportParts parts;
-    if (!qv::print::readTemplate(DatabasesDM->ADOConnectionTemplates, m_ui->templateCombo->currentData().toInt(),
+    if (!qv::print::readTemplate(databasesDM()->ADOConnectionTemplates, m_ui->templateCombo->currentData().toInt(),
                                  &parts))
         return;
     if (!BuildRecordsReport(parts, from, to))
@@ -334,7 +334,7 @@ void TCalendarPrintFrm2::printRecordsList() {
 }
 
 bool TCalendarPrintFrm2::BuildRecordsReport(const qv::print::ReportParts& parts, const QDate& from, const QDate& to) {
-    qv::print::RecordsReportBuilder builder(DatabasesDM->ADOConnectionTemplates, DatabasesDM->ADOConnection1);
+    qv::print::RecordsReportBuilder builder(databasesDM()->ADOConnectionTemplates, databasesDM()->ADOConnection1);
     builder.captions = {FReportTitle,    FTitleCaption,      FStartDateCaption,  FStartTimeCaption,  FEndDateCaption,
                         FEndTimeCaption, FRecurrenceCaption, FCompletionCaption, FDescriptionCaption};
     if (mainFrm() && mainFrm()->cxGrid1)

@@ -19,23 +19,23 @@ public:
         // One report at a time: the user closes the open one first.
         if (qv::print::ReportWindowBusy())
             return;
-        if (!DatabasesDM || m_dialog || !DatabasesDM->OpenPrintTemplates())
+        if (!databasesDM() || m_dialog || !databasesDM()->OpenPrintTemplates())
             return;
         m_dialog = new TCalendarPrintFrm2(mainFrm());
         if (mainFrm())
             mainFrm()->placeOverMainWindow(m_dialog);
         try {
-            DatabasesDM->ADOTableCalendarPrint.open();
+            databasesDM()->ADOTableCalendarPrint.open();
         } catch (const std::exception& e) {
             ShowExceptionMessage(e);
             delete m_dialog.data();
-            DatabasesDM->ClosePrintTemplates();
+            databasesDM()->ClosePrintTemplates();
             return;
         }
         qv::execDialog(m_dialog, QStringLiteral("CalendarPrintFrm2"));
         // Closing releases the dialog; one that was only answered through the seam goes here.
         delete m_dialog.data();
-        DatabasesDM->ClosePrintTemplates();
+        databasesDM()->ClosePrintTemplates();
     }
     void LoadPrintSettings() override {
         if (RichTextActionsDM)

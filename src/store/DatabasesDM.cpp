@@ -34,10 +34,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TDatabasesDM* DatabasesDM = nullptr;
-
 namespace {
 Q_LOGGING_CATEGORY(lcStore, "qv.store")
+// The program makes one module for its whole run; a test's module stands in for it while it lives.
+TDatabasesDM* g_module = nullptr;
+} // namespace
+
+TDatabasesDM* databasesDM() {
+    return g_module;
 }
 
 namespace {
@@ -369,7 +373,7 @@ void FinishEntriesLoad() {
         g_startupLoad->releaseFirstMonth();
         return;
     }
-    TDatabasesDM* module = DatabasesDM;
+    TDatabasesDM* module = databasesDM();
     qv::db::Connection spare;
     if (g_startupLoad->takeWhole(module ? module->ADOConnection1 : spare)) {
         if (module)
@@ -419,7 +423,7 @@ void CompactProgramDatabase(const QString& name, const QString& scratchName) {
 
 TDatabasesDM::TDatabasesDM(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("DatabasesDM"));
-    DatabasesDM = this;
+    g_module = this;
     DataModuleCreate();
 }
 
@@ -431,8 +435,8 @@ TDatabasesDM::~TDatabasesDM() {
     ADOConnection1.close();
     ADOConnectionTemplates.close();
     ADOConnectionPack.close();
-    if (DatabasesDM == this)
-        DatabasesDM = nullptr;
+    if (g_module == this)
+        g_module = nullptr;
 }
 
 void TDatabasesDM::DataModuleCreate() {
@@ -682,7 +686,7 @@ void RegisterStorePart() {
 
 void ReleaseStoreIdleMemory() {
     qv::SchedulerEventList::releasePool();
-    if (TDatabasesDM* module = DatabasesDM) {
+    if (TDatabasesDM* module = databasesDM()) {
         module->ADOConnection1.releaseMemory();
         module->ADOConnectionTemplates.releaseMemory();
         module->ADOConnectionPack.releaseMemory();

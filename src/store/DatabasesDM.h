@@ -65,7 +65,8 @@ private:
     bool m_rethrowOpenErrors = false;
 };
 
-extern TDatabasesDM* DatabasesDM;
+// The program's database module: the newest one made, until it goes.
+TDatabasesDM* databasesDM();
 
 // Asks the user for the password of a protected database; the window layer installs its dialog.
 class DatabasePasswordPrompt {

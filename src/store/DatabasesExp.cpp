@@ -51,7 +51,7 @@ bool TDatabasesEx::openForeign(const QString& path, bool askPassword) {
             ADOConnectionDVT.close();
             return false;
         }
-        if (!askPassword || e.helpContext() != qv::db::kHelpContextBadPassword || !DatabasesDM) {
+        if (!askPassword || e.helpContext() != qv::db::kHelpContextBadPassword || !databasesDM()) {
             ADOConnectionDVT.close();
             ShowExceptionMessage(e);
             return false;
@@ -59,7 +59,7 @@ bool TDatabasesEx::openForeign(const QString& path, bool askPassword) {
     }
     bool wrong = false;
     for (;;) {
-        QString password = DatabasesDM->AskDatabasePassword(wrong);
+        QString password = databasesDM()->AskDatabasePassword(wrong);
         if (password.isEmpty()) {
             ADOConnectionDVT.close();
             return false;

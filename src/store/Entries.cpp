@@ -427,9 +427,9 @@ void showRecordDeleted() {
 
 TDatabasesDM& dm() {
     FinishEntriesLoad();
-    if (!DatabasesDM)
+    if (!databasesDM())
         throw qv::db::DbError(QStringLiteral("The database module does not exist."));
-    return *DatabasesDM;
+    return *databasesDM();
 }
 
 bool locateByResourceId(qv::db::Table& table, const QString& resourceId) {

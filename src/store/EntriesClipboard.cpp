@@ -15,7 +15,7 @@ using qv::SchedulerEvent;
 namespace {
 
 bool locateSourceRow(SchedulerEvent* event) {
-    qv::db::Table& t = DatabasesDM->ADOTableCalendar;
+    qv::db::Table& t = databasesDM()->ADOTableCalendar;
     t.refresh();
     bool ok = false;
     const qint64 key = event->resourceId().toLongLong(&ok);
@@ -27,11 +27,11 @@ bool locateSourceRow(SchedulerEvent* event) {
 }
 
 QString rowText(const char* column) {
-    return DatabasesDM->ADOTableCalendar.value(QString::fromLatin1(column)).toString();
+    return databasesDM()->ADOTableCalendar.value(QString::fromLatin1(column)).toString();
 }
 
 int rowInt(const char* column) {
-    return DatabasesDM->ADOTableCalendar.value(QString::fromLatin1(column)).toInt();
+    return databasesDM()->ADOTableCalendar.value(QString::fromLatin1(column)).toInt();
 }
 
 double timeOfDay(double serial) {
@@ -41,15 +41,15 @@ double timeOfDay(double serial) {
 } // namespace
 
 void ClearEntriesClipboard() {
-    if (!DatabasesDM)
+    if (!databasesDM())
         return;
-    auto& list = DatabasesDM->FEntriesClipboard;
+    auto& list = databasesDM()->FEntriesClipboard;
     while (!list.empty())
         list.pop_back();
 }
 
 void CopyEntriesToClipboard(SchedulerEvent* event) {
-    if (!DatabasesDM || !event || !locateSourceRow(event))
+    if (!databasesDM() || !event || !locateSourceRow(event))
         return;
     auto rec = std::make_unique<TCalendarClipboardRec>();
     rec->Start = event->start();
@@ -70,14 +70,14 @@ void CopyEntriesToClipboard(SchedulerEvent* event) {
     rec->Play_Sound = rowText("Play_Sound");
     rec->Sound_File = rowText("Sound_File");
     if (rec->HasDescription == QLatin1String("Y"))
-        rec->Description = DatabasesDM->ADOTableCalendar.value(QStringLiteral("Description")).toByteArray();
-    DatabasesDM->FEntriesClipboard.push_back(std::move(rec));
+        rec->Description = databasesDM()->ADOTableCalendar.value(QStringLiteral("Description")).toByteArray();
+    databasesDM()->FEntriesClipboard.push_back(std::move(rec));
 }
 
 void PasteEntriesFromClipboard(double date) {
-    if (!DatabasesDM || DatabasesDM->FEntriesClipboard.empty())
+    if (!databasesDM() || databasesDM()->FEntriesClipboard.empty())
         return;
-    const auto& list = DatabasesDM->FEntriesClipboard;
+    const auto& list = databasesDM()->FEntriesClipboard;
     double earliest = std::floor(list.front()->Start);
     for (const auto& rec : list)
         earliest = std::min(earliest, std::floor(rec->Start));
@@ -140,7 +140,7 @@ void MoveEntryToDate(SchedulerEvent* event, double date) {
 }
 
 void CopyEntryToDate(SchedulerEvent* event, double date) {
-    if (!DatabasesDM || !event || !locateSourceRow(event))
+    if (!databasesDM() || !event || !locateSourceRow(event))
         return;
     StorageUpdatingGuard updating;
     SchedulerEvent* e = EntriesStorage().createEvent();
@@ -172,7 +172,7 @@ void CopyEntryToDate(SchedulerEvent* event, double date) {
     fields.Play_Sound = rowText("Play_Sound");
     fields.Sound_File = rowText("Sound_File");
     fields.Categories = categories;
-    fields.Description = DatabasesDM->ADOTableCalendar.value(QStringLiteral("Description")).toByteArray();
+    fields.Description = databasesDM()->ADOTableCalendar.value(QStringLiteral("Description")).toByteArray();
     if (SaveEntry(e, true, false, fields)) {
         if (e->isEditing())
             e->endEditing();

@@ -104,7 +104,7 @@ bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title,
                  double Finish, bool CompletionChanged, int Completion, bool ReminderChanged, int Reminder,
                  bool PriorityChanged, int Priority, bool CategoryChanged,
                  const std::optional<QStringList>& Categories) {
-    if (!Event || !DatabasesDM)
+    if (!Event || !databasesDM())
         return false;
     if (EntryViewServices* grid = qv::app::entryViews())
         grid->hideGridInplaceEditor(false);
@@ -115,7 +115,7 @@ bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title,
             views->UpdateGridRowsForEvent(false, Event->source(), false);
         return false;
     }
-    qv::db::Table& t = DatabasesDM->ADOTableCalendar;
+    qv::db::Table& t = databasesDM()->ADOTableCalendar;
     t.refresh();
     if (!locateRow(t, Event->resourceId())) {
         ShowStoreMessage(QStringLiteral("Records message1"),
@@ -134,7 +134,7 @@ bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title,
             target = Event->source();
             const QString title = Title.isEmpty() ? qv::app::untitledText() : Title;
             try {
-                qv::db::Transaction tx(DatabasesDM->ADOConnection1);
+                qv::db::Transaction tx(databasesDM()->ADOConnection1);
                 try {
                     t.edit();
                     if (TitleChanged)
@@ -270,9 +270,9 @@ bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title,
 }
 
 bool ToggleEntryCompleted(SchedulerEvent* Event) {
-    if (!Event || !DatabasesDM)
+    if (!Event || !databasesDM())
         return false;
-    qv::db::Table& t = DatabasesDM->ADOTableCalendar;
+    qv::db::Table& t = databasesDM()->ADOTableCalendar;
     t.refresh();
     if (!locateRow(t, Event->resourceId()))
         return false;

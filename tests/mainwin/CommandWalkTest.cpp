@@ -109,9 +109,9 @@ protected:
         ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
         // Today's entry, for the commands that act on a row.
         const double nine = qv::toDateSerial(QDateTime(QDate::currentDate(), QTime(9, 0)));
-        qv::test::insertCalendarRow(DatabasesDM->ADOConnection1,
+        qv::test::insertCalendarRow(databasesDM()->ADOConnection1,
                                     {{"Title", "Dentist"}, {"B_Date", nine}, {"End_Date", nine + 1.0 / 24}});
-        DatabasesDM->ReloadEntries();
+        databasesDM()->ReloadEntries();
         main->cxDateNavigator1->selectRange(QDate::currentDate(), QDate::currentDate());
         QCoreApplication::processEvents();
         module.reset(qv::app::editor()->createRichTextActionsDM());

@@ -316,7 +316,7 @@ TEST_F(EntriesGridTest, CutNeverAsksAndTakesOnlyTheOccurrence) {
     EXPECT_FALSE(row(series).isEmpty());
     EXPECT_EQ(count(QStringLiteral("OwnerID = %1 AND Type = '3'").arg(series)), 1);
     EXPECT_EQ(model()->rowCount(), 0);
-    EXPECT_EQ(DatabasesDM->FEntriesClipboard.size(), 1u);
+    EXPECT_EQ(databasesDM()->FEntriesClipboard.size(), 1u);
     EXPECT_TRUE(main->action("dxBarButtonRPaste")->isEnabled());
     EXPECT_FALSE(main->action("dxBarButtonRCut")->isEnabled());
 
