@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
@@ -38,16 +39,33 @@ QString run(const QString& program, const QStringList& args, int* exitCode = nul
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-void click(QWidget* widget, int button, QPoint at = {4, 4}) {
-    run(QStringLiteral("xdotool"),
-        {"mousemove", "--window", QString::number(widget->winId()), QString::number(at.x()), QString::number(at.y())});
-    // A press before Qt has seen the pointer come in is lost.
-    qv::test::waitFor([&] { return widget->underMouse(); });
-    run(QStringLiteral("xdotool"), {"click", QString::number(button)});
-}
-
 bool viewable(WId window) {
     return run(QStringLiteral("xwininfo"), {"-id", QString::number(window)}).contains(QStringLiteral("IsViewable"));
+}
+
+// The widget Qt embeds into the tray for our icon.
+QWidget* trayWidget() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") == 0 && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Clicks the docked icon. Qt may put a new window in the tray for it at any time (a tray host that
+// announces itself again), so each try finds the icon afresh and never touches one that is gone.
+bool clickTrayIcon(int button, QPoint at = {4, 4}) {
+    return qv::test::waitFor([&] {
+        QPointer<QWidget> icon = trayWidget();
+        if (!icon || !viewable(icon->winId()))
+            return false;
+        run(QStringLiteral("xdotool"), {"mousemove", "--window", QString::number(icon->winId()),
+                                        QString::number(at.x()), QString::number(at.y())});
+        // A press before Qt has seen the pointer come in is lost.
+        if (!qv::test::waitFor([&] { return icon.isNull() || icon->underMouse(); }) || icon.isNull())
+            return false;
+        run(QStringLiteral("xdotool"), {"click", QString::number(button)});
+        return true;
+    });
 }
 
 class TrayHost {
@@ -71,14 +89,6 @@ public:
 private:
     std::unique_ptr<QProcess> m_process;
 };
-
-// The widget Qt embeds into the tray for our icon.
-QWidget* trayWidget() {
-    for (QWidget* w : QApplication::allWidgets())
-        if (qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") == 0 && w->isVisible())
-            return w;
-    return nullptr;
-}
 
 class TrayTest : public qv::test::ProgramFixture {
 protected:
@@ -116,15 +126,14 @@ TEST_F(TrayTest, IconShowsTodayAndALeftClickTogglesTheWindow) {
 
     EXPECT_FALSE(main->isVisible());
     // Docked: the tray host has mapped the icon's window.
-    ASSERT_TRUE(qv::test::waitFor([&] { return viewable(icon->winId()); }));
-    click(icon, 1);
+    ASSERT_TRUE(clickTrayIcon(1));
     EXPECT_TRUE(qv::test::waitFor([&] { return main->isVisible(); }));
     ASSERT_TRUE(qv::test::waitFor([] { return trayWidget() != nullptr; }));
     // Far enough from the first click that however soon it comes it is a click of its own, not a double click.
-    QWidget* again = trayWidget();
+    const QSize again = trayWidget()->size();
     const int far = 4 + QGuiApplication::styleHints()->mouseDoubleClickDistance() + 1;
-    ASSERT_LT(far, qMin(again->width(), again->height()));
-    click(again, 1, {far, far});
+    ASSERT_LT(far, qMin(again.width(), again.height()));
+    ASSERT_TRUE(clickTrayIcon(1, {far, far}));
     EXPECT_TRUE(qv::test::waitFor([&] { return !main->isVisible(); }));
 }
 
