@@ -86,23 +86,23 @@ void setUpOptions(int position) {
     OptionsFrm->SetDialogBackground(1, g_jpeg);
     OptionsFrm->SetDialogPicturePosition(position);
     OptionsFrm->FUpdating = false;
-    OptionsFrm->FBackgroundMode = 1;
-    OptionsFrm->FBackgroundPicturePath = g_jpeg;
-    OptionsFrm->FBackgroundPicturePosition = position;
-    OptionsFrm->FCellMode = 2;
-    OptionsFrm->FCellTransparency = 30;
-    OptionsFrm->FCellBorder = 2;
-    OptionsFrm->FDrawShadows = true;
-    OptionsFrm->FShadowHorOffset = 4;
-    OptionsFrm->FShadowVertOffset = 4;
-    OptionsFrm->FShadowTransparency = 50;
-    OptionsFrm->FWeekNumbersVisible = true;
-    OptionsFrm->FShowOnPrimaryMonitor = false;
+    AppliedSettings().FBackgroundMode = 1;
+    AppliedSettings().FBackgroundPicturePath = g_jpeg;
+    AppliedSettings().FBackgroundPicturePosition = position;
+    AppliedSettings().FCellMode = 2;
+    AppliedSettings().FCellTransparency = 30;
+    AppliedSettings().FCellBorder = 2;
+    AppliedSettings().FDrawShadows = true;
+    AppliedSettings().FShadowHorOffset = 4;
+    AppliedSettings().FShadowVertOffset = 4;
+    AppliedSettings().FShadowTransparency = 50;
+    AppliedSettings().FWeekNumbersVisible = true;
+    AppliedSettings().FShowOnPrimaryMonitor = false;
     const int pw = OptionsFrm->previewImage()->width(), ph = OptionsFrm->previewImage()->height();
-    OptionsFrm->FCalendarLeft = pw * 45 / 100;
-    OptionsFrm->FCalendarTop = ph * 15 / 100;
-    OptionsFrm->FCalendarWidth = pw * 50 / 100;
-    OptionsFrm->FCalendarHeight = ph * 70 / 100;
+    AppliedSettings().FCalendarLeft = pw * 45 / 100;
+    AppliedSettings().FCalendarTop = ph * 15 / 100;
+    AppliedSettings().FCalendarWidth = pw * 50 / 100;
+    AppliedSettings().FCalendarHeight = ph * 70 / 100;
 }
 
 // The floor: the JPEG library decodes at its reduction and Qt scales the rest of the way.

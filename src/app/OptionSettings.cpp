@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -82,13 +83,6 @@ template <auto Member> AppliedBinding applied() {
             [](TAppliedSettings& s, const Value& v) { s.*Member = as<T>(v); }};
 }
 
-// A member of the form that no control shows.
-template <auto Member> DialogBinding member() {
-    using T = std::remove_cvref_t<decltype(std::declval<TOptionsFrm&>().*Member)>;
-    return {[](const TOptionsFrm& f) -> Value { return f.*Member; },
-            [](TOptionsFrm& f, const Value& v) { f.*Member = as<T>(v); }};
-}
-
 template <auto Box> DialogBinding checkBox() {
     return {[](const TOptionsFrm& f) -> Value { return (optionControls(f).*Box)->isChecked(); },
             [](TOptionsFrm& f, const Value& v) { (optionControls(f).*Box)->setChecked(as<bool>(v)); }};
@@ -115,15 +109,25 @@ template <auto Combo> DialogBinding colour() {
             [](TOptionsFrm& f, const Value& v) { (optionControls(f).*Combo)->setColorValue(as<int>(v)); }};
 }
 
-// One of the form's fonts, stored as text (with its colour or not) and shown in its edit.
+// A font stored as text, with its colour or with the window-text colour.
+template <bool UseColour> void setFont(TFont& font, const Value& v) {
+    StringToFont(as<QString>(v), font, UseColour);
+    if (!UseColour)
+        font.Color = kWindowTextColor;
+}
+
+// One of the dialog's fonts, shown in its edit.
 template <auto Font, auto Edit, bool UseColour> DialogBinding font() {
-    return {[](const TOptionsFrm& f) -> Value { return FontToString(f.*Font); },
+    return {[](const TOptionsFrm& f) -> Value { return FontToString(optionFonts(f).*Font); },
             [](TOptionsFrm& f, const Value& v) {
-                StringToFont(as<QString>(v), f.*Font, UseColour);
-                if (!UseColour)
-                    (f.*Font).Color = kWindowTextColor;
-                ShowFontInEdit(optionControls(f).*Edit, f.*Font);
+                setFont<UseColour>(optionFonts(f).*Font, v);
+                ShowFontInEdit(optionControls(f).*Edit, optionFonts(f).*Font);
             }};
+}
+
+template <auto Font, bool UseColour> AppliedBinding appliedFont() {
+    return {[](const TAppliedSettings& s) -> Value { return FontToString(s.*Font); },
+            [](TAppliedSettings& s, const Value& v) { setFont<UseColour>(s.*Font, v); }};
 }
 
 // One of three radio buttons chosen by a number; the third also stands for every other number.
@@ -306,7 +310,7 @@ Value cellPictureDefault() {
     return QFileInfo::exists(yellow) ? yellow : QString();
 }
 
-using F = TOptionsFrm;
+using F = TOptionFonts;
 using U = Ui::TOptionsFrm;
 using A = TAppliedSettings;
 const QString kEmpty;
@@ -322,7 +326,7 @@ const std::vector<OptionRow>& optionTable() {
         {S::MinimizeToTray2, {}, checkBox<&U::trayOnMinimizeBox>()},
         {S::DeleteConfirmation, {}, checkBox<&U::confirmDeleteBox>()},
         {S::Hotkey, {}, text<&U::hotkeyEdit>()},
-        {S::ShowTips, {}, member<&F::FShowTips>()},
+        {S::ShowTips, applied<&A::FShowTips>(), {}},
         {S::AutoCheckUpdates, {}, checkBox<&U::autoCheckUpdatesBox>()},
         {S::UseProxy, {}, checkBox<&U::useProxyBox>()},
         {S::ProxyAddress, {}, text<&U::proxyAddressEdit>()},
@@ -331,7 +335,8 @@ const std::vector<OptionRow>& optionTable() {
         {S::NotRemindVersion, applied<&A::FNotRemindVersion>(), {}},
         {S::AutomaticSpellChecking, applied<&A::FAutomaticSpellChecking>(), {}},
         {S::UpdateListUrl, applied<&A::FUpdateListUrl>(), {}},
-        {S::TextEditorFont, {}, font<&F::FTextEditorFont, &U::defaultFontEdit, true>()},
+        {S::TextEditorFont, appliedFont<&A::FTextEditorFont, true>(),
+         font<&F::TextEditor, &U::defaultFontEdit, true>()},
         {S::NoteAddBackground, {}, checkBox<&U::addBackgroundBox>()},
         {S::NoteBackgroundColor, {}, colour<&U::noteBackgroundColorCombo>()},
         {S::NoteAddBackgroundColor, {}, checkBox<&U::noteBackgroundColorBox>()},
@@ -342,8 +347,9 @@ const std::vector<OptionRow>& optionTable() {
         {S::NotePaddingBottom, {}, spin<&U::paddingBottomSpin>()},
         {S::NotePaddingLeft, {}, spin<&U::paddingLeftSpin>()},
         {S::NotePaddingRight, {}, spin<&U::paddingRightSpin>()},
-        {S::CalendarFont, {}, font<&F::FCalendarFont, &U::calendarFontEdit, false>()},
-        {S::RecordsListFont, {}, font<&F::FRecordsListFont, &U::recordsListFontEdit, false>()},
+        {S::CalendarFont, appliedFont<&A::FCalendarFont, false>(), font<&F::Calendar, &U::calendarFontEdit, false>()},
+        {S::RecordsListFont, appliedFont<&A::FRecordsListFont, false>(),
+         font<&F::RecordsList, &U::recordsListFontEdit, false>()},
         {S::WorkDays, applied<&A::FWorkDays>(), workDays()},
         {S::Column1, {}, checkBox<&U::startFieldBox>()},
         {S::Column2, {}, checkBox<&U::endFieldBox>()},
@@ -438,18 +444,25 @@ bool inCalendarKey(const OptionRow& r) {
     return settings::row(r.id).path == Path::Calendar;
 }
 
-// The value as the dialog holds it, or as the applied settings hold it where no control does.
-Value currentValue(const OptionRow& r, const TOptionsFrm& f) {
-    return r.applied ? r.applied.get(f) : r.dialog.get(f);
+// The value as the program holds it: the applied member, else the dialog's control, else (no
+// dialog) the program's settings object.
+Value currentValue(const OptionRow& r) {
+    if (r.applied)
+        return r.applied.get(AppliedSettings());
+    if (OptionsFrm)
+        return r.dialog.get(*OptionsFrm);
+    return fromVariant(r.id, settings::instance().value(r.id));
 }
 
-// Puts a value where it lives while the program runs: its control (or form member), and the
-// applied member only where no control feeds it.
-void putValue(const OptionRow& r, TOptionsFrm& f, const Value& v) {
-    if (r.dialog)
-        r.dialog.set(f, v);
+// Puts a value where it lives while the program runs: its control while the dialog exists (the
+// collect then applies it), else its applied member, else the program's settings object.
+void putValue(const OptionRow& r, const Value& v) {
+    if (r.dialog && OptionsFrm)
+        r.dialog.set(*OptionsFrm, v);
     else if (r.applied)
-        r.applied.set(f, v);
+        r.applied.set(AppliedSettings(), v);
+    else
+        settings::instance().setValue(r.id, toVariant(v));
 }
 
 // Reads one value; nullopt when it is missing or has another type.
@@ -466,14 +479,14 @@ void writeValue(qv::Registry& reg, const OptionRow& r, const Value& v) {
     settings::instance().setValue(r.id, toVariant(v));
 }
 
-// Every value as the dialog now stands becomes the program's.
-void publishAll(const TOptionsFrm& f) {
+// Every value as it now stands becomes the program's.
+void publishAll() {
     for (const OptionRow& r : optionTable())
-        settings::instance().setValue(r.id, toVariant(currentValue(r, f)));
+        settings::instance().setValue(r.id, toVariant(currentValue(r)));
 }
 
 // Writes the rows that pass the filter, each key opened once, in table order.
-template <typename Pred> void writeRows(const TOptionsFrm& f, Pred wanted) {
+template <typename Pred> void writeRows(Pred wanted) {
     qv::Registry reg;
     for (Path key : {Path::Options, Path::Calendar}) {
         bool open = false;
@@ -482,20 +495,20 @@ template <typename Pred> void writeRows(const TOptionsFrm& f, Pred wanted) {
                 continue;
             if (!open && !(open = reg.openKey(settings::pathOf(key), true)))
                 break;
-            writeValue(reg, r, currentValue(r, f));
+            writeValue(reg, r, currentValue(r));
         }
     }
 }
 
 // The dialog's value of a row into the applied member (rows with both).
-void collect(const OptionRow& r, TOptionsFrm& f) {
-    if (r.applied && r.dialog)
-        r.applied.set(f, r.dialog.get(f));
+void collect(const OptionRow& r) {
+    if (r.applied && r.dialog && OptionsFrm)
+        r.applied.set(AppliedSettings(), r.dialog.get(*OptionsFrm));
 }
 
 // Step 10 of the load, done safely: the picture that was shown last becomes the background
 // only when its copy really exists.
-bool adoptLastWallpaper(TOptionsFrm* f) {
+bool adoptLastWallpaper() {
     const QString source = qv::programPath(QStringLiteral("Quorvel.bmp"));
     const QString target = qv::programPath(QStringLiteral("Calendar.bmp"));
     const QString temp = target + QStringLiteral(".new");
@@ -507,16 +520,42 @@ bool adoptLastWallpaper(TOptionsFrm* f) {
         QFile::remove(temp);
         return false;
     }
-    optionControls(*f).pictureRadio->setChecked(true);
-    optionControls(*f).picturePathEdit->setText(target);
+    if (TOptionsFrm* f = OptionsFrm) {
+        optionControls(*f).pictureRadio->setChecked(true);
+        optionControls(*f).picturePathEdit->setText(target);
+    } else {
+        AppliedSettings().FBackgroundMode = 1;
+        AppliedSettings().FBackgroundPicturePath = target;
+    }
     return true;
 }
 
-// Sets FUpdating for a scope and puts back what it was.
+// The folder picture the background shows now: the listing's choice in the dialog, else the
+// applied name where that file is still in the folder.
+QString shownFolderPicture() {
+    if (TOptionsFrm* f = OptionsFrm)
+        return optionControls(*f).currentPictureCombo->currentText();
+    const TAppliedSettings& a = AppliedSettings();
+    return QFileInfo(BackgroundPictureFile(a)).isFile() ? a.FFolderPictureName : QString();
+}
+
+bool folderModeChosen() {
+    if (TOptionsFrm* f = OptionsFrm)
+        return optionControls(*f).picturesFolderRadio->isChecked();
+    return AppliedSettings().FBackgroundMode == 2;
+}
+
+// Sets the dialog's FUpdating for a scope and puts back what it was; nothing without a dialog.
 class Updating {
 public:
-    explicit Updating(TOptionsFrm* f) : m_f(f), m_was(f->FUpdating) { f->FUpdating = true; }
-    ~Updating() { m_f->FUpdating = m_was; }
+    Updating() : m_f(OptionsFrm), m_was(m_f && m_f->FUpdating) {
+        if (m_f)
+            m_f->FUpdating = true;
+    }
+    ~Updating() {
+        if (m_f)
+            m_f->FUpdating = m_was;
+    }
     Updating(const Updating&) = delete;
     Updating& operator=(const Updating&) = delete;
 
@@ -525,16 +564,19 @@ private:
     bool m_was;
 };
 
-// Puts every value into the dialog, in table order but with the late rows last.
-void putAll(TOptionsFrm* f, const std::vector<std::optional<Value>>& values) {
+// Puts every value where it lives, in table order but with the late rows last.
+void putAll(const std::vector<std::optional<Value>>& values) {
     const std::vector<OptionRow>& rows = optionTable();
     for (bool late : {false, true})
         for (size_t i = 0; i < rows.size(); ++i)
             if (bool(rows[i].flags & ApplyLast) == late && values[i])
-                putValue(rows[i], *f, *values[i]);
-    optionControls(*f).noteBackgroundColorCombo->setColorStyle(
-        optionControls(*f).noteBackgroundColorCombo->colorValue() != clNone);
+                putValue(rows[i], *values[i]);
+    if (TOptionsFrm* f = OptionsFrm)
+        optionControls(*f).noteBackgroundColorCombo->setColorStyle(
+            optionControls(*f).noteBackgroundColorCombo->colorValue() != clNone);
 }
+
+bool g_firstRun = false;
 
 } // namespace
 
@@ -624,29 +666,46 @@ QString BackgroundPictureFile(const TAppliedSettings& Settings) {
     }
 }
 
+TAppliedSettings& AppliedSettings() {
+    static TAppliedSettings applied;
+    return applied;
+}
+
+bool IsFirstRun() {
+    return g_firstRun;
+}
+
+void ClearFirstRun() {
+    g_firstRun = false;
+}
+
 QString GetBackgroundPictureFile(bool FromControls) {
-    if (OptionsFrm)
-        return BackgroundPictureFile(FromControls ? DialogSettings() : TAppliedSettings(*OptionsFrm));
-    if (FromControls)
-        return {};
-    // No dialog: the background as last loaded or saved.
-    const settings::Settings& m = settings::instance();
-    TAppliedSettings applied;
-    applied.FBackgroundMode = m.intValue(S::BackgroundMode);
-    applied.FBackgroundPicturePath = m.textValue(S::BackgroundPicturePath);
-    applied.FBackgroundFolderPath = m.textValue(S::BackgroundFolderPath);
-    applied.FFolderPictureName = m.textValue(S::FolderPictureName);
-    return BackgroundPictureFile(applied);
+    if (FromControls && !OptionsFrm)
+        return {}; // no controls to read
+    return BackgroundPictureFile(FromControls ? DialogSettings() : AppliedSettings());
 }
 
 TAppliedSettings DialogSettings() {
-    if (!OptionsFrm)
-        return {};
-    TAppliedSettings s = *OptionsFrm;
-    for (const OptionRow& r : optionTable())
-        if (r.applied && r.dialog)
-            r.applied.set(s, r.dialog.get(*OptionsFrm));
+    TAppliedSettings s = AppliedSettings();
+    if (OptionsFrm)
+        for (const OptionRow& r : optionTable())
+            if (r.applied && r.dialog)
+                r.applied.set(s, r.dialog.get(*OptionsFrm));
     return s;
+}
+
+QStringList InstalledCellSkins() {
+    QStringList names;
+    const QDir skins(qv::programPath(QStringLiteral("Skins")));
+    for (const QFileInfo& file : skins.entryInfoList({QStringLiteral("*.skin")}, QDir::Files, QDir::Name))
+        if (file.completeBaseName().compare(QStringLiteral("UserSkin"), Qt::CaseInsensitive) != 0)
+            names.append(file.completeBaseName());
+    return names;
+}
+
+QString CellSkinName(int CellSkin) {
+    const QStringList names = InstalledCellSkins();
+    return CellSkin >= 1 && CellSkin <= names.size() ? names.at(CellSkin - 1) : QString();
 }
 
 QStringList OptionValueNames(bool CalendarKey) {
@@ -660,28 +719,23 @@ QStringList OptionValueNames(bool CalendarKey) {
 bool InitDefaultOptions() {
     {
         qv::Registry reg;
-        if (reg.keyExists(settings::pathOf(Path::MainForm)))
-            return false;
+        g_firstRun = !reg.keyExists(settings::pathOf(Path::MainForm));
     }
-    TOptionsFrm* f = OptionsFrm;
-    if (!f)
-        return true;
-    Updating updating(f);
+    if (!g_firstRun)
+        return false;
+    Updating updating;
     // Every value to its first-run default, the dialog's design values included, so the
     // defaults do not hang on how the dialog was laid out.
     std::vector<std::optional<Value>> values;
     for (const OptionRow& r : optionTable())
         values.emplace_back(firstRunValue(r));
-    putAll(f, values);
+    putAll(values);
     SaveAllOptions();
     return true;
 }
 
 void LoadAllOptions() {
-    TOptionsFrm* f = OptionsFrm;
-    if (!f)
-        return;
-    Updating updating(f);
+    Updating updating;
     const std::vector<OptionRow>& rows = optionTable();
     const auto at = [&rows](settings::Key id) { return size_t(&optionRow(id) - rows.data()); };
     std::vector<std::optional<Value>> stored(rows.size());
@@ -690,7 +744,7 @@ void LoadAllOptions() {
     {
         qv::Registry reg;
         for (Path key : {Path::Options, Path::Calendar}) {
-            // A key that cannot be opened leaves the dialog as it is.
+            // A key that cannot be opened leaves the values as they are.
             if (!reg.openKey(settings::pathOf(key), true))
                 continue;
             for (size_t i = 0; i < rows.size(); ++i) {
@@ -732,15 +786,15 @@ void LoadAllOptions() {
         save = true;
     }
 
-    putAll(f, values);
+    putAll(values);
 
     // The stored folder picture left the folder: keep showing what was on the desktop. When that
     // cannot be copied, stay in folder mode with the listing's choice rather than point at a file
     // that is not there.
     const std::optional<Value>& storedName = stored[at(S::FolderPictureName)];
-    if (values[at(S::BackgroundMode)] && optionControls(*f).picturesFolderRadio->isChecked() &&
-        optionControls(*f).currentPictureCombo->currentText() != (storedName ? as<QString>(*storedName) : QString())) {
-        adoptLastWallpaper(f);
+    if (values[at(S::BackgroundMode)] && folderModeChosen() &&
+        shownFolderPicture() != (storedName ? as<QString>(*storedName) : QString())) {
+        adoptLastWallpaper();
         save = true;
     }
 
@@ -749,55 +803,43 @@ void LoadAllOptions() {
         save = save || h;
     if (save)
         SaveAllOptions();
-    publishAll(*f);
+    publishAll();
 }
 
 void CollectOptionValues() {
-    if (TOptionsFrm* f = OptionsFrm)
-        for (const OptionRow& r : optionTable())
-            collect(r, *f);
+    for (const OptionRow& r : optionTable())
+        collect(r);
 }
 
 void SaveAllOptions() {
     qv::RegistryBatch batch; // one write of the file for the whole save
-    TOptionsFrm* f = OptionsFrm;
-    if (!f)
-        return;
     CollectOptionValues();
-    writeRows(*f, [](const OptionRow&) { return true; });
+    writeRows([](const OptionRow&) { return true; });
 }
 
 void SaveBackgroundSettings() {
     qv::RegistryBatch batch; // one write of the file for the whole save
-    TOptionsFrm* f = OptionsFrm;
-    if (!f)
-        return;
     for (const OptionRow& r : optionTable())
         if ((r.flags & Background) && !(r.flags & AsItStands))
-            collect(r, *f);
-    writeRows(*f, [](const OptionRow& r) { return (r.flags & Background) != 0; });
+            collect(r);
+    writeRows([](const OptionRow& r) { return (r.flags & Background) != 0; });
 }
 
 void SaveCalendarBounds() {
     qv::RegistryBatch batch; // one write of the file for the whole save
-    TOptionsFrm* f = OptionsFrm;
-    if (!f)
-        return;
     for (const OptionRow& r : optionTable())
         if (r.flags & Rectangle)
-            collect(r, *f);
-    writeRows(*f, [](const OptionRow& r) { return (r.flags & Rectangle) != 0; });
+            collect(r);
+    writeRows([](const OptionRow& r) { return (r.flags & Rectangle) != 0; });
 }
 
 // The single savers: their own value only.
 void SaveUpdateCheckDate() {
-    if (OptionsFrm)
-        writeRows(*OptionsFrm, [](const OptionRow& r) { return &r == &optionRow(S::UpdateChecked); });
+    writeRows([](const OptionRow& r) { return &r == &optionRow(S::UpdateChecked); });
 }
 
 void SaveNotRemindVersion() {
-    if (OptionsFrm)
-        writeRows(*OptionsFrm, [](const OptionRow& r) { return &r == &optionRow(S::NotRemindVersion); });
+    writeRows([](const OptionRow& r) { return &r == &optionRow(S::NotRemindVersion); });
 }
 
 void SaveDeleteConfirmation(bool On) {
@@ -807,8 +849,7 @@ void SaveDeleteConfirmation(bool On) {
 }
 
 void SaveDeleteConfirmation() {
-    if (OptionsFrm)
-        writeRows(*OptionsFrm, [](const OptionRow& r) { return &r == &optionRow(S::DeleteConfirmation); });
+    writeRows([](const OptionRow& r) { return &r == &optionRow(S::DeleteConfirmation); });
 }
 
 TTipSettings LoadTipSettings() {
@@ -830,8 +871,7 @@ void SaveTipSettings(bool ShowTips, int TipNumber) {
         settings::write(reg, S::ShowTips, ShowTips);
         settings::write(reg, S::TipNumber, TipNumber);
     }
-    if (OptionsFrm)
-        OptionsFrm->FShowTips = ShowTips;
+    AppliedSettings().FShowTips = ShowTips;
 }
 
 bool LoadAutomaticSpellChecking() {
@@ -839,8 +879,7 @@ bool LoadAutomaticSpellChecking() {
 }
 
 void SaveAutomaticSpellChecking(bool On) {
-    if (OptionsFrm)
-        OptionsFrm->FAutomaticSpellChecking = On;
+    AppliedSettings().FAutomaticSpellChecking = On;
     settings::writeValue(S::AutomaticSpellChecking, On);
 }
 

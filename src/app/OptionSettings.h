@@ -27,9 +27,9 @@ QString FontToString(const TFont& Font);
 // UseColour false the stored colour is ignored and the window-text colour used.
 void StringToFont(const QString& Text, TFont& Font, bool UseColour);
 
-// The applied settings: a copy of the desktop-calendar options (and a few others) taken from the
-// Options dialog whenever the options are loaded or saved. Drawing, printing and the notes read
-// these, so a change in the dialog reaches them only when it is applied.
+// The applied settings: the desktop-calendar options and the other values the program runs on, as
+// last loaded or applied. Drawing, printing, the notes and the update check read these, so a change
+// in the Options dialog reaches them only when it is applied.
 struct TAppliedSettings {
     QString FWorkDays = QStringLiteral("0111110"); // Sunday first
     int FBackgroundMode = 0;                       // 0 none, 1 picture, 2 pictures folder
@@ -81,17 +81,31 @@ struct TAppliedSettings {
     bool FAutomaticSpellChecking = true;
     // Where the update check reads the version list; empty for the project's own address.
     QString FUpdateListUrl;
+    bool FShowTips = false;
+    TFont FTextEditorFont = DefaultDialogFont(); // new notes
+    TFont FCalendarFont = DefaultDialogFont();   // the entries grids
+    TFont FRecordsListFont = DefaultDialogFont();
 };
+
+// The program's one applied settings object, whether or not the Options dialog exists.
+TAppliedSettings& AppliedSettings();
+// Whether this start found no settings and wrote the first-run defaults; the start clears it once
+// it has shown what a first run shows.
+bool IsFirstRun();
+void ClearFirstRun();
 
 // The picture the settings select: the picture file (mode 1), the folder's current picture
 // (mode 2, when both parts are known), else none.
 QString BackgroundPictureFile(const TAppliedSettings& Settings);
-// The same from the dialog's controls (what OK would apply) or from the applied settings; without
-// a dialog, the applied background is the settings model's.
+// The same from the dialog's controls (what OK would apply) or from the applied settings.
 QString GetBackgroundPictureFile(bool FromControls);
-// The dialog's values in the form of applied settings; values without a control are the applied
-// ones. Empty settings when there is no dialog.
+// The dialog's values in the form of applied settings; values without a control, and every value
+// while there is no dialog, are the applied ones.
 TAppliedSettings DialogSettings();
+// The skins a cell may be drawn with, by name: one data file each; a user's own file is not offered.
+QStringList InstalledCellSkins();
+// The skin of a CellSkin value: empty for 0 (the program's skin) and for a skin no longer installed.
+QString CellSkinName(int CellSkin);
 // The registry value names of Options (false) or Options\Calendar (true), in the order they are written.
 QStringList OptionValueNames(bool CalendarKey);
 
@@ -99,10 +113,10 @@ QStringList OptionValueNames(bool CalendarKey);
 void WriteProgramInfo();
 // On a first run (no key MainForm) writes every option default and returns true.
 bool InitDefaultOptions();
-// Reads every option into the Options dialog and collects the applied settings. A value that is
-// missing or of another type takes its first-run default and is written back.
+// Reads every option into the applied settings, through the Options dialog's controls while it
+// exists. A value that is missing or of another type takes its first-run default and is written back.
 void LoadAllOptions();
-// Copies the dialog's controls into the applied settings.
+// Copies the dialog's controls into the applied settings (nothing to copy without a dialog).
 void CollectOptionValues();
 // Collects, then writes every value of Options and Options\Calendar.
 void SaveAllOptions();
@@ -126,7 +140,7 @@ TTipSettings LoadTipSettings();
 QString LoadBackupPath();
 void SaveBackupPath(const QString& path);
 
-// Writes both values; ShowTips also becomes the applied setting that the next start reads.
+// Writes both values; ShowTips also becomes the applied setting that Options OK writes back.
 void SaveTipSettings(bool ShowTips, int TipNumber);
 
 // Check-as-you-type as stored: a missing or wrong-typed value reads as on.

@@ -246,7 +246,7 @@ void TOptionsFrm::connectHandlers() {
     connect(m_ui->changePictureBox, &QCheckBox::toggled, this, [this] {
         if (FUpdating)
             return;
-        FChangerTime = -700000.0;
+        AppliedSettings().FChangerTime = -700000.0;
         FRestartChanger = true;
         markChanged();
     });
@@ -255,7 +255,7 @@ void TOptionsFrm::connectHandlers() {
             return;
         if (!m_ui->changePictureBox->isChecked())
             m_ui->changePictureBox->setChecked(true);
-        FChangerTime = -700000.0;
+        AppliedSettings().FChangerTime = -700000.0;
         FRestartChanger = true;
         markChanged();
     });
@@ -392,7 +392,7 @@ void TOptionsFrm::FormCreate() {
     FFolderPictureCount = 0;
     FFolderPictureIndex = -1;
     FSettingWallpaper = false;
-    FChangerTime = -700000.0;
+    AppliedSettings().FChangerTime = -700000.0;
     FRestartChanger = false;
 
     new qv::ApplicationHook([this](qv::Message& msg, bool& handled) { AppMessage(msg, handled); }, this);
@@ -416,10 +416,6 @@ void TOptionsFrm::FormCreate() {
         desktop->LoadLocaleWeekInfo();
     InitWeekDayCaptions();
 
-    FTextEditorFont = DefaultDialogFont();
-    FCalendarFont = DefaultDialogFont();
-    FRecordsListFont = DefaultDialogFont();
-
     m_ui->pageStack->setCurrentIndex(0);
     m_ui->calendarSwitchStack->setCurrentIndex(0);
 
@@ -430,7 +426,7 @@ void TOptionsFrm::FormCreate() {
     FillCellSkinList();
 
     try {
-        FFirstRun = InitDefaultOptions();
+        InitDefaultOptions();
         LoadAllOptions();
     } catch (const qv::RegistryError& e) {
         // The settings file refused a write: go on with what the controls hold.
@@ -451,7 +447,7 @@ void TOptionsFrm::FormCreate() {
     if (DesktopServices* desktop = qv::app::desktop()) {
         if (isRegistrableHotkey(m_ui->hotkeyEdit->text()))
             desktop->RegisterGlobalHotkey(m_ui->hotkeyEdit->text());
-        desktop->LayoutPreviewArea(FFirstRun);
+        desktop->LayoutPreviewArea(IsFirstRun());
     }
     changerEnabling();
     InstallCalendarAreaEditor(this);
@@ -493,7 +489,7 @@ void TOptionsFrm::LeaveDesktop() {
         return;
     }
     // A desktop that reads the picture by name is handed the user's own picture.
-    qv::leaveWallpaper(background, FBackgroundPicturePosition);
+    qv::leaveWallpaper(background, AppliedSettings().FBackgroundPicturePosition);
 }
 
 void TOptionsFrm::showEvent(QShowEvent* event) {
@@ -595,10 +591,6 @@ QCheckBox* TOptionsFrm::weekDayBox(int dayOfWeek) const {
     return WeekDayBoxes[slot];
 }
 
-QString TOptionsFrm::CellSkinName(int index) const {
-    return index >= 0 && index < m_ui->cellSkinCombo->count() ? m_ui->cellSkinCombo->itemText(index) : QString();
-}
-
 void TOptionsFrm::SetDialogBackground(int mode, const QString& picture) {
     UpdatingGuard updating(this);
     if (mode == 1) {
@@ -691,6 +683,14 @@ const Ui::TOptionsFrm& optionControls(const TOptionsFrm& form) {
     return *form.m_ui;
 }
 
+const TOptionFonts& optionFonts(const TOptionsFrm& form) {
+    return form.m_fonts;
+}
+
+TOptionFonts& optionFonts(TOptionsFrm& form) {
+    return form.m_fonts;
+}
+
 void TOptionsFrm::SetDialogCellMode(int mode) {
     UpdatingGuard updating(this);
     (mode == 0 ? m_ui->cellSkinRadio : mode == 1 ? m_ui->cellImageRadio : m_ui->cellColorRadio)->setChecked(true);
@@ -712,12 +712,7 @@ void TOptionsFrm::InitWeekDayCaptions() {
 void TOptionsFrm::FillCellSkinList() {
     m_ui->cellSkinCombo->clear();
     m_ui->cellSkinCombo->addItem(QStringLiteral("Use program skin"));
-    // The installed skins, one data file each, by name; a user's own file is not offered.
-    const QDir skins(qv::programPath(QStringLiteral("Skins")));
-    for (const QFileInfo& file : skins.entryInfoList({QStringLiteral("*.skin")}, QDir::Files, QDir::Name)) {
-        if (file.completeBaseName().compare(QStringLiteral("UserSkin"), Qt::CaseInsensitive) != 0)
-            m_ui->cellSkinCombo->addItem(file.completeBaseName());
-    }
+    m_ui->cellSkinCombo->addItems(InstalledCellSkins());
     m_ui->cellSkinCombo->setCurrentIndex(0);
 }
 
@@ -775,7 +770,7 @@ void TOptionsFrm::cxComboBox2PropertiesChange() {
     if (!FUpdating) {
         if (!m_ui->changePictureBox->isChecked())
             m_ui->changePictureBox->setChecked(true);
-        FChangerTime = -700000.0;
+        AppliedSettings().FChangerTime = -700000.0;
         FRestartChanger = true;
         markChanged();
     }
@@ -909,6 +904,8 @@ void TOptionsFrm::cxButton1Click(QObject* Sender) {
         desktop->SetRunAtStartup(m_ui->runAtLoginBox->isChecked());
     }
     ApplyGridColumns(true, true);
+    // The grids read the applied fonts.
+    CollectOptionValues();
     ApplyGridFonts(true, true);
     if (FRestartChanger && m_ui->changePictureBox->isChecked() && desktop)
         desktop->ScheduleNextWallpaperChange();
@@ -923,7 +920,8 @@ void TOptionsFrm::cxButton1Click(QObject* Sender) {
         desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
     if (MainWindowServices* main = qv::app::mainWindow()) {
         main->SaveWindowSettings();
-        if (m_ui->autoCheckUpdatesBox->isChecked() && static_cast<int>(FLastUpdateCheck) != todaySerial())
+        if (m_ui->autoCheckUpdatesBox->isChecked() &&
+            static_cast<int>(AppliedSettings().FLastUpdateCheck) != todaySerial())
             main->EnableUpdateTimer();
     }
     SaveToolbarLayout();
@@ -972,9 +970,9 @@ void TOptionsFrm::cxButtonEdit7PropertiesButtonClick() {
 }
 
 void TOptionsFrm::cxButtonEdit6PropertiesButtonClick(TButtonEdit* edit) {
-    TFont& member = edit == m_ui->defaultFontEdit    ? FTextEditorFont
-                    : edit == m_ui->calendarFontEdit ? FCalendarFont
-                                                     : FRecordsListFont;
+    TFont& member = edit == m_ui->defaultFontEdit    ? m_fonts.TextEditor
+                    : edit == m_ui->calendarFontEdit ? m_fonts.Calendar
+                                                     : m_fonts.RecordsList;
     // Only the notes' default font offers effects and a colour; the others keep plain text.
     const bool effects = edit == m_ui->defaultFontEdit;
     QColor colour = qv::toQColor(member.Color);
@@ -1106,14 +1104,14 @@ void TOptionsFrm::AppSettingChange(int /*Flag*/, const QString& /*Section*/) {
             m_ui->secondaryMonitorRadio->setEnabled(true);
         } else {
             m_ui->primaryMonitorRadio->setChecked(true);
-            FShowOnPrimaryMonitor = true;
+            AppliedSettings().FShowOnPrimaryMonitor = true;
             m_ui->primaryMonitorRadio->setEnabled(false);
             m_ui->secondaryMonitorRadio->setEnabled(false);
         }
         FUpdating = false;
     }
 
-    const TColor rememberedColor = FDesktopBackgroundColor;
+    const TColor rememberedColor = AppliedSettings().FDesktopBackgroundColor;
     const bool applyWasEnabled = m_ui->applyButton->isEnabled();
     UpdatingGuard updating(this);
     DesktopServices* desktop = qv::app::desktop();

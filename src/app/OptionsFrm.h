@@ -33,10 +33,16 @@ namespace Ui {
 class TOptionsFrm;
 }
 
-// The Options dialog. It is never shown as a main window: it lives hidden for the whole run,
-// holds the applied settings that drawing, printing and saving read, and owns the
-// application-wide message hub.
-class TOptionsFrm : public QDialog, public TAppliedSettings {
+// The three fonts as the dialog edits them; OK makes them the applied ones.
+struct TOptionFonts {
+    TFont TextEditor = DefaultDialogFont();
+    TFont Calendar = DefaultDialogFont();
+    TFont RecordsList = DefaultDialogFont();
+};
+
+// The Options dialog. It is never shown as a main window: it lives hidden for the whole run, edits
+// the applied settings (AppliedSettings()) and owns the application-wide message hub.
+class TOptionsFrm : public QDialog {
     Q_OBJECT
 public:
     explicit TOptionsFrm(QWidget* parent = nullptr);
@@ -68,8 +74,6 @@ public:
     int HelpContext() const;
     // The week-day box of a day, 0 = Sunday .. 6 = Saturday, whatever the display order.
     QCheckBox* weekDayBox(int dayOfWeek) const;
-    // The name of a cell skin of the list; empty for an index the list does not hold.
-    QString CellSkinName(int index) const;
     // Changes the desktop makes itself, put into the controls as code does (no handler reacts):
     // background mode 0 none or 1 picture (with its file), desktop colour, picture position,
     // cell mode.
@@ -115,7 +119,6 @@ public:
     QString FSampleTitle = QStringLiteral("Sample Cells");
     QString FSampleCellText = QStringLiteral("Cell text");
 
-    // Applied settings beyond the stored ones (the stored ones come from TAppliedSettings).
     bool FRestartChanger = false; // the changer settings changed since the last save
     QImage FPreviewTint;
 
@@ -128,12 +131,7 @@ public:
     TColorComboBox* FActiveColorCombo = nullptr;
     int FFolderPictureCount = 0;
     int FFolderPictureIndex = -1;
-    TFont FTextEditorFont;
-    TFont FCalendarFont;
-    TFont FRecordsListFont;
-    bool FShowTips = false;
     bool FUpdating = false;
-    bool FFirstRun = false;
     bool FSettingWallpaper = false;
     int FPrimaryWidth = 0;
     int FPrimaryHeight = 0;
@@ -168,8 +166,11 @@ protected:
 private:
     // The option table's binding reads and fills the controls; nothing else reaches them.
     friend const Ui::TOptionsFrm& optionControls(const TOptionsFrm& form);
+    friend const TOptionFonts& optionFonts(const TOptionsFrm& form);
+    friend TOptionFonts& optionFonts(TOptionsFrm& form);
 
     std::unique_ptr<Ui::TOptionsFrm> m_ui;
+    TOptionFonts m_fonts;
 
     void FormCreate();
     // Names the controls that no label of their own names.

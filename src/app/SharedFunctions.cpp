@@ -2,8 +2,9 @@
 
 #include "app/CalendarState.h"
 #include "app/Localization.h"
-#include "app/OptionsFrm.h"
+#include "app/OptionSettings.h"
 #include "app/Services.h"
+#include "app/Settings.h"
 #include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/MessageBox.h"
@@ -160,12 +161,27 @@ void ChangeDesktopMonth(const QDate& Date) {
 
 void ApplyGridFonts(bool Apply, bool WidenNavigator) {
     MainWindowServices* main = qv::app::mainWindow();
-    if (!Apply || !OptionsFrm || !main || !main->mainWidget())
+    if (!Apply || !main || !main->mainWidget())
         return;
-    const int h = QFontMetrics(OptionsFrm->FRecordsListFont).boundingRect(QStringLiteral("100")).height();
+    const TAppliedSettings& a = AppliedSettings();
+    const int h = QFontMetrics(a.FRecordsListFont).boundingRect(QStringLiteral("100")).height();
     const int header = h + 10 > 23 ? h + 10 : 0;
     const int row = h + 7 > 20 ? h + 7 : 0;
-    main->ApplyGridFonts(OptionsFrm->FCalendarFont, OptionsFrm->FRecordsListFont, header, row, WidenNavigator);
+    main->ApplyGridFonts(a.FCalendarFont, a.FRecordsListFont, header, row, WidenNavigator);
+}
+
+void ApplyStoredGridColumns(bool MainGrid, bool DayList) {
+    EntryViewServices* views = qv::app::entryViews();
+    if (!views)
+        return;
+    using qv::settings::Key;
+    const qv::settings::Settings& options = qv::settings::instance();
+    EntryViewServices::Columns columns;
+    columns.title = true;
+    columns.start = options.boolValue(Key::Column1);
+    columns.end = options.boolValue(Key::Column2);
+    columns.completion = options.boolValue(Key::Column3);
+    views->ShowGridColumns(MainGrid, DayList, columns);
 }
 
 int GetFreeColumnWidth(const QTableView* View, int Column) {

@@ -52,6 +52,8 @@ void ChangeDesktopMonth(const QDate& Date);
 // The calendar font to the date navigator and the records-list font to the grid, with header
 // and row heights to match.
 void ApplyGridFonts(bool Apply, bool WidenNavigator);
+// The entries grids show the columns the stored options choose (the title always).
+void ApplyStoredGridColumns(bool MainGrid, bool DayList);
 
 // The view's client width less the widths of its visible columns other than Column (a logical
 // index); what that column can take to fill the view. May be negative.

@@ -175,12 +175,12 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
     }
     startBatch.reset(); // before anything the user answers
     if (MainWindowServices* main = qv::app::mainWindow()) {
-        if (options->FFirstRun && main->isMainWindowVisible()) {
-            options->FFirstRun = false;
+        if (IsFirstRun() && main->isMainWindowVisible()) {
+            ClearFirstRun();
             options->SetCurrentPage(1);
             main->dxBarButtonOptions();
         }
-        if (options->FShowTips)
+        if (AppliedSettings().FShowTips)
             main->dxBarButtonTipOfTheDay();
         // After the first-run check: a start without the window opens no Options dialog.
         if (!options->OpenAtRunChecked())

@@ -104,6 +104,10 @@ QSize primaryScreenSize() {
     return {};
 }
 
+bool optionsOpen() {
+    return OptionsFrm && OptionsFrm->isVisible();
+}
+
 // A small cache of the cell picture, so previews do not decode it on every change.
 struct CellPictureCache {
     QString path;
@@ -130,12 +134,9 @@ std::optional<qv::app::MonitorInfo> CalendarMonitor(bool showOnPrimary) {
 
 CalendarSettings CalendarSettingsFromOptions(bool fromControls) {
     CalendarSettings s;
-    TOptionsFrm* o = OptionsFrm;
-    if (!o)
-        return s;
-    const TAppliedSettings a = fromControls ? DialogSettings() : static_cast<const TAppliedSettings&>(*o);
+    const TAppliedSettings a = fromControls ? DialogSettings() : AppliedSettings();
     s.cellMode = a.FCellMode;
-    QString skin = a.FCellSkin != 0 ? o->CellSkinName(a.FCellSkin) : QString();
+    QString skin = CellSkinName(a.FCellSkin);
     if (skin.isEmpty())
         skin = CurrentSkinForPainting();
     s.skinName = skin.isEmpty() ? QStringLiteral("iMaginary") : skin;
@@ -172,14 +173,17 @@ CalendarSettings CalendarSettingsFromOptions(bool fromControls) {
     if (s.dayNames[0].isEmpty())
         s.dayNames = localeWeekInfo(QLocale::system()).dayNames;
 
-    s.previewWidth = o->previewImage() ? o->previewImage()->width() : 0;
-    const int previewHeight = o->previewImage() ? o->previewImage()->height() : 0;
+    // The preview and the calendar-area box over it are the dialog's.
+    TOptionsFrm* o = OptionsFrm;
+    const QLabel* preview = o ? o->previewImage() : nullptr;
+    const QWidget* box = o ? o->calendarArea() : nullptr;
+    s.previewWidth = preview ? preview->width() : 0;
+    const int previewHeight = preview ? preview->height() : 0;
     s.previewHeight = previewHeight;
-    if (fromControls && o->calendarArea() && o->calendarArea()->width() > 0 && o->calendarArea()->height() > 0 &&
-        o->calendarArea()->isVisible())
-        s.area = o->calendarArea()->geometry();
+    if (fromControls && box && box->width() > 0 && box->height() > 0 && box->isVisible())
+        s.area = box->geometry();
     else
-        s.area = QRect(o->FCalendarLeft, o->FCalendarTop, o->FCalendarWidth, o->FCalendarHeight);
+        s.area = QRect(a.FCalendarLeft, a.FCalendarTop, a.FCalendarWidth, a.FCalendarHeight);
     if (s.area.width() <= 0 || s.area.height() <= 0) {
         // Nothing stored yet: the default place, right of the preview's middle.
         const int w = s.previewWidth * 45 / 100, h = previewHeight * 60 / 100;
@@ -217,10 +221,8 @@ void TDesktopCalendar::ScheduleNextWallpaperChange() {
 QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromControls,
                                         const qv::app::MonitorInfo& monitor, const QSize& primarySize) {
     TOptionsFrm* o = OptionsFrm;
-    const TAppliedSettings a = !o             ? TAppliedSettings()
-                               : fromControls ? DialogSettings()
-                                              : static_cast<const TAppliedSettings&>(*o);
-    const TColor colour = o ? a.FDesktopBackgroundColor : clBlack;
+    const TAppliedSettings a = fromControls ? DialogSettings() : AppliedSettings();
+    const TColor colour = a.FDesktopBackgroundColor;
     const int position = a.FBackgroundPicturePosition;
     BackgroundTarget target{monitor.geometry.size(), monitor.geometry.topLeft(), monitor.primary, primarySize};
 
@@ -236,16 +238,18 @@ QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromCon
         switch (load) {
         case BackgroundCache::Load::Missing:
             warn(fileNotFoundText(file), MB_ICONWARNING);
-            if (o && !o->isVisible()) {
+            if (!optionsOpen()) {
                 // Say it once: the background becomes None for good.
-                o->SetDialogBackground(0, QString());
-                o->FBackgroundMode = 0;
+                if (o)
+                    o->SetDialogBackground(0, QString());
+                AppliedSettings().FBackgroundMode = 0;
                 SaveBackgroundSettings();
             }
             file.clear();
             break;
         case BackgroundCache::Load::Bad: {
-            const bool changerMovesOn = o && !o->isVisible() && o->FBackgroundMode == 2 && o->FEnableRotation;
+            const bool changerMovesOn =
+                !optionsOpen() && AppliedSettings().FBackgroundMode == 2 && AppliedSettings().FEnableRotation;
             if (!changerMovesOn)
                 warn(badPictureText(file, error, decodeCover(target, position)), MB_ICONERROR);
             file.clear();
@@ -272,11 +276,11 @@ void LoadCellPicture(CalendarSettings& settings, const QString& path, bool badAs
     const QFileInfo info(path);
     const auto missing = [&](const QString& text) {
         warn(text, MB_ICONWARNING);
-        if (!OptionsFrm)
-            return;
-        OptionsFrm->SetDialogCellMode(2);
-        if (!OptionsFrm->isVisible()) {
-            OptionsFrm->FCellMode = 2;
+        if (OptionsFrm)
+            OptionsFrm->SetDialogCellMode(2);
+        // While the dialog is open the user decides; otherwise the cell colour stands in for good.
+        if (!optionsOpen()) {
+            AppliedSettings().FCellMode = 2;
             SaveAllOptions();
         }
     };
@@ -307,14 +311,13 @@ void LoadCellPicture(CalendarSettings& settings, const QString& path, bool badAs
 
 void TDesktopCalendar::DrawCalendar(QImage& target, bool wholePreview, bool sample, bool fromControls,
                                     const QImage* background) {
-    if (!OptionsFrm || target.isNull())
+    if (target.isNull())
         return;
     CalendarSettings settings = CalendarSettingsFromOptions(fromControls);
     if (settings.cellMode == 1)
-        LoadCellPicture(settings, fromControls ? DialogSettings().FCellPicturePath : OptionsFrm->FCellPicturePath,
-                        false);
+        LoadCellPicture(settings, (fromControls ? DialogSettings() : AppliedSettings()).FCellPicturePath, false);
 
-    const auto monitor = CalendarMonitor(OptionsFrm->FShowOnPrimaryMonitor);
+    const auto monitor = CalendarMonitor(AppliedSettings().FShowOnPrimaryMonitor);
     CalendarDrawInput in;
     in.year = ShownYear;
     in.month = ShownMonth;
@@ -405,8 +408,8 @@ void TDesktopCalendar::applyToDesktop(const QString& file, const QImage& image, 
     if (!(changed ? backend->updateWallpaper(file, style, image, *changed, &error)
                   : backend->setWallpaper(file, style, &image, &error)))
         qWarning("Cannot set the wallpaper: %s", qPrintable(error));
-    if (o->FDesktopColor != o->FDesktopBackgroundColor)
-        backend->setDesktopColor(o->FDesktopBackgroundColor, &error);
+    if (o->FDesktopColor != AppliedSettings().FDesktopBackgroundColor)
+        backend->setDesktopColor(AppliedSettings().FDesktopBackgroundColor, &error);
 }
 
 void TDesktopCalendar::PrefetchBackground() {
@@ -417,8 +420,9 @@ void TDesktopCalendar::PrefetchBackground() {
     const QSize size = primary->geometry.size();
     const BackgroundTarget target{size, primary->geometry.topLeft(), true, size};
     // The first composition's background too, so that it waits for nothing the load could hide.
-    m_cache.prefetch(::GetBackgroundPictureFile(false), decodeCover(target, o->FBackgroundPicturePosition),
-                     BackgroundCache::Layout{target, o->FBackgroundPicturePosition, o->FDesktopBackgroundColor});
+    const TAppliedSettings& a = AppliedSettings();
+    m_cache.prefetch(::GetBackgroundPictureFile(false), decodeCover(target, a.FBackgroundPicturePosition),
+                     BackgroundCache::Layout{target, a.FBackgroundPicturePosition, a.FDesktopBackgroundColor});
 }
 
 void TDesktopCalendar::UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar,
@@ -457,7 +461,7 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
         if (secondary)
             S = drawBackground(picturePath, false, *secondary, primarySize);
     }
-    const bool onSecondary = two && secondary && !o->FShowOnPrimaryMonitor;
+    const bool onSecondary = two && secondary && !AppliedSettings().FShowOnPrimaryMonitor;
     const QSize desktopSize = two && secondary ? qv::app::virtualDesktop(monitors).size() : P.size();
     const QPoint secondaryPos = secondary ? secondary->geometry.topLeft() : QPoint();
     // Where the calendar's monitor lies in the desktop-wide bitmap; nothing when it is split across
@@ -537,7 +541,7 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
     o->FSettingWallpaper = false;
 
     o->FWallpaperFile = file;
-    o->FDesktopColor = o->FDesktopBackgroundColor;
+    o->FDesktopColor = AppliedSettings().FDesktopBackgroundColor;
     o->FWallpaperTiled = o->FWallpaperCentered = o->FWallpaperFitted = o->FWallpaperFilled = false;
     o->FWallpaperStretched = true;
     if (!o->isVisible())
@@ -630,10 +634,11 @@ void TDesktopCalendar::InitDesktopCalendar() {
     o->SetDialogDesktopColor(o->FDesktopColor);
     o->SetDialogBackground(1, recovered);
     o->SetDialogPicturePosition(bpStretch);
-    o->FDesktopBackgroundColor = o->FDesktopColor;
-    o->FBackgroundMode = 1;
-    o->FBackgroundPicturePath = recovered;
-    o->FBackgroundPicturePosition = bpStretch;
+    TAppliedSettings& a = AppliedSettings();
+    a.FDesktopBackgroundColor = o->FDesktopColor;
+    a.FBackgroundMode = 1;
+    a.FBackgroundPicturePath = recovered;
+    a.FBackgroundPicturePosition = bpStretch;
     SaveBackgroundSettings();
     UpdateDesktopWallpaper(recovered, true, true);
 }
@@ -663,11 +668,11 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
             // keeps its mode.
         } else if (!W.isEmpty()) {
             o->SetDialogBackground(1, W);
-            o->FBackgroundMode = 1;
-            o->FBackgroundPicturePath = W;
+            AppliedSettings().FBackgroundMode = 1;
+            AppliedSettings().FBackgroundPicturePath = W;
         } else {
             o->SetDialogBackground(0, QString());
-            o->FBackgroundMode = 0;
+            AppliedSettings().FBackgroundMode = 0;
         }
     }
     const qv::WallpaperStyle style =
@@ -697,10 +702,10 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
         break;
     }
     o->SetDialogDesktopColor(o->FDesktopColor);
-    o->FDesktopBackgroundColor = o->FDesktopColor;
+    AppliedSettings().FDesktopBackgroundColor = o->FDesktopColor;
     if (foreign && kind == qv::CurrentWallpaper::Kind::File) {
         o->SetDialogPicturePosition(position);
-        o->FBackgroundPicturePosition = position;
+        AppliedSettings().FBackgroundPicturePosition = position;
     }
     o->FUpdating = saved;
     SaveBackgroundSettings();

@@ -2,7 +2,7 @@
 
 #include "app/CalendarState.h"
 #include "app/Localization.h"
-#include "app/OptionsFrm.h"
+#include "app/OptionSettings.h"
 #include "app/Services.h"
 #include "desktop/DesktopCalendar.h"
 #include "platform/core/DateSerial.h"

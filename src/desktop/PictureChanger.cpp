@@ -56,8 +56,9 @@ void ScheduleNextWallpaperChangeTime() {
     TOptionsFrm* o = OptionsFrm;
     if (!o)
         return;
-    o->FChangerTime = NextWallpaperChangeTime(o->FChangerTime, qv::toDateSerial(QDateTime::currentDateTime()),
-                                              o->ChangeInterval(), o->ChangeIntervalUnit());
+    double& changerTime = AppliedSettings().FChangerTime;
+    changerTime = NextWallpaperChangeTime(changerTime, qv::toDateSerial(QDateTime::currentDateTime()),
+                                          o->ChangeInterval(), o->ChangeIntervalUnit());
 }
 
 void ChangeWallpaperPictureStep() {

@@ -4,7 +4,6 @@
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
 #include "app/OptionsControls.h"
-#include "app/OptionsFrm.h"
 #include "app/Services.h"
 #include "app/Settings.h"
 #include "app/SharedFunctions.h"
@@ -1100,7 +1099,7 @@ bool TRichTextActionsDM::ExecuteColorDialog(TColor& Color, QWidget* Parent) {
 // ---- Styles and colours --------------------------------------------------------------------------------
 
 QTextCharFormat TRichTextActionsDM::DefaultNoteFormat() const {
-    const TFont font = OptionsFrm ? OptionsFrm->FTextEditorFont : TFont();
+    const TFont& font = AppliedSettings().FTextEditorFont;
     QTextCharFormat f;
     f.setFont(font, QTextCharFormat::FontPropertiesAll);
     qv::rt::setTextColor(f, font.Color);

@@ -31,7 +31,7 @@ bool UpdateCheckBusy() {
 }
 
 QString UpdateListUrl() {
-    const QString url = OptionsFrm ? OptionsFrm->FUpdateListUrl.trimmed() : QString();
+    const QString url = AppliedSettings().FUpdateListUrl.trimmed();
     return url.isEmpty() ? DefaultUpdateListUrl : url;
 }
 
@@ -74,11 +74,9 @@ void UpdateCheckFinished(TMyUpdater* Updater) {
         return;
     bool skip = false;
     if (!Updater->Failed) {
-        if (OptionsFrm) {
-            OptionsFrm->FLastUpdateCheck = qv::toDateSerial(QDate::currentDate());
-            SaveUpdateCheckDate();
-        }
-        skip = Updater->Silent && OptionsFrm && OptionsFrm->FNotRemindVersion == Updater->VersionInfo.VersionNumber;
+        AppliedSettings().FLastUpdateCheck = qv::toDateSerial(QDate::currentDate());
+        SaveUpdateCheckDate();
+        skip = Updater->Silent && AppliedSettings().FNotRemindVersion == Updater->VersionInfo.VersionNumber;
     }
     if (!skip) {
         if (!Updater->Silent && Updater->Failed) {

@@ -202,8 +202,7 @@ void TUpdateCheckerFrm::ShowResult(const TMyUpdater& Updater) {
 
     if (Updater.IsNewer) {
         m_ui->doNotRemindBox->setVisible(autoCheckOn());
-        m_ui->doNotRemindBox->setChecked(!Updater.Silent && OptionsFrm &&
-                                         info.VersionNumber == OptionsFrm->FNotRemindVersion);
+        m_ui->doNotRemindBox->setChecked(!Updater.Silent && info.VersionNumber == AppliedSettings().FNotRemindVersion);
         // A button is offered only for a link it may open.
         FDownloadLink = EnglishValue(info.Download);
         FChangesLink = EnglishValue(info.Changes);
@@ -289,8 +288,8 @@ void TUpdateCheckerFrm::done(int result) {
     // OK, Escape and the title bar all end here.
     if (!FClosed) {
         FClosed = true;
-        if (!m_ui->doNotRemindBox->isHidden() && OptionsFrm) {
-            OptionsFrm->FNotRemindVersion = m_ui->doNotRemindBox->isChecked() ? FVersionNumber : 0;
+        if (!m_ui->doNotRemindBox->isHidden()) {
+            AppliedSettings().FNotRemindVersion = m_ui->doNotRemindBox->isChecked() ? FVersionNumber : 0;
             SaveNotRemindVersion();
         }
     }

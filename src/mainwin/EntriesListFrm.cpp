@@ -4,7 +4,6 @@
 
 #include "app/ColorScheme.h"
 #include "app/Localization.h"
-#include "app/OptionsFrm.h"
 #include "app/PaintHelpers.h"
 #include "app/Services.h"
 #include "app/SharedFunctions.h"
@@ -126,8 +125,7 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
     RegisterColorSchemeWindow(QStringLiteral("EntriesListFrm"), this, [this] { ApplyColorScheme(); });
     ApplyColorScheme();
     LoadEntriesListSize(this);
-    if (OptionsFrm)
-        OptionsFrm->ApplyGridColumns(false, true);
+    ApplyStoredGridColumns(false, true);
     LoadGridLayout();
 }
 

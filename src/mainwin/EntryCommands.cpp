@@ -1,5 +1,5 @@
 // The entry commands of the main window and its grid gestures. Delete lives in EntryDeletion.cpp.
-#include "app/OptionsFrm.h"
+#include "app/OptionSettings.h"
 #include "app/Services.h"
 #include "app/SharedFunctions.h"
 #include "mainwin/EntriesGrid.h"

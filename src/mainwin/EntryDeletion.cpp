@@ -1,7 +1,7 @@
 // What Delete (and the deleting half of Cut) does, in the main window and in the day list.
 #include "mainwin/EntryDeletion.h"
 
-#include "app/OptionsFrm.h"
+#include "app/OptionSettings.h"
 #include "app/Services.h"
 #include "app/Settings.h"
 #include "mainwin/DeleteConfirmationFrm.h"

@@ -2,7 +2,7 @@
 #include "mainwin/GridEditing.h"
 
 #include "app/GridEditValues.h"
-#include "app/OptionsFrm.h"
+#include "app/OptionSettings.h"
 #include "app/Services.h"
 #include "app/Settings.h"
 #include "app/SharedFunctions.h"

@@ -5,7 +5,6 @@
 #include "app/FormRegistry.h"
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
-#include "app/OptionsFrm.h"
 #include "app/PaintHelpers.h"
 #include "app/Palette.h"
 #include "app/Services.h"
@@ -133,8 +132,7 @@ void TMainFrm::FormCreate() {
     setWindowIcon(QIcon(QPixmap::fromImage(big)));
     ClearTmpFiles();
     SweepLeftoversAtStart();
-    if (OptionsFrm)
-        OptionsFrm->ApplyGridColumns(true, false);
+    ApplyStoredGridColumns(true, false);
     LoadToolbarLayout();
     FLastDate = QDate::currentDate();
     FGridBackground = QImage();
@@ -181,8 +179,7 @@ void TMainFrm::FormCreate() {
         entriesLoaded();
     }
     FStarting = false;
-    if (optionChecked(&TOptionsFrm::AutoCheckUpdatesChecked, false) && OptionsFrm &&
-        qv::dateFromSerial(OptionsFrm->FLastUpdateCheck) != QDate::currentDate())
+    if (autoCheckUpdatesDue())
         CheckUpdateTimer->start();
     m_created = true;
     writeCommandReportOnRequest(this);
@@ -216,9 +213,9 @@ void TMainFrm::FormShow() {
         resize(width(), FNormalHeight);
 }
 
-bool TMainFrm::optionChecked(bool (TOptionsFrm::*checked)() const, bool fallback) const {
-    // The Options controls are read directly; before they exist the shipped default holds.
-    return OptionsFrm ? (OptionsFrm->*checked)() : fallback;
+bool TMainFrm::autoCheckUpdatesDue() const {
+    return qv::settings::instance().boolValue(qv::settings::Key::AutoCheckUpdates) &&
+           qv::dateFromSerial(AppliedSettings().FLastUpdateCheck) != QDate::currentDate();
 }
 
 void TMainFrm::closeEvent(QCloseEvent* event) {
@@ -228,7 +225,7 @@ void TMainFrm::closeEvent(QCloseEvent* event) {
     }
     SaveWindowSettings();
     const bool command = action(QStringLiteral("dxBarButtonHide"))->property("tag").toInt() == 1;
-    if (command || optionChecked(&TOptionsFrm::MinimizeToTrayOnCloseChecked, true)) {
+    if (command || qv::settings::instance().boolValue(qv::settings::Key::MinimizeToTray)) {
         if (!trayCanHide()) {
             event->ignore();
             showMinimized();
@@ -323,7 +320,7 @@ void TMainFrm::changeEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::WindowStateChange:
         // Minimizing goes to the tray when the user asked for it.
-        if (isMinimized() && isVisible() && optionChecked(&TOptionsFrm::MinimizeToTrayChecked, false) &&
+        if (isMinimized() && isVisible() && qv::settings::instance().boolValue(qv::settings::Key::MinimizeToTray2) &&
             trayCanHide()) {
             QTimer::singleShot(0, this, [this] {
                 setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -457,7 +454,7 @@ void TMainFrm::SetWindowColor(bool Save) {
     MyDrawPanelButton->update();
     ApplyColorSchemeToForms();
     DesktopServices* desktop = qv::app::desktop();
-    if (desktop && OptionsFrm && OptionsFrm->FCellMode == 0 && !FStarting)
+    if (desktop && AppliedSettings().FCellMode == 0 && !FStarting)
         desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
     if (Save)
         SaveInterfaceSettings();

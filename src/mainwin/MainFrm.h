@@ -28,7 +28,6 @@ class QToolButton;
 class QKeyEvent;
 class QModelIndex;
 class TGridView;
-class TOptionsFrm;
 class TMyDrawPanel;
 class TNewItemRow;
 class StoreViewServices;
@@ -314,7 +313,8 @@ private:
     void showAutoHiddenPanel(bool show);
     void layoutCaptionButton();
     void updateDateLabels();
-    bool optionChecked(bool (TOptionsFrm::*checked)() const, bool fallback) const;
+    // Automatic update checks are on and none ran today.
+    bool autoCheckUpdatesDue() const;
     // Where no tray exists a hidden window is out of reach: false there, after telling the user once.
     bool trayCanHide();
     void installStorageHandlers();

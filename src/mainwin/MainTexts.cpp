@@ -2,7 +2,7 @@
 
 #include "app/ColorSchemeFrm.h"
 #include "app/Localization.h"
-#include "app/OptionsFrm.h"
+#include "app/OptionSettings.h"
 #include "app/Settings.h"
 #include "mainwin/CommandReport.h"
 #include "mainwin/EntriesGrid.h"

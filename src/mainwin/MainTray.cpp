@@ -155,17 +155,17 @@ void TMainFrm::dxBarButtonGoToDateTrayClick() {
 }
 
 void TMainFrm::ReminderTimerTimer() {
-    if (!OptionsFrm)
-        return;
     if (isVisible()) {
         cxLabel2->setText(FTimeText + QLatin1Char(' ') + shortTime(QTime::currentTime()));
         cxLabel2->adjustSize();
     }
     DesktopServices* desktop = qv::app::desktop();
-    if (desktop && !FChangingBackground && !OptionsFrm->isVisible() &&
+    // The open dialog holds the changer's settings as the user edits them: no change under it.
+    const bool optionsOpen = OptionsFrm && OptionsFrm->isVisible();
+    if (desktop && !FChangingBackground && !optionsOpen &&
         qv::settings::instance().intValue(qv::settings::Key::BackgroundMode) == 2 &&
         qv::settings::instance().boolValue(qv::settings::Key::EnableRotation) &&
-        OptionsFrm->FChangerTime <= qv::toDateSerial(QDateTime::currentDateTime())) {
+        AppliedSettings().FChangerTime <= qv::toDateSerial(QDateTime::currentDateTime())) {
         FChangingBackground = true;
         desktop->ChangeWallpaperPicture();
         FChangingBackground = false;
@@ -192,7 +192,6 @@ void TMainFrm::DayChanged() {
     PaintBox2->update();
     cxGrid1->viewport()->update();
     NotifyTrayIcon(NIM_MODIFY);
-    if (optionChecked(&TOptionsFrm::AutoCheckUpdatesChecked, false) && OptionsFrm &&
-        qv::dateFromSerial(OptionsFrm->FLastUpdateCheck) != QDate::currentDate())
+    if (autoCheckUpdatesDue())
         CheckUpdateTimer->start();
 }

@@ -1,7 +1,7 @@
 #include "mainwin/MainFrm.h"
 
 #include "app/ColorSchemeFrm.h"
-#include "app/OptionsFrm.h"
+#include "app/OptionSettings.h"
 #include "app/PaintHelpers.h"
 #include "app/Settings.h"
 #include "app/SharedFunctions.h"

@@ -284,9 +284,9 @@ bool TCalendarPrintFrm2::PrintWallCalendar(QPrinter* printer) {
 
 void TCalendarPrintFrm2::DrawPrintBackground(QImage& page) {
     const bool withBackground = m_ui->backgroundBox->isChecked();
-    const QString file = withBackground && OptionsFrm ? GetBackgroundPictureFile(false) : QString();
-    qv::print::DrawPrintBackground(page, withBackground, file, OptionsFrm ? OptionsFrm->FBackgroundPicturePosition : 0,
-                                   OptionsFrm ? OptionsFrm->FDesktopBackgroundColor : clWhite);
+    const TAppliedSettings& a = AppliedSettings();
+    const QString file = withBackground ? GetBackgroundPictureFile(false) : QString();
+    qv::print::DrawPrintBackground(page, withBackground, file, a.FBackgroundPicturePosition, a.FDesktopBackgroundColor);
 }
 
 void TCalendarPrintFrm2::DrawPrintCalendar(QImage& page, int left, int top, int right, int bottom) {
@@ -297,8 +297,8 @@ void TCalendarPrintFrm2::DrawPrintCalendar(QImage& page, int left, int top, int 
     o.blank = m_ui->blankBox->isChecked();
     o.blackFont = m_ui->blackFontBox->isChecked();
     CalendarSettings s = CalendarSettingsFromOptions(false);
-    if (s.cellMode == 1 && OptionsFrm)
-        LoadCellPicture(s, OptionsFrm->FCellPicturePath, true);
+    if (s.cellMode == 1)
+        LoadCellPicture(s, AppliedSettings().FCellPicturePath, true);
     m_ui->progressBar->setRange(0, 42);
     m_ui->progressBar->setValue(0);
     qv::print::DrawPrintCalendar(page, QRect(left, top, right - left, bottom - top), o, s, calendarEntrySource(),

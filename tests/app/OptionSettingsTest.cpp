@@ -123,15 +123,15 @@ TEST_F(OptionSettingsTest, FirstRunWritesEveryDefaultWhateverTheLocale) {
         SCOPED_TRACE(locale.name().toStdString());
         QLocale::setDefault(locale);
         QFile::remove(env->registryFile());
-        TOptionsFrm* f = createForm();
-        EXPECT_TRUE(f->FFirstRun);
+        createForm();
+        EXPECT_TRUE(IsFirstRun());
         expectValues(kOptions, kOptionsDefaults);
         expectValues(kCalendar, kCalendarDefaults);
         qv::Registry reg;
         EXPECT_FALSE(reg.keyExists(kMainForm)); // the main window creates it
-        EXPECT_EQ(f->FWorkDays, QStringLiteral("0111110"));
-        EXPECT_EQ(f->FCaptionFontName, QStringLiteral("Arial"));
-        EXPECT_TRUE(f->FCaptionBold);
+        EXPECT_EQ(AppliedSettings().FWorkDays, QStringLiteral("0111110"));
+        EXPECT_EQ(AppliedSettings().FCaptionFontName, QStringLiteral("Arial"));
+        EXPECT_TRUE(AppliedSettings().FCaptionBold);
     }
 }
 
@@ -146,10 +146,10 @@ TEST_F(OptionSettingsTest, ASecondStartKeepsTheStoredValues) {
         reg.writeString("WorkDays", "1000001");
     }
     TOptionsFrm* f = createForm();
-    EXPECT_FALSE(f->FFirstRun);
+    EXPECT_FALSE(IsFirstRun());
     EXPECT_EQ(control<QSpinBox>("cellSpacingSpin")->value(), 7);
-    EXPECT_EQ(f->FCellSpacing, 7);
-    EXPECT_EQ(f->FWorkDays, QStringLiteral("1000001"));
+    EXPECT_EQ(AppliedSettings().FCellSpacing, 7);
+    EXPECT_EQ(AppliedSettings().FWorkDays, QStringLiteral("1000001"));
     EXPECT_TRUE(f->weekDayBox(0)->isChecked());
     EXPECT_TRUE(f->weekDayBox(6)->isChecked());
 }
@@ -287,10 +287,10 @@ TEST_F(OptionSettingsTest, EveryValueRoundTripsThroughTheDialogUnchanged) {
         SaveAllOptions();
         expectValues(kOptions, kOptionsChanged);
         expectValues(kCalendar, calendar);
-        EXPECT_EQ(f->FWorkDays, QStringLiteral("1101000"));
-        EXPECT_EQ(f->FRotationValue, 30);
-        EXPECT_EQ(f->FCaptionFontSize, 14);
-        EXPECT_TRUE(f->FCaptionItalic);
+        EXPECT_EQ(AppliedSettings().FWorkDays, QStringLiteral("1101000"));
+        EXPECT_EQ(AppliedSettings().FRotationValue, 30);
+        EXPECT_EQ(AppliedSettings().FCaptionFontSize, 14);
+        EXPECT_TRUE(AppliedSettings().FCaptionItalic);
     }
 }
 
@@ -352,13 +352,12 @@ TEST_F(OptionSettingsTest, DamagedRequiredValuesTakeTheirDefaultAndAreWrittenBac
         reg.writeBinaryData("ChangerTime", QByteArray("\x01\x02", 2));
         reg.deleteValue("CalendarHeight");
     }
-    TOptionsFrm* f = nullptr;
-    ASSERT_NO_THROW(f = createForm());
+    ASSERT_NO_THROW(createForm());
     EXPECT_TRUE(control<QCheckBox>("showSplashBox")->isChecked());
     EXPECT_EQ(control<QSpinBox>("paddingTopSpin")->value(), 5);
-    EXPECT_EQ(f->FCellSpacing, 1);
-    EXPECT_EQ(f->FCalendarHeight, 193);
-    EXPECT_EQ(f->FWorkDays, QStringLiteral("1100000")); // "11": Sunday and Monday only
+    EXPECT_EQ(AppliedSettings().FCellSpacing, 1);
+    EXPECT_EQ(AppliedSettings().FCalendarHeight, 193);
+    EXPECT_EQ(AppliedSettings().FWorkDays, QStringLiteral("1100000")); // "11": Sunday and Monday only
     qv::Registry reg;
     reg.openKeyReadOnly(kOptions);
     EXPECT_EQ(reg.getDataType("Splash"), qv::RegDataType::Integer);
@@ -392,9 +391,9 @@ TEST_F(OptionSettingsTest, AMissingFolderPictureFallsBackOnlyToAPictureThatExist
             reg.writeString("BackgroundFolderPath", env->programFolder() + "/Pictures");
             reg.writeString("FolderPictureName", "gone.png");
         }
-        TOptionsFrm* f = createForm();
+        createForm();
         const QString calendarBmp = env->programFolder() + "/Calendar.bmp";
-        EXPECT_EQ(f->FBackgroundMode, c.modeAfter);
+        EXPECT_EQ(AppliedSettings().FBackgroundMode, c.modeAfter);
         EXPECT_EQ(QFileInfo::exists(calendarBmp), c.calendarBmp);
         qv::Registry reg;
         reg.openKeyReadOnly(kCalendar);
@@ -462,9 +461,9 @@ TEST_F(OptionSettingsTest, MainWindowFontsIgnoreTheirStoredColour) {
         reg.writeString("CalendarFont", "Verdana,11,0000,255,1");
         reg.writeString("TextEditorFont", "Verdana,11,0000,255,1");
     }
-    TOptionsFrm* f = createForm();
-    EXPECT_EQ(f->FCalendarFont.Color, kWindowTextColor);
-    EXPECT_EQ(f->FTextEditorFont.Color, 255);
+    createForm();
+    EXPECT_EQ(AppliedSettings().FCalendarFont.Color, kWindowTextColor);
+    EXPECT_EQ(AppliedSettings().FTextEditorFont.Color, 255);
     EXPECT_EQ(control<TButtonEdit>("calendarFontEdit")->text(), QStringLiteral("Verdana, 11"));
 }
 

@@ -79,7 +79,7 @@ TEST_F(OptionsDialogTest, ApplySavesAndStaysOpen) {
     click(control<QPushButton>("applyButton"));
     EXPECT_TRUE(f->isVisible());
     EXPECT_FALSE(control<QPushButton>("applyButton")->isEnabled());
-    EXPECT_EQ(f->FCellSpacing, 12);
+    EXPECT_EQ(AppliedSettings().FCellSpacing, 12);
     qv::Registry reg;
     reg.openKeyReadOnly(qv::test::kCalendar);
     EXPECT_EQ(reg.readInteger("CellSpacing"), 12);
@@ -133,7 +133,7 @@ TEST_F(OptionsDialogTest, AMondayFirstLocaleShowsMondayFirstAndStoresSundayFirst
     control<TButtonEdit>("picturePathEdit")->setValueByUser(env->programFolder() + "/back.png");
     click(control<QPushButton>("okButton"));
     EXPECT_FALSE(f->isVisible());
-    EXPECT_EQ(f->FWorkDays, QStringLiteral("1011110"));
+    EXPECT_EQ(AppliedSettings().FWorkDays, QStringLiteral("1011110"));
     qv::Registry reg;
     reg.openKeyReadOnly(qv::test::kOptions);
     EXPECT_EQ(reg.readString("WorkDays"), QStringLiteral("1011110"));
@@ -162,7 +162,7 @@ TEST_F(OptionsDialogTest, CellModesAndChangerUnitsSetTheirDependents) {
 }
 
 TEST_F(OptionsDialogTest, TheNotesFontTakesItsColourFromTheFontDialog) {
-    TOptionsFrm* f = showDialog();
+    showDialog();
     QFont chosen(QStringLiteral("DejaVu Serif"), 13);
     chosen.setBold(true);
     qv::DialogAnswer answer = qv::DialogAnswer::fontChoice(chosen);
@@ -172,7 +172,6 @@ TEST_F(OptionsDialogTest, TheNotesFontTakesItsColourFromTheFontDialog) {
     const auto* asked = recorder->last(qv::DialogKind::Font);
     ASSERT_NE(asked, nullptr);
     EXPECT_TRUE(asked->request.initialColor.isValid()); // the colour is offered with the font
-    EXPECT_EQ(f->FTextEditorFont.Color, qv::rgbColor(0x11, 0x22, 0x33));
     EXPECT_EQ(control<TButtonEdit>("defaultFontEdit")->lineEdit()->palette().color(QPalette::Text),
               QColor(0x11, 0x22, 0x33));
 
@@ -180,18 +179,21 @@ TEST_F(OptionsDialogTest, TheNotesFontTakesItsColourFromTheFontDialog) {
     recorder->answerNext(answer);
     control<TButtonEdit>("recordsListFontEdit")->button()->click();
     EXPECT_FALSE(recorder->last(qv::DialogKind::Font)->request.initialColor.isValid());
-    EXPECT_EQ(f->FRecordsListFont.Color, kWindowTextColor);
 
     writeFile("back.png", "png");
     control<TButtonEdit>("picturePathEdit")->setValueByUser(env->programFolder() + "/back.png");
     click(control<QPushButton>("okButton"));
+    // OK applies the fonts as chosen.
+    EXPECT_EQ(AppliedSettings().FTextEditorFont.Color, qv::rgbColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(AppliedSettings().FRecordsListFont.Color, kWindowTextColor);
     qv::Registry reg;
     reg.openKeyReadOnly(qv::test::kOptions);
     EXPECT_EQ(reg.readString("TextEditorFont"),
               QStringLiteral("DejaVu Serif,13,B000,%1,1").arg(qv::rgbColor(0x11, 0x22, 0x33)));
     // A new start applies it: the notes' default font carries the colour.
-    TOptionsFrm* again = createForm();
-    EXPECT_EQ(again->FTextEditorFont.Color, qv::rgbColor(0x11, 0x22, 0x33));
+    AppliedSettings() = TAppliedSettings();
+    createForm();
+    EXPECT_EQ(AppliedSettings().FTextEditorFont.Color, qv::rgbColor(0x11, 0x22, 0x33));
 }
 
 TEST_F(OptionsDialogTest, F1OpensTheHelpPageOfThePageOnView) {

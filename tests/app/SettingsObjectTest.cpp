@@ -40,7 +40,7 @@ TEST_F(SettingsObjectTest, TheBackgroundPictureComesFromTheModelWithoutADialog) 
             reg.writeString("BackgroundFolderPath", c.folder);
             reg.writeString("FolderPictureName", c.name);
         }
-        s::instance().load();
+        LoadAllOptions();
         EXPECT_EQ(GetBackgroundPictureFile(false), QString::fromUtf8(c.expected));
         EXPECT_EQ(GetBackgroundPictureFile(true), QString()); // no controls to read
     }

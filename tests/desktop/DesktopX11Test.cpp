@@ -106,10 +106,10 @@ void setBackground(int mode, const QString& path, int position, TColor colour) {
     qv::test::control<QComboBox>(OptionsFrm, "picturePositionCombo")->setCurrentIndex(position);
     qv::test::control<TColorComboBox>(OptionsFrm, "desktopColorCombo")->setColorValue(colour);
     OptionsFrm->FUpdating = false;
-    OptionsFrm->FBackgroundMode = mode;
-    OptionsFrm->FBackgroundPicturePath = path;
-    OptionsFrm->FBackgroundPicturePosition = position;
-    OptionsFrm->FDesktopBackgroundColor = colour;
+    AppliedSettings().FBackgroundMode = mode;
+    AppliedSettings().FBackgroundPicturePath = path;
+    AppliedSettings().FBackgroundPicturePosition = position;
+    AppliedSettings().FDesktopBackgroundColor = colour;
 }
 
 QImage ownWallpaper() {
@@ -127,19 +127,19 @@ protected:
         qv::app::setMainWindow(&mainWindow);
         qv::app::setEntryViews(&dayList);
         setBackground(0, QString(), 0, qv::rgbColor(20, 60, 90));
-        OptionsFrm->FCellMode = 2;
-        OptionsFrm->FCellColor = qv::rgbColor(230, 230, 240);
-        OptionsFrm->FCellTransparency = 20;
-        OptionsFrm->FCellSpacing = 2;
+        AppliedSettings().FCellMode = 2;
+        AppliedSettings().FCellColor = qv::rgbColor(230, 230, 240);
+        AppliedSettings().FCellTransparency = 20;
+        AppliedSettings().FCellSpacing = 2;
         CalendarWeek mondayFirst = ShownWeek();
         mondayFirst.startsSunday = false;
         SetShownWeek(mondayFirst);
-        OptionsFrm->FShowOnPrimaryMonitor = true;
+        AppliedSettings().FShowOnPrimaryMonitor = true;
         const int pw = qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->width();
-        OptionsFrm->FCalendarLeft = 1 + pw / 10;
-        OptionsFrm->FCalendarTop = 1 + pw / 12;
-        OptionsFrm->FCalendarWidth = pw / 2;
-        OptionsFrm->FCalendarHeight = pw / 3;
+        AppliedSettings().FCalendarLeft = 1 + pw / 10;
+        AppliedSettings().FCalendarTop = 1 + pw / 12;
+        AppliedSettings().FCalendarWidth = pw / 2;
+        AppliedSettings().FCalendarHeight = pw / 3;
         ShownYear = 2025;
         ShownMonth = 3;
         ShownDay = 1;
@@ -172,7 +172,7 @@ TEST_F(DesktopX11, TheRootShowsOurWallpaper) {
     ASSERT_TRUE(qv::wallpaperBackend()->setDesktopColor(qv::rgbColor(20, 60, 90), &error));
     setBackground(0, QString(), 0, clWhite);
     calendar->InitDesktopCalendar();
-    EXPECT_EQ(OptionsFrm->FDesktopBackgroundColor, qv::rgbColor(20, 60, 90));
+    EXPECT_EQ(AppliedSettings().FDesktopBackgroundColor, qv::rgbColor(20, 60, 90));
     const QImage bmp = ownWallpaper();
     ASSERT_FALSE(bmp.isNull());
     EXPECT_EQ(bmp.size(), QGuiApplication::primaryScreen()->size());
@@ -315,8 +315,8 @@ TEST_F(DesktopX11, UninstallRestoresTheUsersPictureOnlyOverOurs) {
     EXPECT_EQ(qv::wallpaperBackend()->current().kind, qv::CurrentWallpaper::Kind::Unknown);
     setBackground(1, picture, 2, clBlack);
     calendar->ImportDesktopWallpaperSettings();
-    EXPECT_EQ(OptionsFrm->FBackgroundMode, 1);
-    EXPECT_EQ(OptionsFrm->FBackgroundPicturePath, picture);
+    EXPECT_EQ(AppliedSettings().FBackgroundMode, 1);
+    EXPECT_EQ(AppliedSettings().FBackgroundPicturePath, picture);
     RestoreUserWallpaper(); // not ours: nothing
     EXPECT_EQ(qv::wallpaperBackend()->current().kind, qv::CurrentWallpaper::Kind::Unknown);
 }
@@ -334,10 +334,10 @@ TEST_F(DesktopX11, ForeignWallpaperWithoutExtensionIsCopiedNotTouched) {
     QString error;
     ASSERT_TRUE(qv::wallpaperBackend()->setWallpaper(cached, qv::WallpaperStyle::Center, &img, &error));
     calendar->ImportDesktopWallpaperSettings();
-    const QString adopted = OptionsFrm->FBackgroundPicturePath;
+    const QString adopted = AppliedSettings().FBackgroundPicturePath;
     EXPECT_TRUE(adopted.startsWith(qv::programFolder())) << qPrintable(adopted);
     EXPECT_TRUE(adopted.endsWith(QStringLiteral(".jpg")));
-    EXPECT_EQ(OptionsFrm->FBackgroundPicturePosition, 1); // Center
+    EXPECT_EQ(AppliedSettings().FBackgroundPicturePosition, 1); // Center
     EXPECT_TRUE(OptionsFrm->FWallpaperCentered);
     QFile f(cached);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -401,7 +401,7 @@ TEST_F(DesktopX11, BackgroundPicturesThatFail) {
     ASSERT_EQ(dialogs.count(), 1);
     EXPECT_EQ(dialogs.lastMessageText(), QStringLiteral("File not found. (") + missing + QLatin1Char(')'));
     EXPECT_EQ(dialogs.entries().back().request.flags & 0xF0, MB_ICONWARNING);
-    EXPECT_EQ(OptionsFrm->FBackgroundMode, 0);
+    EXPECT_EQ(AppliedSettings().FBackgroundMode, 0);
     EXPECT_TRUE(qv::test::control<QRadioButton>(OptionsFrm, "noBackgroundRadio")->isChecked());
     calendar->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
     EXPECT_EQ(dialogs.count(), 1);
@@ -418,11 +418,11 @@ TEST_F(DesktopX11, BackgroundPicturesThatFail) {
     ASSERT_EQ(dialogs.count(), 2);
     EXPECT_EQ(dialogs.lastMessageText(), "Cannot load " + bad + ".");
     EXPECT_EQ(dialogs.entries().back().request.flags & 0xF0, MB_ICONERROR);
-    EXPECT_EQ(OptionsFrm->FBackgroundMode, 1);
+    EXPECT_EQ(AppliedSettings().FBackgroundMode, 1);
     EXPECT_EQ(captureRoot().pixel(1900, 1070), qRgb(5, 5, 5));
     // ... unless the pictures-folder changer will move on by itself.
-    OptionsFrm->FBackgroundMode = 2;
-    OptionsFrm->FEnableRotation = true;
+    AppliedSettings().FBackgroundMode = 2;
+    AppliedSettings().FEnableRotation = true;
     calendar->UpdateDesktopWallpaper(bad, true, false);
     EXPECT_EQ(dialogs.count(), 2);
 
@@ -440,12 +440,12 @@ TEST_F(DesktopX11, BackgroundPicturesThatFail) {
 }
 
 TEST_F(DesktopX11, MissingCellPictureFallsBackToColourCells) {
-    OptionsFrm->FCellMode = 1;
-    OptionsFrm->FCellPicturePath = env->root() + QStringLiteral("/cell.png");
+    AppliedSettings().FCellMode = 1;
+    AppliedSettings().FCellPicturePath = env->root() + QStringLiteral("/cell.png");
     calendar->UpdateDesktopWallpaper(QString(), true, false);
     ASSERT_EQ(dialogs.count(), 1);
     EXPECT_TRUE(dialogs.lastMessageText().startsWith(QStringLiteral("File not found.")));
-    EXPECT_EQ(OptionsFrm->FCellMode, 2);
+    EXPECT_EQ(AppliedSettings().FCellMode, 2);
     EXPECT_TRUE(qv::test::control<QRadioButton>(OptionsFrm, "cellColorRadio")->isChecked());
     {
         qv::Registry reg; // saved, so it is said once
@@ -458,9 +458,9 @@ TEST_F(DesktopX11, MissingCellPictureFallsBackToColourCells) {
     cell.fill(qRgb(250, 0, 250));
     const QString cellPath = env->root() + QStringLiteral("/cell.png");
     ASSERT_TRUE(cell.save(cellPath));
-    OptionsFrm->FCellMode = 1;
-    OptionsFrm->FCellPicturePath = cellPath;
-    OptionsFrm->FCellTransparency = 0;
+    AppliedSettings().FCellMode = 1;
+    AppliedSettings().FCellPicturePath = cellPath;
+    AppliedSettings().FCellTransparency = 0;
     calendar->UpdateDesktopWallpaper(QString(), true, false);
     EXPECT_EQ(dialogs.count(), 1);
     const QImage root = captureRoot();
@@ -495,9 +495,9 @@ TEST_F(DesktopX11, OwnWallpaperWithItsBackgroundGoneBecomesTheBackground) {
     calendar->InitDesktopCalendar();
     const QString recovered = qv::programPath(QStringLiteral("Calendar.bmp"));
     EXPECT_TRUE(QFile::exists(recovered));
-    EXPECT_EQ(OptionsFrm->FBackgroundMode, 1);
-    EXPECT_EQ(OptionsFrm->FBackgroundPicturePath, recovered);
-    EXPECT_EQ(OptionsFrm->FBackgroundPicturePosition, 0);
+    EXPECT_EQ(AppliedSettings().FBackgroundMode, 1);
+    EXPECT_EQ(AppliedSettings().FBackgroundPicturePath, recovered);
+    EXPECT_EQ(AppliedSettings().FBackgroundPicturePosition, 0);
     EXPECT_EQ(dialogs.count(), 0);
     EXPECT_EQ(captureRoot(), ownWallpaper());
     EXPECT_EQ(captureRoot().pixel(1900, 1070), qRgb(0, 100, 200));
@@ -535,12 +535,12 @@ TEST_F(DesktopX11, OptionsPreviewAndItsBox) {
                                      ->rect()
                                      .marginsRemoved(QMargins(border, border, border, border)));
     EXPECT_EQ(preview, inner->rect());
-    EXPECT_EQ(OptionsFrm->FCalendarLeft, box->x());
-    EXPECT_EQ(OptionsFrm->FCalendarWidth, box->width());
+    EXPECT_EQ(AppliedSettings().FCalendarLeft, box->x());
+    EXPECT_EQ(AppliedSettings().FCalendarWidth, box->width());
     box->setGeometry(preview.right() - 10, preview.top() + 5, 120, 80);
     calendar->LayoutPreviewArea(false);
     EXPECT_EQ(box->geometry().right(), preview.right());
-    EXPECT_EQ(OptionsFrm->FCalendarLeft, box->x());
+    EXPECT_EQ(AppliedSettings().FCalendarLeft, box->x());
     qv::Registry reg;
     ASSERT_TRUE(reg.openKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar")));
     EXPECT_EQ(reg.readInteger(QStringLiteral("CalendarLeft")), box->x());
@@ -807,13 +807,13 @@ TEST(TwoMonitorsChild, Compose) {
     qv::app::setDesktop(&calendar);
     ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the X server offers no RandR monitors";
     setBackground(0, QString(), 0, qv::rgbColor(0, 90, 0));
-    OptionsFrm->FCellMode = 2;
-    OptionsFrm->FShowOnPrimaryMonitor = false; // the calendar goes on the other monitor
+    AppliedSettings().FCellMode = 2;
+    AppliedSettings().FShowOnPrimaryMonitor = false; // the calendar goes on the other monitor
     const int pw = qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->width();
-    OptionsFrm->FCalendarLeft = 1 + pw / 10;
-    OptionsFrm->FCalendarTop = 1 + pw / 12;
-    OptionsFrm->FCalendarWidth = pw / 2;
-    OptionsFrm->FCalendarHeight = pw / 3;
+    AppliedSettings().FCalendarLeft = 1 + pw / 10;
+    AppliedSettings().FCalendarTop = 1 + pw / 12;
+    AppliedSettings().FCalendarWidth = pw / 2;
+    AppliedSettings().FCalendarHeight = pw / 3;
     ShownYear = 2025;
     ShownMonth = 3;
     calendar.UpdateDesktopWallpaper(QString(), true, false);

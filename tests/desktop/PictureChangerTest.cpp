@@ -121,7 +121,7 @@ TEST_F(PictureChangerTest, StepSkipsBadAndMissingPicturesAndWrapsRound) {
     ChangeWallpaperPictureStep();
     EXPECT_EQ(control<QComboBox>("currentPictureCombo")->currentText(), "c.png");
     EXPECT_EQ(form->FFolderPictureIndex, FolderPictureListIndex("c.png"));
-    EXPECT_GT(form->FChangerTime, before);
+    EXPECT_GT(AppliedSettings().FChangerTime, before);
     EXPECT_EQ(desktop.wallpaperUpdates, 1);
     EXPECT_TRUE(control<QCheckBox>("changePictureBox")->isChecked());
 

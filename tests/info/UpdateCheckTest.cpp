@@ -70,9 +70,9 @@ protected:
         recorder = std::make_unique<qv::test::DialogRecorder>();
         options = std::make_unique<TOptionsFrm>();
         qv::settings::instance().setValue(qv::settings::Key::AutoCheckUpdates, true);
-        OptionsFrm->FUpdateListUrl = server.url(QString::fromLatin1(kPath));
-        OptionsFrm->FLastUpdateCheck = 0;
-        OptionsFrm->FNotRemindVersion = 0;
+        AppliedSettings().FUpdateListUrl = server.url(QString::fromLatin1(kPath));
+        AppliedSettings().FLastUpdateCheck = 0;
+        AppliedSettings().FNotRemindVersion = 0;
         qv::app::setUrlOpener([this](const QUrl& url) {
             opened << url.toString();
             return true;
@@ -240,15 +240,15 @@ TEST_F(UpdateCheckTest, SilentCheckShowsOnlyANewVersionNotSkipped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        OptionsFrm->FNotRemindVersion = c.notRemind;
-        OptionsFrm->FLastUpdateCheck = 0;
+        AppliedSettings().FNotRemindVersion = c.notRemind;
+        AppliedSettings().FLastUpdateCheck = 0;
         ListSpec s;
         s.number = c.number;
         server.serve(kPath, makeList(s));
         check(true);
         EXPECT_EQ(updateCheckerFrm() != nullptr, c.shown);
         // Every successful check records the day.
-        EXPECT_EQ(int(OptionsFrm->FLastUpdateCheck), today());
+        EXPECT_EQ(int(AppliedSettings().FLastUpdateCheck), today());
         if (updateCheckerFrm()) {
             // After a silent check the box starts unchecked.
             EXPECT_TRUE(ctl<QCheckBox>("doNotRemindBox")->isVisible());
@@ -277,7 +277,7 @@ TEST_F(UpdateCheckTest, FailedChecksWarnOnlyWhenAskedFor) {
     for (bool silent : {true, false})
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (silent ? " silent" : " manual"));
-            OptionsFrm->FUpdateListUrl = server.url(QString::fromLatin1(c.path));
+            AppliedSettings().FUpdateListUrl = server.url(QString::fromLatin1(c.path));
             const int boxes = recorder->count();
             qv::info::StartUpdateCheck(silent);
             // The start returns at once; the check ends later, from the event loop.
@@ -286,7 +286,7 @@ TEST_F(UpdateCheckTest, FailedChecksWarnOnlyWhenAskedFor) {
             ASSERT_TRUE(waitFor([] { return qv::info::RunningUpdateCheck() == nullptr; }, qv::test::kStateWaitMs));
             EXPECT_EQ(updateCheckerFrm(), nullptr);
             EXPECT_NE(stored("UpdateChecked"), today());
-            EXPECT_EQ(OptionsFrm->FLastUpdateCheck, 0);
+            EXPECT_EQ(AppliedSettings().FLastUpdateCheck, 0);
             if (silent) {
                 EXPECT_EQ(recorder->count(), boxes);
             } else {
@@ -320,7 +320,7 @@ TEST_F(UpdateCheckTest, DoNotRemindIsStoredWhenTheWindowCloses) {
             reg.deleteValue(QStringLiteral("NotRemindVersion"));
         }
         qv::settings::instance().setValue(qv::settings::Key::AutoCheckUpdates, c.autoCheck);
-        OptionsFrm->FNotRemindVersion = c.notRemindBefore;
+        AppliedSettings().FNotRemindVersion = c.notRemindBefore;
         check(false);
         ASSERT_TRUE(updateCheckerFrm());
         QCheckBox* box = ctl<QCheckBox>("doNotRemindBox");

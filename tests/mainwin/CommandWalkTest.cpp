@@ -116,7 +116,7 @@ protected:
         QCoreApplication::processEvents();
         module.reset(qv::app::editor()->createRichTextActionsDM());
         palette.reset(qv::app::editor()->createPopupMenuControlsFrm());
-        OptionsFrm->FUpdateListUrl = server.url(QStringLiteral("/versions.xml"));
+        AppliedSettings().FUpdateListUrl = server.url(QStringLiteral("/versions.xml"));
         main->setGeometry(300, 200, 1000, 700);
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));

@@ -37,9 +37,11 @@ protected:
         QDir().mkpath(env->programFolder() + "/TmpFiles");
         recorder = std::make_unique<DialogRecorder>();
         qv::app::setDesktop(&desktop);
+        AppliedSettings() = TAppliedSettings(); // each test starts as a new run
     }
     void TearDown() override {
         form.reset();
+        AppliedSettings() = TAppliedSettings();
         qv::app::setDesktop(nullptr);
         CloseLanguageFile();
         recorder.reset();

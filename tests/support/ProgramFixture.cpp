@@ -31,6 +31,7 @@ void ProgramFixture::SetUp() {
         return;
     qv::SkinLibrary::reload();
     lookAndFeelController() = TcxLookAndFeelController();
+    AppliedSettings() = TAppliedSettings(); // each test starts as a new run
     options = std::make_unique<TOptionsFrm>();
     db = std::make_unique<TDatabasesDM>();
     if (m_parts.commandModule || m_parts.palette)

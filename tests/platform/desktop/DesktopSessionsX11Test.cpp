@@ -66,7 +66,7 @@ protected:
         options = std::make_unique<TOptionsFrm>();
         calendar = std::make_unique<TDesktopCalendar>();
         qv::app::setDesktop(calendar.get());
-        OptionsFrm->FShowOnPrimaryMonitor = true;
+        AppliedSettings().FShowOnPrimaryMonitor = true;
         ShownYear = 2025;
         ShownMonth = 3;
     }
@@ -89,7 +89,7 @@ TEST_F(GnomeDesktop, APictureSetOutsideReachesTheSettingChangeHandler) {
     const QString first = makePicture(env.root() + QStringLiteral("/first one.png"), qRgb(10, 100, 10));
     ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri"), uriKey(first)));
     calendar->InitDesktopCalendar();
-    EXPECT_EQ(OptionsFrm->FBackgroundPicturePath, first);
+    EXPECT_EQ(AppliedSettings().FBackgroundPicturePath, first);
     settle();
     EXPECT_TRUE(shownFile().startsWith(qv::programFolder())) << qPrintable(shownFile());
     const int settled = calendar->redrawCount();
@@ -98,7 +98,7 @@ TEST_F(GnomeDesktop, APictureSetOutsideReachesTheSettingChangeHandler) {
     const QString mine = makePicture(env.root() + QStringLiteral("/it's \"mine\"\nnow.png"), qRgb(200, 0, 0));
     ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri"), uriKey(mine)));
     ASSERT_TRUE(waitFor([&] { return calendar->redrawCount() > settled; }, kProgramWaitMs));
-    EXPECT_EQ(OptionsFrm->FBackgroundPicturePath, mine);
+    EXPECT_EQ(AppliedSettings().FBackgroundPicturePath, mine);
     ASSERT_TRUE(waitFor([&] { return shownFile().startsWith(qv::programFolder()); }, kProgramWaitMs));
 
     // Our own writes come back through the same signal and are left alone: a later outside
@@ -107,7 +107,7 @@ TEST_F(GnomeDesktop, APictureSetOutsideReachesTheSettingChangeHandler) {
     ASSERT_TRUE(gsettingsSet(QStringLiteral("primary-color"), QStringLiteral("'#204060'")));
     ASSERT_TRUE(waitFor([&] { return calendar->redrawCount() > after; }, kProgramWaitMs));
     EXPECT_EQ(calendar->redrawCount(), after + 1);
-    EXPECT_EQ(OptionsFrm->FDesktopBackgroundColor, qv::rgbColor(0x20, 0x40, 0x60));
+    EXPECT_EQ(AppliedSettings().FDesktopBackgroundColor, qv::rgbColor(0x20, 0x40, 0x60));
 }
 
 TEST_F(GnomeDesktop, TheColourComesAfterThePictureAndItsStyle) {
@@ -123,7 +123,7 @@ TEST_F(GnomeDesktop, TheColourComesAfterThePictureAndItsStyle) {
         },
         kProgramWaitMs));
     OptionsFrm->FDesktopColor = qv::rgbColor(1, 1, 1);
-    OptionsFrm->FDesktopBackgroundColor = qv::rgbColor(2, 4, 6);
+    AppliedSettings().FDesktopBackgroundColor = qv::rgbColor(2, 4, 6);
     calendar->UpdateDesktopWallpaper(QString(), true, false);
     // The changes as the monitor reports them, "key: value" a line. A change of several keys may
     // come as a change of every key, the unchanged ones with their old values.
