@@ -7,6 +7,11 @@
 
 namespace qv::app {
 
+WallpaperState& wallpaperState() {
+    static WallpaperState state;
+    return state;
+}
+
 QList<MonitorInfo> currentMonitors() {
     QList<MonitorInfo> result;
     const QScreen* primary = QGuiApplication::primaryScreen();

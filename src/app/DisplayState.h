@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Colors.h"
+
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -24,6 +26,23 @@ struct SavedDisplayState {
     int secondaryTop = 0;
     QString primaryMonitor;
 };
+
+// What this run last did to the desktop's wallpaper. Program state, never stored.
+struct WallpaperState {
+    SavedDisplayState display; // the monitors the last composition was laid out for
+    QString file;              // the wallpaper file last put on the desktop
+    TColor desktopColor = clNone;
+    bool tiled = false;
+    bool stretched = false;
+    bool centered = false;
+    bool fitted = false;
+    bool filled = false;
+    // Our own change is under way: the desktop's notification of it is not a user's change.
+    bool settingWallpaper = false;
+    // The calendar went on the desktop this run; the exit puts the plain background back only then.
+    bool calendarShown = false;
+};
+WallpaperState& wallpaperState();
 
 // Monitors in the order the windowing system lists them, primary first when it is first.
 QList<MonitorInfo> currentMonitors();

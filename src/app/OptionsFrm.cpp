@@ -391,7 +391,7 @@ void TOptionsFrm::connectHandlers() {
 void TOptionsFrm::FormCreate() {
     FFolderPictureCount = 0;
     FFolderPictureIndex = -1;
-    FSettingWallpaper = false;
+    qv::app::wallpaperState() = {}; // the run starts with nothing of ours on the desktop
     AppliedSettings().FChangerTime = -700000.0;
     FRestartChanger = false;
 
@@ -400,8 +400,6 @@ void TOptionsFrm::FormCreate() {
     RegisterColorSchemeWindow(QStringLiteral("OptionsFrm"), this, [this] { ApplyColorScheme(); });
     nameControls();
 
-    FIsWin9x = false;
-    FIsWin7OrLater = true;
     UpdatingGuard updating(this);
 
     const QDate today = QDate::currentDate();
@@ -468,7 +466,7 @@ void TOptionsFrm::FormDestroy() {
     DesktopServices* desktop = qv::app::desktop();
     if (GlobalHotkeyAtom() != 0 && desktop)
         desktop->UnregisterGlobalHotkey();
-    if (FDesktopCalendarShown && desktop)
+    if (qv::app::wallpaperState().calendarShown && desktop)
         LeaveDesktop();
     StopFolderThumbnails();
     SetShownWeek(std::nullopt); // the run is over
@@ -478,7 +476,7 @@ void TOptionsFrm::LeaveDesktop() {
     // The calendar leaves the desktop with the program, and so does every trace of ours, so that
     // a later start of this program folder or another finds the user's settings, never our
     // picture. No more changes are handled.
-    FSettingWallpaper = true;
+    qv::app::wallpaperState().settingWallpaper = true;
     const QString background = GetBackgroundPictureFile(false);
     qv::WallpaperBackend* backend = qv::wallpaperBackend();
     DesktopServices* desktop = qv::app::desktop();
@@ -1077,7 +1075,8 @@ void TOptionsFrm::AppMessage(qv::Message& Msg, bool& Handled) {
 }
 
 void TOptionsFrm::AppSettingChange(int /*Flag*/, const QString& /*Section*/) {
-    if (FSettingWallpaper)
+    qv::app::WallpaperState& ws = qv::app::wallpaperState();
+    if (ws.settingWallpaper)
         return; // our own wallpaper change
     const int firstCount = qv::app::currentMonitors().size();
     QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();
@@ -1085,18 +1084,10 @@ void TOptionsFrm::AppSettingChange(int /*Flag*/, const QString& /*Section*/) {
         palette->move(qv::app::virtualDesktop(monitors).right() + 1, palette->y());
     monitors = qv::app::currentMonitors();
 
-    qv::app::SavedDisplayState saved;
-    saved.primaryWidth = FPrimaryWidth;
-    saved.primaryHeight = FPrimaryHeight;
-    saved.secondaryWidth = FSecondaryWidth;
-    saved.secondaryHeight = FSecondaryHeight;
-    saved.secondaryLeft = FSecondaryLeft;
-    saved.secondaryTop = FSecondaryTop;
-    saved.primaryMonitor = FPrimaryMonitor;
     QSize screenSize;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         screenSize = screen->size();
-    const bool changed = qv::app::displayChanged(firstCount, monitors, saved, screenSize);
+    const bool changed = qv::app::displayChanged(firstCount, monitors, ws.display, screenSize);
     if (monitors.size() != firstCount) {
         FUpdating = true;
         if (monitors.size() == 2) {
@@ -1120,9 +1111,9 @@ void TOptionsFrm::AppSettingChange(int /*Flag*/, const QString& /*Section*/) {
     desktop->ImportDesktopWallpaperSettings();
 
     const int count = monitors.size();
-    const bool recompose = FWallpaperFile != qv::programPath(QStringLiteral("Quorvel.bmp")) || changed ||
-                           (!FWallpaperStretched && count != 2) || (!FWallpaperTiled && count == 2) ||
-                           FDesktopColor != rememberedColor;
+    const bool recompose = ws.file != qv::programPath(QStringLiteral("Quorvel.bmp")) || changed ||
+                           (!ws.stretched && count != 2) || (!ws.tiled && count == 2) ||
+                           ws.desktopColor != rememberedColor;
     if (recompose) {
         desktop->LayoutPreviewArea(false);
         desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, true);
@@ -1136,6 +1127,6 @@ void TOptionsFrm::AppSettingChange(int /*Flag*/, const QString& /*Section*/) {
 void TOptionsFrm::WMQueryEndSession() {
     if (qv::app::desktop())
         LeaveDesktop();
-    FDesktopCalendarShown = false; // the plain background is already there
+    qv::app::wallpaperState().calendarShown = false; // the plain background is already there
     ApplicationTerminate();
 }

@@ -132,27 +132,6 @@ public:
     int FFolderPictureCount = 0;
     int FFolderPictureIndex = -1;
     bool FUpdating = false;
-    bool FSettingWallpaper = false;
-    int FPrimaryWidth = 0;
-    int FPrimaryHeight = 0;
-    int FSecondaryWidth = 0;
-    int FSecondaryHeight = 0;
-    int FSecondaryLeft = 0;
-    int FSecondaryTop = 0;
-    QString FPrimaryMonitor;
-    TColor FDesktopColor = clNone;
-    QString FWallpaperFile;
-    bool FWallpaperTiled = false;
-    bool FWallpaperStretched = false;
-    bool FWallpaperCentered = false;
-    bool FWallpaperFitted = false;
-    bool FWallpaperFilled = false;
-    bool FIsWin9x = false;
-    bool FIsWin7OrLater = true;
-
-    // Whether a wallpaper with the calendar was put on the desktop this run; the exit puts the
-    // plain background back only then.
-    bool FDesktopCalendarShown = false;
 
     // Every way the dialog closes (OK, Cancel, the close button, Escape) passes here.
     void done(int result) override;

@@ -1,5 +1,6 @@
 #include "app/WinMain.h"
 
+#include "app/DisplayState.h"
 #include "app/IdleTrim.h"
 #include "app/Localization.h"
 #include "app/OptionsControls.h"
@@ -156,7 +157,7 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
     if (DesktopServices* desktop = qv::app::desktop()) {
         options->FUpdating = true;
         desktop->InitDesktopCalendar();
-        options->FDesktopCalendarShown = true;
+        qv::app::wallpaperState().calendarShown = true;
         options->SetCurrentPage(0);
         // The preview is not drawn here: the dialog draws it afresh each time it shows, so a
         // drawing now would cost a second composition right after the first and never be seen.

@@ -5,6 +5,7 @@
 #include "desktop/PictureChanger.h"
 #include "app/CalendarState.h"
 #include "app/ColorScheme.h"
+#include "app/DisplayState.h"
 #include "app/GlobalHotkey.h"
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
@@ -341,29 +342,28 @@ void TDesktopCalendar::DrawCalendar(QImage& target, bool wholePreview, bool samp
 }
 
 void TDesktopCalendar::saveMonitorState() {
-    TOptionsFrm* o = OptionsFrm;
-    if (!o)
+    if (!OptionsFrm)
         return;
     const QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();
+    qv::app::SavedDisplayState& d = qv::app::wallpaperState().display;
+    d = qv::app::SavedDisplayState();
     if (monitors.size() == 2) {
-        o->FPrimaryWidth = monitors[0].geometry.width();
-        o->FPrimaryHeight = monitors[0].geometry.height();
-        o->FSecondaryWidth = monitors[1].geometry.width();
-        o->FSecondaryHeight = monitors[1].geometry.height();
+        d.primaryWidth = monitors[0].geometry.width();
+        d.primaryHeight = monitors[0].geometry.height();
+        d.secondaryWidth = monitors[1].geometry.width();
+        d.secondaryHeight = monitors[1].geometry.height();
         for (const qv::app::MonitorInfo& m : monitors) {
             if (m.primary) {
-                o->FPrimaryMonitor = m.handle;
+                d.primaryMonitor = m.handle;
             } else {
-                o->FSecondaryLeft = m.geometry.left();
-                o->FSecondaryTop = m.geometry.top();
+                d.secondaryLeft = m.geometry.left();
+                d.secondaryTop = m.geometry.top();
             }
         }
     } else {
         const QSize size = primaryScreenSize();
-        o->FPrimaryWidth = size.width();
-        o->FPrimaryHeight = size.height();
-        o->FSecondaryWidth = o->FSecondaryHeight = o->FSecondaryLeft = o->FSecondaryTop = 0;
-        o->FPrimaryMonitor.clear();
+        d.primaryWidth = size.width();
+        d.primaryHeight = size.height();
     }
 }
 
@@ -408,7 +408,7 @@ void TDesktopCalendar::applyToDesktop(const QString& file, const QImage& image, 
     if (!(changed ? backend->updateWallpaper(file, style, image, *changed, &error)
                   : backend->setWallpaper(file, style, &image, &error)))
         qWarning("Cannot set the wallpaper: %s", qPrintable(error));
-    if (o->FDesktopColor != AppliedSettings().FDesktopBackgroundColor)
+    if (qv::app::wallpaperState().desktopColor != AppliedSettings().FDesktopBackgroundColor)
         backend->setDesktopColor(AppliedSettings().FDesktopBackgroundColor, &error);
 }
 
@@ -443,6 +443,7 @@ void TDesktopCalendar::UpdateDesktopWallpaper(const QString& picturePath, bool d
 }
 
 void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture) {
+    qv::app::WallpaperState& ws = qv::app::wallpaperState();
     TOptionsFrm* o = OptionsFrm;
     if (!o)
         return;
@@ -522,7 +523,7 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
     }
     k.file = fileStamp(file);
 
-    o->FSettingWallpaper = true;
+    ws.settingWallpaper = true;
     applyToDesktop(file, out, two, same ? &changed : nullptr);
     if (picturePath.isEmpty() && reapplyWithoutPicture)
         applyToDesktop(file, out, two);
@@ -538,12 +539,12 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
         k = Kept();
     }
     QCoreApplication::processEvents();
-    o->FSettingWallpaper = false;
+    ws.settingWallpaper = false;
 
-    o->FWallpaperFile = file;
-    o->FDesktopColor = AppliedSettings().FDesktopBackgroundColor;
-    o->FWallpaperTiled = o->FWallpaperCentered = o->FWallpaperFitted = o->FWallpaperFilled = false;
-    o->FWallpaperStretched = true;
+    ws.file = file;
+    ws.desktopColor = AppliedSettings().FDesktopBackgroundColor;
+    ws.tiled = ws.centered = ws.fitted = ws.filled = false;
+    ws.stretched = true;
     if (!o->isVisible())
         releaseBackgrounds(P.cacheKey(), S.isNull() ? 0 : S.cacheKey());
 }
@@ -577,23 +578,25 @@ void TDesktopCalendar::watchDesktopChanges() {
                      [this] { stopHookThread(); });
     QObject::connect(m_changes, &qv::DesktopChangeNotifier::changed, m_changes, [this](bool monitors) {
         TOptionsFrm* o = OptionsFrm;
-        if (!o || o->FSettingWallpaper || (!monitors && desktopIsOurs()))
+        if (!o || qv::app::wallpaperState().settingWallpaper || (!monitors && desktopIsOurs()))
             return;
         o->AppSettingChange();
     });
 }
 
 bool TDesktopCalendar::desktopIsOurs() {
+    qv::app::WallpaperState& ws = qv::app::wallpaperState();
     TOptionsFrm* o = OptionsFrm;
     qv::WallpaperBackend* backend = qv::wallpaperBackend();
     if (!o || !backend)
         return true;
     const qv::CurrentWallpaper current = backend->current();
-    return current.kind == qv::CurrentWallpaper::Kind::File && current.path == o->FWallpaperFile &&
-           backend->desktopColor() == o->FDesktopColor;
+    return current.kind == qv::CurrentWallpaper::Kind::File && current.path == ws.file &&
+           backend->desktopColor() == ws.desktopColor;
 }
 
 void TDesktopCalendar::InitDesktopCalendar() {
+    qv::app::WallpaperState& ws = qv::app::wallpaperState();
     TOptionsFrm* o = OptionsFrm;
     if (!o)
         return;
@@ -616,7 +619,7 @@ void TDesktopCalendar::InitDesktopCalendar() {
         return;
     }
     if (qv::WallpaperBackend* backend = qv::wallpaperBackend())
-        o->FDesktopColor = backend->desktopColor();
+        ws.desktopColor = backend->desktopColor();
     const QString background = ::GetBackgroundPictureFile(false);
     // A picture out of reach is not gone: it keeps its place and the drawing says why it is missing.
     if (!background.isEmpty() && (QFileInfo(background).isFile() || cannotReadPicture(background))) {
@@ -631,11 +634,11 @@ void TDesktopCalendar::InitDesktopCalendar() {
         UpdateDesktopWallpaper(QString(), true, true);
         return;
     }
-    o->SetDialogDesktopColor(o->FDesktopColor);
+    o->SetDialogDesktopColor(ws.desktopColor);
     o->SetDialogBackground(1, recovered);
     o->SetDialogPicturePosition(bpStretch);
     TAppliedSettings& a = AppliedSettings();
-    a.FDesktopBackgroundColor = o->FDesktopColor;
+    a.FDesktopBackgroundColor = ws.desktopColor;
     a.FBackgroundMode = 1;
     a.FBackgroundPicturePath = recovered;
     a.FBackgroundPicturePosition = bpStretch;
@@ -644,6 +647,7 @@ void TDesktopCalendar::InitDesktopCalendar() {
 }
 
 void TDesktopCalendar::ImportDesktopWallpaperSettings() {
+    qv::app::WallpaperState& ws = qv::app::wallpaperState();
     TOptionsFrm* o = OptionsFrm;
     if (!o)
         return;
@@ -652,16 +656,16 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
     const QString W = GetCurrentWallpaperFile(&kind);
     qv::WallpaperBackend* backend = qv::wallpaperBackend();
     if (backend)
-        o->FDesktopColor = backend->desktopColor();
+        ws.desktopColor = backend->desktopColor();
     const QString own = qv::programPath(kOwnWallpaper);
     const bool foreign = kind != qv::CurrentWallpaper::Kind::Unknown && W != own;
     const bool saved = o->FUpdating;
     o->FUpdating = true;
     if (kind == qv::CurrentWallpaper::Kind::Unknown) {
         // A picture we cannot name: keep the background settings as they are.
-        o->FWallpaperFile.clear();
+        ws.file.clear();
     } else if (foreign) {
-        o->FWallpaperFile = W;
+        ws.file = W;
         const QString applied = ::GetBackgroundPictureFile(false);
         if (!W.isEmpty() && !applied.isEmpty() && QFileInfo(W) == QFileInfo(applied)) {
             // The background as our Exit handed it to the desktop: a picture of the pictures folder
@@ -677,32 +681,31 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
     }
     const qv::WallpaperStyle style =
         backend && kind == qv::CurrentWallpaper::Kind::File ? backend->current().style : qv::WallpaperStyle::Stretch;
-    o->FWallpaperTiled = o->FWallpaperStretched = o->FWallpaperCentered = o->FWallpaperFitted = o->FWallpaperFilled =
-        false;
+    ws.tiled = ws.stretched = ws.centered = ws.fitted = ws.filled = false;
     int position = bpStretch;
     switch (style) {
     case qv::WallpaperStyle::Center:
-        o->FWallpaperCentered = true;
+        ws.centered = true;
         position = bpCenter;
         break;
     case qv::WallpaperStyle::Tile:
-        o->FWallpaperTiled = true;
+        ws.tiled = true;
         position = bpTile;
         break;
     case qv::WallpaperStyle::KeepAspect:
-        o->FWallpaperFitted = true;
+        ws.fitted = true;
         position = bpFit;
         break;
     case qv::WallpaperStyle::CropToFit:
-        o->FWallpaperFilled = true;
+        ws.filled = true;
         position = bpFill;
         break;
     default:
-        o->FWallpaperStretched = true;
+        ws.stretched = true;
         break;
     }
-    o->SetDialogDesktopColor(o->FDesktopColor);
-    AppliedSettings().FDesktopBackgroundColor = o->FDesktopColor;
+    o->SetDialogDesktopColor(ws.desktopColor);
+    AppliedSettings().FDesktopBackgroundColor = ws.desktopColor;
     if (foreign && kind == qv::CurrentWallpaper::Kind::File) {
         o->SetDialogPicturePosition(position);
         AppliedSettings().FBackgroundPicturePosition = position;

@@ -1,6 +1,7 @@
 // Under a real X server (Xvfb, -noreset): the wallpaper on the root window, clicks through
 // xdotool, the hotkey, "/uninstall" and two monitors.
 #include "app/CalendarState.h"
+#include "app/DisplayState.h"
 #include "app/GlobalHotkey.h"
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
@@ -11,9 +12,9 @@
 #include "desktop/ShownMonth.h"
 #include "desktop/StorageEntrySource.h"
 #include "desktop/WallpaperComposer.h"
-#include "platform/desktop/DesktopChanges.h"
 #include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/desktop/DesktopChanges.h"
 #include "platform/desktop/Wallpaper.h"
 #include "platform/desktop/X11Input.h"
 #include "platform/desktop/X11Root.h"
@@ -23,11 +24,11 @@
 #include "platform/winmsg/SingleInstance.h"
 #include "platform/winmsg/WinMessage.h"
 
-#include "dialogs/DialogRecorder.h"
+#include "Controls.h"
 #include "FakeParts.h"
 #include "ProgramX11.h"
-#include "Controls.h"
 #include "TestEnvironment.h"
+#include "dialogs/DialogRecorder.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -177,8 +178,8 @@ TEST_F(DesktopX11, TheRootShowsOurWallpaper) {
     ASSERT_FALSE(bmp.isNull());
     EXPECT_EQ(bmp.size(), QGuiApplication::primaryScreen()->size());
     EXPECT_EQ(captureRoot(), bmp);
-    EXPECT_EQ(OptionsFrm->FWallpaperFile, qv::programPath(QStringLiteral("Quorvel.bmp")));
-    EXPECT_TRUE(OptionsFrm->FWallpaperStretched);
+    EXPECT_EQ(qv::app::wallpaperState().file, qv::programPath(QStringLiteral("Quorvel.bmp")));
+    EXPECT_TRUE(qv::app::wallpaperState().stretched);
     EXPECT_GT(StoredHitGeometry().cellWidth, 0);
     const qv::CurrentWallpaper current = qv::wallpaperBackend()->current();
     EXPECT_EQ(current.kind, qv::CurrentWallpaper::Kind::File);
@@ -338,7 +339,7 @@ TEST_F(DesktopX11, ForeignWallpaperWithoutExtensionIsCopiedNotTouched) {
     EXPECT_TRUE(adopted.startsWith(qv::programFolder())) << qPrintable(adopted);
     EXPECT_TRUE(adopted.endsWith(QStringLiteral(".jpg")));
     EXPECT_EQ(AppliedSettings().FBackgroundPicturePosition, 1); // Center
-    EXPECT_TRUE(OptionsFrm->FWallpaperCentered);
+    EXPECT_TRUE(qv::app::wallpaperState().centered);
     QFile f(cached);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), original); // the user's file is as it was
@@ -830,7 +831,7 @@ TEST(TwoMonitorsChild, Compose) {
         EXPECT_GE(StoredHitGeometry().gridLeft, 960);
     else
         EXPECT_LT(StoredHitGeometry().gridLeft, 0);
-    EXPECT_TRUE(OptionsFrm->FWallpaperStretched);
+    EXPECT_TRUE(qv::app::wallpaperState().stretched);
     EXPECT_EQ(qv::wallpaperBackend()->current().style, qv::WallpaperStyle::Tile);
     qv::app::setDesktop(nullptr);
 }

@@ -1,6 +1,6 @@
 // The real program under Xvfb, on a wallpaper of its own: a double click on an empty day of the
 // wallpaper opens a new entry for that day; its title, OK, and the day shows the entry.
-#include "app/OptionsFrm.h"
+#include "app/OptionSettings.h"
 #include "desktop/DesktopCalendar.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
@@ -24,7 +24,6 @@ TEST(EditorWallpaper, ADoubleClickOnAnEmptyWallpaperDayTakesANewEntryOntoIt) {
     QImage before;
     ASSERT_TRUE(qv::test::waitFor([&] { return !(before = qv::test::wallpaperFile(env)).isNull(); }));
     qv::test::closeStartNotice();
-    TOptionsFrm options;
     LoadAllOptions();
     const CalendarSettings settings = CalendarSettingsFromOptions(false);
     const HitGeometry g = qv::test::dayGrid(before, settings);

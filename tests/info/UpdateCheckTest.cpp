@@ -4,7 +4,7 @@
 
 #include "app/Settings.h"
 #include "app/Localization.h"
-#include "app/OptionsFrm.h"
+#include "app/OptionSettings.h"
 #include "app/SharedFunctions.h"
 #include "platform/core/DateSerial.h"
 #include "platform/registry/Registry.h"
@@ -68,7 +68,6 @@ protected:
     void SetUp() override {
         env = std::make_unique<qv::test::TestEnvironment>(false);
         recorder = std::make_unique<qv::test::DialogRecorder>();
-        options = std::make_unique<TOptionsFrm>();
         qv::settings::instance().setValue(qv::settings::Key::AutoCheckUpdates, true);
         AppliedSettings().FUpdateListUrl = server.url(QString::fromLatin1(kPath));
         AppliedSettings().FLastUpdateCheck = 0;
@@ -84,7 +83,6 @@ protected:
             delete updateCheckerFrm();
         qv::app::setUrlOpener({});
         CloseLanguageFile();
-        options.reset();
         recorder.reset();
     }
 
@@ -113,7 +111,6 @@ protected:
     HttpServer server;
     std::unique_ptr<qv::test::TestEnvironment> env;
     std::unique_ptr<qv::test::DialogRecorder> recorder;
-    std::unique_ptr<TOptionsFrm> options;
     QStringList opened;
 };
 

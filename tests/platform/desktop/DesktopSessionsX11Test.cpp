@@ -3,6 +3,7 @@
 // desktop's order, and the program itself shows its calendar there and gives the user's picture
 // back. A desktop that hides the root window is reported.
 #include "app/CalendarState.h"
+#include "app/DisplayState.h"
 #include "app/OptionsFrm.h"
 #include "app/Services.h"
 #include "desktop/DesktopCalendar.h"
@@ -122,7 +123,7 @@ TEST_F(GnomeDesktop, TheColourComesAfterThePictureAndItsStyle) {
             return monitor.waitForReadyRead(200);
         },
         kProgramWaitMs));
-    OptionsFrm->FDesktopColor = qv::rgbColor(1, 1, 1);
+    qv::app::wallpaperState().desktopColor = qv::rgbColor(1, 1, 1);
     AppliedSettings().FDesktopBackgroundColor = qv::rgbColor(2, 4, 6);
     calendar->UpdateDesktopWallpaper(QString(), true, false);
     // The changes as the monitor reports them, "key: value" a line. A change of several keys may
