@@ -82,10 +82,10 @@ void makeEntries() {
 }
 
 void setUpOptions(int position) {
-    OptionsFrm->FUpdating = true;
-    OptionsFrm->SetDialogBackground(1, g_jpeg);
-    OptionsFrm->SetDialogPicturePosition(position);
-    OptionsFrm->FUpdating = false;
+    optionsFrm()->FUpdating = true;
+    optionsFrm()->SetDialogBackground(1, g_jpeg);
+    optionsFrm()->SetDialogPicturePosition(position);
+    optionsFrm()->FUpdating = false;
     AppliedSettings().FBackgroundMode = 1;
     AppliedSettings().FBackgroundPicturePath = g_jpeg;
     AppliedSettings().FBackgroundPicturePosition = position;
@@ -98,7 +98,7 @@ void setUpOptions(int position) {
     AppliedSettings().FShadowTransparency = 50;
     AppliedSettings().FWeekNumbersVisible = true;
     AppliedSettings().FShowOnPrimaryMonitor = false;
-    const int pw = OptionsFrm->previewImage()->width(), ph = OptionsFrm->previewImage()->height();
+    const int pw = optionsFrm()->previewImage()->width(), ph = optionsFrm()->previewImage()->height();
     AppliedSettings().FCalendarLeft = pw * 45 / 100;
     AppliedSettings().FCalendarTop = ph * 15 / 100;
     AppliedSettings().FCalendarWidth = pw * 50 / 100;

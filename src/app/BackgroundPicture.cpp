@@ -109,7 +109,7 @@ void FolderThumbnailThread::run() {
 }
 
 void LoadFolderPictureList(const QString& folder) {
-    TOptionsFrm* o = OptionsFrm;
+    TOptionsFrm* o = optionsFrm();
     if (!o)
         return;
     StopFolderThumbnails();
@@ -157,5 +157,5 @@ void LoadFolderPictureList(const QString& folder) {
 }
 
 int FolderPictureListIndex(const QString& name) {
-    return OptionsFrm ? OptionsFrm->FolderPictureIndexOf(name) : -1;
+    return optionsFrm() ? optionsFrm()->FolderPictureIndexOf(name) : -1;
 }

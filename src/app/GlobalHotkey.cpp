@@ -33,8 +33,8 @@ struct HotkeyListener {
     void deliver() {
         const int presses = grabber.takePresses();
         for (int i = 0; i < presses; ++i)
-            if (OptionsFrm && g_atom != 0)
-                qv::postMessage(OptionsFrm, WM_HOTKEY, quintptr(g_atom), 0);
+            if (optionsFrm() && g_atom != 0)
+                qv::postMessage(optionsFrm(), WM_HOTKEY, quintptr(g_atom), 0);
     }
 };
 

@@ -449,16 +449,16 @@ bool inCalendarKey(const OptionRow& r) {
 Value currentValue(const OptionRow& r) {
     if (r.applied)
         return r.applied.get(AppliedSettings());
-    if (OptionsFrm)
-        return r.dialog.get(*OptionsFrm);
+    if (optionsFrm())
+        return r.dialog.get(*optionsFrm());
     return fromVariant(r.id, settings::instance().value(r.id));
 }
 
 // Puts a value where it lives while the program runs: its control while the dialog exists (the
 // collect then applies it), else its applied member, else the program's settings object.
 void putValue(const OptionRow& r, const Value& v) {
-    if (r.dialog && OptionsFrm)
-        r.dialog.set(*OptionsFrm, v);
+    if (r.dialog && optionsFrm())
+        r.dialog.set(*optionsFrm(), v);
     else if (r.applied)
         r.applied.set(AppliedSettings(), v);
     else
@@ -502,8 +502,8 @@ template <typename Pred> void writeRows(Pred wanted) {
 
 // The dialog's value of a row into the applied member (rows with both).
 void collect(const OptionRow& r) {
-    if (r.applied && r.dialog && OptionsFrm)
-        r.applied.set(AppliedSettings(), r.dialog.get(*OptionsFrm));
+    if (r.applied && r.dialog && optionsFrm())
+        r.applied.set(AppliedSettings(), r.dialog.get(*optionsFrm()));
 }
 
 // Step 10 of the load, done safely: the picture that was shown last becomes the background
@@ -520,7 +520,7 @@ bool adoptLastWallpaper() {
         QFile::remove(temp);
         return false;
     }
-    if (TOptionsFrm* f = OptionsFrm) {
+    if (TOptionsFrm* f = optionsFrm()) {
         optionControls(*f).pictureRadio->setChecked(true);
         optionControls(*f).picturePathEdit->setText(target);
     } else {
@@ -533,14 +533,14 @@ bool adoptLastWallpaper() {
 // The folder picture the background shows now: the listing's choice in the dialog, else the
 // applied name where that file is still in the folder.
 QString shownFolderPicture() {
-    if (TOptionsFrm* f = OptionsFrm)
+    if (TOptionsFrm* f = optionsFrm())
         return optionControls(*f).currentPictureCombo->currentText();
     const TAppliedSettings& a = AppliedSettings();
     return QFileInfo(BackgroundPictureFile(a)).isFile() ? a.FFolderPictureName : QString();
 }
 
 bool folderModeChosen() {
-    if (TOptionsFrm* f = OptionsFrm)
+    if (TOptionsFrm* f = optionsFrm())
         return optionControls(*f).picturesFolderRadio->isChecked();
     return AppliedSettings().FBackgroundMode == 2;
 }
@@ -548,7 +548,7 @@ bool folderModeChosen() {
 // Sets the dialog's FUpdating for a scope and puts back what it was; nothing without a dialog.
 class Updating {
 public:
-    Updating() : m_f(OptionsFrm), m_was(m_f && m_f->FUpdating) {
+    Updating() : m_f(optionsFrm()), m_was(m_f && m_f->FUpdating) {
         if (m_f)
             m_f->FUpdating = true;
     }
@@ -571,7 +571,7 @@ void putAll(const std::vector<std::optional<Value>>& values) {
         for (size_t i = 0; i < rows.size(); ++i)
             if (bool(rows[i].flags & ApplyLast) == late && values[i])
                 putValue(rows[i], *values[i]);
-    if (TOptionsFrm* f = OptionsFrm)
+    if (TOptionsFrm* f = optionsFrm())
         optionControls(*f).noteBackgroundColorCombo->setColorStyle(
             optionControls(*f).noteBackgroundColorCombo->colorValue() != clNone);
 }
@@ -680,17 +680,17 @@ void ClearFirstRun() {
 }
 
 QString GetBackgroundPictureFile(bool FromControls) {
-    if (FromControls && !OptionsFrm)
+    if (FromControls && !optionsFrm())
         return {}; // no controls to read
     return BackgroundPictureFile(FromControls ? DialogSettings() : AppliedSettings());
 }
 
 TAppliedSettings DialogSettings() {
     TAppliedSettings s = AppliedSettings();
-    if (OptionsFrm)
+    if (optionsFrm())
         for (const OptionRow& r : optionTable())
             if (r.applied && r.dialog)
-                r.applied.set(s, r.dialog.get(*OptionsFrm));
+                r.applied.set(s, r.dialog.get(*optionsFrm()));
     return s;
 }
 
@@ -843,8 +843,8 @@ void SaveNotRemindVersion() {
 }
 
 void SaveDeleteConfirmation(bool On) {
-    if (OptionsFrm)
-        optionRow(S::DeleteConfirmation).dialog.set(*OptionsFrm, On);
+    if (optionsFrm())
+        optionRow(S::DeleteConfirmation).dialog.set(*optionsFrm(), On);
     settings::writeValue(S::DeleteConfirmation, On);
 }
 

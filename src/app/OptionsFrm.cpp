@@ -55,7 +55,13 @@
 
 #include <memory>
 
-TOptionsFrm* OptionsFrm = nullptr;
+namespace {
+TOptionsFrm* g_optionsFrm = nullptr;
+} // namespace
+
+TOptionsFrm* optionsFrm() {
+    return g_optionsFrm;
+}
 
 namespace {
 
@@ -117,7 +123,7 @@ void ShowFontInEdit(TButtonEdit* Edit, const TFont& Font) {
 }
 
 TOptionsFrm::TOptionsFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TOptionsFrm>()) {
-    OptionsFrm = this;
+    g_optionsFrm = this;
     setObjectName(QStringLiteral("OptionsFrm"));
     setWindowTitle(QStringLiteral("Options"));
     buildControls();
@@ -127,8 +133,8 @@ TOptionsFrm::TOptionsFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_uniq
 
 TOptionsFrm::~TOptionsFrm() {
     FormDestroy();
-    if (OptionsFrm == this)
-        OptionsFrm = nullptr;
+    if (g_optionsFrm == this)
+        g_optionsFrm = nullptr;
 }
 
 void TOptionsFrm::buildControls() {

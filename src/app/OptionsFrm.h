@@ -184,4 +184,5 @@ private:
 // The text a font edit shows ("Tahoma, 8"), drawn in the font itself.
 void ShowFontInEdit(TButtonEdit* Edit, const TFont& Font);
 
-extern TOptionsFrm* OptionsFrm;
+// The program's one Options dialog while it exists.
+TOptionsFrm* optionsFrm();

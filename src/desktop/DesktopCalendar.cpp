@@ -106,7 +106,7 @@ QSize primaryScreenSize() {
 }
 
 bool optionsOpen() {
-    return OptionsFrm && OptionsFrm->isVisible();
+    return optionsFrm() && optionsFrm()->isVisible();
 }
 
 // A small cache of the cell picture, so previews do not decode it on every change.
@@ -175,7 +175,7 @@ CalendarSettings CalendarSettingsFromOptions(bool fromControls) {
         s.dayNames = localeWeekInfo(QLocale::system()).dayNames;
 
     // The preview and the calendar-area box over it are the dialog's.
-    TOptionsFrm* o = OptionsFrm;
+    TOptionsFrm* o = optionsFrm();
     const QLabel* preview = o ? o->previewImage() : nullptr;
     const QWidget* box = o ? o->calendarArea() : nullptr;
     s.previewWidth = preview ? preview->width() : 0;
@@ -221,7 +221,7 @@ void TDesktopCalendar::ScheduleNextWallpaperChange() {
 
 QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromControls,
                                         const qv::app::MonitorInfo& monitor, const QSize& primarySize) {
-    TOptionsFrm* o = OptionsFrm;
+    TOptionsFrm* o = optionsFrm();
     const TAppliedSettings a = fromControls ? DialogSettings() : AppliedSettings();
     const TColor colour = a.FDesktopBackgroundColor;
     const int position = a.FBackgroundPicturePosition;
@@ -277,8 +277,8 @@ void LoadCellPicture(CalendarSettings& settings, const QString& path, bool badAs
     const QFileInfo info(path);
     const auto missing = [&](const QString& text) {
         warn(text, MB_ICONWARNING);
-        if (OptionsFrm)
-            OptionsFrm->SetDialogCellMode(2);
+        if (optionsFrm())
+            optionsFrm()->SetDialogCellMode(2);
         // While the dialog is open the user decides; otherwise the cell colour stands in for good.
         if (!optionsOpen()) {
             AppliedSettings().FCellMode = 2;
@@ -342,7 +342,7 @@ void TDesktopCalendar::DrawCalendar(QImage& target, bool wholePreview, bool samp
 }
 
 void TDesktopCalendar::saveMonitorState() {
-    if (!OptionsFrm)
+    if (!optionsFrm())
         return;
     const QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();
     qv::app::SavedDisplayState& d = qv::app::wallpaperState().display;
@@ -398,7 +398,7 @@ QString TDesktopCalendar::GetCurrentWallpaperFile(qv::CurrentWallpaper::Kind* ki
 
 void TDesktopCalendar::applyToDesktop(const QString& file, const QImage& image, bool twoMonitors,
                                       const QRect* changed) {
-    TOptionsFrm* o = OptionsFrm;
+    TOptionsFrm* o = optionsFrm();
     qv::WallpaperBackend* backend = qv::wallpaperBackend();
     if (!backend || !o)
         return;
@@ -413,7 +413,7 @@ void TDesktopCalendar::applyToDesktop(const QString& file, const QImage& image, 
 }
 
 void TDesktopCalendar::PrefetchBackground() {
-    TOptionsFrm* o = OptionsFrm;
+    TOptionsFrm* o = optionsFrm();
     const auto primary = FindMonitor(true);
     if (!o || !primary)
         return;
@@ -444,7 +444,7 @@ void TDesktopCalendar::UpdateDesktopWallpaper(const QString& picturePath, bool d
 
 void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture) {
     qv::app::WallpaperState& ws = qv::app::wallpaperState();
-    TOptionsFrm* o = OptionsFrm;
+    TOptionsFrm* o = optionsFrm();
     if (!o)
         return;
     ++m_redraws;
@@ -564,7 +564,7 @@ void TDesktopCalendar::ReleaseIdleMemory() {
     m_kept.out = QImage();
     // What the store keeps for the next large read comes back within a millisecond or two.
     ReleaseStoreIdleMemory();
-    TOptionsFrm* o = OptionsFrm;
+    TOptionsFrm* o = optionsFrm();
     if (o && !o->isVisible() && m_kept.valid)
         releaseBackgrounds(m_kept.primary, m_kept.secondary);
 }
@@ -577,7 +577,7 @@ void TDesktopCalendar::watchDesktopChanges() {
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_changes,
                      [this] { stopHookThread(); });
     QObject::connect(m_changes, &qv::DesktopChangeNotifier::changed, m_changes, [this](bool monitors) {
-        TOptionsFrm* o = OptionsFrm;
+        TOptionsFrm* o = optionsFrm();
         if (!o || qv::app::wallpaperState().settingWallpaper || (!monitors && desktopIsOurs()))
             return;
         o->AppSettingChange();
@@ -586,7 +586,7 @@ void TDesktopCalendar::watchDesktopChanges() {
 
 bool TDesktopCalendar::desktopIsOurs() {
     qv::app::WallpaperState& ws = qv::app::wallpaperState();
-    TOptionsFrm* o = OptionsFrm;
+    TOptionsFrm* o = optionsFrm();
     qv::WallpaperBackend* backend = qv::wallpaperBackend();
     if (!o || !backend)
         return true;
@@ -597,7 +597,7 @@ bool TDesktopCalendar::desktopIsOurs() {
 
 void TDesktopCalendar::InitDesktopCalendar() {
     qv::app::WallpaperState& ws = qv::app::wallpaperState();
-    TOptionsFrm* o = OptionsFrm;
+    TOptionsFrm* o = optionsFrm();
     if (!o)
         return;
     watchDesktopChanges();
@@ -648,7 +648,7 @@ void TDesktopCalendar::InitDesktopCalendar() {
 
 void TDesktopCalendar::ImportDesktopWallpaperSettings() {
     qv::app::WallpaperState& ws = qv::app::wallpaperState();
-    TOptionsFrm* o = OptionsFrm;
+    TOptionsFrm* o = optionsFrm();
     if (!o)
         return;
     saveMonitorState();
@@ -715,7 +715,7 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
 }
 
 void TDesktopCalendar::DrawOptionsPreview(const QString& picturePath, int page) {
-    TOptionsFrm* o = OptionsFrm;
+    TOptionsFrm* o = optionsFrm();
     if (!o || !o->previewImage())
         return;
     const bool two = qv::app::currentMonitors().size() == 2;
@@ -747,7 +747,7 @@ void TDesktopCalendar::DrawOptionsPreview(const QString& picturePath, int page) 
 }
 
 void TDesktopCalendar::LayoutPreviewArea(bool atDefaultPlace) {
-    TOptionsFrm* o = OptionsFrm;
+    TOptionsFrm* o = optionsFrm();
     if (!o || !o->previewImage() || !o->calendarArea())
         return;
     const QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();

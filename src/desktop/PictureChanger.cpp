@@ -53,7 +53,7 @@ double NextWallpaperChangeTime(double base, double now, int count, int unit) {
 }
 
 void ScheduleNextWallpaperChangeTime() {
-    TOptionsFrm* o = OptionsFrm;
+    TOptionsFrm* o = optionsFrm();
     if (!o)
         return;
     double& changerTime = AppliedSettings().FChangerTime;
@@ -62,7 +62,7 @@ void ScheduleNextWallpaperChangeTime() {
 }
 
 void ChangeWallpaperPictureStep() {
-    TOptionsFrm* o = OptionsFrm;
+    TOptionsFrm* o = optionsFrm();
     if (!o)
         return;
     QComboBox* list = o->folderPictureList();

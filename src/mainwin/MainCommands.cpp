@@ -472,17 +472,17 @@ void TMainFrm::dxBarButtonOpenCalendar() {
 }
 
 void TMainFrm::dxBarButtonOptions() {
-    if (!OptionsFrm)
+    if (!optionsFrm())
         return;
-    const QSize size = PlacedSize(OptionsFrm);
+    const QSize size = PlacedSize(optionsFrm());
     QPoint at = CentredOverMainWindow(this, size);
     // Options alone never opens reaching past the top or the bottom of the screen.
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
     if (isVisible() && (at.y() < screen.top() || at.y() + size.height() > screen.bottom() + 1))
         at = QPoint(screen.left() + (screen.width() - size.width()) / 2,
                     screen.top() + (screen.height() - size.height()) / 2);
-    OptionsFrm->move(at);
-    qv::execDialog(OptionsFrm, QStringLiteral("OptionsFrm"));
+    optionsFrm()->move(at);
+    qv::execDialog(optionsFrm(), QStringLiteral("OptionsFrm"));
 }
 
 void TMainFrm::dxBarButtonCheckUpdatesClick(bool fromTimer) {

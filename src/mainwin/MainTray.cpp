@@ -161,7 +161,7 @@ void TMainFrm::ReminderTimerTimer() {
     }
     DesktopServices* desktop = qv::app::desktop();
     // The open dialog holds the changer's settings as the user edits them: no change under it.
-    const bool optionsOpen = OptionsFrm && OptionsFrm->isVisible();
+    const bool optionsOpen = optionsFrm() && optionsFrm()->isVisible();
     if (desktop && !FChangingBackground && !optionsOpen &&
         qv::settings::instance().intValue(qv::settings::Key::BackgroundMode) == 2 &&
         qv::settings::instance().boolValue(qv::settings::Key::EnableRotation) &&
@@ -185,8 +185,8 @@ void TMainFrm::ReminderTimerTimer() {
 void TMainFrm::DayChanged() {
     if (DesktopServices* desktop = qv::app::desktop()) {
         desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
-        if (OptionsFrm)
-            desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), OptionsFrm->CurrentPage());
+        if (optionsFrm())
+            desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), optionsFrm()->CurrentPage());
     }
     updateDateLabels();
     PaintBox2->update();

@@ -29,7 +29,7 @@ TEST_F(SettingsObjectTest, TheBackgroundPictureComesFromTheModelWithoutADialog) 
         {2, "/p/one.png", "/folder", "", ""}, // no picture chosen in the folder yet
         {2, "/p/one.png", "", "two.png", ""},
     };
-    ASSERT_EQ(OptionsFrm, nullptr);
+    ASSERT_EQ(optionsFrm(), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         {
@@ -74,7 +74,7 @@ TEST_F(SettingsObjectTest, TheDialogsValuesBecomeTheProgramsAndOutliveIt) {
     const QString picture = GetBackgroundPictureFile(false);
     EXPECT_EQ(picture, env->programFolder() + "/Quorvel.bmp");
     form.reset();
-    ASSERT_EQ(OptionsFrm, nullptr);
+    ASSERT_EQ(optionsFrm(), nullptr);
     EXPECT_EQ(GetBackgroundPictureFile(false), picture);
     EXPECT_EQ(s::instance().intValue(s::Key::NotePaddingTop), 9);
 }

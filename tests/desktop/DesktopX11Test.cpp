@@ -98,15 +98,15 @@ QImage captureRoot() {
 // The background as both the controls and the applied settings hold it (saving copies the
 // controls into the applied settings).
 void setBackground(int mode, const QString& path, int position, TColor colour) {
-    OptionsFrm->FUpdating = true;
-    (mode == 0   ? qv::test::control<QRadioButton>(OptionsFrm, "noBackgroundRadio")
-     : mode == 1 ? qv::test::control<QRadioButton>(OptionsFrm, "pictureRadio")
-                 : qv::test::control<QRadioButton>(OptionsFrm, "picturesFolderRadio"))
+    optionsFrm()->FUpdating = true;
+    (mode == 0   ? qv::test::control<QRadioButton>(optionsFrm(), "noBackgroundRadio")
+     : mode == 1 ? qv::test::control<QRadioButton>(optionsFrm(), "pictureRadio")
+                 : qv::test::control<QRadioButton>(optionsFrm(), "picturesFolderRadio"))
         ->setChecked(true);
-    qv::test::control<TButtonEdit>(OptionsFrm, "picturePathEdit")->setText(path);
-    qv::test::control<QComboBox>(OptionsFrm, "picturePositionCombo")->setCurrentIndex(position);
-    qv::test::control<TColorComboBox>(OptionsFrm, "desktopColorCombo")->setColorValue(colour);
-    OptionsFrm->FUpdating = false;
+    qv::test::control<TButtonEdit>(optionsFrm(), "picturePathEdit")->setText(path);
+    qv::test::control<QComboBox>(optionsFrm(), "picturePositionCombo")->setCurrentIndex(position);
+    qv::test::control<TColorComboBox>(optionsFrm(), "desktopColorCombo")->setColorValue(colour);
+    optionsFrm()->FUpdating = false;
     AppliedSettings().FBackgroundMode = mode;
     AppliedSettings().FBackgroundPicturePath = path;
     AppliedSettings().FBackgroundPicturePosition = position;
@@ -136,7 +136,7 @@ protected:
         mondayFirst.startsSunday = false;
         SetShownWeek(mondayFirst);
         AppliedSettings().FShowOnPrimaryMonitor = true;
-        const int pw = qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->width();
+        const int pw = qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->width();
         AppliedSettings().FCalendarLeft = 1 + pw / 10;
         AppliedSettings().FCalendarTop = 1 + pw / 12;
         AppliedSettings().FCalendarWidth = pw / 2;
@@ -403,7 +403,7 @@ TEST_F(DesktopX11, BackgroundPicturesThatFail) {
     EXPECT_EQ(dialogs.lastMessageText(), QStringLiteral("File not found. (") + missing + QLatin1Char(')'));
     EXPECT_EQ(dialogs.entries().back().request.flags & 0xF0, MB_ICONWARNING);
     EXPECT_EQ(AppliedSettings().FBackgroundMode, 0);
-    EXPECT_TRUE(qv::test::control<QRadioButton>(OptionsFrm, "noBackgroundRadio")->isChecked());
+    EXPECT_TRUE(qv::test::control<QRadioButton>(optionsFrm(), "noBackgroundRadio")->isChecked());
     calendar->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
     EXPECT_EQ(dialogs.count(), 1);
     EXPECT_EQ(captureRoot(), ownWallpaper());
@@ -447,7 +447,7 @@ TEST_F(DesktopX11, MissingCellPictureFallsBackToColourCells) {
     ASSERT_EQ(dialogs.count(), 1);
     EXPECT_TRUE(dialogs.lastMessageText().startsWith(QStringLiteral("File not found.")));
     EXPECT_EQ(AppliedSettings().FCellMode, 2);
-    EXPECT_TRUE(qv::test::control<QRadioButton>(OptionsFrm, "cellColorRadio")->isChecked());
+    EXPECT_TRUE(qv::test::control<QRadioButton>(optionsFrm(), "cellColorRadio")->isChecked());
     {
         qv::Registry reg; // saved, so it is said once
         ASSERT_TRUE(reg.openKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options\\Calendar")));
@@ -510,29 +510,29 @@ TEST_F(DesktopX11, OptionsPreviewAndItsBox) {
     const QRect arrows = StoredHitGeometry().yearBack;
     setBackground(0, QString(), 0, qv::rgbColor(0, 0, 255));
     calendar->DrawOptionsPreview(QString(), 0);
-    EXPECT_FALSE(qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->pixmap().isNull());
+    EXPECT_FALSE(qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->pixmap().isNull());
     EXPECT_EQ(StoredHitGeometry().gridLeft, gridLeft); // a preview stores no geometry
     EXPECT_EQ(StoredHitGeometry().yearBack, arrows);
     calendar->DrawOptionsPreview(QString(), 1);
-    const QImage tint = OptionsFrm->FPreviewTint;
-    ASSERT_EQ(tint.size(), qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->size());
+    const QImage tint = optionsFrm()->FPreviewTint;
+    ASSERT_EQ(tint.size(), qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->size());
     // Blue blended toward yellow with weight 200.
     EXPECT_EQ(tint.pixel(2, 2), qRgb((55 * 255) >> 8, (55 * 255) >> 8, (200 * 255) >> 8));
     calendar->DrawOptionsPreview(QString(), 2);
-    EXPECT_FALSE(qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->pixmap().isNull());
+    EXPECT_FALSE(qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->pixmap().isNull());
 
     // The box: at its default place inside the preview, kept there, and saved.
-    QWidget* box = qv::test::control<TOptionsPaintBox>(OptionsFrm, "CalendarAreaPB");
+    QWidget* box = qv::test::control<TOptionsPaintBox>(optionsFrm(), "CalendarAreaPB");
     box->setGeometry(-50, -50, 120, 80);
     calendar->LayoutPreviewArea(true);
-    const QRect preview = qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->geometry();
+    const QRect preview = qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->geometry();
     EXPECT_TRUE(preview.contains(box->geometry())) << box->geometry().x() << "," << box->geometry().y();
     EXPECT_EQ(preview.width(), preview.height() * 1920 / 1080);
     // The preview fills its frame, the frame's border alike on every side.
-    const QWidget* inner = qv::test::control<QWidget>(OptionsFrm, "MyDrawPanel2");
+    const QWidget* inner = qv::test::control<QWidget>(optionsFrm(), "MyDrawPanel2");
     const int border = inner->x();
     EXPECT_GT(border, 0);
-    EXPECT_EQ(inner->geometry(), qv::test::control<QWidget>(OptionsFrm, "MyDrawPanel1")
+    EXPECT_EQ(inner->geometry(), qv::test::control<QWidget>(optionsFrm(), "MyDrawPanel1")
                                      ->rect()
                                      .marginsRemoved(QMargins(border, border, border, border)));
     EXPECT_EQ(preview, inner->rect());
@@ -552,32 +552,32 @@ TEST_F(DesktopX11, OptionsPreviewAndItsBox) {
 TEST_F(DesktopX11, TheOptionsDialogDrawsItsPreviewAsItShows) {
     setBackground(0, QString(), 0, qv::rgbColor(0, 0, 255));
     calendar->UpdateDesktopWallpaper(QString(), true, false);
-    ASSERT_TRUE(qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->pixmap().isNull());
-    OptionsFrm->show();
-    const QImage shown = qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->pixmap().toImage();
-    OptionsFrm->reject();
+    ASSERT_TRUE(qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->pixmap().isNull());
+    optionsFrm()->show();
+    const QImage shown = qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->pixmap().toImage();
+    optionsFrm()->reject();
     ASSERT_FALSE(shown.isNull());
     calendar->DrawOptionsPreview(QString(), 0);
-    EXPECT_EQ(qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->pixmap().toImage(), shown);
+    EXPECT_EQ(qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->pixmap().toImage(), shown);
 }
 
 TEST_F(DesktopX11, AToggledWorkDayBoxTintsThePreviewAtOnce) {
-    OptionsFrm->FUpdating = true; // the boxes in this fixture's Monday-first order
+    optionsFrm()->FUpdating = true; // the boxes in this fixture's Monday-first order
     for (int d = 0; d < 7; ++d)
-        OptionsFrm->weekDayBox(d)->setChecked(d >= 1 && d <= 5);
-    OptionsFrm->FUpdating = false;
+        optionsFrm()->weekDayBox(d)->setChecked(d >= 1 && d <= 5);
+    optionsFrm()->FUpdating = false;
     calendar->DrawOptionsPreview(QString(), 0);
-    const QImage before = qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->pixmap().toImage();
+    const QImage before = qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->pixmap().toImage();
     ASSERT_EQ(CalendarSettingsFromOptions(true).workDays, QStringLiteral("0111110"));
     // Wednesday's box off, through its own handler: the preview follows the box, the applied
     // settings wait for OK.
-    OptionsFrm->weekDayBox(3)->click();
+    optionsFrm()->weekDayBox(3)->click();
     EXPECT_EQ(CalendarSettingsFromOptions(true).workDays, QStringLiteral("0110110"));
     EXPECT_EQ(CalendarSettingsFromOptions(false).workDays, QStringLiteral("0111110"));
-    const QImage toggled = qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->pixmap().toImage();
+    const QImage toggled = qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->pixmap().toImage();
     EXPECT_NE(toggled, before);
-    OptionsFrm->weekDayBox(3)->click();
-    EXPECT_EQ(qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->pixmap().toImage(), before);
+    optionsFrm()->weekDayBox(3)->click();
+    EXPECT_EQ(qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->pixmap().toImage(), before);
 }
 
 // The program itself: its first wallpaper is on the root window, and "/uninstall" afterwards puts
@@ -810,7 +810,7 @@ TEST(TwoMonitorsChild, Compose) {
     setBackground(0, QString(), 0, qv::rgbColor(0, 90, 0));
     AppliedSettings().FCellMode = 2;
     AppliedSettings().FShowOnPrimaryMonitor = false; // the calendar goes on the other monitor
-    const int pw = qv::test::control<QLabel>(OptionsFrm, "PreviewImage")->width();
+    const int pw = qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->width();
     AppliedSettings().FCalendarLeft = 1 + pw / 10;
     AppliedSettings().FCalendarTop = 1 + pw / 12;
     AppliedSettings().FCalendarWidth = pw / 2;

@@ -466,7 +466,7 @@ TEST_F(FindTest, OptionsNeverStartsPastTheScreenEdge) {
     main->move(screen.left() + 10, screen.bottom() - 120);
     QTest::qWait(0);
     main->action(QStringLiteral("dxBarButtonOptions"))->trigger();
-    const QSize s = OptionsFrm->size();
+    const QSize s = optionsFrm()->size();
     EXPECT_EQ(where, QPoint(screen.left() + (screen.width() - s.width()) / 2,
                             screen.top() + (screen.height() - s.height()) / 2));
 }

@@ -291,7 +291,7 @@ TEST_F(EntriesGridTest, DontShowAgainWithCancelDeletesNothingAndSwitchesTheOptio
     main->action("dxBarButtonDelete")->trigger();
     EXPECT_FALSE(row(a).isEmpty());
     EXPECT_EQ(model()->rowCount(), 2);
-    EXPECT_FALSE(qv::test::control<QCheckBox>(OptionsFrm, "confirmDeleteBox")->isChecked());
+    EXPECT_FALSE(qv::test::control<QCheckBox>(optionsFrm(), "confirmDeleteBox")->isChecked());
     EXPECT_FALSE(qv::settings::instance().boolValue(qv::settings::Key::DeleteConfirmation));
     qv::Registry reg;
     ASSERT_TRUE(reg.openKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options")));
