@@ -634,18 +634,6 @@ bool TOptionsFrm::OpenAtRunChecked() const {
     return m_ui->openAtRunBox->isChecked();
 }
 
-bool TOptionsFrm::AutoCheckUpdatesChecked() const {
-    return m_ui->autoCheckUpdatesBox->isChecked();
-}
-
-bool TOptionsFrm::MinimizeToTrayOnCloseChecked() const {
-    return m_ui->trayOnCloseBox->isChecked();
-}
-
-bool TOptionsFrm::MinimizeToTrayChecked() const {
-    return m_ui->trayOnMinimizeBox->isChecked();
-}
-
 QString TOptionsFrm::PicturesFolder() const {
     return m_ui->picturesFolderEdit->text();
 }

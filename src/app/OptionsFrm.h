@@ -89,11 +89,8 @@ public:
     void SetCurrentPage(int page);
     // Apply is enabled while the dialog holds changes not yet applied.
     void SetApplyEnabled(bool enabled);
-    // What the General page's boxes say right now (the stored value until the user changes one).
+    // What "Open at run" says right now (the stored value until the user changes it).
     bool OpenAtRunChecked() const;
-    bool AutoCheckUpdatesChecked() const;
-    bool MinimizeToTrayOnCloseChecked() const;
-    bool MinimizeToTrayChecked() const;
     // The pictures folder, its listing, and the changer's interval as the Desktop page holds them.
     QString PicturesFolder() const;
     QComboBox* folderPictureList() const;

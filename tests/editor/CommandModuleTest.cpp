@@ -226,6 +226,8 @@ TEST_F(EditorFixture, InsertDialogsFollowThePictureCommandInAReadOnlyNote) {
 // ---- Tables --------------------------------------------------------------------------------------------
 
 TEST_F(EditorFixture, InsertTableHasTheDefaultsAndTheNoteFontInEveryCell) {
+    const TAppliedSettings kept = AppliedSettings();
+    AppliedSettings().FTextEditorFont.setPointSize(11); // the note font as Options applied it
     QTextCharFormat loud;
     loud.setFontWeight(QFont::Bold);
     loud.setFontPointSize(20);
@@ -245,7 +247,7 @@ TEST_F(EditorFixture, InsertTableHasTheDefaultsAndTheNoteFontInEveryCell) {
     EXPECT_EQ(f.width(), QTextLength(QTextLength::PercentageLength, 100));
     EXPECT_EQ(f.cellPadding(), 2);
     EXPECT_EQ(f.cellSpacing(), 0);
-    const TFont note;
+    const TFont note = AppliedSettings().FTextEditorFont;
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 3; ++c) {
             const QTextCharFormat cf = t->cellAt(r, c).firstCursorPosition().blockCharFormat();
@@ -255,6 +257,7 @@ TEST_F(EditorFixture, InsertTableHasTheDefaultsAndTheNoteFontInEveryCell) {
     // What is typed in a cell is in the note font too.
     QTest::keyClicks(editor, "a");
     EXPECT_NE(editor->textCursor().charFormat().fontWeight(), QFont::Bold);
+    AppliedSettings() = kept;
 }
 
 TEST_F(EditorFixture, CellColourOfTwoSelectedRowsIsOneUndoStep) {

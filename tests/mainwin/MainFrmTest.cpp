@@ -107,6 +107,7 @@ protected:
         auto* box = options->findChild<QCheckBox*>(QLatin1String(name));
         ASSERT_TRUE(box) << name;
         box->setChecked(checked);
+        SaveAllOptions(); // as Apply does: the program acts on applied options only
     }
     static void screenshot(QWidget* w, const QString& name) {
         QDir().mkpath(QStringLiteral(QV_TEST_OUTPUT));

@@ -1,4 +1,5 @@
 // The tray icon on a real X server, with trayer as the tray host.
+#include "app/OptionSettings.h"
 #include "app/OptionsFrm.h"
 #include "app/WinMain.h"
 #include "mainwin/MainFrm.h"
@@ -182,6 +183,7 @@ TEST_F(TrayTest, ClosingHidesToTheTrayUnlessAskedToEnd) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
     main->resize(main->width(), 480);
     qv::test::control<QCheckBox>(options.get(), "trayOnCloseBox")->setChecked(false);
+    SaveAllOptions();             // as Apply does
     main->dxBarButtonHideClick(); // the command goes to the tray whatever the option says
     EXPECT_FALSE(main->isVisible());
     EXPECT_FALSE(ApplicationTerminated());
@@ -191,12 +193,14 @@ TEST_F(TrayTest, ClosingHidesToTheTrayUnlessAskedToEnd) {
     EXPECT_EQ(main->height(), 480);
 
     qv::test::control<QCheckBox>(options.get(), "trayOnCloseBox")->setChecked(true);
+    SaveAllOptions(); // as Apply does
     main->close();
     EXPECT_FALSE(main->isVisible());
     EXPECT_FALSE(ApplicationTerminated());
 
     main->dxBarButtonOpenCalendar();
     qv::test::control<QCheckBox>(options.get(), "trayOnCloseBox")->setChecked(false);
+    SaveAllOptions(); // as Apply does
     main->close();
     EXPECT_FALSE(main->isVisible());
     EXPECT_TRUE(ApplicationTerminated());
