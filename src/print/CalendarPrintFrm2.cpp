@@ -5,7 +5,6 @@
 #include "app/DialogPanel.h"
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
-#include "app/OptionsFrm.h"
 #include "app/Palette.h"
 #include "app/SharedFunctions.h"
 #include "desktop/CalendarEntries.h"

@@ -2,7 +2,6 @@
 // the whole root window once, and a double click on a day opens its list at the cell, all in the X
 // server's own pixels.
 #include "app/OptionSettings.h"
-#include "app/OptionsFrm.h"
 #include "desktop/DesktopCalendar.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
@@ -64,7 +63,6 @@ TEST(ScaledDesktopProgram, TheWallpaperFillsTheRootOnceAndADayListOpensAtItsCell
     const QImage wallpaper = qv::test::wallpaperFile(env);
     EXPECT_EQ(wallpaper.size(), rootSize());
 
-    TOptionsFrm options;
     LoadAllOptions();
     const HitGeometry g = qv::test::dayGrid(wallpaper, CalendarSettingsFromOptions(false));
     ASSERT_GT(g.cellWidth, 0) << "no calendar found on the wallpaper";
