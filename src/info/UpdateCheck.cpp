@@ -2,7 +2,6 @@
 
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
-#include "app/OptionsFrm.h"
 #include "app/Settings.h"
 #include "info/InfoCommon.h"
 #include "info/UpdateCheckerFrm.h"

@@ -7,7 +7,6 @@
 #include "app/Localization.h"
 #include "app/Settings.h"
 #include "app/OptionSettings.h"
-#include "app/OptionsFrm.h"
 #include "app/SharedFunctions.h"
 #include "info/InfoCommon.h"
 #include "info/Updater.h"
