@@ -181,7 +181,7 @@ public:
           m_first(std::make_unique<qv::SchedulerStorage>(EntriesStorageAsIs().customFields())),
           m_thread([this] { run(); }) {}
     ~StartupLoad() {
-        m_stop = true;
+        stop();
         m_thread.join();
         if (m_state != State::Whole) {
             // Nobody took it: the program ends before its calendar was read.
@@ -200,7 +200,18 @@ public:
     const qv::SchedulerStorage* firstMonth() const { return m_first.get(); }
     // Its memory goes with it: a cleared storage keeps its slots.
     void releaseFirstMonth() { m_first.reset(); }
-    void stop() { m_stop = true; }
+    void stop() {
+        m_stop = true;
+        giveRest();
+    }
+    // Lets a held rest be read from now.
+    void giveRest() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_restGiven = true;
+        }
+        m_changed.notify_all();
+    }
 
     // Waits for the first weeks' entries. FirstMonth once they are there and the rest is still
     // being read; Whole when path was read completely (the storage holds its entries and into its
@@ -220,6 +231,10 @@ public:
                 // The thread ends with a call on this one, which takes the rest.
                 m_notifier = std::make_unique<QObject>();
                 m_state = State::FirstMonth;
+                // A held rest waits for this thread's events: the start draws its first wallpaper
+                // before it returns to them.
+                QMetaObject::invokeMethod(
+                    m_notifier.get(), [this] { giveRest(); }, Qt::QueuedConnection);
                 return m_state;
             }
         }
@@ -228,6 +243,7 @@ public:
 
     // Waits for the whole read; true when the storage holds it and into its connection.
     bool takeWhole(qv::db::Connection& into) {
+        giveRest();
         {
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [this] { return m_finished; });
@@ -272,6 +288,10 @@ private:
                 m_changed.notify_all();
                 if (m_beforeRest)
                     m_beforeRest();
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_changed.wait(lock, [this] { return m_restGiven; });
+                }
                 // The rest yields to the first wallpaper's drawing and to the user: it gets the
                 // time they leave (its reader thread inherits this). Only lowered, never raised back.
                 ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kRestNice);
@@ -312,6 +332,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_firstReady = false;
+    bool m_restGiven = false;
     bool m_finished = false;
     std::thread m_thread; // last: it starts once everything above is there
 };

@@ -89,7 +89,7 @@ void CompactProgramDatabase(const QString& name, const QString& scratchName);
 
 // Begins reading the calendar at path into the storage on a thread of its own, for the module's
 // OpenDatabase(path) to take over; nothing else may use the storage until then. beforeRest runs on
-// that thread once the first wallpaper's entries are there, before the rest is read.
+// that thread once the first wallpaper's entries are there; the rest waits for the GUI thread's events.
 void StartStartupLoad(const QString& path, std::function<void()> beforeRest = {});
 // Waits for a read that nobody took and drops it.
 void EndStartupLoad();

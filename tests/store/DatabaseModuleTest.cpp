@@ -642,3 +642,62 @@ TEST_F(ClosedStoreTest, AnEditWhileTheRestIsReadIsKeptAndTheWholeCalendarFollows
     EXPECT_EQ(FindEventByID(QString::number(lastId))->caption(), QStringLiteral("edited"));
     EndStartupLoad();
 }
+
+// A start holds the rest of the calendar back for its first wallpaper; whatever ends the hold (the
+// GUI thread's events, a use of the storage, the end of the run) gets the whole calendar or lets
+// it go, and nothing waits for ever.
+TEST_F(ClosedStoreTest, AHeldRestIsReadOnceGivenOrNeededAndDroppedAtTheEnd) {
+    const QString path = folder("calendar.qvd");
+    const QDate today = QDate::currentDate();
+    const int count = 50;
+    qint64 lastId = 0;
+    {
+        qv::db::Connection c;
+        c.open(path, qv::db::OpenMode::Exclusive);
+        qv::db::Transaction tx(c);
+        for (int i = 0; i < count; ++i) {
+            const QDate day = i == count - 1 ? today : QDate(2001, 1, 1).addDays(i);
+            const double start = qv::toDateSerial(QDateTime(day, QTime(9, 0)));
+            lastId = qv::test::insertCalendarRow(
+                c, {{"Title", QStringLiteral("entry %1").arg(i)}, {"B_Date", start}, {"End_Date", start + 1.0 / 24}});
+        }
+        tx.commit();
+    }
+    enum class Ender { Events, Needed, End };
+    for (const Ender ender : {Ender::Events, Ender::Needed, Ender::End}) {
+        SCOPED_TRACE(int(ender));
+        StartStartupLoad(path);
+        ASSERT_TRUE(db->OpenDatabase());
+        ASSERT_TRUE(EntriesLoadPending());
+        double from = 0, to = 0;
+        const qv::SchedulerStorage* first = FirstMonthEntries(&from, &to);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->eventCount(), 1);
+        bool loaded = false;
+        WhenEntriesLoaded([&] { loaded = true; });
+        switch (ender) {
+        case Ender::Events:
+            EXPECT_TRUE(qv::test::waitFor([&] {
+                QCoreApplication::processEvents();
+                return loaded;
+            }));
+            EXPECT_EQ(EntriesStorage().eventCount(), count);
+            break;
+        case Ender::Needed:
+            EXPECT_NE(FindEventByID(QString::number(lastId)), nullptr);
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(EntriesStorage().eventCount(), count);
+            break;
+        case Ender::End:
+            EndStartupLoad();
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(EntriesStorage().eventCount(), 0);
+            break;
+        }
+        EXPECT_FALSE(EntriesStorage().isUpdating());
+        EndStartupLoad();
+        // The next start opens the file exclusively.
+        db->ADOTableCalendar.close();
+        db->ADOConnection1.close();
+    }
+}
