@@ -72,8 +72,9 @@ const QString kSelectExceptions = QStringLiteral(
     "FROM Calendar WHERE OwnerID = ?");
 // The master rows a window needs, in ID order as the whole read gives them: single entries that
 // start at most kShortSpan days before it (CalendarStart) or last longer than that (CalendarSpan)
-// and overlap it, and every series that starts before its end. The unary plus keeps SQLite from
-// taking another index for those terms; Repeat is never NULL.
+// and overlap it, and every series that starts before its end (CalendarSeries, which holds what
+// that needs: through another index each series' row would be read twice). The unary plus keeps
+// SQLite from taking another index for those terms; Repeat is never NULL.
 constexpr double kShortSpan = 31;
 const QString kSelectWindowMasters = QStringLiteral(
     "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
@@ -83,8 +84,8 @@ const QString kSelectWindowMasters = QStringLiteral(
     "SELECT ID FROM Calendar WHERE Repeat = '0' AND B_Date >= ?3 AND B_Date < ?2 AND +End_Date >= ?1 AND +OwnerID = 0 "
     "UNION ALL SELECT ID FROM Calendar WHERE Repeat = '0' AND End_Date - B_Date >= ?4 AND +B_Date < ?3 "
     "AND +End_Date >= ?1 AND +OwnerID = 0 "
-    "UNION ALL SELECT ID FROM Calendar WHERE Repeat > '0' AND +B_Date < ?2 AND +OwnerID = 0 "
-    "UNION ALL SELECT ID FROM Calendar WHERE Repeat < '0' AND +B_Date < ?2 AND +OwnerID = 0) ORDER BY ID");
+    "UNION ALL SELECT ID FROM Calendar INDEXED BY CalendarSeries WHERE Repeat <> '0' AND OwnerID = 0 AND B_Date < ?2) "
+    "ORDER BY ID");
 
 // The changed and deleted occurrences of one series that a window needs: those in place of the
 // occurrences that may overlap it (?2..?3, by index) and changed ones whose own times reach into
@@ -502,13 +503,14 @@ EntryWindow FirstMonthWindow(const QDate& today) {
 }
 
 void EnsureWindowIndex(qv::db::Connection& connection) {
-    // Plain indexes, one on an expression and one on the occurrence rows only: a file that has
-    // them still opens in every earlier version. The index on the end date read every later entry
-    // and goes.
+    // Plain indexes, one on an expression and two on some rows only: a file that has them still
+    // opens in every earlier version. The index on the end date read every later entry and goes.
     connection.exec(
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"CalendarStart\" ON \"Calendar\" (\"Repeat\", \"B_Date\")"));
     connection.exec(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS \"CalendarSpan\" ON \"Calendar\" (\"Repeat\", \"End_Date\" - \"B_Date\")"));
+    connection.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"CalendarSeries\" ON \"Calendar\" (\"B_Date\") "
+                                   "WHERE \"Repeat\" <> '0' AND \"OwnerID\" = 0"));
     connection.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"CalendarOccurrence\" ON \"Calendar\" "
                                    "(\"OwnerID\", \"RecurrenceIndex\", \"Type\", \"B_Date\", \"End_Date\") "
                                    "WHERE \"OwnerID\" > 0"));

@@ -442,8 +442,10 @@ TEST_F(ClosedStoreTest, AWindowReadTakesWhatOverlapsItInTheWholeReadsOrder) {
                                                               {"Per_Type", "0"},
                                                               {"Count_Val", 7},
                                                               {"HasException", "Y"}});
+        // As the program writes it: with its series' code.
         qv::test::insertCalendarRow(c, {{"OwnerID", series},
                                         {"Type", "4"},
+                                        {"Repeat", "11"},
                                         {"RecurrenceIndex", 2},
                                         {"Title", "moved"},
                                         {"B_Date", at(2020, 1, 21, 9)},
@@ -486,13 +488,14 @@ TEST_F(ClosedStoreTest, AWindowReadTakesWhatOverlapsItInTheWholeReadsOrder) {
 
 // A series' changed and deleted occurrences are read for a window only where they hide or show
 // something in it, and the window still shows exactly what the whole calendar shows there, day by
-// day as the wallpaper draws it. The file is an old one without the occurrence index.
+// day as the wallpaper draws it. The file is an old one without the occurrence and series indexes.
 TEST_F(ClosedStoreTest, AWindowReadTakesOnlyTheOccurrencesItNeedsAndShowsWhatTheWholeReadShows) {
     const QString path = folder("calendar.qvd");
     {
         qv::db::Connection c;
         c.open(path, qv::db::OpenMode::Exclusive);
         c.exec(QStringLiteral("DROP INDEX IF EXISTS CalendarOccurrence"));
+        c.exec(QStringLiteral("DROP INDEX IF EXISTS CalendarSeries"));
         const auto series = [&](const char* title, double start, double finish, const QVariantMap& pattern) {
             QVariantMap row{{"Title", title}, {"B_Date", start}, {"End_Date", finish}, {"HasException", "Y"}};
             row.insert(pattern);
