@@ -159,9 +159,9 @@ inline qint64 bareRead(qv::db::Connection& c) {
 
 // The rows the first wallpaper needs on a start today, read bare as the program reads them: single
 // entries that overlap the shown month's grid and a month either side (through CalendarStart, the
-// long ones through CalendarSpan), and every series that starts before its end (CalendarSeries), each with the
-// exception rows of its occurrences there (through CalendarOccurrence), in ID order. Finding those
-// occurrences takes the series' recurrence: that much is built.
+// long ones through CalendarSpan), and every series that starts before its end (CalendarSeriesIds),
+// each with the exception rows of its occurrences there (through CalendarOccurrence), in ID order.
+// Finding those occurrences takes the series' recurrence: that much is built.
 inline qint64 bareReadFirstMonth(qv::db::Connection& c) {
     const QDate today = QDate::currentDate();
     const QDate month(today.year(), today.month(), 1);
@@ -178,7 +178,7 @@ inline qint64 bareReadFirstMonth(qv::db::Connection& c) {
                "AND +OwnerID = 0 "
                "UNION ALL SELECT ID FROM Calendar WHERE Repeat = '0' AND End_Date - B_Date >= ?4 AND +B_Date < ?3 "
                "AND +End_Date >= ?1 AND +OwnerID = 0 "
-               "UNION ALL SELECT ID FROM Calendar INDEXED BY CalendarSeries WHERE Repeat <> '0' AND OwnerID = 0 "
+               "UNION ALL SELECT ID FROM Calendar INDEXED BY CalendarSeriesIds WHERE Repeat <> '0' AND OwnerID = 0 "
                "AND B_Date < ?2) ORDER BY ID"));
     masters.bindDouble(1, from);
     masters.bindDouble(2, to);

@@ -39,10 +39,10 @@ CREATE TABLE "Calendar" (
 -- Exception rows are looked up by their series.
 CREATE INDEX "CalendarOwnerID" ON "Calendar" ("OwnerID");
 -- The first wallpaper reads the entries of its weeks: single entries by their start (or, the few
--- long ones, by their length), series by their start without reading their rows twice.
+-- long ones, by their length), series in ID order with their start, without reading their rows.
 CREATE INDEX "CalendarStart" ON "Calendar" ("Repeat", "B_Date");
 CREATE INDEX "CalendarSpan" ON "Calendar" ("Repeat", "End_Date" - "B_Date");
-CREATE INDEX "CalendarSeries" ON "Calendar" ("B_Date") WHERE "Repeat" <> '0' AND "OwnerID" = 0;
+CREATE INDEX "CalendarSeriesIds" ON "Calendar" ("ID", "B_Date") WHERE "Repeat" <> '0' AND "OwnerID" = 0;
 -- ...and of a series' changed and deleted occurrences, those in its weeks.
 CREATE INDEX "CalendarOccurrence" ON "Calendar" ("OwnerID", "RecurrenceIndex", "Type", "B_Date", "End_Date")
     WHERE "OwnerID" > 0;

@@ -72,9 +72,10 @@ const QString kSelectExceptions = QStringLiteral(
     "FROM Calendar WHERE OwnerID = ?");
 // The master rows a window needs, in ID order as the whole read gives them: single entries that
 // start at most kShortSpan days before it (CalendarStart) or last longer than that (CalendarSpan)
-// and overlap it, and every series that starts before its end (CalendarSeries, which holds what
-// that needs: through another index each series' row would be read twice). The unary plus keeps
-// SQLite from taking another index for those terms; Repeat is never NULL.
+// and overlap it, and every series that starts before its end (CalendarSeriesIds, which holds what
+// that needs in ID order: through another index each series' row would be read twice, and IDs out
+// of order make the list of them slow to build). The unary plus keeps SQLite from taking another
+// index for those terms; Repeat is never NULL.
 constexpr double kShortSpan = 31;
 const QString kSelectWindowMasters = QStringLiteral(
     "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
@@ -84,8 +85,8 @@ const QString kSelectWindowMasters = QStringLiteral(
     "SELECT ID FROM Calendar WHERE Repeat = '0' AND B_Date >= ?3 AND B_Date < ?2 AND +End_Date >= ?1 AND +OwnerID = 0 "
     "UNION ALL SELECT ID FROM Calendar WHERE Repeat = '0' AND End_Date - B_Date >= ?4 AND +B_Date < ?3 "
     "AND +End_Date >= ?1 AND +OwnerID = 0 "
-    "UNION ALL SELECT ID FROM Calendar INDEXED BY CalendarSeries WHERE Repeat <> '0' AND OwnerID = 0 AND B_Date < ?2) "
-    "ORDER BY ID");
+    "UNION ALL SELECT ID FROM Calendar INDEXED BY CalendarSeriesIds "
+    "WHERE Repeat <> '0' AND OwnerID = 0 AND B_Date < ?2) ORDER BY ID");
 
 // The changed and deleted occurrences of one series that a window needs: those in place of the
 // occurrences that may overlap it (?2..?3, by index) and changed ones whose own times reach into
@@ -509,12 +510,13 @@ void EnsureWindowIndex(qv::db::Connection& connection) {
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"CalendarStart\" ON \"Calendar\" (\"Repeat\", \"B_Date\")"));
     connection.exec(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS \"CalendarSpan\" ON \"Calendar\" (\"Repeat\", \"End_Date\" - \"B_Date\")"));
-    connection.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"CalendarSeries\" ON \"Calendar\" (\"B_Date\") "
-                                   "WHERE \"Repeat\" <> '0' AND \"OwnerID\" = 0"));
+    connection.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"CalendarSeriesIds\" ON \"Calendar\" "
+                                   "(\"ID\", \"B_Date\") WHERE \"Repeat\" <> '0' AND \"OwnerID\" = 0"));
     connection.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"CalendarOccurrence\" ON \"Calendar\" "
                                    "(\"OwnerID\", \"RecurrenceIndex\", \"Type\", \"B_Date\", \"End_Date\") "
                                    "WHERE \"OwnerID\" > 0"));
     connection.exec(QStringLiteral("DROP INDEX IF EXISTS \"CalendarWindow\""));
+    connection.exec(QStringLiteral("DROP INDEX IF EXISTS \"CalendarSeries\""));
 }
 
 namespace {

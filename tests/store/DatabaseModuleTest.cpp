@@ -495,7 +495,7 @@ TEST_F(ClosedStoreTest, AWindowReadTakesOnlyTheOccurrencesItNeedsAndShowsWhatThe
         qv::db::Connection c;
         c.open(path, qv::db::OpenMode::Exclusive);
         c.exec(QStringLiteral("DROP INDEX IF EXISTS CalendarOccurrence"));
-        c.exec(QStringLiteral("DROP INDEX IF EXISTS CalendarSeries"));
+        c.exec(QStringLiteral("DROP INDEX IF EXISTS CalendarSeriesIds"));
         const auto series = [&](const char* title, double start, double finish, const QVariantMap& pattern) {
             QVariantMap row{{"Title", title}, {"B_Date", start}, {"End_Date", finish}, {"HasException", "Y"}};
             row.insert(pattern);
