@@ -1,18 +1,13 @@
 #include "app/BackgroundPicture.h"
 
-#include "app/OptionsControls.h"
-#include "app/OptionsFrm.h"
-
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
-#include <QPointer>
 
 namespace {
 
-constexpr int kThumb = 50;
+constexpr int kThumb = FolderThumbnailSize;
 
 const QStringList& pictureExtensions() {
     static const QStringList list = {"png", "gif",  "dib", "rle", "jpeg", "jpe",
@@ -20,29 +15,7 @@ const QStringList& pictureExtensions() {
     return list;
 }
 
-// The folder-picture list's own thread, so a rebuilt list drops the results of an older one.
-QPointer<FolderThumbnailThread> g_thread;
-// The thread while it still draws; cleared when it finishes or is stopped.
-FolderThumbnailThread* g_drawing = nullptr;
-
 } // namespace
-
-void StopFolderThumbnails() {
-    FolderThumbnailThread* t = g_thread.data();
-    g_thread = nullptr;
-    if (t) {
-        QObject::disconnect(t, &FolderThumbnailThread::thumbnailReady, nullptr, nullptr);
-        // At most the picture in hand is finished.
-        t->requestInterruption();
-        t->wait();
-        delete t;
-    }
-    g_drawing = nullptr;
-}
-
-bool FolderThumbnailsDrawing() {
-    return g_drawing != nullptr;
-}
 
 bool IsFolderPictureName(const QString& name) {
     const int dot = int(name.lastIndexOf(QLatin1Char('.')));
@@ -108,54 +81,86 @@ void FolderThumbnailThread::run() {
     }
 }
 
-void LoadFolderPictureList(const QString& folder) {
-    TOptionsFrm* o = optionsFrm();
-    if (!o)
-        return;
-    StopFolderThumbnails();
-    QComboBox* list = o->folderPictureList();
-    list->setIconSize(QSize(kThumb, kThumb));
-    list->clear();
-    o->FFolderPictureCount = 0;
-    o->FFolderPictureIndex = -1;
-    QStringList names;
+FolderPictureList::~FolderPictureList() {
+    stopThumbnails();
+}
+
+void FolderPictureList::stopThumbnails() {
+    ++m_generation;
+    FolderThumbnailThread* t = m_thread.data();
+    m_thread = nullptr;
+    m_drawing = false;
+    if (t) {
+        // At most the picture in hand is finished.
+        t->requestInterruption();
+        t->wait();
+        delete t;
+    }
+}
+
+void FolderPictureList::load(const QString& folder) {
+    stopThumbnails();
+    m_folder = folder;
+    m_names.clear();
     if (!folder.isEmpty()) {
         for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
             if (IsFolderPictureName(name))
-                names << name;
+                m_names << name;
     }
-    const QIcon placeholder(QPixmap::fromImage(DefaultFolderPicture(0)));
-    for (const QString& name : names) {
-        list->addItem(placeholder, name);
-        list->setItemData(list->count() - 1, false, FolderPictureBadRole);
-    }
-    o->FFolderPictureCount = int(names.size());
-    if (names.isEmpty())
+    m_bad = QList<bool>(m_names.size(), false);
+    m_current = m_names.isEmpty() ? -1 : 0;
+    emit listed();
+    if (m_names.isEmpty())
         return;
-    list->setCurrentIndex(0);
-    o->FFolderPictureIndex = 0;
 
-    auto* thread = new FolderThumbnailThread(folder, names);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    QObject::connect(
-        thread, &FolderThumbnailThread::thumbnailReady, list,
-        [thread, list](int index, const QImage& thumbnail, bool bad) {
-            // A stopped thread's thumbnails belong to a list that is gone.
-            if (thread != g_thread.data() || thread->isInterruptionRequested() || index < 0 || index >= list->count())
-                return;
-            list->setItemIcon(index, QIcon(QPixmap::fromImage(thumbnail)));
-            list->setItemData(index, bad, FolderPictureBadRole);
-        },
-        Qt::QueuedConnection);
-    QObject::connect(thread, &QThread::finished, list, [thread] {
-        if (g_thread.data() == thread && g_drawing == thread)
-            g_drawing = nullptr;
+    auto* thread = new FolderThumbnailThread(folder, m_names);
+    const int generation = m_generation;
+    // Results still queued from a stopped thread belong to a listing that is gone.
+    connect(thread, &FolderThumbnailThread::thumbnailReady, this,
+            [this, generation](int index, const QImage& thumbnail, bool bad) {
+                if (generation != m_generation || index < 0 || index >= count())
+                    return;
+                m_bad[index] = bad;
+                emit thumbnailReady(index, thumbnail);
+            });
+    connect(thread, &QThread::finished, this, [this, generation] {
+        if (generation == m_generation)
+            m_drawing = false;
     });
-    g_thread = thread;
-    g_drawing = thread;
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_thread = thread;
+    m_drawing = true;
     thread->start();
 }
 
-int FolderPictureListIndex(const QString& name) {
-    return optionsFrm() ? optionsFrm()->FolderPictureIndexOf(name) : -1;
+int FolderPictureList::indexOf(const QString& name) const {
+    return int(m_names.indexOf(name));
+}
+
+void FolderPictureList::setCurrent(int index) {
+    if (index == m_current)
+        return;
+    m_current = index;
+    emit currentChanged(index);
+}
+
+int FolderPictureList::nextUsable(const QString& shown) const {
+    const int n = count();
+    if (shown.isEmpty() || n <= 1)
+        return -1;
+    const QString shownPath = m_folder + QLatin1Char('/') + shown;
+    for (int step = 1; step < n; ++step) {
+        const int i = (qMax(m_current, 0) + step) % n;
+        if (m_bad[i])
+            continue;
+        const QString path = m_folder + QLatin1Char('/') + m_names[i];
+        if (QFileInfo(path).isFile() && path != shownPath)
+            return i;
+    }
+    return -1;
+}
+
+FolderPictureList& folderPictures() {
+    static FolderPictureList list;
+    return list;
 }

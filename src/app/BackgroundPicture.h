@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
-// The Options form's pictures-folder list: one entry per picture with its 50 by 50 thumbnail,
-// drawn off the GUI thread.
+// The pictures-folder list: one entry per picture with its 50 by 50 thumbnail, drawn off the GUI
+// thread.
 
-// The item data role that marks a picture known to be bad (missing or unreadable).
-inline constexpr int FolderPictureBadRole = Qt::UserRole + 1;
+// The side of a thumbnail.
+inline constexpr int FolderThumbnailSize = 50;
 
 // Whether a file name has a picture extension (case ignored).
 bool IsFolderPictureName(const QString& name);
@@ -39,12 +42,49 @@ private:
     const QStringList m_names;
 };
 
-// The pictures folder into the "Current Picture:" list (placeholders first, the first picture
-// chosen), then its thumbnail thread; a running one is stopped first.
-void LoadFolderPictureList(const QString& folder);
-// The first list entry named exactly so, or -1.
-int FolderPictureListIndex(const QString& name);
-// Stops the thumbnail thread, if one runs, and waits for it.
-void StopFolderThumbnails();
-// Whether thumbnails of the listed folder are still being drawn.
-bool FolderThumbnailsDrawing();
+// The applied pictures folder as a list: its pictures by name, which of them cannot be shown and
+// which is current. The changer steps through it; the Options dialog's "Current Picture:" list
+// shows it.
+class FolderPictureList : public QObject {
+    Q_OBJECT
+public:
+    ~FolderPictureList() override;
+
+    // Lists the folder's pictures by name (the first one current, none for an empty folder), then
+    // draws their thumbnails; a running thumbnail thread is stopped first.
+    void load(const QString& folder);
+    QString folder() const { return m_folder; }
+    int count() const { return int(m_names.size()); }
+    QString name(int index) const { return m_names.value(index); }
+    bool isBad(int index) const { return m_bad.value(index); }
+    // The first entry named exactly so, or -1.
+    int indexOf(const QString& name) const;
+    int current() const { return m_current; }
+    void setCurrent(int index);
+    // The next picture that can be shown, one pass round from the one after the current: not
+    // marked bad, still a file, and not the picture now shown. -1 when there is none.
+    int nextUsable(const QString& shown) const;
+
+    // Stops the thumbnail thread, if one runs, and waits for it.
+    void stopThumbnails();
+    // Whether thumbnails are still being drawn.
+    bool drawing() const { return m_drawing; }
+
+signals:
+    // A new listing: every entry not yet drawn.
+    void listed();
+    void thumbnailReady(int index, const QImage& thumbnail);
+    void currentChanged(int index);
+
+private:
+    QString m_folder;
+    QStringList m_names;
+    QList<bool> m_bad;
+    int m_current = -1;
+    QPointer<FolderThumbnailThread> m_thread;
+    int m_generation = 0; // a new listing or a stop drops what older threads still send
+    bool m_drawing = false;
+};
+
+// The program's one list, whether or not the Options dialog exists.
+FolderPictureList& folderPictures();

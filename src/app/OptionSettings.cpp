@@ -1,5 +1,6 @@
 #include "app/OptionSettings.h"
 
+#include "app/BackgroundPicture.h"
 #include "app/DisplayState.h"
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
@@ -179,28 +180,19 @@ DialogBinding picturesFolder() {
             [](TOptionsFrm& f, const Value& v) {
                 const QString folder = as<QString>(v);
                 optionControls(f).picturesFolderEdit->setText(folder);
-                DesktopServices* desktop = qv::app::desktop();
-                if (desktop && !folder.isEmpty())
-                    desktop->LoadPicturesFolder(folder);
-                else
-                    optionControls(f).currentPictureCombo->clear();
+                folderPictures().load(folder);
             }};
 }
 
-// "Current Picture:": a stored name that the listing holds is chosen; otherwise the listing's
-// own choice stays.
+// "Current Picture:" shows the folder picture list: a stored name that the listing holds is chosen;
+// otherwise the listing's own choice stays.
 DialogBinding folderPicture() {
-    return {[](const TOptionsFrm& f) -> Value { return optionControls(f).currentPictureCombo->currentText(); },
-            [](TOptionsFrm& f, const Value& v) {
+    return {[](const TOptionsFrm&) -> Value { return folderPictures().name(folderPictures().current()); },
+            [](TOptionsFrm&, const Value& v) {
                 const QString name = as<QString>(v);
-                if (name.isEmpty())
-                    return;
-                DesktopServices* desktop = qv::app::desktop();
-                const int index = desktop ? desktop->IndexOfFolderPicture(name) : -1;
-                if (index >= 0) {
-                    optionControls(f).currentPictureCombo->setCurrentIndex(index);
-                    f.FFolderPictureIndex = index;
-                }
+                const int index = name.isEmpty() ? -1 : folderPictures().indexOf(name);
+                if (index >= 0)
+                    folderPictures().setCurrent(index);
             }};
 }
 
@@ -533,8 +525,8 @@ bool adoptLastWallpaper() {
 // The folder picture the background shows now: the listing's choice in the dialog, else the
 // applied name where that file is still in the folder.
 QString shownFolderPicture() {
-    if (TOptionsFrm* f = optionsFrm())
-        return optionControls(*f).currentPictureCombo->currentText();
+    if (optionsFrm())
+        return folderPictures().name(folderPictures().current());
     const TAppliedSettings& a = AppliedSettings();
     return QFileInfo(BackgroundPictureFile(a)).isFile() ? a.FFolderPictureName : QString();
 }
@@ -564,6 +556,16 @@ private:
     bool m_was;
 };
 
+// Without the dialog the folder picture list follows the applied folder and picture.
+void listAppliedFolder() {
+    const TAppliedSettings& a = AppliedSettings();
+    FolderPictureList& list = folderPictures();
+    list.load(a.FBackgroundFolderPath);
+    const int index = a.FFolderPictureName.isEmpty() ? -1 : list.indexOf(a.FFolderPictureName);
+    if (index >= 0)
+        list.setCurrent(index);
+}
+
 // Puts every value where it lives, in table order but with the late rows last.
 void putAll(const std::vector<std::optional<Value>>& values) {
     const std::vector<OptionRow>& rows = optionTable();
@@ -574,6 +576,8 @@ void putAll(const std::vector<std::optional<Value>>& values) {
     if (TOptionsFrm* f = optionsFrm())
         optionControls(*f).noteBackgroundColorCombo->setColorStyle(
             optionControls(*f).noteBackgroundColorCombo->colorValue() != clNone);
+    else
+        listAppliedFolder();
 }
 
 bool g_firstRun = false;
@@ -823,6 +827,15 @@ void SaveBackgroundSettings() {
         if ((r.flags & Background) && !(r.flags & AsItStands))
             collect(r);
     writeRows([](const OptionRow& r) { return (r.flags & Background) != 0; });
+}
+
+void StopPictureChanger() {
+    AppliedSettings().FEnableRotation = false;
+    if (TOptionsFrm* f = optionsFrm()) {
+        Updating updating;
+        optionRow(S::EnableRotation).dialog.set(*f, false);
+    }
+    SaveBackgroundSettings();
 }
 
 void SaveCalendarBounds() {

@@ -122,6 +122,9 @@ void CollectOptionValues();
 void SaveAllOptions();
 // The background part of the applied settings, from the controls, to Options\Calendar.
 void SaveBackgroundSettings();
+// The changer found nothing else to show: it goes off in the applied settings, in the dialog (no
+// handler reacts) and in the registry.
+void StopPictureChanger();
 // The calendar-area box into the applied settings and the registry.
 void SaveCalendarBounds();
 void SaveUpdateCheckDate();

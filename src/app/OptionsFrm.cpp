@@ -229,14 +229,37 @@ void TOptionsFrm::connectHandlers() {
     connect(m_ui->picturesFolderEdit, &TButtonEdit::editValueChanged, this, [this] {
         {
             UpdatingGuard updating(this);
-            if (DesktopServices* desktop = qv::app::desktop())
-                desktop->LoadPicturesFolder(m_ui->picturesFolderEdit->text());
+            folderPictures().load(m_ui->picturesFolderEdit->text());
             m_ui->picturesFolderRadio->setChecked(true);
         }
         cxRadioButton1Click();
     });
-    connect(m_ui->currentPictureCombo, &QComboBox::activated, this, [this](int index) {
-        FFolderPictureIndex = index;
+    // "Current Picture:" shows the folder picture list and chooses in it.
+    FolderPictureList& pictures = folderPictures();
+    connect(&pictures, &FolderPictureList::listed, this, [this] { showFolderPictures(); });
+    connect(&pictures, &FolderPictureList::thumbnailReady, this, [this](int index, const QImage& thumbnail) {
+        if (index < m_ui->currentPictureCombo->count())
+            m_ui->currentPictureCombo->setItemIcon(index, QIcon(QPixmap::fromImage(thumbnail)));
+    });
+    connect(&pictures, &FolderPictureList::currentChanged, this, [this](int index) {
+        const bool byChanger = !FUpdating;
+        {
+            UpdatingGuard updating(this);
+            m_ui->currentPictureCombo->setCurrentIndex(index);
+        }
+        // The changer moved on and saved: the preview follows, nothing is left to apply.
+        if (byChanger) {
+            drawPreview();
+            m_ui->applyButton->setEnabled(false);
+        }
+    });
+    connect(m_ui->currentPictureCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (FUpdating)
+            return;
+        UpdatingGuard updating(this);
+        folderPictures().setCurrent(index);
+    });
+    connect(m_ui->currentPictureCombo, &QComboBox::activated, this, [this] {
         {
             UpdatingGuard updating(this);
             m_ui->picturesFolderRadio->setChecked(true);
@@ -395,8 +418,6 @@ void TOptionsFrm::connectHandlers() {
 }
 
 void TOptionsFrm::FormCreate() {
-    FFolderPictureCount = 0;
-    FFolderPictureIndex = -1;
     qv::app::wallpaperState() = {}; // the run starts with nothing of ours on the desktop
     AppliedSettings().FChangerTime = -700000.0;
     FRestartChanger = false;
@@ -474,7 +495,7 @@ void TOptionsFrm::FormDestroy() {
         desktop->UnregisterGlobalHotkey();
     if (qv::app::wallpaperState().calendarShown && desktop)
         LeaveDesktop();
-    StopFolderThumbnails();
+    folderPictures().stopThumbnails();
     SetShownWeek(std::nullopt); // the run is over
 }
 
@@ -618,10 +639,6 @@ int TOptionsFrm::CurrentPage() const {
     return m_ui->optionsTabs->currentIndex();
 }
 
-int TOptionsFrm::FolderPictureIndexOf(const QString& name) const {
-    return m_ui->currentPictureCombo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-}
-
 void TOptionsFrm::SetCurrentPage(int page) {
     m_ui->optionsTabs->setCurrentIndex(page);
 }
@@ -634,25 +651,17 @@ bool TOptionsFrm::OpenAtRunChecked() const {
     return m_ui->openAtRunBox->isChecked();
 }
 
-QString TOptionsFrm::PicturesFolder() const {
-    return m_ui->picturesFolderEdit->text();
-}
-
-QComboBox* TOptionsFrm::folderPictureList() const {
-    return m_ui->currentPictureCombo;
-}
-
-int TOptionsFrm::ChangeInterval() const {
-    return m_ui->changeIntervalSpin->value();
-}
-
-int TOptionsFrm::ChangeIntervalUnit() const {
-    return m_ui->changeIntervalUnitCombo->currentIndex();
-}
-
-void TOptionsFrm::StopPictureChanger() {
+void TOptionsFrm::showFolderPictures() {
     UpdatingGuard updating(this);
-    m_ui->changePictureBox->setChecked(false);
+    const FolderPictureList& pictures = folderPictures();
+    QComboBox* combo = m_ui->currentPictureCombo;
+    combo->setIconSize(QSize(FolderThumbnailSize, FolderThumbnailSize));
+    combo->clear();
+    const QIcon placeholder(QPixmap::fromImage(DefaultFolderPicture(0)));
+    const QIcon bad(QPixmap::fromImage(DefaultFolderPicture(1)));
+    for (int i = 0; i < pictures.count(); ++i)
+        combo->addItem(pictures.isBad(i) ? bad : placeholder, pictures.name(i));
+    combo->setCurrentIndex(pictures.current());
 }
 
 QLabel* TOptionsFrm::previewImage() const {

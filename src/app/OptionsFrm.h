@@ -83,21 +83,12 @@ public:
     void SetDialogCellMode(int mode);
     // The page shown, for the preview of a redraw from outside.
     int CurrentPage() const;
-    // The position of a picture in the folder listing (-1 when it is not listed).
-    int FolderPictureIndexOf(const QString& name) const;
     // Shows a page of the dialog: 0 General, 1 Desktop, 2 Calendar, 3 Fonts.
     void SetCurrentPage(int page);
     // Apply is enabled while the dialog holds changes not yet applied.
     void SetApplyEnabled(bool enabled);
     // What "Open at run" says right now (the stored value until the user changes it).
     bool OpenAtRunChecked() const;
-    // The pictures folder, its listing, and the changer's interval as the Desktop page holds them.
-    QString PicturesFolder() const;
-    QComboBox* folderPictureList() const;
-    int ChangeInterval() const;
-    int ChangeIntervalUnit() const;
-    // The changer found nothing else to show: its box goes off as code sets it (no handler reacts).
-    void StopPictureChanger();
     // The preview the desktop draws for the dialog: the picture, the frame and panel around it, and
     // the calendar area box the user drags on top of it.
     QLabel* previewImage() const;
@@ -126,8 +117,6 @@ public:
     int FDragStartWidth = 0;
     int FDragStartHeight = 0;
     TColorComboBox* FActiveColorCombo = nullptr;
-    int FFolderPictureCount = 0;
-    int FFolderPictureIndex = -1;
     bool FUpdating = false;
 
     // Every way the dialog closes (OK, Cancel, the close button, Escape) passes here.
@@ -160,6 +149,8 @@ private:
     void connectHandlers();
     void markChanged();
     void drawPreview();
+    // The folder picture list into "Current Picture:", placeholders where no thumbnail is drawn yet.
+    void showFolderPictures();
     void cxButtonEdit1PropertiesButtonClick(TButtonEdit* edit);
     void cxButtonEdit2PropertiesButtonClick();
     void cxButtonEdit7PropertiesButtonClick();

@@ -147,10 +147,6 @@ public:
     virtual void startHookThread() = 0;
     virtual void stopHookThread() = 0;
     virtual void hookWatchdogStep() = 0;
-    // The pictures folder into the Options form's "Current Picture:" list (first picture chosen),
-    // and a picture's index in that list (-1 when absent).
-    virtual void LoadPicturesFolder(const QString& folder) = 0;
-    virtual int IndexOfFolderPicture(const QString& name) = 0;
     // The pictures-folder changer: one step (the next picture), and the next step's time.
     virtual void ChangeWallpaperPicture() = 0;
     virtual void ScheduleNextWallpaperChange() = 0;

@@ -1,7 +1,6 @@
 #include "desktop/DesktopCalendar.h"
 #include "store/DatabasesDM.h"
 
-#include "app/BackgroundPicture.h"
 #include "desktop/PictureChanger.h"
 #include "app/CalendarState.h"
 #include "app/ColorScheme.h"
@@ -201,14 +200,6 @@ TDesktopCalendar::TDesktopCalendar() : m_clicks(std::make_unique<DesktopClicks>(
 TDesktopCalendar::~TDesktopCalendar() {
     delete m_changes.data();
     m_clicks.reset();
-}
-
-void TDesktopCalendar::LoadPicturesFolder(const QString& folder) {
-    LoadFolderPictureList(folder);
-}
-
-int TDesktopCalendar::IndexOfFolderPicture(const QString& name) {
-    return FolderPictureListIndex(name);
 }
 
 void TDesktopCalendar::ChangeWallpaperPicture() {

@@ -54,8 +54,6 @@ public:
     void UnregisterGlobalHotkey() override;
     bool IsRunAtStartup() override;
     void SetRunAtStartup(bool run) override;
-    void LoadPicturesFolder(const QString& folder) override;
-    int IndexOfFolderPicture(const QString& name) override;
     void ChangeWallpaperPicture() override;
     void ScheduleNextWallpaperChange() override;
     void ReleaseIdleMemory() override;

@@ -2,18 +2,10 @@
 
 #include "app/BackgroundPicture.h"
 #include "app/OptionSettings.h"
-#include "app/OptionsControls.h"
-#include "app/OptionsFrm.h"
 #include "app/Services.h"
 #include "platform/core/DateSerial.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDateTime>
-#include <QFileInfo>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTabWidget>
 
 namespace {
 
@@ -53,53 +45,24 @@ double NextWallpaperChangeTime(double base, double now, int count, int unit) {
 }
 
 void ScheduleNextWallpaperChangeTime() {
-    TOptionsFrm* o = optionsFrm();
-    if (!o)
-        return;
-    double& changerTime = AppliedSettings().FChangerTime;
-    changerTime = NextWallpaperChangeTime(changerTime, qv::toDateSerial(QDateTime::currentDateTime()),
-                                          o->ChangeInterval(), o->ChangeIntervalUnit());
+    TAppliedSettings& a = AppliedSettings();
+    a.FChangerTime = NextWallpaperChangeTime(a.FChangerTime, qv::toDateSerial(QDateTime::currentDateTime()),
+                                             a.FRotationValue, a.FRotationValueType);
 }
 
 void ChangeWallpaperPictureStep() {
-    TOptionsFrm* o = optionsFrm();
-    if (!o)
-        return;
-    QComboBox* list = o->folderPictureList();
-    const QString current = list->currentText();
-    const QString folder = o->PicturesFolder();
-    const int n = list->count();
-    int found = -1;
-    if (!current.isEmpty() && n > 1) {
-        const QString currentPath = folder + QLatin1Char('/') + current;
-        // One pass round the list from the picture after the current one.
-        for (int step = 1; step < n; ++step) {
-            const int i = ((o->FFolderPictureIndex < 0 ? 0 : o->FFolderPictureIndex) + step) % n;
-            if (list->itemData(i, FolderPictureBadRole).toBool())
-                continue;
-            const QString path = folder + QLatin1Char('/') + list->itemText(i);
-            if (QFileInfo(path).isFile() && path != currentPath) {
-                found = i;
-                break;
-            }
-        }
-    }
+    TAppliedSettings& a = AppliedSettings();
+    FolderPictureList& list = folderPictures();
+    const int found = list.nextUsable(a.FFolderPictureName);
     if (found < 0) {
         // Nothing else to show: the changer stays off until the user turns it on again.
-        o->StopPictureChanger();
-        SaveBackgroundSettings();
+        StopPictureChanger();
         return;
     }
-    const bool wasUpdating = o->FUpdating;
-    o->FUpdating = true;
-    list->setCurrentIndex(found);
-    o->FFolderPictureIndex = found;
+    a.FFolderPictureName = list.name(found);
+    list.setCurrent(found);
     ScheduleNextWallpaperChangeTime();
-    if (DesktopServices* desktop = qv::app::desktop()) {
-        desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(true), true, false);
-        desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), o->CurrentPage());
-    }
+    if (DesktopServices* desktop = qv::app::desktop())
+        desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
     SaveBackgroundSettings();
-    o->SetApplyEnabled(false);
-    o->FUpdating = wasUpdating;
 }

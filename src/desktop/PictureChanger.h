@@ -10,5 +10,5 @@ double NextWallpaperChangeTime(double base, double now, int count, int unit);
 // One changer step: the next usable picture becomes the background; with none the changer turns
 // itself off.
 void ChangeWallpaperPictureStep();
-// Sets the Options form's next change time from its interval.
+// Sets the applied next change time from the applied interval.
 void ScheduleNextWallpaperChangeTime();

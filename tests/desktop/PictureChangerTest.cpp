@@ -1,8 +1,10 @@
 #include "app/BackgroundPicture.h"
+#include "app/OptionSettings.h"
 #include "app/OptionsControls.h"
 #include "desktop/PictureChanger.h"
 #include "platform/core/DateSerial.h"
 
+#include "BackgroundSettings.h"
 #include "OptionsDialogFixture.h"
 
 #include <QCheckBox>
@@ -10,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QImage>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
 
@@ -47,10 +50,10 @@ protected:
         OptionsDialogFixture::SetUp();
         folder = env->root() + "/pictures";
         QDir().mkpath(folder);
-        createForm();
+        returningUser();
     }
     void TearDown() override {
-        StopFolderThumbnails();
+        folderPictures().stopThumbnails();
         OptionsDialogFixture::TearDown();
     }
     void picture(const QString& name, const char* format, QSize size = {640, 480}) {
@@ -63,25 +66,36 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    // Lists the folder as the Options form does and waits for every thumbnail.
-    QComboBox* list() {
-        control<TButtonEdit>("picturesFolderEdit")->setText(folder);
-        LoadFolderPictureList(folder);
-        EXPECT_TRUE(qv::test::waitFor([&] { return !FolderThumbnailsDrawing(); }, qv::test::kStateWaitMs));
+    void waitForThumbnails() {
+        EXPECT_TRUE(qv::test::waitFor([] { return !folderPictures().drawing(); }, qv::test::kStateWaitMs));
         QCoreApplication::processEvents();
-        return control<QComboBox>("currentPictureCombo");
     }
     bool bad(const QString& name) {
-        const int i = FolderPictureListIndex(name);
+        const int i = folderPictures().indexOf(name);
         EXPECT_GE(i, 0) << name.toStdString();
-        return control<QComboBox>("currentPictureCombo")->itemData(i, FolderPictureBadRole).toBool();
+        return folderPictures().isBad(i);
     }
-    void turnOn(const QString& current) {
-        control<QRadioButton>("picturesFolderRadio")->setChecked(true);
-        control<QCheckBox>("changePictureBox")->setChecked(true);
-        control<QComboBox>("currentPictureCombo")->setCurrentIndex(FolderPictureListIndex(current));
-        form->FFolderPictureIndex = FolderPictureListIndex(current);
+    // A start with the changer on in folder mode and `shown` on the desktop, with the Options
+    // dialog as the program builds it or with none.
+    void startWithChanger(const QString& shown, bool withDialog) {
+        {
+            qv::Registry reg;
+            ASSERT_TRUE(reg.openKey(qv::test::kCalendar, true));
+            reg.writeInteger("BackgroundMode", 2);
+            reg.writeString("BackgroundFolderPath", folder);
+            reg.writeString("FolderPictureName", shown);
+            reg.writeBool("EnableRotation", true);
+            reg.writeInteger("RotationValue", 5);
+            reg.writeInteger("RotationValueType", 1);
+        }
+        if (withDialog)
+            createForm();
+        else
+            LoadAllOptions();
+        waitForThumbnails();
+        ASSERT_EQ(AppliedSettings().FFolderPictureName, shown);
     }
+    QComboBox* shownList() { return control<QComboBox>("currentPictureCombo"); }
     QString folder;
 };
 
@@ -92,75 +106,106 @@ TEST_F(PictureChangerTest, ListsPicturesByExtensionAndFlagsTheOnesThatCannotBeSh
     junk("empty.png", {});
     junk("drawing.wmf", "not a picture Qt can read");
     junk("notes.txt", "text");
-    QComboBox* l = list();
+    createForm();
+    control<TButtonEdit>("picturesFolderEdit")->setValueByUser(folder);
+    waitForThumbnails();
+    QComboBox* l = shownList();
     QSet<QString> names;
     for (int i = 0; i < l->count(); ++i)
         names << l->itemText(i);
     EXPECT_EQ(names, (QSet<QString>{"Sunset.JPG", "b.png", "old.dib", "empty.png", "drawing.wmf"}));
-    EXPECT_EQ(form->FFolderPictureCount, 5);
-    EXPECT_EQ(form->FFolderPictureIndex, 0);
+    EXPECT_EQ(folderPictures().count(), 5);
+    EXPECT_EQ(folderPictures().current(), 0);
+    EXPECT_EQ(l->currentIndex(), 0);
     EXPECT_FALSE(bad("Sunset.JPG"));
     EXPECT_FALSE(bad("b.png"));
     EXPECT_FALSE(bad("old.dib"));
     EXPECT_TRUE(bad("empty.png"));
     EXPECT_TRUE(bad("drawing.wmf"));
-    EXPECT_EQ(l->itemIcon(FolderPictureListIndex("Sunset.JPG")).pixmap(50, 50).size(), QSize(50, 50));
+    EXPECT_EQ(l->itemIcon(folderPictures().indexOf("Sunset.JPG")).pixmap(50, 50).size(), QSize(50, 50));
     EXPECT_TRUE(MakeFolderThumbnail(folder + "/empty.png").isNull());
+
+    // Choosing in the dialog chooses in the list.
+    l->setCurrentIndex(folderPictures().indexOf("b.png"));
+    EXPECT_EQ(folderPictures().name(folderPictures().current()), "b.png");
 }
 
-TEST_F(PictureChangerTest, StepSkipsBadAndMissingPicturesAndWrapsRound) {
-    picture("a.png", "PNG");
-    junk("b.png", {});
-    picture("c.png", "PNG");
-    picture("d.png", "PNG");
-    list();
-    QFile::remove(folder + "/d.png"); // vanished after its thumbnail was made
-    turnOn("a.png");
-    const double before = qv::toDateSerial(QDateTime::currentDateTime());
+TEST_F(PictureChangerTest, StepSkipsBadAndMissingPicturesAndWrapsRoundWithOrWithoutTheDialog) {
+    for (const bool withDialog : {true, false}) {
+        SCOPED_TRACE(withDialog ? "with the dialog" : "without a dialog");
+        form.reset();
+        picture("a.png", "PNG");
+        junk("b.png", {});
+        picture("c.png", "PNG");
+        picture("d.png", "PNG");
+        desktop.wallpaperUpdates = 0;
+        startWithChanger("a.png", withDialog);
+        QFile::remove(folder + "/d.png"); // vanished after its thumbnail was made
+        const double before = qv::toDateSerial(QDateTime::currentDateTime());
 
-    ChangeWallpaperPictureStep();
-    EXPECT_EQ(control<QComboBox>("currentPictureCombo")->currentText(), "c.png");
-    EXPECT_EQ(form->FFolderPictureIndex, FolderPictureListIndex("c.png"));
-    EXPECT_GT(AppliedSettings().FChangerTime, before);
-    EXPECT_EQ(desktop.wallpaperUpdates, 1);
-    EXPECT_TRUE(control<QCheckBox>("changePictureBox")->isChecked());
+        ChangeWallpaperPictureStep();
+        EXPECT_EQ(AppliedSettings().FFolderPictureName, "c.png");
+        EXPECT_EQ(folderPictures().current(), folderPictures().indexOf("c.png"));
+        EXPECT_GT(AppliedSettings().FChangerTime, before);
+        EXPECT_EQ(desktop.wallpaperUpdates, 1);
+        EXPECT_TRUE(AppliedSettings().FEnableRotation);
+        EXPECT_EQ(qv::test::storedBackground().folderPicture, "c.png");
+        if (withDialog) {
+            EXPECT_EQ(shownList()->currentText(), "c.png");
+            EXPECT_FALSE(control<QPushButton>("applyButton")->isEnabled());
+        }
 
-    ChangeWallpaperPictureStep();
-    EXPECT_EQ(control<QComboBox>("currentPictureCombo")->currentText(), "a.png");
-    EXPECT_EQ(desktop.wallpaperUpdates, 2);
-    EXPECT_FALSE(form->FUpdating);
+        ChangeWallpaperPictureStep();
+        EXPECT_EQ(AppliedSettings().FFolderPictureName, "a.png");
+        EXPECT_EQ(desktop.wallpaperUpdates, 2);
+        EXPECT_EQ(qv::test::storedBackground().folderPicture, "a.png");
+        if (withDialog) {
+            EXPECT_EQ(shownList()->currentText(), "a.png");
+            EXPECT_FALSE(form->FUpdating);
+        }
+        folderPictures().stopThumbnails();
+    }
 }
 
 TEST_F(PictureChangerTest, NoOtherUsablePictureTurnsTheChangerOff) {
-    picture("only.png", "PNG");
-    junk("broken.png", {});
-    list();
-    turnOn("only.png");
-    ChangeWallpaperPictureStep();
-    EXPECT_FALSE(control<QCheckBox>("changePictureBox")->isChecked());
-    EXPECT_EQ(control<QComboBox>("currentPictureCombo")->currentText(), "only.png");
-    EXPECT_EQ(desktop.wallpaperUpdates, 0);
-    qv::Registry reg;
-    ASSERT_TRUE(reg.openKeyReadOnly(qv::test::kCalendar));
-    EXPECT_FALSE(reg.readBool("EnableRotation"));
+    for (const bool withDialog : {true, false}) {
+        SCOPED_TRACE(withDialog ? "with the dialog" : "without a dialog");
+        form.reset();
+        picture("only.png", "PNG");
+        junk("broken.png", {});
+        desktop.wallpaperUpdates = 0;
+        startWithChanger("only.png", withDialog);
+        ChangeWallpaperPictureStep();
+        EXPECT_FALSE(AppliedSettings().FEnableRotation);
+        EXPECT_EQ(AppliedSettings().FFolderPictureName, "only.png");
+        EXPECT_EQ(desktop.wallpaperUpdates, 0);
+        if (withDialog) {
+            EXPECT_FALSE(control<QCheckBox>("changePictureBox")->isChecked());
+            EXPECT_EQ(shownList()->currentText(), "only.png");
+        }
+        qv::Registry reg;
+        ASSERT_TRUE(reg.openKeyReadOnly(qv::test::kCalendar));
+        EXPECT_FALSE(reg.readBool("EnableRotation"));
+    }
 }
 
 TEST_F(PictureChangerTest, ANewListDropsTheOldThreadsThumbnails) {
     for (int i = 0; i < 20; ++i)
         picture(QString("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), "JPG", {2000, 1500});
-    control<TButtonEdit>("picturesFolderEdit")->setText(folder);
-    LoadFolderPictureList(folder);
+    createForm();
+    folderPictures().load(folder);
     // At once: placeholders, the first picture chosen, the thread still at work.
-    EXPECT_EQ(control<QComboBox>("currentPictureCombo")->count(), 20);
-    EXPECT_EQ(control<QComboBox>("currentPictureCombo")->currentText(), "p00.jpg");
+    EXPECT_EQ(shownList()->count(), 20);
+    EXPECT_EQ(shownList()->currentText(), "p00.jpg");
     const QString other = env->root() + "/empty";
     QDir().mkpath(other);
-    LoadFolderPictureList(other);
-    EXPECT_EQ(control<QComboBox>("currentPictureCombo")->count(), 0);
-    EXPECT_EQ(form->FFolderPictureIndex, -1);
-    EXPECT_FALSE(FolderThumbnailsDrawing());
+    folderPictures().load(other);
+    EXPECT_EQ(shownList()->count(), 0);
+    EXPECT_EQ(folderPictures().current(), -1);
+    EXPECT_FALSE(folderPictures().drawing());
     QCoreApplication::processEvents();
-    EXPECT_EQ(control<QComboBox>("currentPictureCombo")->count(), 0);
+    EXPECT_EQ(shownList()->count(), 0);
+    EXPECT_EQ(folderPictures().count(), 0);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 // nothing and answers the least; a test derives from one to record what it needs. The program
 // never links these: the end-to-end test proves it installs the real parts.
 
-#include "app/BackgroundPicture.h"
 #include "app/Services.h"
 
 #include <QDate>
@@ -71,8 +70,6 @@ public:
     void startHookThread() override {}
     void stopHookThread() override {}
     void hookWatchdogStep() override {}
-    void LoadPicturesFolder(const QString& folder) override { LoadFolderPictureList(folder); }
-    int IndexOfFolderPicture(const QString& name) override { return FolderPictureListIndex(name); }
     void ChangeWallpaperPicture() override {}
     void ScheduleNextWallpaperChange() override {}
     void RegisterGlobalHotkey(const QString& hotkey) override { this->hotkey = hotkey; }
