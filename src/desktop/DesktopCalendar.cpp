@@ -108,6 +108,18 @@ bool optionsOpen() {
     return optionsFrm() && optionsFrm()->isVisible();
 }
 
+// A background the desktop chose goes into the Options dialog too, as code sets it (no handler
+// reacts), so that the dialog goes on showing the applied values.
+template <typename Put> void showInDialog(Put put) {
+    TOptionsFrm* o = optionsFrm();
+    if (!o)
+        return;
+    const bool was = o->FUpdating;
+    o->FUpdating = true;
+    put(*o);
+    o->FUpdating = was;
+}
+
 // A small cache of the cell picture, so previews do not decode it on every change.
 struct CellPictureCache {
     QString path;
@@ -333,8 +345,6 @@ void TDesktopCalendar::DrawCalendar(QImage& target, bool wholePreview, bool samp
 }
 
 void TDesktopCalendar::saveMonitorState() {
-    if (!optionsFrm())
-        return;
     const QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();
     qv::app::SavedDisplayState& d = qv::app::wallpaperState().display;
     d = qv::app::SavedDisplayState();
@@ -389,9 +399,8 @@ QString TDesktopCalendar::GetCurrentWallpaperFile(qv::CurrentWallpaper::Kind* ki
 
 void TDesktopCalendar::applyToDesktop(const QString& file, const QImage& image, bool twoMonitors,
                                       const QRect* changed) {
-    TOptionsFrm* o = optionsFrm();
     qv::WallpaperBackend* backend = qv::wallpaperBackend();
-    if (!backend || !o)
+    if (!backend)
         return;
     QString error;
     // The wallpaper and its style first, then the colour.
@@ -404,9 +413,8 @@ void TDesktopCalendar::applyToDesktop(const QString& file, const QImage& image, 
 }
 
 void TDesktopCalendar::PrefetchBackground() {
-    TOptionsFrm* o = optionsFrm();
     const auto primary = FindMonitor(true);
-    if (!o || !primary)
+    if (!primary)
         return;
     const QSize size = primary->geometry.size();
     const BackgroundTarget target{size, primary->geometry.topLeft(), true, size};
@@ -435,9 +443,6 @@ void TDesktopCalendar::UpdateDesktopWallpaper(const QString& picturePath, bool d
 
 void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture) {
     qv::app::WallpaperState& ws = qv::app::wallpaperState();
-    TOptionsFrm* o = optionsFrm();
-    if (!o)
-        return;
     ++m_redraws;
     const QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();
     const bool two = monitors.size() == 2;
@@ -536,7 +541,7 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
     ws.desktopColor = AppliedSettings().FDesktopBackgroundColor;
     ws.tiled = ws.centered = ws.fitted = ws.filled = false;
     ws.stretched = true;
-    if (!o->isVisible())
+    if (!optionsOpen())
         releaseBackgrounds(P.cacheKey(), S.isNull() ? 0 : S.cacheKey());
 }
 
@@ -555,8 +560,7 @@ void TDesktopCalendar::ReleaseIdleMemory() {
     m_kept.out = QImage();
     // What the store keeps for the next large read comes back within a millisecond or two.
     ReleaseStoreIdleMemory();
-    TOptionsFrm* o = optionsFrm();
-    if (o && !o->isVisible() && m_kept.valid)
+    if (!optionsOpen() && m_kept.valid)
         releaseBackgrounds(m_kept.primary, m_kept.secondary);
 }
 
@@ -577,9 +581,8 @@ void TDesktopCalendar::watchDesktopChanges() {
 
 bool TDesktopCalendar::desktopIsOurs() {
     qv::app::WallpaperState& ws = qv::app::wallpaperState();
-    TOptionsFrm* o = optionsFrm();
     qv::WallpaperBackend* backend = qv::wallpaperBackend();
-    if (!o || !backend)
+    if (!backend)
         return true;
     const qv::CurrentWallpaper current = backend->current();
     return current.kind == qv::CurrentWallpaper::Kind::File && current.path == ws.file &&
@@ -588,9 +591,6 @@ bool TDesktopCalendar::desktopIsOurs() {
 
 void TDesktopCalendar::InitDesktopCalendar() {
     qv::app::WallpaperState& ws = qv::app::wallpaperState();
-    TOptionsFrm* o = optionsFrm();
-    if (!o)
-        return;
     watchDesktopChanges();
     if (qv::wallpaperHiddenByDesktop()) {
         // Once per run: a calendar nobody can see must not pass in silence.
@@ -625,9 +625,11 @@ void TDesktopCalendar::InitDesktopCalendar() {
         UpdateDesktopWallpaper(QString(), true, true);
         return;
     }
-    o->SetDialogDesktopColor(ws.desktopColor);
-    o->SetDialogBackground(1, recovered);
-    o->SetDialogPicturePosition(bpStretch);
+    showInDialog([&](TOptionsFrm& o) {
+        o.SetDialogDesktopColor(ws.desktopColor);
+        o.SetDialogBackground(1, recovered);
+        o.SetDialogPicturePosition(bpStretch);
+    });
     TAppliedSettings& a = AppliedSettings();
     a.FDesktopBackgroundColor = ws.desktopColor;
     a.FBackgroundMode = 1;
@@ -639,9 +641,6 @@ void TDesktopCalendar::InitDesktopCalendar() {
 
 void TDesktopCalendar::ImportDesktopWallpaperSettings() {
     qv::app::WallpaperState& ws = qv::app::wallpaperState();
-    TOptionsFrm* o = optionsFrm();
-    if (!o)
-        return;
     saveMonitorState();
     qv::CurrentWallpaper::Kind kind = qv::CurrentWallpaper::Kind::None;
     const QString W = GetCurrentWallpaperFile(&kind);
@@ -650,8 +649,6 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
         ws.desktopColor = backend->desktopColor();
     const QString own = qv::programPath(kOwnWallpaper);
     const bool foreign = kind != qv::CurrentWallpaper::Kind::Unknown && W != own;
-    const bool saved = o->FUpdating;
-    o->FUpdating = true;
     if (kind == qv::CurrentWallpaper::Kind::Unknown) {
         // A picture we cannot name: keep the background settings as they are.
         ws.file.clear();
@@ -662,11 +659,11 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
             // The background as our Exit handed it to the desktop: a picture of the pictures folder
             // keeps its mode.
         } else if (!W.isEmpty()) {
-            o->SetDialogBackground(1, W);
+            showInDialog([&](TOptionsFrm& o) { o.SetDialogBackground(1, W); });
             AppliedSettings().FBackgroundMode = 1;
             AppliedSettings().FBackgroundPicturePath = W;
         } else {
-            o->SetDialogBackground(0, QString());
+            showInDialog([](TOptionsFrm& o) { o.SetDialogBackground(0, QString()); });
             AppliedSettings().FBackgroundMode = 0;
         }
     }
@@ -695,13 +692,12 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
         ws.stretched = true;
         break;
     }
-    o->SetDialogDesktopColor(ws.desktopColor);
+    showInDialog([&](TOptionsFrm& o) { o.SetDialogDesktopColor(ws.desktopColor); });
     AppliedSettings().FDesktopBackgroundColor = ws.desktopColor;
     if (foreign && kind == qv::CurrentWallpaper::Kind::File) {
-        o->SetDialogPicturePosition(position);
+        showInDialog([&](TOptionsFrm& o) { o.SetDialogPicturePosition(position); });
         AppliedSettings().FBackgroundPicturePosition = position;
     }
-    o->FUpdating = saved;
     SaveBackgroundSettings();
 }
 
