@@ -669,11 +669,11 @@ QLabel* TOptionsFrm::previewImage() const {
 }
 
 QWidget* TOptionsFrm::previewFrame() const {
-    return m_ui->MyDrawPanel1;
+    return m_ui->previewFrame;
 }
 
 QWidget* TOptionsFrm::previewPanel() const {
-    return m_ui->MyDrawPanel2;
+    return m_ui->previewPanel;
 }
 
 TOptionsPaintBox* TOptionsFrm::calendarArea() const {
@@ -726,10 +726,10 @@ void TOptionsFrm::ApplyColorScheme() {
         setPalette(pal);
     }
     if (shadow.isValid()) {
-        QPalette pal = m_ui->MyDrawPanel1->palette();
+        QPalette pal = m_ui->previewFrame->palette();
         pal.setColor(QPalette::Window, shadow);
-        m_ui->MyDrawPanel1->setPalette(pal);
-        m_ui->MyDrawPanel1->setAutoFillBackground(true);
+        m_ui->previewFrame->setPalette(pal);
+        m_ui->previewFrame->setAutoFillBackground(true);
     }
     QPalette tree = m_ui->pageTree->palette();
     tree.setColor(QPalette::Base, lookAndFeelController().NativeStyle || !content.isValid()

@@ -136,18 +136,18 @@ void TPrintPreviewFrm1::FormCreate() {
     setCentralWidget(central);
 
     // The menu bar and the ribbon share the top; the toolbars sit below them.
-    dxBarManagerMainMenuHost = new QWidget(this);
-    auto* top = new QVBoxLayout(dxBarManagerMainMenuHost);
+    m_menuHost = new QWidget(this);
+    auto* top = new QVBoxLayout(m_menuHost);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
-    dxBarManagerMainMenu = new QMenuBar(dxBarManagerMainMenuHost);
+    dxBarManagerMainMenu = new QMenuBar(m_menuHost);
     dxBarManagerMainMenu->setObjectName(QStringLiteral("dxBarManagerMainMenu"));
     dxBarManagerMainMenu->setNativeMenuBar(false);
-    dxRibbon1 = new qv::Ribbon(dxBarManagerMainMenuHost);
+    dxRibbon1 = new qv::Ribbon(m_menuHost);
     dxRibbon1->setObjectName(QStringLiteral("dxRibbon1"));
     top->addWidget(dxBarManagerMainMenu);
     top->addWidget(dxRibbon1);
-    setMenuWidget(dxBarManagerMainMenuHost);
+    setMenuWidget(m_menuHost);
 
     TNoteBarsHost host;
     host.Form = this;

@@ -34,7 +34,6 @@ public:
     ~TPrintPreviewFrm1() override;
 
     // Controls.
-    QWidget* dxBarManagerMainMenuHost = nullptr; // the menu bar and the ribbon, above the toolbars
     QMenuBar* dxBarManagerMainMenu = nullptr;
     qv::Ribbon* dxRibbon1 = nullptr;
     TMyDrawPanel* MyDrawPanel1 = nullptr;
@@ -108,6 +107,7 @@ private:
     QMenu* menuForStyle(QMenu* barMenu) const;
     void updateKeyboardState();
 
+    QWidget* m_menuHost = nullptr; // the menu bar and the ribbon, above the toolbars
     QLabel* m_state[2] = {nullptr, nullptr};
     QLabel* m_keys[2] = {nullptr, nullptr};
     bool m_closeAnswered = false;

@@ -86,11 +86,11 @@ TPrintPreviewFrm2::TPrintPreviewFrm2(QWidget* parent)
     bar->addSeparator();
     dxBarButtonFirst = button("dxBarButtonFirst", QStringLiteral("First"), QStringLiteral("First"));
     dxBarButtonPrevious = button("dxBarButtonPrevious", QStringLiteral("Previous"), QStringLiteral("Previous"));
-    dxBarStaticPageNumber = new QLabel(QStringLiteral("Page Number"), bar);
-    dxBarStaticPageNumber->setObjectName(QStringLiteral("dxBarStaticPageNumber"));
+    m_pageNumber = new QLabel(QStringLiteral("Page Number"), bar);
+    m_pageNumber->setObjectName(QStringLiteral("dxBarStaticPageNumber"));
     // Read out as its text: the page number text.
-    dxBarStaticPageNumber->setContentsMargins(6, 0, 6, 0);
-    bar->addWidget(dxBarStaticPageNumber);
+    m_pageNumber->setContentsMargins(6, 0, 6, 0);
+    bar->addWidget(m_pageNumber);
     dxBarButtonNext = button("dxBarButtonNext", QStringLiteral("Next"), QStringLiteral("Next"));
     dxBarButtonLast = button("dxBarButtonLast", QStringLiteral("Last"), QStringLiteral("Last"));
     connect(dxBarButtonFirst, &QAction::triggered, this, &TPrintPreviewFrm2::dxBarButtonFirstClick);
@@ -105,14 +105,14 @@ TPrintPreviewFrm2::TPrintPreviewFrm2(QWidget* parent)
     dxBarButtonClose = button("dxBarButtonClose", QStringLiteral("Close"), QStringLiteral("Close"));
     connect(dxBarButtonClose, &QAction::triggered, this, &QDialog::reject);
 
-    RVPrintPreview1 = new QPrintPreviewWidget(qv::print::ReportPrinter(), m_ui->Shape1);
+    RVPrintPreview1 = new QPrintPreviewWidget(qv::print::ReportPrinter(), m_ui->previewBorder);
     RVPrintPreview1->setObjectName(QStringLiteral("RVPrintPreview1"));
     RVPrintPreview1->setAccessibleName(QStringLiteral("Pages"));
     QPalette pal = RVPrintPreview1->palette();
     pal.setColor(QPalette::Window, QColor(144, 153, 174));
     pal.setColor(QPalette::Base, QColor(144, 153, 174));
     RVPrintPreview1->setPalette(pal);
-    m_ui->Shape1->layout()->addWidget(RVPrintPreview1);
+    m_ui->previewBorder->layout()->addWidget(RVPrintPreview1);
     qv::rt::connectPreview(RVPrintPreview1, qv::print::ReportPaginator());
     connect(RVPrintPreview1, &QPrintPreviewWidget::previewChanged, this, [this] {
         RVPrintPreview1ZoomChanged();
@@ -189,10 +189,10 @@ void TPrintPreviewFrm2::RVPrintPreview1ZoomChanged() {
 void TPrintPreviewFrm2::UpdatePageNavigation() {
     const int count = qv::print::ReportPaginator()->pageCount();
     const int page = RVPrintPreview1->currentPage();
-    const QString hint = dxBarStaticPageNumber->toolTip();
-    dxBarStaticPageNumber->setText(QString::number(page) + QLatin1Char(' ') + FOfText + QLatin1Char(' ') +
-                                   QString::number(count));
-    dxBarStaticPageNumber->setToolTip(hint);
+    const QString hint = m_pageNumber->toolTip();
+    m_pageNumber->setText(QString::number(page) + QLatin1Char(' ') + FOfText + QLatin1Char(' ') +
+                          QString::number(count));
+    m_pageNumber->setToolTip(hint);
     dxBarButtonFirst->setEnabled(page != 1);
     dxBarButtonPrevious->setEnabled(page != 1);
     dxBarButtonNext->setEnabled(page != count);
@@ -228,10 +228,10 @@ void TPrintPreviewFrm2::dxBarButtonPrintClick() {
 
 void TPrintPreviewFrm2::ApplyColorScheme() {
     ApplyContentColor(this);
-    QPalette pal = m_ui->Shape1->palette();
+    QPalette pal = m_ui->previewBorder->palette();
     pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
-    m_ui->Shape1->setPalette(pal);
-    m_ui->MyDrawPanel1->SetColor(paletteColor(colorPalette().ContentColor));
+    m_ui->previewBorder->setPalette(pal);
+    m_ui->previewArea->SetColor(paletteColor(colorPalette().ContentColor));
 }
 
 void TPrintPreviewFrm2::ApplyLanguage() {
@@ -247,7 +247,7 @@ void TPrintPreviewFrm2::ApplyLanguage() {
     if (auto* caption = findChild<QLabel*>(QStringLiteral("dxBarComboZoomCaption")))
         caption->setText(AddColon(text("Print", "Zoom")));
     dxBarComboZoom->setToolTip(text("Print", "Zoom"));
-    dxBarStaticPageNumber->setText(text("Print", "Page Number"));
+    m_pageNumber->setText(text("Print", "Page Number"));
     dxBarButtonFirst->setText(text("Print", "First Page"));
     dxBarButtonPrevious->setText(text("Print", "Previous Page"));
     dxBarButtonNext->setText(text("Print", "Next Page"));

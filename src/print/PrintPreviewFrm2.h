@@ -22,12 +22,14 @@ public:
     explicit TPrintPreviewFrm2(QWidget* parent = nullptr);
     ~TPrintPreviewFrm2() override;
 
+    // "n of m": the page shown and the page count.
+    QLabel* pageNumberLabel() const { return m_pageNumber; }
+
     QAction* dxBarButtonPrint = nullptr;
     QAction* dxBarButtonPageSetup = nullptr;
     QComboBox* dxBarComboZoom = nullptr;
     QAction* dxBarButtonFirst = nullptr;
     QAction* dxBarButtonPrevious = nullptr;
-    QLabel* dxBarStaticPageNumber = nullptr;
     QAction* dxBarButtonNext = nullptr;
     QAction* dxBarButtonLast = nullptr;
     QAction* dxBarButtonClose = nullptr;
@@ -62,5 +64,6 @@ private:
     void goTo(int page);
 
     std::unique_ptr<Ui::TPrintPreviewFrm2> m_ui;
+    QLabel* m_pageNumber = nullptr;
     int m_shownPercent = -1;
 };

@@ -529,10 +529,10 @@ TEST_F(DesktopX11, OptionsPreviewAndItsBox) {
     EXPECT_TRUE(preview.contains(box->geometry())) << box->geometry().x() << "," << box->geometry().y();
     EXPECT_EQ(preview.width(), preview.height() * 1920 / 1080);
     // The preview fills its frame, the frame's border alike on every side.
-    const QWidget* inner = qv::test::control<QWidget>(optionsFrm(), "MyDrawPanel2");
+    const QWidget* inner = qv::test::control<QWidget>(optionsFrm(), "previewPanel");
     const int border = inner->x();
     EXPECT_GT(border, 0);
-    EXPECT_EQ(inner->geometry(), qv::test::control<QWidget>(optionsFrm(), "MyDrawPanel1")
+    EXPECT_EQ(inner->geometry(), qv::test::control<QWidget>(optionsFrm(), "previewFrame")
                                      ->rect()
                                      .marginsRemoved(QMargins(border, border, border, border)));
     EXPECT_EQ(preview, inner->rect());

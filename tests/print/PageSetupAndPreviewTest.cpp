@@ -190,7 +190,7 @@ TEST_F(ReportFixture, TypedZoomIsTakenOnlyBetweenTenAndFiveHundredPercent) {
         auto* p = static_cast<TPrintPreviewFrm2*>(r.dialog);
         p->show();
         // One page: "1 of 1", nowhere to go.
-        EXPECT_EQ(p->dxBarStaticPageNumber->text(), "1 of 1");
+        EXPECT_EQ(p->pageNumberLabel()->text(), "1 of 1");
         for (QAction* a : {p->dxBarButtonFirst, p->dxBarButtonPrevious, p->dxBarButtonNext, p->dxBarButtonLast})
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         EXPECT_TRUE(p->dxBarComboZoom->currentText().endsWith('%')) << p->dxBarComboZoom->currentText().toStdString();
@@ -240,14 +240,14 @@ TEST_F(ReportFixture, ThePreviewWalksThePagesAndFollowsPageSetup) {
         const int pages = qv::print::ReportPaginator()->pageCount();
         EXPECT_GE(pages, 3);
         const QString of = QStringLiteral(" of %1").arg(pages);
-        EXPECT_EQ(p->dxBarStaticPageNumber->text(), "1" + of);
+        EXPECT_EQ(p->pageNumberLabel()->text(), "1" + of);
         EXPECT_FALSE(p->dxBarButtonPrevious->isEnabled());
         EXPECT_TRUE(p->dxBarButtonNext->isEnabled());
         p->dxBarButtonNext->trigger();
-        EXPECT_EQ(p->dxBarStaticPageNumber->text(), "2" + of);
+        EXPECT_EQ(p->pageNumberLabel()->text(), "2" + of);
         EXPECT_TRUE(p->dxBarButtonFirst->isEnabled());
         p->dxBarButtonLast->trigger();
-        EXPECT_EQ(p->dxBarStaticPageNumber->text(), QString::number(pages) + of);
+        EXPECT_EQ(p->pageNumberLabel()->text(), QString::number(pages) + of);
         EXPECT_FALSE(p->dxBarButtonNext->isEnabled());
         EXPECT_FALSE(p->dxBarButtonLast->isEnabled());
 
@@ -261,8 +261,8 @@ TEST_F(ReportFixture, ThePreviewWalksThePagesAndFollowsPageSetup) {
         p->dxBarButtonPageSetup->trigger();
         const int more = qv::print::ReportPaginator()->pageCount();
         EXPECT_GT(more, pages);
-        EXPECT_TRUE(p->dxBarStaticPageNumber->text().endsWith(QStringLiteral(" of %1").arg(more)))
-            << p->dxBarStaticPageNumber->text().toStdString();
+        EXPECT_TRUE(p->pageNumberLabel()->text().endsWith(QStringLiteral(" of %1").arg(more)))
+            << p->pageNumberLabel()->text().toStdString();
 
         // Print closes the preview; the print dialog follows.
         p->dxBarButtonPrint->trigger();
