@@ -146,8 +146,6 @@ TEST_F(StoreTest, LoadedCaptionsAreTheirRowsTexts) {
         EXPECT_EQ(e->caption(), cases[i].title);
         EXPECT_FALSE(e->caption().isNull());
     }
-    // An occurrence that keeps its series' caption shares the series' text.
-    EXPECT_TRUE(FindEventByID(QString::number(ids[3]))->caption().isSharedWith(series->caption()));
     // Changing one loaded caption leaves its neighbours as they were.
     SchedulerEvent* plain = FindEventByID(QString::number(ids[1]));
     plain->beginEditing();

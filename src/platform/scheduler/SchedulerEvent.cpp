@@ -3,6 +3,9 @@
 #include "platform/scheduler/SchedulerStorage.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <mutex>
 #include <unordered_map>
 
@@ -19,7 +22,7 @@ std::unordered_map<const void*, void*>& savedTable() {
 
 SchedulerEvent::~SchedulerEvent() {
     // A large calendar holds many of them, and display copies come by the hundred thousand.
-    static_assert(sizeof(void*) != 8 || (sizeof(SchedulerEvent) <= 40 && sizeof(Slot) <= 144));
+    static_assert(sizeof(void*) != 8 || (sizeof(SchedulerEvent) <= 40 && sizeof(Slot) <= 104));
     dropSaved();
     if (m_copyOf & kOwnsBody)
         delete m_body;
@@ -80,8 +83,8 @@ const std::vector<SchedulerEvent*>& SchedulerEvent::exceptions() const {
     static const std::vector<SchedulerEvent*> none;
     if (isDisplayCopy())
         return none;
-    const auto& list = stored().exceptions;
-    return list ? *list : none;
+    const Family* family = stored().family();
+    return family ? family->exceptions : none;
 }
 
 QVariant SchedulerEvent::customField(const QString& name) const {
@@ -101,7 +104,7 @@ void SchedulerEvent::setCustomField(const QString& name, const QVariant& value) 
 SchedulerEvent* SchedulerEvent::pattern() const {
     if (m_copyOf & kOccurrenceOfSource)
         return copied();
-    return stored().patternLink;
+    return stored().patternLink();
 }
 
 OccurrenceCalculator SchedulerEvent::calculator() const {
@@ -242,88 +245,196 @@ CustomValues& CustomValues::operator=(const CustomValues& other) {
     if (this == &other)
         return *this;
     clear();
-    m_kinds = other.m_kinds;
-    m_value = other.m_value;
-    for (int i = 0; i < kMaxCustomFields; ++i) {
-        if (kind(i) == Other) {
-            if (!m_other)
-                m_other = new QVariant*[kMaxCustomFields]();
-            m_other[i] = new QVariant(*other.m_other[i]);
-        }
-    }
+    m_word = other.isHeap() ? quint64(quintptr(new Heap(*other.heap()))) : other.m_word;
     return *this;
 }
 
-void CustomValues::drop(int index) {
-    if (kind(index) == Other) {
-        delete m_other[index];
-        m_other[index] = nullptr;
-    }
-    setKind(index, Invalid);
-}
-
 void CustomValues::clear() {
-    for (int i = 0; i < kMaxCustomFields; ++i)
-        drop(i);
-    delete[] m_other;
-    m_other = nullptr;
+    if (isHeap())
+        delete heap();
+    m_word = 0;
 }
 
-QVariant CustomValues::get(int index) const {
-    const quint16 v = m_value[std::size_t(index)];
-    switch (kind(index)) {
+QVariant CustomValues::decode(quint64 field) {
+    const quint64 v = field >> 2;
+    switch (Kind(field & 3)) {
     case Int:
-        return QVariant(int(qint16(v)));
+        return QVariant(int(qint8(quint8(v))));
     case Bool:
         return QVariant(v != 0);
     case Text1: {
-        const QChar c(v);
+        const QChar c{char16_t(v)};
         return QVariant(QString(&c, 1));
     }
-    case Other:
-        return *m_other[index];
     case Invalid:
         break;
     }
     return {};
 }
 
+QVariant CustomValues::get(int index) const {
+    if (isHeap())
+        return (*heap())[std::size_t(index)];
+    return decode(field(index));
+}
+
 void CustomValues::set(int index, const QVariant& value) {
-    drop(index);
-    quint16& v = m_value[std::size_t(index)];
+    if (isHeap()) {
+        (*heap())[std::size_t(index)] = value.isValid() ? value : QVariant();
+        return;
+    }
+    quint64 f = Invalid;
+    bool fits = true;
     switch (value.typeId()) {
     case QMetaType::UnknownType:
-        return;
+        break;
     case QMetaType::Int: {
         const int n = value.toInt();
-        if (n == qint16(n)) {
-            setKind(index, Int);
-            v = quint16(qint16(n));
-            return;
-        }
+        fits = n == qint8(n);
+        f = Int | (quint64(quint8(qint8(n))) << 2);
         break;
     }
     case QMetaType::Bool:
-        setKind(index, Bool);
-        v = value.toBool() ? 1 : 0;
-        return;
+        f = Bool | (quint64(value.toBool() ? 1 : 0) << 2);
+        break;
     case QMetaType::QString: {
-        const QString text = value.toString();
         // Empty texts keep their null or empty kind through a QVariant of their own.
-        if (text.size() == 1) {
-            setKind(index, Text1);
-            v = text.at(0).unicode();
-            return;
-        }
+        const QString text = value.toString();
+        fits = text.size() == 1 && text.at(0).unicode() < 256;
+        if (fits)
+            f = Text1 | (quint64(text.at(0).unicode()) << 2);
         break;
     }
     default:
+        fits = false;
         break;
     }
-    if (!m_other)
-        m_other = new QVariant*[kMaxCustomFields]();
-    setKind(index, Other);
-    m_other[index] = new QVariant(value);
+    if (fits) {
+        const int shift = 1 + index * kFieldBits;
+        m_word = ((m_word | 1) & ~(kFieldMask << shift)) | (f << shift);
+        return;
+    }
+    auto* values = new Heap;
+    for (int i = 0; i < kMaxCustomFields; ++i)
+        (*values)[std::size_t(i)] = decode(field(i));
+    (*values)[std::size_t(index)] = value;
+    m_word = quint64(quintptr(values));
+}
+
+namespace {
+
+// Texts are written into blocks of this size and alignment: a text finds its block's count of
+// texts from its own address.
+constexpr std::size_t kTextBlock = 64 * 1024;
+// Longer texts get a QString of their own.
+constexpr qsizetype kLongestInBlock = 1024;
+constexpr quint16 kWide = 0x8000; // in a text's length: UTF-16 characters, else Latin-1
+
+struct TextBlockHead {
+    std::atomic<int> refs;
+};
+
+TextBlockHead* blockOf(quintptr text) {
+    return reinterpret_cast<TextBlockHead*>(text & ~quintptr(kTextBlock - 1));
+}
+
+void releaseBlock(TextBlockHead* block) {
+    if (block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block->~TextBlockHead();
+        std::free(block);
+    }
+}
+
+// The block texts are being written into, one a thread; it holds a count of its own.
+struct TextWriter {
+    TextBlockHead* block = nullptr;
+    std::size_t used = 0;
+    ~TextWriter() {
+        if (block)
+            releaseBlock(block);
+    }
+    std::byte* reserve(std::size_t bytes) {
+        if (!block || used + bytes > kTextBlock) {
+            void* memory = std::aligned_alloc(kTextBlock, kTextBlock);
+            if (!memory)
+                throw std::bad_alloc();
+            if (block)
+                releaseBlock(block);
+            block = new (memory) TextBlockHead{{1}};
+            used = sizeof(TextBlockHead);
+        }
+        std::byte* at = reinterpret_cast<std::byte*>(block) + used;
+        used += (bytes + 1) & ~std::size_t(1); // texts start at even addresses
+        block->refs.fetch_add(1, std::memory_order_relaxed);
+        return at;
+    }
+};
+
+thread_local TextWriter textWriter;
+
+} // namespace
+
+void CompactText::drop() {
+    if (m_value & 1)
+        delete reinterpret_cast<QString*>(m_value & ~quintptr(1));
+    else if (m_value)
+        releaseBlock(blockOf(m_value));
+    m_value = 0;
+}
+
+CompactText& CompactText::operator=(const CompactText& other) {
+    if (this == &other)
+        return *this;
+    drop();
+    if (other.m_value & 1) {
+        m_value = quintptr(new QString(*reinterpret_cast<const QString*>(other.m_value & ~quintptr(1)))) | 1;
+    } else if (other.m_value) {
+        blockOf(other.m_value)->refs.fetch_add(1, std::memory_order_relaxed);
+        m_value = other.m_value;
+    }
+    return *this;
+}
+
+QString CompactText::get() const {
+    if (!m_value)
+        return {};
+    if (m_value & 1)
+        return *reinterpret_cast<const QString*>(m_value & ~quintptr(1));
+    const auto* at = reinterpret_cast<const std::byte*>(m_value);
+    quint16 head;
+    std::memcpy(&head, at, sizeof head);
+    const qsizetype n = head & ~kWide;
+    if (n == 0)
+        return QStringLiteral("");
+    if (head & kWide) {
+        QString text(n, Qt::Uninitialized);
+        std::memcpy(text.data(), at + sizeof head, std::size_t(n) * sizeof(char16_t));
+        return text;
+    }
+    return QString::fromLatin1(reinterpret_cast<const char*>(at + sizeof head), n);
+}
+
+void CompactText::set(const QString& text) {
+    drop();
+    if (text.isNull())
+        return;
+    const qsizetype n = text.size();
+    if (n > kLongestInBlock) {
+        m_value = quintptr(new QString(text)) | 1;
+        return;
+    }
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
+    const bool latin1 = std::all_of(chars, chars + n, [](char16_t c) { return c < 256; });
+    const quint16 head = quint16(n) | (latin1 ? 0 : kWide);
+    std::byte* at = textWriter.reserve(sizeof head + std::size_t(n) * (latin1 ? 1 : 2));
+    std::memcpy(at, &head, sizeof head);
+    if (latin1) {
+        for (qsizetype i = 0; i < n; ++i)
+            at[sizeof head + std::size_t(i)] = std::byte(chars[i]);
+    } else {
+        std::memcpy(at + sizeof head, chars, std::size_t(n) * sizeof(char16_t));
+    }
+    m_value = quintptr(at);
 }
 
 } // namespace qv

@@ -17,8 +17,9 @@ class SchedulerStorage;
 // Custom fields a storage can declare.
 inline constexpr int kMaxCustomFields = 6;
 
-// The custom field values of one event, kept small: 16-bit integers, flags and one-character texts
-// (the usual "Y"/"N", priorities, percentages) sit inline, anything else in a QVariant of its own.
+// The custom field values of one event in one word: small integers, flags and one-character
+// Latin-1 texts (the usual "Y"/"N", priorities, percentages) sit inline; once a value does not
+// fit, the event's values move to an array of QVariants of their own.
 class CustomValues {
 public:
     CustomValues() = default;
@@ -29,18 +30,33 @@ public:
     void set(int index, const QVariant& value);
 
 private:
-    enum Kind : quint32 { Invalid, Int, Bool, Text1, Other };
-    static constexpr int kKindBits = 3;
-    Kind kind(int index) const { return Kind((m_kinds >> (index * kKindBits)) & ((1u << kKindBits) - 1)); }
-    void setKind(int index, Kind kind) {
-        const int shift = index * kKindBits;
-        m_kinds = (m_kinds & ~(((1u << kKindBits) - 1) << shift)) | (quint32(kind) << shift);
-    }
+    enum Kind : quint64 { Invalid, Int, Bool, Text1 };
+    static constexpr int kFieldBits = 10; // a kind in 2 bits, a value in 8
+    static constexpr quint64 kFieldMask = (quint64(1) << kFieldBits) - 1;
+    using Heap = std::array<QVariant, kMaxCustomFields>;
+    bool isHeap() const { return m_word != 0 && !(m_word & 1); }
+    Heap* heap() const { return reinterpret_cast<Heap*>(m_word); }
+    quint64 field(int index) const { return (m_word >> (1 + index * kFieldBits)) & kFieldMask; }
+    static QVariant decode(quint64 field);
     void clear();
-    void drop(int index);
-    quint32 m_kinds = 0;                             // kKindBits a field
-    std::array<quint16, kMaxCustomFields> m_value{}; // a number, a flag or a character
-    QVariant** m_other = nullptr;                    // kMaxCustomFields of them, once one value needs it
+    quint64 m_word = 0; // 0: nothing set; odd: kFieldBits a field from bit 1 on; else a Heap*
+};
+
+// A text kept small: one of Latin-1 characters takes a byte a character, in blocks shared by many
+// texts; a block goes when its last text does. Long texts sit in a QString of their own.
+class CompactText {
+public:
+    CompactText() = default;
+    CompactText(const CompactText& other) { *this = other; }
+    CompactText& operator=(const CompactText& other);
+    ~CompactText() { drop(); }
+    QString get() const;
+    void set(const QString& text);
+    bool isNull() const { return m_value == 0; }
+
+private:
+    void drop();
+    quintptr m_value = 0; // 0: null; odd: a QString*; else a length-prefixed text in a block
 };
 
 // A row ID kept small: a plain decimal number sits inline, any other text in a QString of its own.
@@ -127,8 +143,8 @@ public:
     int id() const { return stored().id; }
     SchedulerStorage* storage() const { return source()->m_storage; }
 
-    QString caption() const { return bodyRef().caption; }
-    void setCaption(const QString& caption) { body().caption = caption; }
+    QString caption() const { return bodyRef().caption.get(); }
+    void setCaption(const QString& caption) { body().caption.set(caption); }
     double start() const { return m_times.start; }
     void setStart(double start) {
         m_times.start = start;
@@ -219,7 +235,7 @@ private:
     // What an occurrence shares with its series. A display copy reads its source's until a setter
     // gives it a copy of its own.
     struct Body {
-        QString caption;
+        CompactText caption;
         SharedBox<Extras> extras;
         IdText resourceId;
         CustomValues custom;
@@ -231,14 +247,44 @@ private:
         Body body;
         int depth = 0; // of beginEditing() calls not yet ended
     };
+    // A series' changed and deleted occurrences, and its own series should it be one of them.
+    struct Family {
+        std::vector<SchedulerEvent*> exceptions;
+        SchedulerEvent* pattern = nullptr;
+    };
     // What only a stored event has; display copies read their source's.
     struct Stored {
-        std::unique_ptr<std::vector<SchedulerEvent*>> exceptions;
-        SchedulerEvent* patternLink = nullptr; // the series of a changed or deleted occurrence
-        quint32 order = 0;                     // insertion order in the storage, kept by its queries
+        Stored() = default;
+        Stored(const Stored&) = delete;
+        Stored& operator=(const Stored&) = delete;
+        ~Stored() {
+            if (link & 1)
+                delete family();
+        }
+        Family* family() const { return link & 1 ? reinterpret_cast<Family*>(link & ~quintptr(1)) : nullptr; }
+        // The series of a changed or deleted occurrence.
+        SchedulerEvent* patternLink() const {
+            return link & 1 ? family()->pattern : reinterpret_cast<SchedulerEvent*>(link);
+        }
+        void setPatternLink(SchedulerEvent* pattern) {
+            if (Family* f = family())
+                f->pattern = pattern;
+            else
+                link = quintptr(pattern);
+        }
+        std::vector<SchedulerEvent*>& ownExceptions() {
+            if (!(link & 1)) {
+                auto* f = new Family{{}, reinterpret_cast<SchedulerEvent*>(link)};
+                link = quintptr(f) | 1;
+            }
+            return family()->exceptions;
+        }
+        quintptr link = 0; // the series, or a Family* with the low bit set
+        quint32 order = 0; // insertion order in the storage, kept by its queries
         int id = 0;
         int parentId = 0;
-        int indexSlot : 30 = -1; // place in the storage's time index
+        int indexSlot : 29 = -1; // place in the storage's time index
+        unsigned inSeriesIndex : 1 = 0;
         unsigned isNew : 1 = 1;
         unsigned inRecent : 1 = 0; // changed since the index was built
     };

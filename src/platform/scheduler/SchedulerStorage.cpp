@@ -10,7 +10,6 @@
 #include <new>
 
 #include <mutex>
-#include <optional>
 #include <tuple>
 
 #include <sys/mman.h>
@@ -147,7 +146,7 @@ SchedulerEvent* SchedulerStorage::createOccurrence(SchedulerEvent* pattern, doub
     SchedulerEvent* e = createEvent();
     e->body() = pattern->bodyRef();
     e->m_times = {start, start + pattern->duration(), type, pattern->calculator().indexOf(start)};
-    e->stored().patternLink = pattern;
+    e->stored().setPatternLink(pattern);
     e->stored().parentId = pattern->id();
     return e;
 }
@@ -173,13 +172,8 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
             e->stored().order = quint32(m_nextOrder++);
     }
     stored.order = quint32(m_nextOrder++);
-    if ((owned->eventType() == EventType::Custom || owned->eventType() == EventType::Exception) &&
-        stored.patternLink) {
-        auto& list = stored.patternLink->stored().exceptions;
-        if (!list)
-            list = std::make_unique<std::vector<SchedulerEvent*>>();
-        list->push_back(event);
-    }
+    if ((owned->eventType() == EventType::Custom || owned->eventType() == EventType::Exception) && stored.patternLink())
+        stored.patternLink()->stored().ownExceptions().push_back(event);
     const std::size_t slot = std::size_t(stored.id - m_idBase);
     if (slot >= m_byId.size())
         m_byId.resize(slot + 1, nullptr);
@@ -196,12 +190,12 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
 
 void SchedulerStorage::removeStored(SchedulerEvent* event) {
     stopGathering();
-    if (SchedulerEvent* p = event->stored().patternLink) {
-        if (auto& list = p->stored().exceptions)
-            list->erase(std::remove(list->begin(), list->end(), event), list->end());
+    if (SchedulerEvent* p = event->stored().patternLink()) {
+        if (SchedulerEvent::Family* family = p->stored().family())
+            std::erase(family->exceptions, event);
     }
     for (SchedulerEvent* ex : event->exceptions())
-        ex->stored().patternLink = nullptr;
+        ex->stored().setPatternLink(nullptr);
     const qint64 slot = qint64(event->id()) - m_idBase;
     if (slot >= 0 && slot < qint64(m_byId.size()))
         m_byId[std::size_t(slot)] = nullptr;
@@ -429,6 +423,14 @@ bool reachesPastItsDay(double start, double finish) {
     return lastDayOf(finish) > firstDayOf(start);
 }
 
+// A span's end: its own, or a single event's, which is read from the event while it is indexed.
+template <typename S> double endOf(const S& s) {
+    if constexpr (requires { s.end; })
+        return s.end;
+    else
+        return s.event ? std::max(s.event->start(), s.event->finish()) : kNoEnd;
+}
+
 // The greatest end in every group of kSpansPerLeaf spans (sorted by start) and above them, as an
 // implicit binary tree whose leaves start at the returned index.
 template <typename S> std::size_t buildMaxEnd(const std::vector<S>& spans, std::vector<double>& maxEnd) {
@@ -437,7 +439,7 @@ template <typename S> std::size_t buildMaxEnd(const std::vector<S>& spans, std::
     maxEnd.assign(2 * leaves, kNoEnd);
     for (std::size_t i = 0; i < spans.size(); ++i) {
         double& leaf = maxEnd[leaves + i / kSpansPerLeaf];
-        leaf = std::max(leaf, spans[i].end);
+        leaf = std::max(leaf, endOf(spans[i]));
     }
     for (std::size_t node = leaves - 1; node >= 1; --node)
         maxEnd[node] = std::max(maxEnd[2 * node], maxEnd[2 * node + 1]);
@@ -469,7 +471,7 @@ void findOverlapping(const std::vector<S>& spans, const std::vector<double>& max
             continue;
         if (n.width == kSpansPerLeaf) {
             for (std::size_t i = n.first; i < std::min(n.first + kSpansPerLeaf, before); ++i) {
-                if (spans[i].end > start)
+                if (endOf(spans[i]) > start)
                     hit(spans[i]);
             }
             continue;
@@ -493,22 +495,30 @@ void SchedulerStorage::timesChanged(SchedulerEvent* event) {
         m_recent.push_back(event);
     }
     // Past a point a fresh index is cheaper than the events kept aside.
-    if (m_recent.size() > 256 + m_index.spans.size() / 32)
+    if (m_recent.size() > 256 + (m_index.single.spans.size() + m_index.series.spans.size()) / 32)
         m_index.valid = false;
 }
 
-void SchedulerStorage::updateLeaf(std::size_t leaf) const {
-    TimeIndex& x = m_index;
+namespace {
+
+template <typename Tree> void updateLeaf(Tree& x, std::size_t leaf) {
     double end = kNoEnd;
     const std::size_t first = leaf * kSpansPerLeaf;
     const std::size_t last = std::min(first + kSpansPerLeaf, x.spans.size());
     for (std::size_t i = first; i < last; ++i)
-        end = std::max(end, x.spans[i].end);
+        end = std::max(end, endOf(x.spans[i]));
     std::size_t node = x.leaves + leaf;
     x.maxEnd[node] = end;
     for (node /= 2; node >= 1; node /= 2)
         x.maxEnd[node] = std::max(x.maxEnd[2 * node], x.maxEnd[2 * node + 1]);
 }
+
+template <typename Tree> void sortSpans(Tree& x) {
+    std::sort(x.spans.begin(), x.spans.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+    x.leaves = buildMaxEnd(x.spans, x.maxEnd);
+}
+
+} // namespace
 
 void SchedulerStorage::unindex(SchedulerEvent* event) const {
     SchedulerEvent::Stored& stored = event->stored();
@@ -516,11 +526,16 @@ void SchedulerStorage::unindex(SchedulerEvent* event) const {
     if (slot < 0 || !m_index.valid)
         return;
     stored.indexSlot = -1;
-    const std::size_t place = m_index.place[std::size_t(slot)];
-    Span& span = m_index.spans[place];
-    span.event = nullptr;
-    span.end = kNoEnd;
-    updateLeaf(place / kSpansPerLeaf);
+    const std::size_t place = std::size_t(slot);
+    if (stored.inSeriesIndex) {
+        SeriesSpan& span = m_index.series.spans[place];
+        span.event = nullptr;
+        span.end = kNoEnd;
+        updateLeaf(m_index.series, place / kSpansPerLeaf);
+    } else {
+        m_index.single.spans[place].event = nullptr;
+        updateLeaf(m_index.single, place / kSpansPerLeaf);
+    }
 }
 
 void SchedulerStorage::releaseSpareSlots() {
@@ -541,24 +556,23 @@ void SchedulerStorage::prepareIndex() const {
 }
 
 void SchedulerStorage::addSpan(SchedulerEvent* e, TimeIndex& into) {
-    const quint32 added = quint32(into.spans.size());
     switch (e->eventType()) {
     case EventType::None:
     case EventType::Custom:
-        into.spans.push_back({e->start(), std::max(e->start(), e->finish()), e, -1, added});
+        into.single.spans.push_back({e->start(), e});
+        e->stored().inSeriesIndex = false;
         break;
     case EventType::Pattern: {
-        OccurrenceCalculator calc = e->calculator();
+        const OccurrenceCalculator calc = e->calculator();
         if (!calc.isValidPattern())
             return;
-        into.spans.push_back({e->start(), seriesEnd(*e, calc), e, int(into.calculators.size()), added});
-        into.calculators.push_back(std::move(calc));
+        into.series.spans.push_back({e->start(), seriesEnd(*e, calc), e});
+        e->stored().inSeriesIndex = true;
         break;
     }
     default:
         return;
     }
-    e->stored().indexSlot = int(added);
 }
 
 void SchedulerStorage::stopGathering() const {
@@ -578,7 +592,7 @@ void SchedulerStorage::buildIndex() const {
     } else {
         x = TimeIndex();
         m_recent.clear();
-        x.spans.reserve(m_events.size());
+        x.single.spans.reserve(m_events.size());
         for (const auto& owned : m_events) {
             SchedulerEvent* e = owned.get();
             SchedulerEvent::Stored& stored = e->stored();
@@ -587,33 +601,27 @@ void SchedulerStorage::buildIndex() const {
             addSpan(e, x);
         }
     }
-    std::sort(x.spans.begin(), x.spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
-    // The events keep the number their span was added under: written while each event was at
-    // hand, not now in sorted order, when every write would miss the cache.
-    x.place.resize(x.spans.size());
-    for (std::size_t i = 0; i < x.spans.size(); ++i)
-        x.place[x.spans[i].added] = quint32(i);
-    x.leaves = buildMaxEnd(x.spans, x.maxEnd);
+    sortSpans(x.single);
+    sortSpans(x.series);
+    for (std::size_t i = 0; i < x.single.spans.size(); ++i)
+        x.single.spans[i].event->stored().indexSlot = int(i);
+    for (std::size_t i = 0; i < x.series.spans.size(); ++i)
+        x.series.spans[i].event->stored().indexSlot = int(i);
     x.valid = true;
-    // The hits of a query that spans everything: no growing on the first query.
-    m_hits.reserve(x.spans.size() + 256);
 }
 
 template <typename Out>
-void SchedulerStorage::expandEvent(SchedulerEvent* e, const OccurrenceCalculator* calc, double start, double finish,
-                                   Out&& out) const {
+void SchedulerStorage::expandEvent(SchedulerEvent* e, double start, double finish, Out&& out) const {
     auto overlaps = [&](double s, double f) { return s < finish && (f > start || (f <= s && s >= start)); };
     if (e->eventType() != EventType::Pattern) {
         if (overlaps(e->start(), e->finish()))
-            out(e, e->m_times, e->stored().patternLink);
+            out(e, e->m_times, e->stored().patternLink());
         return;
     }
-    std::optional<OccurrenceCalculator> own;
-    if (!calc)
-        calc = &own.emplace(e->calculator());
-    const double duration = calc->duration();
+    const OccurrenceCalculator calc = e->calculator();
+    const double duration = calc.duration();
     const std::vector<SchedulerEvent*>& exceptions = e->exceptions();
-    calc->forEach(start - duration, finish, [&](int index, double s) {
+    calc.forEach(start - duration, finish, [&](int index, double s) {
         for (const SchedulerEvent* ex : exceptions) {
             if (ex->recurrenceIndex() == index)
                 return;
@@ -629,60 +637,58 @@ void SchedulerStorage::expand(double start, double finish, const Emit& out) cons
         buildIndex();
     const TimeIndex& x = m_index;
     m_hits.clear();
-    auto hit = [&](const Span& s) {
+    auto hit = [&](const auto& s) {
         if (s.event)
-            m_hits.emplace_back(s.event->stored().order, &s);
+            m_hits.emplace_back(s.event->stored().order, s.event);
     };
-    findOverlapping(x.spans, x.maxEnd, x.leaves, start, finish, hit);
+    findOverlapping(x.single.spans, x.single.maxEnd, x.single.leaves, start, finish, hit);
+    findOverlapping(x.series.spans, x.series.maxEnd, x.series.leaves, start, finish, hit);
     // Events changed since the build: few, and looked at one by one.
-    m_recentSpans.clear();
-    m_recentSpans.reserve(m_recent.size());
     for (SchedulerEvent* e : m_recent) {
         const EventType t = e->eventType();
         if (t == EventType::None || t == EventType::Custom || t == EventType::Pattern)
-            m_recentSpans.push_back({e->start(), e->finish(), e, -1, 0});
+            m_hits.emplace_back(e->stored().order, e);
     }
-    for (const Span& s : m_recentSpans)
-        hit(s);
     std::sort(m_hits.begin(), m_hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [order, span] : m_hits)
-        expandEvent(span->event, span->series < 0 ? nullptr : &x.calculators[std::size_t(span->series)], start,
-                    finish, out);
+    for (const auto& [order, event] : m_hits)
+        expandEvent(event, start, finish, out);
+    // A list left by a query over most of the calendar goes once the queries are small again.
+    if (m_hits.capacity() > 4096 && m_hits.capacity() > 4 * m_hits.size())
+        std::vector<std::pair<quint64, SchedulerEvent*>>().swap(m_hits);
 }
 
 void SchedulerStorage::buildDayIndex() const {
     const TimeIndex& x = m_index;
     DayIndex& y = m_dayIndex;
     y = DayIndex();
-    // Lists: 0 every day, 1..7 a weekday, 8..38 a day of the month. Series were numbered in
-    // storage order when the time index was built, so their numbers order ties without reading
-    // the events.
+    // Lists: 0 every day, 1..7 a weekday, 8..38 a day of the month; ties in storage order.
     struct Listed {
         int list;
         qint32 ms;
-        int series;
+        quint32 order;
         quint32 span;
     };
     std::vector<Listed> listed;
-    listed.reserve(x.calculators.size() * 2);
-    for (std::size_t i = 0; i < x.spans.size(); ++i) {
-        const Span& s = x.spans[i];
+    for (std::size_t i = 0; i < x.single.spans.size(); ++i) {
+        const Span& s = x.single.spans[i];
+        const double end = endOf(s);
+        if (s.event && reachesPastItsDay(s.start, end))
+            y.whole.push_back({s.start, end, quint32(i), false});
+    }
+    for (std::size_t i = 0; i < x.series.spans.size(); ++i) {
+        const SeriesSpan& s = x.series.spans[i];
         if (!s.event)
             continue;
-        const WholeSpan whole{s.start, s.end, quint32(i)};
-        if (s.series < 0) {
-            if (reachesPastItsDay(s.start, s.end))
-                y.whole.push_back(whole);
-            continue;
-        }
-        const OccurrenceCalculator& calc = x.calculators[std::size_t(s.series)];
+        const WholeSpan whole{s.start, s.end, quint32(i), true};
+        const OccurrenceCalculator calc = s.event->calculator();
         // An occurrence that ends by midnight (to well under half a millisecond) is on its day only.
         if (double(calc.msOfDay()) + calc.duration() * double(kMsPerDay) > double(kMsPerDay) + 0.25) {
             y.whole.push_back(whole);
             continue;
         }
         const RecurrenceInfo& r = calc.info();
-        auto add = [&](int list) { listed.push_back({list, qint32(calc.msOfDay()), s.series, quint32(i)}); };
+        const quint32 order = s.event->stored().order;
+        auto add = [&](int list) { listed.push_back({list, qint32(calc.msOfDay()), order, quint32(i)}); };
         switch (r.recurrence) {
         case RecurrenceKind::Daily:
             if (r.dayType == DayType::WeekDay) {
@@ -710,7 +716,7 @@ void SchedulerStorage::buildDayIndex() const {
         }
     }
     std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-        return std::tie(a.list, a.ms, a.series) < std::tie(b.list, b.ms, b.series);
+        return std::tie(a.list, a.ms, a.order) < std::tie(b.list, b.ms, b.order);
     });
     auto list = [&](int n) -> std::vector<DaySeries>& {
         return n == 0 ? y.everyDay : n <= 7 ? y.byWeekday[std::size_t(n - 1)] : y.byMonthDay[std::size_t(n - 8)];
@@ -722,6 +728,7 @@ void SchedulerStorage::buildDayIndex() const {
         for (; it != next; ++it)
             out.push_back({it->ms, it->span});
     }
+    std::sort(y.whole.begin(), y.whole.end(), [](const WholeSpan& a, const WholeSpan& b) { return a.start < b.start; });
     y.wholeLeaves = buildMaxEnd(y.whole, y.wholeMaxEnd);
     y.valid = true;
 }
@@ -783,14 +790,13 @@ void SchedulerStorage::visitFirstPerDay(qint64 firstDay, int days, int perDay, c
         const TimeIndex& x = m_index;
         const DayIndex& y = m_dayIndex;
         findOverlapping(y.whole, y.wholeMaxEnd, y.wholeLeaves, from, to, [&](const WholeSpan& w) {
-            const Span& s = x.spans[w.span];
-            if (s.event)
-                expandEvent(s.event, s.series < 0 ? nullptr : &x.calculators[std::size_t(s.series)], from, to, offer);
+            if (SchedulerEvent* e = w.series ? x.series.spans[w.span].event : x.single.spans[w.span].event)
+                expandEvent(e, from, to, offer);
         });
         for (SchedulerEvent* e : m_recent) {
             const EventType t = e->eventType();
             if (t == EventType::None || t == EventType::Custom || t == EventType::Pattern)
-                expandEvent(e, nullptr, from, to, offer);
+                expandEvent(e, from, to, offer);
         }
         auto byStart = [](const Span& s, double t) { return s.start < t; };
         for (int d = 0; d < days; ++d) {
@@ -805,11 +811,11 @@ void SchedulerStorage::visitFirstPerDay(qint64 firstDay, int days, int perDay, c
                 for (const DaySeries& ds : list) {
                     if (taken >= keep || (full() && midnight + ds.ms > heap.front().key))
                         break;
-                    const Span& s = x.spans[ds.span];
+                    const SeriesSpan& s = x.series.spans[ds.span];
                     if (!s.event || s.end <= double(day) || s.start >= double(day + 1))
                         continue;
                     SchedulerEvent* e = s.event;
-                    const OccurrenceCalculator& calc = x.calculators[std::size_t(s.series)];
+                    const OccurrenceCalculator calc = e->calculator();
                     const std::vector<SchedulerEvent*>& exceptions = e->exceptions();
                     calc.forEach(double(day), double(day + 1), [&](int index, double at) {
                         for (const SchedulerEvent* ex : exceptions) {
@@ -832,9 +838,10 @@ void SchedulerStorage::visitFirstPerDay(qint64 firstDay, int days, int perDay, c
                     walk(y.byMonthDay[std::size_t(n - 1)]);
             }
             // Single events and changed occurrences that start on the day, by start.
-            for (auto it = std::lower_bound(x.spans.begin(), x.spans.end(), double(day) - kMsMargin, byStart);
-                 it != x.spans.end() && it->start < double(day + 1) + kMsMargin; ++it) {
-                if (!it->event || it->series >= 0)
+            const std::vector<Span>& singles = x.single.spans;
+            for (auto it = std::lower_bound(singles.begin(), singles.end(), double(day) - kMsMargin, byStart);
+                 it != singles.end() && it->start < double(day + 1) + kMsMargin; ++it) {
+                if (!it->event)
                     continue;
                 const qint64 key = msOf(it->start);
                 const qint64 on = floorDiv(key, kMsPerDay);
@@ -842,10 +849,10 @@ void SchedulerStorage::visitFirstPerDay(qint64 firstDay, int days, int perDay, c
                     continue;
                 if (on > day || (full() && key > heap.front().key))
                     break;
-                if (reachesPastItsDay(it->start, it->end))
+                if (reachesPastItsDay(it->start, endOf(*it)))
                     continue; // expanded whole above
                 SchedulerEvent* e = it->event;
-                offer(e, e->m_times, e->stored().patternLink);
+                offer(e, e->m_times, e->stored().patternLink());
             }
         }
     }

@@ -141,32 +141,37 @@ private:
     // Hands every copy of the window to out (its source, own times and series), in storage order.
     using Emit = std::function<void(SchedulerEvent*, const SchedulerEvent::Times&, SchedulerEvent*)>;
     void expand(double start, double finish, const Emit& out) const;
-    // One stored event's copies in the window; calc is the series' calculator when it has one ready.
-    template <typename Out>
-    void expandEvent(SchedulerEvent* e, const OccurrenceCalculator* calc, double start, double finish, Out&& out) const;
+    // One stored event's copies in the window.
+    template <typename Out> void expandEvent(SchedulerEvent* e, double start, double finish, Out&& out) const;
     void buildIndex() const;
     void unindex(SchedulerEvent* event) const;
 
-    // Single events and changed occurrences by start (end = the later of start and finish), and
-    // series by their first start (end = past their last occurrence), with a tree of the greatest
-    // end in every group of spans, so that a window finds the spans reaching into it without
-    // looking at the others. Events changed since the build are kept aside in m_recent.
+    // Single events and changed occurrences by start (their end, the later of start and finish,
+    // read from the event), and series by their first start (end = past their last occurrence),
+    // each with a tree of the greatest end in every group of spans, so that a window finds the
+    // spans reaching into it without looking at the others. An event keeps its span's place.
+    // Events changed since the build are kept aside in m_recent. Series' calculators are made
+    // when a window reaches them: they are cheap to make and would cost more than the event
+    // itself to keep.
     struct Span {
+        double start;
+        SchedulerEvent* event; // nullptr once the event changed or went
+    };
+    struct SeriesSpan {
         double start;
         double end;            // kNoEnd once the event changed or went
         SchedulerEvent* event; // nullptr once the event changed or went
-        int series;            // index into m_calculators, -1 for single events
-        quint32 added;         // the span's number before the sort, which its event keeps
     };
-    struct TimeIndex {
-        std::vector<Span> spans;
-        std::vector<quint32> place; // by the number a span was added under: its place in spans
+    template <typename S> struct SpanTree {
+        std::vector<S> spans;
         std::vector<double> maxEnd; // implicit binary tree, leaves (a few spans each) from `leaves` on
         std::size_t leaves = 0;
-        std::vector<OccurrenceCalculator> calculators;
+    };
+    struct TimeIndex {
+        SpanTree<Span> single;
+        SpanTree<SeriesSpan> series;
         bool valid = false;
     };
-    void updateLeaf(std::size_t leaf) const;
     mutable TimeIndex m_index;
     // The spans of the events posted since the storage was last empty, gathered as they come
     // until the index is first built, so that a bulk load leaves buildIndex little to do. A change
@@ -178,17 +183,18 @@ private:
 
     // For the first copies of each day: series whose occurrences stay within their day, by the
     // days they can fall on (any day, a weekday, a day of the month), each list by time of day and
-    // then storage order, pointing into m_index.spans. The rest (single events that reach past
+    // then storage order, pointing into m_index.series. The rest (single events that reach past
     // their start day, series that cross midnight or pick their days otherwise) is expanded whole,
     // found through a tree like the time index's. Built from the time index when first needed.
     struct DaySeries {
-        qint32 ms;   // time of day
+        qint32 ms; // time of day
         quint32 span;
     };
     struct WholeSpan {
         double start;
         double end;
         quint32 span;
+        bool series; // in m_index.series, else in m_index.single
     };
     struct DayIndex {
         std::vector<DaySeries> everyDay;
@@ -203,8 +209,7 @@ private:
     void buildDayIndex() const;
     mutable DayIndex m_dayIndex;
     mutable std::vector<SchedulerEvent*> m_recent;
-    mutable std::vector<std::pair<quint64, const Span*>> m_hits;
-    mutable std::vector<Span> m_recentSpans;
+    mutable std::vector<std::pair<quint64, SchedulerEvent*>> m_hits;
     quint64 m_nextOrder = 1;
 
     QStringList m_customFields;

@@ -327,6 +327,10 @@ TEST(CustomValues, ComeBackAsTheyWentIn) {
                                     QVariant(100),
                                     QVariant(std::numeric_limits<int>::min()),
                                     QVariant(std::numeric_limits<int>::max()),
+                                    QVariant(127),
+                                    QVariant(-128),
+                                    QVariant(128),
+                                    QVariant(-129),
                                     QVariant(32767),
                                     QVariant(-32768),
                                     QVariant(32768),
@@ -339,6 +343,8 @@ TEST(CustomValues, ComeBackAsTheyWentIn) {
                                     QVariant(QStringLiteral("ab")),
                                     QVariant(QString(QChar(0xFFFF))),
                                     QVariant(QString(QChar(0))),
+                                    QVariant(QString(QChar(0xFF))),
+                                    QVariant(QString(QChar(0x100))),
                                     QVariant(QStringLiteral("abcd")),
                                     QVariant(QStringLiteral("abcde")),
                                     QVariant(QStringLiteral("äöü")),
@@ -348,6 +354,19 @@ TEST(CustomValues, ComeBackAsTheyWentIn) {
                                     QVariant(2.5),
                                     QVariant(QDate(2024, 5, 6))};
     SchedulerStorage storage{QStringList{"A", "B", "C", "D", "E", "F"}};
+    // Every field alike first, then beside values that are kept otherwise.
+    for (const QVariant& v : values) {
+        SchedulerEvent* e = storage.createEvent();
+        for (int i = 0; i < kMaxCustomFields; ++i)
+            e->setCustomField(i, v);
+        e->setCustomField(3, QVariant());
+        for (int i = 0; i < kMaxCustomFields; ++i) {
+            const QVariant want = i == 3 ? QVariant() : v;
+            EXPECT_EQ(e->customField(i).typeId(), want.typeId()) << qPrintable(want.toString());
+            EXPECT_EQ(e->customField(i), want) << qPrintable(want.toString());
+        }
+        storage.discard(e);
+    }
     SchedulerEvent* e = storage.createEvent();
     for (const QVariant& v : values) {
         for (int i = 0; i < kMaxCustomFields; ++i)
@@ -370,6 +389,79 @@ TEST(CustomValues, ComeBackAsTheyWentIn) {
     e->cancel();
     EXPECT_EQ(e->customField(1), QVariant(2.5));
     EXPECT_EQ(e->customField(2), QVariant(QStringLiteral("Y")));
+}
+
+// Captions come back as they went in, however long and whatever their characters, and each event
+// keeps its own through copies, edits and the other events' deletion.
+TEST(Captions, ComeBackAsTheyWentIn) {
+    const QStringList captions = {QString(),
+                                  QStringLiteral(""),
+                                  QStringLiteral("a"),
+                                  QStringLiteral("Entry number 7 with a title"),
+                                  QStringLiteral("äöü ÿ"),
+                                  QStringLiteral("Ā and 日本"),
+                                  QString(1024, QChar(u'x')),
+                                  QString(1025, QChar(u'y')),
+                                  QString(1024, QChar(0x263A)),
+                                  QString(QChar(0))};
+    SchedulerStorage storage;
+    std::vector<std::pair<SchedulerEvent*, QString>> kept;
+    // Enough texts to fill several blocks.
+    for (int round = 0; round < 300; ++round) {
+        for (const QString& c : captions) {
+            SchedulerEvent* e = storage.createEvent();
+            e->setCaption(round % 2 ? c + QString::number(round) : c);
+            e->setStart(at(2020, 1, 1, 9));
+            e->setFinish(at(2020, 1, 1, 10));
+            e->post();
+            kept.emplace_back(e, e->caption());
+        }
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const auto& [e, caption] = kept[i];
+        const QString want = (i / std::size_t(captions.size())) % 2
+                                 ? captions[qsizetype(i % std::size_t(captions.size()))] +
+                                       QString::number(qsizetype(i / std::size_t(captions.size())))
+                                 : captions[qsizetype(i % std::size_t(captions.size()))];
+        ASSERT_EQ(caption, want);
+        ASSERT_EQ(caption.isNull(), want.isNull());
+    }
+    // Every other event goes; the rest keep their texts.
+    for (std::size_t i = 0; i < kept.size(); i += 2)
+        storage.deleteEvent(kept[i].first);
+    for (std::size_t i = 1; i < kept.size(); i += 2) {
+        EXPECT_EQ(kept[i].first->caption(), kept[i].second);
+        EXPECT_EQ(kept[i].first->caption().isNull(), kept[i].second.isNull());
+    }
+
+    // A copy shares the text until one side changes it; a cancelled edit brings the text back.
+    SchedulerEvent* series = storage.createEvent();
+    series->setCaption(QStringLiteral("series"));
+    series->setStart(at(2024, 5, 6, 9));
+    series->setFinish(at(2024, 5, 6, 10));
+    series->setEventType(EventType::Pattern);
+    series->recurrenceInfo().count = 5;
+    series->post();
+    SchedulerEvent* changed = storage.createOccurrence(series, at(2024, 5, 7, 9), EventType::Custom);
+    changed->post();
+    EXPECT_EQ(changed->caption(), QStringLiteral("series"));
+    series->beginEditing();
+    series->setCaption(QStringLiteral("renamed"));
+    series->post();
+    EXPECT_EQ(changed->caption(), QStringLiteral("series"));
+    changed->beginEditing();
+    changed->setCaption(QStringLiteral("édité"));
+    EXPECT_EQ(changed->caption(), QStringLiteral("édité"));
+    changed->cancel();
+    EXPECT_EQ(changed->caption(), QStringLiteral("series"));
+    SchedulerEventList list;
+    storage.getEvents(list, at(2024, 5, 6), at(2024, 5, 9));
+    ASSERT_EQ(list.count(), 3);
+    list.at(0)->setCaption(QStringLiteral("only the copy"));
+    EXPECT_EQ(list.at(0)->caption(), QStringLiteral("only the copy"));
+    EXPECT_EQ(series->caption(), QStringLiteral("renamed"));
+    EXPECT_EQ(list.at(1)->caption(), QStringLiteral("renamed"));
+    EXPECT_EQ(list.at(2)->caption(), QStringLiteral("series"));
 }
 
 } // namespace
