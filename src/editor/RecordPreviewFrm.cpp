@@ -440,8 +440,8 @@ bool TRecordPreviewFrm::eventFilter(QObject* watched, QEvent* event) {
 
 void ShowEntryPreviewOfRow(QTableView* view, int x, int y) {
     auto* grid = qobject_cast<TGridView*>(view);
-    const bool known =
-        grid && ((mainFrm() && grid == mainFrm()->cxGrid1) || (entriesListFrm() && grid == entriesListFrm()->cxGrid1));
+    const bool known = grid && ((mainFrm() && grid == mainFrm()->entriesGrid) ||
+                                (entriesListFrm() && grid == entriesListFrm()->entriesGrid));
     if (!known || !grid->currentIndex().isValid())
         return;
     const QString id = entries::rowKey(grid, grid->currentIndex().row()).DatabaseID;

@@ -209,8 +209,8 @@ void TExportFrm::closeEvent(QCloseEvent* event) {
 
 void TExportFrm::SetRangeFromNavigator() {
     QList<QDate> days;
-    if (mainFrm() && mainFrm()->cxDateNavigator1)
-        days = mainFrm()->cxDateNavigator1->selectedDays();
+    if (mainFrm() && mainFrm()->dateNavigator)
+        days = mainFrm()->dateNavigator->selectedDays();
     if (days.isEmpty())
         days << QDate::currentDate();
     m_ui->startDateEdit->setDate(days.first());

@@ -62,9 +62,9 @@ std::shared_ptr<void> addDayListCommands(QList<CommandPlace>& places) {
         list->GetDayListSelectedCount(); // the state it opens with
         keep = std::shared_ptr<void>(list, [](void* p) { delete static_cast<TEntriesListFrm*>(p); });
     }
-    for (QAction* a : list->dxBarManager1Bar1->actions())
+    for (QAction* a : list->recordsBar->actions())
         if (!a->isSeparator())
-            places.append({QStringLiteral("daylist:") + list->dxBarManager1Bar1->objectName(), a});
+            places.append({QStringLiteral("daylist:") + list->recordsBar->objectName(), a});
     return keep;
 }
 
@@ -79,10 +79,10 @@ QList<CommandPlace> reachableCommands(const TMainFrm& f) {
         for (QAction* a : bar->actions())
             if (!a->isSeparator())
                 out.append({QStringLiteral("toolbar:") + bar->objectName(), a});
-    for (int tab = 0; tab < f.dxRibbon1->tabCount(); ++tab)
-        for (int g = 0; QWidget* group = f.dxRibbon1->group(tab, g); ++g)
+    for (int tab = 0; tab < f.ribbon->tabCount(); ++tab)
+        for (int g = 0; QWidget* group = f.ribbon->group(tab, g); ++g)
             addButtons(out, QStringLiteral("ribbon:") + group->objectName(), group);
-    for (QAction* a : f.dxRibbon1->qatActions())
+    for (QAction* a : f.ribbon->qatActions())
         out.append({QStringLiteral("qat"), a});
     for (const QMenu* popup : {f.dxBarApplicationMenuMain, f.dxBarPopupMenuRecords, f.dxRibbonPopupMenuRecords,
                                f.dxBarPopupMenuDateNavigator, f.dxRibbonPopupMenuDateNavigator, f.dxBarPopupMenuTray,

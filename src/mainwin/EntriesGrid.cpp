@@ -214,20 +214,20 @@ void selectFirstRow(TGridView* grid) {
 // The main window's share
 
 void TMainFrm::FillEntriesGrid(bool force) {
-    const QList<QDate> days = cxDateNavigator1->selectedDays();
-    const QDate first = days.isEmpty() ? cxDateNavigator1->date() : *std::min_element(days.begin(), days.end());
+    const QList<QDate> days = dateNavigator->selectedDays();
+    const QDate first = days.isEmpty() ? dateNavigator->date() : *std::min_element(days.begin(), days.end());
     const QDate last = days.isEmpty() ? first : *std::max_element(days.begin(), days.end());
     const double firstDay = qv::toDateSerial(first), lastDay = qv::toDateSerial(last);
     const int count = std::max(1, int(days.size()));
     if (!force && firstDay == FFirstDay && lastDay == FLastDay && count == FDayCount)
         return;
-    cxGrid1->setUpdatesEnabled(false);
-    entries::fill(cxGrid1, firstDay, lastDay);
+    entriesGrid->setUpdatesEnabled(false);
+    entries::fill(entriesGrid, firstDay, lastDay);
     FFirstDay = firstDay;
     FLastDay = lastDay;
     FDayCount = count;
-    cxGrid1->setUpdatesEnabled(true);
-    entries::selectFirstRow(cxGrid1);
+    entriesGrid->setUpdatesEnabled(true);
+    entries::selectFirstRow(entriesGrid);
     UpdateGridBackground();
     GetSelectedEntryCount(true, false);
 }
@@ -236,15 +236,15 @@ void TMainFrm::UpdateGridRowsForEvent(bool inserted, SchedulerEvent* event, bool
     if (dayList) {
         if (!entriesListFrm())
             return;
-        entries::updateRowsForEvent(entriesListFrm()->cxGrid1, entriesListFrm()->FDay, entriesListFrm()->FDay, inserted,
-                                    event);
-        if (entriesListFrm()->cxGrid1->model()->rowCount() == 0)
+        entries::updateRowsForEvent(entriesListFrm()->entriesGrid, entriesListFrm()->FDay, entriesListFrm()->FDay,
+                                    inserted, event);
+        if (entriesListFrm()->entriesGrid->model()->rowCount() == 0)
             entriesListFrm()->close();
         else
             entriesListFrm()->GetDayListSelectedCount();
         return;
     }
-    entries::updateRowsForEvent(cxGrid1, FFirstDay, FLastDay, inserted, event);
+    entries::updateRowsForEvent(entriesGrid, FFirstDay, FLastDay, inserted, event);
     UpdateGridBackground();
     GetSelectedEntryCount(true, false);
 }
@@ -252,12 +252,12 @@ void TMainFrm::UpdateGridRowsForEvent(bool inserted, SchedulerEvent* event, bool
 void TMainFrm::DeleteGridRowsForEvent(SchedulerEvent* event, bool dayList) {
     if (dayList) {
         if (entriesListFrm()) {
-            entries::deleteRowsForEvent(entriesListFrm()->cxGrid1, event);
+            entries::deleteRowsForEvent(entriesListFrm()->entriesGrid, event);
             entriesListFrm()->GetDayListSelectedCount();
         }
         return;
     }
-    entries::deleteRowsForEvent(cxGrid1, event);
+    entries::deleteRowsForEvent(entriesGrid, event);
     UpdateGridBackground();
     GetSelectedEntryCount(true, false);
 }
@@ -301,18 +301,18 @@ void TMainFrm::SelectEventInGrid(SchedulerEvent* event) {
     double s = event->start(), f = event->finish();
     if (event->allDay() && f - 1.0 >= s)
         f -= 1.0;
-    const QList<QDate> days = cxDateNavigator1->selectedDays();
+    const QList<QDate> days = dateNavigator->selectedDays();
     const QDate sd = qv::dateFromSerial(s), fd = qv::dateFromSerial(f);
     if (!days.contains(sd) && !days.contains(fd)) {
         FSuppressGridRefresh = true;
-        cxDateNavigator1->setDate(sd);
+        dateNavigator->setDate(sd);
         FillEntriesGrid(false);
         FSuppressGridRefresh = false;
     }
     SchedulerEvent* stored = EntriesStorage().eventById(event->id());
     if (!FShowCompleted && stored && stored->customField(QStringLiteral("Completion")).toInt() == 100)
         action(QStringLiteral("dxBarButtonShowCompleted"))->trigger();
-    const TEntriesModel* m = cxGrid1->model();
+    const TEntriesModel* m = entriesGrid->model();
     for (int r = 0; r < m->rowCount(); ++r) {
         const bool match = m->rowIcon(r) == 1 ? (m->rowId(r) == event->id() && event->isRecurring() &&
                                                  m->rowRecurrenceIndex(r) == event->recurrenceIndex())
@@ -329,7 +329,7 @@ void TMainFrm::SelectEventInGrid(SchedulerEvent* event) {
 void TMainFrm::SelectGridRowByID(SchedulerEvent* event) {
     if (!event || (!FShowCompleted && event->customField(QStringLiteral("Completion")).toInt() == 100))
         return;
-    const TEntriesModel* m = cxGrid1->model();
+    const TEntriesModel* m = entriesGrid->model();
     for (int r = 0; r < m->rowCount(); ++r) {
         if (m->rowId(r) == event->id()) {
             selectGridRow(r);
@@ -339,10 +339,10 @@ void TMainFrm::SelectGridRowByID(SchedulerEvent* event) {
 }
 
 void TMainFrm::selectGridRow(int row) {
-    cxGrid1->clearSelection();
-    const QModelIndex i = cxGrid1->model()->index(row, TEntriesModel::Title);
-    cxGrid1->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    cxGrid1->scrollTo(i);
+    entriesGrid->clearSelection();
+    const QModelIndex i = entriesGrid->model()->index(row, TEntriesModel::Title);
+    entriesGrid->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    entriesGrid->scrollTo(i);
 }
 
 void TMainFrm::GoToEntry(const QString& databaseID, bool isRecurring, int recurrenceIndex, double fromDay, double toDay,
@@ -364,7 +364,7 @@ void TMainFrm::GoToEntry(const QString& databaseID, bool isRecurring, int recurr
 
 void TMainFrm::GetSelectedEntryCount(bool selectionCommands, bool pasteCommand) {
     if (selectionCommands) {
-        const bool any = cxGrid1->selectionModel() && cxGrid1->selectionModel()->hasSelection();
+        const bool any = entriesGrid->selectionModel() && entriesGrid->selectionModel()->hasSelection();
         for (const char* n :
              {"dxBarButtonEdit", "dxBarLargeButtonEdit", "dxBarButtonDelete", "dxBarLargeButtonDelete",
               "dxBarButtonRCut", "dxBarButtonRCopy", "dxBarButtonMarkCompleted", "dxBarLargeButtonMarkCompleted"})
@@ -451,27 +451,27 @@ void TMainFrm::fillPendingGrid() {
 // Grid background
 
 int TMainFrm::gridContentHeight() const {
-    const int rows = cxGrid1->rowCount();
-    if (cxGrid1->newItemRowVisible())
+    const int rows = entriesGrid->rowCount();
+    if (entriesGrid->newItemRowVisible())
         return rows * TGridView::kDataRowHeight + TGridView::kHeaderHeight + TGridView::kDataRowHeight +
                TGridView::kNewItemRowSeparator - 1;
     return rows * TGridView::kDataRowHeight + TGridView::kHeaderHeight - 1;
 }
 
 void TMainFrm::PaintGridBackground() {
-    const int W = cxGrid1->width(), H = cxGrid1->height();
+    const int W = entriesGrid->width(), H = entriesGrid->height();
     if (H < gridContentHeight() || W <= 0 || H <= 0) {
         FGridBackground = QImage();
-        cxGrid1->setBackgroundPicture(QImage());
+        entriesGrid->setBackgroundPicture(QImage());
         return;
     }
     QImage img(W, H, QImage::Format_RGB32);
     img.fill(Qt::white);
     const QRgb dot = qRgb(0xA0, 0xA0, 0xA0);
     int y0 = TGridView::kHeaderHeight - 1;
-    if (cxGrid1->newItemRowVisible())
+    if (entriesGrid->newItemRowVisible())
         y0 += TGridView::kDataRowHeight + TGridView::kNewItemRowSeparator;
-    QHeaderView* h = cxGrid1->horizontalHeader();
+    QHeaderView* h = entriesGrid->horizontalHeader();
     int x = -1;
     for (int visual = 0; visual < h->count(); ++visual) {
         const int logical = h->logicalIndex(visual);
@@ -490,14 +490,14 @@ void TMainFrm::PaintGridBackground() {
             img.setPixel(px, y, dot);
     }
     FGridBackground = img;
-    cxGrid1->setBackgroundPicture(img);
+    entriesGrid->setBackgroundPicture(img);
 }
 
 void TMainFrm::UpdateGridBackground() {
-    const bool fits = cxGrid1->height() >= gridContentHeight();
+    const bool fits = entriesGrid->height() >= gridContentHeight();
     if (!fits && !FGridBackground.isNull()) {
         FGridBackground = QImage();
-        cxGrid1->setBackgroundPicture(QImage());
+        entriesGrid->setBackgroundPicture(QImage());
     } else if (fits && FGridBackground.isNull()) {
         PaintGridBackground();
     }

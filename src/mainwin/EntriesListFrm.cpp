@@ -55,7 +55,7 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(8);
     setFont(f);
-    dxBarManager1Bar1 = ui->dxBarManager1Bar1;
+    recordsBar = ui->dxBarManager1Bar1;
     QStyle* st = style();
     auto command = [&](const char* name, const QString& caption, QStyle::StandardPixmap icon,
                        void (TEntriesListFrm::*h)()) {
@@ -64,7 +64,7 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
         a->setToolTip(caption);
         connect(a, &QAction::triggered, this, [this, h] { (this->*h)(); });
         qv::app::markCommandHandled(a);
-        dxBarManager1Bar1->addAction(a);
+        recordsBar->addAction(a);
         return a;
     };
     dxBarButtonNew =
@@ -73,54 +73,55 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
                               &TEntriesListFrm::dxBarButtonEditClick);
     dxBarButtonDelete = command("dxBarButtonDelete", QStringLiteral("Delete"), QStyle::SP_TrashIcon,
                                 &TEntriesListFrm::dxBarButtonDeleteClick);
-    dxBarManager1Bar1->addSeparator();
+    recordsBar->addSeparator();
     dxBarButtonMarkCompleted = command("dxBarButtonMarkCompleted", QStringLiteral("Mark as Completed"),
                                        QStyle::SP_DialogApplyButton, &TEntriesListFrm::dxBarButtonMarkCompletedClick);
-    for (QAction* a : dxBarManager1Bar1->actions())
-        if (QWidget* w = dxBarManager1Bar1->widgetForAction(a))
+    for (QAction* a : recordsBar->actions())
+        if (QWidget* w = recordsBar->widgetForAction(a))
             w->setAccessibleName(a->text());
 
-    cxGrid1 = new TGridView(ui->gridHolder, false);
-    cxGrid1->horizontalHeader()->setFixedHeight(23);
-    cxGrid1->setColumnWidth(1, 180);
-    cxGrid1->setColumnWidth(2, 64);
-    cxGrid1->setColumnWidth(3, 64);
-    cxGrid1->horizontalHeader()->setStretchLastSection(false);
-    cxGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto* cells = new TGridCellDelegate(cxGrid1);
+    entriesGrid = new TGridView(ui->gridHolder, false);
+    entriesGrid->horizontalHeader()->setFixedHeight(23);
+    entriesGrid->setColumnWidth(1, 180);
+    entriesGrid->setColumnWidth(2, 64);
+    entriesGrid->setColumnWidth(3, 64);
+    entriesGrid->horizontalHeader()->setStretchLastSection(false);
+    entriesGrid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    entriesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* cells = new TGridCellDelegate(entriesGrid);
     cells->dayInView = [this] { return qv::dateFromSerial(FDay); };
-    cxGrid1->setItemDelegate(cells);
-    ui->gridLayout->addWidget(cxGrid1);
-    cxGrid1->viewport()->installEventFilter(this);
-    cxGrid1->installEventFilter(this);
-    connect(cxGrid1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    entriesGrid->setItemDelegate(cells);
+    ui->gridLayout->addWidget(entriesGrid);
+    entriesGrid->viewport()->installEventFilter(this);
+    entriesGrid->installEventFilter(this);
+    connect(entriesGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TEntriesListFrm::GetDayListSelectedCount);
-    connect(cxGrid1, &QAbstractItemView::clicked, this, &TEntriesListFrm::tvAppointmentsCellClick);
+    connect(entriesGrid, &QAbstractItemView::clicked, this, &TEntriesListFrm::tvAppointmentsCellClick);
 
-    // The skin's close button is drawn with the frame (paintEvent); PaintBox1 takes its clicks.
-    PaintBox1 = new qv::PaintBox(this);
-    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-    PaintBox1->setAccessibleName(QStringLiteral("Close"));
-    PaintBox1->setFixedSize(kCloseBox, kCloseBox);
-    PaintBox1->installEventFilter(this);
+    // The skin's close button is drawn with the frame (paintEvent); closeButton takes its clicks.
+    closeButton = new qv::PaintBox(this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setAccessibleName(QStringLiteral("Close"));
+    closeButton->setFixedSize(kCloseBox, kCloseBox);
+    closeButton->installEventFilter(this);
     auto closeState = [this](bool hot, bool pressed) {
         m_closeHot = hot;
         m_closePressed = pressed;
-        update(PaintBox1->geometry());
+        update(closeButton->geometry());
     };
-    connect(PaintBox1, &qv::PaintBox::mouseEntered, this, [closeState] { closeState(true, false); });
-    connect(PaintBox1, &qv::PaintBox::mouseLeft, this, [closeState] { closeState(false, false); });
-    connect(PaintBox1, &qv::PaintBox::clicked, this, &QWidget::close);
+    connect(closeButton, &qv::PaintBox::mouseEntered, this, [closeState] { closeState(true, false); });
+    connect(closeButton, &qv::PaintBox::mouseLeft, this, [closeState] { closeState(false, false); });
+    connect(closeButton, &qv::PaintBox::clicked, this, &QWidget::close);
     // Under native colours the system's own close glyph.
-    Image7 = new qv::PaintBox(this);
-    Image7->setObjectName(QStringLiteral("Image7"));
-    Image7->setAccessibleName(QStringLiteral("Close"));
-    Image7->setFixedSize(kCloseGlyph, kCloseGlyph);
-    Image7->onPaint = [this](QPainter& p) {
-        p.drawPixmap(0, 0, style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this).pixmap(Image7->size()));
+    closeGlyph = new qv::PaintBox(this);
+    closeGlyph->setObjectName(QStringLiteral("closeGlyph"));
+    closeGlyph->setAccessibleName(QStringLiteral("Close"));
+    closeGlyph->setFixedSize(kCloseGlyph, kCloseGlyph);
+    closeGlyph->onPaint = [this](QPainter& p) {
+        p.drawPixmap(0, 0,
+                     style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this).pixmap(closeGlyph->size()));
     };
-    connect(Image7, &qv::PaintBox::clicked, this, &QWidget::close);
+    connect(closeGlyph, &qv::PaintBox::clicked, this, &QWidget::close);
 
     RegisterColorSchemeWindow(QStringLiteral("EntriesListFrm"), this, [this] { ApplyColorScheme(); });
     ApplyColorScheme();
@@ -147,8 +148,8 @@ TEntriesListFrm* TEntriesListFrm::Open() {
 void TEntriesListFrm::ApplyColorScheme() {
     ApplyContentColor(this);
     const bool native = lookAndFeelController().NativeStyle;
-    Image7->setVisible(native);
-    PaintBox1->setVisible(!native);
+    closeGlyph->setVisible(native);
+    closeButton->setVisible(!native);
     update();
 }
 
@@ -160,12 +161,12 @@ void TEntriesListFrm::ApplyLanguage() {
     dxBarButtonEdit->setText(text("Toolbars", "Edit"));
     dxBarButtonDelete->setText(text("Toolbars", "Delete"));
     dxBarButtonMarkCompleted->setText(text("Toolbars", "Mark as Completed"));
-    for (QAction* a : dxBarManager1Bar1->actions())
-        if (QWidget* w = dxBarManager1Bar1->widgetForAction(a))
+    for (QAction* a : recordsBar->actions())
+        if (QWidget* w = recordsBar->widgetForAction(a))
             w->setAccessibleName(a->text());
     // Heard as the main window's list is: by the bar of records it belongs to.
-    cxGrid1->setAccessibleName(text("Toolbars", "Records"));
-    TEntriesModel* m = cxGrid1->model();
+    entriesGrid->setAccessibleName(text("Toolbars", "Records"));
+    TEntriesModel* m = entriesGrid->model();
     m->setHeaderData(1, Qt::Horizontal, text("Toolbars", "Title"));
     m->setHeaderData(2, Qt::Horizontal, text("Common", "Start"));
     m->setHeaderData(3, Qt::Horizontal, text("Common", "End"));
@@ -182,17 +183,17 @@ void TEntriesListFrm::Refill() {
     std::vector<TGridRow> rows;
     for (int i = 0; i < list.count(); ++i)
         rows.push_back(entries::rowFromEvent(*list.at(i)));
-    cxGrid1->model()->resetRows(std::move(rows));
-    if (cxGrid1->model()->rowCount() == 0) {
+    entriesGrid->model()->resetRows(std::move(rows));
+    if (entriesGrid->model()->rowCount() == 0) {
         close();
         return;
     }
-    entries::selectFirstRow(cxGrid1);
+    entries::selectFirstRow(entriesGrid);
     GetDayListSelectedCount();
 }
 
 void TEntriesListFrm::GetDayListSelectedCount() {
-    const bool any = cxGrid1->selectionModel()->hasSelection();
+    const bool any = entriesGrid->selectionModel()->hasSelection();
     dxBarButtonNew->setEnabled(qv::app::entryEditors() != nullptr);
     dxBarButtonEdit->setEnabled(any && qv::app::entryEditors());
     dxBarButtonDelete->setEnabled(any);
@@ -207,11 +208,11 @@ void TEntriesListFrm::dxBarButtonNewClick() {
 }
 
 void TEntriesListFrm::dxBarButtonEditClick() {
-    if (!cxGrid1->selectionModel()->hasSelection()) {
+    if (!entriesGrid->selectionModel()->hasSelection()) {
         dxBarButtonNewClick();
         return;
     }
-    const QList<TGridEventInfo> keys = entries::selectedKeys(cxGrid1);
+    const QList<TGridEventInfo> keys = entries::selectedKeys(entriesGrid);
     const double day = FDay;
     close();
     for (const TGridEventInfo& key : keys) {
@@ -223,23 +224,23 @@ void TEntriesListFrm::dxBarButtonEditClick() {
 }
 
 void TEntriesListFrm::dxBarButtonDeleteClick() {
-    if (!cxGrid1->selectionModel()->hasSelection())
+    if (!entriesGrid->selectionModel()->hasSelection())
         return;
     if (DeleteConfirmationWanted() && !ConfirmEntryDeletion(this))
         return;
-    DeleteEntriesOfKeys(entries::selectedKeys(cxGrid1), FDay, FDay, true);
-    if (cxGrid1->model()->rowCount() == 0)
+    DeleteEntriesOfKeys(entries::selectedKeys(entriesGrid), FDay, FDay, true);
+    if (entriesGrid->model()->rowCount() == 0)
         close();
     else
-        entries::selectFirstRow(cxGrid1);
+        entries::selectFirstRow(entriesGrid);
     if (mainFrm())
         mainFrm()->RequestDesktopRedraw();
 }
 
 void TEntriesListFrm::dxBarButtonMarkCompletedClick() {
-    if (!cxGrid1->selectionModel()->hasSelection())
+    if (!entriesGrid->selectionModel()->hasSelection())
         return;
-    const QList<TGridEventInfo> keys = entries::selectedKeys(cxGrid1);
+    const QList<TGridEventInfo> keys = entries::selectedKeys(entriesGrid);
     const double day = FDay;
     for (qsizetype i = keys.size() - 1; i >= 0; --i) {
         qv::SchedulerEventList list;
@@ -263,11 +264,11 @@ void TEntriesListFrm::closeEvent(QCloseEvent* event) {
 }
 
 void TEntriesListFrm::LoadGridLayout() {
-    cxGrid1->applyLayout(ReadGridLayout(false));
+    entriesGrid->applyLayout(ReadGridLayout(false));
 }
 
 void TEntriesListFrm::SaveGridLayout() {
-    WriteGridLayout(false, cxGrid1->currentLayout());
+    WriteGridLayout(false, entriesGrid->currentLayout());
 }
 
 void TEntriesListFrm::paintEvent(QPaintEvent*) {
@@ -278,13 +279,13 @@ void TEntriesListFrm::paintEvent(QPaintEvent*) {
         m.bottom() != frameMargins().bottom())
         ui->frameLayout->setContentsMargins(m.left(), kCaptionHeight, m.right(), m.bottom());
     const QRect close = DrawCloseButton(p, size(), kCaptionHeight, frameMargins().right(), m_closeHot, m_closePressed);
-    if (!close.isEmpty() && PaintBox1->geometry() != close) {
-        PaintBox1->setFixedSize(close.size());
-        PaintBox1->move(close.topLeft());
+    if (!close.isEmpty() && closeButton->geometry() != close) {
+        closeButton->setFixedSize(close.size());
+        closeButton->move(close.topLeft());
     }
-    PaintBox1->raise();
-    Image7->move(width() - frameMargins().right() - kCloseGlyph, (kCaptionHeight - kCloseGlyph) / 2 + 1);
-    Image7->raise();
+    closeButton->raise();
+    closeGlyph->move(width() - frameMargins().right() - kCloseGlyph, (kCaptionHeight - kCloseGlyph) / 2 + 1);
+    closeGlyph->raise();
 }
 
 void TEntriesListFrm::keyPressEvent(QKeyEvent* event) {
@@ -298,23 +299,23 @@ void TEntriesListFrm::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TEntriesListFrm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == PaintBox1 &&
+    if (watched == closeButton &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
         // Pressed while the button is down, hot again once it is released.
         m_closePressed = event->type() == QEvent::MouseButtonPress;
         m_closeHot = !m_closePressed;
-        update(PaintBox1->geometry());
+        update(closeButton->geometry());
         return false;
     }
-    if (watched == cxGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == entriesGrid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto* me = static_cast<QMouseEvent*>(event);
-        if (cxGrid1->indexAt(me->position().toPoint()).isValid())
+        if (entriesGrid->indexAt(me->position().toPoint()).isValid())
             dxBarButtonEditClick();
         else
             dxBarButtonNewClick();
         return true;
     }
-    if (watched == cxGrid1 && event->type() == QEvent::KeyPress) {
+    if (watched == entriesGrid && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (dxBarButtonEdit->isEnabled())
@@ -338,15 +339,15 @@ bool TEntriesListFrm::eventFilter(QObject* watched, QEvent* event) {
 void TEntriesListFrm::tvAppointmentsCellClick(const QModelIndex& cell) {
     if (QGuiApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
         return;
-    if (!cxGrid1->selectionModel()->hasSelection() || cell.column() != TEntriesModel::Info ||
-        cell.sibling(cxGrid1->currentIndex().row(), TEntriesModel::Info).data().toString() != QLatin1String("Y"))
+    if (!entriesGrid->selectionModel()->hasSelection() || cell.column() != TEntriesModel::Info ||
+        cell.sibling(entriesGrid->currentIndex().row(), TEntriesModel::Info).data().toString() != QLatin1String("Y"))
         return;
-    const QPoint below = GetFocusedCellPos(cxGrid1);
+    const QPoint below = GetFocusedCellPos(entriesGrid);
     if (below == QPoint(-1, -1))
         return;
-    const QPoint at = mapToGlobal(QPoint(cxGrid1->mapTo(this, QPoint(0, 0)).x() + 1, below.y() + 3));
+    const QPoint at = mapToGlobal(QPoint(entriesGrid->mapTo(this, QPoint(0, 0)).x() + 1, below.y() + 3));
     if (EntryPreviewServices* preview = qv::app::entryPreview())
-        preview->ShowEntryPreview(cxGrid1, at.x(), at.y());
+        preview->ShowEntryPreview(entriesGrid, at.x(), at.y());
 }
 
 Qt::CursorShape TEntriesListFrm::cursorAt(const QPoint& p) const {
@@ -440,13 +441,13 @@ void TMainFrm::ShowGridColumns(bool mainGrid, bool dayList, const Columns& colum
             grid->viewport()->update();
     };
     if (mainGrid) {
-        apply(cxGrid1);
+        apply(entriesGrid);
         // The dotted rules of an empty grid follow the columns.
         if (!FGridBackground.isNull())
             PaintGridBackground();
     }
     if (dayList && entriesListFrm())
-        apply(entriesListFrm()->cxGrid1);
+        apply(entriesListFrm()->entriesGrid);
 }
 
 void TMainFrm::ShowDayEntriesList(const QDate& date, const QRect& cell) {
@@ -484,8 +485,8 @@ void TMainFrm::ShowDayEntriesList(const QDate& date, const QRect& cell) {
     std::vector<TGridRow> rows;
     for (int i = 0; i < list.count(); ++i)
         rows.push_back(entries::rowFromEvent(*list.at(i)));
-    frm->cxGrid1->model()->resetRows(std::move(rows));
-    entries::selectFirstRow(frm->cxGrid1);
+    frm->entriesGrid->model()->resetRows(std::move(rows));
+    entries::selectFirstRow(frm->entriesGrid);
     frm->show();
     if (frm->pos() != QPoint(x, y))
         frm->move(x, y);

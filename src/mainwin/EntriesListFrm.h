@@ -30,10 +30,10 @@ public:
     double FDay = 0; // the day shown (date serial)
     QString FResizeEdge;
 
-    TGridView* cxGrid1 = nullptr;
-    QToolBar* dxBarManager1Bar1 = nullptr;
-    qv::PaintBox* PaintBox1 = nullptr; // close button, drawn from the skin
-    qv::PaintBox* Image7 = nullptr;    // close glyph under native colours
+    TGridView* entriesGrid = nullptr;
+    QToolBar* recordsBar = nullptr;
+    qv::PaintBox* closeButton = nullptr; // close button, drawn from the skin
+    qv::PaintBox* closeGlyph = nullptr;  // close glyph under native colours
     QAction* dxBarButtonNew = nullptr;
     QAction* dxBarButtonEdit = nullptr;
     QAction* dxBarButtonDelete = nullptr;

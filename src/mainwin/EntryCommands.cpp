@@ -59,15 +59,15 @@ void TMainFrm::installEntryCommands() {
 
 void TMainFrm::dxBarButtonNewClick() {
     if (EntryEditorServices* editors = qv::app::entryEditors())
-        editors->OpenNewEntryEditor(cxDateNavigator1->date());
+        editors->OpenNewEntryEditor(dateNavigator->date());
 }
 
 void TMainFrm::dxBarButtonEditClick() {
-    if (!cxGrid1->selectionModel()->hasSelection()) {
+    if (!entriesGrid->selectionModel()->hasSelection()) {
         dxBarButtonNewClick();
         return;
     }
-    for (const TGridEventInfo& key : entries::selectedKeys(cxGrid1)) {
+    for (const TGridEventInfo& key : entries::selectedKeys(entriesGrid)) {
         SchedulerEventList list;
         if (SchedulerEvent* e = FindEntryEvent(key, list))
             if (EntryEditorServices* editors = qv::app::entryEditors())
@@ -82,9 +82,9 @@ void TMainFrm::dxBarButtonRCutClick() {
 }
 
 void TMainFrm::dxBarButtonRCopyClick() {
-    if (cxGrid1->selectionModel()->hasSelection()) {
+    if (entriesGrid->selectionModel()->hasSelection()) {
         ClearEntriesClipboard();
-        for (const TGridEventInfo& key : entries::selectedKeys(cxGrid1)) {
+        for (const TGridEventInfo& key : entries::selectedKeys(entriesGrid)) {
             SchedulerEventList list;
             if (SchedulerEvent* e = FindEntryEvent(key, list))
                 CopyEntriesToClipboard(e);
@@ -94,13 +94,13 @@ void TMainFrm::dxBarButtonRCopyClick() {
 }
 
 void TMainFrm::dxBarButtonRPasteClick() {
-    PasteEntriesFromClipboard(qv::toDateSerial(cxDateNavigator1->date()));
+    PasteEntriesFromClipboard(qv::toDateSerial(dateNavigator->date()));
 }
 
 void TMainFrm::dxBarButtonMarkCompletedClick() {
-    if (!cxGrid1->selectionModel()->hasSelection())
+    if (!entriesGrid->selectionModel()->hasSelection())
         return;
-    const QList<TGridEventInfo> keys = entries::selectedKeys(cxGrid1);
+    const QList<TGridEventInfo> keys = entries::selectedKeys(entriesGrid);
     for (qsizetype i = keys.size() - 1; i >= 0; --i) {
         SchedulerEventList list;
         if (SchedulerEvent* e = FindEntryEvent(keys.at(i), list))
@@ -132,14 +132,14 @@ void TMainFrm::dxBarButtonGoToDateClick() {
 }
 
 void TMainFrm::tvAppointmentsDblClick(const QPoint& viewportPos) {
-    if (cxGrid1->indexAt(viewportPos).isValid())
+    if (entriesGrid->indexAt(viewportPos).isValid())
         dxBarButtonEditClick();
     else
         dxBarButtonNewClick();
 }
 
 bool TMainFrm::tvAppointmentsKeyDown(QKeyEvent* event) {
-    if (cxGrid1->isEditing())
+    if (entriesGrid->isEditing())
         return false;
     switch (event->key()) {
     case Qt::Key_Delete:
@@ -152,7 +152,7 @@ bool TMainFrm::tvAppointmentsKeyDown(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier)
-            ShowNotesPreview(cxGrid1->currentIndex());
+            ShowNotesPreview(entriesGrid->currentIndex());
         return false;
     default:
         return false;
@@ -160,24 +160,24 @@ bool TMainFrm::tvAppointmentsKeyDown(QKeyEvent* event) {
 }
 
 void TMainFrm::ShowNotesPreview(const QModelIndex& cell) {
-    const bool rowChosen = cxGrid1->selectionModel()->hasSelection() || (FNewItemRow && FNewItemRow->isActive());
+    const bool rowChosen = entriesGrid->selectionModel()->hasSelection() || (FNewItemRow && FNewItemRow->isActive());
     if (!rowChosen || !cell.isValid() || cell.column() != TEntriesModel::Info ||
         cell.sibling(cell.row(), TEntriesModel::Info).data().toString() != QLatin1String("Y"))
         return;
-    const QPoint below = GetFocusedCellPos(cxGrid1);
+    const QPoint below = GetFocusedCellPos(entriesGrid);
     if (below == QPoint(-1, -1))
         return;
     // Under the row, from the grid's left edge wherever the navigation panel is docked.
-    const QPoint at = mapToGlobal(QPoint(cxGrid1->mapTo(this, QPoint(0, 0)).x() + 1, below.y() + 3));
+    const QPoint at = mapToGlobal(QPoint(entriesGrid->mapTo(this, QPoint(0, 0)).x() + 1, below.y() + 3));
     if (EntryPreviewServices* preview = qv::app::entryPreview())
-        preview->ShowEntryPreview(cxGrid1, at.x(), at.y());
+        preview->ShowEntryPreview(entriesGrid, at.x(), at.y());
 }
 
 void TMainFrm::cxDateNavigator1DragDrop(const QDate& day, bool copy) {
-    if (!cxGrid1->selectionModel()->hasSelection())
+    if (!entriesGrid->selectionModel()->hasSelection())
         return;
     const double target = qv::toDateSerial(day);
-    const QList<TGridEventInfo> keys = entries::selectedKeys(cxGrid1);
+    const QList<TGridEventInfo> keys = entries::selectedKeys(entriesGrid);
     for (qsizetype i = keys.size() - 1; i >= 0; --i) {
         SchedulerEventList list;
         SchedulerEvent* e = FindEntryEvent(keys.at(i), list);

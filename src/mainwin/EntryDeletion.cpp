@@ -56,13 +56,13 @@ void TMainFrm::dxBarButtonDeleteClick() {
 }
 
 void TMainFrm::DeleteSelectedEntries(bool partOfCut) {
-    if (!cxGrid1->selectionModel()->hasSelection())
+    if (!entriesGrid->selectionModel()->hasSelection())
         return;
     if (!partOfCut && DeleteConfirmationWanted() && !ConfirmEntryDeletion(this))
         return;
-    const QList<TGridEventInfo> keys = entries::selectedKeys(cxGrid1);
+    const QList<TGridEventInfo> keys = entries::selectedKeys(entriesGrid);
     DeleteEntriesOfKeys(keys, FFirstDay, FLastDay, !partOfCut);
-    entries::selectFirstRow(cxGrid1);
+    entries::selectFirstRow(entriesGrid);
     GetSelectedEntryCount(true, false);
     RequestDesktopRedraw();
 }

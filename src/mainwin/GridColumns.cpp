@@ -22,11 +22,11 @@ constexpr const char* kTimerTag = "fitting";
 } // namespace
 
 void TMainFrm::installColumnFitting() {
-    QHeaderView* h = cxGrid1->horizontalHeader();
+    QHeaderView* h = entriesGrid->horizontalHeader();
     // The view's own columns never exceed the width the fitting gives them.
-    cxGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    entriesGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     h->setMinimumSectionSize(std::min(h->minimumSectionSize(), kMinimumWidth));
-    connect(cxGrid1, &TGridView::resized, this, &TMainFrm::cxGrid1Resize);
+    connect(entriesGrid, &TGridView::resized, this, &TMainFrm::cxGrid1Resize);
     connect(h, &QHeaderView::sectionMoved, this, &TMainFrm::PaintGridBackground);
     connect(h, &QHeaderView::sectionResized, this, [this](int logical, int oldSize, int newSize) {
         tvAppointmentsColumnSizeChanged(logical, oldSize - newSize);
@@ -51,14 +51,14 @@ void TMainFrm::cxGrid1Resize() {
 void TMainFrm::fitGridColumns() {
     const QScopedValueRollback<bool> fitting(m_fittingColumns, true);
     for (int column : {TEntriesModel::Title, TEntriesModel::Begin, TEntriesModel::End}) {
-        if (cxGrid1->isColumnHidden(column))
+        if (entriesGrid->isColumnHidden(column))
             continue;
-        const int free = GetFreeColumnWidth(cxGrid1, column);
+        const int free = GetFreeColumnWidth(entriesGrid, column);
         if (free >= kMinimumWidth) {
-            cxGrid1->setColumnWidth(column, free);
+            entriesGrid->setColumnWidth(column, free);
             break;
         }
-        cxGrid1->setColumnWidth(column, kMinimumWidth);
+        entriesGrid->setColumnWidth(column, kMinimumWidth);
     }
     PaintGridBackground();
 }
@@ -83,14 +83,14 @@ void TMainFrm::tvAppointmentsColumnSizeChanged(int column, int shrunkBy) {
     }
     // A sizable column right after the resized one takes up the difference, so the columns keep
     // filling the width; otherwise the fitting follows once the resizing pauses.
-    const QHeaderView* h = cxGrid1->horizontalHeader();
+    const QHeaderView* h = entriesGrid->horizontalHeader();
     for (int visual = h->visualIndex(column) + 1; visual < h->count(); ++visual) {
         const int next = h->logicalIndex(visual);
         if (h->isSectionHidden(next))
             continue;
         if (h->sectionResizeMode(next) != QHeaderView::Fixed) {
             const QScopedValueRollback<bool> fitting(m_fittingColumns, true);
-            cxGrid1->setColumnWidth(next, std::max(kMinimumWidth, h->sectionSize(next) + shrunkBy));
+            entriesGrid->setColumnWidth(next, std::max(kMinimumWidth, h->sectionSize(next) + shrunkBy));
             PaintGridBackground();
             return;
         }

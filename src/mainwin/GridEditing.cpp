@@ -181,7 +181,7 @@ void TNewItemRow::paintEvent(QPaintEvent*) {
 
 void TNewItemRow::mousePressEvent(QMouseEvent* event) {
     if (!m_active && mainFrm())
-        mainFrm()->StartNewItemRow(mainFrm()->cxDateNavigator1->date());
+        mainFrm()->StartNewItemRow(mainFrm()->dateNavigator->date());
     QWidget::mousePressEvent(event);
 }
 
@@ -259,9 +259,9 @@ void TGridEditDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const
 // The main window's share
 
 void TMainFrm::installGridEditing() {
-    auto* delegate = new TGridEditDelegate(cxGrid1);
+    auto* delegate = new TGridEditDelegate(entriesGrid);
     delegate->dayInView = [this] {
-        const QList<QDate> days = cxDateNavigator1->selectedDays();
+        const QList<QDate> days = dateNavigator->selectedDays();
         return days.size() == 1 ? days.first() : QDate();
     };
     delegate->displayMode = [](TGridCellDelegate::Column c) {
@@ -269,21 +269,21 @@ void TMainFrm::installGridEditing() {
         using qv::settings::Key;
         return qv::settings::instance().intValue(c == TGridCellDelegate::Begin ? Key::Column1Mode : Key::Column2Mode);
     };
-    cxGrid1->setItemDelegate(delegate);
-    cxGrid1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
-                             QAbstractItemView::AnyKeyPressed);
-    FNewItemRow = new TNewItemRow(cxGrid1);
-    cxGrid1->setNewItemRowWidget(FNewItemRow);
+    entriesGrid->setItemDelegate(delegate);
+    entriesGrid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+                                 QAbstractItemView::AnyKeyPressed);
+    FNewItemRow = new TNewItemRow(entriesGrid);
+    entriesGrid->setNewItemRowWidget(FNewItemRow);
     connect(FNewItemRow, &TNewItemRow::posted, this, &TMainFrm::tvAppointmentsDataControllerBeforePost);
 }
 
 void TMainFrm::StartNewItemRow(const QDate& day) {
     if (!isVisible())
         dxBarButtonOpenCalendar();
-    if (day.isValid() && !cxDateNavigator1->selectedDays().contains(day))
+    if (day.isValid() && !dateNavigator->selectedDays().contains(day))
         GoToNavigatorDate(day);
-    cxGrid1->clearSelection();
-    FNewItemRow->activate(cxDateNavigator1->date());
+    entriesGrid->clearSelection();
+    FNewItemRow->activate(dateNavigator->date());
     raise();
     activateWindow();
 }
@@ -300,7 +300,7 @@ void TMainFrm::tvAppointmentsEditValueChanged(const QModelIndex& index, const QV
     auto values = std::make_unique<TEditAppGridValues>();
     values->HideEditAccept = false; // the cell shows the stored value until its row is refreshed
     values->Apply = false;
-    const TGridEventInfo key = entries::rowKey(cxGrid1, index.row());
+    const TGridEventInfo key = entries::rowKey(entriesGrid, index.row());
     qv::SchedulerEventList list;
     qv::SchedulerEvent* event = FindEntryEvent(key, list);
     if (event) {
@@ -351,7 +351,7 @@ void TMainFrm::tvAppointmentsEditValueChanged(const QModelIndex& index, const QV
 }
 
 void TMainFrm::hideGridInplaceEditor(bool accept) {
-    if (auto* delegate = qobject_cast<TGridEditDelegate*>(cxGrid1->itemDelegate()))
+    if (auto* delegate = qobject_cast<TGridEditDelegate*>(entriesGrid->itemDelegate()))
         delegate->closeOpenEditor(accept);
 }
 

@@ -43,7 +43,7 @@ protected:
 
 TGridView::TGridView(QWidget* parent, bool withNewItemRow) : QTableView(parent), m_newItemRowVisible(withNewItemRow) {
     setHorizontalHeader(new TGridHeader(this));
-    setObjectName(QStringLiteral("cxGrid1"));
+    setObjectName(QStringLiteral("entriesGrid"));
     // Heard as the bar over it reads; the window's language replaces it.
     setAccessibleName(QStringLiteral("Records"));
     m_model = new TEntriesModel(this);

@@ -346,9 +346,9 @@ void TMainFrm::buildRibbon() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     v->addWidget(dxBarManagerMainMMenu);
-    dxRibbon1 = new qv::Ribbon(top);
-    dxRibbon1->setApplicationMenu(dxBarApplicationMenuMain);
-    v->addWidget(dxRibbon1);
+    ribbon = new qv::Ribbon(top);
+    ribbon->setApplicationMenu(dxBarApplicationMenuMain);
+    v->addWidget(ribbon);
     setMenuWidget(top);
 
     struct Group {
@@ -432,25 +432,24 @@ void TMainFrm::buildRibbon() {
           {"dxBarManagerMainBarInformation", "Information", {{"dxBarLargeButtonAbout", true}}}}},
     };
     for (const Tab& t : tabs) {
-        const int tab = dxRibbon1->addTab(QString::fromLatin1(t.name), QString::fromLatin1(t.caption));
+        const int tab = ribbon->addTab(QString::fromLatin1(t.name), QString::fromLatin1(t.caption));
         for (const Group& g : t.groups) {
-            QWidget* group = dxRibbon1->addGroup(tab, QString::fromLatin1(g.name), QString::fromLatin1(g.caption));
+            QWidget* group = ribbon->addGroup(tab, QString::fromLatin1(g.name), QString::fromLatin1(g.caption));
             for (const auto& [name, large] : g.items)
-                dxRibbon1->addAction(group, action(QString::fromLatin1(name)), large);
+                ribbon->addAction(group, action(QString::fromLatin1(name)), large);
             if (QString::fromLatin1(g.name) == QLatin1String("dxBarManagerMainBarLanguage"))
-                dxRibbon1->addAction(group, dxBarSubItemLanguage->menuAction(), true);
+                ribbon->addAction(group, dxBarSubItemLanguage->menuAction(), true);
         }
     }
     for (const char* n : {"dxBarButtonFind", "dxBarButtonPrint", "dxBarButtonHide"})
-        dxRibbon1->addQATAction(action(QString::fromLatin1(n)));
-    connect(dxRibbon1, &qv::Ribbon::resized, this, &TMainFrm::dxRibbon1Resize);
-    connect(dxRibbon1, &qv::Ribbon::layoutChanged, this, &TMainFrm::dxRibbon1Resize);
-    connect(dxRibbon1, &qv::Ribbon::helpButtonClicked, action(QStringLiteral("dxBarButtonContents")),
-            &QAction::trigger);
+        ribbon->addQATAction(action(QString::fromLatin1(n)));
+    connect(ribbon, &qv::Ribbon::resized, this, &TMainFrm::dxRibbon1Resize);
+    connect(ribbon, &qv::Ribbon::layoutChanged, this, &TMainFrm::dxRibbon1Resize);
+    connect(ribbon, &qv::Ribbon::helpButtonClicked, action(QStringLiteral("dxBarButtonContents")), &QAction::trigger);
 
-    dxRibbonStatusBar1 = new QStatusBar(this);
-    dxRibbonStatusBar1->setObjectName(QStringLiteral("dxRibbonStatusBar1"));
-    setStatusBar(dxRibbonStatusBar1);
+    ribbonStatusBar = new QStatusBar(this);
+    ribbonStatusBar->setObjectName(QStringLiteral("ribbonStatusBar"));
+    setStatusBar(ribbonStatusBar);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -528,24 +527,24 @@ void TMainFrm::enableHousekeepingTimer() {
 
 void TMainFrm::GoToNavigatorDate(const QDate& date) {
     FSuppressGridRefresh = true;
-    cxDateNavigator1->setDate(date);
+    dateNavigator->setDate(date);
     FSuppressGridRefresh = false;
     emit navigatorSelectionChanged();
 }
 
 void TMainFrm::ApplyGridFonts(const QFont& calendarFont, const QFont& recordsFont, int headerHeight, int rowHeight,
                               bool widenNavigator) {
-    cxDateNavigator1->setFont(calendarFont);
-    cxGrid1->setFont(recordsFont);
+    dateNavigator->setFont(calendarFont);
+    entriesGrid->setFont(recordsFont);
     if (headerHeight > 0)
-        cxGrid1->horizontalHeader()->setFixedHeight(headerHeight);
+        entriesGrid->horizontalHeader()->setFixedHeight(headerHeight);
     if (rowHeight > 0)
-        cxGrid1->verticalHeader()->setDefaultSectionSize(rowHeight);
+        entriesGrid->verticalHeader()->setDefaultSectionSize(rowHeight);
     dxDockPanel2Resize();
     // Only a navigator too narrow for one month of the new font makes the panel grow, by what it lacks.
-    const int month = cxDateNavigator1->monthSize().width();
-    if (widenNavigator && cxDateNavigator1->width() < month)
-        setNavigationPanelWidth(navigationPanelWidth() + month - cxDateNavigator1->width());
+    const int month = dateNavigator->monthSize().width();
+    if (widenNavigator && dateNavigator->width() < month)
+        setNavigationPanelWidth(navigationPanelWidth() + month - dateNavigator->width());
 }
 
 void TMainFrm::EnableUpdateTimer() {
@@ -561,11 +560,11 @@ void TMainFrm::LoadBarLayout(const QString& registryPath) {
             return;
         const QStringList names =
             reg.readString(QStringLiteral("QATItems")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QAction* a : dxRibbon1->qatActions())
-            dxRibbon1->removeQATAction(a);
+        for (QAction* a : ribbon->qatActions())
+            ribbon->removeQATAction(a);
         for (const QString& n : names)
             if (QAction* a = action(n))
-                dxRibbon1->addQATAction(a);
+                ribbon->addQATAction(a);
     } catch (const std::exception&) {
         // A layout that cannot be read leaves the designed one.
     }
@@ -573,7 +572,7 @@ void TMainFrm::LoadBarLayout(const QString& registryPath) {
 
 void TMainFrm::SaveBarLayout(const QString& registryPath) {
     QStringList names;
-    for (QAction* a : dxRibbon1->qatActions())
+    for (QAction* a : ribbon->qatActions())
         names << a->objectName();
     try {
         qv::Registry reg;
@@ -586,51 +585,51 @@ void TMainFrm::SaveBarLayout(const QString& registryPath) {
 void TMainFrm::RepairRibbon() {
     // Tabs and groups are built in code and cannot come back empty; an empty quick access
     // toolbar gets its designed commands back.
-    if (dxRibbon1->qatActions().isEmpty())
+    if (ribbon->qatActions().isEmpty())
         for (const char* n : {"dxBarButtonFind", "dxBarButtonPrint", "dxBarButtonHide"})
-            dxRibbon1->addQATAction(action(QString::fromLatin1(n)));
+            ribbon->addQATAction(action(QString::fromLatin1(n)));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Ribbon and quick access toolbar
 
 void TMainFrm::dxRibbon1Resize() {
-    action(QStringLiteral("dxBarButtonBelowRibbon"))->setChecked(!dxRibbon1->qatAbove());
-    action(QStringLiteral("dxBarButtonAboveRibbon"))->setChecked(dxRibbon1->qatAbove());
-    action(QStringLiteral("dxBarLargeButtonMinimizedRibbon"))->setChecked(!dxRibbon1->showTabGroups());
+    action(QStringLiteral("dxBarButtonBelowRibbon"))->setChecked(!ribbon->qatAbove());
+    action(QStringLiteral("dxBarButtonAboveRibbon"))->setChecked(ribbon->qatAbove());
+    action(QStringLiteral("dxBarLargeButtonMinimizedRibbon"))->setChecked(!ribbon->showTabGroups());
 }
 
 void TMainFrm::dxBarLargeButtonMinimizedRibbonClick() {
-    dxRibbon1->setShowTabGroups(!dxRibbon1->showTabGroups());
-    action(QStringLiteral("dxBarLargeButtonMinimizedRibbon"))->setChecked(!dxRibbon1->showTabGroups());
+    ribbon->setShowTabGroups(!ribbon->showTabGroups());
+    action(QStringLiteral("dxBarLargeButtonMinimizedRibbon"))->setChecked(!ribbon->showTabGroups());
 }
 
 void TMainFrm::dxBarButtonVisibleClick() {
-    dxRibbon1->setQATVisible(!dxRibbon1->qatVisible());
-    action(QStringLiteral("dxBarButtonVisible"))->setChecked(dxRibbon1->qatVisible());
-    action(QStringLiteral("dxBarButtonAboveRibbon"))->setEnabled(dxRibbon1->qatVisible());
-    action(QStringLiteral("dxBarButtonBelowRibbon"))->setEnabled(dxRibbon1->qatVisible());
+    ribbon->setQATVisible(!ribbon->qatVisible());
+    action(QStringLiteral("dxBarButtonVisible"))->setChecked(ribbon->qatVisible());
+    action(QStringLiteral("dxBarButtonAboveRibbon"))->setEnabled(ribbon->qatVisible());
+    action(QStringLiteral("dxBarButtonBelowRibbon"))->setEnabled(ribbon->qatVisible());
 }
 
 void TMainFrm::dxBarButtonAboveRibbonClick() {
-    dxRibbon1->setQATAbove(true);
+    ribbon->setQATAbove(true);
 }
 void TMainFrm::dxBarButtonBelowRibbonClick() {
-    dxRibbon1->setQATAbove(false);
+    ribbon->setQATAbove(false);
 }
 
 void TMainFrm::dxBarManagerMainShowCustomizingForm() {
     ModalDialogActive = true;
     if (style() == MixedStyle) {
-        FQATWasVisible = dxRibbon1->qatVisible();
-        dxRibbon1->setQATVisible(false);
+        FQATWasVisible = ribbon->qatVisible();
+        ribbon->setQATVisible(false);
     }
 }
 
 void TMainFrm::dxBarManagerMainHideCustomizingForm() {
     ModalDialogActive = false;
     if (style() == MixedStyle)
-        dxRibbon1->setQATVisible(FQATWasVisible);
+        ribbon->setQATVisible(FQATWasVisible);
 }
 
 void TMainFrm::dxBarManagerMainCustomize() {
@@ -640,9 +639,9 @@ void TMainFrm::dxBarManagerMainCustomize() {
         bars,
         [this](const QString& name) {
             // A new bar goes below the others above the grid.
-            auto* bar = new QToolBar(name, dxDockPanel1);
+            auto* bar = new QToolBar(name, mainArea);
             bar->setObjectName(QStringLiteral("dxBarManagerMainBar") + QString::number(m_userBars.size() + 1));
-            auto* v = static_cast<QVBoxLayout*>(dxDockPanel1->layout());
+            auto* v = static_cast<QVBoxLayout*>(mainArea->layout());
             v->insertWidget(v->indexOf(dxBarManagerMainBarRecords) + 1 + int(m_userBars.size()), bar);
             m_userBars.append(bar);
             dxBarManagerMainBarAdd(bar);

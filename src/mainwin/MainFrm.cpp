@@ -195,8 +195,8 @@ void TMainFrm::showEvent(QShowEvent* event) {
 void TMainFrm::FormShow() {
     ::ApplyGridFonts(true, false);
     updateDateLabels();
-    cxLabel2->setText(FTimeText + QLatin1Char(' ') + shortTime(QTime::currentTime()));
-    cxLabel2->adjustSize();
+    timeLabel->setText(FTimeText + QLatin1Char(' ') + shortTime(QTime::currentTime()));
+    timeLabel->adjustSize();
     if (FFirstShowPending) {
         FFirstShowPending = false;
         // The designed size grows until the Records bar shows every command, none behind its arrow.
@@ -303,8 +303,8 @@ void TMainFrm::FormDestroy() {
         FTrayIcon = nullptr;
     }
     // The navigation panel may be parked outside the dock site while it hides automatically.
-    if (dxDockPanel2 && !dxDockPanel2->parent())
-        delete dxDockPanel2;
+    if (navigationPanel && !navigationPanel->parent())
+        delete navigationPanel;
 }
 
 void TMainFrm::keyPressEvent(QKeyEvent* event) {
@@ -378,10 +378,10 @@ void TMainFrm::SetWindowStyle(QAction* Sender) {
         NotifyTrayIcon(NIM_DELETE);
 
     setUpdatesEnabled(false);
-    dxRibbon1->setVisible(st != StandardStyle);
-    dxRibbonStatusBar1->setVisible(st != StandardStyle);
-    dxRibbon1->setShowTabGroups(st == RibbonStyle);
-    action(QStringLiteral("dxBarLargeButtonMinimizedRibbon"))->setChecked(!dxRibbon1->showTabGroups());
+    ribbon->setVisible(st != StandardStyle);
+    ribbonStatusBar->setVisible(st != StandardStyle);
+    ribbon->setShowTabGroups(st == RibbonStyle);
+    action(QStringLiteral("dxBarLargeButtonMinimizedRibbon"))->setChecked(!ribbon->showTabGroups());
     for (const char* s : {"Standard", "Ribbon", "Mixed"})
         action(QStringLiteral("dxBarLargeButton") + QString::fromLatin1(s))
             ->setChecked(action(QStringLiteral("dxBarButton") + QString::fromLatin1(s))->isChecked());
@@ -394,12 +394,12 @@ void TMainFrm::SetWindowStyle(QAction* Sender) {
     dxBarManagerMainBarRecords->setVisible(st != RibbonStyle);
 
     if (st != StandardStyle) {
-        dxRibbon1->setPopupMenuItems(
-            st == RibbonStyle ? (qv::Ribbon::Items | qv::Ribbon::QATPosition | qv::Ribbon::QATAddRemoveItem |
-                                 qv::Ribbon::MinimizeRibbon)
-                              : (qv::Ribbon::Items | qv::Ribbon::QATPosition | qv::Ribbon::QATAddRemoveItem));
-        dxRibbon1->setColorSchemeName(lookAndFeelController().SkinName);
-        dxRibbon1->setCurrentTab(0);
+        ribbon->setPopupMenuItems(st == RibbonStyle
+                                      ? (qv::Ribbon::Items | qv::Ribbon::QATPosition | qv::Ribbon::QATAddRemoveItem |
+                                         qv::Ribbon::MinimizeRibbon)
+                                      : (qv::Ribbon::Items | qv::Ribbon::QATPosition | qv::Ribbon::QATAddRemoveItem));
+        ribbon->setColorSchemeName(lookAndFeelController().SkinName);
+        ribbon->setCurrentTab(0);
         action(QStringLiteral("dxBarLargeButtonMinimizedRibbon"))->setEnabled(st == RibbonStyle);
     }
     if (FTrayIcon) {
@@ -413,9 +413,9 @@ void TMainFrm::SetWindowStyle(QAction* Sender) {
         ApplyColorSchemeToForms();
 
     if (isVisible()) {
-        const int need = cxDateNavigator1->monthSize().height();
-        if (cxDateNavigator1->height() < need)
-            resize(width(), height() + need - cxDateNavigator1->height());
+        const int need = dateNavigator->monthSize().height();
+        if (dateNavigator->height() < need)
+            resize(width(), height() + need - dateNavigator->height());
     }
     m_appliedStyle = style();
     if (!FFirstShowPending)
@@ -430,13 +430,13 @@ void TMainFrm::SetWindowColor(bool Save) {
     const bool native = lookAndFeelController().NativeStyle;
     QPalette pal = QApplication::palette();
     if (native) {
-        dxRibbon1->setColorSchemeName(QStringLiteral("Office2007Silver"));
-        cxGrid1->setFrameShape(QFrame::StyledPanel);
+        ribbon->setColorSchemeName(QStringLiteral("Office2007Silver"));
+        entriesGrid->setFrameShape(QFrame::StyledPanel);
         LoadColorPalette(QString(), true);
     } else {
-        dxRibbon1->setColorSchemeName(lookAndFeelController().SkinName);
+        ribbon->setColorSchemeName(lookAndFeelController().SkinName);
         lookAndFeelController().NativeStyle = false;
-        cxGrid1->setFrameShape(QFrame::NoFrame);
+        entriesGrid->setFrameShape(QFrame::NoFrame);
         LoadColorPalette(lookAndFeelController().SkinName, false);
         pal.setColor(QPalette::Window, paletteColor(colorPalette().ContentColor));
         pal.setColor(QPalette::Button, paletteColor(colorPalette().FaceColor));
@@ -447,10 +447,10 @@ void TMainFrm::SetWindowColor(bool Save) {
     setPalette(pal);
     const QColor panels =
         native ? QApplication::palette().color(QPalette::Base) : paletteColor(colorPalette().InfoColor);
-    for (TMyDrawPanel* p : {MyDrawPanel1, MyDrawPanel7, MyDrawPanel2})
+    for (TMyDrawPanel* p : {dateBox, navigationCaption, navigationBody})
         p->SetColor(panels);
-    PaintBox1->update();
-    PaintBox2->update();
+    navigationCaptionText->update();
+    dateHeader->update();
     MyDrawPanelButton->update();
     ApplyColorSchemeToForms();
     DesktopServices* desktop = qv::app::desktop();
@@ -487,10 +487,10 @@ void TMainFrm::LoadInterfaceSettings() {
     }
     SetWindowStyle(button);
     if (style() != MixedStyle)
-        dxRibbon1->setShowTabGroups(!s.MinimizedRibbon);
-    dxRibbon1->setQATVisible(s.QATVisible);
+        ribbon->setShowTabGroups(!s.MinimizedRibbon);
+    ribbon->setQATVisible(s.QATVisible);
     action(QStringLiteral("dxBarButtonVisible"))->setChecked(s.QATVisible);
-    dxRibbon1->setQATAbove(s.QATAbove);
+    ribbon->setQATAbove(s.QATAbove);
     action(QStringLiteral("dxBarButtonAboveRibbon"))->setEnabled(s.QATVisible);
     action(QStringLiteral("dxBarButtonBelowRibbon"))->setEnabled(s.QATVisible);
     dxRibbon1Resize();
@@ -501,9 +501,9 @@ void TMainFrm::SaveInterfaceSettings() {
     s.InterfaceColor = lookAndFeelController().SkinName;
     s.NativeColors = lookAndFeelController().NativeStyle;
     s.Interface = style() == RibbonStyle ? 1 : style() == MixedStyle ? 2 : 0;
-    s.MinimizedRibbon = !dxRibbon1->showTabGroups();
-    s.QATVisible = dxRibbon1->qatVisible();
-    s.QATAbove = dxRibbon1->qatAbove();
+    s.MinimizedRibbon = !ribbon->showTabGroups();
+    s.QATVisible = ribbon->qatVisible();
+    s.QATAbove = ribbon->qatAbove();
     TFormBounds b;
     if (FFirstShowPending) {
         // Never shown this run: the stored bounds stay what they were.
@@ -562,14 +562,14 @@ void TMainFrm::SaveWindowSettings() {
 }
 
 void TMainFrm::SaveGridLayout() {
-    WriteGridLayout(true, cxGrid1->currentLayout());
+    WriteGridLayout(true, entriesGrid->currentLayout());
 }
 
 void TMainFrm::LoadGridLayout() {
-    cxGrid1->applyLayout(ReadGridLayout(true));
-    if (cxGrid1->rowCount() > 0) {
-        cxGrid1->clearSelection();
-        cxGrid1->selectRow(0);
+    entriesGrid->applyLayout(ReadGridLayout(true));
+    if (entriesGrid->rowCount() > 0) {
+        entriesGrid->clearSelection();
+        entriesGrid->selectRow(0);
     }
 }
 

@@ -231,24 +231,24 @@ public:
     int gridContentHeight() const;
 
     // Controls and members other parts read.
-    qv::Ribbon* dxRibbon1 = nullptr;
+    qv::Ribbon* ribbon = nullptr;
     QMenuBar* dxBarManagerMainMMenu = nullptr;
     QToolBar* dxBarManagerMainBarStandard = nullptr; // on the navigation panel
     QToolBar* dxBarManagerMainBarRecords = nullptr;  // above the grid
-    QStatusBar* dxRibbonStatusBar1 = nullptr;
-    QSplitter* dxDockSite1 = nullptr;
-    QWidget* dxDockPanel1 = nullptr; // main area
-    QWidget* dxDockPanel2 = nullptr; // navigation panel
-    TMyDrawPanel* MyDrawPanel2 = nullptr;
-    TMyDrawPanel* MyDrawPanel7 = nullptr;
-    TMyDrawPanel* MyDrawPanel1 = nullptr;
+    QStatusBar* ribbonStatusBar = nullptr;
+    QSplitter* dockSplitter = nullptr;
+    QWidget* mainArea = nullptr;
+    QWidget* navigationPanel = nullptr;
+    TMyDrawPanel* navigationBody = nullptr;
+    TMyDrawPanel* navigationCaption = nullptr;
+    TMyDrawPanel* dateBox = nullptr;
     TMyDrawPanel* MyDrawPanelButton = nullptr;
-    qv::PaintBox* PaintBox1 = nullptr;
-    qv::PaintBox* PaintBox2 = nullptr;
-    QLabel* cxLabel1 = nullptr;
-    QLabel* cxLabel2 = nullptr;
-    qv::DateNavigator* cxDateNavigator1 = nullptr;
-    TGridView* cxGrid1 = nullptr;
+    qv::PaintBox* navigationCaptionText = nullptr;
+    qv::PaintBox* dateHeader = nullptr;
+    QLabel* todayLabel = nullptr;
+    QLabel* timeLabel = nullptr;
+    qv::DateNavigator* dateNavigator = nullptr;
+    TGridView* entriesGrid = nullptr;
     QMenu* dxBarSubItemLanguage = nullptr;
     QMenu* dxBarPopupMenuRecords = nullptr;
     QMenu* dxRibbonPopupMenuRecords = nullptr;

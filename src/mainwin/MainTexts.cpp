@@ -343,10 +343,10 @@ void TMainFrm::ApplyLanguage() {
     FTimeText = QStringLiteral("Time:");
     if (!LanguageFile()) {
         updateDateLabels();
-        dxDockPanel2->setWindowTitle(QStringLiteral("Calendar"));
-        PaintBox1->setHint(dxDockPanel2->windowTitle());
-        PaintBox1->update();
-        PaintBox2->update();
+        navigationPanel->setWindowTitle(QStringLiteral("Calendar"));
+        navigationCaptionText->setHint(navigationPanel->windowTitle());
+        navigationCaptionText->update();
+        dateHeader->update();
         return;
     }
     for (const TextRow& row : kTexts) {
@@ -362,11 +362,11 @@ void TMainFrm::ApplyLanguage() {
             const QString t = QLatin1String(target);
             const QString caption = treat(text, how);
             if (t.startsWith(QLatin1String("tab:"))) {
-                dxRibbon1->setTabCaption(t.mid(4).toInt() - 1, caption);
+                ribbon->setTabCaption(t.mid(4).toInt() - 1, caption);
             } else if (t.startsWith(QLatin1String("group:"))) {
                 const QStringList parts = t.split(QLatin1Char(':'));
-                if (QWidget* g = dxRibbon1->group(parts.at(1).toInt() - 1, parts.at(2).toInt() - 1))
-                    dxRibbon1->setGroupCaption(g, caption);
+                if (QWidget* g = ribbon->group(parts.at(1).toInt() - 1, parts.at(2).toInt() - 1))
+                    ribbon->setGroupCaption(g, caption);
             } else if (QAction* a = action(t)) {
                 a->setText(caption);
             } else if (auto* menu = findChild<QMenu*>(t)) {
@@ -382,7 +382,7 @@ void TMainFrm::ApplyLanguage() {
         const QString key = QLatin1String(r.key);
         qv::Ribbon::setText(QLatin1String(r.builtIn), ReadLanguageText(QLatin1String(r.section), key, key));
     }
-    dxRibbon1->applyTexts();
+    ribbon->applyTexts();
 
     FDateTimeText = ReadLanguageText(QStringLiteral("Text Editor Toolbars"), QStringLiteral("Date and Time"),
                                      QStringLiteral("Date and Time"));
@@ -391,16 +391,16 @@ void TMainFrm::ApplyLanguage() {
     FTimeText = AddColon(
         ReadLanguageText(QStringLiteral("Text Editor Toolbars"), QStringLiteral("Time"), QStringLiteral("Time")));
     updateDateLabels();
-    dxDockPanel2->setWindowTitle(
+    navigationPanel->setWindowTitle(
         ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Calendar"), QStringLiteral("Calendar")));
-    m_autoHideTab->setText(dxDockPanel2->windowTitle());
-    PaintBox1->setHint(dxDockPanel2->windowTitle());
-    PaintBox1->update();
-    PaintBox2->update();
+    m_autoHideTab->setText(navigationPanel->windowTitle());
+    navigationCaptionText->setHint(navigationPanel->windowTitle());
+    navigationCaptionText->update();
+    dateHeader->update();
 
-    cxGrid1->setAccessibleName(
+    entriesGrid->setAccessibleName(
         ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Records"), QStringLiteral("Records")));
-    TEntriesModel* model = cxGrid1->model();
+    TEntriesModel* model = entriesGrid->model();
     model->setHeaderData(
         1, Qt::Horizontal,
         ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Title"), QStringLiteral("Title")));
@@ -408,11 +408,11 @@ void TMainFrm::ApplyLanguage() {
                          ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Start"), QStringLiteral("Start")));
     model->setHeaderData(3, Qt::Horizontal,
                          ReadLanguageText(QStringLiteral("Common"), QStringLiteral("End"), QStringLiteral("End")));
-    cxGrid1->setNewItemRowText(ReadLanguageText(QStringLiteral("Common"),
-                                                QStringLiteral("Click here to add a new Appointment"),
-                                                QStringLiteral("Click here to add a new Appointment")));
+    entriesGrid->setNewItemRowText(ReadLanguageText(QStringLiteral("Common"),
+                                                    QStringLiteral("Click here to add a new Appointment"),
+                                                    QStringLiteral("Click here to add a new Appointment")));
     if (FNewItemRow)
-        FNewItemRow->setText(cxGrid1->newItemRowText());
+        FNewItemRow->setText(entriesGrid->newItemRowText());
 
     applyPlatformTexts(qv::TextOwner::Bars, kBarTexts, std::size(kBarTexts));
     applyPlatformTexts(qv::TextOwner::DateEditor, kDateEditorTexts, std::size(kDateEditorTexts));
@@ -448,6 +448,6 @@ void TMainFrm::LanguageItemClick(const QString& name) {
 }
 
 void TMainFrm::updateDateLabels() {
-    cxLabel1->setText(FTodayText + QLatin1Char(' ') + shortDate(QDate::currentDate()));
-    cxLabel1->adjustSize();
+    todayLabel->setText(FTodayText + QLatin1Char(' ') + shortDate(QDate::currentDate()));
+    todayLabel->adjustSize();
 }

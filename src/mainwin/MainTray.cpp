@@ -156,8 +156,8 @@ void TMainFrm::dxBarButtonGoToDateTrayClick() {
 
 void TMainFrm::ReminderTimerTimer() {
     if (isVisible()) {
-        cxLabel2->setText(FTimeText + QLatin1Char(' ') + shortTime(QTime::currentTime()));
-        cxLabel2->adjustSize();
+        timeLabel->setText(FTimeText + QLatin1Char(' ') + shortTime(QTime::currentTime()));
+        timeLabel->adjustSize();
     }
     DesktopServices* desktop = qv::app::desktop();
     // The open dialog holds the changer's settings as the user edits them: no change under it.
@@ -189,8 +189,8 @@ void TMainFrm::DayChanged() {
             desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), optionsFrm()->CurrentPage());
     }
     updateDateLabels();
-    PaintBox2->update();
-    cxGrid1->viewport()->update();
+    dateHeader->update();
+    entriesGrid->viewport()->update();
     NotifyTrayIcon(NIM_MODIFY);
     if (autoCheckUpdatesDue())
         CheckUpdateTimer->start();

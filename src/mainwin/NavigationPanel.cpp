@@ -62,22 +62,22 @@ void TMainFrm::buildDockSite() {
     m_autoHideTab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     m_autoHideTab->hide();
     m_autoHideTab->installEventFilter(this);
-    connect(m_autoHideTab, &QToolButton::clicked, this, [this] { showAutoHiddenPanel(!dxDockPanel2->isVisible()); });
-    dxDockSite1 = new QSplitter(Qt::Horizontal, m_central);
-    dxDockSite1->setObjectName(QStringLiteral("dxDockSite1"));
-    dxDockSite1->setChildrenCollapsible(false);
+    connect(m_autoHideTab, &QToolButton::clicked, this, [this] { showAutoHiddenPanel(!navigationPanel->isVisible()); });
+    dockSplitter = new QSplitter(Qt::Horizontal, m_central);
+    dockSplitter->setObjectName(QStringLiteral("dockSplitter"));
+    dockSplitter->setChildrenCollapsible(false);
     h->addWidget(m_autoHideTab);
-    h->addWidget(dxDockSite1, 1);
+    h->addWidget(dockSplitter, 1);
     setCentralWidget(m_central);
 
-    dxDockPanel1 = new QWidget(dxDockSite1);
-    dxDockPanel1->setObjectName(QStringLiteral("dxDockPanel1"));
-    dxDockPanel1->setMinimumWidth(kMinMainAreaWidth);
-    dxDockPanel1->installEventFilter(this);
-    auto* v = new QVBoxLayout(dxDockPanel1);
+    mainArea = new QWidget(dockSplitter);
+    mainArea->setObjectName(QStringLiteral("mainArea"));
+    mainArea->setMinimumWidth(kMinMainAreaWidth);
+    mainArea->installEventFilter(this);
+    auto* v = new QVBoxLayout(mainArea);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    dxBarManagerMainBarRecords = new QToolBar(QStringLiteral("Records"), dxDockPanel1);
+    dxBarManagerMainBarRecords = new QToolBar(QStringLiteral("Records"), mainArea);
     dxBarManagerMainBarRecords->setObjectName(QStringLiteral("dxBarManagerMainBarRecords"));
     dxBarManagerMainBarRecords->setIconSize(QSize(16, 16));
     dxBarManagerMainBarRecords->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -91,33 +91,33 @@ void TMainFrm::buildDockSite() {
     }
     v->addWidget(dxBarManagerMainBarRecords);
     installBarMenu(dxBarManagerMainBarRecords);
-    cxGrid1 = new TGridView(dxDockPanel1);
+    entriesGrid = new TGridView(mainArea);
     installGridEditing();
-    cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(cxGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        (isStandardStyle() ? dxBarPopupMenuRecords : dxRibbonPopupMenuRecords)->popup(cxGrid1->mapToGlobal(pos));
+    entriesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(entriesGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        (isStandardStyle() ? dxBarPopupMenuRecords : dxRibbonPopupMenuRecords)->popup(entriesGrid->mapToGlobal(pos));
     });
-    v->addWidget(cxGrid1, 1);
+    v->addWidget(entriesGrid, 1);
     installColumnFitting();
-    connect(cxGrid1->model(), &QAbstractItemModel::rowsInserted, this, &TMainFrm::UpdateGridBackground);
-    connect(cxGrid1->model(), &QAbstractItemModel::rowsRemoved, this, &TMainFrm::UpdateGridBackground);
-    connect(cxGrid1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(entriesGrid->model(), &QAbstractItemModel::rowsInserted, this, &TMainFrm::UpdateGridBackground);
+    connect(entriesGrid->model(), &QAbstractItemModel::rowsRemoved, this, &TMainFrm::UpdateGridBackground);
+    connect(entriesGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { GetSelectedEntryCount(true, false); });
-    cxGrid1->setDragEnabled(true);
-    cxGrid1->setDragDropMode(QAbstractItemView::DragOnly);
-    cxGrid1->setDefaultDropAction(Qt::MoveAction);
-    cxGrid1->installEventFilter(this);
-    cxGrid1->viewport()->installEventFilter(this);
+    entriesGrid->setDragEnabled(true);
+    entriesGrid->setDragDropMode(QAbstractItemView::DragOnly);
+    entriesGrid->setDefaultDropAction(Qt::MoveAction);
+    entriesGrid->installEventFilter(this);
+    entriesGrid->viewport()->installEventFilter(this);
 }
 
 void TMainFrm::buildNavigationPanel() {
-    dxDockPanel2 = new QWidget;
-    dxDockPanel2->setObjectName(QStringLiteral("dxDockPanel2"));
-    dxDockPanel2->installEventFilter(this);
-    auto* v = new QVBoxLayout(dxDockPanel2);
+    navigationPanel = new QWidget;
+    navigationPanel->setObjectName(QStringLiteral("navigationPanel"));
+    navigationPanel->installEventFilter(this);
+    auto* v = new QVBoxLayout(navigationPanel);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    dxBarManagerMainBarStandard = new QToolBar(QStringLiteral("Standard"), dxDockPanel2);
+    dxBarManagerMainBarStandard = new QToolBar(QStringLiteral("Standard"), navigationPanel);
     dxBarManagerMainBarStandard->setObjectName(QStringLiteral("dxBarManagerMainBarStandard"));
     dxBarManagerMainBarStandard->setIconSize(QSize(16, 16));
     for (const char* n :
@@ -126,35 +126,35 @@ void TMainFrm::buildNavigationPanel() {
     v->addWidget(dxBarManagerMainBarStandard);
     installBarMenu(dxBarManagerMainBarStandard);
 
-    MyDrawPanel2 = new TMyDrawPanel(dxDockPanel2);
-    MyDrawPanel2->setObjectName(QStringLiteral("MyDrawPanel2"));
-    MyDrawPanel2->SetBorders(false);
-    v->addWidget(MyDrawPanel2, 1);
-    auto* inner = new QVBoxLayout(MyDrawPanel2);
+    navigationBody = new TMyDrawPanel(navigationPanel);
+    navigationBody->setObjectName(QStringLiteral("navigationBody"));
+    navigationBody->SetBorders(false);
+    v->addWidget(navigationBody, 1);
+    auto* inner = new QVBoxLayout(navigationBody);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(0);
 
-    MyDrawPanel7 = new TMyDrawPanel(MyDrawPanel2);
-    MyDrawPanel7->setObjectName(QStringLiteral("MyDrawPanel7"));
-    MyDrawPanel7->setFixedHeight(24);
-    MyDrawPanel7->installEventFilter(this);
-    auto* cap = new QHBoxLayout(MyDrawPanel7);
+    navigationCaption = new TMyDrawPanel(navigationBody);
+    navigationCaption->setObjectName(QStringLiteral("navigationCaption"));
+    navigationCaption->setFixedHeight(24);
+    navigationCaption->installEventFilter(this);
+    auto* cap = new QHBoxLayout(navigationCaption);
     cap->setContentsMargins(0, 0, 0, 0);
-    PaintBox1 = new qv::PaintBox(MyDrawPanel7);
-    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-    PaintBox1->setHint(QStringLiteral("Calendar"));
-    cap->addWidget(PaintBox1);
-    PaintBox1->onPaint = [this](QPainter& p) {
+    navigationCaptionText = new qv::PaintBox(navigationCaption);
+    navigationCaptionText->setObjectName(QStringLiteral("navigationCaptionText"));
+    navigationCaptionText->setHint(QStringLiteral("Calendar"));
+    cap->addWidget(navigationCaptionText);
+    navigationCaptionText->onPaint = [this](QPainter& p) {
         QFont f(QStringLiteral("Arial"));
         f.setPointSize(9);
         f.setBold(true);
-        DrawNavPaneCaption(p, PaintBox1->rect(), PaintBox1->hint(), f);
+        DrawNavPaneCaption(p, navigationCaptionText->rect(), navigationCaptionText->hint(), f);
     };
-    MyDrawPanelButton = new TMyDrawPanel(MyDrawPanel7);
+    MyDrawPanelButton = new TMyDrawPanel(navigationCaption);
     MyDrawPanelButton->setObjectName(QStringLiteral("MyDrawPanelButton"));
     MyDrawPanelButton->setFixedSize(18, 18);
     MyDrawPanelButton->OnDraw = [this](TMyDrawPanel*, QPainter& p) {
-        DrawSkinButton(p, MyDrawPanel7->size(), MyDrawPanelButton->size(), m_pinHot, m_pinPressed, !m_navAutoHide);
+        DrawSkinButton(p, navigationCaption->size(), MyDrawPanelButton->size(), m_pinHot, m_pinPressed, !m_navAutoHide);
     };
     connect(MyDrawPanelButton, &TMyDrawPanel::mouseEntered, this, [this] {
         m_pinHot = true;
@@ -175,61 +175,61 @@ void TMainFrm::buildNavigationPanel() {
         MyDrawPanelButton->update();
     });
     connect(MyDrawPanelButton, &TMyDrawPanel::clicked, this, &TMainFrm::dxBarButtonFloatingPanelClick);
-    inner->addWidget(MyDrawPanel7);
+    inner->addWidget(navigationCaption);
 
-    cxDateNavigator1 = new qv::DateNavigator(MyDrawPanel2);
-    cxDateNavigator1->setObjectName(QStringLiteral("cxDateNavigator1"));
-    cxDateNavigator1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(cxDateNavigator1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    dateNavigator = new qv::DateNavigator(navigationBody);
+    dateNavigator->setObjectName(QStringLiteral("dateNavigator"));
+    dateNavigator->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dateNavigator, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         (isStandardStyle() ? dxBarPopupMenuDateNavigator : dxRibbonPopupMenuDateNavigator)
-            ->popup(cxDateNavigator1->mapToGlobal(pos));
+            ->popup(dateNavigator->mapToGlobal(pos));
     });
-    connect(cxDateNavigator1, &qv::DateNavigator::selectionChanged, this, [this] {
+    connect(dateNavigator, &qv::DateNavigator::selectionChanged, this, [this] {
         if (!FSuppressGridRefresh)
             emit navigatorSelectionChanged();
     });
     connect(this, &TMainFrm::navigatorSelectionChanged, this, &TMainFrm::cxDateNavigator1SelectionChanged);
-    cxDateNavigator1->setAcceptedDropFormat(TEntriesModel::rowsMimeType());
-    connect(cxDateNavigator1, &qv::DateNavigator::dropped, this,
+    dateNavigator->setAcceptedDropFormat(TEntriesModel::rowsMimeType());
+    connect(dateNavigator, &qv::DateNavigator::dropped, this,
             [this](const QDate& day, const QMimeData*, Qt::DropAction) {
                 // The Ctrl key is read once, at the drop: held copies, otherwise the rows move.
                 cxDateNavigator1DragDrop(day, QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
             });
     auto* navBox = new QVBoxLayout;
     navBox->setContentsMargins(3, 3, 3, 3);
-    navBox->addWidget(cxDateNavigator1);
+    navBox->addWidget(dateNavigator);
     inner->addLayout(navBox, 1);
 
-    MyDrawPanel1 = new TMyDrawPanel(MyDrawPanel2);
-    MyDrawPanel1->setObjectName(QStringLiteral("MyDrawPanel1"));
-    MyDrawPanel1->setFixedHeight(66);
-    inner->addWidget(MyDrawPanel1);
-    PaintBox2 = new qv::PaintBox(MyDrawPanel1);
-    PaintBox2->setObjectName(QStringLiteral("PaintBox2"));
-    PaintBox2->setGeometry(0, 0, 197, 20);
-    MyDrawPanel1->installEventFilter(this);
-    PaintBox2->onPaint = [this](QPainter& p) {
+    dateBox = new TMyDrawPanel(navigationBody);
+    dateBox->setObjectName(QStringLiteral("dateBox"));
+    dateBox->setFixedHeight(66);
+    inner->addWidget(dateBox);
+    dateHeader = new qv::PaintBox(dateBox);
+    dateHeader->setObjectName(QStringLiteral("dateHeader"));
+    dateHeader->setGeometry(0, 0, 197, 20);
+    dateBox->installEventFilter(this);
+    dateHeader->onPaint = [this](QPainter& p) {
         const bool collapsed = dateBoxCollapsed();
         const QString text =
             collapsed ? FTodayText + QLatin1Char(' ') + shortDate(QDate::currentDate()) : FDateTimeText;
-        DrawHeaderBand(p, PaintBox2->rect(), m_headerHot, PaintBox2->tag() == 1, text, true, collapsed, font());
+        DrawHeaderBand(p, dateHeader->rect(), m_headerHot, dateHeader->tag() == 1, text, true, collapsed, font());
     };
-    connect(PaintBox2, &qv::PaintBox::mouseEntered, this, [this] {
-        PaintBox2->setTag(0);
-        PaintBox2->setToolTip({});
+    connect(dateHeader, &qv::PaintBox::mouseEntered, this, [this] {
+        dateHeader->setTag(0);
+        dateHeader->setToolTip({});
         m_headerHot = true;
-        PaintBox2->update();
+        dateHeader->update();
     });
-    connect(PaintBox2, &qv::PaintBox::mouseLeft, this, [this] {
-        PaintBox2->setTag(0);
-        PaintBox2->setToolTip({});
+    connect(dateHeader, &qv::PaintBox::mouseLeft, this, [this] {
+        dateHeader->setTag(0);
+        dateHeader->setToolTip({});
         m_headerHot = false;
-        PaintBox2->update();
+        dateHeader->update();
     });
-    connect(PaintBox2, &qv::PaintBox::mouseMoved, this, [this](const QPoint& pos) {
+    connect(dateHeader, &qv::PaintBox::mouseMoved, this, [this](const QPoint& pos) {
         if (!dateBoxCollapsed())
             return;
-        const QRect r = HeaderBandTextRect(PaintBox2->rect(), true);
+        const QRect r = HeaderBandTextRect(dateHeader->rect(), true);
         QFont bold = font();
         bold.setBold(true);
         const QFontMetrics fm(bold);
@@ -238,28 +238,28 @@ void TMainFrm::buildNavigationPanel() {
         const int d = (r.height() - fm.height()) / 2;
         const bool over = pos.x() >= r.left() && pos.x() <= r.left() + fm.horizontalAdvance(text) &&
                           pos.y() >= r.top() + d && pos.y() <= r.top() + r.height() - d;
-        PaintBox2->setCursor(over ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        if (over != (PaintBox2->tag() == 1)) {
-            PaintBox2->setTag(over ? 1 : 0);
-            PaintBox2->setToolTip(over ? action(QStringLiteral("dxBarButtonGoToToday"))->text().remove(QLatin1Char('&'))
-                                       : QString());
-            PaintBox2->update();
+        dateHeader->setCursor(over ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (over != (dateHeader->tag() == 1)) {
+            dateHeader->setTag(over ? 1 : 0);
+            dateHeader->setToolTip(
+                over ? action(QStringLiteral("dxBarButtonGoToToday"))->text().remove(QLatin1Char('&')) : QString());
+            dateHeader->update();
         }
     });
-    connect(PaintBox2, &qv::PaintBox::clicked, this, &TMainFrm::PaintBox2Click);
-    cxLabel1 = new QLabel(MyDrawPanel1);
-    cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
-    cxLabel1->move(10, 25);
-    cxLabel1->setCursor(Qt::PointingHandCursor);
-    cxLabel1->installEventFilter(this);
-    cxLabel2 = new QLabel(MyDrawPanel1);
-    cxLabel2->setObjectName(QStringLiteral("cxLabel2"));
-    cxLabel2->move(10, 44);
+    connect(dateHeader, &qv::PaintBox::clicked, this, &TMainFrm::PaintBox2Click);
+    todayLabel = new QLabel(dateBox);
+    todayLabel->setObjectName(QStringLiteral("todayLabel"));
+    todayLabel->move(10, 25);
+    todayLabel->setCursor(Qt::PointingHandCursor);
+    todayLabel->installEventFilter(this);
+    timeLabel = new QLabel(dateBox);
+    timeLabel->setObjectName(QStringLiteral("timeLabel"));
+    timeLabel->move(10, 44);
 
-    dxDockSite1->insertWidget(0, dxDockPanel2);
-    dxDockSite1->setStretchFactor(0, 0);
-    dxDockSite1->setStretchFactor(1, 1);
-    dxDockSite1->setSizes({m_navWidth, 763 - m_navWidth});
+    dockSplitter->insertWidget(0, navigationPanel);
+    dockSplitter->setStretchFactor(0, 0);
+    dockSplitter->setStretchFactor(1, 1);
+    dockSplitter->setSizes({m_navWidth, 763 - m_navWidth});
     dxDockPanel2Resize();
 }
 
@@ -267,21 +267,21 @@ void TMainFrm::buildNavigationPanel() {
 // Navigation panel
 
 int TMainFrm::navigationPanelWidth() const {
-    return m_navAutoHide ? m_navWidth : dxDockPanel2->width();
+    return m_navAutoHide ? m_navWidth : navigationPanel->width();
 }
 
 void TMainFrm::setNavigationPanelWidth(int width) {
-    width = std::max(width, dxDockPanel2->minimumWidth());
+    width = std::max(width, navigationPanel->minimumWidth());
     m_navWidth = width;
     if (m_navAutoHide)
         return;
-    const int total = dxDockSite1->width() > 0 ? dxDockSite1->width() : 763;
-    const int other = std::max(kMinMainAreaWidth, total - width - dxDockSite1->handleWidth());
-    dxDockSite1->setSizes(m_navAtRight ? QList<int>{other, width} : QList<int>{width, other});
+    const int total = dockSplitter->width() > 0 ? dockSplitter->width() : 763;
+    const int other = std::max(kMinMainAreaWidth, total - width - dockSplitter->handleWidth());
+    dockSplitter->setSizes(m_navAtRight ? QList<int>{other, width} : QList<int>{width, other});
 }
 
 int TMainFrm::mainAreaWidth() const {
-    return dxDockPanel1->width();
+    return mainArea->width();
 }
 
 void TMainFrm::dockNavigationPanel(bool atRight) {
@@ -290,9 +290,9 @@ void TMainFrm::dockNavigationPanel(bool atRight) {
     if (autoHide)
         setNavigationPanelAutoHide(false);
     m_navAtRight = atRight;
-    dxDockSite1->insertWidget(atRight ? 1 : 0, dxDockPanel2);
-    dxDockSite1->setStretchFactor(dxDockSite1->indexOf(dxDockPanel2), 0);
-    dxDockSite1->setStretchFactor(dxDockSite1->indexOf(dxDockPanel1), 1);
+    dockSplitter->insertWidget(atRight ? 1 : 0, navigationPanel);
+    dockSplitter->setStretchFactor(dockSplitter->indexOf(navigationPanel), 0);
+    dockSplitter->setStretchFactor(dockSplitter->indexOf(mainArea), 1);
     setNavigationPanelWidth(width);
     if (autoHide)
         setNavigationPanelAutoHide(true);
@@ -319,11 +319,11 @@ void TMainFrm::setNavigationPanelAutoHide(bool autoHide) {
     if (autoHide == m_navAutoHide)
         return;
     if (autoHide) {
-        m_navWidth = dxDockPanel2->width();
+        m_navWidth = navigationPanel->width();
         m_navAutoHide = true;
         // Parked over the main area: it slides in from the tab and goes when the pointer leaves.
-        dxDockPanel2->setParent(m_central);
-        dxDockPanel2->hide();
+        navigationPanel->setParent(m_central);
+        navigationPanel->hide();
         auto* h = static_cast<QHBoxLayout*>(m_central->layout());
         h->removeWidget(m_autoHideTab);
         h->insertWidget(m_navAtRight ? 1 : 0, m_autoHideTab);
@@ -331,8 +331,8 @@ void TMainFrm::setNavigationPanelAutoHide(bool autoHide) {
     } else {
         m_navAutoHide = false;
         m_autoHideTab->hide();
-        dxDockSite1->insertWidget(m_navAtRight ? 1 : 0, dxDockPanel2);
-        dxDockPanel2->show();
+        dockSplitter->insertWidget(m_navAtRight ? 1 : 0, navigationPanel);
+        navigationPanel->show();
         setNavigationPanelWidth(m_navWidth);
     }
     MyDrawPanelButton->update();
@@ -342,96 +342,96 @@ void TMainFrm::showAutoHiddenPanel(bool show) {
     if (!m_navAutoHide)
         return;
     if (!show) {
-        dxDockPanel2->hide();
+        navigationPanel->hide();
         return;
     }
-    const int w = std::max(m_navWidth, dxDockPanel2->minimumWidth());
+    const int w = std::max(m_navWidth, navigationPanel->minimumWidth());
     const int tab = m_autoHideTab->width();
     const int x = m_navAtRight ? m_central->width() - tab - w : tab;
-    dxDockPanel2->setGeometry(x, 0, w, m_central->height());
-    dxDockPanel2->show();
-    dxDockPanel2->raise();
+    navigationPanel->setGeometry(x, 0, w, m_central->height());
+    navigationPanel->show();
+    navigationPanel->raise();
 }
 
 bool TMainFrm::dateBoxCollapsed() const {
-    return MyDrawPanel1->height() == PaintBox2->height();
+    return dateBox->height() == dateHeader->height();
 }
 
 void TMainFrm::PaintBox2Click() {
-    if (PaintBox2->tag() == 1) {
+    if (dateHeader->tag() == 1) {
         GoToNavigatorDate(QDate::currentDate());
         return;
     }
     if (dateBoxCollapsed())
-        MyDrawPanel1->setFixedHeight(PaintBox2->height() + cxLabel2->y());
+        dateBox->setFixedHeight(dateHeader->height() + timeLabel->y());
     else
-        MyDrawPanel1->setFixedHeight(PaintBox2->height());
-    PaintBox2->update();
+        dateBox->setFixedHeight(dateHeader->height());
+    dateHeader->update();
 }
 
 void TMainFrm::dxDockPanel1Resize() {
-    if (m_navAutoHide || dxDockPanel1->width() >= kMinMainAreaWidth)
+    if (m_navAutoHide || mainArea->width() >= kMinMainAreaWidth)
         return;
-    const int total = dxDockSite1->width() - dxDockSite1->handleWidth();
+    const int total = dockSplitter->width() - dockSplitter->handleWidth();
     if (total < kMinMainAreaWidth)
         return;
     const int nav = total - kMinMainAreaWidth;
-    dxDockSite1->setSizes(m_navAtRight ? QList<int>{kMinMainAreaWidth, nav} : QList<int>{nav, kMinMainAreaWidth});
+    dockSplitter->setSizes(m_navAtRight ? QList<int>{kMinMainAreaWidth, nav} : QList<int>{nav, kMinMainAreaWidth});
 }
 
 void TMainFrm::dxDockPanel2Resize() {
     // Never narrower than one month of the date navigator with its margins.
-    const int min = cxDateNavigator1->monthSize().width() + 6;
-    if (dxDockPanel2->minimumWidth() != min)
-        dxDockPanel2->setMinimumWidth(min);
+    const int min = dateNavigator->monthSize().width() + 6;
+    if (navigationPanel->minimumWidth() != min)
+        navigationPanel->setMinimumWidth(min);
 }
 
 void TMainFrm::layoutCaptionButton() {
-    MyDrawPanelButton->move(SkinButtonPosition(MyDrawPanel7->size(), MyDrawPanelButton->size()));
+    MyDrawPanelButton->move(SkinButtonPosition(navigationCaption->size(), MyDrawPanelButton->size()));
     MyDrawPanelButton->raise();
 }
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
-    if (cxGrid1 && watched == cxGrid1->viewport()) {
+    if (entriesGrid && watched == entriesGrid->viewport()) {
         if (t == QEvent::MouseButtonDblClick) {
             tvAppointmentsDblClick(static_cast<QMouseEvent*>(event)->position().toPoint());
             return true;
         }
         if (t == QEvent::MouseButtonPress && FNewItemRow && FNewItemRow->isActive() &&
-            !cxGrid1->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid())
+            !entriesGrid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid())
             tvAppointmentsDataControllerBeforePost(); // a click below the rows posts the new-item row
         if (t == QEvent::MouseButtonPress) {
             const auto* me = static_cast<QMouseEvent*>(event);
             // The view focuses the pressed cell first; the preview follows.
             if (me->button() == Qt::LeftButton && !(me->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) &&
-                cxGrid1->indexAt(me->position().toPoint()).isValid())
+                entriesGrid->indexAt(me->position().toPoint()).isValid())
                 QMetaObject::invokeMethod(
-                    this, [this] { ShowNotesPreview(cxGrid1->currentIndex()); }, Qt::QueuedConnection);
+                    this, [this] { ShowNotesPreview(entriesGrid->currentIndex()); }, Qt::QueuedConnection);
         }
-    } else if (cxGrid1 && watched == cxGrid1 && t == QEvent::KeyPress) {
+    } else if (entriesGrid && watched == entriesGrid && t == QEvent::KeyPress) {
         if (tvAppointmentsKeyDown(static_cast<QKeyEvent*>(event)))
             return true;
     }
-    if (watched == dxDockPanel1 && t == QEvent::Resize) {
+    if (watched == mainArea && t == QEvent::Resize) {
         dxDockPanel1Resize();
-    } else if (watched == dxDockPanel2) {
+    } else if (watched == navigationPanel) {
         if (t == QEvent::Resize || t == QEvent::FontChange)
             dxDockPanel2Resize();
         else if (t == QEvent::Leave && m_navAutoHide)
             showAutoHiddenPanel(false);
-    } else if (watched == MyDrawPanel7 && t == QEvent::Resize) {
+    } else if (watched == navigationCaption && t == QEvent::Resize) {
         layoutCaptionButton();
-    } else if (watched == MyDrawPanel1 && t == QEvent::Resize) {
-        PaintBox2->setGeometry(0, 0, MyDrawPanel1->width(), 20);
+    } else if (watched == dateBox && t == QEvent::Resize) {
+        dateHeader->setGeometry(0, 0, dateBox->width(), 20);
     } else if (watched == m_autoHideTab && t == QEvent::Enter) {
         showAutoHiddenPanel(true);
-    } else if (watched == cxLabel1) {
+    } else if (watched == todayLabel) {
         if (t == QEvent::Enter || t == QEvent::Leave) {
-            QFont f = cxLabel1->font();
+            QFont f = todayLabel->font();
             f.setUnderline(t == QEvent::Enter);
-            cxLabel1->setFont(f);
-            cxLabel1->adjustSize();
+            todayLabel->setFont(f);
+            todayLabel->adjustSize();
         } else if (t == QEvent::MouseButtonRelease) {
             GoToNavigatorDate(QDate::currentDate());
         }

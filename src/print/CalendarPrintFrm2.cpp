@@ -336,9 +336,9 @@ bool TCalendarPrintFrm2::BuildRecordsReport(const qv::print::ReportParts& parts,
     qv::print::RecordsReportBuilder builder(databasesDM()->ADOConnectionTemplates, databasesDM()->ADOConnection1);
     builder.captions = {FReportTitle,    FTitleCaption,      FStartDateCaption,  FStartTimeCaption,  FEndDateCaption,
                         FEndTimeCaption, FRecurrenceCaption, FCompletionCaption, FDescriptionCaption};
-    if (mainFrm() && mainFrm()->cxGrid1)
-        builder.sort = {{mainFrm()->cxGrid1->model()->sortColumn(),
-                         mainFrm()->cxGrid1->model()->sortOrder() == Qt::DescendingOrder}};
+    if (mainFrm() && mainFrm()->entriesGrid)
+        builder.sort = {{mainFrm()->entriesGrid->model()->sortColumn(),
+                         mainFrm()->entriesGrid->model()->sortOrder() == Qt::DescendingOrder}};
     builder.groupByDate = m_ui->groupByDateBox->isChecked();
     builder.progressRange = [this](int maximum) {
         m_ui->progressBar->setRange(0, maximum);

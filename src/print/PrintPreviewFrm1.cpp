@@ -94,37 +94,37 @@ void TPrintPreviewFrm1::FormCreate() {
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    MyDrawPanel1 = new TMyDrawPanel(central);
-    MyDrawPanel1->setObjectName(QStringLiteral("MyDrawPanel1"));
-    MyDrawPanel1->setFocusPolicy(Qt::StrongFocus);
-    auto* panelLayout = new QVBoxLayout(MyDrawPanel1);
+    editorPanel = new TMyDrawPanel(central);
+    editorPanel->setObjectName(QStringLiteral("editorPanel"));
+    editorPanel->setFocusPolicy(Qt::StrongFocus);
+    auto* panelLayout = new QVBoxLayout(editorPanel);
     panelLayout->setContentsMargins(2, 2, 2, 2);
     panelLayout->setSpacing(0);
-    Shape1 = new QFrame(MyDrawPanel1);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setFrameShape(QFrame::Box);
-    auto* frameLayout = new QVBoxLayout(Shape1);
+    editorFrame = new QFrame(editorPanel);
+    editorFrame->setObjectName(QStringLiteral("editorFrame"));
+    editorFrame->setFrameShape(QFrame::Box);
+    auto* frameLayout = new QVBoxLayout(editorFrame);
     frameLayout->setContentsMargins(1, 1, 1, 1);
     frameLayout->setSpacing(0);
-    cxRichViewEdit1 = new qv::RichTextEditor(Shape1);
-    cxRichViewEdit1->setObjectName(QStringLiteral("cxRichViewEdit1"));
-    cxRichViewEdit1->setFrameShape(QFrame::NoFrame);
-    cxRichViewEdit1->setAccessibleName(QStringLiteral("Document"));
-    RVRuler1 = new qv::TabRuler(cxRichViewEdit1, Shape1);
-    RVRuler1->setObjectName(QStringLiteral("RVRuler1"));
-    frameLayout->addWidget(RVRuler1);
-    frameLayout->addWidget(cxRichViewEdit1, 1);
-    panelLayout->addWidget(Shape1);
-    column->addWidget(MyDrawPanel1, 1);
-    for (QStatusBar*& bar : {std::ref(dxStatusBar1), std::ref(dxRibbonStatusBar1)}) {
+    documentEditor = new qv::RichTextEditor(editorFrame);
+    documentEditor->setObjectName(QStringLiteral("documentEditor"));
+    documentEditor->setFrameShape(QFrame::NoFrame);
+    documentEditor->setAccessibleName(QStringLiteral("Document"));
+    ruler = new qv::TabRuler(documentEditor, editorFrame);
+    ruler->setObjectName(QStringLiteral("ruler"));
+    frameLayout->addWidget(ruler);
+    frameLayout->addWidget(documentEditor, 1);
+    panelLayout->addWidget(editorFrame);
+    column->addWidget(editorPanel, 1);
+    for (QStatusBar*& bar : {std::ref(standardStatusBar), std::ref(ribbonStatusBar)}) {
         bar = new QStatusBar(central);
-        bar->setSizeGripEnabled(bar == dxRibbonStatusBar1);
+        bar->setSizeGripEnabled(bar == ribbonStatusBar);
         column->addWidget(bar);
     }
-    dxStatusBar1->setObjectName(QStringLiteral("dxStatusBar1"));
-    dxRibbonStatusBar1->setObjectName(QStringLiteral("dxRibbonStatusBar1"));
+    standardStatusBar->setObjectName(QStringLiteral("standardStatusBar"));
+    ribbonStatusBar->setObjectName(QStringLiteral("ribbonStatusBar"));
     for (int i = 0; i < 2; ++i) {
-        QStatusBar* bar = i == 0 ? dxStatusBar1 : dxRibbonStatusBar1;
+        QStatusBar* bar = i == 0 ? standardStatusBar : ribbonStatusBar;
         m_state[i] = new QLabel(bar);
         m_state[i]->setObjectName(QStringLiteral("StatePanel"));
         m_keys[i] = new QLabel(bar);
@@ -143,19 +143,19 @@ void TPrintPreviewFrm1::FormCreate() {
     dxBarManagerMainMenu = new QMenuBar(m_menuHost);
     dxBarManagerMainMenu->setObjectName(QStringLiteral("dxBarManagerMainMenu"));
     dxBarManagerMainMenu->setNativeMenuBar(false);
-    dxRibbon1 = new qv::Ribbon(m_menuHost);
-    dxRibbon1->setObjectName(QStringLiteral("dxRibbon1"));
+    ribbon = new qv::Ribbon(m_menuHost);
+    ribbon->setObjectName(QStringLiteral("dxRibbon1"));
     top->addWidget(dxBarManagerMainMenu);
-    top->addWidget(dxRibbon1);
+    top->addWidget(ribbon);
     setMenuWidget(m_menuHost);
 
     TNoteBarsHost host;
     host.Form = this;
     host.Dock = this;
-    host.Ruler = RVRuler1;
-    host.FocusAway = MyDrawPanel1;
-    host.ActiveEditor = [this] { return cxRichViewEdit1; };
-    host.Editors = {cxRichViewEdit1};
+    host.Ruler = ruler;
+    host.FocusAway = editorPanel;
+    host.ActiveEditor = [this] { return documentEditor; };
+    host.Editors = {documentEditor};
     host.Report = true;
     host.MenuForStyle = [this](QMenu* barMenu) { return menuForStyle(barMenu); };
     Bars = new TNoteBars(this, host);
@@ -165,17 +165,17 @@ void TPrintPreviewFrm1::FormCreate() {
     connect(dxBarButtonClose, &QAction::triggered, this, &QWidget::close);
     buildMenus();
     buildRibbon();
-    connect(dxRibbon1, &qv::Ribbon::helpButtonClicked, this, [] { ShowHelpTopic(13); });
+    connect(ribbon, &qv::Ribbon::helpButtonClicked, this, [] { ShowHelpTopic(13); });
 
     // A fresh document: no fixed width, the note font, 5 pixels all round.
-    cxRichViewEdit1->clear();
+    documentEditor->clear();
     if (RichTextActionsDM)
-        RichTextActionsDM->ApplyEditorDefaults(cxRichViewEdit1, true);
-    cxRichViewEdit1->document()->setModified(false);
-    connect(cxRichViewEdit1->document(), &QTextDocument::modificationChanged, this,
+        RichTextActionsDM->ApplyEditorDefaults(documentEditor, true);
+    documentEditor->document()->setModified(false);
+    connect(documentEditor->document(), &QTextDocument::modificationChanged, this,
             &TPrintPreviewFrm1::RichViewEdit1Change);
-    connect(cxRichViewEdit1, &QTextEdit::textChanged, this, &TPrintPreviewFrm1::RichViewEdit1Change);
-    cxRichViewEdit1->installEventFilter(this);
+    connect(documentEditor, &QTextEdit::textChanged, this, &TPrintPreviewFrm1::RichViewEdit1Change);
+    documentEditor->installEventFilter(this);
 
     ApplyColorScheme();
     RegisterColorSchemeWindow(QStringLiteral("PrintPreviewFrm1"), this, [this] { ApplyColorScheme(); });
@@ -228,10 +228,10 @@ void TPrintPreviewFrm1::buildRibbon() {
     addModuleActions(dxBarApplicationMenuMain, {"rvActionPPSave1", "rvActionPPSaveAs1", "", "ActionPageSetup1",
                                                 "ActionPrintPreview1", "rvActionPrint1", ""});
     dxBarApplicationMenuMain->addAction(dxBarButtonClose);
-    dxRibbon1->setApplicationMenu(dxBarApplicationMenuMain);
+    ribbon->setApplicationMenu(dxBarApplicationMenuMain);
     for (const char* n : {"rvActionPPSave1", "ActionPageSetup1", "ActionPrintPreview1", "rvActionPrint1"})
         if (QAction* a = moduleAction(n))
-            dxRibbon1->addQATAction(a);
+            ribbon->addQATAction(a);
 
     if (!Bars->dxBarButtonFontColor)
         return; // no command module: no commands to offer
@@ -240,24 +240,24 @@ void TPrintPreviewFrm1::buildRibbon() {
     int tab = -1;
     QWidget* group = nullptr;
     const auto newTab = [&](const char* name, const char* section, const char* caption) {
-        tab = dxRibbon1->addTab(QString::fromLatin1(name), QString::fromLatin1(caption));
+        tab = ribbon->addTab(QString::fromLatin1(name), QString::fromLatin1(caption));
         m_tabKeys.append({tab, {section, caption}});
     };
     const auto newGroup = [&](const char* name, const char* caption) {
-        group = dxRibbon1->addGroup(tab, QString::fromLatin1(name), QString::fromLatin1(caption));
+        group = ribbon->addGroup(tab, QString::fromLatin1(name), QString::fromLatin1(caption));
     };
     const auto add = [&](bool large, std::initializer_list<const char*> names) {
         for (const char* n : names)
             if (QAction* a = moduleAction(n))
-                dxRibbon1->addAction(group, a, large);
+                ribbon->addAction(group, a, large);
     };
     const auto addMenu = [&](QMenu* m) {
         if (m && !m->isEmpty())
-            dxRibbon1->addAction(group, m->menuAction(), false);
+            ribbon->addAction(group, m->menuAction(), false);
     };
     const auto captionButton = [&](const char* name) {
         if (QAction* a = moduleAction(name))
-            dxRibbon1->addCaptionButton(group, a);
+            ribbon->addCaptionButton(group, a);
     };
     const auto colorTwin = [&](QToolButton* kind, const char* name, QMenu* menu) {
         auto* b = new QToolButton(this);
@@ -272,7 +272,7 @@ void TPrintPreviewFrm1::buildRibbon() {
         b->setMenu(menu);
         menu->setTitle(kind->text());
         Bars->AddColorTwin(kind, b);
-        dxRibbon1->addWidget(group, b, menu->menuAction());
+        ribbon->addWidget(group, b, menu->menuAction());
         return b;
     };
 
@@ -290,40 +290,40 @@ void TPrintPreviewFrm1::buildRibbon() {
     auto* boxRow = new QHBoxLayout(boxes);
     boxRow->setContentsMargins(0, 0, 0, 0);
     boxRow->setSpacing(2);
-    cxBarEditItemFont2 = new QFontComboBox(boxes);
-    cxBarEditItemFont2->setObjectName(QStringLiteral("cxBarEditItemFont2"));
-    cxBarEditItemFont2->setMinimumWidth(116);
-    cxBarEditItemFont2->setAccessibleName(QStringLiteral("Font"));
-    dxBarComboSize2 = new QComboBox(boxes);
-    dxBarComboSize2->setObjectName(QStringLiteral("dxBarComboSize2"));
-    dxBarComboSize2->setEditable(true);
-    dxBarComboSize2->setMinimumWidth(50);
-    dxBarComboSize2->setAccessibleName(QStringLiteral("Size"));
+    ribbonFontCombo = new QFontComboBox(boxes);
+    ribbonFontCombo->setObjectName(QStringLiteral("ribbonFontCombo"));
+    ribbonFontCombo->setMinimumWidth(116);
+    ribbonFontCombo->setAccessibleName(QStringLiteral("Font"));
+    ribbonFontSizeCombo = new QComboBox(boxes);
+    ribbonFontSizeCombo->setObjectName(QStringLiteral("ribbonFontSizeCombo"));
+    ribbonFontSizeCombo->setEditable(true);
+    ribbonFontSizeCombo->setMinimumWidth(50);
+    ribbonFontSizeCombo->setAccessibleName(QStringLiteral("Size"));
     for (int i = 0; i < Bars->dxBarComboSize->count(); ++i)
-        dxBarComboSize2->addItem(Bars->dxBarComboSize->itemText(i));
-    boxRow->addWidget(cxBarEditItemFont2);
-    boxRow->addWidget(dxBarComboSize2);
-    dxRibbon1->addWidget(group, boxes, moduleAction("rvActionFonts1"));
+        ribbonFontSizeCombo->addItem(Bars->dxBarComboSize->itemText(i));
+    boxRow->addWidget(ribbonFontCombo);
+    boxRow->addWidget(ribbonFontSizeCombo);
+    ribbon->addWidget(group, boxes, moduleAction("rvActionFonts1"));
     add(false, {"rvActionFontBold1", "rvActionFontItalic1", "rvActionFontUnderline1", "rvActionFontStrikeout1",
                 "rvActionSuperscript1", "rvActionSubscript1", "rvActionFontGrowOnePoint1",
                 "rvActionFontShrinkOnePoint1", "rvActionCharCase1"});
-    dxBarButtonFontColor2 = colorTwin(Bars->dxBarButtonFontColor, "dxBarButtonFontColor2", dxRibbonPopupMenuFontColor);
-    dxBarButtonHighlight2 =
-        colorTwin(Bars->dxBarButtonHighlight, "dxBarButtonHighlight2", dxRibbonPopupMenuHighlightColor);
+    ribbonFontColorButton = colorTwin(Bars->dxBarButtonFontColor, "ribbonFontColorButton", dxRibbonPopupMenuFontColor);
+    ribbonHighlightButton =
+        colorTwin(Bars->dxBarButtonHighlight, "ribbonHighlightButton", dxRibbonPopupMenuHighlightColor);
     captionButton("rvActionFonts1");
 
     newGroup("dxBarManagerParagraphBar", "Paragraph");
     add(false, {"rvActionAlignLeft1", "rvActionAlignCenter1", "rvActionAlignRight1", "rvActionAlignJustify1"});
     if (!dxRibbonPopupMenuLineSpacing->isEmpty()) {
-        dxBarButtonLineSpacing2 = new QToolButton(this);
-        dxBarButtonLineSpacing2->setObjectName(QStringLiteral("dxBarButtonLineSpacing2"));
-        dxBarButtonLineSpacing2->setText(Bars->dxBarButtonLineSpacing->text());
-        dxBarButtonLineSpacing2->setToolTip(Bars->dxBarButtonLineSpacing->toolTip());
-        dxBarButtonLineSpacing2->setAccessibleName(Bars->dxBarButtonLineSpacing->accessibleName());
-        dxBarButtonLineSpacing2->setAutoRaise(true);
-        dxBarButtonLineSpacing2->setPopupMode(QToolButton::InstantPopup);
-        dxBarButtonLineSpacing2->setMenu(dxRibbonPopupMenuLineSpacing);
-        dxRibbon1->addWidget(group, dxBarButtonLineSpacing2, dxRibbonPopupMenuLineSpacing->menuAction());
+        ribbonLineSpacingButton = new QToolButton(this);
+        ribbonLineSpacingButton->setObjectName(QStringLiteral("ribbonLineSpacingButton"));
+        ribbonLineSpacingButton->setText(Bars->dxBarButtonLineSpacing->text());
+        ribbonLineSpacingButton->setToolTip(Bars->dxBarButtonLineSpacing->toolTip());
+        ribbonLineSpacingButton->setAccessibleName(Bars->dxBarButtonLineSpacing->accessibleName());
+        ribbonLineSpacingButton->setAutoRaise(true);
+        ribbonLineSpacingButton->setPopupMode(QToolButton::InstantPopup);
+        ribbonLineSpacingButton->setMenu(dxRibbonPopupMenuLineSpacing);
+        ribbon->addWidget(group, ribbonLineSpacingButton, dxRibbonPopupMenuLineSpacing->menuAction());
     }
     add(false, {"rvActionVAlign1", "rvActionParaBullets1", "rvActionParaNumbering1", "rvActionIndentDec1",
                 "rvActionIndentInc1"});
@@ -340,53 +340,53 @@ void TPrintPreviewFrm1::buildRibbon() {
     newTab("dxRibbon1TabTable", "Text Editor Toolbars", "Table");
     newGroup("dxBarManagerTableBar", "Table");
     if (QAction* insertTable = moduleAction("rvActionInsertTable1")) {
-        dxBarButtonTable2 = dxRibbon1->addAction(group, insertTable, true);
-        dxBarButtonTable2->setMenu(dxRibbonPopupMenuTable);
-        dxBarButtonTable2->setPopupMode(QToolButton::MenuButtonPopup);
+        ribbonTableButton = ribbon->addAction(group, insertTable, true);
+        ribbonTableButton->setMenu(dxRibbonPopupMenuTable);
+        ribbonTableButton->setPopupMode(QToolButton::MenuButtonPopup);
     } else {
         // As on the Standard bar: the table-size drop-down alone.
-        dxBarButtonTable2 = new QToolButton(this);
-        dxBarButtonTable2->setText(Bars->dxBarButtonTable->text());
-        dxBarButtonTable2->setToolTip(Bars->dxBarButtonTable->toolTip());
-        dxBarButtonTable2->setAccessibleName(Bars->dxBarButtonTable->accessibleName());
-        dxBarButtonTable2->setAutoRaise(true);
-        dxBarButtonTable2->setPopupMode(QToolButton::InstantPopup);
-        dxBarButtonTable2->setMenu(dxRibbonPopupMenuTable);
+        ribbonTableButton = new QToolButton(this);
+        ribbonTableButton->setText(Bars->dxBarButtonTable->text());
+        ribbonTableButton->setToolTip(Bars->dxBarButtonTable->toolTip());
+        ribbonTableButton->setAccessibleName(Bars->dxBarButtonTable->accessibleName());
+        ribbonTableButton->setAutoRaise(true);
+        ribbonTableButton->setPopupMode(QToolButton::InstantPopup);
+        ribbonTableButton->setMenu(dxRibbonPopupMenuTable);
         dxRibbonPopupMenuTable->setTitle(Bars->dxBarButtonTable->toolTip());
-        dxRibbon1->addWidget(group, dxBarButtonTable2, dxRibbonPopupMenuTable->menuAction());
+        ribbon->addWidget(group, ribbonTableButton, dxRibbonPopupMenuTable->menuAction());
     }
-    dxBarButtonTable2->setObjectName(QStringLiteral("dxBarButtonTable2"));
+    ribbonTableButton->setObjectName(QStringLiteral("ribbonTableButton"));
     add(false, {"rvActionTableGrid1", "rvActionTableProperties1"});
-    addMenu(dxBarSubItemInsertRC2);
-    addMenu(dxBarSubItemDeleteRC2);
+    addMenu(ribbonInsertRowsColumnsMenu);
+    addMenu(ribbonDeleteRowsColumnsMenu);
     newGroup("dxBarManagerCellsBar", "Cells");
     add(false, {"rvActionTableMergeCells1", "rvActionSplitVertically1", "rvActionSplitHorizontally1",
                 "rvActionTableCellVAlignTop1", "rvActionTableCellVAlignMiddle1", "rvActionTableCellVAlignBottom1"});
     addMenu(Bars->dxBarSubItemTable->findChild<QMenu*>(QStringLiteral("dxBarSubItemCellBorders")));
-    dxBarButtonCellColor2 = colorTwin(Bars->dxBarButtonCellColor, "dxBarButtonCellColor2", dxRibbonPopupMenuCellColor);
+    ribbonCellColorButton = colorTwin(Bars->dxBarButtonCellColor, "ribbonCellColorButton", dxRibbonPopupMenuCellColor);
 
     newTab("dxRibbon1TabTools", "Toolbars", "Tools");
     newGroup("dxBarManagerSpellingBar", "Spelling");
     add(true, {"rvActionSpellChecking1"});
     newGroup("dxBarManagerFindBar", "Find");
     add(false, {"rvActionFind1", "rvActionFindNext1", "rvActionReplace1"});
-    dxRibbon1->setCurrentTab(0);
+    ribbon->setCurrentTab(0);
 
-    connect(cxBarEditItemFont2, &QFontComboBox::currentFontChanged, this, [this] {
-        if (FUpdatingFontControls || cxBarEditItemFont2->currentText().isEmpty())
+    connect(ribbonFontCombo, &QFontComboBox::currentFontChanged, this, [this] {
+        if (FUpdatingFontControls || ribbonFontCombo->currentText().isEmpty())
             return;
-        RichTextActionsDM->ApplyFontName(cxRichViewEdit1, cxBarEditItemFont2->currentText());
+        RichTextActionsDM->ApplyFontName(documentEditor, ribbonFontCombo->currentText());
         if (isVisible())
-            cxRichViewEdit1->setFocus();
+            documentEditor->setFocus();
     });
-    connect(dxBarComboSize2, &QComboBox::textActivated, this, [this](const QString& size) {
+    connect(ribbonFontSizeCombo, &QComboBox::textActivated, this, [this](const QString& size) {
         if (FUpdatingFontControls || size.isEmpty())
             return;
-        RichTextActionsDM->ApplyFontSize(cxRichViewEdit1, size);
+        RichTextActionsDM->ApplyFontSize(documentEditor, size);
         if (isVisible())
-            cxRichViewEdit1->setFocus();
+            documentEditor->setFocus();
     });
-    connect(cxRichViewEdit1, &QTextEdit::currentCharFormatChanged, this, &TPrintPreviewFrm1::syncRibbonFontBoxes);
+    connect(documentEditor, &QTextEdit::currentCharFormatChanged, this, &TPrintPreviewFrm1::syncRibbonFontBoxes);
 }
 
 void TPrintPreviewFrm1::buildRibbonMenus() {
@@ -408,19 +408,19 @@ void TPrintPreviewFrm1::buildRibbonMenus() {
     dxRibbonPopupMenuLineSpacing->setTitle(QStringLiteral("Line Spacing"));
     dxRibbonPopupMenuRVF = twin(Bars->dxBarPopupMenuRVF, "dxRibbonPopupMenuRVF");
     dxRibbonPopupMenuRuler = twin(Bars->dxBarPopupMenuRuler, "dxRibbonPopupMenuRuler");
-    dxBarSubItemInsertRC2 = new QMenu(QStringLiteral("Insert"), this);
-    dxBarSubItemInsertRC2->setObjectName(QStringLiteral("dxBarSubItemInsertRC2"));
-    addModuleActions(dxBarSubItemInsertRC2, {"rvActionTableInsertRowsBelow1", "rvActionTableInsertColRight1"});
-    dxBarSubItemDeleteRC2 = new QMenu(QStringLiteral("Delete"), this);
-    dxBarSubItemDeleteRC2->setObjectName(QStringLiteral("dxBarSubItemDeleteRC2"));
-    addModuleActions(dxBarSubItemDeleteRC2, {"rvActionTableDeleteRows1", "rvActionTableDeleteCols1"});
+    ribbonInsertRowsColumnsMenu = new QMenu(QStringLiteral("Insert"), this);
+    ribbonInsertRowsColumnsMenu->setObjectName(QStringLiteral("ribbonInsertRowsColumnsMenu"));
+    addModuleActions(ribbonInsertRowsColumnsMenu, {"rvActionTableInsertRowsBelow1", "rvActionTableInsertColRight1"});
+    ribbonDeleteRowsColumnsMenu = new QMenu(QStringLiteral("Delete"), this);
+    ribbonDeleteRowsColumnsMenu->setObjectName(QStringLiteral("ribbonDeleteRowsColumnsMenu"));
+    addModuleActions(ribbonDeleteRowsColumnsMenu, {"rvActionTableDeleteRows1", "rvActionTableDeleteCols1"});
 }
 
 void TPrintPreviewFrm1::syncRibbonFontBoxes() {
-    if (!cxBarEditItemFont2 || !RichTextActionsDM)
+    if (!ribbonFontCombo || !RichTextActionsDM)
         return;
     FUpdatingFontControls = true;
-    RichTextActionsDM->SyncFontControls(cxRichViewEdit1, cxBarEditItemFont2, dxBarComboSize2);
+    RichTextActionsDM->SyncFontControls(documentEditor, ribbonFontCombo, ribbonFontSizeCombo);
     FUpdatingFontControls = false;
 }
 
@@ -440,22 +440,22 @@ void TPrintPreviewFrm1::ApplyColorScheme() {
     dxBarManagerMainMenu->setVisible(style == TMainFrm::StandardStyle);
     for (QToolBar* bar : {Bars->dxBarManagerRTFStandardBar, Bars->dxBarManagerRTFFormatBar})
         bar->setVisible(style != TMainFrm::RibbonStyle);
-    dxRibbon1->setVisible(style != TMainFrm::StandardStyle);
-    if (mainFrm() && mainFrm()->dxRibbon1)
-        dxRibbon1->setColorSchemeName(mainFrm()->dxRibbon1->colorSchemeName());
-    dxRibbonStatusBar1->setVisible(style != TMainFrm::StandardStyle);
-    dxStatusBar1->setVisible(style == TMainFrm::StandardStyle);
+    ribbon->setVisible(style != TMainFrm::StandardStyle);
+    if (mainFrm() && mainFrm()->ribbon)
+        ribbon->setColorSchemeName(mainFrm()->ribbon->colorSchemeName());
+    ribbonStatusBar->setVisible(style != TMainFrm::StandardStyle);
+    standardStatusBar->setVisible(style == TMainFrm::StandardStyle);
     setWindowTitle(caption);
-    dxRibbon1->setShowTabGroups(style == TMainFrm::RibbonStyle);
-    dxRibbon1->setPopupMenuItems(style == TMainFrm::RibbonStyle
-                                     ? qv::Ribbon::Items | qv::Ribbon::QATPosition | qv::Ribbon::QATAddRemoveItem |
-                                           qv::Ribbon::MinimizeRibbon
-                                     : qv::Ribbon::Items | qv::Ribbon::QATPosition | qv::Ribbon::QATAddRemoveItem);
+    ribbon->setShowTabGroups(style == TMainFrm::RibbonStyle);
+    ribbon->setPopupMenuItems(style == TMainFrm::RibbonStyle
+                                  ? qv::Ribbon::Items | qv::Ribbon::QATPosition | qv::Ribbon::QATAddRemoveItem |
+                                        qv::Ribbon::MinimizeRibbon
+                                  : qv::Ribbon::Items | qv::Ribbon::QATPosition | qv::Ribbon::QATAddRemoveItem);
     ApplyContentColor(this);
-    QPalette pal = Shape1->palette();
+    QPalette pal = editorFrame->palette();
     pal.setColor(QPalette::WindowText, paletteColor(colorPalette().ShadowColor));
-    Shape1->setPalette(pal);
-    MyDrawPanel1->SetColor(paletteColor(colorPalette().ContentColor));
+    editorFrame->setPalette(pal);
+    editorPanel->SetColor(paletteColor(colorPalette().ContentColor));
     if (isVisible())
         UpdateDropDownMenus();
 }
@@ -488,7 +488,7 @@ void TPrintPreviewFrm1::ApplyLanguage() {
             m->setTitle(text(key.first, key.second));
     dxBarButtonClose->setText(text("Buttons", "Close"));
     for (const auto& [tab, key] : m_tabKeys)
-        dxRibbon1->setTabCaption(tab, text(key.first, key.second));
+        ribbon->setTabCaption(tab, text(key.first, key.second));
     const std::pair<const char*, std::pair<const char*, const char*>> groups[] = {
         {"dxBarManagerFileBar", {"Toolbars", "File"}},
         {"dxBarManagerEditBar", {"Toolbars", "Edit"}},
@@ -502,16 +502,16 @@ void TPrintPreviewFrm1::ApplyLanguage() {
         {"dxBarManagerFindBar", {"Toolbars", "Find"}},
     };
     for (const auto& [name, key] : groups)
-        if (auto* g = dxRibbon1->findChild<QWidget*>(QString::fromLatin1(name)))
-            dxRibbon1->setGroupCaption(g, text(key.first, key.second));
+        if (auto* g = ribbon->findChild<QWidget*>(QString::fromLatin1(name)))
+            ribbon->setGroupCaption(g, text(key.first, key.second));
     Bars->ApplyLanguage();
     if (Bars->dxBarSubItemTable)
         Bars->dxBarSubItemTable->setTitle(text("Text Editor Toolbars", "Table"));
-    if (dxBarSubItemInsertRC2) {
-        dxBarSubItemInsertRC2->setTitle(text("Text Editor Toolbars", "Insert"));
-        dxBarSubItemDeleteRC2->setTitle(text("Toolbars", "Delete"));
-        cxBarEditItemFont2->setAccessibleName(text("Text Editor Toolbars", "Font"));
-        dxBarComboSize2->setAccessibleName(text("Text Editor Toolbars", "Size"));
+    if (ribbonInsertRowsColumnsMenu) {
+        ribbonInsertRowsColumnsMenu->setTitle(text("Text Editor Toolbars", "Insert"));
+        ribbonDeleteRowsColumnsMenu->setTitle(text("Toolbars", "Delete"));
+        ribbonFontCombo->setAccessibleName(text("Text Editor Toolbars", "Font"));
+        ribbonFontSizeCombo->setAccessibleName(text("Text Editor Toolbars", "Size"));
     }
     QList<QAction*> items;
     for (QAction* a : dxBarManagerMainMenu->actions())
@@ -521,7 +521,7 @@ void TPrintPreviewFrm1::ApplyLanguage() {
 }
 
 void TPrintPreviewFrm1::SetDocument(const QTextDocument& doc) {
-    qv::RichTextEditor* e = cxRichViewEdit1;
+    qv::RichTextEditor* e = documentEditor;
     // Through the note stream, as a note is copied: everything the document holds comes along.
     if (!e->loadNoteStream(qv::rt::writeNoteStream(&doc)))
         e->setDocument(doc.clone(e));
@@ -542,7 +542,7 @@ void TPrintPreviewFrm1::SetStateText(const QString& text) {
 }
 
 void TPrintPreviewFrm1::RichViewEdit1Change() {
-    const bool modified = cxRichViewEdit1->document()->isModified();
+    const bool modified = documentEditor->document()->isModified();
     if (QAction* save = moduleAction("rvActionPPSave1"))
         save->setEnabled(FFileName.isEmpty() || modified);
     if (RichTextActionsDM)
@@ -551,14 +551,14 @@ void TPrintPreviewFrm1::RichViewEdit1Change() {
 
 bool TPrintPreviewFrm1::FormCloseQuery() {
     // A changed report is never dropped without a question, whether or not it was ever saved.
-    if (!cxRichViewEdit1->document()->isModified())
+    if (!documentEditor->document()->isModified())
         return true;
     const QString question = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Print message2"),
                                              QStringLiteral("The document was modified. Save changes?"));
     switch (qv::messageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION, this)) {
     case IDYES:
         qv::print::SaveReport(this);
-        return !cxRichViewEdit1->document()->isModified();
+        return !documentEditor->document()->isModified();
     case IDNO:
         return true;
     default:
@@ -567,7 +567,7 @@ bool TPrintPreviewFrm1::FormCloseQuery() {
 }
 
 bool TPrintPreviewFrm1::CloseForExit(bool assumeYes) {
-    const bool modified = cxRichViewEdit1->document()->isModified();
+    const bool modified = documentEditor->document()->isModified();
     if (assumeYes && modified && !FFileName.isEmpty())
         qv::print::SaveReport(this);
     else if (!FormCloseQuery())
@@ -604,16 +604,16 @@ void TPrintPreviewFrm1::keyPressEvent(QKeyEvent* event) {
 
 bool TPrintPreviewFrm1::eventFilter(QObject* watched, QEvent* event) {
     // The lock lights change with keys typed anywhere; the window looks again when it is used.
-    if (watched == cxRichViewEdit1 && (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusIn))
+    if (watched == documentEditor && (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusIn))
         updateKeyboardState();
-    if (watched == cxRichViewEdit1 && event->type() == QEvent::KeyPress) {
+    if (watched == documentEditor && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F1) {
             ShowHelpTopic(13);
             return true;
         }
         if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
-            cxRichViewEdit1->setOverwriteMode(!cxRichViewEdit1->overwriteMode());
+            documentEditor->setOverwriteMode(!documentEditor->overwriteMode());
             updateKeyboardState();
             return true;
         }
@@ -630,7 +630,7 @@ void TPrintPreviewFrm1::updateKeyboardState() {
         parts << QStringLiteral("NUM");
     if (locks.scroll)
         parts << QStringLiteral("SCRL");
-    parts << (cxRichViewEdit1->overwriteMode() ? QStringLiteral("OVR") : QStringLiteral("INS"));
+    parts << (documentEditor->overwriteMode() ? QStringLiteral("OVR") : QStringLiteral("INS"));
     const QString text = parts.join(QLatin1Char(' '));
     for (QLabel* l : m_keys)
         l->setText(text);
@@ -677,7 +677,7 @@ TPrintPreviewFrm1* ShowReportDocument(const QTextDocument& doc) {
 
 void ShowReportWindow() {
     TPrintPreviewFrm1* w = ensureReportWindow();
-    w->cxRichViewEdit1->document()->setModified(false);
+    w->documentEditor->document()->setModified(false);
     w->SetStateText(RichTextActionsDM ? RichTextActionsDM->FReadyText : QStringLiteral("Ready"));
     w->RichViewEdit1Change();
     w->show();

@@ -35,13 +35,13 @@ public:
 
     // Controls.
     QMenuBar* dxBarManagerMainMenu = nullptr;
-    qv::Ribbon* dxRibbon1 = nullptr;
-    TMyDrawPanel* MyDrawPanel1 = nullptr;
-    qv::TabRuler* RVRuler1 = nullptr;
-    QFrame* Shape1 = nullptr;
-    qv::RichTextEditor* cxRichViewEdit1 = nullptr;
-    QStatusBar* dxStatusBar1 = nullptr;
-    QStatusBar* dxRibbonStatusBar1 = nullptr;
+    qv::Ribbon* ribbon = nullptr;
+    TMyDrawPanel* editorPanel = nullptr;
+    qv::TabRuler* ruler = nullptr;
+    QFrame* editorFrame = nullptr;
+    qv::RichTextEditor* documentEditor = nullptr;
+    QStatusBar* standardStatusBar = nullptr;
+    QStatusBar* ribbonStatusBar = nullptr;
     QAction* dxBarButtonClose = nullptr;
     QMenu* dxBarApplicationMenuMain = nullptr;
     TNoteBars* Bars = nullptr;
@@ -54,16 +54,16 @@ public:
     QMenu* dxRibbonPopupMenuLineSpacing = nullptr;
     QMenu* dxRibbonPopupMenuRVF = nullptr;
     QMenu* dxRibbonPopupMenuRuler = nullptr;
-    QMenu* dxBarSubItemInsertRC2 = nullptr;
-    QMenu* dxBarSubItemDeleteRC2 = nullptr;
+    QMenu* ribbonInsertRowsColumnsMenu = nullptr;
+    QMenu* ribbonDeleteRowsColumnsMenu = nullptr;
     // The ribbon's own font boxes and drop-down buttons, twins of the Format bar's.
-    QFontComboBox* cxBarEditItemFont2 = nullptr;
-    QComboBox* dxBarComboSize2 = nullptr;
-    QToolButton* dxBarButtonFontColor2 = nullptr;
-    QToolButton* dxBarButtonHighlight2 = nullptr;
-    QToolButton* dxBarButtonCellColor2 = nullptr;
-    QToolButton* dxBarButtonTable2 = nullptr;
-    QToolButton* dxBarButtonLineSpacing2 = nullptr;
+    QFontComboBox* ribbonFontCombo = nullptr;
+    QComboBox* ribbonFontSizeCombo = nullptr;
+    QToolButton* ribbonFontColorButton = nullptr;
+    QToolButton* ribbonHighlightButton = nullptr;
+    QToolButton* ribbonCellColorButton = nullptr;
+    QToolButton* ribbonTableButton = nullptr;
+    QToolButton* ribbonLineSpacingButton = nullptr;
     bool FUpdatingFontControls = false;
 
     // The file Save writes to ("" until the first Save As) and its format (1 RTF, 2 HTML, 3 ANSI text,
@@ -71,7 +71,7 @@ public:
     QString FFileName;
     int FFileFormat = 1;
 
-    qv::RichTextEditor* GetActiveEditor() const { return cxRichViewEdit1; }
+    qv::RichTextEditor* GetActiveEditor() const { return documentEditor; }
     void ApplyColorScheme();
     void ApplyLanguage();
     void UpdateDropDownMenus();

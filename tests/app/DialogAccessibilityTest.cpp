@@ -239,7 +239,7 @@ protected:
     }
     void TearDown() override {
         if (qv::print::reportWindow()) {
-            qv::print::reportWindow()->cxRichViewEdit1->document()->setModified(false);
+            qv::print::reportWindow()->documentEditor->document()->setModified(false);
             delete qv::print::reportWindow();
         }
         ProgramFixture::TearDown();

@@ -147,10 +147,10 @@ protected:
     }
     void show(const QDate& from, const QDate& to) {
         db->ReloadEntries();
-        main->cxDateNavigator1->selectRange(from, to);
+        main->dateNavigator->selectRange(from, to);
         QCoreApplication::processEvents();
     }
-    TEntriesModel* model() const { return main->cxGrid1->model(); }
+    TEntriesModel* model() const { return main->entriesGrid->model(); }
     QStringList titles() const {
         QStringList out;
         for (int r = 0; r < model()->rowCount(); ++r)
@@ -158,12 +158,12 @@ protected:
         return out;
     }
     void select(const QString& title, int nth = 0) {
-        main->cxGrid1->clearSelection();
+        main->entriesGrid->clearSelection();
         int seen = 0;
         for (int r = 0; r < model()->rowCount(); ++r)
             if (model()->row(r).title == title && seen++ == nth) {
-                main->cxGrid1->selectionModel()->select(model()->index(r, 0), QItemSelectionModel::ClearAndSelect |
-                                                                                  QItemSelectionModel::Rows);
+                main->entriesGrid->selectionModel()->select(model()->index(r, 0), QItemSelectionModel::ClearAndSelect |
+                                                                                      QItemSelectionModel::Rows);
                 return;
             }
         ADD_FAILURE() << "no row " << qPrintable(title);
@@ -180,7 +180,7 @@ protected:
         return f;
     }
     TAppointmentsFrm* openNew(const QDate& day) {
-        main->cxDateNavigator1->setDate(day);
+        main->dateNavigator->setDate(day);
         main->action("dxBarButtonNew")->trigger();
         return editor();
     }

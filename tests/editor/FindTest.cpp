@@ -348,7 +348,7 @@ TEST_F(FindTest, ResultsOpenTheEditorOrSelectTheGridRow) {
     addEntry("Dentist again", {{"B_Date", at(2024, 5, 7, 9)}, {"End_Date", at(2024, 5, 7, 10)}});
     const qint64 gone = addEntry("Dentist gone");
     db->ReloadEntries();
-    main->cxDateNavigator1->selectRange(QDate(2024, 5, 6), QDate(2024, 5, 8));
+    main->dateNavigator->selectRange(QDate(2024, 5, 6), QDate(2024, 5, 8));
     ASSERT_TRUE(openFind());
     ASSERT_EQ(search("dentist").size(), 3);
     QTreeWidget* list = tree("resultsList");
@@ -358,9 +358,9 @@ TEST_F(FindTest, ResultsOpenTheEditorOrSelectTheGridRow) {
     const QRect second = list->visualItemRect(list->topLevelItem(1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       QPoint(list->header()->sectionViewportPosition(1) + 8, second.center().y()));
-    const QModelIndexList selected = main->cxGrid1->selectionModel()->selectedRows();
+    const QModelIndexList selected = main->entriesGrid->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(main->cxGrid1->model()->row(selected[0].row()).title, "Dentist again");
+    EXPECT_EQ(main->entriesGrid->model()->row(selected[0].row()).title, "Dentist again");
     EXPECT_TRUE(EntryEditorForms().FEditorForms().isEmpty());
 
     // A double click on empty space does nothing; on a title it opens the editor.
@@ -392,7 +392,7 @@ TEST_F(FindTest, PrintPutsTheResultsIntoTheReportWindowOnce) {
     ASSERT_TRUE(button("printButton")->isEnabled());
     QTest::mouseClick(button("printButton"), Qt::LeftButton);
     ASSERT_TRUE(qv::print::reportWindow() && qv::print::reportWindow()->isVisible());
-    QTextDocument* doc = qv::print::reportWindow()->cxRichViewEdit1->document();
+    QTextDocument* doc = qv::print::reportWindow()->documentEditor->document();
     EXPECT_TRUE(doc->toPlainText().startsWith("Search results:"));
     EXPECT_FALSE(doc->isModified());
     QTextTable* table = nullptr;
@@ -411,7 +411,7 @@ TEST_F(FindTest, PrintPutsTheResultsIntoTheReportWindowOnce) {
     QTest::mouseClick(button("printButton"), Qt::LeftButton);
     EXPECT_EQ(dialogs->lastMessageText(), "Please close the print preview window.");
     EXPECT_FALSE(qv::print::reportWindow()->isMinimized());
-    EXPECT_EQ(qv::print::reportWindow()->cxRichViewEdit1->document()->toPlainText(), before);
+    EXPECT_EQ(qv::print::reportWindow()->documentEditor->document()->toPlainText(), before);
 }
 
 TEST_F(FindTest, CommandsOpenTheirWindowsCentredOverTheMainWindowOrTheScreen) {

@@ -112,7 +112,7 @@ protected:
         qv::test::insertCalendarRow(databasesDM()->ADOConnection1,
                                     {{"Title", "Dentist"}, {"B_Date", nine}, {"End_Date", nine + 1.0 / 24}});
         databasesDM()->ReloadEntries();
-        main->cxDateNavigator1->selectRange(QDate::currentDate(), QDate::currentDate());
+        main->dateNavigator->selectRange(QDate::currentDate(), QDate::currentDate());
         QCoreApplication::processEvents();
         module.reset(qv::app::editor()->createRichTextActionsDM());
         palette.reset(qv::app::editor()->createPopupMenuControlsFrm());
@@ -140,10 +140,10 @@ protected:
         EntriesStorage().clear();
     }
 
-    int rows() const { return main->cxGrid1->model()->rowCount(); }
+    int rows() const { return main->entriesGrid->model()->rowCount(); }
     void selectFirstRow() {
-        main->cxGrid1->clearSelection();
-        main->cxGrid1->selectRow(0);
+        main->entriesGrid->clearSelection();
+        main->entriesGrid->selectRow(0);
         QCoreApplication::processEvents();
     }
     // What a command did is what came after this mark.
@@ -251,10 +251,10 @@ TEST_F(CommandWalk, EveryEnabledCommandDoesItsWorkAndEveryDisabledOneHasItsReaso
         {"dxBarButtonRCopy", nullptr, [this] { return main->action("dxBarButtonRPaste")->isEnabled(); },
          Placed::OverMain, select},
         {"dxBarButtonRPaste", nullptr, [this, rowsBefore] { return rows() == rowsBefore + 1; }},
-        {"dxBarButtonMarkCompleted", nullptr, [this] { return main->cxGrid1->model()->row(0).completion == 100; },
+        {"dxBarButtonMarkCompleted", nullptr, [this] { return main->entriesGrid->model()->row(0).completion == 100; },
          Placed::OverMain, select},
-        {"dxBarLargeButtonMarkCompleted", nullptr, [this] { return main->cxGrid1->model()->row(0).completion == 0; },
-         Placed::OverMain, select},
+        {"dxBarLargeButtonMarkCompleted", nullptr,
+         [this] { return main->entriesGrid->model()->row(0).completion == 0; }, Placed::OverMain, select},
         // Asked first, and the answer (Cancel) keeps the entry.
         {"dxBarButtonDelete", "DeleteConfirmationFrm", [this, rowsBefore] { return rows() == rowsBefore + 1; },
          Placed::OverMain,
@@ -269,8 +269,8 @@ TEST_F(CommandWalk, EveryEnabledCommandDoesItsWorkAndEveryDisabledOneHasItsReaso
          [&] { before = main->FShowCompleted; }},
         // Go
         {"dxBarButtonGoToDate", "GoToDateFrm"},
-        {"dxBarButtonGoToToday", nullptr, [this] { return main->cxDateNavigator1->date() == QDate::currentDate(); },
-         Placed::OverMain, [this, past] { main->cxDateNavigator1->setDate(past); }},
+        {"dxBarButtonGoToToday", nullptr, [this] { return main->dateNavigator->date() == QDate::currentDate(); },
+         Placed::OverMain, [this, past] { main->dateNavigator->setDate(past); }},
         {"dxBarButtonDrevant", "ProgramFrm"},
         {"dxBarLargeButtonDrevant", "ProgramFrm"},
         {"dxBarButtonFerrolin", "ProgramFrm"},
@@ -304,11 +304,11 @@ TEST_F(CommandWalk, EveryEnabledCommandDoesItsWorkAndEveryDisabledOneHasItsReaso
         {"dxBarButtonFloatingPanel", nullptr, [this] { return main->navigationPanelAutoHide(); }},
         {"language:German", nullptr, [] { return LanguageName() == QLatin1String("German"); }},
         {"language:English", nullptr, [] { return LanguageName() == QLatin1String("English"); }},
-        {"dxBarButtonVisible", nullptr, [this] { return !main->dxRibbon1->qatVisible(); }},
-        {"dxBarButtonBelowRibbon", nullptr, [this] { return !main->dxRibbon1->qatAbove(); }, Placed::OverMain,
+        {"dxBarButtonVisible", nullptr, [this] { return !main->ribbon->qatVisible(); }},
+        {"dxBarButtonBelowRibbon", nullptr, [this] { return !main->ribbon->qatAbove(); }, Placed::OverMain,
          [this] { main->action("dxBarButtonVisible")->trigger(); }},
-        {"dxBarButtonAboveRibbon", nullptr, [this] { return main->dxRibbon1->qatAbove(); }},
-        {"dxBarLargeButtonMinimizedRibbon", nullptr, [this] { return !main->dxRibbon1->showTabGroups(); },
+        {"dxBarButtonAboveRibbon", nullptr, [this] { return main->ribbon->qatAbove(); }},
+        {"dxBarLargeButtonMinimizedRibbon", nullptr, [this] { return !main->ribbon->showTabGroups(); },
          Placed::OverMain, [this] { main->action("dxBarButtonRibbon")->trigger(); }},
         {"dxBarButtonMixed", nullptr, style(TMainFrm::MixedStyle)},
         {"dxBarLargeButtonRibbon", nullptr, style(TMainFrm::RibbonStyle)},
@@ -347,7 +347,7 @@ TEST_F(CommandWalk, EveryEnabledCommandDoesItsWorkAndEveryDisabledOneHasItsReaso
     };
 
     // Every command reachable in any style, by key, with the places it is reached from.
-    main->cxGrid1->clearSelection();
+    main->entriesGrid->clearSelection();
     QCoreApplication::processEvents();
     std::map<QString, QAction*> byKey;
     std::map<QString, QStringList> places;

@@ -89,10 +89,10 @@ protected:
     // Loads the rows written behind the program's back and shows the days.
     void show(const QDate& from, const QDate& to) {
         db->ReloadEntries();
-        main->cxDateNavigator1->selectRange(from, to);
+        main->dateNavigator->selectRange(from, to);
         QCoreApplication::processEvents();
     }
-    TEntriesModel* model() const { return main->cxGrid1->model(); }
+    TEntriesModel* model() const { return main->entriesGrid->model(); }
     QStringList titles() const {
         QStringList out;
         for (int r = 0; r < model()->rowCount(); ++r)
@@ -101,10 +101,10 @@ protected:
     }
     int rowOf(const QString& title) const { return int(titles().indexOf(title)); }
     void select(const QStringList& which) {
-        main->cxGrid1->clearSelection();
+        main->entriesGrid->clearSelection();
         for (const QString& t : which)
-            main->cxGrid1->selectionModel()->select(model()->index(rowOf(t), 0),
-                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            main->entriesGrid->selectionModel()->select(model()->index(rowOf(t), 0),
+                                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     QStringList dialogNames() const {
         QStringList out;
@@ -138,9 +138,9 @@ TEST_F(EntriesGridTest, RowsFollowTheSelectedDays) {
     EXPECT_EQ(indexes.size(), 7);
     // Sorted by start, the first row selected.
     EXPECT_EQ(model()->row(0).title, "ends a moment later");
-    EXPECT_TRUE(main->cxGrid1->selectionModel()->isRowSelected(0, {}));
+    EXPECT_TRUE(main->entriesGrid->selectionModel()->isRowSelected(0, {}));
 
-    main->cxDateNavigator1->selectRange(QDate(2024, 5, 5), QDate(2024, 5, 5));
+    main->dateNavigator->selectRange(QDate(2024, 5, 5), QDate(2024, 5, 5));
     QCoreApplication::processEvents();
     ASSERT_GE(rowOf("all day"), 0);
     EXPECT_EQ(model()->data(model()->index(rowOf("all day"), TEntriesModel::End)).toDateTime(),
@@ -159,7 +159,7 @@ TEST_F(EntriesGridTest, RowsOfEntriesThatLeftTheStorageReadEmptyUntilTheRefill) 
     for (int column : {int(TEntriesModel::Title), int(TEntriesModel::ID), int(TEntriesModel::DatabaseID)})
         EXPECT_FALSE(model()->index(0, column).data().isValid()) << column;
     EXPECT_EQ(model()->rowId(1), 0);
-    EXPECT_FALSE(main->cxGrid1->grab().isNull());
+    EXPECT_FALSE(main->entriesGrid->grab().isNull());
 
     db->ReloadEntries();
     EXPECT_EQ(titles(), (QStringList{"stays", "daily"}));
@@ -172,7 +172,7 @@ TEST_F(EntriesGridTest, ClickingAHeaderSortsTheFilledRowsByThatColumn) {
     show(QDate(2024, 5, 6), QDate(2024, 5, 6));
     ASSERT_EQ(titles(), (QStringList{"gamma", "beta", "Alpha"}));
 
-    QHeaderView* header = main->cxGrid1->horizontalHeader();
+    QHeaderView* header = main->entriesGrid->horizontalHeader();
     const auto click = [&](int column) {
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                         header->height() / 2);
@@ -211,7 +211,7 @@ TEST_F(EntriesGridTest, ASeriesTitleChangeRebuildsOnlyItsPlainOccurrences) {
 
     // The series' title, changed in place in one of its rows.
     const int r = rowOf("daily");
-    main->cxGrid1->setCurrentIndex(model()->index(r, TEntriesModel::Title));
+    main->entriesGrid->setCurrentIndex(model()->index(r, TEntriesModel::Title));
     qv::SchedulerEvent* pattern = EntriesStorage().eventById(model()->row(r).id);
     ASSERT_TRUE(pattern);
     pattern->beginEditing();
@@ -256,7 +256,7 @@ TEST_F(EntriesGridTest, DeletingSeveralRowsAsksOnceThenPerRecurringRow) {
     EXPECT_EQ(model()->rowCount(), 0);
 
     // The next day still has its occurrence; Cancel in the occurrence question keeps it.
-    main->cxDateNavigator1->selectRange(QDate(2024, 5, 8), QDate(2024, 5, 8));
+    main->dateNavigator->selectRange(QDate(2024, 5, 8), QDate(2024, 5, 8));
     QCoreApplication::processEvents();
     ASSERT_EQ(model()->rowCount(), 1);
     select({"daily"});
@@ -303,7 +303,7 @@ TEST_F(EntriesGridTest, DontShowAgainWithCancelDeletesNothingAndSwitchesTheOptio
     EXPECT_EQ(dialogs->count(), 1);
     EXPECT_TRUE(row(a).isEmpty());
     EXPECT_EQ(titles(), QStringList{"b"});
-    EXPECT_TRUE(main->cxGrid1->selectionModel()->isRowSelected(0, {}));
+    EXPECT_TRUE(main->entriesGrid->selectionModel()->isRowSelected(0, {}));
 }
 
 TEST_F(EntriesGridTest, CutNeverAsksAndTakesOnlyTheOccurrence) {
@@ -321,7 +321,7 @@ TEST_F(EntriesGridTest, CutNeverAsksAndTakesOnlyTheOccurrence) {
     EXPECT_FALSE(main->action("dxBarButtonRCut")->isEnabled());
 
     // Paste on another day makes a single entry there.
-    main->cxDateNavigator1->setDate(QDate(2024, 6, 3));
+    main->dateNavigator->setDate(QDate(2024, 6, 3));
     QCoreApplication::processEvents();
     main->action("dxBarButtonRPaste")->trigger();
     int single = 0;
@@ -367,9 +367,9 @@ TEST_F(EntriesGridTest, EndBeforeStartInTheGridIsRefusedWithTheMessage) {
     const qint64 a = addEntry("a", at(2024, 5, 7, 8), at(2024, 5, 7, 9));
     show(QDate(2024, 5, 7), QDate(2024, 5, 7));
     const QModelIndex end = model()->index(0, TEntriesModel::End);
-    main->cxGrid1->setCurrentIndex(end);
-    main->cxGrid1->edit(end);
-    auto* editor = main->cxGrid1->findChild<QDateTimeEdit*>("tvAppointmentsEnd");
+    main->entriesGrid->setCurrentIndex(end);
+    main->entriesGrid->edit(end);
+    auto* editor = main->entriesGrid->findChild<QDateTimeEdit*>("tvAppointmentsEnd");
     ASSERT_TRUE(editor);
     editor->setDateTime(QDateTime(QDate(2024, 5, 7), QTime(7, 0)));
     QTest::keyClick(editor, Qt::Key_Return);
@@ -381,10 +381,10 @@ TEST_F(EntriesGridTest, EndBeforeStartInTheGridIsRefusedWithTheMessage) {
 
     // A good title reaches the row through the posted edit.
     const QModelIndex title = model()->index(0, TEntriesModel::Title);
-    main->cxGrid1->setCurrentIndex(title);
-    main->cxGrid1->edit(title);
+    main->entriesGrid->setCurrentIndex(title);
+    main->entriesGrid->edit(title);
     QLineEdit* line = nullptr;
-    for (QLineEdit* e : main->cxGrid1->viewport()->findChildren<QLineEdit*>())
+    for (QLineEdit* e : main->entriesGrid->viewport()->findChildren<QLineEdit*>())
         if (e->accessibleName() == "Title")
             line = e;
     ASSERT_TRUE(line);
@@ -427,7 +427,7 @@ TEST_F(EntriesGridTest, ANewItemRowTitleBecomesAnAllDayEntryOnTheNavigatorDate) 
     ASSERT_TRUE(main->FNewItemRow->isActive());
     QTest::keyClicks(main->FNewItemRow->titleEdit(), "typed");
     // Leaving the row: a click below the rows.
-    QTest::mouseClick(main->cxGrid1->viewport(), Qt::LeftButton, {}, QPoint(50, 150));
+    QTest::mouseClick(main->entriesGrid->viewport(), Qt::LeftButton, {}, QPoint(50, 150));
     ASSERT_EQ(count(), 1);
     EXPECT_EQ(count(QStringLiteral("Title = 'typed' AND All_Day = 'Y' AND B_Date = %1 AND End_Date = %2")
                         .arg(at(2024, 5, 7))
@@ -438,7 +438,7 @@ TEST_F(EntriesGridTest, ANewItemRowTitleBecomesAnAllDayEntryOnTheNavigatorDate) 
 }
 
 TEST_F(EntriesGridTest, GoToDateOpensWithTodayOverTheMainWindow) {
-    main->cxDateNavigator1->setDate(QDate(2020, 1, 15));
+    main->dateNavigator->setDate(QDate(2020, 1, 15));
     dialogs->answerNext([this](const qv::DialogRequest& r) {
         auto* dlg = qobject_cast<TGoToDateFrm*>(r.dialog);
         EXPECT_EQ(dlg->date(), QDate::currentDate());
@@ -460,7 +460,7 @@ TEST_F(EntriesGridTest, TheDayListListsTheDayAndClosesWithItsLastRow) {
     main->ShowDayEntriesList(QDate(2024, 5, 7), QRect(100, 120, 80, 60));
     ASSERT_TRUE(entriesListFrm());
     EXPECT_EQ(entriesListFrm()->pos(), QPoint(100, 120));
-    EXPECT_EQ(entriesListFrm()->cxGrid1->model()->rowCount(), 2);
+    EXPECT_EQ(entriesListFrm()->entriesGrid->model()->rowCount(), 2);
     EXPECT_TRUE(entriesListFrm()->dxBarButtonDelete->isEnabled());
 
     // Marked completed in the list, it shows there and in the main grid.
@@ -468,7 +468,7 @@ TEST_F(EntriesGridTest, TheDayListListsTheDayAndClosesWithItsLastRow) {
     EXPECT_EQ(model()->row(0).completion, 100);
 
     setConfirmation(false);
-    entriesListFrm()->cxGrid1->selectAll();
+    entriesListFrm()->entriesGrid->selectAll();
     entriesListFrm()->dxBarButtonDelete->trigger();
     EXPECT_FALSE(entriesListFrm());
     EXPECT_EQ(count(), 0);
@@ -489,8 +489,8 @@ TEST_F(EntriesGridTest, TheDayListClosesByTheCloseButtonOfItsStyle) {
         main->ShowDayEntriesList(QDate(2024, 5, 7), QRect(100, 120, 80, 60));
         ASSERT_TRUE(entriesListFrm());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(entriesListFrm(), qv::test::kStateWaitMs));
-        QWidget* shown = native ? entriesListFrm()->Image7 : entriesListFrm()->PaintBox1;
-        QWidget* hidden = native ? entriesListFrm()->PaintBox1 : entriesListFrm()->Image7;
+        QWidget* shown = native ? entriesListFrm()->closeGlyph : entriesListFrm()->closeButton;
+        QWidget* hidden = native ? entriesListFrm()->closeButton : entriesListFrm()->closeGlyph;
         EXPECT_TRUE(shown->isVisible()) << native;
         EXPECT_FALSE(hidden->isVisible()) << native;
         // At the caption strip's right end.
@@ -587,7 +587,7 @@ TEST_F(EntriesGridTest, InPlaceEditsLeaveNoStaleEditorBehind) {
     const qint64 b = addEntry("b", at(2024, 5, 7, 10), at(2024, 5, 7, 11));
     show(QDate(2024, 5, 7), QDate(2024, 5, 7));
     LogCapture log;
-    QTableView* grid = main->cxGrid1;
+    QTableView* grid = main->entriesGrid;
     auto typeTitle = [&](const QString& title, const QString& text, Qt::Key key) {
         const QModelIndex cell = model()->index(rowOf(title), TEntriesModel::Title);
         grid->setFocus();

@@ -131,9 +131,9 @@ TEST_P(MainFrmStyleTest, EachStyleBuildsItsBars) {
     EXPECT_EQ(m.dxBarManagerMainMMenu->isVisible(), c.menu);
     EXPECT_EQ(m.dxBarManagerMainBarStandard->isVisible(), c.toolbars);
     EXPECT_EQ(m.dxBarManagerMainBarRecords->isVisible(), c.toolbars);
-    EXPECT_EQ(m.dxRibbon1->isVisible(), c.ribbon);
-    EXPECT_EQ(m.dxRibbon1->showTabGroups(), c.groups);
-    EXPECT_EQ(m.dxRibbonStatusBar1->isVisible(), c.status);
+    EXPECT_EQ(m.ribbon->isVisible(), c.ribbon);
+    EXPECT_EQ(m.ribbon->showTabGroups(), c.groups);
+    EXPECT_EQ(m.ribbonStatusBar->isVisible(), c.status);
     if (c.ribbon) {
         EXPECT_EQ(m.action(QStringLiteral("dxBarLargeButtonMinimizedRibbon"))->isEnabled(), c.minimizeEnabled);
     }
@@ -173,7 +173,7 @@ TEST_F(MainFrmTest, RibbonStylesUnderNativeColoursTakeOffice2007Blue) {
         m.action(QLatin1String(style))->trigger();
         EXPECT_FALSE(lookAndFeelController().NativeStyle) << style;
         EXPECT_EQ(lookAndFeelController().SkinName, QStringLiteral("Office2007Blue")) << style;
-        EXPECT_EQ(m.dxRibbon1->colorSchemeName(), QStringLiteral("Office2007Blue"));
+        EXPECT_EQ(m.ribbon->colorSchemeName(), QStringLiteral("Office2007Blue"));
     }
     // The palette follows the new skin.
     EXPECT_EQ(colorPalette().ContentColor,
@@ -274,14 +274,14 @@ TEST_F(MainFrmTest, MainAreaKeeps300AndThePanelOneMonth) {
     TMainFrm& m = startMain();
     m.resize(900, 560);
     QCoreApplication::processEvents();
-    const int site = m.dxDockSite1->width();
-    m.dxDockSite1->setSizes({site - 50, 50});
+    const int site = m.dockSplitter->width();
+    m.dockSplitter->setSizes({site - 50, 50});
     QCoreApplication::processEvents();
     EXPECT_EQ(m.mainAreaWidth(), 300);
     EXPECT_GE(m.navigationPanelWidth(), 300);
 
-    const int month = m.cxDateNavigator1->monthSize().width();
-    m.dxDockSite1->setSizes({10, site - 10});
+    const int month = m.dateNavigator->monthSize().width();
+    m.dockSplitter->setSizes({10, site - 10});
     QCoreApplication::processEvents();
     EXPECT_GE(m.navigationPanelWidth(), month + 6);
     m.setNavigationPanelWidth(5);
@@ -291,9 +291,9 @@ TEST_F(MainFrmTest, MainAreaKeeps300AndThePanelOneMonth) {
     // Sides and auto-hide, saved and restored.
     m.dxBarButtonRightAlignClick();
     EXPECT_TRUE(m.navigationPanelAtRight());
-    EXPECT_EQ(m.dxDockSite1->indexOf(m.dxDockPanel2), 1);
+    EXPECT_EQ(m.dockSplitter->indexOf(m.navigationPanel), 1);
     m.dxBarButtonRightAlignClick(); // already there
-    EXPECT_EQ(m.dxDockSite1->indexOf(m.dxDockPanel2), 1);
+    EXPECT_EQ(m.dockSplitter->indexOf(m.navigationPanel), 1);
     m.dxBarButtonFloatingPanelClick();
     EXPECT_TRUE(m.navigationPanelAutoHide());
     EXPECT_TRUE(m.action(QStringLiteral("dxBarButtonFloatingPanel"))->isChecked());
@@ -308,10 +308,10 @@ TEST_F(MainFrmTest, MainAreaKeeps300AndThePanelOneMonth) {
 TEST_F(MainFrmTest, NewFontsWidenOnlyANavigatorTooNarrowForAMonth) {
     TMainFrm& m = startMain();
     m.resize(1400, 600);
-    const QFont records = m.cxGrid1->font();
+    const QFont records = m.entriesGrid->font();
     m.ApplyGridFonts(QFont(QStringLiteral("DejaVu Sans"), 8), records, 0, 0, false);
     QCoreApplication::processEvents();
-    m.setNavigationPanelWidth(m.cxDateNavigator1->monthSize().width() + 150);
+    m.setNavigationPanelWidth(m.dateNavigator->monthSize().width() + 150);
     QCoreApplication::processEvents();
 
     struct Case {
@@ -319,9 +319,9 @@ TEST_F(MainFrmTest, NewFontsWidenOnlyANavigatorTooNarrowForAMonth) {
         bool grows;
     };
     for (const Case c : {Case{9, false}, Case{24, true}}) {
-        const int panel = m.navigationPanelWidth(), navigator = m.cxDateNavigator1->width();
+        const int panel = m.navigationPanelWidth(), navigator = m.dateNavigator->width();
         m.ApplyGridFonts(QFont(QStringLiteral("DejaVu Sans"), c.points), records, 0, 0, true);
-        const int month = m.cxDateNavigator1->monthSize().width();
+        const int month = m.dateNavigator->monthSize().width();
         QCoreApplication::processEvents();
         ASSERT_EQ(month > navigator, c.grows) << c.points;
         EXPECT_EQ(m.navigationPanelWidth(), c.grows ? panel + month - navigator : panel) << c.points;
@@ -343,8 +343,8 @@ TEST_F(MainFrmTest, InterfaceStateSurvivesARestart) {
     EXPECT_EQ(readInt(QStringLiteral("CalendarDateVisible")), 0);
     TMainFrm& m = startMain(false);
     EXPECT_EQ(m.style(), TMainFrm::RibbonStyle);
-    EXPECT_FALSE(m.dxRibbon1->showTabGroups());
-    EXPECT_FALSE(m.dxRibbon1->qatAbove());
+    EXPECT_FALSE(m.ribbon->showTabGroups());
+    EXPECT_FALSE(m.ribbon->qatAbove());
     EXPECT_TRUE(m.action(QStringLiteral("dxBarButtonBelowRibbon"))->isChecked());
     EXPECT_TRUE(m.dateBoxCollapsed());
     m.PaintBox2Click();
@@ -396,14 +396,14 @@ TEST_F(MainFrmTest, WithoutATrayTheWindowMinimizesToTheTaskbarInstead) {
 
 TEST_F(MainFrmTest, EmptyGridShowsDottedRulesUntilTheRowsFillIt) {
     TMainFrm& m = startMain();
-    m.cxGrid1->setFixedSize(400, 200);
+    m.entriesGrid->setFixedSize(400, 200);
     QCoreApplication::processEvents();
     m.PaintGridBackground();
     const QImage bg = m.FGridBackground;
     ASSERT_EQ(bg.size(), QSize(400, 200));
     const int y0 = TGridView::kHeaderHeight - 1 + TGridView::kDataRowHeight + TGridView::kNewItemRowSeparator;
     const QColor dot(0xA0, 0xA0, 0xA0);
-    const int firstRule = m.cxGrid1->columnWidth(0) - 1;
+    const int firstRule = m.entriesGrid->columnWidth(0) - 1;
     EXPECT_EQ(bg.pixelColor(firstRule, y0), dot);
     EXPECT_EQ(bg.pixelColor(firstRule, y0 + 1), QColor(Qt::white));
     EXPECT_EQ(bg.pixelColor(firstRule, y0 + 2), dot);
@@ -412,18 +412,18 @@ TEST_F(MainFrmTest, EmptyGridShowsDottedRulesUntilTheRowsFillIt) {
     EXPECT_EQ(bg.pixelColor(1, y0 + TGridView::kDataRowHeight), QColor(Qt::white));
 
     // A hidden column draws no rule; the next rule moves left.
-    m.cxGrid1->setColumnHidden(1, true);
+    m.entriesGrid->setColumnHidden(1, true);
     const QImage hidden = m.FGridBackground;
-    const int second = firstRule + m.cxGrid1->columnWidth(2);
+    const int second = firstRule + m.entriesGrid->columnWidth(2);
     EXPECT_EQ(hidden.pixelColor(second, y0), dot);
 
     // Rows that reach the bottom take the picture away.
-    TEntriesModel* model = m.cxGrid1->model();
+    TEntriesModel* model = m.entriesGrid->model();
     model->insertRows(0, 2);
     EXPECT_FALSE(m.FGridBackground.isNull());
     model->insertRows(0, 10);
     EXPECT_TRUE(m.FGridBackground.isNull());
-    EXPECT_TRUE(m.cxGrid1->backgroundPicture().isNull());
+    EXPECT_TRUE(m.entriesGrid->backgroundPicture().isNull());
     model->removeRows(0, 12);
     EXPECT_FALSE(m.FGridBackground.isNull());
 }
@@ -442,12 +442,12 @@ TEST_F(MainFrmTest, AGridReadAtStartFillsAfterTheFirstEventsOrAsItShows) {
         if (shown) {
             m.show();
         } else {
-            EXPECT_EQ(m.cxGrid1->model()->rowCount(), 0);
+            EXPECT_EQ(m.entriesGrid->model()->rowCount(), 0);
         }
         // The rest of the calendar loads behind: wait for it, however busy the machine.
-        qv::test::waitFor([&] { return m.cxGrid1->model()->rowCount() == 1; }, qv::test::kStateWaitMs);
-        ASSERT_EQ(m.cxGrid1->model()->rowCount(), 1); // the same row either way
-        EXPECT_EQ(m.cxGrid1->model()->row(0).title, QStringLiteral("Today"));
+        qv::test::waitFor([&] { return m.entriesGrid->model()->rowCount() == 1; }, qv::test::kStateWaitMs);
+        ASSERT_EQ(m.entriesGrid->model()->rowCount(), 1); // the same row either way
+        EXPECT_EQ(m.entriesGrid->model()->row(0).title, QStringLiteral("Today"));
         EndStartupLoad();
     }
 }
@@ -475,25 +475,25 @@ TEST_F(MainFrmTest, AWindowShownWhileTheRestIsReadAnswersAndFillsAfterwards) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(m.isVisible());
     EXPECT_TRUE(EntriesLoadPending()) << "showing the window waited for the whole calendar";
-    EXPECT_EQ(m.cxGrid1->model()->rowCount(), 0);
+    EXPECT_EQ(m.entriesGrid->model()->rowCount(), 0);
     // It answers: the grid's own command runs.
-    QTest::keyClick(m.cxGrid1, Qt::Key_Down);
+    QTest::keyClick(m.entriesGrid, Qt::Key_Down);
     EXPECT_TRUE(EntriesLoadPending());
 
     given = true;
     rest.set_value();
-    qv::test::waitFor([&] { return m.cxGrid1->model()->rowCount() == 1; }, qv::test::kStateWaitMs);
-    ASSERT_EQ(m.cxGrid1->model()->rowCount(), 1);
-    EXPECT_EQ(m.cxGrid1->model()->row(0).title, QStringLiteral("Today"));
+    qv::test::waitFor([&] { return m.entriesGrid->model()->rowCount() == 1; }, qv::test::kStateWaitMs);
+    ASSERT_EQ(m.entriesGrid->model()->rowCount(), 1);
+    EXPECT_EQ(m.entriesGrid->model()->row(0).title, QStringLiteral("Today"));
 }
 
 TEST_F(MainFrmTest, LoadingTheGridLayoutSelectsAndFocusesTheFirstRow) {
     TMainFrm& m = startMain();
-    m.cxGrid1->model()->insertRows(0, 3);
-    m.cxGrid1->setCurrentIndex(m.cxGrid1->model()->index(2, 1));
+    m.entriesGrid->model()->insertRows(0, 3);
+    m.entriesGrid->setCurrentIndex(m.entriesGrid->model()->index(2, 1));
     m.LoadGridLayout();
-    EXPECT_EQ(m.cxGrid1->currentIndex().row(), 0);
-    const QModelIndexList rows = m.cxGrid1->selectionModel()->selectedRows();
+    EXPECT_EQ(m.entriesGrid->currentIndex().row(), 0);
+    const QModelIndexList rows = m.entriesGrid->selectionModel()->selectedRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().row(), 0);
 }
@@ -509,7 +509,7 @@ static int usedWidth(const TGridView* g) {
 
 TEST_F(MainFrmTest, ColumnsFillTheGridAndAMaximizeFitsThemOnceLater) {
     TMainFrm& m = startMain();
-    TGridView* g = m.cxGrid1;
+    TGridView* g = m.entriesGrid;
     EXPECT_EQ(usedWidth(g), g->viewport()->width());
     m.resize(m.width() + 120, m.height());
     QCoreApplication::processEvents();
@@ -558,7 +558,7 @@ TEST_F(MainFrmTest, GoToDateMovesTheNavigatorOrOnlyTheDesktopMonth) {
         return qv::DialogAnswer::code(QDialog::Accepted);
     });
     m.action(QStringLiteral("dxBarButtonGoToDate"))->trigger();
-    EXPECT_EQ(m.cxDateNavigator1->date(), QDate(2025, 2, 14));
+    EXPECT_EQ(m.dateNavigator->date(), QDate(2025, 2, 14));
     EXPECT_FALSE(ModalDialogActive);
 
     recorder.answerNext([](const qv::DialogRequest& r) {
@@ -572,7 +572,7 @@ TEST_F(MainFrmTest, GoToDateMovesTheNavigatorOrOnlyTheDesktopMonth) {
     m.dxBarButtonGoToDateTrayClick();
     EXPECT_EQ(ShownYear, 2024);
     EXPECT_EQ(ShownMonth, 11);
-    EXPECT_EQ(m.cxDateNavigator1->date(), QDate(2025, 2, 14)); // the navigator stays
+    EXPECT_EQ(m.dateNavigator->date(), QDate(2025, 2, 14)); // the navigator stays
 }
 
 TEST_F(MainFrmTest, GoToDateKeepsAFlagItDidNotRaise) {
@@ -593,11 +593,11 @@ TEST_F(MainFrmTest, GoToDateKeepsAFlagItDidNotRaise) {
 TEST_F(MainFrmTest, ANewDayRenewsTheDateAndTheTrayIcon) {
     TMainFrm& m = startMain();
     m.FLastDate = QDate::currentDate().addDays(-1);
-    m.cxLabel1->setText(QStringLiteral("stale"));
+    m.todayLabel->setText(QStringLiteral("stale"));
     m.ReminderTimerTimer();
     EXPECT_EQ(m.FLastDate, QDate::currentDate());
-    EXPECT_TRUE(m.cxLabel1->text().startsWith(QStringLiteral("Today: ")));
-    EXPECT_TRUE(m.cxLabel2->text().startsWith(QStringLiteral("Time: ")));
+    EXPECT_TRUE(m.todayLabel->text().startsWith(QStringLiteral("Today: ")));
+    EXPECT_TRUE(m.timeLabel->text().startsWith(QStringLiteral("Time: ")));
     // Day 31 shows "31", and each day's picture differs.
     EXPECT_NE(TMainFrm::TrayIconImage(31), TMainFrm::TrayIconImage(1));
     EXPECT_EQ(TMainFrm::TrayIconImage(5).size(), QSize(32, 32));
@@ -622,7 +622,7 @@ TEST_F(MainFrmTest, DisplayFieldsShowAndHideTheGridColumns) {
     };
     for (const auto& [start, completion] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
         apply(start, completion);
-        for (TGridView* grid : {m.cxGrid1, list->cxGrid1}) {
+        for (TGridView* grid : {m.entriesGrid, list->entriesGrid}) {
             EXPECT_EQ(grid->isColumnHidden(TEntriesModel::Begin), !start);
             EXPECT_EQ(grid->isColumnHidden(TEntriesModel::Completion), !completion);
             EXPECT_FALSE(grid->isColumnHidden(TEntriesModel::Title));
@@ -633,9 +633,9 @@ TEST_F(MainFrmTest, DisplayFieldsShowAndHideTheGridColumns) {
     apply(false, true);
     delete list;
     std::unique_ptr<TEntriesListFrm> later(TEntriesListFrm::Open());
-    EXPECT_TRUE(later->cxGrid1->isColumnHidden(TEntriesModel::Begin));
+    EXPECT_TRUE(later->entriesGrid->isColumnHidden(TEntriesModel::Begin));
     apply(true, true);
-    EXPECT_GT(m.cxGrid1->columnWidth(TEntriesModel::Begin), 0);
+    EXPECT_GT(m.entriesGrid->columnWidth(TEntriesModel::Begin), 0);
     QTest::mouseClick(qv::test::control<QPushButton>(options.get(), "cancelButton"), Qt::LeftButton);
     EXPECT_FALSE(options->isVisible());
     EXPECT_FALSE(ModalDialogActive);
@@ -695,12 +695,12 @@ TEST_F(MainFrmTest, ALanguageFileReplacesTheTexts) {
     EXPECT_EQ(text("dxBarButtonAbout"), QStringLiteral("Info"));
     EXPECT_EQ(text("dxBarLargeButtonAbout"), QStringLiteral("Info"));
     EXPECT_EQ(text("dxBarButtonOpenCalendar"), QStringLiteral("Open Quorvel"));
-    EXPECT_EQ(m.dxRibbon1->groupCaption(m.dxRibbon1->group(0, 1)), QStringLiteral("Rows "));
-    EXPECT_EQ(m.dxRibbon1->tabCaption(0), QStringLiteral("General"));
+    EXPECT_EQ(m.ribbon->groupCaption(m.ribbon->group(0, 1)), QStringLiteral("Rows "));
+    EXPECT_EQ(m.ribbon->tabCaption(0), QStringLiteral("General"));
     EXPECT_EQ(m.FTodayText, QStringLiteral("Now:"));
-    EXPECT_TRUE(m.cxLabel1->text().startsWith(QStringLiteral("Now: ")));
-    EXPECT_EQ(m.PaintBox1->hint(), QStringLiteral("Cal"));
-    EXPECT_EQ(m.cxGrid1->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("From"));
+    EXPECT_TRUE(m.todayLabel->text().startsWith(QStringLiteral("Now: ")));
+    EXPECT_EQ(m.navigationCaptionText->hint(), QStringLiteral("Cal"));
+    EXPECT_EQ(m.entriesGrid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("From"));
     EXPECT_EQ(qv::Ribbon::text(QStringLiteral("Mi&nimize the Ribbon")), QStringLiteral("Small ribbon"));
     EXPECT_EQ(m.FLanguageName, QStringLiteral("Test"));
     // Menu items of the main menu get their accelerators back.
@@ -763,7 +763,7 @@ TEST_F(MainFrmTest, ALanguageFileReplacesTheDateEditorAndSpellCheckerTexts) {
 TEST_F(MainFrmTest, BarCustomizationShowsHidesAndAddsToolbars) {
     TMainFrm& m = startMain();
     m.SetWindowStyle(m.action(QStringLiteral("dxBarButtonMixed")));
-    m.dxRibbon1->setQATVisible(true);
+    m.ribbon->setQATVisible(true);
     QToolBar* records = m.dxBarManagerMainBarRecords;
     ASSERT_TRUE(records->isVisible());
 
@@ -775,7 +775,7 @@ TEST_F(MainFrmTest, BarCustomizationShowsHidesAndAddsToolbars) {
         EXPECT_NE(dialog, nullptr);
         if (!dialog)
             return qv::DialogAnswer::code(QDialog::Rejected);
-        qatWhileOpen = m.dxRibbon1->qatVisible();
+        qatWhileOpen = m.ribbon->qatVisible();
         modalWhileOpen = ModalDialogActive;
         QListWidget* list = dialog->toolbarList();
         const QList<QListWidgetItem*> rows = list->findItems(QStringLiteral("Records"), Qt::MatchExactly);
@@ -806,7 +806,7 @@ TEST_F(MainFrmTest, BarCustomizationShowsHidesAndAddsToolbars) {
     EXPECT_TRUE(modalWhileOpen);
     EXPECT_FALSE(qatWhileOpen);
     EXPECT_FALSE(ModalDialogActive);
-    EXPECT_TRUE(m.dxRibbon1->qatVisible());
+    EXPECT_TRUE(m.ribbon->qatVisible());
     EXPECT_FALSE(records->isVisible());
     EXPECT_EQ(recorder.lastMessageText(),
               QStringLiteral("A toolbar named 'records' already exists. Type another name."));
@@ -816,7 +816,7 @@ TEST_F(MainFrmTest, BarCustomizationShowsHidesAndAddsToolbars) {
     EXPECT_TRUE(mine->isVisible());
     EXPECT_FALSE(mine->isFloatable());
     // It takes the whole row.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mine->width() == m.dxDockPanel1->width(); }, qv::test::kStateWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mine->width() == m.mainArea->width(); }, qv::test::kStateWaitMs));
 }
 
 } // namespace
@@ -833,7 +833,7 @@ TEST_F(MainFrmTest, StyleButtonsSwitchTheStyleHoweverTheyAreChecked) {
         return m.style();
     };
     auto button = [&](const char* name) {
-        for (QToolButton* b : m.dxRibbon1->findChildren<QToolButton*>())
+        for (QToolButton* b : m.ribbon->findChildren<QToolButton*>())
             if (b->defaultAction() == m.action(QLatin1String(name)))
                 return b;
         return static_cast<QToolButton*>(nullptr);

@@ -33,14 +33,14 @@ protected:
         reg.writeString(QStringLiteral("Language"), name);
     }
     void clickTab(int tab) {
-        QTabBar* tabs = main->dxRibbon1->tabBar();
+        QTabBar* tabs = main->ribbon->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
         QApplication::processEvents();
     }
     // Clicks a tab whose groups are hidden and waits for them to come up below it.
     QWidget* openTabPopup(int tab) {
         clickTab(tab);
-        qv::Ribbon* ribbon = main->dxRibbon1;
+        qv::Ribbon* ribbon = main->ribbon;
         if (!QTest::qWaitFor([&] { return ribbon->groupsPopup() && ribbon->groupsPopup()->isVisible(); },
                              qv::test::kStateWaitMs))
             return nullptr;
@@ -66,7 +66,7 @@ TEST_P(RibbonFitTest, EveryTabIsWholeAtTheDefaultSizeAndWider) {
     // The designed 763 grows where the Records bar needs more room for its translated texts.
     ASSERT_EQ(m.height(), 532);
     ASSERT_GE(m.width(), 763);
-    qv::Ribbon* ribbon = m.dxRibbon1;
+    qv::Ribbon* ribbon = m.ribbon;
 
     m.action(QStringLiteral("dxBarButtonRibbon"))->trigger();
     // Wider windows after the default one: groups folded at the default size come back whole, in the
@@ -120,7 +120,7 @@ QSet<QString> reachable(TMainFrm& m) {
     for (QToolBar* bar : m.findChildren<QToolBar*>())
         if (bar->isVisible())
             add(bar->actions());
-    qv::Ribbon* ribbon = m.dxRibbon1;
+    qv::Ribbon* ribbon = m.ribbon;
     if (ribbon->isVisible()) {
         for (int tab = 0; tab < ribbon->tabCount(); ++tab)
             for (int i = 0; QWidget* g = ribbon->group(tab, i); ++i) {
@@ -167,7 +167,7 @@ TEST_F(RibbonStylesTest, MixedStyleGoesBackToStandardThroughTheViewTabAndStaysTh
     QTest::mouseClick(standard, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m.isStandardStyle(); }, qv::test::kStateWaitMs));
     EXPECT_TRUE(m.dxBarManagerMainMMenu->isVisible());
-    EXPECT_FALSE(m.dxRibbon1->isVisible());
+    EXPECT_FALSE(m.ribbon->isVisible());
     EXPECT_FALSE(popup->isVisible());
 
     TMainFrm& again = startMain();

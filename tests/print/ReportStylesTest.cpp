@@ -48,7 +48,7 @@ protected:
     }
     void TearDown() override {
         if (qv::print::reportWindow()) {
-            qv::print::reportWindow()->cxRichViewEdit1->document()->setModified(false);
+            qv::print::reportWindow()->documentEditor->document()->setModified(false);
             delete qv::print::reportWindow();
         }
         ProgramFixture::TearDown();
@@ -57,7 +57,7 @@ protected:
     // The ribbon's button for a command, on the shown tab.
     QToolButton* ribbonButton(TPrintPreviewFrm1* w, const char* command) {
         QAction* a = module->Action(QString::fromLatin1(command));
-        for (QToolButton* b : w->dxRibbon1->findChildren<QToolButton*>())
+        for (QToolButton* b : w->ribbon->findChildren<QToolButton*>())
             if (b->defaultAction() == a && b->isVisible())
                 return b;
         return nullptr;
@@ -105,20 +105,20 @@ TEST_F(ReportStyles, TheReportFollowsTheMainWindowsStyleAndLanguage) {
         EXPECT_EQ(w->dxBarManagerMainMenu->isVisible(), c.menu);
         EXPECT_EQ(standard->isVisible(), c.toolbars);
         EXPECT_EQ(format->isVisible(), c.toolbars);
-        EXPECT_EQ(w->dxRibbon1->isVisible(), c.ribbon);
+        EXPECT_EQ(w->ribbon->isVisible(), c.ribbon);
         if (c.ribbon) {
-            EXPECT_EQ(w->dxRibbon1->showTabGroups(), c.groups);
-            EXPECT_EQ(w->dxRibbon1->colorSchemeName(), main->dxRibbon1->colorSchemeName());
+            EXPECT_EQ(w->ribbon->showTabGroups(), c.groups);
+            EXPECT_EQ(w->ribbon->colorSchemeName(), main->ribbon->colorSchemeName());
         }
-        EXPECT_EQ(w->dxRibbonStatusBar1->isVisible(), c.ribbon);
-        EXPECT_EQ(w->dxStatusBar1->isVisible(), !c.ribbon);
+        EXPECT_EQ(w->ribbonStatusBar->isVisible(), c.ribbon);
+        EXPECT_EQ(w->standardStatusBar->isVisible(), !c.ribbon);
     }
 
     // Another language while the report is open: its texts follow.
     LoadLanguageFile(env->programFolder() + "/Language/German.qvlg");
     EXPECT_EQ(w->windowTitle(), "Seitenansicht");
     EXPECT_EQ(w->dxBarManagerMainMenu->actions().first()->text().remove('&'), "Datei");
-    EXPECT_EQ(w->dxRibbon1->tabCaption(0), "Allgemein");
+    EXPECT_EQ(w->ribbon->tabCaption(0), "Allgemein");
     EXPECT_EQ(w->StateText(), "Bereit");
     CloseLanguageFile();
     qv::app::applyLanguageToForms();
@@ -137,28 +137,28 @@ TEST_F(ReportRibbon, TheRibbonStylesRunTheReportsCommandsFromTheRibbonAndItsOwnM
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w, qv::test::kStateWaitMs));
     main->action("dxBarButtonRibbon")->trigger();
     QApplication::processEvents();
-    ASSERT_TRUE(w->dxRibbon1->isVisible());
-    ASSERT_EQ(w->dxRibbon1->currentTab(), 0);
+    ASSERT_TRUE(w->ribbon->isVisible());
+    ASSERT_EQ(w->ribbon->currentTab(), 0);
     QApplication::setActiveWindow(w);
-    w->cxRichViewEdit1->setFocus();
-    w->cxRichViewEdit1->selectAll();
+    w->documentEditor->setFocus();
+    w->documentEditor->selectAll();
 
     // A plain command: Bold from the Font group.
     QToolButton* bold = ribbonButton(w, "rvActionFontBold1");
     ASSERT_NE(bold, nullptr);
     QTest::mouseClick(bold, Qt::LeftButton);
-    QTextCursor c(w->cxRichViewEdit1->document());
+    QTextCursor c(w->documentEditor->document());
     c.setPosition(3);
     EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
 
     // The ribbon's font colour: its own menu, a colour of the grid, and the Format bar's button
     // takes the same colour.
-    ASSERT_NE(w->dxBarButtonFontColor2, nullptr);
-    ASSERT_TRUE(w->dxBarButtonFontColor2->isVisible());
-    EXPECT_EQ(w->dxBarButtonFontColor2->menu(), w->dxRibbonPopupMenuFontColor);
-    w->cxRichViewEdit1->selectAll();
+    ASSERT_NE(w->ribbonFontColorButton, nullptr);
+    ASSERT_TRUE(w->ribbonFontColorButton->isVisible());
+    EXPECT_EQ(w->ribbonFontColorButton->menu(), w->dxRibbonPopupMenuFontColor);
+    w->documentEditor->selectAll();
     TColor picked = clNone;
-    dropDown(w->dxBarButtonFontColor2, [&](QMenu*) {
+    dropDown(w->ribbonFontColorButton, [&](QMenu*) {
         TDrawGrid* grid = popupMenuControlsFrm()->ColorsDrawGrid;
         ASSERT_TRUE(w->dxRibbonPopupMenuFontColor->isAncestorOf(grid));
         picked = popupMenuControlsFrm()->CellColor(grid, 3, 2);
@@ -170,33 +170,33 @@ TEST_F(ReportRibbon, TheRibbonStylesRunTheReportsCommandsFromTheRibbonAndItsOwnM
     EXPECT_EQ(c.charFormat().foreground().color(), qv::toQColor(picked));
 
     // The font boxes follow the caret and set the font.
-    w->cxRichViewEdit1->selectAll();
-    w->dxBarComboSize2->setFocus();
-    w->dxBarComboSize2->lineEdit()->selectAll();
-    QTest::keyClicks(w->dxBarComboSize2, "18");
-    QTest::keyClick(w->dxBarComboSize2, Qt::Key_Return);
+    w->documentEditor->selectAll();
+    w->ribbonFontSizeCombo->setFocus();
+    w->ribbonFontSizeCombo->lineEdit()->selectAll();
+    QTest::keyClicks(w->ribbonFontSizeCombo, "18");
+    QTest::keyClick(w->ribbonFontSizeCombo, Qt::Key_Return);
     c.setPosition(3);
     EXPECT_EQ(c.charFormat().fontPointSize(), 18);
-    w->cxRichViewEdit1->moveCursor(QTextCursor::End);
-    EXPECT_EQ(w->dxBarComboSize2->currentText(), "18");
+    w->documentEditor->moveCursor(QTextCursor::End);
+    EXPECT_EQ(w->ribbonFontSizeCombo->currentText(), "18");
 
     // The Font group's caption button opens the Font dialog.
-    QWidget* fontGroup = w->dxRibbon1->findChild<QWidget*>("dxBarManagerFontBar");
+    QWidget* fontGroup = w->ribbon->findChild<QWidget*>("dxBarManagerFontBar");
     ASSERT_NE(fontGroup, nullptr);
-    QToolButton* launcher = w->dxRibbon1->captionButton(fontGroup);
+    QToolButton* launcher = w->ribbon->captionButton(fontGroup);
     ASSERT_NE(launcher, nullptr);
     QTest::mouseClick(launcher, Qt::LeftButton);
     EXPECT_EQ(dialogs->count(qv::DialogKind::Font), 1);
 
     // The Table tab: Insert Table drops the ribbon's table-size menu; Insert and Delete are sub-menus.
-    w->dxRibbon1->setCurrentTab(2);
+    w->ribbon->setCurrentTab(2);
     QApplication::processEvents();
-    ASSERT_NE(w->dxBarButtonTable2, nullptr);
-    EXPECT_EQ(w->dxBarButtonTable2->menu(), w->dxRibbonPopupMenuTable);
-    EXPECT_TRUE(w->dxBarButtonTable2->isVisible());
-    EXPECT_EQ(w->dxBarSubItemInsertRC2->actions().size(), 2);
-    EXPECT_EQ(w->dxBarSubItemDeleteRC2->actions().size(), 2);
-    EXPECT_NE(w->dxBarButtonCellColor2, nullptr);
+    ASSERT_NE(w->ribbonTableButton, nullptr);
+    EXPECT_EQ(w->ribbonTableButton->menu(), w->dxRibbonPopupMenuTable);
+    EXPECT_TRUE(w->ribbonTableButton->isVisible());
+    EXPECT_EQ(w->ribbonInsertRowsColumnsMenu->actions().size(), 2);
+    EXPECT_EQ(w->ribbonDeleteRowsColumnsMenu->actions().size(), 2);
+    EXPECT_NE(w->ribbonCellColorButton, nullptr);
 
     // Each style gives the bar buttons and the right click their own menus.
     struct Case {
@@ -214,7 +214,7 @@ TEST_F(ReportRibbon, TheRibbonStylesRunTheReportsCommandsFromTheRibbonAndItsOwnM
         main->action(QString::fromLatin1(k.style))->trigger();
         QApplication::processEvents();
         EXPECT_EQ(w->Bars->dxBarButtonFontColor->menu(), k.colourMenu);
-        QWidget* viewport = w->cxRichViewEdit1->viewport();
+        QWidget* viewport = w->documentEditor->viewport();
         // What a right click delivers.
         QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 10), viewport->mapToGlobal(QPoint(20, 10)));
         QApplication::sendEvent(viewport, &click);

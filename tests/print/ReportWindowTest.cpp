@@ -32,7 +32,7 @@ bool gone(const QPointer<TPrintPreviewFrm1>& w) {
 
 TEST_F(ReportFixture, AFreshReportClosesWithoutAQuestion) {
     QPointer<TPrintPreviewFrm1> w = showReport({"Monday", "Tuesday"});
-    EXPECT_EQ(w->cxRichViewEdit1->toPlainText(), "Monday\nTuesday");
+    EXPECT_EQ(w->documentEditor->toPlainText(), "Monday\nTuesday");
     EXPECT_EQ(w->StateText(), "Ready");
     EXPECT_EQ(w->windowTitle(), "Print Preview");
     w->close();
@@ -107,7 +107,7 @@ TEST_F(ReportFixture, SaveWithoutAFileGoesToSaveAsAndThenWritesThere) {
     QFile f(html);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("Report line more"));
-    EXPECT_FALSE(w->cxRichViewEdit1->document()->isModified());
+    EXPECT_FALSE(w->documentEditor->document()->isModified());
 
     // Saved and edited again: closing asks, Yes writes again and closes.
     type(w, " last");
@@ -127,7 +127,7 @@ TEST_F(ReportFixture, AFailedWriteIsReportedAndKeepsTheReportOpenAndModified) {
     dialogs->answerNext(DialogAnswer::file(blocked, "Text Files - Unicode (*.txt)"));
     w->close();
     ASSERT_FALSE(w.isNull());
-    EXPECT_TRUE(w->cxRichViewEdit1->document()->isModified());
+    EXPECT_TRUE(w->documentEditor->document()->isModified());
     EXPECT_EQ(w->StateText(), "Modified");
     EXPECT_EQ(dialogs->count(DialogKind::MessageBox), 2); // the question, then the failure
     EXPECT_FALSE(QFileInfo::exists(blocked));
@@ -257,9 +257,9 @@ TEST_F(ReportFixture, PrintDescriptionCopiesTheNoteAndRefusesASecondWindow) {
     ASSERT_NE(qv::print::reportWindow(), nullptr);
     QPointer<TPrintPreviewFrm1> w = qv::print::reportWindow();
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->cxRichViewEdit1->toPlainText(), "Bold note");
-    EXPECT_TRUE(w->cxRichViewEdit1->document()->begin().begin().fragment().charFormat().fontWeight() > QFont::Normal);
-    EXPECT_FALSE(w->cxRichViewEdit1->document()->isModified());
+    EXPECT_EQ(w->documentEditor->toPlainText(), "Bold note");
+    EXPECT_TRUE(w->documentEditor->document()->begin().begin().fragment().charFormat().fontWeight() > QFont::Normal);
+    EXPECT_FALSE(w->documentEditor->document()->isModified());
     EXPECT_EQ(w->StateText(), "Ready");
 
     // The report is edited; the note editor asks again: the open report is kept as it is.
@@ -270,7 +270,7 @@ TEST_F(ReportFixture, PrintDescriptionCopiesTheNoteAndRefusesASecondWindow) {
     module->Action("rvActionPrintDescription1")->trigger();
     EXPECT_EQ(dialogs->lastMessageText(), "Please close the print preview window.");
     EXPECT_EQ(qv::print::reportWindow(), w.data());
-    EXPECT_EQ(w->cxRichViewEdit1->toPlainText(), "Bold note changed");
+    EXPECT_EQ(w->documentEditor->toPlainText(), "Bold note changed");
     EXPECT_FALSE(w->isMinimized());
 }
 
@@ -280,9 +280,9 @@ TEST_F(ReportFixture, TheStandardStyleShowsMenusToolbarsAndThePlainStatusBar) {
     // Without a main window the report takes the Standard style.
     TPrintPreviewFrm1* w = showReport({"x"});
     EXPECT_TRUE(w->dxBarManagerMainMenu->isVisible());
-    EXPECT_FALSE(w->dxRibbon1->isVisible());
-    EXPECT_TRUE(w->dxStatusBar1->isVisible());
-    EXPECT_FALSE(w->dxRibbonStatusBar1->isVisible());
+    EXPECT_FALSE(w->ribbon->isVisible());
+    EXPECT_TRUE(w->standardStatusBar->isVisible());
+    EXPECT_FALSE(w->ribbonStatusBar->isVisible());
     QStringList file;
     for (QAction* a : w->dxBarManagerMainMenu->actions().first()->menu()->actions())
         if (!a->isSeparator())
@@ -301,10 +301,10 @@ TEST_F(ReportFixture, F1InTheReportWindowOpensItsHelpPage) {
         return true;
     });
     TPrintPreviewFrm1* w = showReport({"Help"});
-    QTest::keyClick(w->cxRichViewEdit1, Qt::Key_F1);
+    QTest::keyClick(w->documentEditor, Qt::Key_F1);
     qv::app::setUrlOpener({});
     EXPECT_EQ(opened, QStringList{"page-setup.html"});
-    EXPECT_EQ(w->cxRichViewEdit1->toPlainText(), "Help");
+    EXPECT_EQ(w->documentEditor->toPlainText(), "Help");
 }
 
 TEST_F(ReportFixture, AColourChosenInTheReportIsTheNextWindowsPreset) {
@@ -327,7 +327,7 @@ TEST_F(ReportFixture, AColourChosenInTheReportIsTheNextWindowsPreset) {
 
 TEST_F(ReportFixture, GridLinesAndHypertextLinkSitWhereTheirMenusListThemAndWork) {
     TPrintPreviewFrm1* w = showReport({"see www.example.com"});
-    qv::RichTextEditor* e = w->cxRichViewEdit1;
+    qv::RichTextEditor* e = w->documentEditor;
     QMenu* table = w->Bars->dxBarSubItemTable; // the Table menu of the report and of the entry editor
     ASSERT_TRUE(table);
     bool tableInMainMenu = false;
@@ -335,7 +335,7 @@ TEST_F(ReportFixture, GridLinesAndHypertextLinkSitWhereTheirMenusListThemAndWork
         tableInMainMenu |= a->menu() == table;
     EXPECT_TRUE(tableInMainMenu);
     auto inRibbon = [&](QAction* a) {
-        for (QToolButton* b : w->dxRibbon1->findChildren<QToolButton*>())
+        for (QToolButton* b : w->ribbon->findChildren<QToolButton*>())
             if (b->defaultAction() == a)
                 return true;
         return false;
