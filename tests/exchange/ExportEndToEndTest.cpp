@@ -1,7 +1,7 @@
 // Export in the real program, driven from the keyboard as a user does: CSV, XML and a database copy.
-#include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
 #include "CalendarRows.h"
+#include "DateSerials.h"
 #include "ExportProgram.h"
 #include "ProgramX11.h"
 #include "TestEnvironment.h"
@@ -19,7 +19,7 @@ TEST(ExportEndToEnd, AUserExportsTodaysEntriesToCsvXmlAndADatabaseCopy) {
     {
         qv::db::Connection c;
         c.open(env.programFolder() + "/calendar.qvd", qv::db::OpenMode::Shared);
-        const double nine = qv::toDateSerial(QDateTime(QDate::currentDate(), QTime(9, 0)));
+        const double nine = qv::test::at(QDate::currentDate(), 9);
         qv::test::insertCalendarRow(c,
                                     {{"Title", "Café \"round\" table"}, {"B_Date", nine}, {"End_Date", nine + 0.05}});
         qv::test::insertCalendarRow(c, {{"Title", "next year"}, {"B_Date", nine + 400}, {"End_Date", nine + 400.05}});

@@ -77,10 +77,10 @@ TEST(LeftoverChild, WritesUntilKilled) {
 
 constexpr int kRows = 120;
 
-class LeftoversKillTest : public exporttest::ExportTest {
+class LeftoversKillTest : public storetest::StoreTest {
 protected:
     void SetUp() override {
-        ExportTest::SetUp();
+        StoreTest::SetUp();
         folder = env->root() + "/chosen";
         QDir().mkpath(folder);
     }

@@ -7,7 +7,7 @@
 #include "app/Settings.h"
 #include "app/CalendarState.h"
 #include "app/Localization.h"
-#include "app/OptionsFrm.h"
+#include "app/OptionSettings.h"
 #include "app/WinMain.h"
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
@@ -22,19 +22,16 @@
 #include "mainwin/EntriesModel.h"
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
-#include "platform/core/DateSerial.h"
 #include "platform/ui/DateNavigator.h"
 #include "platform/ui/Ribbon.h"
-#include "platform/ui/Skins.h"
 #include "print/PrintPart.h"
 #include "print/PrintPreviewFrm1.h"
 #include "print/ReportCommands.h"
 #include "store/DatabasesDM.h"
-#include "store/EntryStorage.h"
 #include "CalendarRows.h"
+#include "DateSerials.h"
 #include "HttpServer.h"
-#include "TestEnvironment.h"
-#include "dialogs/DialogRecorder.h"
+#include "ProgramFixture.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -83,13 +80,11 @@ QPoint centredOn(const QRect& over, const QSize& size) {
     return {over.left() + (over.width() - size.width()) / 2, over.top() + (over.height() - size.height()) / 2};
 }
 
-class CommandWalk : public ::testing::Test {
+class CommandWalk : public qv::test::ProgramFixture {
 protected:
-    void SetUp() override {
-        env = std::make_unique<qv::test::TestEnvironment>();
-        qv::SkinLibrary::reload();
-        // The parts as the program registers them (the desktop's aside: it would paint the wallpaper of
-        // whoever runs the tests).
+    // The parts as the program registers them (the desktop's aside: it would paint the wallpaper of
+    // whoever runs the tests).
+    void prepareEnvironment() override {
         RegisterStorePart();
         RegisterMainWindowPart();
         RegisterEditorParts();
@@ -97,25 +92,26 @@ protected:
         RegisterExchangePart();
         RegisterInfoPart();
         RegisterPrintPart();
-        dialogs = std::make_unique<qv::test::DialogRecorder>();
+    }
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         dialogs->setDefault([this](const qv::DialogRequest& r) {
             if (r.dialog)
                 placed.emplace_back(r.name, QRect(r.dialog->pos(), r.dialog->size()));
             return qv::DialogSeam::defaultAnswer(r);
         });
-        options = std::make_unique<TOptionsFrm>();
-        db.reset(qv::app::store()->createDatabasesDM());
-        main.reset(static_cast<TMainFrm*>(qv::app::mainWindowPart()->createMainFrm()));
-        ASSERT_TRUE(main->created()) << qPrintable(dialogs->lastMessageText());
+        startMain(false);
         // Today's entry, for the commands that act on a row.
-        const double nine = qv::toDateSerial(QDateTime(QDate::currentDate(), QTime(9, 0)));
+        const double nine = qv::test::at(QDate::currentDate(), 9);
         qv::test::insertCalendarRow(databasesDM()->ADOConnection1,
                                     {{"Title", "Dentist"}, {"B_Date", nine}, {"End_Date", nine + 1.0 / 24}});
         databasesDM()->ReloadEntries();
         main->dateNavigator->selectRange(QDate::currentDate(), QDate::currentDate());
         QCoreApplication::processEvents();
-        module.reset(qv::app::editor()->createRichTextActionsDM());
-        palette.reset(qv::app::editor()->createPopupMenuControlsFrm());
+        // The command module and the palette come after the main window, as in the program.
+        module = std::make_unique<TRichTextActionsDM>();
+        palette = std::make_unique<TPopupMenuControlsFrm>();
         AppliedSettings().FUpdateListUrl = server.url(QStringLiteral("/versions.xml"));
         main->setGeometry(300, 200, 1000, 700);
         main->show();
@@ -126,18 +122,8 @@ protected:
         delete tipOfTheDayFrm();
         delete updateCheckerFrm();
         delete qv::print::reportWindow();
-        for (TAppointmentsFrm* f : EntryEditorForms().FEditorForms())
-            delete f;
-        palette.reset();
-        module.reset();
-        main.reset();
-        db.reset();
-        options.reset();
-        dialogs.reset();
+        ProgramFixture::TearDown();
         qv::app::setReport(nullptr);
-        qv::app::setEntryEditors(nullptr);
-        CloseLanguageFile();
-        EntriesStorage().clear();
     }
 
     int rows() const { return main->entriesGrid->model()->rowCount(); }
@@ -192,18 +178,11 @@ protected:
         return false;
     }
 
-    std::unique_ptr<qv::test::TestEnvironment> env;
     qv::test::HttpServer server;
     OpenedUrls opened;
-    std::unique_ptr<qv::test::DialogRecorder> dialogs;
     std::vector<std::pair<QString, QRect>> placed;
     size_t dialogsSince = 0;
     qsizetype urlsSince = 0;
-    std::unique_ptr<TOptionsFrm> options;
-    std::unique_ptr<QObject> db;
-    std::unique_ptr<TMainFrm> main;
-    std::unique_ptr<QObject> module;
-    std::unique_ptr<QWidget> palette;
 };
 
 // Where a command's window comes up: over the main window (on the screen while it is hidden), always

@@ -2,7 +2,6 @@
 // and its Delete, driven with xdotool and read back through the accessibility bus, calendar.qvd
 // and the wallpaper bitmap.
 #include "app/OptionSettings.h"
-#include "app/OptionsFrm.h"
 #include "desktop/CalendarDrawing.h"
 #include "desktop/DesktopCalendar.h"
 #include "desktop/ShownMonth.h"
@@ -11,6 +10,7 @@
 #include "platform/registry/Registry.h"
 #include "Accessibility.h"
 #include "CalendarRows.h"
+#include "DateSerials.h"
 #include "ProgramX11.h"
 #include "TestEnvironment.h"
 #include "WallpaperCells.h"
@@ -63,17 +63,17 @@ TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
         reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
         reg.writeBool("DeleteConfirmation", true);
     }
-    const auto serial = [](const QDate& d, int h, int m = 0) { return qv::toDateSerial(QDateTime(d, QTime(h, m))); };
     qint64 dentist = 0, review = 0, lone = 0;
     {
         qv::db::Connection db;
         db.open(env.programFolder() + QStringLiteral("/calendar.qvd"), qv::db::OpenMode::Shared);
         dentist = qv::test::insertCalendarRow(
-            db, {{"Title", "Dentist"}, {"B_Date", serial(busy, 9)}, {"End_Date", serial(busy, 10)}});
+            db, {{"Title", "Dentist"}, {"B_Date", qv::test::at(busy, 9)}, {"End_Date", qv::test::at(busy, 10)}});
         review = qv::test::insertCalendarRow(
-            db, {{"Title", "Review"}, {"B_Date", serial(busy, 14)}, {"End_Date", serial(busy, 15, 30)}});
+            db, {{"Title", "Review"}, {"B_Date", qv::test::at(busy, 14)}, {"End_Date", qv::test::at(busy, 15, 30)}});
         lone = qv::test::insertCalendarRow(
-            db, {{"Title", "Lone entry"}, {"B_Date", serial(single, 11)}, {"End_Date", serial(single, 12)}});
+            db,
+            {{"Title", "Lone entry"}, {"B_Date", qv::test::at(single, 11)}, {"End_Date", qv::test::at(single, 12)}});
     }
 
     // The confirmation is answered on screen.
@@ -89,7 +89,6 @@ TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
 
     // Where the days are: the calendar's layout with the program's settings, at the scale that puts
     // its title strip where the wallpaper shows it.
-    TOptionsFrm options;
     LoadAllOptions();
     const HitGeometry g = dayGrid(wallpaperFile(env), CalendarSettingsFromOptions(false));
     ASSERT_GT(g.cellWidth, 0) << "no calendar found on the wallpaper";

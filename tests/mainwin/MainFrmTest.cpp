@@ -14,7 +14,6 @@
 #include "mainwin/GoToDateFrm.h"
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
-#include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/db/Database.h"
 #include "platform/registry/Registry.h"
@@ -28,6 +27,7 @@
 #include "platform/ui/Skins.h"
 #include "store/DatabasesDM.h"
 #include "Controls.h"
+#include "DateSerials.h"
 #include "ProgramFixture.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
@@ -76,7 +76,7 @@ QString writeTodayEntry() {
     c.open(path, qv::db::OpenMode::Exclusive);
     qv::db::Query add(c, QStringLiteral("INSERT INTO Calendar (Title, B_Date, End_Date, All_Day, Repeat, "
                                         "HasException) VALUES ('Today', ?, ?, 'N', '0', 'N')"));
-    const double nine = qv::toDateSerial(QDateTime(QDate::currentDate(), QTime(9, 0)));
+    const double nine = qv::test::at(QDate::currentDate(), 9);
     add.bindDouble(1, nine);
     add.bindDouble(2, nine + 1.0 / 24);
     add.exec();

@@ -1,9 +1,9 @@
 // Backup and restore in the real program, driven from the keyboard as a user does.
 #include "platform/cab/Cabinet.h"
-#include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
 #include "platform/registry/Registry.h"
 #include "CalendarRows.h"
+#include "DateSerials.h"
 #include "ProgramX11.h"
 #include "TestEnvironment.h"
 
@@ -34,7 +34,7 @@ int countRows(const QString& path, const QString& title) {
 void addEntry(const QString& database, const QString& title) {
     qv::db::Connection c;
     c.open(database, qv::db::OpenMode::Shared);
-    const double start = qv::toDateSerial(QDateTime(QDate::currentDate(), QTime(9, 0)));
+    const double start = qv::test::at(QDate::currentDate(), 9);
     qv::test::insertCalendarRow(c, {{"Title", title}, {"B_Date", start}, {"End_Date", start + 1.0 / 24}});
 }
 
