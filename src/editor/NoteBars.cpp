@@ -4,6 +4,7 @@
 #include "app/Localization.h"
 #include "app/Services.h"
 #include "app/WindowSettings.h"
+#include "editor/NoteColorBox.h"
 #include "editor/NoteIcons.h"
 #include "editor/PopupMenuControlsFrm.h"
 #include "editor/RichTextActionsDM.h"
@@ -292,29 +293,14 @@ QMenu* TNoteBars::NewColorMenu(QToolButton* Kind, QWidget* Parent, const QString
     QAction* more = menu->addAction(QStringLiteral("More Colors..."));
     more->setObjectName(QStringLiteral("dxBarButtonFontMoreColors"));
     connect(menu, &QMenu::aboutToShow, this, [this, menu, container, automatic, Kind, text] {
-        TPopupMenuControlsFrm* paletteFrm = popupMenuControlsFrm();
-        if (!paletteFrm)
+        if (!LendColorPanel(menu, container, buttonColor(Kind), [this, menu](TColor c) { colorChosen(menu, c); }))
             return;
-        paletteFrm->LendPanel(paletteFrm->ColorsPopupPanel, container);
-        paletteFrm->AdjustPanels(true, false);
-        paletteFrm->FPopupMenu = menu;
-        paletteFrm->FCurrentColor = buttonColor(Kind);
         automatic->setChecked(buttonColor(Kind) == (text ? qv::rt::clWindowText : clNone));
-        // The shared grids answer the window whose menu is open.
-        auto up = [this, paletteFrm, menu](TDrawGrid* grid, QPoint at) {
-            const std::optional<TColor> c = paletteFrm->ColorAt(grid, at);
-            paletteFrm->HidePopupMenu();
-            if (c)
-                colorChosen(menu, *c);
-        };
-        paletteFrm->ColorsDrawGrid->OnMouseUp = up;
-        paletteFrm->StandardColorsDrawGrid->OnMouseUp = up;
         m_openColorMenu = menu;
         m_host.FocusAway->setFocus();
     });
     connect(menu, &QMenu::aboutToHide, this, [this] {
-        if (TPopupMenuControlsFrm* paletteFrm = popupMenuControlsFrm())
-            paletteFrm->ReturnPanel(paletteFrm->ColorsPopupPanel);
+        ReturnColorPanel();
         activeEditor()->setFocus();
     });
     connect(automatic, &QAction::triggered, this,

@@ -23,11 +23,12 @@ TNoteColorBox::TNoteColorBox(QWidget* parent) : QToolButton(parent) {
     m_more = m_menu->addAction(QStringLiteral("More Colors..."));
     m_more->setObjectName(QStringLiteral("dxBarButtonFontMoreColors"));
     setMenu(m_menu);
-    connect(m_menu, &QMenu::aboutToShow, this, &TNoteColorBox::menuAboutToShow);
-    connect(m_menu, &QMenu::aboutToHide, this, [] {
-        if (TPopupMenuControlsFrm* paletteFrm = popupMenuControlsFrm())
-            paletteFrm->ReturnPanel(paletteFrm->ColorsPopupPanel);
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        m_special->setChecked(m_color == specialColor());
+        if (LendColorPanel(m_menu, m_container, m_color, [this](TColor c) { choose(c); }))
+            setFocus();
     });
+    connect(m_menu, &QMenu::aboutToHide, this, &ReturnColorPanel);
     connect(m_special, &QAction::triggered, this, [this] { choose(specialColor()); });
     connect(m_more, &QAction::triggered, this, [this] {
         TColor c = m_color == clNone ? clWhite : m_color;
@@ -73,23 +74,30 @@ void TNoteColorBox::choose(TColor Color) {
     emit colorChosen(Color);
 }
 
-void TNoteColorBox::menuAboutToShow() {
-    m_special->setChecked(m_color == specialColor());
+bool LendColorPanel(QMenu* Menu, QWidget* Container, TColor Current, std::function<void(TColor)> Chosen,
+                    TOffCellRelease OffCell) {
     TPopupMenuControlsFrm* paletteFrm = popupMenuControlsFrm();
     if (!paletteFrm)
-        return;
-    paletteFrm->LendPanel(paletteFrm->ColorsPopupPanel, m_container);
+        return false;
+    paletteFrm->LendPanel(paletteFrm->ColorsPopupPanel, Container);
     paletteFrm->AdjustPanels(true, false);
-    paletteFrm->FPopupMenu = m_menu;
-    paletteFrm->FCurrentColor = m_color;
-    // The shared grids answer the box whose menu is open.
-    auto up = [this, paletteFrm](TDrawGrid* grid, QPoint at) {
+    paletteFrm->FPopupMenu = Menu;
+    paletteFrm->FCurrentColor = Current;
+    // The grids are shared: they answer whichever menu holds them now.
+    auto up = [paletteFrm, Chosen = std::move(Chosen), OffCell](TDrawGrid* grid, QPoint at) {
         const std::optional<TColor> c = paletteFrm->ColorAt(grid, at);
+        if (!c && OffCell == TOffCellRelease::KeepMenuOpen)
+            return;
         paletteFrm->HidePopupMenu();
         if (c)
-            choose(*c);
+            Chosen(*c);
     };
     paletteFrm->ColorsDrawGrid->OnMouseUp = up;
     paletteFrm->StandardColorsDrawGrid->OnMouseUp = up;
-    setFocus();
+    return true;
+}
+
+void ReturnColorPanel() {
+    if (TPopupMenuControlsFrm* paletteFrm = popupMenuControlsFrm())
+        paletteFrm->ReturnPanel(paletteFrm->ColorsPopupPanel);
 }

@@ -4,8 +4,21 @@
 
 #include <QToolButton>
 
+#include <functional>
+
 class QMenu;
 class QAction;
+
+// What a release off the colour cells does to the menu the colour panel is lent to.
+enum class TOffCellRelease { CloseMenu, KeepMenuOpen };
+
+// Lends the palette window's one colour panel to a colour menu as it opens: the panel moves into
+// Container with Current marked, and a colour picked from either grid closes the menu and goes to
+// Chosen. False when the program has no palette window.
+bool LendColorPanel(QMenu* Menu, QWidget* Container, TColor Current, std::function<void(TColor)> Chosen,
+                    TOffCellRelease OffCell = TOffCellRelease::CloseMenu);
+// Takes the colour panel back as the menu closes.
+void ReturnColorPanel();
 
 // The colour drop-down of the note dialogs: a swatch button whose menu borrows the palette window's
 // colour grids and offers "Automatic" (the window-text colour) or "None" (no colour), and
@@ -32,7 +45,6 @@ signals:
 
 private:
     void choose(TColor Color);
-    void menuAboutToShow();
     TColor specialColor() const;
 
     Special m_kind = Special::Automatic;

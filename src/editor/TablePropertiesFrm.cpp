@@ -3,7 +3,7 @@
 #include "app/ColorScheme.h"
 #include "app/Localization.h"
 #include "app/SharedFunctions.h"
-#include "editor/PopupMenuControlsFrm.h"
+#include "editor/NoteColorBox.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/RichTextEditor.h"
@@ -134,28 +134,11 @@ void TTablePropertiesFrm::SetupColorBox(QToolButton* Box, bool Automatic) {
     connect(menu, &QMenu::aboutToShow, this, [this, menu, container, special, Box, Automatic] {
         FColorCombo = Box;
         special->setChecked(BoxColor(Box) == (Automatic ? qv::rt::clWindowText : clNone));
-        TPopupMenuControlsFrm* paletteFrm = popupMenuControlsFrm();
-        if (!paletteFrm)
-            return;
-        paletteFrm->LendPanel(paletteFrm->ColorsPopupPanel, container);
-        paletteFrm->AdjustPanels(true, false);
-        paletteFrm->FPopupMenu = menu;
-        paletteFrm->FCurrentColor = BoxColor(Box);
-        // The shared grids answer this dialog while its menu is open.
-        auto up = [this, paletteFrm, Box](TDrawGrid* grid, QPoint at) {
-            const std::optional<TColor> c = paletteFrm->ColorAt(grid, at);
-            if (!c)
-                return;
-            SetBoxColor(Box, *c);
-            paletteFrm->HidePopupMenu();
-        };
-        paletteFrm->ColorsDrawGrid->OnMouseUp = up;
-        paletteFrm->StandardColorsDrawGrid->OnMouseUp = up;
+        LendColorPanel(
+            menu, container, BoxColor(Box), [this, Box](TColor c) { SetBoxColor(Box, c); },
+            TOffCellRelease::KeepMenuOpen);
     });
-    connect(menu, &QMenu::aboutToHide, this, [] {
-        if (TPopupMenuControlsFrm* paletteFrm = popupMenuControlsFrm())
-            paletteFrm->ReturnPanel(paletteFrm->ColorsPopupPanel);
-    });
+    connect(menu, &QMenu::aboutToHide, this, &ReturnColorPanel);
     connect(special, &QAction::triggered, this,
             [this, Box, Automatic] { SetBoxColor(Box, Automatic ? qv::rt::clWindowText : clNone); });
     connect(more, &QAction::triggered, this, [this, Box] {
