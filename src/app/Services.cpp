@@ -14,6 +14,7 @@ MainWindowServices* g_mainWindow = nullptr;
 EntryViewServices* g_entryViews = nullptr;
 DesktopServices* g_desktop = nullptr;
 StoreServices* g_store = nullptr;
+StoreMessageServices* g_storeMessages = nullptr;
 EditorServices* g_editor = nullptr;
 InfoServices* g_info = nullptr;
 PrintServices* g_print = nullptr;
@@ -41,6 +42,9 @@ DesktopServices* desktop() {
 }
 StoreServices* store() {
     return g_store;
+}
+StoreMessageServices* storeMessages() {
+    return g_storeMessages;
 }
 EditorServices* editor() {
     return g_editor;
@@ -87,6 +91,9 @@ void setDesktop(DesktopServices* services) {
 }
 void setStore(StoreServices* services) {
     g_store = services;
+}
+void setStoreMessages(StoreMessageServices* services) {
+    g_storeMessages = services;
 }
 void setEditor(EditorServices* services) {
     g_editor = services;
@@ -142,6 +149,7 @@ QStringList missingServices() {
         {"entryPreview", g_entryPreview},
         {"findWindow", g_findWindow},
         {"report", g_report},
+        {"storeMessages", g_storeMessages},
     };
     QStringList missing;
     for (const auto& [name, part] : registered)
@@ -188,7 +196,8 @@ QStringList installedParts() {
             row("recurrenceQuestion", g_recurrenceQuestion),
             row("entryPreview", g_entryPreview),
             row("findWindow", g_findWindow),
-            row("report", g_report)};
+            row("report", g_report),
+            row("storeMessages", g_storeMessages)};
 }
 
 } // namespace qv::app

@@ -172,6 +172,18 @@ public:
     virtual void UpdateEntry(const TEditAppGridValues& values) = 0;
 };
 
+// The icon a message box shows beside its text.
+enum class MessageIcon { Information, Warning, Error };
+
+// The store's messages to the user: the store words them, the window layer shows them (installed
+// with the main window part).
+class StoreMessageServices {
+public:
+    virtual ~StoreMessageServices() = default;
+    // A box with an OK button; returns once the user has closed it.
+    virtual void ShowMessage(const QString& text, MessageIcon icon) = 0;
+};
+
 // How start-up makes the main window (which then installs MainWindowServices and EntryViewServices).
 class MainWindowPart {
 public:
@@ -309,6 +321,7 @@ MainWindowServices* mainWindow();
 EntryViewServices* entryViews();
 DesktopServices* desktop();
 StoreServices* store();
+StoreMessageServices* storeMessages();
 EditorServices* editor();
 InfoServices* info();
 PrintServices* print();
@@ -326,6 +339,7 @@ void setMainWindow(MainWindowServices* services);
 void setEntryViews(EntryViewServices* services);
 void setDesktop(DesktopServices* services);
 void setStore(StoreServices* services);
+void setStoreMessages(StoreMessageServices* services);
 void setEditor(EditorServices* services);
 void setInfo(InfoServices* services);
 void setPrint(PrintServices* services);

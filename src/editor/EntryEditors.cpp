@@ -68,7 +68,7 @@ std::optional<RowValues> readRow(const QString& databaseID) {
     } catch (const std::exception& e) {
         qCWarning(lcEditor) << "cannot read the row of entry" << databaseID << ":" << e.what();
         ShowStoreMessage(QStringLiteral("Records message1"),
-                         QStringLiteral("This record has been deleted by another user."), MB_ICONWARNING);
+                         QStringLiteral("This record has been deleted by another user."), MessageIcon::Warning);
         return std::nullopt;
     }
 }

@@ -141,7 +141,7 @@ bool exportToDatabase(qv::db::Connection& source, TDatabasesEx& module, const QS
                       const Progress& progress) {
     if (heldElsewhere(target)) {
         ShowStoreMessage(QStringLiteral("Database message13"),
-                         QStringLiteral("Database is already opened by another user."), MB_ICONWARNING);
+                         QStringLiteral("Database is already opened by another user."), MessageIcon::Warning);
         return false;
     }
     // What an interrupted export left beside an earlier target goes first.

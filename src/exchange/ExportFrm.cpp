@@ -296,7 +296,7 @@ void TExportFrm::cxButton1Click() {
     const QString folder = folderPart(path);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         ShowStoreMessage(QStringLiteral("Export message1"), QStringLiteral("Cannot find specified path."),
-                         MB_ICONWARNING);
+                         MessageIcon::Warning);
         m_ui->fileEdit->lineEdit()->setFocus();
         return;
     }
@@ -310,12 +310,12 @@ void TExportFrm::cxButton1Click() {
     switch (qv::exchange::ownFileAt(path)) {
     case qv::exchange::OwnFile::OpenDatabase:
         ShowStoreMessage(QStringLiteral("Export message2"), QStringLiteral("Cannot export database to itself."),
-                         MB_ICONWARNING);
+                         MessageIcon::Warning);
         m_ui->fileEdit->lineEdit()->setFocus();
         return;
     case qv::exchange::OwnFile::Template:
         ShowStoreMessage(QStringLiteral("Database message6"), QStringLiteral("Cannot create a new database."),
-                         MB_ICONWARNING);
+                         MessageIcon::Warning);
         m_ui->fileEdit->lineEdit()->setFocus();
         return;
     case qv::exchange::OwnFile::None:
@@ -342,7 +342,7 @@ void TExportFrm::cxButton1Click() {
                                                                 : QStringLiteral("Templates/dv_bases.tdb"));
             if (!QFileInfo::exists(templ)) {
                 ShowStoreMessage(QStringLiteral("Database message6"), QStringLiteral("Cannot create a new database."),
-                                 MB_ICONWARNING);
+                                 MessageIcon::Warning);
                 return;
             }
             if (!ExportToDatabase())
@@ -365,7 +365,7 @@ void TExportFrm::cxButton1Click() {
         return;
     }
     ShowStoreMessage(QStringLiteral("Application message7"), QStringLiteral("Operation completed successfully."),
-                     MB_ICONINFORMATION);
+                     MessageIcon::Information);
     m_busy = false;
     accept();
 }

@@ -383,7 +383,7 @@ void TImportFrm::cxButton1Click() {
         // The open calendar by any spelling of its path: reading it into itself would double it.
         if (qv::exchange::ownFileAt(path) == qv::exchange::OwnFile::OpenDatabase) {
             ShowStoreMessage(QStringLiteral("Database message13"),
-                             QStringLiteral("Database is already opened by another user."), MB_ICONWARNING);
+                             QStringLiteral("Database is already opened by another user."), MessageIcon::Warning);
             return;
         }
         const bool opened =
@@ -421,7 +421,7 @@ void TImportFrm::cxButton1Click() {
             ShowStoreMessage(QStringLiteral("Import message1"),
                              QStringLiteral("\"Start\" and \"End\" fields are required and cannot be empty. Please "
                                             "map these fields."),
-                             MB_ICONWARNING);
+                             MessageIcon::Warning);
             return;
         }
         runStarted();
@@ -481,12 +481,12 @@ void reportRun(const qv::exchange::ImportCounts& counts, bool failed) {
     if (failed) {
         ShowStoreMessage(QStringLiteral("Import message3"),
                          QStringLiteral("The import was stopped by an error. No entries were imported."),
-                         MB_ICONWARNING);
+                         MessageIcon::Warning);
         return;
     }
     if (counts.failed == 0) {
         ShowStoreMessage(QStringLiteral("Application message7"), QStringLiteral("Operation completed successfully."),
-                         MB_ICONINFORMATION);
+                         MessageIcon::Information);
         return;
     }
     const QString english = QStringLiteral("Entries imported: %1. Rows that could not be imported: %2.");

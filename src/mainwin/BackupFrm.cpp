@@ -62,7 +62,7 @@ void TBackupFrm::cxButton1Click() {
     }
     if (!QFileInfo(folder).isDir()) {
         ShowStoreMessage(QStringLiteral("Options message3"), QStringLiteral("Cannot find specified path for Backup."),
-                         MB_ICONWARNING);
+                         MessageIcon::Warning);
         pathEdit()->lineEdit()->setFocus();
         return;
     }
@@ -96,7 +96,7 @@ void TBackupFrm::cxButton1Click() {
     setButtonsEnabled(true);
     if (!failed)
         ShowStoreMessage(QStringLiteral("Application message7"), QStringLiteral("Operation completed successfully."),
-                         MB_ICONINFORMATION);
+                         MessageIcon::Information);
     SaveBackupPath(folder);
     accept();
 }

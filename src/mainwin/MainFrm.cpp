@@ -24,6 +24,7 @@
 #include "mainwin/GridView.h"
 #include "mainwin/MainWindowHelpers.h"
 #include "mainwin/PasswordFrm.h"
+#include "mainwin/StoreMessages.h"
 #include "platform/core/DateSerial.h"
 #include "platform/desktop/Notifications.h"
 #include "platform/registry/Registry.h"
@@ -603,4 +604,5 @@ void RegisterMainWindowPart() {
     static TMainWindowPart part;
     qv::app::setMainWindowPart(&part);
     RegisterPasswordDialog();
+    RegisterStoreMessages();
 }

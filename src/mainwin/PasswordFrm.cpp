@@ -58,7 +58,7 @@ void TPasswordFrm::cxButton1Click() {
         return;
     }
     ShowStoreMessage(QStringLiteral("Passwords message2"), QStringLiteral("Password box cannot be empty."),
-                     MB_ICONWARNING);
+                     MessageIcon::Warning);
     m_ui->passwordEdit->setFocus();
 }
 

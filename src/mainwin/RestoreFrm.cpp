@@ -75,7 +75,7 @@ void TRestoreFrm::cxButton1Click() {
     if (DesktopServices* desktop = qv::app::desktop())
         desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
     ShowStoreMessage(QStringLiteral("Application message7"), QStringLiteral("Operation completed successfully."),
-                     MB_ICONINFORMATION);
+                     MessageIcon::Information);
     ClearTmpFiles();
     accept();
 }

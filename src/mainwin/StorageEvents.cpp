@@ -90,7 +90,7 @@ bool TMainFrm::cxSchedulerStorage1EventModified(SchedulerEvent& event) {
             t.refresh();
             if (!locateRow(t, event.resourceId())) {
                 ShowStoreMessage(QStringLiteral("Records message1"),
-                                 QStringLiteral("This record has been deleted by another user."), MB_ICONWARNING);
+                                 QStringLiteral("This record has been deleted by another user."), MessageIcon::Warning);
                 FEventInserted = false;
                 return false;
             }

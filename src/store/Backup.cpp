@@ -6,7 +6,6 @@
 #include "platform/core/Leftovers.h"
 #include "platform/cab/Cabinet.h"
 #include "platform/core/ProgramFolder.h"
-#include "platform/ui/MessageBox.h"
 #include "store/DatabasesDM.h"
 
 #include <QDir>
@@ -67,7 +66,7 @@ void restoreFailed(const QString& why) {
     qCWarning(lcBackup).noquote() << "Restore failed:" << why;
     ShowStoreMessage(QStringLiteral("Backup message5"),
                      QStringLiteral("The backup could not be restored. The calendar was left as it was."),
-                     MB_ICONWARNING);
+                     MessageIcon::Warning);
 }
 
 } // namespace
@@ -233,10 +232,10 @@ bool TDatabasesDM::RestoreDatabase(const QString& backupPath, const std::functio
     if (!qv::cab::extractOnlyMember(native(backupPath), native(extracted), error)) {
         // The checks passed, so the compressed data itself is bad.
         qCWarning(lcBackup).noquote() << "Restore failed:" << backupPath << ":" << QString::fromStdString(error);
-        qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message9"),
-                                       QStringLiteral("The backup file is damaged: its data cannot be unpacked.")) +
-                           QStringLiteral(" (") + backupPath + QLatin1Char(')'),
-                       MB_OK | MB_ICONWARNING);
+        ShowStoreText(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message9"),
+                                      QStringLiteral("The backup file is damaged: its data cannot be unpacked.")) +
+                          QStringLiteral(" (") + backupPath + QLatin1Char(')'),
+                      MessageIcon::Warning);
         return false;
     }
     reached(TRestoreStep::Extracted);

@@ -7,7 +7,6 @@
 #include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/db/Compaction.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/winmsg/ModalDialog.h"
 #include "store/Entries.h"
 #include "store/EntryChanges.h"
@@ -128,7 +127,7 @@ void reportCalendarFileProblem(const QString& path, const CalendarFileProblem& p
             : GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Database message28"),
                               QStringLiteral("The file has not been changed. Restore the calendar from a backup, or "
                                              "move the file aside, then start Quorvel again."));
-    qv::messageBox(head + QStringLiteral("\n\n") + reason + QStringLiteral("\n\n") + advice, MB_OK | MB_ICONERROR);
+    ShowStoreText(head + QStringLiteral("\n\n") + reason + QStringLiteral("\n\n") + advice, MessageIcon::Error);
 }
 
 using qv::db::DbError;
@@ -422,12 +421,19 @@ void WhenEntriesLoaded(std::function<void()> done) {
         done();
 }
 
-void ShowExceptionMessage(const std::exception& error) {
-    qv::messageBox(QString::fromUtf8(error.what()), MB_OK | MB_ICONERROR);
+void ShowStoreText(const QString& text, MessageIcon icon) {
+    if (StoreMessageServices* messages = qv::app::storeMessages())
+        messages->ShowMessage(text, icon);
+    else
+        qCWarning(lcStore).noquote() << "No window layer to show:" << text;
 }
 
-void ShowStoreMessage(const QString& key, const QString& english, unsigned icon) {
-    qv::messageBox(GetLanguageText(QStringLiteral("Messages"), key, english), MB_OK | icon);
+void ShowExceptionMessage(const std::exception& error) {
+    ShowStoreText(QString::fromUtf8(error.what()), MessageIcon::Error);
+}
+
+void ShowStoreMessage(const QString& key, const QString& english, MessageIcon icon) {
+    ShowStoreText(GetLanguageText(QStringLiteral("Messages"), key, english), icon);
 }
 
 void CompactProgramDatabase(const QString& name, const QString& scratchName) {
@@ -476,7 +482,8 @@ bool TDatabasesDM::OpenDatabase() {
     if (!QFileInfo::exists(path)) {
         EndStartupLoad(); // nothing to take: the storage is the views' again
         emit aboutToAskUser();
-        ShowStoreMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."), MB_ICONWARNING);
+        ShowStoreMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."),
+                         MessageIcon::Warning);
         return false;
     }
     if (const CalendarFileProblem* problem = calendarFileProblem(path)) {
@@ -518,7 +525,7 @@ void TDatabasesDM::OpenDatabase(const QString& path) {
                 ShowStoreMessage(QStringLiteral("Database message10"),
                                  QStringLiteral("Database is already opened by another user. Only one user can access "
                                                 "the local database at a time."),
-                                 MB_ICONWARNING);
+                                 MessageIcon::Warning);
                 ADOConnection1.close();
                 return false;
             }
@@ -578,7 +585,8 @@ bool TDatabasesDM::CompactDatabase(const QString& path) {
     if (path.isEmpty())
         return false;
     if (!QFileInfo::exists(path)) {
-        ShowStoreMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."), MB_ICONWARNING);
+        ShowStoreMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."),
+                         MessageIcon::Warning);
         return false;
     }
     const bool isMain = ADOConnection1.isConnected() && path == FDatabaseFile;
@@ -596,7 +604,7 @@ bool TDatabasesDM::CompactDatabase(const QString& path) {
             if (e.helpContext() == qv::db::kHelpContextInUse) {
                 ShowStoreMessage(QStringLiteral("Database message11"),
                                  QStringLiteral("Cannot pack database because it is opened by another user."),
-                                 MB_ICONERROR);
+                                 MessageIcon::Error);
                 return false;
             }
             if (e.helpContext() != qv::db::kHelpContextBadPassword) {
@@ -651,7 +659,7 @@ bool TDatabasesDM::CompactDatabase(const QString& path) {
     }
     if (!result)
         ShowStoreMessage(QStringLiteral("Database message12"), QStringLiteral("Error. Cannot pack database."),
-                         MB_ICONERROR);
+                         MessageIcon::Error);
     return result;
 }
 
@@ -659,7 +667,8 @@ bool TDatabasesDM::CanOpenExclusive(const QString& path) {
     if (path.isEmpty())
         return false;
     if (!QFileInfo::exists(path)) {
-        ShowStoreMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."), MB_ICONWARNING);
+        ShowStoreMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."),
+                         MessageIcon::Warning);
         return false;
     }
     ADOConnectionPack.close();

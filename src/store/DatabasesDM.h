@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Services.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/scheduler/SchedulerStorage.h"
@@ -82,7 +83,10 @@ void setDatabasePasswordPrompt(DatabasePasswordPrompt* prompt);
 // The framework's standard exception box.
 void ShowExceptionMessage(const std::exception& error);
 // A message of section "Messages" in a warning (or other) box.
-void ShowStoreMessage(const QString& key, const QString& english, unsigned icon);
+void ShowStoreMessage(const QString& key, const QString& english, MessageIcon icon);
+// Already worded text in a box with an OK button, through the window layer; the log keeps it in a
+// run without one.
+void ShowStoreText(const QString& text, MessageIcon icon);
 // Compacts a closed, unprotected database of the program folder in place through a scratch file
 // there (both paths relative to the folder). A failed compaction leaves the database as it was.
 void CompactProgramDatabase(const QString& name, const QString& scratchName);

@@ -1,7 +1,6 @@
 #include "store/DatabasesExp.h"
 
 #include "platform/core/ProgramFolder.h"
-#include "platform/ui/MessageBox.h"
 #include "store/DatabasesDM.h"
 
 #include <QFileInfo>
@@ -36,7 +35,8 @@ void TDatabasesEx::CloseExportTable() {
 
 bool TDatabasesEx::openForeign(const QString& path, bool askPassword) {
     if (!QFileInfo::exists(path)) {
-        ShowStoreMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."), MB_ICONWARNING);
+        ShowStoreMessage(QStringLiteral("Database message1"), QStringLiteral("Database not found."),
+                         MessageIcon::Warning);
         return false;
     }
     ADOTableCalendarDVT.close();
@@ -47,7 +47,7 @@ bool TDatabasesEx::openForeign(const QString& path, bool askPassword) {
     } catch (const qv::db::DbError& e) {
         if (e.helpContext() == qv::db::kHelpContextInUse) {
             ShowStoreMessage(QStringLiteral("Database message13"),
-                             QStringLiteral("Database is already opened by another user."), MB_ICONWARNING);
+                             QStringLiteral("Database is already opened by another user."), MessageIcon::Warning);
             ADOConnectionDVT.close();
             return false;
         }

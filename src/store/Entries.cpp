@@ -4,7 +4,6 @@
 #include "app/Services.h"
 #include "platform/core/DateSerial.h"
 #include "platform/core/TextBlocks.h"
-#include "platform/ui/MessageBox.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
 #include "store/RecurrenceCode.h"
@@ -424,7 +423,7 @@ private:
 
 void showRecordDeleted() {
     ShowStoreMessage(QStringLiteral("Records message1"),
-                     QStringLiteral("This record has been deleted by another user."), MB_ICONWARNING);
+                     QStringLiteral("This record has been deleted by another user."), MessageIcon::Warning);
 }
 
 TDatabasesDM& dm() {
@@ -676,7 +675,7 @@ void showSaveFailed() {
     ShowStoreMessage(QStringLiteral("Database message3"),
                      QStringLiteral("Cannot save entry. Database has been blocked by another user. Please retry "
                                     "this operation in few seconds."),
-                     MB_ICONWARNING);
+                     MessageIcon::Warning);
 }
 
 } // namespace
@@ -790,7 +789,7 @@ bool DeleteEntryRecord(SchedulerEvent* Event) {
         ShowStoreMessage(QStringLiteral("Database message4"),
                          QStringLiteral("Cannot delete entry. Database has been blocked by another user. Please "
                                         "retry this operation in few seconds."),
-                         MB_ICONWARNING);
+                         MessageIcon::Warning);
         return false;
     }
 }

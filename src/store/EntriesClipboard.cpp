@@ -5,7 +5,6 @@
 #include "store/Entries.h"
 #include "store/EntryChanges.h"
 #include "store/EntryStorage.h"
-#include "platform/ui/MessageBox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +21,7 @@ bool locateSourceRow(SchedulerEvent* event) {
     if (ok && QString::number(key) == event->resourceId() && t.locate(key))
         return true;
     ShowStoreMessage(QStringLiteral("Records message1"),
-                     QStringLiteral("This record has been deleted by another user."), MB_ICONWARNING);
+                     QStringLiteral("This record has been deleted by another user."), MessageIcon::Warning);
     return false;
 }
 

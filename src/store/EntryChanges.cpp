@@ -2,7 +2,6 @@
 
 #include "app/Localization.h"
 #include "app/Services.h"
-#include "platform/ui/MessageBox.h"
 #include "store/DatabasesDM.h"
 #include "store/Entries.h"
 #include "store/EntryStorage.h"
@@ -18,7 +17,7 @@ bool checkDateOrder(double start, double finish) {
     if (start <= finish)
         return true;
     ShowStoreMessage(QStringLiteral("Controls message2"),
-                     QStringLiteral("The end date you entered occurs before the start date."), MB_ICONWARNING);
+                     QStringLiteral("The end date you entered occurs before the start date."), MessageIcon::Warning);
     return false;
 }
 
@@ -119,7 +118,7 @@ bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title,
     t.refresh();
     if (!locateRow(t, Event->resourceId())) {
         ShowStoreMessage(QStringLiteral("Records message1"),
-                         QStringLiteral("This record has been deleted by another user."), MB_ICONWARNING);
+                         QStringLiteral("This record has been deleted by another user."), MessageIcon::Warning);
         return false;
     }
 
@@ -166,7 +165,7 @@ bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title,
                 ShowStoreMessage(QStringLiteral("Database message3"),
                                  QStringLiteral("Cannot save entry. Database has been blocked by another user. Please "
                                                 "retry this operation in few seconds."),
-                                 MB_ICONWARNING);
+                                 MessageIcon::Warning);
             }
             if (ok) {
                 target->beginEditing();

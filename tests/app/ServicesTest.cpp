@@ -22,6 +22,7 @@ TEST(ServicesTest, StartCheckNamesEveryPartNotInstalled) {
     qv::test::FakeEntryPreview preview;
     qv::test::FakeFindWindow find;
     qv::test::FakeReport report;
+    qv::test::FakeStoreMessages messages;
     struct Row {
         QString name;
         std::function<void(bool)> install;
@@ -39,6 +40,7 @@ TEST(ServicesTest, StartCheckNamesEveryPartNotInstalled) {
         {"entryPreview", [&](bool on) { qv::app::setEntryPreview(on ? &preview : nullptr); }},
         {"findWindow", [&](bool on) { qv::app::setFindWindow(on ? &find : nullptr); }},
         {"report", [&](bool on) { qv::app::setReport(on ? &report : nullptr); }},
+        {"storeMessages", [&](bool on) { qv::app::setStoreMessages(on ? &messages : nullptr); }},
     };
 
     QStringList expected;

@@ -41,6 +41,8 @@ TEST(CommandsEndToEnd, RealPartsAndNoEnabledCommandWithoutHandler) {
         << parts.value("info").toString().toStdString();
     EXPECT_TRUE(parts.value("report").toString().endsWith("TReportServices"))
         << parts.value("report").toString().toStdString();
+    EXPECT_TRUE(parts.value("storeMessages").toString().endsWith("MessageBoxStoreMessages"))
+        << parts.value("storeMessages").toString().toStdString();
     for (const QString& seam : parts.keys()) {
         EXPECT_FALSE(parts.value(seam).toString().isEmpty()) << seam.toStdString();
         EXPECT_FALSE(parts.value(seam).toString().contains("Fake")) << seam.toStdString();

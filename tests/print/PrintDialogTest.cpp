@@ -2,9 +2,11 @@
 #include "print/CalendarPrintFrm2.h"
 
 #include "app/CalendarState.h"
+#include "app/Services.h"
 #include "dialogs/DialogRecorder.h"
 #include "editor/PopupMenuControlsFrm.h"
 #include "editor/RichTextActionsDM.h"
+#include "mainwin/StoreMessages.h"
 #include "print/PrintPreviewFrm1.h"
 #include "store/DatabasesDM.h"
 #include "Controls.h"
@@ -112,6 +114,7 @@ TEST(PrintDialog, CancelledPrinterKeepsTheDialogOpenAndConfirmedPrinterPrintsOne
 TEST(PrintDialog, AFailedRecordsReportIsReportedAndTheNextPrintBuildsIt) {
     qv::test::TestEnvironment env;
     qv::test::DialogRecorder recorder;
+    RegisterStoreMessages(); // the build's failure reaches the user as the program shows it
     auto db = std::make_unique<TDatabasesDM>();
     auto module = std::make_unique<TRichTextActionsDM>();
     auto palette = std::make_unique<TPopupMenuControlsFrm>();
@@ -138,6 +141,7 @@ TEST(PrintDialog, AFailedRecordsReportIsReportedAndTheNextPrintBuildsIt) {
     EXPECT_TRUE(qv::print::reportWindow()->isVisible());
     EXPECT_EQ(recorder.count(qv::DialogKind::MessageBox), 1);
     delete qv::print::reportWindow();
+    qv::app::setStoreMessages(nullptr);
 }
 
 TEST(PrintDialog, TypedRecordsDatesAreTakenOnLeavingTheFieldAndOnEnter) {

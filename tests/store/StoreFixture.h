@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogRecorder.h"
 #include "mainwin/PasswordFrm.h"
+#include "mainwin/StoreMessages.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
 #include "store/DatabasesDM.h"
@@ -39,6 +40,7 @@ protected:
         QDir(env->programFolder()).mkpath("TmpFiles");
         dialogs = std::make_unique<qv::test::DialogRecorder>();
         RegisterPasswordDialog();
+        RegisterStoreMessages();
         db = std::make_unique<TDatabasesDM>();
         if (openAtStart) {
             ASSERT_TRUE(db->OpenDatabase());
@@ -47,6 +49,7 @@ protected:
     void TearDown() override {
         db.reset();
         setDatabasePasswordPrompt(nullptr);
+        qv::app::setStoreMessages(nullptr);
         EntriesStorage().clear();
         dialogs.reset();
         env.reset();

@@ -166,6 +166,13 @@ public:
     std::vector<ReportCommand> commands;
 };
 
+class FakeStoreMessages : public StoreMessageServices {
+public:
+    void ShowMessage(const QString& text, MessageIcon) override { shown.append(text); }
+
+    QStringList shown;
+};
+
 class FakeStoreViews : public StoreViewServices {
 public:
     void FillEntriesGrid(bool) override {}

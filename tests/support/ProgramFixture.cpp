@@ -10,6 +10,7 @@
 #include "editor/RecurrenceSelectionFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "mainwin/MainFrm.h"
+#include "mainwin/StoreMessages.h"
 #include "platform/scheduler/SchedulerStorage.h"
 #include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Skins.h"
@@ -33,6 +34,7 @@ void ProgramFixture::SetUp() {
     lookAndFeelController() = TcxLookAndFeelController();
     AppliedSettings() = TAppliedSettings(); // each test starts as a new run
     options = std::make_unique<TOptionsFrm>();
+    RegisterStoreMessages();
     db = std::make_unique<TDatabasesDM>();
     if (m_parts.commandModule || m_parts.palette)
         module = std::make_unique<TRichTextActionsDM>();
@@ -55,6 +57,7 @@ void ProgramFixture::TearDown() {
     palette.reset();
     module.reset();
     db.reset();
+    qv::app::setStoreMessages(nullptr);
     options.reset();
     EntriesStorage().clear();
     CloseLanguageFile();
