@@ -3,9 +3,9 @@
 // The real program under Xvfb, as the end-to-end tests start and drive it: its settings, its
 // process, and xdotool for the windows, the keyboard and the mouse. Xvfb has no window manager, so
 // menus open by a click and a mnemonic and windows are found by their exact titles.
-// Xvfb without a window manager shows a Qt window as a black square where it lies over two other
-// windows (a box over the Options dialog over the main window); a bare Qt program does the same.
-// A failure screenshot may show that: the window is painted, only the server does not show it.
+// Xvfb without a window manager can show a Qt window black where it overlaps other windows (a
+// message box over the Options dialog over the main window); a bare Qt program does the same. A
+// failure screenshot may show that: the window is painted and answers keys, the server hides it.
 
 #include "TestEnvironment.h"
 
