@@ -265,6 +265,25 @@ QStringList storedEvents() {
     return out;
 }
 
+// Writes count hourly entries "entry 0".."entry <count-1>" into the calendar at path, one a day
+// from 2001 on except the last, which is today, so that only the last falls in this month's
+// window; returns the last one's ID.
+qint64 writeMostlyPastCalendar(const QString& path, int count) {
+    const QDate today = QDate::currentDate();
+    qint64 lastId = 0;
+    qv::db::Connection c;
+    c.open(path, qv::db::OpenMode::Exclusive);
+    qv::db::Transaction tx(c);
+    for (int i = 0; i < count; ++i) {
+        const QDate day = i == count - 1 ? today : QDate(2001, 1, 1).addDays(i);
+        const double start = qv::toDateSerial(QDateTime(day, QTime(9, 0)));
+        lastId = qv::test::insertCalendarRow(
+            c, {{"Title", QStringLiteral("entry %1").arg(i)}, {"B_Date", start}, {"End_Date", start + 1.0 / 24}});
+    }
+    tx.commit();
+    return lastId;
+}
+
 } // namespace
 
 TEST_F(ClosedStoreTest, TheStartupReadGivesWhatTheModulesOwnLoadGives) {
@@ -589,22 +608,8 @@ TEST_F(ClosedStoreTest, AWindowReadTakesOnlyTheOccurrencesItNeedsAndShowsWhatThe
 // the store waits for the rest, reaches the row and the event once, and the whole calendar is there.
 TEST_F(ClosedStoreTest, AnEditWhileTheRestIsReadIsKeptAndTheWholeCalendarFollows) {
     const QString path = folder("calendar.qvd");
-    const QDate today = QDate::currentDate();
     const int count = 3000;
-    qint64 lastId = 0;
-    {
-        qv::db::Connection c;
-        c.open(path, qv::db::OpenMode::Exclusive);
-        qv::db::Transaction tx(c);
-        for (int i = 0; i < count; ++i) {
-            // Most far in the past, the last one in this month.
-            const QDate day = i == count - 1 ? today : QDate(2001, 1, 1).addDays(i % 3000);
-            const double start = qv::toDateSerial(QDateTime(day, QTime(9, 0)));
-            lastId = qv::test::insertCalendarRow(
-                c, {{"Title", QStringLiteral("entry %1").arg(i)}, {"B_Date", start}, {"End_Date", start + 1.0 / 24}});
-        }
-        tx.commit();
-    }
+    const qint64 lastId = writeMostlyPastCalendar(path, count);
     // The rest is held until the edit below asks for the storage.
     std::promise<void> rest;
     std::shared_future<void> restGiven = rest.get_future().share();
@@ -651,21 +656,8 @@ TEST_F(ClosedStoreTest, AnEditWhileTheRestIsReadIsKeptAndTheWholeCalendarFollows
 // it go, and nothing waits for ever.
 TEST_F(ClosedStoreTest, AHeldRestIsReadOnceGivenOrNeededAndDroppedAtTheEnd) {
     const QString path = folder("calendar.qvd");
-    const QDate today = QDate::currentDate();
     const int count = 50;
-    qint64 lastId = 0;
-    {
-        qv::db::Connection c;
-        c.open(path, qv::db::OpenMode::Exclusive);
-        qv::db::Transaction tx(c);
-        for (int i = 0; i < count; ++i) {
-            const QDate day = i == count - 1 ? today : QDate(2001, 1, 1).addDays(i);
-            const double start = qv::toDateSerial(QDateTime(day, QTime(9, 0)));
-            lastId = qv::test::insertCalendarRow(
-                c, {{"Title", QStringLiteral("entry %1").arg(i)}, {"B_Date", start}, {"End_Date", start + 1.0 / 24}});
-        }
-        tx.commit();
-    }
+    const qint64 lastId = writeMostlyPastCalendar(path, count);
     enum class Ender { Events, Needed, End };
     for (const Ender ender : {Ender::Events, Ender::Needed, Ender::End}) {
         SCOPED_TRACE(int(ender));
