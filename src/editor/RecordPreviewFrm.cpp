@@ -440,7 +440,7 @@ bool TRecordPreviewFrm::eventFilter(QObject* watched, QEvent* event) {
 
 void ShowEntryPreviewOfRow(QTableView* view, int x, int y) {
     auto* grid = qobject_cast<TGridView*>(view);
-    const bool known = grid && ((mainFrm() && grid == mainFrm()->entriesGrid) ||
+    const bool known = grid && ((mainFrm() && grid == mainFrm()->gridView()) ||
                                 (entriesListFrm() && grid == entriesListFrm()->entriesGrid));
     if (!known || !grid->currentIndex().isValid())
         return;

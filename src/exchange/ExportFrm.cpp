@@ -14,7 +14,6 @@
 #include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/AccessibleNames.h"
-#include "platform/ui/DateNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TypedDateEdit.h"
@@ -209,8 +208,8 @@ void TExportFrm::closeEvent(QCloseEvent* event) {
 
 void TExportFrm::SetRangeFromNavigator() {
     QList<QDate> days;
-    if (mainFrm() && mainFrm()->dateNavigator)
-        days = mainFrm()->dateNavigator->selectedDays();
+    if (mainFrm())
+        days = mainFrm()->selectedDays();
     if (days.isEmpty())
         days << QDate::currentDate();
     m_ui->startDateEdit->setDate(days.first());

@@ -213,6 +213,22 @@ void selectFirstRow(TGridView* grid) {
 // ---------------------------------------------------------------------------------------------
 // The main window's share
 
+QList<QDate> TMainFrm::selectedDays() const {
+    return dateNavigator->selectedDays();
+}
+
+QDate TMainFrm::navigatorDate() const {
+    return dateNavigator->date();
+}
+
+int TMainFrm::gridSortColumn() const {
+    return entriesGrid->model()->sortColumn();
+}
+
+Qt::SortOrder TMainFrm::gridSortOrder() const {
+    return entriesGrid->model()->sortOrder();
+}
+
 void TMainFrm::FillEntriesGrid(bool force) {
     const QList<QDate> days = dateNavigator->selectedDays();
     const QDate first = days.isEmpty() ? dateNavigator->date() : *std::min_element(days.begin(), days.end());

@@ -181,7 +181,7 @@ void TNewItemRow::paintEvent(QPaintEvent*) {
 
 void TNewItemRow::mousePressEvent(QMouseEvent* event) {
     if (!m_active && mainFrm())
-        mainFrm()->StartNewItemRow(mainFrm()->dateNavigator->date());
+        mainFrm()->StartNewItemRow(mainFrm()->navigatorDate());
     QWidget::mousePressEvent(event);
 }
 

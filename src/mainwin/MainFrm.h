@@ -101,6 +101,14 @@ public:
     void DeleteGridRowsForEvent(qv::SchedulerEvent* event, bool dayList);
     void GetSelectedEntryCount(bool selectionCommands, bool pasteCommand);
     void cxDateNavigator1SelectionChanged();
+    // What other windows read of the grid and the navigator.
+    TGridView* gridView() const { return entriesGrid; }
+    qv::DateNavigator* navigator() const { return dateNavigator; }
+    QList<QDate> selectedDays() const;
+    QDate navigatorDate() const;
+    // The grid's sort column (its model's column number) and direction, for lists that follow it.
+    int gridSortColumn() const;
+    Qt::SortOrder gridSortOrder() const;
     double FFirstDay = 0;
     double FLastDay = 0;
     int FDayCount = 0;
@@ -247,8 +255,6 @@ public:
     qv::PaintBox* dateHeader = nullptr;
     QLabel* todayLabel = nullptr;
     QLabel* timeLabel = nullptr;
-    qv::DateNavigator* dateNavigator = nullptr;
-    TGridView* entriesGrid = nullptr;
     QMenu* dxBarSubItemLanguage = nullptr;
     QMenu* dxBarPopupMenuRecords = nullptr;
     QMenu* dxRibbonPopupMenuRecords = nullptr;
@@ -298,6 +304,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    qv::DateNavigator* dateNavigator = nullptr;
+    TGridView* entriesGrid = nullptr;
+
     void FormCreate();
     void FormShow();
     void FormDestroy();

@@ -10,8 +10,6 @@
 #include "desktop/CalendarEntries.h"
 #include "desktop/DesktopCalendar.h"
 #include "editor/RichTextActionsDM.h"
-#include "mainwin/EntriesModel.h"
-#include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
 #include "platform/ui/AccessibleNames.h"
 #include "platform/core/DateSerial.h"
@@ -336,9 +334,8 @@ bool TCalendarPrintFrm2::BuildRecordsReport(const qv::print::ReportParts& parts,
     qv::print::RecordsReportBuilder builder(databasesDM()->ADOConnectionTemplates, databasesDM()->ADOConnection1);
     builder.captions = {FReportTitle,    FTitleCaption,      FStartDateCaption,  FStartTimeCaption,  FEndDateCaption,
                         FEndTimeCaption, FRecurrenceCaption, FCompletionCaption, FDescriptionCaption};
-    if (mainFrm() && mainFrm()->entriesGrid)
-        builder.sort = {{mainFrm()->entriesGrid->model()->sortColumn(),
-                         mainFrm()->entriesGrid->model()->sortOrder() == Qt::DescendingOrder}};
+    if (mainFrm())
+        builder.sort = {{mainFrm()->gridSortColumn(), mainFrm()->gridSortOrder() == Qt::DescendingOrder}};
     builder.groupByDate = m_ui->groupByDateBox->isChecked();
     builder.progressRange = [this](int maximum) {
         m_ui->progressBar->setRange(0, maximum);

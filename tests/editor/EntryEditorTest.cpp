@@ -147,10 +147,10 @@ protected:
     }
     void show(const QDate& from, const QDate& to) {
         db->ReloadEntries();
-        main->dateNavigator->selectRange(from, to);
+        main->navigator()->selectRange(from, to);
         QCoreApplication::processEvents();
     }
-    TEntriesModel* model() const { return main->entriesGrid->model(); }
+    TEntriesModel* model() const { return main->gridView()->model(); }
     QStringList titles() const {
         QStringList out;
         for (int r = 0; r < model()->rowCount(); ++r)
@@ -158,12 +158,12 @@ protected:
         return out;
     }
     void select(const QString& title, int nth = 0) {
-        main->entriesGrid->clearSelection();
+        main->gridView()->clearSelection();
         int seen = 0;
         for (int r = 0; r < model()->rowCount(); ++r)
             if (model()->row(r).title == title && seen++ == nth) {
-                main->entriesGrid->selectionModel()->select(model()->index(r, 0), QItemSelectionModel::ClearAndSelect |
-                                                                                      QItemSelectionModel::Rows);
+                main->gridView()->selectionModel()->select(model()->index(r, 0), QItemSelectionModel::ClearAndSelect |
+                                                                                     QItemSelectionModel::Rows);
                 return;
             }
         ADD_FAILURE() << "no row " << qPrintable(title);
@@ -180,7 +180,7 @@ protected:
         return f;
     }
     TAppointmentsFrm* openNew(const QDate& day) {
-        main->dateNavigator->setDate(day);
+        main->navigator()->setDate(day);
         main->action("dxBarButtonNew")->trigger();
         return editor();
     }

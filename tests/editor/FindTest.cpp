@@ -348,7 +348,7 @@ TEST_F(FindTest, ResultsOpenTheEditorOrSelectTheGridRow) {
     addEntry("Dentist again", {{"B_Date", at(2024, 5, 7, 9)}, {"End_Date", at(2024, 5, 7, 10)}});
     const qint64 gone = addEntry("Dentist gone");
     db->ReloadEntries();
-    main->dateNavigator->selectRange(QDate(2024, 5, 6), QDate(2024, 5, 8));
+    main->navigator()->selectRange(QDate(2024, 5, 6), QDate(2024, 5, 8));
     ASSERT_TRUE(openFind());
     ASSERT_EQ(search("dentist").size(), 3);
     QTreeWidget* list = tree("resultsList");
@@ -358,9 +358,9 @@ TEST_F(FindTest, ResultsOpenTheEditorOrSelectTheGridRow) {
     const QRect second = list->visualItemRect(list->topLevelItem(1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       QPoint(list->header()->sectionViewportPosition(1) + 8, second.center().y()));
-    const QModelIndexList selected = main->entriesGrid->selectionModel()->selectedRows();
+    const QModelIndexList selected = main->gridView()->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(main->entriesGrid->model()->row(selected[0].row()).title, "Dentist again");
+    EXPECT_EQ(main->gridView()->model()->row(selected[0].row()).title, "Dentist again");
     EXPECT_TRUE(EntryEditorForms().FEditorForms().isEmpty());
 
     // A double click on empty space does nothing; on a title it opens the editor.

@@ -107,7 +107,7 @@ protected:
         qv::test::insertCalendarRow(databasesDM()->ADOConnection1,
                                     {{"Title", "Dentist"}, {"B_Date", nine}, {"End_Date", nine + 1.0 / 24}});
         databasesDM()->ReloadEntries();
-        main->dateNavigator->selectRange(QDate::currentDate(), QDate::currentDate());
+        main->navigator()->selectRange(QDate::currentDate(), QDate::currentDate());
         QCoreApplication::processEvents();
         // The command module and the palette come after the main window, as in the program.
         module = std::make_unique<TRichTextActionsDM>();
@@ -126,10 +126,10 @@ protected:
         qv::app::setReport(nullptr);
     }
 
-    int rows() const { return main->entriesGrid->model()->rowCount(); }
+    int rows() const { return main->gridView()->model()->rowCount(); }
     void selectFirstRow() {
-        main->entriesGrid->clearSelection();
-        main->entriesGrid->selectRow(0);
+        main->gridView()->clearSelection();
+        main->gridView()->selectRow(0);
         QCoreApplication::processEvents();
     }
     // What a command did is what came after this mark.
@@ -230,10 +230,10 @@ TEST_F(CommandWalk, EveryEnabledCommandDoesItsWorkAndEveryDisabledOneHasItsReaso
         {"dxBarButtonRCopy", nullptr, [this] { return main->action("dxBarButtonRPaste")->isEnabled(); },
          Placed::OverMain, select},
         {"dxBarButtonRPaste", nullptr, [this, rowsBefore] { return rows() == rowsBefore + 1; }},
-        {"dxBarButtonMarkCompleted", nullptr, [this] { return main->entriesGrid->model()->row(0).completion == 100; },
+        {"dxBarButtonMarkCompleted", nullptr, [this] { return main->gridView()->model()->row(0).completion == 100; },
          Placed::OverMain, select},
-        {"dxBarLargeButtonMarkCompleted", nullptr,
-         [this] { return main->entriesGrid->model()->row(0).completion == 0; }, Placed::OverMain, select},
+        {"dxBarLargeButtonMarkCompleted", nullptr, [this] { return main->gridView()->model()->row(0).completion == 0; },
+         Placed::OverMain, select},
         // Asked first, and the answer (Cancel) keeps the entry.
         {"dxBarButtonDelete", "DeleteConfirmationFrm", [this, rowsBefore] { return rows() == rowsBefore + 1; },
          Placed::OverMain,
@@ -248,8 +248,8 @@ TEST_F(CommandWalk, EveryEnabledCommandDoesItsWorkAndEveryDisabledOneHasItsReaso
          [&] { before = main->FShowCompleted; }},
         // Go
         {"dxBarButtonGoToDate", "GoToDateFrm"},
-        {"dxBarButtonGoToToday", nullptr, [this] { return main->dateNavigator->date() == QDate::currentDate(); },
-         Placed::OverMain, [this, past] { main->dateNavigator->setDate(past); }},
+        {"dxBarButtonGoToToday", nullptr, [this] { return main->navigator()->date() == QDate::currentDate(); },
+         Placed::OverMain, [this, past] { main->navigator()->setDate(past); }},
         {"dxBarButtonDrevant", "ProgramFrm"},
         {"dxBarLargeButtonDrevant", "ProgramFrm"},
         {"dxBarButtonFerrolin", "ProgramFrm"},
@@ -326,7 +326,7 @@ TEST_F(CommandWalk, EveryEnabledCommandDoesItsWorkAndEveryDisabledOneHasItsReaso
     };
 
     // Every command reachable in any style, by key, with the places it is reached from.
-    main->entriesGrid->clearSelection();
+    main->gridView()->clearSelection();
     QCoreApplication::processEvents();
     std::map<QString, QAction*> byKey;
     std::map<QString, QStringList> places;

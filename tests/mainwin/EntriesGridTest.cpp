@@ -89,10 +89,10 @@ protected:
     // Loads the rows written behind the program's back and shows the days.
     void show(const QDate& from, const QDate& to) {
         db->ReloadEntries();
-        main->dateNavigator->selectRange(from, to);
+        main->navigator()->selectRange(from, to);
         QCoreApplication::processEvents();
     }
-    TEntriesModel* model() const { return main->entriesGrid->model(); }
+    TEntriesModel* model() const { return main->gridView()->model(); }
     QStringList titles() const {
         QStringList out;
         for (int r = 0; r < model()->rowCount(); ++r)
@@ -101,10 +101,10 @@ protected:
     }
     int rowOf(const QString& title) const { return int(titles().indexOf(title)); }
     void select(const QStringList& which) {
-        main->entriesGrid->clearSelection();
+        main->gridView()->clearSelection();
         for (const QString& t : which)
-            main->entriesGrid->selectionModel()->select(model()->index(rowOf(t), 0),
-                                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            main->gridView()->selectionModel()->select(model()->index(rowOf(t), 0),
+                                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     QStringList dialogNames() const {
         QStringList out;
@@ -138,9 +138,9 @@ TEST_F(EntriesGridTest, RowsFollowTheSelectedDays) {
     EXPECT_EQ(indexes.size(), 7);
     // Sorted by start, the first row selected.
     EXPECT_EQ(model()->row(0).title, "ends a moment later");
-    EXPECT_TRUE(main->entriesGrid->selectionModel()->isRowSelected(0, {}));
+    EXPECT_TRUE(main->gridView()->selectionModel()->isRowSelected(0, {}));
 
-    main->dateNavigator->selectRange(QDate(2024, 5, 5), QDate(2024, 5, 5));
+    main->navigator()->selectRange(QDate(2024, 5, 5), QDate(2024, 5, 5));
     QCoreApplication::processEvents();
     ASSERT_GE(rowOf("all day"), 0);
     EXPECT_EQ(model()->data(model()->index(rowOf("all day"), TEntriesModel::End)).toDateTime(),
@@ -159,7 +159,7 @@ TEST_F(EntriesGridTest, RowsOfEntriesThatLeftTheStorageReadEmptyUntilTheRefill) 
     for (int column : {int(TEntriesModel::Title), int(TEntriesModel::ID), int(TEntriesModel::DatabaseID)})
         EXPECT_FALSE(model()->index(0, column).data().isValid()) << column;
     EXPECT_EQ(model()->rowId(1), 0);
-    EXPECT_FALSE(main->entriesGrid->grab().isNull());
+    EXPECT_FALSE(main->gridView()->grab().isNull());
 
     db->ReloadEntries();
     EXPECT_EQ(titles(), (QStringList{"stays", "daily"}));
@@ -172,7 +172,7 @@ TEST_F(EntriesGridTest, ClickingAHeaderSortsTheFilledRowsByThatColumn) {
     show(QDate(2024, 5, 6), QDate(2024, 5, 6));
     ASSERT_EQ(titles(), (QStringList{"gamma", "beta", "Alpha"}));
 
-    QHeaderView* header = main->entriesGrid->horizontalHeader();
+    QHeaderView* header = main->gridView()->horizontalHeader();
     const auto click = [&](int column) {
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                         header->height() / 2);
@@ -211,7 +211,7 @@ TEST_F(EntriesGridTest, ASeriesTitleChangeRebuildsOnlyItsPlainOccurrences) {
 
     // The series' title, changed in place in one of its rows.
     const int r = rowOf("daily");
-    main->entriesGrid->setCurrentIndex(model()->index(r, TEntriesModel::Title));
+    main->gridView()->setCurrentIndex(model()->index(r, TEntriesModel::Title));
     qv::SchedulerEvent* pattern = EntriesStorage().eventById(model()->row(r).id);
     ASSERT_TRUE(pattern);
     pattern->beginEditing();
@@ -256,7 +256,7 @@ TEST_F(EntriesGridTest, DeletingSeveralRowsAsksOnceThenPerRecurringRow) {
     EXPECT_EQ(model()->rowCount(), 0);
 
     // The next day still has its occurrence; Cancel in the occurrence question keeps it.
-    main->dateNavigator->selectRange(QDate(2024, 5, 8), QDate(2024, 5, 8));
+    main->navigator()->selectRange(QDate(2024, 5, 8), QDate(2024, 5, 8));
     QCoreApplication::processEvents();
     ASSERT_EQ(model()->rowCount(), 1);
     select({"daily"});
@@ -303,7 +303,7 @@ TEST_F(EntriesGridTest, DontShowAgainWithCancelDeletesNothingAndSwitchesTheOptio
     EXPECT_EQ(dialogs->count(), 1);
     EXPECT_TRUE(row(a).isEmpty());
     EXPECT_EQ(titles(), QStringList{"b"});
-    EXPECT_TRUE(main->entriesGrid->selectionModel()->isRowSelected(0, {}));
+    EXPECT_TRUE(main->gridView()->selectionModel()->isRowSelected(0, {}));
 }
 
 TEST_F(EntriesGridTest, CutNeverAsksAndTakesOnlyTheOccurrence) {
@@ -321,7 +321,7 @@ TEST_F(EntriesGridTest, CutNeverAsksAndTakesOnlyTheOccurrence) {
     EXPECT_FALSE(main->action("dxBarButtonRCut")->isEnabled());
 
     // Paste on another day makes a single entry there.
-    main->dateNavigator->setDate(QDate(2024, 6, 3));
+    main->navigator()->setDate(QDate(2024, 6, 3));
     QCoreApplication::processEvents();
     main->action("dxBarButtonRPaste")->trigger();
     int single = 0;
@@ -367,9 +367,9 @@ TEST_F(EntriesGridTest, EndBeforeStartInTheGridIsRefusedWithTheMessage) {
     const qint64 a = addEntry("a", at(2024, 5, 7, 8), at(2024, 5, 7, 9));
     show(QDate(2024, 5, 7), QDate(2024, 5, 7));
     const QModelIndex end = model()->index(0, TEntriesModel::End);
-    main->entriesGrid->setCurrentIndex(end);
-    main->entriesGrid->edit(end);
-    auto* editor = main->entriesGrid->findChild<QDateTimeEdit*>("tvAppointmentsEnd");
+    main->gridView()->setCurrentIndex(end);
+    main->gridView()->edit(end);
+    auto* editor = main->gridView()->findChild<QDateTimeEdit*>("tvAppointmentsEnd");
     ASSERT_TRUE(editor);
     editor->setDateTime(QDateTime(QDate(2024, 5, 7), QTime(7, 0)));
     QTest::keyClick(editor, Qt::Key_Return);
@@ -381,10 +381,10 @@ TEST_F(EntriesGridTest, EndBeforeStartInTheGridIsRefusedWithTheMessage) {
 
     // A good title reaches the row through the posted edit.
     const QModelIndex title = model()->index(0, TEntriesModel::Title);
-    main->entriesGrid->setCurrentIndex(title);
-    main->entriesGrid->edit(title);
+    main->gridView()->setCurrentIndex(title);
+    main->gridView()->edit(title);
     QLineEdit* line = nullptr;
-    for (QLineEdit* e : main->entriesGrid->viewport()->findChildren<QLineEdit*>())
+    for (QLineEdit* e : main->gridView()->viewport()->findChildren<QLineEdit*>())
         if (e->accessibleName() == "Title")
             line = e;
     ASSERT_TRUE(line);
@@ -427,7 +427,7 @@ TEST_F(EntriesGridTest, ANewItemRowTitleBecomesAnAllDayEntryOnTheNavigatorDate) 
     ASSERT_TRUE(main->FNewItemRow->isActive());
     QTest::keyClicks(main->FNewItemRow->titleEdit(), "typed");
     // Leaving the row: a click below the rows.
-    QTest::mouseClick(main->entriesGrid->viewport(), Qt::LeftButton, {}, QPoint(50, 150));
+    QTest::mouseClick(main->gridView()->viewport(), Qt::LeftButton, {}, QPoint(50, 150));
     ASSERT_EQ(count(), 1);
     EXPECT_EQ(count(QStringLiteral("Title = 'typed' AND All_Day = 'Y' AND B_Date = %1 AND End_Date = %2")
                         .arg(at(2024, 5, 7))
@@ -438,7 +438,7 @@ TEST_F(EntriesGridTest, ANewItemRowTitleBecomesAnAllDayEntryOnTheNavigatorDate) 
 }
 
 TEST_F(EntriesGridTest, GoToDateOpensWithTodayOverTheMainWindow) {
-    main->dateNavigator->setDate(QDate(2020, 1, 15));
+    main->navigator()->setDate(QDate(2020, 1, 15));
     dialogs->answerNext([this](const qv::DialogRequest& r) {
         auto* dlg = qobject_cast<TGoToDateFrm*>(r.dialog);
         EXPECT_EQ(dlg->date(), QDate::currentDate());
@@ -587,7 +587,7 @@ TEST_F(EntriesGridTest, InPlaceEditsLeaveNoStaleEditorBehind) {
     const qint64 b = addEntry("b", at(2024, 5, 7, 10), at(2024, 5, 7, 11));
     show(QDate(2024, 5, 7), QDate(2024, 5, 7));
     LogCapture log;
-    QTableView* grid = main->entriesGrid;
+    QTableView* grid = main->gridView();
     auto typeTitle = [&](const QString& title, const QString& text, Qt::Key key) {
         const QModelIndex cell = model()->index(rowOf(title), TEntriesModel::Title);
         grid->setFocus();

@@ -280,7 +280,7 @@ TEST_F(MainFrmTest, MainAreaKeeps300AndThePanelOneMonth) {
     EXPECT_EQ(m.mainAreaWidth(), 300);
     EXPECT_GE(m.navigationPanelWidth(), 300);
 
-    const int month = m.dateNavigator->monthSize().width();
+    const int month = m.navigator()->monthSize().width();
     m.dockSplitter->setSizes({10, site - 10});
     QCoreApplication::processEvents();
     EXPECT_GE(m.navigationPanelWidth(), month + 6);
@@ -308,10 +308,10 @@ TEST_F(MainFrmTest, MainAreaKeeps300AndThePanelOneMonth) {
 TEST_F(MainFrmTest, NewFontsWidenOnlyANavigatorTooNarrowForAMonth) {
     TMainFrm& m = startMain();
     m.resize(1400, 600);
-    const QFont records = m.entriesGrid->font();
+    const QFont records = m.gridView()->font();
     m.ApplyGridFonts(QFont(QStringLiteral("DejaVu Sans"), 8), records, 0, 0, false);
     QCoreApplication::processEvents();
-    m.setNavigationPanelWidth(m.dateNavigator->monthSize().width() + 150);
+    m.setNavigationPanelWidth(m.navigator()->monthSize().width() + 150);
     QCoreApplication::processEvents();
 
     struct Case {
@@ -319,9 +319,9 @@ TEST_F(MainFrmTest, NewFontsWidenOnlyANavigatorTooNarrowForAMonth) {
         bool grows;
     };
     for (const Case c : {Case{9, false}, Case{24, true}}) {
-        const int panel = m.navigationPanelWidth(), navigator = m.dateNavigator->width();
+        const int panel = m.navigationPanelWidth(), navigator = m.navigator()->width();
         m.ApplyGridFonts(QFont(QStringLiteral("DejaVu Sans"), c.points), records, 0, 0, true);
-        const int month = m.dateNavigator->monthSize().width();
+        const int month = m.navigator()->monthSize().width();
         QCoreApplication::processEvents();
         ASSERT_EQ(month > navigator, c.grows) << c.points;
         EXPECT_EQ(m.navigationPanelWidth(), c.grows ? panel + month - navigator : panel) << c.points;
@@ -396,14 +396,14 @@ TEST_F(MainFrmTest, WithoutATrayTheWindowMinimizesToTheTaskbarInstead) {
 
 TEST_F(MainFrmTest, EmptyGridShowsDottedRulesUntilTheRowsFillIt) {
     TMainFrm& m = startMain();
-    m.entriesGrid->setFixedSize(400, 200);
+    m.gridView()->setFixedSize(400, 200);
     QCoreApplication::processEvents();
     m.PaintGridBackground();
     const QImage bg = m.FGridBackground;
     ASSERT_EQ(bg.size(), QSize(400, 200));
     const int y0 = TGridView::kHeaderHeight - 1 + TGridView::kDataRowHeight + TGridView::kNewItemRowSeparator;
     const QColor dot(0xA0, 0xA0, 0xA0);
-    const int firstRule = m.entriesGrid->columnWidth(0) - 1;
+    const int firstRule = m.gridView()->columnWidth(0) - 1;
     EXPECT_EQ(bg.pixelColor(firstRule, y0), dot);
     EXPECT_EQ(bg.pixelColor(firstRule, y0 + 1), QColor(Qt::white));
     EXPECT_EQ(bg.pixelColor(firstRule, y0 + 2), dot);
@@ -412,18 +412,18 @@ TEST_F(MainFrmTest, EmptyGridShowsDottedRulesUntilTheRowsFillIt) {
     EXPECT_EQ(bg.pixelColor(1, y0 + TGridView::kDataRowHeight), QColor(Qt::white));
 
     // A hidden column draws no rule; the next rule moves left.
-    m.entriesGrid->setColumnHidden(1, true);
+    m.gridView()->setColumnHidden(1, true);
     const QImage hidden = m.FGridBackground;
-    const int second = firstRule + m.entriesGrid->columnWidth(2);
+    const int second = firstRule + m.gridView()->columnWidth(2);
     EXPECT_EQ(hidden.pixelColor(second, y0), dot);
 
     // Rows that reach the bottom take the picture away.
-    TEntriesModel* model = m.entriesGrid->model();
+    TEntriesModel* model = m.gridView()->model();
     model->insertRows(0, 2);
     EXPECT_FALSE(m.FGridBackground.isNull());
     model->insertRows(0, 10);
     EXPECT_TRUE(m.FGridBackground.isNull());
-    EXPECT_TRUE(m.entriesGrid->backgroundPicture().isNull());
+    EXPECT_TRUE(m.gridView()->backgroundPicture().isNull());
     model->removeRows(0, 12);
     EXPECT_FALSE(m.FGridBackground.isNull());
 }
@@ -442,12 +442,12 @@ TEST_F(MainFrmTest, AGridReadAtStartFillsAfterTheFirstEventsOrAsItShows) {
         if (shown) {
             m.show();
         } else {
-            EXPECT_EQ(m.entriesGrid->model()->rowCount(), 0);
+            EXPECT_EQ(m.gridView()->model()->rowCount(), 0);
         }
         // The rest of the calendar loads behind: wait for it, however busy the machine.
-        qv::test::waitFor([&] { return m.entriesGrid->model()->rowCount() == 1; }, qv::test::kStateWaitMs);
-        ASSERT_EQ(m.entriesGrid->model()->rowCount(), 1); // the same row either way
-        EXPECT_EQ(m.entriesGrid->model()->row(0).title, QStringLiteral("Today"));
+        qv::test::waitFor([&] { return m.gridView()->model()->rowCount() == 1; }, qv::test::kStateWaitMs);
+        ASSERT_EQ(m.gridView()->model()->rowCount(), 1); // the same row either way
+        EXPECT_EQ(m.gridView()->model()->row(0).title, QStringLiteral("Today"));
         EndStartupLoad();
     }
 }
@@ -475,25 +475,25 @@ TEST_F(MainFrmTest, AWindowShownWhileTheRestIsReadAnswersAndFillsAfterwards) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(m.isVisible());
     EXPECT_TRUE(EntriesLoadPending()) << "showing the window waited for the whole calendar";
-    EXPECT_EQ(m.entriesGrid->model()->rowCount(), 0);
+    EXPECT_EQ(m.gridView()->model()->rowCount(), 0);
     // It answers: the grid's own command runs.
-    QTest::keyClick(m.entriesGrid, Qt::Key_Down);
+    QTest::keyClick(m.gridView(), Qt::Key_Down);
     EXPECT_TRUE(EntriesLoadPending());
 
     given = true;
     rest.set_value();
-    qv::test::waitFor([&] { return m.entriesGrid->model()->rowCount() == 1; }, qv::test::kStateWaitMs);
-    ASSERT_EQ(m.entriesGrid->model()->rowCount(), 1);
-    EXPECT_EQ(m.entriesGrid->model()->row(0).title, QStringLiteral("Today"));
+    qv::test::waitFor([&] { return m.gridView()->model()->rowCount() == 1; }, qv::test::kStateWaitMs);
+    ASSERT_EQ(m.gridView()->model()->rowCount(), 1);
+    EXPECT_EQ(m.gridView()->model()->row(0).title, QStringLiteral("Today"));
 }
 
 TEST_F(MainFrmTest, LoadingTheGridLayoutSelectsAndFocusesTheFirstRow) {
     TMainFrm& m = startMain();
-    m.entriesGrid->model()->insertRows(0, 3);
-    m.entriesGrid->setCurrentIndex(m.entriesGrid->model()->index(2, 1));
+    m.gridView()->model()->insertRows(0, 3);
+    m.gridView()->setCurrentIndex(m.gridView()->model()->index(2, 1));
     m.LoadGridLayout();
-    EXPECT_EQ(m.entriesGrid->currentIndex().row(), 0);
-    const QModelIndexList rows = m.entriesGrid->selectionModel()->selectedRows();
+    EXPECT_EQ(m.gridView()->currentIndex().row(), 0);
+    const QModelIndexList rows = m.gridView()->selectionModel()->selectedRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().row(), 0);
 }
@@ -509,7 +509,7 @@ static int usedWidth(const TGridView* g) {
 
 TEST_F(MainFrmTest, ColumnsFillTheGridAndAMaximizeFitsThemOnceLater) {
     TMainFrm& m = startMain();
-    TGridView* g = m.entriesGrid;
+    TGridView* g = m.gridView();
     EXPECT_EQ(usedWidth(g), g->viewport()->width());
     m.resize(m.width() + 120, m.height());
     QCoreApplication::processEvents();
@@ -558,7 +558,7 @@ TEST_F(MainFrmTest, GoToDateMovesTheNavigatorOrOnlyTheDesktopMonth) {
         return qv::DialogAnswer::code(QDialog::Accepted);
     });
     m.action(QStringLiteral("dxBarButtonGoToDate"))->trigger();
-    EXPECT_EQ(m.dateNavigator->date(), QDate(2025, 2, 14));
+    EXPECT_EQ(m.navigator()->date(), QDate(2025, 2, 14));
     EXPECT_FALSE(ModalDialogActive);
 
     recorder.answerNext([](const qv::DialogRequest& r) {
@@ -572,7 +572,7 @@ TEST_F(MainFrmTest, GoToDateMovesTheNavigatorOrOnlyTheDesktopMonth) {
     m.dxBarButtonGoToDateTrayClick();
     EXPECT_EQ(ShownYear, 2024);
     EXPECT_EQ(ShownMonth, 11);
-    EXPECT_EQ(m.dateNavigator->date(), QDate(2025, 2, 14)); // the navigator stays
+    EXPECT_EQ(m.navigator()->date(), QDate(2025, 2, 14)); // the navigator stays
 }
 
 TEST_F(MainFrmTest, GoToDateKeepsAFlagItDidNotRaise) {
@@ -622,7 +622,7 @@ TEST_F(MainFrmTest, DisplayFieldsShowAndHideTheGridColumns) {
     };
     for (const auto& [start, completion] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
         apply(start, completion);
-        for (TGridView* grid : {m.entriesGrid, list->entriesGrid}) {
+        for (TGridView* grid : {m.gridView(), list->entriesGrid}) {
             EXPECT_EQ(grid->isColumnHidden(TEntriesModel::Begin), !start);
             EXPECT_EQ(grid->isColumnHidden(TEntriesModel::Completion), !completion);
             EXPECT_FALSE(grid->isColumnHidden(TEntriesModel::Title));
@@ -635,7 +635,7 @@ TEST_F(MainFrmTest, DisplayFieldsShowAndHideTheGridColumns) {
     std::unique_ptr<TEntriesListFrm> later(TEntriesListFrm::Open());
     EXPECT_TRUE(later->entriesGrid->isColumnHidden(TEntriesModel::Begin));
     apply(true, true);
-    EXPECT_GT(m.entriesGrid->columnWidth(TEntriesModel::Begin), 0);
+    EXPECT_GT(m.gridView()->columnWidth(TEntriesModel::Begin), 0);
     QTest::mouseClick(qv::test::control<QPushButton>(options.get(), "cancelButton"), Qt::LeftButton);
     EXPECT_FALSE(options->isVisible());
     EXPECT_FALSE(ModalDialogActive);
@@ -700,7 +700,7 @@ TEST_F(MainFrmTest, ALanguageFileReplacesTheTexts) {
     EXPECT_EQ(m.FTodayText, QStringLiteral("Now:"));
     EXPECT_TRUE(m.todayLabel->text().startsWith(QStringLiteral("Now: ")));
     EXPECT_EQ(m.navigationCaptionText->hint(), QStringLiteral("Cal"));
-    EXPECT_EQ(m.entriesGrid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("From"));
+    EXPECT_EQ(m.gridView()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("From"));
     EXPECT_EQ(qv::Ribbon::text(QStringLiteral("Mi&nimize the Ribbon")), QStringLiteral("Small ribbon"));
     EXPECT_EQ(m.FLanguageName, QStringLiteral("Test"));
     // Menu items of the main menu get their accelerators back.

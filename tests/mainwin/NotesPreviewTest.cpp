@@ -141,11 +141,11 @@ protected:
     }
     void showDay() {
         db->ReloadEntries();
-        main->dateNavigator->selectRange(QDate(2024, 5, 7), QDate(2024, 5, 7));
+        main->navigator()->selectRange(QDate(2024, 5, 7), QDate(2024, 5, 7));
         QCoreApplication::processEvents();
     }
     int rowOf(const QString& title) const {
-        TEntriesModel* m = main->entriesGrid->model();
+        TEntriesModel* m = main->gridView()->model();
         for (int r = 0; r < m->rowCount(); ++r)
             if (m->row(r).title == title)
                 return r;
@@ -153,7 +153,7 @@ protected:
     }
     // A left click on the row's cell of the column, then the queued preview.
     void clickCell(const QString& title, int column, Qt::KeyboardModifiers mods = {}) {
-        TGridView* g = main->entriesGrid;
+        TGridView* g = main->gridView();
         const QRect cell = g->visualRect(g->model()->index(rowOf(title), column));
         QTest::mouseClick(g->viewport(), Qt::LeftButton, mods, cell.center());
         QCoreApplication::processEvents();
@@ -181,7 +181,7 @@ TEST_F(NotesPreviewTest, AClickOnTheNoteMarkOpensTheNoteUnderTheRowAtTheGridsWid
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(qv::test::control<TPreviewViewer>(preview, "noteViewer")->toPlainText(), QStringLiteral("One line"));
     EXPECT_EQ(preview->height(), 102); // a short note keeps the design height
-    TGridView* g = main->entriesGrid;
+    TGridView* g = main->gridView();
     EXPECT_EQ(preview->width(), g->contentsRect().width());
     const QRect cell = g->visualRect(g->model()->index(rowOf(QStringLiteral("short")), TEntriesModel::Info));
     EXPECT_EQ(preview->x(), g->mapToGlobal(QPoint(0, 0)).x() + 1);
