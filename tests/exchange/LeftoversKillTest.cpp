@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <random>
 
+#include <signal.h>
+
 namespace {
 
 void say(const char* what) {
@@ -65,6 +67,10 @@ TEST(LeftoverChild, WritesUntilKilled) {
                                                        qv::programPath("Templates/bases.tdb"), folder + "/copy.qvd",
                                                        false, {}, [](int) { say("step"); }));
         }
+    }
+    if (mode == "restore") {
+        for (;;)
+            dm.RestoreDatabase(folder + "/whole.qvd.copy");
     }
     if (mode == "import") {
         for (;;) {
@@ -194,6 +200,65 @@ TEST_F(LeftoversKillTest, AnImportKilledAnywhereKeepsWholeRunsOnly) {
         EXPECT_EQ(scalar(c, "SELECT count(*) FROM Calendar").toInt() % kRows, 0) << "half an import stayed";
     };
     killAtRandom("import", 3 * kRows, [&] { EXPECT_EQ(entriesOf(folder), QStringList{"source.qvd"}); });
+}
+
+// Whether the process is stopped by a signal, as its state letter in /proc says.
+bool stopped(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "T";
+}
+
+// A restore unpacks into a folder of its own inside TmpFiles. The start's emptying of TmpFiles takes
+// its files only, so the folder a restore killed midway leaves is the sweep's to remove.
+TEST_F(LeftoversKillTest, TheNextStartRemovesTheFolderARestoreKilledMidwayLeft) {
+    // A calendar large enough that its unpacking lasts to be seen: random notes do not shrink.
+    std::mt19937 random(7);
+    const QString letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int i = 0; i < 160; ++i) {
+        QString text(60000, u' ');
+        for (QChar& c : text)
+            c = letters.at(int(random() % letters.size()));
+        qv::test::insertCalendarRow(db->ADOConnection1, {{"Title", QStringLiteral("entry %1").arg(i)},
+                                                         {"B_Date", exporttest::at(2024, 5, 1 + i % 28, 9)},
+                                                         {"End_Date", exporttest::at(2024, 5, 1 + i % 28, 10)},
+                                                         {"Description", exporttest::note(text)}});
+    }
+    ASSERT_TRUE(db->CreateBackupFile(db->FDatabaseFile, folder));
+    ASSERT_EQ(entriesOf(folder).size(), 1);
+    ASSERT_TRUE(QFile::rename(folder + "/" + entriesOf(folder).first(), folder + "/whole.qvd.copy"));
+    checkCalendar = [](qv::db::Connection& c) { EXPECT_EQ(scalar(c, "SELECT count(*) FROM Calendar").toInt(), 160); };
+    db.reset(); // the child holds the calendar
+
+    const QString tmp = env->programFolder() + "/TmpFiles";
+    const auto scratch = [&] { return entriesOf(tmp).filter(QRegularExpression("^\\.extract-[A-Za-z0-9]{6}$")); };
+    // Stopped while the scratch is there, then killed: a write that got past it is tried again.
+    bool stranded = false;
+    for (int attempt = 0; attempt < 20 && !stranded; ++attempt) {
+        std::unique_ptr<QProcess> writer(child("restore"));
+        ASSERT_TRUE(writer->waitForStarted(qv::test::kProgramWaitMs));
+        ASSERT_TRUE(qv::test::waitFor([&] { return !scratch().isEmpty() || writer->state() != QProcess::Running; },
+                                      qv::test::kProgramWaitMs));
+        ASSERT_EQ(writer->state(), QProcess::Running) << writer->readAllStandardError().toStdString();
+        ::kill(pid_t(writer->processId()), SIGSTOP);
+        ASSERT_TRUE(qv::test::waitFor([&] { return stopped(writer->processId()); }, qv::test::kStateWaitMs));
+        stranded = !scratch().isEmpty();
+        writer->kill();
+        ASSERT_TRUE(writer->waitForFinished(qv::test::kProgramWaitMs));
+    }
+    ASSERT_TRUE(stranded) << "no kill landed while the scratch was on disk";
+
+    std::unique_ptr<QProcess> start(child("start"));
+    ASSERT_TRUE(start->waitForFinished(qv::test::kProgramWaitMs));
+    EXPECT_TRUE(start->readAllStandardOutput().contains("started"));
+    const QStringList left = entriesOf(tmp);
+    EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(", "));
+    qv::db::Connection calendar;
+    calendar.open(env->programFolder() + "/calendar.qvd", qv::db::OpenMode::Exclusive);
+    EXPECT_EQ(scalar(calendar, "PRAGMA integrity_check"), "ok");
+    checkCalendar(calendar);
 }
 
 } // namespace
