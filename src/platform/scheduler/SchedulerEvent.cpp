@@ -3,6 +3,7 @@
 #include "platform/scheduler/SchedulerStorage.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -22,7 +23,7 @@ std::unordered_map<const void*, void*>& savedTable() {
 
 SchedulerEvent::~SchedulerEvent() {
     // A large calendar holds many of them, and display copies come by the hundred thousand.
-    static_assert(sizeof(void*) != 8 || (sizeof(SchedulerEvent) <= 40 && sizeof(Slot) <= 104));
+    static_assert(sizeof(void*) != 8 || (sizeof(SchedulerEvent) <= 40 && sizeof(Slot) <= 88));
     dropSaved();
     if (m_copyOf & kOwnsBody)
         delete m_body;
@@ -74,17 +75,28 @@ SchedulerEvent::Body& SchedulerEvent::body() {
     return *const_cast<Body*>(m_body);
 }
 
+SchedulerStorage* SchedulerEvent::storage() const {
+    return SchedulerStorage::storageOf(source());
+}
+
+int SchedulerEvent::parentId() const {
+    const SchedulerEvent* s = source();
+    if (const SchedulerEvent* p = s->patternLink())
+        return p->id();
+    return storage()->orphanParent(s);
+}
+
 void SchedulerEvent::timesChanged() {
     if (!isDisplayCopy() && !stored().isNew)
-        m_storage->timesChanged(this);
+        storage()->timesChanged(this);
 }
 
 const std::vector<SchedulerEvent*>& SchedulerEvent::exceptions() const {
     static const std::vector<SchedulerEvent*> none;
     if (isDisplayCopy())
         return none;
-    const Family* family = stored().family();
-    return family ? family->exceptions : none;
+    const Family* f = family();
+    return f ? f->exceptions : none;
 }
 
 QVariant SchedulerEvent::customField(const QString& name) const {
@@ -104,7 +116,7 @@ void SchedulerEvent::setCustomField(const QString& name, const QVariant& value) 
 SchedulerEvent* SchedulerEvent::pattern() const {
     if (m_copyOf & kOccurrenceOfSource)
         return copied();
-    return stored().patternLink();
+    return source()->patternLink();
 }
 
 OccurrenceCalculator SchedulerEvent::calculator() const {
@@ -133,7 +145,7 @@ void SchedulerEvent::post() {
         s->depth = 0;
     if (isDisplayCopy())
         return; // display copies are not stored
-    SchedulerStorage* storage = m_storage;
+    SchedulerStorage* storage = this->storage();
     if (stored().isNew) {
         dropSaved();
         storage->postEvent(this);
@@ -372,6 +384,53 @@ struct TextWriter {
 
 thread_local TextWriter textWriter;
 
+// The texts last written on a thread: one met again shares their bytes, as a calendar's titles
+// repeat. Each holds a count on its block.
+struct RecentTexts {
+    static constexpr std::size_t kKept = 8;
+    std::array<quintptr, kKept> texts{};
+    std::array<quint32, kKept> hashes{};
+    std::size_t next = 0;
+    ~RecentTexts() {
+        for (quintptr t : texts) {
+            if (t)
+                releaseBlock(blockOf(t));
+        }
+    }
+    quintptr find(quint32 hash, quint16 head, const char16_t* chars) const {
+        const std::size_t n = head & ~kWide;
+        for (std::size_t i = 0; i < kKept; ++i) {
+            if (!texts[i] || hashes[i] != hash)
+                continue;
+            const auto* at = reinterpret_cast<const std::byte*>(texts[i]);
+            quint16 h;
+            std::memcpy(&h, at, sizeof h);
+            if (h != head)
+                continue;
+            bool same;
+            if (head & kWide) {
+                same = std::memcmp(at + sizeof h, chars, n * sizeof(char16_t)) == 0;
+            } else {
+                const auto* bytes = reinterpret_cast<const unsigned char*>(at + sizeof h);
+                same = std::equal(chars, chars + n, bytes, [](char16_t c, unsigned char b) { return c == b; });
+            }
+            if (same)
+                return texts[i];
+        }
+        return 0;
+    }
+    void add(quint32 hash, quintptr text) {
+        blockOf(text)->refs.fetch_add(1, std::memory_order_relaxed);
+        if (texts[next])
+            releaseBlock(blockOf(texts[next]));
+        texts[next] = text;
+        hashes[next] = hash;
+        next = (next + 1) % kKept;
+    }
+};
+
+thread_local RecentTexts recentTexts;
+
 } // namespace
 
 void CompactText::drop() {
@@ -424,8 +483,18 @@ void CompactText::set(const QString& text) {
         return;
     }
     const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
-    const bool latin1 = std::all_of(chars, chars + n, [](char16_t c) { return c < 256; });
+    bool latin1 = true;
+    quint32 hash = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        latin1 = latin1 && chars[i] < 256;
+        hash = hash * 31 + chars[i];
+    }
     const quint16 head = quint16(n) | (latin1 ? 0 : kWide);
+    if (const quintptr known = recentTexts.find(hash, head, chars)) {
+        blockOf(known)->refs.fetch_add(1, std::memory_order_relaxed);
+        m_value = known;
+        return;
+    }
     std::byte* at = textWriter.reserve(sizeof head + std::size_t(n) * (latin1 ? 1 : 2));
     std::memcpy(at, &head, sizeof head);
     if (latin1) {
@@ -435,6 +504,7 @@ void CompactText::set(const QString& text) {
         std::memcpy(at + sizeof head, chars, std::size_t(n) * sizeof(char16_t));
     }
     m_value = quintptr(at);
+    recentTexts.add(hash, m_value);
 }
 
 } // namespace qv

@@ -141,7 +141,7 @@ public:
     ~SchedulerEvent();
 
     int id() const { return stored().id; }
-    SchedulerStorage* storage() const { return source()->m_storage; }
+    SchedulerStorage* storage() const;
 
     QString caption() const { return bodyRef().caption.get(); }
     void setCaption(const QString& caption) { body().caption.set(caption); }
@@ -174,7 +174,7 @@ public:
     int recurrenceIndex() const { return m_times.recurrenceIndex; }
     void setRecurrenceIndex(int index) { m_times.recurrenceIndex = index; }
     // Storage ID of the series, for changed and deleted occurrences; 0 otherwise.
-    int parentId() const { return stored().parentId; }
+    int parentId() const;
     QString resourceId() const { return bodyRef().resourceId.get(); }
     void setResourceId(const QString& id) { body().resourceId.set(id); }
     void setResourceId(qint64 id) { body().resourceId.set(id); }
@@ -254,44 +254,36 @@ private:
     };
     // What only a stored event has; display copies read their source's.
     struct Stored {
-        Stored() = default;
-        Stored(const Stored&) = delete;
-        Stored& operator=(const Stored&) = delete;
-        ~Stored() {
-            if (link & 1)
-                delete family();
-        }
-        Family* family() const { return link & 1 ? reinterpret_cast<Family*>(link & ~quintptr(1)) : nullptr; }
-        // The series of a changed or deleted occurrence.
-        SchedulerEvent* patternLink() const {
-            return link & 1 ? family()->pattern : reinterpret_cast<SchedulerEvent*>(link);
-        }
-        void setPatternLink(SchedulerEvent* pattern) {
-            if (Family* f = family())
-                f->pattern = pattern;
-            else
-                link = quintptr(pattern);
-        }
-        std::vector<SchedulerEvent*>& ownExceptions() {
-            if (!(link & 1)) {
-                auto* f = new Family{{}, reinterpret_cast<SchedulerEvent*>(link)};
-                link = quintptr(f) | 1;
-            }
-            return family()->exceptions;
-        }
-        quintptr link = 0; // the series, or a Family* with the low bit set
         quint32 order = 0; // insertion order in the storage, kept by its queries
         int id = 0;
-        int parentId = 0;
         int indexSlot : 29 = -1; // place in the storage's time index
         unsigned inSeriesIndex : 1 = 0;
         unsigned isNew : 1 = 1;
         unsigned inRecent : 1 = 0; // changed since the index was built
     };
+    // A stored event's series link: the series, or a Family* with the low bit set.
+    Family* family() const { return m_link & 1 ? reinterpret_cast<Family*>(m_link & ~quintptr(1)) : nullptr; }
+    // The series of a changed or deleted occurrence.
+    SchedulerEvent* patternLink() const {
+        return m_link & 1 ? family()->pattern : reinterpret_cast<SchedulerEvent*>(m_link);
+    }
+    void setPatternLink(SchedulerEvent* pattern) {
+        if (Family* f = family())
+            f->pattern = pattern;
+        else
+            m_link = quintptr(pattern);
+    }
+    std::vector<SchedulerEvent*>& ownExceptions() {
+        if (!(m_link & 1)) {
+            auto* f = new Family{{}, reinterpret_cast<SchedulerEvent*>(m_link)};
+            m_link = quintptr(f) | 1;
+        }
+        return family()->exceptions;
+    }
     // A stored event lives in one of the storage's slots beside what only it has and its body.
     struct Slot;
     // A stored event, in its slot.
-    explicit SchedulerEvent(SchedulerStorage* storage) : m_storage(storage) {}
+    SchedulerEvent() : m_link(0) {}
     // A display copy of source with its own times; pattern is source for an occurrence of it, else
     // source's series.
     SchedulerEvent(SchedulerEvent* source, const Times& times, SchedulerEvent* pattern)
@@ -318,8 +310,8 @@ private:
     SchedulerEvent* copied() const { return reinterpret_cast<SchedulerEvent*>(m_copyOf & ~kFlags); }
 
     union {
-        const Body* m_body;          // a display copy's
-        SchedulerStorage* m_storage; // a stored event's, whose body is in its slot
+        const Body* m_body; // a display copy's
+        quintptr m_link;    // a stored event's (see family()), whose body is in its slot
     };
     Times m_times;
     quintptr m_copyOf = 0;
@@ -327,9 +319,16 @@ private:
 
 struct SchedulerEvent::Slot {
     SchedulerEvent event; // first: the slot's address is the event's
+    // What follows shares the body's last word.
+    [[no_unique_address]] Body body;
     Stored stored;
-    Body body;
-    explicit Slot(SchedulerStorage* storage) : event(storage) {}
+    Slot() = default;
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+    ~Slot() {
+        if (Family* f = event.family())
+            delete f;
+    }
 };
 
 inline SchedulerEvent::Stored& SchedulerEvent::stored() const {

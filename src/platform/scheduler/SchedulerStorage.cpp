@@ -85,24 +85,59 @@ struct CopyPool {
     }
 };
 
+// At the start of each block of slots.
+struct SlotBlockHead {
+    SchedulerStorage* storage;
+    quint32 number; // of the block in its storage
+};
+
+const SlotBlockHead* headOf(const SchedulerEvent* slot) {
+    return reinterpret_cast<const SlotBlockHead*>(quintptr(slot) & ~quintptr(kHugePage - 1));
+}
+
 } // namespace
 
 SchedulerStorage::SchedulerStorage(const QStringList& customFields)
-    : m_customFields(customFields.mid(0, kMaxCustomFields)) {}
+    : m_customFields(customFields.mid(0, kMaxCustomFields)) {
+    static_assert(kSlotBlock == kHugePage && sizeof(SlotBlockHead) <= kSlotsOffset);
+}
 
 SchedulerStorage::~SchedulerStorage() {
     // Before the slots' memory goes.
+    for (quint32 slot : m_events)
+        destroySlot(slot);
     m_events.clear();
     m_pending.clear();
-    for (const SlotBlock& b : m_slotBlocks)
-        std::free(b.memory);
+    for (std::byte* b : m_slotBlocks)
+        std::free(b);
+}
+
+SchedulerStorage* SchedulerStorage::storageOf(const SchedulerEvent* stored) {
+    return headOf(stored)->storage;
+}
+
+quint32 SchedulerStorage::slotOf(const SchedulerEvent* e) {
+    const SlotBlockHead* head = headOf(e);
+    const std::size_t offset =
+        std::size_t(reinterpret_cast<const std::byte*>(e) - reinterpret_cast<const std::byte*>(head)) - kSlotsOffset;
+    return quint32(head->number * kSlotsPerBlock + offset / sizeof(Slot));
+}
+
+void SchedulerStorage::destroySlot(quint32 slot) {
+    reinterpret_cast<Slot*>(slotEvent(slot))->~Slot();
+    m_freeSlots.push_back(slot);
 }
 
 void SchedulerStorage::SlotDeleter::operator()(SchedulerEvent* e) const {
-    Slot* slot = reinterpret_cast<Slot*>(e);
-    SchedulerStorage* storage = slot->event.m_storage;
-    slot->~Slot();
-    storage->m_freeSlots.push_back(slot);
+    storageOf(e)->destroySlot(slotOf(e));
+}
+
+int SchedulerStorage::orphanParent(const SchedulerEvent* stored) const {
+    for (const auto& [event, parent] : m_orphans) {
+        if (event == stored)
+            return parent;
+    }
+    return 0;
 }
 
 int SchedulerStorage::customFieldIndex(const QString& name) const {
@@ -115,25 +150,31 @@ int SchedulerStorage::customFieldIndex(const QString& name) const {
 }
 
 SchedulerEvent* SchedulerStorage::createEvent() {
-    void* memory;
+    quint32 slot;
     if (!m_freeSlots.empty()) {
-        memory = m_freeSlots.back();
+        slot = m_freeSlots.back();
         m_freeSlots.pop_back();
     } else {
-        if (m_slotBlocks.empty() || m_slotsUsed == m_slotBlocks.back().capacity) {
-            const std::size_t capacity =
-                nextCapacity(m_slotBlocks.empty() ? 0 : m_slotBlocks.back().capacity, 16, sizeof(Slot));
-            const bool huge = capacity * sizeof(Slot) * 2 >= kHugePage;
-            // Not zeroed: untouched until used.
-            std::byte* block = huge ? allocateHuge() : static_cast<std::byte*>(std::malloc(capacity * sizeof(Slot)));
-            if (!block)
+        if (m_slotBlocks.empty() || m_slotsUsed == kSlotsPerBlock) {
+            if (m_slotBlocks.size() + 1 >= kNoSlot / kSlotsPerBlock)
                 throw std::bad_alloc();
-            m_slotBlocks.push_back({block, capacity, huge});
+            // Not zeroed: untouched until used. The first block stays on small pages, so that a
+            // small calendar touches little; the later ones take huge pages: few page faults.
+            std::byte* block;
+            if (m_slotBlocks.empty()) {
+                block = static_cast<std::byte*>(std::aligned_alloc(kHugePage, kHugePage));
+                if (!block)
+                    throw std::bad_alloc();
+            } else {
+                block = allocateHuge();
+            }
+            new (block) SlotBlockHead{this, quint32(m_slotBlocks.size())};
+            m_slotBlocks.push_back(block);
             m_slotsUsed = 0;
         }
-        memory = m_slotBlocks.back().memory + sizeof(Slot) * m_slotsUsed++;
+        slot = quint32((m_slotBlocks.size() - 1) * kSlotsPerBlock + m_slotsUsed++);
     }
-    Owned e(&(new (memory) Slot(this))->event);
+    Owned e(&(new (slotEvent(slot)) Slot)->event);
     e->stored().id = m_nextId++;
     m_pending.push_back(std::move(e));
     return m_pending.back().get();
@@ -146,8 +187,7 @@ SchedulerEvent* SchedulerStorage::createOccurrence(SchedulerEvent* pattern, doub
     SchedulerEvent* e = createEvent();
     e->body() = pattern->bodyRef();
     e->m_times = {start, start + pattern->duration(), type, pattern->calculator().indexOf(start)};
-    e->stored().setPatternLink(pattern);
-    e->stored().parentId = pattern->id();
+    e->setPatternLink(pattern);
     return e;
 }
 
@@ -161,24 +201,25 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
     auto it = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& p) { return p.get() == event; });
     if (it == m_pending.end())
         return;
-    Owned owned = std::move(*it);
+    it->release();
     m_pending.erase(it);
-    SchedulerEvent::Stored& stored = owned->stored();
+    SchedulerEvent::Stored& stored = event->stored();
     stored.isNew = false;
     if (m_nextOrder > std::numeric_limits<quint32>::max()) {
         // Numbers run out only after billions of posts: the stored events take fresh ones, in order.
         m_nextOrder = 1;
-        for (const Owned& e : m_events)
-            e->stored().order = quint32(m_nextOrder++);
+        for (quint32 s : m_events)
+            slotEvent(s)->stored().order = quint32(m_nextOrder++);
     }
     stored.order = quint32(m_nextOrder++);
-    if ((owned->eventType() == EventType::Custom || owned->eventType() == EventType::Exception) && stored.patternLink())
-        stored.patternLink()->stored().ownExceptions().push_back(event);
-    const std::size_t slot = std::size_t(stored.id - m_idBase);
-    if (slot >= m_byId.size())
-        m_byId.resize(slot + 1, nullptr);
-    m_byId[slot] = event;
-    m_events.push_back(std::move(owned));
+    if ((event->eventType() == EventType::Custom || event->eventType() == EventType::Exception) && event->patternLink())
+        event->patternLink()->ownExceptions().push_back(event);
+    const quint32 slot = slotOf(event);
+    const std::size_t byId = std::size_t(stored.id - m_idBase);
+    if (byId >= m_byId.size())
+        m_byId.resize(byId + 1, kNoSlot);
+    m_byId[byId] = slot;
+    m_events.push_back(slot);
     if (m_gathering)
         addSpan(event, m_gathered);
     else
@@ -190,21 +231,28 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
 
 void SchedulerStorage::removeStored(SchedulerEvent* event) {
     stopGathering();
-    if (SchedulerEvent* p = event->stored().patternLink()) {
-        if (SchedulerEvent::Family* family = p->stored().family())
+    if (SchedulerEvent* p = event->patternLink()) {
+        if (SchedulerEvent::Family* family = p->family())
             std::erase(family->exceptions, event);
     }
-    for (SchedulerEvent* ex : event->exceptions())
-        ex->stored().setPatternLink(nullptr);
-    const qint64 slot = qint64(event->id()) - m_idBase;
-    if (slot >= 0 && slot < qint64(m_byId.size()))
-        m_byId[std::size_t(slot)] = nullptr;
+    for (SchedulerEvent* ex : event->exceptions()) {
+        m_orphans.emplace_back(ex, event->id());
+        ex->setPatternLink(nullptr);
+    }
+    if (!m_orphans.empty())
+        std::erase_if(m_orphans, [&](const auto& o) { return o.first == event; });
+    const qint64 byId = qint64(event->id()) - m_idBase;
+    if (byId >= 0 && byId < qint64(m_byId.size()))
+        m_byId[std::size_t(byId)] = kNoSlot;
     unindex(event);
     if (event->stored().inRecent)
         m_recent.erase(std::remove(m_recent.begin(), m_recent.end(), event), m_recent.end());
-    auto it = std::find_if(m_events.begin(), m_events.end(), [&](const auto& p) { return p.get() == event; });
-    if (it != m_events.end())
+    const quint32 slot = slotOf(event);
+    auto it = std::find(m_events.begin(), m_events.end(), slot);
+    if (it != m_events.end()) {
         m_events.erase(it);
+        destroySlot(slot);
+    }
 }
 
 bool SchedulerStorage::deleteEvent(SchedulerEvent* event) {
@@ -256,13 +304,16 @@ bool SchedulerStorage::deleteOccurrence(SchedulerEvent* occurrence) {
 
 void SchedulerStorage::clear() {
     m_index = TimeIndex();
-    m_gathered = TimeIndex();
+    m_gathered = Gathered();
     m_gathering = true;
     m_dayIndex = DayIndex();
     m_recent.clear();
+    for (quint32 slot : m_events)
+        destroySlot(slot);
     m_events.clear();
     m_pending.clear();
     m_byId.clear();
+    m_orphans.clear();
     m_idBase = m_nextId;
     changed();
 }
@@ -356,10 +407,10 @@ void* SchedulerEventList::slot() {
         }
         const std::size_t hugeCapacity = kHugePage / sizeof(SchedulerEvent);
         // A block left by an earlier list costs nothing to start with, however small this list.
-        std::size_t capacity = m_blocks.empty() && pool.hasReady()
-                                   ? hugeCapacity
-                                   : nextCapacity(m_blocks.empty() ? 0 : m_blocks.back().capacity, 64,
-                                                  sizeof(SchedulerEvent));
+        std::size_t capacity =
+            m_blocks.empty() && pool.hasReady()
+                ? hugeCapacity
+                : nextCapacity(m_blocks.empty() ? 0 : m_blocks.back().capacity, 64, sizeof(SchedulerEvent));
         const bool huge = capacity * sizeof(SchedulerEvent) * 2 >= kHugePage;
         std::byte* memory;
         if (huge) {
@@ -423,17 +474,10 @@ bool reachesPastItsDay(double start, double finish) {
     return lastDayOf(finish) > firstDayOf(start);
 }
 
-// A span's end: its own, or a single event's, which is read from the event while it is indexed.
-template <typename S> double endOf(const S& s) {
-    if constexpr (requires { s.end; })
-        return s.end;
-    else
-        return s.event ? std::max(s.event->start(), s.event->finish()) : kNoEnd;
-}
-
 // The greatest end in every group of kSpansPerLeaf spans (sorted by start) and above them, as an
 // implicit binary tree whose leaves start at the returned index.
-template <typename S> std::size_t buildMaxEnd(const std::vector<S>& spans, std::vector<double>& maxEnd) {
+template <typename S, typename End>
+std::size_t buildMaxEnd(const std::vector<S>& spans, std::vector<double>& maxEnd, End&& endOf) {
     const std::size_t leaves =
         std::bit_ceil(std::max<std::size_t>((spans.size() + kSpansPerLeaf - 1) / kSpansPerLeaf, 1));
     maxEnd.assign(2 * leaves, kNoEnd);
@@ -448,13 +492,26 @@ template <typename S> std::size_t buildMaxEnd(const std::vector<S>& spans, std::
 
 // Calls hit for the spans that reach into [start, finish): all that start inside it, and those
 // starting before it whose end lies past its start, which the tree finds without visiting the rest.
-template <typename S, typename Hit>
+// Spans known by a key instead of their start give a few more around the window's edges.
+template <typename S, typename End, typename Hit>
 void findOverlapping(const std::vector<S>& spans, const std::vector<double>& maxEnd, std::size_t leaves, double start,
-                     double finish, Hit&& hit) {
-    auto byStart = [](const S& s, double t) { return s.start < t; };
-    const auto from = std::size_t(std::lower_bound(spans.begin(), spans.end(), start, byStart) - spans.begin());
-    const auto to =
-        std::size_t(std::lower_bound(spans.begin() + std::ptrdiff_t(from), spans.end(), finish, byStart) - spans.begin());
+                     double finish, End&& endOf, Hit&& hit) {
+    std::size_t from, to;
+    if constexpr (requires(const S& s) { s.key; }) {
+        // Keys keep the starts' order: a key below the start's key is a start before it.
+        const float lo = float(start), hi = float(finish);
+        from = std::size_t(
+            std::lower_bound(spans.begin(), spans.end(), lo, [](const S& s, float t) { return s.key < t; }) -
+            spans.begin());
+        to = std::size_t(std::upper_bound(spans.begin() + std::ptrdiff_t(from), spans.end(), hi,
+                                          [](float t, const S& s) { return t < s.key; }) -
+                         spans.begin());
+    } else {
+        auto byStart = [](const S& s, double t) { return s.start < t; };
+        from = std::size_t(std::lower_bound(spans.begin(), spans.end(), start, byStart) - spans.begin());
+        to = std::size_t(std::lower_bound(spans.begin() + std::ptrdiff_t(from), spans.end(), finish, byStart) -
+                         spans.begin());
+    }
     for (std::size_t i = from; i < to; ++i)
         hit(spans[i]);
     const std::size_t before = std::min(from, to);
@@ -501,7 +558,7 @@ void SchedulerStorage::timesChanged(SchedulerEvent* event) {
 
 namespace {
 
-template <typename Tree> void updateLeaf(Tree& x, std::size_t leaf) {
+template <typename Tree, typename End> void updateLeaf(Tree& x, std::size_t leaf, End&& endOf) {
     double end = kNoEnd;
     const std::size_t first = leaf * kSpansPerLeaf;
     const std::size_t last = std::min(first + kSpansPerLeaf, x.spans.size());
@@ -513,12 +570,14 @@ template <typename Tree> void updateLeaf(Tree& x, std::size_t leaf) {
         x.maxEnd[node] = std::max(x.maxEnd[2 * node], x.maxEnd[2 * node + 1]);
 }
 
-template <typename Tree> void sortSpans(Tree& x) {
-    std::sort(x.spans.begin(), x.spans.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
-    x.leaves = buildMaxEnd(x.spans, x.maxEnd);
-}
-
 } // namespace
+
+double SchedulerStorage::endOf(const Span& s) const {
+    if (s.slot == kNoSlot)
+        return kNoEnd;
+    const SchedulerEvent* e = slotEvent(s.slot);
+    return std::max(e->start(), e->finish());
+}
 
 void SchedulerStorage::unindex(SchedulerEvent* event) const {
     SchedulerEvent::Stored& stored = event->stored();
@@ -531,23 +590,21 @@ void SchedulerStorage::unindex(SchedulerEvent* event) const {
         SeriesSpan& span = m_index.series.spans[place];
         span.event = nullptr;
         span.end = kNoEnd;
-        updateLeaf(m_index.series, place / kSpansPerLeaf);
+        updateLeaf(m_index.series, place / kSpansPerLeaf, [](const SeriesSpan& s) { return s.end; });
     } else {
-        m_index.single.spans[place].event = nullptr;
-        updateLeaf(m_index.single, place / kSpansPerLeaf);
+        m_index.single.spans[place].slot = kNoSlot;
+        updateLeaf(m_index.single, place / kSpansPerLeaf, [this](const Span& s) { return endOf(s); });
     }
 }
 
 void SchedulerStorage::releaseSpareSlots() {
-    if (m_slotBlocks.empty() || !m_slotBlocks.back().huge)
-        return; // small blocks share their pages with other allocations
-    const SlotBlock& b = m_slotBlocks.back();
+    if (m_slotBlocks.empty())
+        return;
     const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    const std::size_t from = (m_slotsUsed * sizeof(Slot) + page - 1) / page * page;
-    const std::size_t size = b.capacity * sizeof(Slot);
-    // Never-used slots hold nothing: their pages may come back zeroed.
-    if (from < size)
-        madvise(b.memory + from, size - from, MADV_DONTNEED);
+    const std::size_t from = (kSlotsOffset + m_slotsUsed * sizeof(Slot) + page - 1) / page * page;
+    // Never-used slots hold nothing: their pages may come back zeroed. The block is ours alone.
+    if (from < kSlotBlock)
+        madvise(m_slotBlocks.back() + from, kSlotBlock - from, MADV_DONTNEED);
 }
 
 void SchedulerStorage::prepareIndex() const {
@@ -555,18 +612,18 @@ void SchedulerStorage::prepareIndex() const {
         buildIndex();
 }
 
-void SchedulerStorage::addSpan(SchedulerEvent* e, TimeIndex& into) {
+void SchedulerStorage::addSpan(SchedulerEvent* e, Gathered& into) const {
     switch (e->eventType()) {
     case EventType::None:
     case EventType::Custom:
-        into.single.spans.push_back({e->start(), e});
+        into.single.emplace_back(e->start(), slotOf(e));
         e->stored().inSeriesIndex = false;
         break;
     case EventType::Pattern: {
         const OccurrenceCalculator calc = e->calculator();
         if (!calc.isValidPattern())
             return;
-        into.series.spans.push_back({e->start(), seriesEnd(*e, calc), e});
+        into.series.push_back({e->start(), seriesEnd(*e, calc), e});
         e->stored().inSeriesIndex = true;
         break;
     }
@@ -579,32 +636,42 @@ void SchedulerStorage::stopGathering() const {
     if (!m_gathering)
         return;
     m_gathering = false;
-    m_gathered = TimeIndex();
+    m_gathered = Gathered();
 }
 
 void SchedulerStorage::buildIndex() const {
     TimeIndex& x = m_index;
     m_dayIndex = DayIndex(); // points into the spans
+    x = TimeIndex();
+    Gathered g;
     if (m_gathering) {
         // Every stored event was gathered as it came, none has changed since, and none is in m_recent.
-        x = std::move(m_gathered);
+        g = std::move(m_gathered);
         stopGathering();
     } else {
-        x = TimeIndex();
         m_recent.clear();
-        x.single.spans.reserve(m_events.size());
-        for (const auto& owned : m_events) {
-            SchedulerEvent* e = owned.get();
+        g.single.reserve(m_events.size());
+        for (quint32 slot : m_events) {
+            SchedulerEvent* e = slotEvent(slot);
             SchedulerEvent::Stored& stored = e->stored();
             stored.indexSlot = -1;
             stored.inRecent = false;
-            addSpan(e, x);
+            addSpan(e, g);
         }
     }
-    sortSpans(x.single);
-    sortSpans(x.series);
+    // Sorted by their exact starts, kept by key.
+    std::sort(g.single.begin(), g.single.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    x.single.spans.reserve(g.single.size());
+    for (const auto& [start, slot] : g.single)
+        x.single.spans.push_back({float(start), slot});
+    std::vector<std::pair<double, quint32>>().swap(g.single);
+    x.single.leaves = buildMaxEnd(x.single.spans, x.single.maxEnd, [this](const Span& s) { return endOf(s); });
+    x.series.spans = std::move(g.series);
+    std::sort(x.series.spans.begin(), x.series.spans.end(),
+              [](const SeriesSpan& a, const SeriesSpan& b) { return a.start < b.start; });
+    x.series.leaves = buildMaxEnd(x.series.spans, x.series.maxEnd, [](const SeriesSpan& s) { return s.end; });
     for (std::size_t i = 0; i < x.single.spans.size(); ++i)
-        x.single.spans[i].event->stored().indexSlot = int(i);
+        slotEvent(x.single.spans[i].slot)->stored().indexSlot = int(i);
     for (std::size_t i = 0; i < x.series.spans.size(); ++i)
         x.series.spans[i].event->stored().indexSlot = int(i);
     x.valid = true;
@@ -615,7 +682,7 @@ void SchedulerStorage::expandEvent(SchedulerEvent* e, double start, double finis
     auto overlaps = [&](double s, double f) { return s < finish && (f > start || (f <= s && s >= start)); };
     if (e->eventType() != EventType::Pattern) {
         if (overlaps(e->start(), e->finish()))
-            out(e, e->m_times, e->stored().patternLink());
+            out(e, e->m_times, e->patternLink());
         return;
     }
     const OccurrenceCalculator calc = e->calculator();
@@ -637,12 +704,20 @@ void SchedulerStorage::expand(double start, double finish, const Emit& out) cons
         buildIndex();
     const TimeIndex& x = m_index;
     m_hits.clear();
-    auto hit = [&](const auto& s) {
-        if (s.event)
-            m_hits.emplace_back(s.event->stored().order, s.event);
-    };
-    findOverlapping(x.single.spans, x.single.maxEnd, x.single.leaves, start, finish, hit);
-    findOverlapping(x.series.spans, x.series.maxEnd, x.series.leaves, start, finish, hit);
+    findOverlapping(
+        x.single.spans, x.single.maxEnd, x.single.leaves, start, finish, [this](const Span& s) { return endOf(s); },
+        [&](const Span& s) {
+            if (s.slot != kNoSlot) {
+                SchedulerEvent* e = slotEvent(s.slot);
+                m_hits.emplace_back(e->stored().order, e);
+            }
+        });
+    findOverlapping(
+        x.series.spans, x.series.maxEnd, x.series.leaves, start, finish, [](const SeriesSpan& s) { return s.end; },
+        [&](const SeriesSpan& s) {
+            if (s.event)
+                m_hits.emplace_back(s.event->stored().order, s.event);
+        });
     // Events changed since the build: few, and looked at one by one.
     for (SchedulerEvent* e : m_recent) {
         const EventType t = e->eventType();
@@ -671,9 +746,12 @@ void SchedulerStorage::buildDayIndex() const {
     std::vector<Listed> listed;
     for (std::size_t i = 0; i < x.single.spans.size(); ++i) {
         const Span& s = x.single.spans[i];
+        if (s.slot == kNoSlot)
+            continue;
+        const double start = slotEvent(s.slot)->start();
         const double end = endOf(s);
-        if (s.event && reachesPastItsDay(s.start, end))
-            y.whole.push_back({s.start, end, quint32(i), false});
+        if (reachesPastItsDay(start, end))
+            y.whole.push_back({start, end, quint32(i), false});
     }
     for (std::size_t i = 0; i < x.series.spans.size(); ++i) {
         const SeriesSpan& s = x.series.spans[i];
@@ -729,7 +807,7 @@ void SchedulerStorage::buildDayIndex() const {
             out.push_back({it->ms, it->span});
     }
     std::sort(y.whole.begin(), y.whole.end(), [](const WholeSpan& a, const WholeSpan& b) { return a.start < b.start; });
-    y.wholeLeaves = buildMaxEnd(y.whole, y.wholeMaxEnd);
+    y.wholeLeaves = buildMaxEnd(y.whole, y.wholeMaxEnd, [](const WholeSpan& w) { return w.end; });
     y.valid = true;
 }
 
@@ -789,16 +867,23 @@ void SchedulerStorage::visitFirstPerDay(qint64 firstDay, int days, int perDay, c
             buildDayIndex();
         const TimeIndex& x = m_index;
         const DayIndex& y = m_dayIndex;
-        findOverlapping(y.whole, y.wholeMaxEnd, y.wholeLeaves, from, to, [&](const WholeSpan& w) {
-            if (SchedulerEvent* e = w.series ? x.series.spans[w.span].event : x.single.spans[w.span].event)
-                expandEvent(e, from, to, offer);
-        });
+        findOverlapping(
+            y.whole, y.wholeMaxEnd, y.wholeLeaves, from, to, [](const WholeSpan& w) { return w.end; },
+            [&](const WholeSpan& w) {
+                SchedulerEvent* e = nullptr;
+                if (w.series)
+                    e = x.series.spans[w.span].event;
+                else if (const quint32 slot = x.single.spans[w.span].slot; slot != kNoSlot)
+                    e = slotEvent(slot);
+                if (e)
+                    expandEvent(e, from, to, offer);
+            });
         for (SchedulerEvent* e : m_recent) {
             const EventType t = e->eventType();
             if (t == EventType::None || t == EventType::Custom || t == EventType::Pattern)
                 expandEvent(e, from, to, offer);
         }
-        auto byStart = [](const Span& s, double t) { return s.start < t; };
+        auto byKey = [](const Span& s, float t) { return s.key < t; };
         for (int d = 0; d < days; ++d) {
             const qint64 day = firstDay + d;
             const qint64 midnight = day * kMsPerDay;
@@ -838,21 +923,23 @@ void SchedulerStorage::visitFirstPerDay(qint64 firstDay, int days, int perDay, c
                     walk(y.byMonthDay[std::size_t(n - 1)]);
             }
             // Single events and changed occurrences that start on the day, by start.
+            // Keys find the day's spans and a few around it; the exact starts decide.
             const std::vector<Span>& singles = x.single.spans;
-            for (auto it = std::lower_bound(singles.begin(), singles.end(), double(day) - kMsMargin, byStart);
-                 it != singles.end() && it->start < double(day + 1) + kMsMargin; ++it) {
-                if (!it->event)
+            const float last = float(double(day + 1) + kMsMargin);
+            for (auto it = std::lower_bound(singles.begin(), singles.end(), float(double(day) - kMsMargin), byKey);
+                 it != singles.end() && it->key <= last; ++it) {
+                if (it->slot == kNoSlot)
                     continue;
-                const qint64 key = msOf(it->start);
+                SchedulerEvent* e = slotEvent(it->slot);
+                const qint64 key = msOf(e->start());
                 const qint64 on = floorDiv(key, kMsPerDay);
                 if (on < day)
                     continue;
                 if (on > day || (full() && key > heap.front().key))
                     break;
-                if (reachesPastItsDay(it->start, endOf(*it)))
+                if (reachesPastItsDay(e->start(), endOf(*it)))
                     continue; // expanded whole above
-                SchedulerEvent* e = it->event;
-                offer(e, e->m_times, e->stored().patternLink());
+                offer(e, e->m_times, e->patternLink());
             }
         }
     }

@@ -72,10 +72,12 @@ public:
     void discard(SchedulerEvent* event);
 
     int eventCount() const { return int(m_events.size()); }
-    SchedulerEvent* event(int index) const { return m_events[std::size_t(index)].get(); }
+    SchedulerEvent* event(int index) const { return slotEvent(m_events[std::size_t(index)]); }
     SchedulerEvent* eventById(int id) const {
         const qint64 i = qint64(id) - m_idBase;
-        return i >= 0 && i < qint64(m_byId.size()) ? m_byId[std::size_t(i)] : nullptr;
+        return i >= 0 && i < qint64(m_byId.size()) && m_byId[std::size_t(i)] != kNoSlot
+                   ? slotEvent(m_byId[std::size_t(i)])
+                   : nullptr;
     }
 
     // Removes a stored event (a series with its exceptions), asking onEventDeleted for each;
@@ -134,6 +136,10 @@ public:
 
 private:
     friend class SchedulerEvent;
+    // The storage a stored event's slot belongs to.
+    static SchedulerStorage* storageOf(const SchedulerEvent* stored);
+    // The series ID of a changed or deleted occurrence whose series went; 0 for any other event.
+    int orphanParent(const SchedulerEvent* stored) const;
     void postEvent(SchedulerEvent* event);
     void removeStored(SchedulerEvent* event);
     void changed();
@@ -153,9 +159,11 @@ private:
     // Events changed since the build are kept aside in m_recent. Series' calculators are made
     // when a window reaches them: they are cheap to make and would cost more than the event
     // itself to keep.
+    // A single event is indexed by its start to within minutes (a float keeps the starts' order),
+    // which keeps the spans' order once the event went; the exact start is read from the event.
     struct Span {
-        double start;
-        SchedulerEvent* event; // nullptr once the event changed or went
+        float key;
+        quint32 slot; // kNoSlot once the event changed or went
     };
     struct SeriesSpan {
         double start;
@@ -173,12 +181,19 @@ private:
         bool valid = false;
     };
     mutable TimeIndex m_index;
+    // Spans before they are sorted: single events with their exact start.
+    struct Gathered {
+        std::vector<std::pair<double, quint32>> single;
+        std::vector<SeriesSpan> series;
+    };
     // The spans of the events posted since the storage was last empty, gathered as they come
     // until the index is first built, so that a bulk load leaves buildIndex little to do. A change
     // to one of them, or a removal, stops the gathering: the index is then built the usual way.
-    mutable TimeIndex m_gathered;
+    mutable Gathered m_gathered;
     mutable bool m_gathering = true;
-    static void addSpan(SchedulerEvent* e, TimeIndex& into);
+    void addSpan(SchedulerEvent* e, Gathered& into) const;
+    // A single event's span's end, the later of the event's start and finish.
+    double endOf(const Span& s) const;
     void stopGathering() const;
 
     // For the first copies of each day: series whose occurrences stay within their day, by the
@@ -213,28 +228,36 @@ private:
     quint64 m_nextOrder = 1;
 
     QStringList m_customFields;
-    // Stored events live with their bodies in blocks of slots; a slot freed by a deletion or a
-    // clear is used again, so a reload neither allocates nor touches new memory.
+    // Stored events live with their bodies in slots, numbered across blocks of a huge page each
+    // (aligned to their size, so that a slot finds its block and storage from its address); a
+    // slot freed by a deletion or a clear is used again, so a reload neither allocates nor
+    // touches new memory. Tables of events hold slot numbers: half a pointer each.
     using Slot = SchedulerEvent::Slot;
+    static constexpr quint32 kNoSlot = 0xffffffffu;
+    static constexpr std::size_t kSlotBlock = std::size_t(2) << 20;
+    static constexpr std::size_t kSlotsOffset = 64; // past the block's head
+    static constexpr std::size_t kSlotsPerBlock = (kSlotBlock - kSlotsOffset) / sizeof(Slot);
+    SchedulerEvent* slotEvent(quint32 slot) const {
+        return reinterpret_cast<SchedulerEvent*>(m_slotBlocks[slot / kSlotsPerBlock] + kSlotsOffset +
+                                                 sizeof(Slot) * (slot % kSlotsPerBlock));
+    }
+    static quint32 slotOf(const SchedulerEvent* e);
+    void destroySlot(quint32 slot);
     struct SlotDeleter {
         void operator()(SchedulerEvent* e) const;
     };
     using Owned = std::unique_ptr<SchedulerEvent, SlotDeleter>;
-    // Blocks grow from a few slots to huge pages: a large calendar costs few page faults.
-    struct SlotBlock {
-        std::byte* memory;
-        std::size_t capacity;
-        bool huge;
-    };
-    std::vector<SlotBlock> m_slotBlocks;
-    std::vector<void*> m_freeSlots;
+    std::vector<std::byte*> m_slotBlocks;
+    std::vector<quint32> m_freeSlots;
     std::size_t m_slotsUsed = 0; // in the last block
 
-    std::vector<Owned> m_events;
+    std::vector<quint32> m_events;
     std::vector<Owned> m_pending;
     // Stored events by ID, from m_idBase on: IDs are handed out in order and never again, and a
     // clear drops every earlier one.
-    std::vector<SchedulerEvent*> m_byId;
+    std::vector<quint32> m_byId;
+    // Series IDs of changed and deleted occurrences whose series went (a refused deletion).
+    std::vector<std::pair<const SchedulerEvent*, int>> m_orphans;
     int m_idBase = 1;
     int m_nextId = 1;
     int m_updating = 0;

@@ -86,6 +86,32 @@ TEST_F(StorageTest, DeletingASeriesAsksForEachExceptionAndARefusalKeepsTheEvent)
     EXPECT_FALSE(series->hasExceptions());
 }
 
+// An occurrence whose series went while it stayed (its own deletion refused) still names the series.
+TEST_F(StorageTest, AnOccurrenceOutlivingItsSeriesStillNamesIt) {
+    SchedulerEvent* series = addSeries();
+    const int seriesId = series->id();
+    SchedulerEvent* changed = storage.createOccurrence(series, at(2024, 5, 7, 9), EventType::Custom);
+    EXPECT_EQ(changed->parentId(), seriesId); // before it is posted too
+    changed->post();
+    SchedulerEvent* plain = storage.createEvent();
+    plain->post();
+    storage.onEventDeleted = [](SchedulerEvent& e) { return e.eventType() == EventType::Pattern; };
+    EXPECT_TRUE(storage.deleteEvent(series));
+    EXPECT_EQ(storage.eventById(seriesId), nullptr);
+    EXPECT_EQ(changed->pattern(), nullptr);
+    EXPECT_EQ(changed->parentId(), seriesId);
+    EXPECT_EQ(plain->parentId(), 0);
+    SchedulerEventList list;
+    storage.getEvents(list, at(2024, 5, 7), at(2024, 5, 8));
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.at(0)->parentId(), seriesId);
+    storage.onEventDeleted = {};
+    EXPECT_TRUE(storage.deleteEvent(changed));
+    SchedulerEvent* next = storage.createEvent();
+    next->post();
+    EXPECT_EQ(next->parentId(), 0);
+}
+
 TEST_F(StorageTest, CancelTakesBackEditsAndNewEventsJoinOnlyWhenPosted) {
     SchedulerEvent* e = storage.createEvent();
     EXPECT_EQ(storage.eventCount(), 0);
@@ -269,12 +295,74 @@ TEST(StorageSlots, EventsAddedAfterSpareSlotsWentBackKeepTheirValues) {
     };
     for (int round = 0; round < 2; ++round) {
         storage.clear();
-        add(0, 7000); // past the small blocks, into a large one
+        add(0, 7000);
         storage.releaseSpareSlots();
-        add(7000, 12000);
+        add(7000, 30000); // past the first block
         storage.releaseSpareSlots();
-        check(12000);
+        check(30000);
     }
+}
+
+// What a stored event keeps beside its values (its ID, its place) stays through every way its
+// values are written: setters, a cancelled edit, an occurrence copying its series' values.
+TEST(StorageSlots, WritingValuesLeavesWhatTheStorageKeeps) {
+    SchedulerStorage storage;
+    std::vector<SchedulerEvent*> events;
+    for (int i = 0; i < 6; ++i) {
+        SchedulerEvent* e = storage.createEvent();
+        e->setStart(at(2024, 5, 6 + i, 9));
+        e->setFinish(at(2024, 5, 6 + i, 10));
+        if (i == 0) {
+            e->setEventType(EventType::Pattern);
+            e->recurrenceInfo().count = 10;
+        }
+        e->post();
+        events.push_back(e);
+    }
+    struct Values {
+        int state;
+        bool allDay;
+    };
+    for (const Values v : {Values{-32768, true}, Values{32767, false}, Values{-1, true}, Values{0, false}}) {
+        SCOPED_TRACE(v.state);
+        for (SchedulerEvent* e : events) {
+            e->beginEditing();
+            e->setState(v.state);
+            e->setAllDay(v.allDay);
+            e->setCaption(QStringLiteral("edited"));
+            e->post();
+            e->beginEditing();
+            e->setState(v.state + 1);
+            e->setAllDay(!v.allDay);
+            e->cancel();
+            EXPECT_EQ(e->state(), v.state);
+            EXPECT_EQ(e->allDay(), v.allDay);
+        }
+        SchedulerEvent* x = storage.createOccurrence(events[0], at(2024, 5, 8, 9), EventType::Custom);
+        EXPECT_EQ(x->state(), v.state);
+        x->post();
+        events.push_back(x);
+        for (SchedulerEvent* e : events) {
+            EXPECT_EQ(storage.eventById(e->id()), e);
+            EXPECT_FALSE(e->isNew());
+        }
+        EXPECT_EQ(x->pattern(), events[0]);
+        EXPECT_EQ(x->parentId(), events[0]->id());
+    }
+    std::vector<int> ids;
+    for (const SchedulerEvent* e : events)
+        ids.push_back(e->id());
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+    SchedulerEventList list;
+    storage.getEvents(list, at(2024, 5, 1), at(2024, 6, 1));
+    std::vector<int> listed;
+    for (int i = 0; i < list.count(); ++i) {
+        if (!list.at(i)->isRecurring() || list.at(i)->eventType() == EventType::Custom)
+            listed.push_back(list.at(i)->id());
+    }
+    // Storage order, the changed occurrences after the single entries.
+    EXPECT_EQ(listed, std::vector<int>(ids.begin() + 1, ids.end()));
 }
 
 // Spare copy memory given back at a quiet moment: lists alive keep theirs, later ones make more.
@@ -432,6 +520,26 @@ TEST(Captions, ComeBackAsTheyWentIn) {
     for (std::size_t i = 1; i < kept.size(); i += 2) {
         EXPECT_EQ(kept[i].first->caption(), kept[i].second);
         EXPECT_EQ(kept[i].first->caption().isNull(), kept[i].second.isNull());
+    }
+
+    // A text met again may share the bytes written for it: renaming or dropping one event's
+    // leaves the others'.
+    for (const QString& repeated : {QStringLiteral("Changed"), QStringLiteral("Ā and 日本"), QStringLiteral("")}) {
+        SCOPED_TRACE(qPrintable(repeated));
+        std::vector<SchedulerEvent*> same;
+        for (int i = 0; i < 8; ++i) {
+            SchedulerEvent* e = storage.createEvent();
+            e->setCaption(i % 2 ? repeated : repeated + QString::number(i));
+            e->post();
+            same.push_back(e);
+        }
+        same[1]->setCaption(QStringLiteral("Renamed"));
+        storage.deleteEvent(same[3]);
+        for (int i : {5, 7})
+            EXPECT_EQ(same[std::size_t(i)]->caption(), repeated);
+        EXPECT_EQ(same[1]->caption(), QStringLiteral("Renamed"));
+        EXPECT_EQ(same[6]->caption(), repeated + QString::number(6));
+        EXPECT_FALSE(same[5]->caption().isNull());
     }
 
     // A copy shares the text until one side changes it; a cancelled edit brings the text back.

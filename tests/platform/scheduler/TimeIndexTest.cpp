@@ -171,7 +171,7 @@ protected:
             r.dayType = DayType::WeekDay;
             r.dayNumber = 2;
         });
-        series(at(2023, 11, 30, 9), 1, RecurrenceKind::Monthly);         // the 30th, or February's last day
+        series(at(2023, 11, 30, 9), 1, RecurrenceKind::Monthly);          // the 30th, or February's last day
         series(at(2025, 9, 1, 23), 2, RecurrenceKind::Daily, 20);         // past midnight
         series(at(2025, 9, 6), 24, RecurrenceKind::Daily, 10);            // all day, to midnight
         series(at(2025, 9, 1), 0, RecurrenceKind::Daily, 400);            // no duration, at midnight
@@ -193,11 +193,10 @@ protected:
         auto dayOfMs = [](qint64 m) { return m / 86400000 - (m % 86400000 < 0 ? 1 : 0); };
         std::vector<std::tuple<qint64, qint64, qint64, DayCopy>> seen; // start, first day, last day
         const double margin = 1.0 / 86400000;
-        storage.visitEvents(double(firstDay) - margin, double(firstDay + days) + margin, filter,
-                            [&](const SchedulerEvent& e) {
-                                seen.emplace_back(ms(e.start()), dayOfMs(ms(e.start())), dayOfMs(ms(e.finish()) - 1),
-                                                  dayCopy(0, e));
-                            });
+        storage.visitEvents(
+            double(firstDay) - margin, double(firstDay + days) + margin, filter, [&](const SchedulerEvent& e) {
+                seen.emplace_back(ms(e.start()), dayOfMs(ms(e.start())), dayOfMs(ms(e.finish()) - 1), dayCopy(0, e));
+            });
         std::stable_sort(seen.begin(), seen.end(),
                          [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
         std::vector<DayCopy> out;
@@ -284,6 +283,40 @@ TEST_F(TimeIndexTest, WindowsMatchAPlainScanAfterEntriesChangeAndGo) {
     compareAll();
     storage.clear();
     EXPECT_TRUE(indexed(storage, at(2000, 1, 1), at(3000, 1, 1)).empty());
+}
+
+// Entries milliseconds, minutes and an hour apart, around now and nineteen centuries on, some
+// gone, against windows cut between them.
+TEST_F(TimeIndexTest, EntriesCloseTogetherKeepTheirOrderAndEdges) {
+    const double ms = 1.0 / 86400000;
+    std::vector<SchedulerEvent*> added;
+    for (const double base : {at(2024, 5, 6, 12), at(3900, 7, 1, 12)}) {
+        for (const double step : {ms, 60000 * ms, 3600000 * ms}) {
+            for (int i = 0; i < 6; ++i)
+                added.push_back(single(base + i * step, base + (i + 0.5) * step));
+        }
+    }
+    indexed(storage, 0, 1); // builds the index: the deletions leave gaps in it
+    for (std::size_t i = 0; i < added.size(); i += 5)
+        storage.deleteEvent(added[i]);
+    for (int i = 0; i < storage.eventCount(); ++i) {
+        const double s = storage.event(i)->start();
+        for (auto [from, to] : {std::pair{s, s}, std::pair{s - ms, s}, std::pair{s, s + ms},
+                                std::pair{s + ms, s + 2 * ms}, std::pair{s - 1, s + ms / 2}}) {
+            SCOPED_TRACE(testing::Message() << i << " " << from << " " << to);
+            ASSERT_EQ(indexed(storage, from, to), scanned(storage, from, to));
+        }
+    }
+    for (const QDate day : {QDate(2024, 5, 6), QDate(3900, 7, 1)}) {
+        const qint64 firstDay = qint64(toDateSerial(day));
+        for (const int perDay : {1, 4, 100}) {
+            SCOPED_TRACE(testing::Message() << qPrintable(day.toString()) << ", " << perDay << " a day");
+            std::vector<DayCopy> got;
+            storage.visitFirstPerDay(firstDay, 2, perDay, {},
+                                     [&](int d, const SchedulerEvent& e) { got.push_back(dayCopy(d, e)); });
+            ASSERT_EQ(got, plainFirstPerDay(firstDay, 2, perDay, {}));
+        }
+    }
 }
 
 TEST_F(TimeIndexTest, EachDaysFirstCopiesMatchAPlainVisit) {
