@@ -8,6 +8,7 @@
 #include "platform/scheduler/Recurrence.h"
 #include "store/RecurrenceCode.h"
 
+#include <QScopeGuard>
 #include <QString>
 
 #include <random>
@@ -160,30 +161,42 @@ inline qint64 bareRead(qv::db::Connection& c) {
 // The rows the first wallpaper needs on a start today, read bare as the program reads them: single
 // entries that overlap the shown month's grid and a month either side (through CalendarStart, the
 // long ones through CalendarSpan), and every series that starts before its end (CalendarSeriesIds),
-// each with the exception rows of its occurrences there (through CalendarOccurrence), in ID order.
-// Finding those occurrences takes the series' recurrence: that much is built.
+// each with the exception rows of its occurrences there (through CalendarOccurrence), the three
+// kinds by their own statements, merged in ID order. Finding those occurrences takes the series'
+// recurrence: that much is built.
 inline qint64 bareReadFirstMonth(qv::db::Connection& c) {
     const QDate today = QDate::currentDate();
     const QDate month(today.year(), today.month(), 1);
     const double from = qv::toDateSerial(QDateTime(month.addMonths(-1), QTime(0, 0))) - 7;
     const double to = qv::toDateSerial(QDateTime(month.addMonths(2), QTime(0, 0))) + 14;
     constexpr double kShortSpan = 31;
-    qv::db::Query masters(
-        c, QStringLiteral(
-               "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
-               "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL, "
-               "Per_Type, Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y "
-               "FROM Calendar WHERE ID IN ("
-               "SELECT ID FROM Calendar WHERE Repeat = '0' AND B_Date >= ?3 AND B_Date < ?2 AND +End_Date >= ?1 "
-               "AND +OwnerID = 0 "
-               "UNION ALL SELECT ID FROM Calendar WHERE Repeat = '0' AND End_Date - B_Date >= ?4 AND +B_Date < ?3 "
-               "AND +End_Date >= ?1 AND +OwnerID = 0 "
-               "UNION ALL SELECT ID FROM Calendar INDEXED BY CalendarSeriesIds WHERE Repeat <> '0' AND OwnerID = 0 "
-               "AND B_Date < ?2) ORDER BY ID"));
-    masters.bindDouble(1, from);
-    masters.bindDouble(2, to);
-    masters.bindDouble(3, from - kShortSpan);
-    masters.bindDouble(4, kShortSpan - 1);
+    const QString columns = QStringLiteral(
+        "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
+        "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL, "
+        "Per_Type, Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y ");
+    qv::db::Query shortOnes(c, columns + QStringLiteral("FROM Calendar INDEXED BY CalendarStart WHERE Repeat = '0' "
+                                                        "AND B_Date >= ?3 AND B_Date < ?2 AND +End_Date >= ?1 "
+                                                        "AND +OwnerID = 0 ORDER BY ID"));
+    shortOnes.bindDouble(1, from);
+    shortOnes.bindDouble(2, to);
+    shortOnes.bindDouble(3, from - kShortSpan);
+    qv::db::Query longOnes(c, columns + QStringLiteral("FROM Calendar INDEXED BY CalendarSpan WHERE Repeat = '0' "
+                                                       "AND End_Date - B_Date >= ?4 AND +B_Date < ?3 "
+                                                       "AND +End_Date >= ?1 AND +OwnerID = 0 ORDER BY ID"));
+    longOnes.bindDouble(1, from);
+    longOnes.bindDouble(3, from - kShortSpan);
+    longOnes.bindDouble(4, kShortSpan - 1);
+    qv::db::Query series(c, columns + QStringLiteral("FROM Calendar INDEXED BY CalendarSeriesIds WHERE Repeat <> '0' "
+                                                     "AND OwnerID = 0 AND B_Date < ?2 ORDER BY ID"));
+    series.bindDouble(2, to);
+    qv::db::Query* sources[] = {&shortOnes, &longOnes, &series};
+    bool live[3];
+    qint64 ids[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        live[i] = sources[i]->next();
+        if (live[i])
+            ids[i] = sources[i]->intValue(0);
+    }
     qv::db::Query exceptions(
         c, QStringLiteral("SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, "
                           "Remind_Before, Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, "
@@ -191,7 +204,20 @@ inline qint64 bareReadFirstMonth(qv::db::Connection& c) {
                           "AND OwnerID > 0 AND (RecurrenceIndex BETWEEN ?2 AND ?3 OR (Type = '4' AND B_Date < ?5 "
                           "AND (End_Date >= ?4 OR B_Date >= ?4)))"));
     qint64 sum = 0;
-    while (masters.next()) {
+    for (;;) {
+        int at = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (live[i] && (at < 0 || ids[i] < ids[at]))
+                at = i;
+        }
+        if (at < 0)
+            break;
+        qv::db::Query& masters = *sources[at];
+        const auto step = qScopeGuard([&] {
+            live[at] = masters.next();
+            if (live[at])
+                ids[at] = masters.intValue(0);
+        });
         for (int col = 0; col < 26; ++col)
             sum += masters.intValue(col);
         if (masters.textValue(7) != QLatin1String("Y"))

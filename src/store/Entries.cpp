@@ -11,6 +11,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -72,20 +73,24 @@ const QString kSelectExceptions = QStringLiteral(
 // The master rows a window needs, in ID order as the whole read gives them: single entries that
 // start at most kShortSpan days before it (CalendarStart) or last longer than that (CalendarSpan)
 // and overlap it, and every series that starts before its end (CalendarSeriesIds, which holds what
-// that needs in ID order: through another index each series' row would be read twice, and IDs out
-// of order make the list of them slow to build). The unary plus keeps SQLite from taking another
-// index for those terms; Repeat is never NULL.
+// that needs in ID order). Each comes by its own statement in ID order and the reader merges them:
+// a list of all their IDs to fetch the rows by took SQLite longer to build than the rows took to
+// read. The unary plus keeps SQLite from taking another index for those terms; Repeat is never NULL.
 constexpr double kShortSpan = 31;
-const QString kSelectWindowMasters = QStringLiteral(
+const QString kWindowColumns = QStringLiteral(
     "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
     "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL AS Description1, "
-    "Per_Type, Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y "
-    "FROM Calendar WHERE ID IN ("
-    "SELECT ID FROM Calendar WHERE Repeat = '0' AND B_Date >= ?3 AND B_Date < ?2 AND +End_Date >= ?1 AND +OwnerID = 0 "
-    "UNION ALL SELECT ID FROM Calendar WHERE Repeat = '0' AND End_Date - B_Date >= ?4 AND +B_Date < ?3 "
-    "AND +End_Date >= ?1 AND +OwnerID = 0 "
-    "UNION ALL SELECT ID FROM Calendar INDEXED BY CalendarSeriesIds "
-    "WHERE Repeat <> '0' AND OwnerID = 0 AND B_Date < ?2) ORDER BY ID");
+    "Per_Type, Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y ");
+// ?1 the window's start, ?2 its end, ?3 kShortSpan days before its start, ?4 the span that is long.
+const QString kSelectWindowShort =
+    kWindowColumns + QStringLiteral("FROM Calendar INDEXED BY CalendarStart WHERE Repeat = '0' AND B_Date >= ?3 "
+                                    "AND B_Date < ?2 AND +End_Date >= ?1 AND +OwnerID = 0 ORDER BY ID");
+const QString kSelectWindowLong =
+    kWindowColumns + QStringLiteral("FROM Calendar INDEXED BY CalendarSpan WHERE Repeat = '0' AND End_Date - B_Date "
+                                    ">= ?4 AND +B_Date < ?3 AND +End_Date >= ?1 AND +OwnerID = 0 ORDER BY ID");
+const QString kSelectWindowSeries = kWindowColumns + QStringLiteral("FROM Calendar INDEXED BY CalendarSeriesIds WHERE "
+                                                                    "Repeat <> '0' AND OwnerID = 0 AND B_Date < ?2 "
+                                                                    "ORDER BY ID");
 
 // The changed and deleted occurrences of one series that a window needs: those in place of the
 // occurrences that may overlap it (?2..?3, by index) and changed ones whose own times reach into
@@ -374,16 +379,44 @@ private:
     }
 
     void readWindow() {
-        qv::db::Query masters(m_connection, kSelectWindowMasters);
-        masters.bindDouble(1, m_window->from);
-        masters.bindDouble(2, m_window->to);
-        masters.bindDouble(3, m_window->from - kShortSpan);
-        masters.bindDouble(4, kShortSpan - 1); // wider than needed: the dates decide
+        const EntryWindow& w = *m_window;
+        qv::db::Query shortOnes(m_connection, kSelectWindowShort);
+        shortOnes.bindDouble(1, w.from);
+        shortOnes.bindDouble(2, w.to);
+        shortOnes.bindDouble(3, w.from - kShortSpan);
+        qv::db::Query longOnes(m_connection, kSelectWindowLong);
+        longOnes.bindDouble(1, w.from);
+        longOnes.bindDouble(3, w.from - kShortSpan);
+        longOnes.bindDouble(4, kShortSpan - 1); // wider than needed: the dates decide
+        qv::db::Query series(m_connection, kSelectWindowSeries);
+        series.bindDouble(2, w.to);
+        // The three never share a row; each is in ID order, and so is what is taken from their heads.
+        struct Source {
+            qv::db::Query* query;
+            qint64 id = 0;
+            bool live = false;
+            void step() {
+                live = query->next();
+                if (live)
+                    id = query->intValue(mID);
+            }
+        };
+        std::array<Source, 3> sources{{{&shortOnes}, {&longOnes}, {&series}}};
+        for (Source& s : sources)
+            s.step();
         std::unique_ptr<qv::db::Query> exceptions;
         Batch batch;
         batch.rows.reserve(kBatch);
-        while (masters.next()) {
-            readMaster(batch, masters, exceptions);
+        for (;;) {
+            Source* next = nullptr;
+            for (Source& s : sources) {
+                if (s.live && (!next || s.id < next->id))
+                    next = &s;
+            }
+            if (!next)
+                break;
+            readMaster(batch, *next->query, exceptions);
+            next->step();
             if (batch.rows.size() >= kBatch && !hand(batch))
                 return;
         }
