@@ -82,7 +82,10 @@ void Connection::open(const QString& path, OpenMode mode, const QString& passwor
     m_lastPath = path;
     m_lastMode = mode;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // A connection serves one thread at a time (a read on a thread of its own hands it over whole),
+    // so SQLite's lock around every call, a column's value included, buys nothing.
+    const int rc =
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     m_db = db;
     auto bail = [&](int code, const QString& what) {
         try {
