@@ -2,6 +2,7 @@
 
 #include "app/Palette.h"
 
+#include <QApplication>
 #include <QList>
 #include <QPainter>
 #include <QPixmap>
@@ -85,6 +86,22 @@ void ApplyContentColor(QWidget* Window) {
     pal.setColor(QPalette::Window, paletteColor(colorPalette().ContentColor));
     Window->setPalette(pal);
     Window->setAutoFillBackground(true);
+}
+
+void ApplyContentColorToClass(const char* ClassName) {
+    QPalette pal = QApplication::palette();
+    pal.setColor(QPalette::Window, paletteColor(colorPalette().ContentColor));
+    // With no roles marked as its own, each window takes this palette as it is instead of a copy.
+    pal.setResolveMask(0);
+    // Setting it again, even unchanged, would give the windows a new palette.
+    if (QApplication::palette(ClassName) == pal)
+        return;
+    QApplication::setPalette(pal, ClassName);
+    // Qt tells only the controls of such a class; the open windows take it here.
+    QEvent changed(QEvent::ApplicationPaletteChange);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits(ClassName))
+            QCoreApplication::sendEvent(w, &changed);
 }
 
 void SetHandCursor(QWidget* Widget) {

@@ -31,6 +31,10 @@ void ApplyColorSchemeToForms();
 // The common rule of every window's ApplyColorScheme: the window and its panels in
 // colorPalette().ContentColor. Frame shapes take colorPalette().ShadowColor through their own code.
 void ApplyContentColor(QWidget* Window);
+// The same for every window of a class (and their controls) through one palette kept by the
+// application. Windows that open often take this: a palette set on each window is a new palette
+// each time, and the style then draws its cached pictures of the controls again for every window.
+void ApplyContentColorToClass(const char* ClassName);
 
 // Cursors for link labels and the format painter.
 void SetHandCursor(QWidget* Widget);

@@ -259,8 +259,8 @@ void TAppointmentsFrm::ApplyLanguage() {
 }
 
 void TAppointmentsFrm::ApplyColorScheme() {
-    ApplyContentColor(this);
-    ApplyContentColor(m_ui->contentPanel);
+    // The window's background shows through the panel: a fill of its own would paint the same pixels.
+    ApplyContentColorToClass("TAppointmentsFrm");
     ApplyContentColor(m_ui->descriptionTab);
     if (isVisible())
         m_bars->UpdateDropDownMenus();

@@ -1,5 +1,7 @@
 // The entry editor window on a real calendar.qvd, opened from the main window and driven as a user
 // would: typing, ticking, switching tabs, OK, Apply, Cancel, Esc.
+#include "app/ColorScheme.h"
+#include "app/Palette.h"
 #include "app/Services.h"
 #include "app/Settings.h"
 #include "app/OptionsFrm.h"
@@ -329,6 +331,38 @@ TEST_F(EntryEditorTest, TheNoteToolbarsComeBackAsTheUserLeftThem) {
     ASSERT_TRUE(again->findChild<QToolBar*>("dxBarManagerRTFFormatBar"));
     EXPECT_TRUE(again->findChild<QToolBar*>("dxBarManagerRTFFormatBar")->isHidden());
     EXPECT_TRUE(again->findChild<QToolBar*>("dxBarManagerRTFStandardBar")->isVisible());
+}
+
+// Every editor shows the content colour around its pages, and the editors opened one after another
+// share one palette, so the style's cached pictures of their controls are drawn once; a new colour
+// scheme reaches the open editor at once.
+TEST_F(EntryEditorTest, EditorsShareTheContentColourAndFollowTheScheme) {
+    const TColor before = colorPalette().ContentColor;
+    auto cancel = [](TAppointmentsFrm* editor) {
+        QPointer<TAppointmentsFrm> alive(editor);
+        QTest::mouseClick(cancelButton(editor), Qt::LeftButton);
+        return qv::test::waitFor([&] { return alive.isNull(); });
+    };
+    // The margin between the pages and the window's bottom-left corner.
+    auto margin = [](TAppointmentsFrm* editor) { return editor->grab().toImage().pixelColor(2, editor->height() - 2); };
+    TAppointmentsFrm* first = openNew(QDate(2025, 3, 5));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(margin(first), paletteColor(before));
+    const qint64 key = qv::test::control<QLineEdit>(first, "subjectEdit")->palette().cacheKey();
+    ASSERT_TRUE(cancel(first));
+
+    TAppointmentsFrm* second = openNew(QDate(2025, 3, 6));
+    ASSERT_TRUE(second);
+    for (const char* name : {"subjectEdit", "startEdit", "recurrenceCombo", "okButton", "generalNoteEdit"})
+        EXPECT_EQ(qv::test::control<QWidget>(second, name)->palette().cacheKey(), key) << name;
+
+    colorPalette().ContentColor = qv::rgbColor(0x20, 0x60, 0xA0);
+    ApplyColorSchemeToForms();
+    EXPECT_EQ(margin(second), paletteColor(colorPalette().ContentColor));
+    EXPECT_EQ(pages(second)->palette().color(QPalette::Window), paletteColor(colorPalette().ContentColor));
+    colorPalette().ContentColor = before;
+    ApplyColorSchemeToForms();
+    EXPECT_EQ(margin(second), paletteColor(before));
 }
 
 // Icon-only buttons keep the bars short; the caption still reaches the mouse user as a tooltip and
