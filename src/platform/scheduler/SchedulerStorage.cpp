@@ -88,7 +88,6 @@ struct CopyPool {
 // At the start of each block of slots.
 struct SlotBlockHead {
     SchedulerStorage* storage;
-    quint32 number; // of the block in its storage
 };
 
 const SlotBlockHead* headOf(const SchedulerEvent* slot) {
@@ -116,20 +115,14 @@ SchedulerStorage* SchedulerStorage::storageOf(const SchedulerEvent* stored) {
     return headOf(stored)->storage;
 }
 
-quint32 SchedulerStorage::slotOf(const SchedulerEvent* e) {
-    const SlotBlockHead* head = headOf(e);
-    const std::size_t offset =
-        std::size_t(reinterpret_cast<const std::byte*>(e) - reinterpret_cast<const std::byte*>(head)) - kSlotsOffset;
-    return quint32(head->number * kSlotsPerBlock + offset / sizeof(Slot));
-}
-
 void SchedulerStorage::destroySlot(quint32 slot) {
     reinterpret_cast<Slot*>(slotEvent(slot))->~Slot();
-    m_freeSlots.push_back(slot);
+    setPosted(slot, false);
 }
 
 void SchedulerStorage::SlotDeleter::operator()(SchedulerEvent* e) const {
-    storageOf(e)->destroySlot(slotOf(e));
+    SchedulerStorage* storage = storageOf(e);
+    storage->destroySlot(storage->slotOf(e));
 }
 
 int SchedulerStorage::orphanParent(const SchedulerEvent* stored) const {
@@ -150,30 +143,25 @@ int SchedulerStorage::customFieldIndex(const QString& name) const {
 }
 
 SchedulerEvent* SchedulerStorage::createEvent() {
-    quint32 slot;
-    if (!m_freeSlots.empty()) {
-        slot = m_freeSlots.back();
-        m_freeSlots.pop_back();
-    } else {
-        if (m_slotBlocks.empty() || m_slotsUsed == kSlotsPerBlock) {
-            if (m_slotBlocks.size() + 1 >= kNoSlot / kSlotsPerBlock)
+    if (m_slotCount == m_slotBlocks.size() * kSlotsPerBlock) {
+        if (m_slotBlocks.size() + 1 >= kNoSlot / kSlotsPerBlock)
+            throw std::bad_alloc();
+        // Not zeroed: untouched until used. The first block stays on small pages, so that a small
+        // calendar touches little; the later ones take huge pages: few page faults.
+        std::byte* block;
+        if (m_slotBlocks.empty()) {
+            block = static_cast<std::byte*>(std::aligned_alloc(kHugePage, kHugePage));
+            if (!block)
                 throw std::bad_alloc();
-            // Not zeroed: untouched until used. The first block stays on small pages, so that a
-            // small calendar touches little; the later ones take huge pages: few page faults.
-            std::byte* block;
-            if (m_slotBlocks.empty()) {
-                block = static_cast<std::byte*>(std::aligned_alloc(kHugePage, kHugePage));
-                if (!block)
-                    throw std::bad_alloc();
-            } else {
-                block = allocateHuge();
-            }
-            new (block) SlotBlockHead{this, quint32(m_slotBlocks.size())};
-            m_slotBlocks.push_back(block);
-            m_slotsUsed = 0;
+        } else {
+            block = allocateHuge();
         }
-        slot = quint32((m_slotBlocks.size() - 1) * kSlotsPerBlock + m_slotsUsed++);
+        new (block) SlotBlockHead{this};
+        m_slotBlocks.push_back(block);
     }
+    const quint32 slot = quint32(m_slotCount++);
+    if (slot / 64 >= m_posted.size())
+        m_posted.push_back(0);
     Owned e(&(new (slotEvent(slot)) Slot)->event);
     e->stored().id = m_nextId++;
     m_pending.push_back(std::move(e));
@@ -215,10 +203,7 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
     if ((event->eventType() == EventType::Custom || event->eventType() == EventType::Exception) && event->patternLink())
         event->patternLink()->ownExceptions().push_back(event);
     const quint32 slot = slotOf(event);
-    const std::size_t byId = std::size_t(stored.id - m_idBase);
-    if (byId >= m_byId.size())
-        m_byId.resize(byId + 1, kNoSlot);
-    m_byId[byId] = slot;
+    setPosted(slot, true);
     m_events.push_back(slot);
     if (m_gathering)
         addSpan(event, m_gathered);
@@ -241,9 +226,6 @@ void SchedulerStorage::removeStored(SchedulerEvent* event) {
     }
     if (!m_orphans.empty())
         std::erase_if(m_orphans, [&](const auto& o) { return o.first == event; });
-    const qint64 byId = qint64(event->id()) - m_idBase;
-    if (byId >= 0 && byId < qint64(m_byId.size()))
-        m_byId[std::size_t(byId)] = kNoSlot;
     unindex(event);
     if (event->stored().inRecent)
         m_recent.erase(std::remove(m_recent.begin(), m_recent.end(), event), m_recent.end());
@@ -312,9 +294,10 @@ void SchedulerStorage::clear() {
         destroySlot(slot);
     m_events.clear();
     m_pending.clear();
-    m_byId.clear();
     m_orphans.clear();
     m_idBase = m_nextId;
+    m_slotCount = 0;
+    m_posted.clear();
     changed();
 }
 
@@ -490,28 +473,25 @@ std::size_t buildMaxEnd(const std::vector<S>& spans, std::vector<double>& maxEnd
     return leaves;
 }
 
+// The first place from `first` on whose start (startAt(place)) is t or later, of spans sorted by start.
+template <typename Start> std::size_t firstFrom(std::size_t first, std::size_t count, double t, Start&& startAt) {
+    while (first < count) {
+        const std::size_t mid = first + (count - first) / 2;
+        if (startAt(mid) < t)
+            first = mid + 1;
+        else
+            count = mid;
+    }
+    return first;
+}
+
 // Calls hit for the spans that reach into [start, finish): all that start inside it, and those
 // starting before it whose end lies past its start, which the tree finds without visiting the rest.
-// Spans known by a key instead of their start give a few more around the window's edges.
-template <typename S, typename End, typename Hit>
+template <typename S, typename Start, typename End, typename Hit>
 void findOverlapping(const std::vector<S>& spans, const std::vector<double>& maxEnd, std::size_t leaves, double start,
-                     double finish, End&& endOf, Hit&& hit) {
-    std::size_t from, to;
-    if constexpr (requires(const S& s) { s.key; }) {
-        // Keys keep the starts' order: a key below the start's key is a start before it.
-        const float lo = float(start), hi = float(finish);
-        from = std::size_t(
-            std::lower_bound(spans.begin(), spans.end(), lo, [](const S& s, float t) { return s.key < t; }) -
-            spans.begin());
-        to = std::size_t(std::upper_bound(spans.begin() + std::ptrdiff_t(from), spans.end(), hi,
-                                          [](float t, const S& s) { return t < s.key; }) -
-                         spans.begin());
-    } else {
-        auto byStart = [](const S& s, double t) { return s.start < t; };
-        from = std::size_t(std::lower_bound(spans.begin(), spans.end(), start, byStart) - spans.begin());
-        to = std::size_t(std::lower_bound(spans.begin() + std::ptrdiff_t(from), spans.end(), finish, byStart) -
-                         spans.begin());
-    }
+                     double finish, Start&& startAt, End&& endOf, Hit&& hit) {
+    const std::size_t from = firstFrom(0, spans.size(), start, startAt);
+    const std::size_t to = firstFrom(from, spans.size(), finish, startAt);
     for (std::size_t i = from; i < to; ++i)
         hit(spans[i]);
     const std::size_t before = std::min(from, to);
@@ -572,6 +552,11 @@ template <typename Tree, typename End> void updateLeaf(Tree& x, std::size_t leaf
 
 } // namespace
 
+double SchedulerStorage::singleStart(std::size_t place) const {
+    const quint32 slot = m_index.single.spans[place].slot;
+    return slot != kNoSlot ? slotEvent(slot)->start() : m_index.goneStarts.at(quint32(place));
+}
+
 double SchedulerStorage::endOf(const Span& s) const {
     if (s.slot == kNoSlot)
         return kNoEnd;
@@ -592,19 +577,27 @@ void SchedulerStorage::unindex(SchedulerEvent* event) const {
         span.end = kNoEnd;
         updateLeaf(m_index.series, place / kSpansPerLeaf, [](const SeriesSpan& s) { return s.end; });
     } else {
+        m_index.goneStarts[quint32(place)] =
+            place > 0 ? singleStart(place - 1) : -std::numeric_limits<double>::infinity();
         m_index.single.spans[place].slot = kNoSlot;
         updateLeaf(m_index.single, place / kSpansPerLeaf, [this](const Span& s) { return endOf(s); });
+        // Past a point a fresh index is cheaper than the starts kept aside.
+        if (m_index.goneStarts.size() > 256 + m_index.single.spans.size() / 32)
+            m_index.valid = false;
     }
 }
 
 void SchedulerStorage::releaseSpareSlots() {
-    if (m_slotBlocks.empty())
-        return;
     const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    const std::size_t from = (kSlotsOffset + m_slotsUsed * sizeof(Slot) + page - 1) / page * page;
-    // Never-used slots hold nothing: their pages may come back zeroed. The block is ours alone.
-    if (from < kSlotBlock)
-        madvise(m_slotBlocks.back() + from, kSlotBlock - from, MADV_DONTNEED);
+    // Slots not handed out since the last clear hold nothing: their pages may come back zeroed.
+    // The blocks are ours alone; each keeps its head.
+    const std::size_t next = m_slotCount / kSlotsPerBlock;
+    for (std::size_t b = next; b < m_slotBlocks.size(); ++b) {
+        const std::size_t used = b == next ? m_slotCount % kSlotsPerBlock : 0;
+        const std::size_t from = (kSlotsOffset + used * sizeof(Slot) + page - 1) / page * page;
+        if (from < kSlotBlock)
+            madvise(m_slotBlocks[b] + from, kSlotBlock - from, MADV_DONTNEED);
+    }
 }
 
 void SchedulerStorage::prepareIndex() const {
@@ -659,11 +652,10 @@ void SchedulerStorage::buildIndex() const {
             addSpan(e, g);
         }
     }
-    // Sorted by their exact starts, kept by key.
     std::sort(g.single.begin(), g.single.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     x.single.spans.reserve(g.single.size());
     for (const auto& [start, slot] : g.single)
-        x.single.spans.push_back({float(start), slot});
+        x.single.spans.push_back({slot});
     std::vector<std::pair<double, quint32>>().swap(g.single);
     x.single.leaves = buildMaxEnd(x.single.spans, x.single.maxEnd, [this](const Span& s) { return endOf(s); });
     x.series.spans = std::move(g.series);
@@ -705,7 +697,8 @@ void SchedulerStorage::expand(double start, double finish, const Emit& out) cons
     const TimeIndex& x = m_index;
     m_hits.clear();
     findOverlapping(
-        x.single.spans, x.single.maxEnd, x.single.leaves, start, finish, [this](const Span& s) { return endOf(s); },
+        x.single.spans, x.single.maxEnd, x.single.leaves, start, finish,
+        [this](std::size_t place) { return singleStart(place); }, [this](const Span& s) { return endOf(s); },
         [&](const Span& s) {
             if (s.slot != kNoSlot) {
                 SchedulerEvent* e = slotEvent(s.slot);
@@ -713,7 +706,8 @@ void SchedulerStorage::expand(double start, double finish, const Emit& out) cons
             }
         });
     findOverlapping(
-        x.series.spans, x.series.maxEnd, x.series.leaves, start, finish, [](const SeriesSpan& s) { return s.end; },
+        x.series.spans, x.series.maxEnd, x.series.leaves, start, finish,
+        [&x](std::size_t place) { return x.series.spans[place].start; }, [](const SeriesSpan& s) { return s.end; },
         [&](const SeriesSpan& s) {
             if (s.event)
                 m_hits.emplace_back(s.event->stored().order, s.event);
@@ -868,7 +862,8 @@ void SchedulerStorage::visitFirstPerDay(qint64 firstDay, int days, int perDay, c
         const TimeIndex& x = m_index;
         const DayIndex& y = m_dayIndex;
         findOverlapping(
-            y.whole, y.wholeMaxEnd, y.wholeLeaves, from, to, [](const WholeSpan& w) { return w.end; },
+            y.whole, y.wholeMaxEnd, y.wholeLeaves, from, to, [&y](std::size_t place) { return y.whole[place].start; },
+            [](const WholeSpan& w) { return w.end; },
             [&](const WholeSpan& w) {
                 SchedulerEvent* e = nullptr;
                 if (w.series)
@@ -883,7 +878,6 @@ void SchedulerStorage::visitFirstPerDay(qint64 firstDay, int days, int perDay, c
             if (t == EventType::None || t == EventType::Custom || t == EventType::Pattern)
                 expandEvent(e, from, to, offer);
         }
-        auto byKey = [](const Span& s, float t) { return s.key < t; };
         for (int d = 0; d < days; ++d) {
             const qint64 day = firstDay + d;
             const qint64 midnight = day * kMsPerDay;
@@ -923,21 +917,21 @@ void SchedulerStorage::visitFirstPerDay(qint64 firstDay, int days, int perDay, c
                     walk(y.byMonthDay[std::size_t(n - 1)]);
             }
             // Single events and changed occurrences that start on the day, by start.
-            // Keys find the day's spans and a few around it; the exact starts decide.
             const std::vector<Span>& singles = x.single.spans;
-            const float last = float(double(day + 1) + kMsMargin);
-            for (auto it = std::lower_bound(singles.begin(), singles.end(), float(double(day) - kMsMargin), byKey);
-                 it != singles.end() && it->key <= last; ++it) {
-                if (it->slot == kNoSlot)
+            const double dayEnd = double(day + 1) + kMsMargin;
+            for (std::size_t i = firstFrom(0, singles.size(), double(day) - kMsMargin,
+                                           [this](std::size_t place) { return singleStart(place); });
+                 i < singles.size() && singleStart(i) < dayEnd; ++i) {
+                if (singles[i].slot == kNoSlot)
                     continue;
-                SchedulerEvent* e = slotEvent(it->slot);
+                SchedulerEvent* e = slotEvent(singles[i].slot);
                 const qint64 key = msOf(e->start());
                 const qint64 on = floorDiv(key, kMsPerDay);
                 if (on < day)
                     continue;
                 if (on > day || (full() && key > heap.front().key))
                     break;
-                if (reachesPastItsDay(e->start(), endOf(*it)))
+                if (reachesPastItsDay(e->start(), endOf(singles[i])))
                     continue; // expanded whole above
                 offer(e, e->m_times, e->patternLink());
             }

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -75,9 +76,7 @@ public:
     SchedulerEvent* event(int index) const { return slotEvent(m_events[std::size_t(index)]); }
     SchedulerEvent* eventById(int id) const {
         const qint64 i = qint64(id) - m_idBase;
-        return i >= 0 && i < qint64(m_byId.size()) && m_byId[std::size_t(i)] != kNoSlot
-                   ? slotEvent(m_byId[std::size_t(i)])
-                   : nullptr;
+        return i >= 0 && i < qint64(m_slotCount) && isPosted(quint32(i)) ? slotEvent(quint32(i)) : nullptr;
     }
 
     // Removes a stored event (a series with its exceptions), asking onEventDeleted for each;
@@ -115,8 +114,8 @@ public:
     // Builds the time index now unless it is ready, so that a bulk load pays for it instead of
     // the first query after it.
     void prepareIndex() const;
-    // Gives back the memory of the slots a bulk load left unused at the end of its last block;
-    // it comes back as events are added.
+    // Gives back the memory of the slots past the last event a bulk load added; it comes back as
+    // events are added.
     void releaseSpareSlots();
     // For each day of [firstDay, firstDay + days) (date serials' day numbers), its first perDay
     // copies by start to the millisecond, ties in storage order: visit(day, copy) with day counted
@@ -159,10 +158,8 @@ private:
     // Events changed since the build are kept aside in m_recent. Series' calculators are made
     // when a window reaches them: they are cheap to make and would cost more than the event
     // itself to keep.
-    // A single event is indexed by its start to within minutes (a float keeps the starts' order),
-    // which keeps the spans' order once the event went; the exact start is read from the event.
+    // A single event by its slot, its start read from the event.
     struct Span {
-        float key;
         quint32 slot; // kNoSlot once the event changed or went
     };
     struct SeriesSpan {
@@ -178,6 +175,9 @@ private:
     struct TimeIndex {
         SpanTree<Span> single;
         SpanTree<SeriesSpan> series;
+        // For the single spans whose event changed or went, by place: a start that keeps the
+        // spans in order (the one before it).
+        std::unordered_map<quint32, double> goneStarts;
         bool valid = false;
     };
     mutable TimeIndex m_index;
@@ -194,6 +194,7 @@ private:
     void addSpan(SchedulerEvent* e, Gathered& into) const;
     // A single event's span's end, the later of the event's start and finish.
     double endOf(const Span& s) const;
+    double singleStart(std::size_t place) const;
     void stopGathering() const;
 
     // For the first copies of each day: series whose occurrences stay within their day, by the
@@ -229,9 +230,10 @@ private:
 
     QStringList m_customFields;
     // Stored events live with their bodies in slots, numbered across blocks of a huge page each
-    // (aligned to their size, so that a slot finds its block and storage from its address); a
-    // slot freed by a deletion or a clear is used again, so a reload neither allocates nor
-    // touches new memory. Tables of events hold slot numbers: half a pointer each.
+    // (aligned to their size, so that a slot finds its storage from its address). An event's slot
+    // is its ID's place after m_idBase: IDs are handed out in order and never again, and a clear
+    // drops every earlier one, so the slots are used again from the first and a reload neither
+    // allocates nor touches new memory. Tables of events hold slot numbers: half a pointer each.
     using Slot = SchedulerEvent::Slot;
     static constexpr quint32 kNoSlot = 0xffffffffu;
     static constexpr std::size_t kSlotBlock = std::size_t(2) << 20;
@@ -241,21 +243,23 @@ private:
         return reinterpret_cast<SchedulerEvent*>(m_slotBlocks[slot / kSlotsPerBlock] + kSlotsOffset +
                                                  sizeof(Slot) * (slot % kSlotsPerBlock));
     }
-    static quint32 slotOf(const SchedulerEvent* e);
+    quint32 slotOf(const SchedulerEvent* e) const { return quint32(e->id() - m_idBase); }
+    bool isPosted(quint32 slot) const { return (m_posted[slot / 64] >> (slot % 64)) & 1; }
+    void setPosted(quint32 slot, bool on) {
+        const quint64 bit = quint64(1) << (slot % 64);
+        m_posted[slot / 64] = on ? m_posted[slot / 64] | bit : m_posted[slot / 64] & ~bit;
+    }
     void destroySlot(quint32 slot);
     struct SlotDeleter {
         void operator()(SchedulerEvent* e) const;
     };
     using Owned = std::unique_ptr<SchedulerEvent, SlotDeleter>;
     std::vector<std::byte*> m_slotBlocks;
-    std::vector<quint32> m_freeSlots;
-    std::size_t m_slotsUsed = 0; // in the last block
+    std::size_t m_slotCount = 0;   // slots handed out since the last clear
+    std::vector<quint64> m_posted; // a bit a slot: it holds a stored event
 
     std::vector<quint32> m_events;
     std::vector<Owned> m_pending;
-    // Stored events by ID, from m_idBase on: IDs are handed out in order and never again, and a
-    // clear drops every earlier one.
-    std::vector<quint32> m_byId;
     // Series IDs of changed and deleted occurrences whose series went (a refused deletion).
     std::vector<std::pair<const SchedulerEvent*, int>> m_orphans;
     int m_idBase = 1;

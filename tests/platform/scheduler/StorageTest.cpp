@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 using namespace qv;
 
@@ -647,6 +648,23 @@ TEST(StorageIds, LookUpOnlyWhatIsStored) {
     EXPECT_GT(e->id(), before);
     EXPECT_EQ(storage.eventById(e->id()), e);
     EXPECT_EQ(storage.eventById(before), nullptr);
+
+    // A reload after a clear takes the same memory again, whatever went or was dropped before.
+    auto load = [&] {
+        std::set<SchedulerEvent*> at;
+        for (int i = 0; i < 100; ++i) {
+            SchedulerEvent* x = storage.createEvent();
+            x->post();
+            at.insert(x);
+        }
+        return at;
+    };
+    storage.clear();
+    const std::set<SchedulerEvent*> first = load();
+    storage.discard(storage.createEvent());
+    storage.deleteEvent(*first.begin());
+    storage.clear();
+    EXPECT_EQ(load(), first);
 }
 
 } // namespace

@@ -281,6 +281,10 @@ TEST_F(TimeIndexTest, WindowsMatchAPlainScanAfterEntriesChangeAndGo) {
         e->post();
     }
     compareAll();
+    // Many deletions, too.
+    for (int i = 0; i < 300; ++i)
+        storage.deleteEvent(storage.event(10 + i));
+    compareAll();
     storage.clear();
     EXPECT_TRUE(indexed(storage, at(2000, 1, 1), at(3000, 1, 1)).empty());
 }
