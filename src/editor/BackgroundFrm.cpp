@@ -103,6 +103,7 @@ TBackgroundFrm::TBackgroundFrm(qv::RichTextEditor* Editor, QWidget* parent)
     m_ui->preview->setReadOnly(true);
     DrawPositionFrames();
     ApplyLanguage();
+    m_ui->preview->setAccessibleName(Text(QStringLiteral("Buttons"), QStringLiteral("Preview")));
     NameControls();
 }
 

@@ -92,6 +92,7 @@ THyperlinkFrm::THyperlinkFrm(qv::RichTextEditor* Editor, QWidget* parent)
     connect(m_ui->okButton, &QPushButton::clicked, this, &THyperlinkFrm::cxButton1Click);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     ApplyLanguage();
+    dxBarPopupMenuHyperlink->setAccessibleName(Text(QStringLiteral("Hyperlinks"), QStringLiteral("Link")));
     NameControls();
 }
 

@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTabWidget>
 
 TNoteDialog::TNoteDialog(qv::RichTextEditor* Editor, QWidget* parent) : QDialog(parent), FTargetEditor(Editor) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -41,7 +42,8 @@ void TNoteDialog::NameControls() {
         if (l->buddy())
             labelled.insert(l->buddy(), l->text());
     for (QWidget* w : findChildren<QWidget*>()) {
-        if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")) || IsDecoration(w) ||
+            !w->accessibleName().isEmpty())
             continue;
         QString name;
         if (auto* b = qobject_cast<QAbstractButton*>(w))
@@ -50,13 +52,21 @@ void TNoteDialog::NameControls() {
             name = l->text();
         else if (auto* g = qobject_cast<QGroupBox*>(w))
             name = g->title();
+        else if (auto* tabs =
+                     w->parentWidget() ? qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget()) : nullptr)
+            name = tabs->tabText(tabs->indexOf(w));
         if (name.isEmpty())
             name = labelled.value(w);
-        if (name.isEmpty())
-            name = w->objectName();
         name.remove(QLatin1Char('&'));
         w->setAccessibleName(name);
     }
+}
+
+bool TNoteDialog::IsDecoration(const QWidget* w) {
+    if (const auto* l = qobject_cast<const QLabel*>(w))
+        return l->text().isEmpty();
+    const auto* f = qobject_cast<const QFrame*>(w);
+    return f && (f->frameShape() == QFrame::HLine || f->frameShape() == QFrame::VLine);
 }
 
 QDialog* CreateNoteDialog(NoteDialogKind Kind, qv::RichTextEditor* Editor) {

@@ -16,8 +16,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
-    // Gives each control a screen-reader name: its caption, else its label's text, else its object name.
+    // Gives each control without a screen-reader name its caption, its tab's text or its label's text.
+    // A control with none of them stays nameless, which the tests report.
     void NameControls();
+    // A picture or a rule between the controls: nothing to hear, so it is given no name.
+    static bool IsDecoration(const QWidget* w);
     static QString Text(const QString& Section, const QString& Key);
 };
 

@@ -77,6 +77,10 @@ TParagraphFrm::TParagraphFrm(qv::RichTextEditor* Editor, QWidget* parent)
     BuildPreview();
     m_ui->pages->setCurrentIndex(0);
     ApplyLanguage();
+    m_ui->pages->setAccessibleName(Text(QStringLiteral("Text Editor Toolbars"), QStringLiteral("Paragraph")));
+    const QString preview = Text(QStringLiteral("Buttons"), QStringLiteral("Preview"));
+    m_ui->indentsPreview->setAccessibleName(preview);
+    m_ui->bordersPreview->setAccessibleName(preview);
     NameControls();
 }
 

@@ -2,6 +2,7 @@
 #include "Controls.h"
 #include "EditorFixture.h"
 
+#include "app/Localization.h"
 #include "dialogs/DialogRecorder.h"
 #include "editor/BackgroundFrm.h"
 #include "editor/HorizontalLineFrm.h"
@@ -27,6 +28,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QFile>
+#include <QHash>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
@@ -146,6 +148,61 @@ TEST_F(NoteDialogs, NoteKeysWorkWhenTheirButtonsAreOutOfSight) {
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(editor->textCursor().charFormat().fontWeight(), QFont::Bold);
+}
+
+// Every control of a note dialog is heard by what it is, in the language on view, never by its
+// object name; only the pictures and rules between the controls go unheard.
+TEST_F(NoteDialogs, EveryControlIsHeardByANameFromTheLanguageFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Test.qvlg"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Buttons]\nPreview=Vorschau\n[Hyperlinks]\nLink=Verweis\n"
+                "[Text Editor Toolbars]\nParagraph=Absatz\n[Paragraph]\nBorders=Rahmen\n");
+    }
+    struct Heard {
+        const char* object;
+        const char* english;
+        const char* german;
+    };
+    const Heard expected[] = {
+        {"pages", "Paragraph", "Absatz"},          {"bordersPage", "Borders", "Rahmen"},
+        {"indentsPreview", "Preview", "Vorschau"}, {"bordersPreview", "Preview", "Vorschau"},
+        {"preview", "Preview", "Vorschau"},        {"dxBarPopupMenuHyperlink", "Link", "Verweis"},
+    };
+    const QStringList unheard = {"iconLabel", "buttonLine", "pictureLine"};
+    struct Closer {
+        ~Closer() { CloseLanguageFile(); }
+    } closer;
+    for (const bool german : {false, true}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        if (german)
+            LoadLanguageFile(path);
+        QHash<QString, QString> heard;
+        for (const NoteDialogKind kind :
+             {NoteDialogKind::Hyperlink, NoteDialogKind::HorizontalLine, NoteDialogKind::Paragraph,
+              NoteDialogKind::InsertTable, NoteDialogKind::Background, NoteDialogKind::PasteSpecial}) {
+            std::unique_ptr<QDialog> d(CreateNoteDialog(kind, editor));
+            ASSERT_TRUE(d);
+            d->setAttribute(Qt::WA_DeleteOnClose, false);
+            for (const QWidget* w : d->findChildren<QWidget*>()) {
+                const QString object = w->objectName();
+                if (object.isEmpty() || object.startsWith(QLatin1String("qt_")))
+                    continue;
+                SCOPED_TRACE(qPrintable(NoteDialogName(kind) + QLatin1Char(' ') + object));
+                if (unheard.contains(object)) {
+                    EXPECT_EQ(w->accessibleName(), QString());
+                    continue;
+                }
+                EXPECT_FALSE(w->accessibleName().isEmpty());
+                EXPECT_NE(w->accessibleName(), object);
+                heard.insert(object, w->accessibleName());
+            }
+        }
+        for (const Heard& h : expected)
+            EXPECT_EQ(heard.value(QLatin1String(h.object)), QLatin1String(german ? h.german : h.english)) << h.object;
+    }
 }
 
 TEST_F(NoteDialogs, CancelAndEscapeChangeNothing) {

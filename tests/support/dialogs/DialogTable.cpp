@@ -5,6 +5,7 @@
 #include "editor/AddDictionaryFrm.h"
 #include "editor/AutoCorrect.h"
 #include "editor/FindFrm.h"
+#include "editor/NoteDialog.h"
 #include "editor/RecurrenceFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
 #include "editor/RVFindFrm.h"
@@ -70,6 +71,10 @@ qv::RichTextEditor* noteEditor() {
     return note;
 }
 
+std::unique_ptr<QWidget> noteDialog(NoteDialogKind kind) {
+    return std::unique_ptr<QWidget>(CreateNoteDialog(kind, noteEditor()));
+}
+
 } // namespace
 
 const std::vector<DialogRow>& dialogTable() {
@@ -103,6 +108,12 @@ const std::vector<DialogRow>& dialogTable() {
         {"Find and Replace", [] { return std::unique_ptr<QWidget>(new TRVFindFrm); }},
         {"Find", [] { return std::unique_ptr<QWidget>(new TFindFrm); }},
         {"Add Dictionary", [] { return std::unique_ptr<QWidget>(new TAddDictionaryFrm); }},
+        {"Hyperlink", [] { return noteDialog(NoteDialogKind::Hyperlink); }},
+        {"Horizontal Line", [] { return noteDialog(NoteDialogKind::HorizontalLine); }},
+        {"Paragraph", [] { return noteDialog(NoteDialogKind::Paragraph); }},
+        {"Insert Table", [] { return noteDialog(NoteDialogKind::InsertTable); }},
+        {"Background", [] { return noteDialog(NoteDialogKind::Background); }},
+        {"Paste Special", [] { return noteDialog(NoteDialogKind::PasteSpecial); }},
         {"Symbol", [] { return std::unique_ptr<QWidget>(new TSymbolFrm); }},
         {"Table Properties", [] { return std::unique_ptr<QWidget>(new TTablePropertiesFrm); }},
         {"Text Wrapping", [] { return std::unique_ptr<QWidget>(new TTextWrappingFrm); }},
