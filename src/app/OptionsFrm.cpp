@@ -43,7 +43,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -1077,54 +1076,28 @@ void TOptionsFrm::AppMessage(qv::Message& Msg, bool& Handled) {
     }
 }
 
-void TOptionsFrm::AppSettingChange(int /*Flag*/, const QString& /*Section*/) {
-    qv::app::WallpaperState& ws = qv::app::wallpaperState();
-    if (ws.settingWallpaper)
-        return; // our own wallpaper change
-    const int firstCount = qv::app::currentMonitors().size();
-    QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();
-    if (QWidget* palette = qv::app::paletteWindow())
-        palette->move(qv::app::virtualDesktop(monitors).right() + 1, palette->y());
-    monitors = qv::app::currentMonitors();
-
-    QSize screenSize;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        screenSize = screen->size();
-    const bool changed = qv::app::displayChanged(firstCount, monitors, ws.display, screenSize);
-    if (monitors.size() != firstCount) {
-        FUpdating = true;
-        if (monitors.size() == 2) {
-            m_ui->primaryMonitorRadio->setEnabled(true);
-            m_ui->secondaryMonitorRadio->setEnabled(true);
-        } else {
-            m_ui->primaryMonitorRadio->setChecked(true);
-            AppliedSettings().FShowOnPrimaryMonitor = true;
-            m_ui->primaryMonitorRadio->setEnabled(false);
-            m_ui->secondaryMonitorRadio->setEnabled(false);
-        }
-        FUpdating = false;
-    }
-
-    const TColor rememberedColor = AppliedSettings().FDesktopBackgroundColor;
-    const bool applyWasEnabled = m_ui->applyButton->isEnabled();
+void TOptionsFrm::SetDialogMonitorCount(int count) {
     UpdatingGuard updating(this);
-    DesktopServices* desktop = qv::app::desktop();
-    if (!desktop)
-        return;
-    desktop->ImportDesktopWallpaperSettings();
+    if (count != 2)
+        m_ui->primaryMonitorRadio->setChecked(true);
+    m_ui->primaryMonitorRadio->setEnabled(count == 2);
+    m_ui->secondaryMonitorRadio->setEnabled(count == 2);
+}
 
-    const int count = monitors.size();
-    const bool recompose = ws.file != qv::programPath(QStringLiteral("Quorvel.bmp")) || changed ||
-                           (!ws.stretched && count != 2) || (!ws.tiled && count == 2) ||
-                           ws.desktopColor != rememberedColor;
-    if (recompose) {
-        desktop->LayoutPreviewArea(false);
-        desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, true);
-        desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), m_ui->optionsTabs->currentIndex());
-        SaveBackgroundSettings();
-        if (!applyWasEnabled)
-            m_ui->applyButton->setEnabled(false);
-    }
+TDesktopChangeShown::TDesktopChangeShown(TOptionsFrm* form) : m_form(form) {
+    if (!m_form)
+        return;
+    m_updating = m_form->FUpdating;
+    m_applyEnabled = m_form->m_ui->applyButton->isEnabled();
+    m_form->FUpdating = true;
+}
+
+TDesktopChangeShown::~TDesktopChangeShown() {
+    if (!m_form)
+        return;
+    if (!m_applyEnabled)
+        m_form->m_ui->applyButton->setEnabled(false);
+    m_form->FUpdating = m_updating;
 }
 
 void TOptionsFrm::WMQueryEndSession() {

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -50,8 +51,6 @@ public:
 
     // The application message hook: sees every posted message before it is dispatched.
     void AppMessage(qv::Message& Msg, bool& Handled);
-    // Every setting-change notification of the desktop comes here.
-    void AppSettingChange(int Flag = 0, const QString& Section = QString());
     // The end of the desktop session.
     void WMQueryEndSession();
 
@@ -81,6 +80,8 @@ public:
     void SetDialogDesktopColor(TColor color);
     void SetDialogPicturePosition(int position);
     void SetDialogCellMode(int mode);
+    // The monitor choice for this many monitors: both offered with two, else the primary alone.
+    void SetDialogMonitorCount(int count);
     // The page shown, for the preview of a redraw from outside.
     int CurrentPage() const;
     // Shows a page of the dialog: 0 General, 1 Desktop, 2 Calendar, 3 Fonts.
@@ -130,6 +131,7 @@ protected:
 
 private:
     // The option table's binding reads and fills the controls; nothing else reaches them.
+    friend class TDesktopChangeShown;
     friend const Ui::TOptionsFrm& optionControls(const TOptionsFrm& form);
     friend const TOptionFonts& optionFonts(const TOptionsFrm& form);
     friend TOptionFonts& optionFonts(TOptionsFrm& form);
@@ -174,3 +176,18 @@ void ShowFontInEdit(TButtonEdit* Edit, const TFont& Font);
 
 // The program's one Options dialog while it exists.
 TOptionsFrm* optionsFrm();
+
+// While the desktop brings in a change it made itself, the dialog (if any) shows it as code sets it:
+// no handler takes it for the user's, and Apply ends as it began.
+class TDesktopChangeShown {
+public:
+    explicit TDesktopChangeShown(TOptionsFrm* form);
+    ~TDesktopChangeShown();
+    TDesktopChangeShown(const TDesktopChangeShown&) = delete;
+    TDesktopChangeShown& operator=(const TDesktopChangeShown&) = delete;
+
+private:
+    QPointer<TOptionsFrm> m_form;
+    bool m_updating = false;
+    bool m_applyEnabled = false;
+};

@@ -11,6 +11,7 @@
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
 #include "app/SplashScreenFrm.h"
+#include "app/WinMain.h"
 #include "desktop/CellEffects.h"
 #include "desktop/DesktopClicks.h"
 #include "platform/core/ProgramFolder.h"
@@ -572,11 +573,46 @@ void TDesktopCalendar::watchDesktopChanges() {
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_changes,
                      [this] { stopHookThread(); });
     QObject::connect(m_changes, &qv::DesktopChangeNotifier::changed, m_changes, [this](bool monitors) {
-        TOptionsFrm* o = optionsFrm();
-        if (!o || qv::app::wallpaperState().settingWallpaper || (!monitors && desktopIsOurs()))
+        if (qv::app::wallpaperState().settingWallpaper || (!monitors && desktopIsOurs()))
             return;
-        o->AppSettingChange();
+        AppSettingChange();
     });
+}
+
+void TDesktopCalendar::AppSettingChange() {
+    qv::app::WallpaperState& ws = qv::app::wallpaperState();
+    if (ws.settingWallpaper)
+        return; // our own wallpaper change
+    const int firstCount = qv::app::currentMonitors().size();
+    QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();
+    if (QWidget* palette = qv::app::paletteWindow())
+        palette->move(qv::app::virtualDesktop(monitors).right() + 1, palette->y());
+    monitors = qv::app::currentMonitors();
+
+    QSize screenSize;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        screenSize = screen->size();
+    const bool changed = qv::app::displayChanged(firstCount, monitors, ws.display, screenSize);
+    TDesktopChangeShown shown(optionsFrm());
+    if (monitors.size() != firstCount) {
+        if (monitors.size() != 2)
+            AppliedSettings().FShowOnPrimaryMonitor = true;
+        showInDialog([&](TOptionsFrm& o) { o.SetDialogMonitorCount(int(monitors.size())); });
+    }
+
+    const TColor rememberedColor = AppliedSettings().FDesktopBackgroundColor;
+    ImportDesktopWallpaperSettings();
+
+    const int count = monitors.size();
+    const bool recompose = ws.file != qv::programPath(kOwnWallpaper) || changed || (!ws.stretched && count != 2) ||
+                           (!ws.tiled && count == 2) || ws.desktopColor != rememberedColor;
+    if (recompose) {
+        LayoutPreviewArea(false);
+        UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, true);
+        if (const TOptionsFrm* o = optionsFrm())
+            DrawOptionsPreview(GetBackgroundPictureFile(true), o->CurrentPage());
+        SaveBackgroundSettings();
+    }
 }
 
 bool TDesktopCalendar::desktopIsOurs() {

@@ -68,9 +68,12 @@ public:
     QString GetCurrentWallpaperFile(qv::CurrentWallpaper::Kind* kind = nullptr);
     DesktopClicks* clicks() const { return m_clicks.get(); }
     int redrawCount() const { return m_redraws; }
-    // Monitor, wallpaper and desktop-colour changes go to the Options form's setting-change
-    // handler from now on; changes the program made itself are left out.
+    // Monitor, wallpaper and desktop-colour changes go to AppSettingChange from now on; changes the
+    // program made itself are left out.
     void watchDesktopChanges();
+    // A setting of the desktop changed: its wallpaper and colour come into the applied settings, and
+    // the calendar is put back on the desktop when the change took it off.
+    void AppSettingChange();
     // Whether the desktop shows what our last redraw put there.
     bool desktopIsOurs();
 

@@ -40,6 +40,7 @@
 #include <QRadioButton>
 #include <QComboBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -379,6 +380,9 @@ TEST_F(DesktopX11, ForeignWallpaperChangesComposeAgainOwnOnesDoNot) {
     const int first = calendar->redrawCount();
     ASSERT_TRUE(qv::test::waitFor([&] { return notices > 0; }, qv::test::kStateWaitMs));
     EXPECT_EQ(calendar->redrawCount(), first);
+    // What the desktop changed itself is shown in the dialog, never offered to apply.
+    const auto* apply = qv::test::control<QPushButton>(options.get(), "applyButton");
+    ASSERT_FALSE(apply->isEnabled());
     ASSERT_TRUE(
         run(QStringLiteral("xprop"),
             {QStringLiteral("-root"), QStringLiteral("-format"), QStringLiteral("_XROOTPMAP_ID"), QStringLiteral("32x"),
@@ -387,6 +391,7 @@ TEST_F(DesktopX11, ForeignWallpaperChangesComposeAgainOwnOnesDoNot) {
     const qv::CurrentWallpaper now = qv::wallpaperBackend()->current();
     EXPECT_EQ(now.kind, qv::CurrentWallpaper::Kind::File);
     EXPECT_EQ(now.path, qv::programPath(QStringLiteral("Quorvel.bmp")));
+    EXPECT_FALSE(apply->isEnabled());
     // Its own redraw does not come back as a change: its notice arrives, and nothing is redrawn.
     const int settled = calendar->redrawCount();
     const int handled = notices;

@@ -4,7 +4,7 @@
 // back. A desktop that hides the root window is reported.
 #include "app/CalendarState.h"
 #include "app/DisplayState.h"
-#include "app/OptionsFrm.h"
+#include "app/OptionSettings.h"
 #include "app/Services.h"
 #include "desktop/DesktopCalendar.h"
 #include "platform/core/ProgramFolder.h"
@@ -64,7 +64,6 @@ protected:
         ASSERT_TRUE(resetGnome());
         gnome = qv::makeGnomeWallpaper();
         qv::setWallpaperBackend(gnome.get());
-        options = std::make_unique<TOptionsFrm>();
         calendar = std::make_unique<TDesktopCalendar>();
         qv::app::setDesktop(calendar.get());
         AppliedSettings().FShowOnPrimaryMonitor = true;
@@ -75,14 +74,12 @@ protected:
         calendar->stopHookThread();
         qv::app::setDesktop(nullptr);
         calendar.reset();
-        options.reset();
         qv::setWallpaperBackend(nullptr);
     }
 
     TestEnvironment env;
     DialogRecorder dialogs;
     std::unique_ptr<qv::WallpaperBackend> gnome;
-    std::unique_ptr<TOptionsFrm> options;
     std::unique_ptr<TDesktopCalendar> calendar;
 };
 
@@ -159,7 +156,6 @@ TEST(BareRoot, ADesktopWindowOverTheRootIsReported) {
     DialogRecorder dialogs;
     auto root = qv::makeX11RootWallpaper();
     qv::setWallpaperBackend(root.get());
-    TOptionsFrm options;
     TDesktopCalendar calendar;
     qv::app::setDesktop(&calendar);
     EXPECT_FALSE(qv::wallpaperHiddenByDesktop());
