@@ -149,6 +149,15 @@ bool wrapBody(QWidget* window) {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QString::fromLatin1(kBodyName));
     scroll->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own: it would be heard without a name. The area scrolls to a control only
+    // when Tab moves within it, so focus arriving from outside (Tab from the buttons, a mnemonic)
+    // brings the control into view here; a click leaves the view where the pointer is.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget*, QWidget* now) {
+        if (now && QGuiApplication::mouseButtons() == Qt::NoButton && scroll->widget() &&
+            scroll->widget()->isAncestorOf(now))
+            scroll->ensureWidgetVisible(now);
+    });
     scroll->setWidgetResizable(true);
     scroll->setWidget(body);
     column->insertWidget(0, scroll, 1);

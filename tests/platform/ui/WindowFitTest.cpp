@@ -108,6 +108,14 @@ TEST_F(WindowFit, ATallDialogScrollsItsFieldsAndKeepsItsButtonsOnTheScreen) {
     EXPECT_TRUE(scroll->viewport()->rect().contains(last));
     QTest::keyClicks(form.field(59), QStringLiteral("last"));
     EXPECT_EQ(form.field(59)->text(), QStringLiteral("last"));
+    // The body is no stop of its own: Tab goes on through the buttons and back to the first field,
+    // which scrolls back into view.
+    for (QWidget* next : std::initializer_list<QWidget*>{form.ok, form.cancel, form.field(0)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
+    const QRect first(form.field(0)->mapTo(scroll->viewport(), QPoint(0, 0)), form.field(0)->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(first));
 
     QTest::mouseClick(form.ok, Qt::LeftButton);
     EXPECT_EQ(form.dialog->result(), QDialog::Accepted);
