@@ -346,6 +346,7 @@ void TMainFrm::ApplyLanguage() {
         navigationPanel->setWindowTitle(QStringLiteral("Calendar"));
         navigationCaptionText->setHint(navigationPanel->windowTitle());
         navigationCaptionText->update();
+        dateNavigator->setAccessibleName(navigationPanel->windowTitle());
         dateHeader->update();
         return;
     }
@@ -396,6 +397,7 @@ void TMainFrm::ApplyLanguage() {
     m_autoHideTab->setText(navigationPanel->windowTitle());
     navigationCaptionText->setHint(navigationPanel->windowTitle());
     navigationCaptionText->update();
+    dateNavigator->setAccessibleName(navigationPanel->windowTitle());
     dateHeader->update();
 
     entriesGrid->setAccessibleName(
