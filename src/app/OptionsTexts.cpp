@@ -193,6 +193,22 @@ void TOptionsFrm::nameControls() {
         {m_ui->noteBackgroundPictureEdit, m_ui->noteBackgroundPictureBox}};
     for (const auto& [box, caption] : captioned)
         box->lineEdit()->setAccessibleName(qv::spokenCaption(caption->text()));
+    const std::pair<QComboBox*, QAbstractButton*> chosenBy[] = {{m_ui->cellSkinCombo, m_ui->cellSkinRadio},
+                                                                {m_ui->startFormatCombo, m_ui->startFieldBox},
+                                                                {m_ui->endFormatCombo, m_ui->endFieldBox}};
+    for (const auto& [box, caption] : chosenBy)
+        box->setAccessibleName(qv::spokenCaption(caption->text()));
+    // The buttons show only "...": they are heard by what they open.
+    const QString forPicture = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Browse for picture"),
+                                                QStringLiteral("Browse for picture"));
+    for (TButtonEdit* box : {m_ui->picturePathEdit, m_ui->cellImageEdit, m_ui->noteBackgroundPictureEdit})
+        box->button()->setAccessibleName(forPicture);
+    m_ui->picturesFolderEdit->button()->setAccessibleName(ReadLanguageText(
+        QStringLiteral("Common"), QStringLiteral("Browse for folder"), QStringLiteral("Browse for folder")));
+    const QString forFont =
+        ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Choose font"), QStringLiteral("Choose font"));
+    for (TButtonEdit* box : {m_ui->defaultFontEdit, m_ui->calendarFontEdit, m_ui->recordsListFontEdit})
+        box->button()->setAccessibleName(forFont);
 }
 
 void TOptionsFrm::ApplyLanguage() {

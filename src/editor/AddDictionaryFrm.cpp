@@ -85,6 +85,10 @@ void TAddDictionaryFrm::FormShow() {
     m_ui->affixFileEdit->setAccessibleName(m_ui->affixFileLabel->text());
     m_ui->dictionaryFileEdit->setAccessibleName(m_ui->dictionaryFileLabel->text());
     m_ui->languageCombo->setAccessibleName(m_ui->languageLabel->text());
+    const QString forFile = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Browse for file"),
+                                             QStringLiteral("Browse for file"));
+    m_ui->affixFileButton->setAccessibleName(forFile);
+    m_ui->dictionaryFileButton->setAccessibleName(forFile);
     m_ui->okButton->setAccessibleName(m_ui->okButton->text());
     m_ui->cancelButton->setAccessibleName(m_ui->cancelButton->text());
 }

@@ -271,6 +271,14 @@ void TRecurrenceFrm::ApplyLanguage() {
            {m_ui->monthlyWeekdayEveryLabel->text(), m_ui->monthlyWeekdayMonthsLabel->text()});
     around(m_ui->yearlyDaySpin, {m_ui->yearlyDayRadio->text(), m_ui->monthlyDayRadio->text()});
     around(m_ui->endCountSpin, {m_ui->endAfterRadio->text(), m_ui->endCountLabel->text()});
+    // The lists read well only in their sentence; alone, each is heard by what it picks.
+    const QString week = text("Recurrence", "Week of the month"), weekday = text("Recurrence", "Day of the week"),
+                  month = text("Recurrence", "Month");
+    const std::pair<QComboBox*, QString> picks[] = {
+        {m_ui->monthlyOrdinalCombo, week},   {m_ui->yearlyOrdinalCombo, week}, {m_ui->monthlyWeekdayCombo, weekday},
+        {m_ui->yearlyWeekdayCombo, weekday}, {m_ui->yearlyMonthCombo, month},  {m_ui->yearlyWeekdayMonthCombo, month}};
+    for (const auto& [box, name] : picks)
+        box->setAccessibleName(name);
 }
 
 TRecurrenceFields TRecurrenceFrm::readFields() const {

@@ -47,6 +47,8 @@ TTablePropertiesFrm::TTablePropertiesFrm(QWidget* parent)
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     ApplyColorScheme();
     ApplyLanguage();
+    // The unit list shows "%": it is heard as the width it measures.
+    m_ui->widthUnitCombo->setAccessibleName(QString(m_ui->widthLabel->text()).remove(QLatin1Char(':')));
     SetupColorBox(m_ui->tableColorBox, false);
     SetupColorBox(m_ui->borderColorBox, true);
     SetupColorBox(m_ui->cellBorderColorBox, true);

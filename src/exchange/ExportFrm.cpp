@@ -160,6 +160,8 @@ void TExportFrm::ApplyLanguage() {
     m_ui->progressLabel->setText(AddColon(exportText));
     m_ui->formatCombo->setAccessibleName(format);
     m_ui->fileEdit->setAccessibleName(file);
+    m_ui->fileEdit->button()->setAccessibleName(ReadLanguageText(
+        QStringLiteral("Common"), QStringLiteral("Browse for file"), QStringLiteral("Browse for file")));
     m_ui->startDateEdit->setAccessibleName(start);
     m_ui->endDateEdit->setAccessibleName(end);
     m_ui->progressBar->setAccessibleName(exportText);

@@ -162,6 +162,8 @@ void TImportFrm::ApplyLanguage() {
     m_ui->fileLabel->setText(AddColon(sourceFile));
     m_ui->fileEdit->setAccessibleName(sourceFile);
     m_ui->fileEdit->lineEdit()->setAccessibleName(sourceFile);
+    m_ui->fileEdit->button()->setAccessibleName(ReadLanguageText(
+        QStringLiteral("Common"), QStringLiteral("Browse for file"), QStringLiteral("Browse for file")));
     m_ui->formatCombo->setItemText(0, ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Format1"),
                                                        QStringLiteral("Text files")) +
                                           QStringLiteral(" (*.CSV, *.TXT)"));
@@ -182,6 +184,8 @@ void TImportFrm::ApplyLanguage() {
         QStringLiteral("Import and Export"), QStringLiteral("Source file preview"), "Source file preview")));
     m_ui->separatorLabel->setText(AddColon(ReadLanguageText(QStringLiteral("Contacts Fields Tools"),
                                                             QStringLiteral("Fields separator"), "Fields separator")));
+    // Its items are punctuation: the box is heard by its label, the item after it.
+    m_ui->separatorCombo->setAccessibleName(QString(m_ui->separatorLabel->text()).remove(QLatin1Char(':')));
     m_ui->previewStepLabel->setText(
         ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Import - Step 2"), "Import - Step 2"));
     m_ui->previewHintLabel->setText(

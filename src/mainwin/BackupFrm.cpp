@@ -36,6 +36,8 @@ void TBackupFrm::ApplyLanguage() {
                              QStringLiteral("Using this dialog box you can create a backup copy of the databases.")),
              ReadLanguageText(QStringLiteral("Options"), QStringLiteral("Backup file destination"),
                               QStringLiteral("Backup file destination")));
+    pathEdit()->button()->setAccessibleName(ReadLanguageText(
+        QStringLiteral("Common"), QStringLiteral("Browse for folder"), QStringLiteral("Browse for folder")));
 }
 
 void TBackupFrm::showEvent(QShowEvent* event) {

@@ -31,6 +31,8 @@ void TRestoreFrm::ApplyLanguage() {
                  QStringLiteral("Using this dialog box you can restore the current database from the backup copy.")),
              ReadLanguageText(QStringLiteral("Backup and Restore"), QStringLiteral("Restore from file"),
                               QStringLiteral("Restore from file")));
+    pathEdit()->button()->setAccessibleName(ReadLanguageText(
+        QStringLiteral("Common"), QStringLiteral("Browse for file"), QStringLiteral("Browse for file")));
 }
 
 void TRestoreFrm::cxButtonEdit1PropertiesButtonClick() {
