@@ -82,7 +82,7 @@ TBackgroundFrm::TBackgroundFrm(qv::RichTextEditor* Editor, QWidget* parent)
     : TNoteDialog(Editor, parent), m_ui(std::make_unique<Ui::TBackgroundFrm>()) {
     m_ui->setupUi(this);
     m_ui->preview->setFocusPolicy(Qt::NoFocus); // a preview is never the note the commands work on
-    FPictureFolder = mainFrm() ? mainFrm()->FLastBackgroundFolder : QString();
+    FPictureFolder = mainFrm() ? mainFrm()->lastBackgroundFolder() : QString();
     if (FPictureFolder.isEmpty())
         FPictureFolder = qv::programFolder() + QStringLiteral("/Background");
     m_ui->colorBox->setSpecial(TNoteColorBox::Special::None);
@@ -253,7 +253,7 @@ void TBackgroundFrm::cxButton1Click() {
             ShowPreview();
             FPictureFolder = QFileInfo(file).absolutePath() + QLatin1Char('/');
             if (mainFrm())
-                mainFrm()->FLastBackgroundFolder = FPictureFolder;
+                mainFrm()->setLastBackgroundFolder(FPictureFolder);
         }
     }
     EnablePictureButtons();

@@ -97,7 +97,7 @@ TFindFrm::TFindFrm(QWidget* parent) : QWidget(parent, Qt::Window), m_ui(std::mak
     RegisterColorSchemeWindow(QStringLiteral("FindFrm"), this, [this] { ApplyColorScheme(); });
     if (mainFrm()) {
         // The main window's Show Completed sets this window's box while it is open.
-        if (QAction* showCompleted = mainFrm()->action(QStringLiteral("dxBarButtonShowCompleted")))
+        if (QAction* showCompleted = mainFrm()->showCompletedAction())
             connect(showCompleted, &QAction::toggled, m_ui->showCompletedBox, &QCheckBox::setChecked);
         connect(mainFrm(), &QObject::destroyed, this, [this] { delete this; });
     }
@@ -123,7 +123,7 @@ void TFindFrm::FormCreate() {
     } else {
         m_ui->searchDescriptionBox->setChecked(true);
     }
-    m_ui->showCompletedBox->setChecked(mainFrm() ? mainFrm()->FShowCompleted : true);
+    m_ui->showCompletedBox->setChecked(mainFrm() ? mainFrm()->showCompleted() : true);
     ApplyLanguage();
     cxComboBox3PropertiesChange();
     m_ui->printButton->setEnabled(false);
@@ -149,7 +149,7 @@ void TFindFrm::ApplyLanguage() {
     setWindowTitle(QStringLiteral("Find"));
     QString showCompleted = QStringLiteral("Show Completed");
     if (mainFrm())
-        if (QAction* a = mainFrm()->action(QStringLiteral("dxBarButtonShowCompleted")))
+        if (QAction* a = mainFrm()->showCompletedAction())
             showCompleted = a->toolTip();
     m_ui->showCompletedBox->setText(showCompleted);
     if (LanguageFile()) {

@@ -104,11 +104,14 @@ TExportFrm::TExportFrm(QWidget* parent)
 TExportFrm::~TExportFrm() = default;
 
 QString TExportFrm::lastDataFolder() {
-    return mainFrm() ? mainFrm()->FLastDataFolder : g_lastDataFolder;
+    return mainFrm() ? mainFrm()->lastDataFolder() : g_lastDataFolder;
 }
 
 void TExportFrm::setLastDataFolder(const QString& folder) {
-    (mainFrm() ? mainFrm()->FLastDataFolder : g_lastDataFolder) = folder;
+    if (mainFrm())
+        mainFrm()->setLastDataFolder(folder);
+    else
+        g_lastDataFolder = folder;
 }
 
 void TExportFrm::ApplyColorScheme() {

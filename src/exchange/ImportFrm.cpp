@@ -299,7 +299,7 @@ void TImportFrm::cxComboBox1PropertiesChange() {
 }
 
 void TImportFrm::cxButtonEdit1PropertiesButtonClick() {
-    const QString dir = mainFrm() ? mainFrm()->FLastDataFolder : QString();
+    const QString dir = mainFrm() ? mainFrm()->lastDataFolder() : QString();
     const QString chosen = qv::getOpenFileName(this, {}, dir, filter());
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return;
@@ -308,7 +308,7 @@ void TImportFrm::cxButtonEdit1PropertiesButtonClick() {
 
 void TImportFrm::cxButtonEdit1PropertiesEditValueChanged() {
     if (mainFrm())
-        mainFrm()->FLastDataFolder = folderPart(m_ui->fileEdit->text());
+        mainFrm()->setLastDataFolder(folderPart(m_ui->fileEdit->text()));
 }
 
 void TImportFrm::cxComboBox3PropertiesChange() {

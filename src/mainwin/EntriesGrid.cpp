@@ -69,7 +69,7 @@ void threeWay(TEntriesModel* m, int row, SchedulerEvent* listed) {
 } // namespace
 
 bool cxSchedulerStorage1FilterEvent(const SchedulerEvent& event) {
-    if (!mainFrm() || mainFrm()->FShowCompleted)
+    if (!mainFrm() || mainFrm()->showCompleted())
         return true;
     return event.customField(QStringLiteral("Completion")).toInt() != 100;
 }

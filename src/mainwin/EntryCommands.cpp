@@ -108,8 +108,12 @@ void TMainFrm::dxBarButtonMarkCompletedClick() {
     }
 }
 
+QAction* TMainFrm::showCompletedAction() const {
+    return action(QStringLiteral("dxBarButtonShowCompleted"));
+}
+
 void TMainFrm::dxBarButtonShowCompletedClick() {
-    FShowCompleted = action(QStringLiteral("dxBarButtonShowCompleted"))->isChecked();
+    FShowCompleted = showCompletedAction()->isChecked();
     applyDesktopEntryFilter();
     EntriesStorage().fullRefresh();
     FillEntriesGrid(true);

@@ -109,9 +109,17 @@ public:
     // The grid's sort column (its model's column number) and direction, for lists that follow it.
     int gridSortColumn() const;
     Qt::SortOrder gridSortOrder() const;
-    double FFirstDay = 0;
-    double FLastDay = 0;
-    int FDayCount = 0;
+    // The days the grid was last filled for (date serials); 0 before the first fill.
+    double gridFirstDay() const { return FFirstDay; }
+    double gridLastDay() const { return FLastDay; }
+    // Show Completed: its state, and the command for windows that follow it or borrow its caption.
+    bool showCompleted() const { return FShowCompleted; }
+    QAction* showCompletedAction() const;
+    // The folders last used this run, shared by the windows that pick files there.
+    QString lastDataFolder() const { return FLastDataFolder; }
+    void setLastDataFolder(const QString& folder) { FLastDataFolder = folder; }
+    QString lastBackgroundFolder() const { return FLastBackgroundFolder; }
+    void setLastBackgroundFolder(const QString& folder) { FLastBackgroundFolder = folder; }
 
     // Storage events (StorageEvents.cpp); false refuses the change.
     void cxSchedulerStorage1EventInserted(qv::SchedulerEvent& event);
@@ -282,15 +290,11 @@ public:
     bool FTrayBusy = false;
     bool FSuppressGridRefresh = false;
     bool FChangingBackground = false;
-    bool FShowCompleted = true;
     bool FEventInserted = false;
     QString FDateTimeText = QStringLiteral("Date and Time");
     QString FTodayText = QStringLiteral("Today:");
     QString FTimeText = QStringLiteral("Time:");
     QString FLanguageName;
-    QString FLastBackgroundFolder;
-    // The folder last used by export and import; empty until one was chosen.
-    QString FLastDataFolder;
 
 signals:
     // The selection of the date navigator changed (the grid refills from it).
@@ -306,6 +310,13 @@ protected:
 private:
     qv::DateNavigator* dateNavigator = nullptr;
     TGridView* entriesGrid = nullptr;
+    double FFirstDay = 0;
+    double FLastDay = 0;
+    int FDayCount = 0;
+    bool FShowCompleted = true;
+    QString FLastBackgroundFolder;
+    // The folder last used by export and import; empty until one was chosen.
+    QString FLastDataFolder;
 
     void FormCreate();
     void FormShow();

@@ -224,7 +224,7 @@ TEST_F(FindTest, WhatIsFoundAndWhatIsNot) {
             {"End_Date", at(2024, 5, 9, 12)}});
     db->ReloadEntries();
     main->action(QStringLiteral("dxBarButtonShowCompleted"))->trigger(); // off
-    ASSERT_FALSE(main->FShowCompleted);
+    ASSERT_FALSE(main->showCompleted());
 
     ASSERT_TRUE(openFind());
     EXPECT_FALSE(box("showCompletedBox")->isChecked()) << "follows the main window";
@@ -237,7 +237,7 @@ TEST_F(FindTest, WhatIsFoundAndWhatIsNot) {
     tick(box("showCompletedBox"), true);
     EXPECT_EQ(search("dentist"), (QStringList{"Dentist", "Call the dentist", "Appointment",
                                               "Dentist every day, one left", "Dentist forever", "Dentist moved"}));
-    EXPECT_TRUE(main->FShowCompleted == false) << "the window's box is never written back";
+    EXPECT_TRUE(main->showCompleted() == false) << "the window's box is never written back";
 
     tick(box("matchCaseBox"), true);
     tick(box("wholeWordsBox"), true);

@@ -244,8 +244,8 @@ TEST_F(CommandWalk, EveryEnabledCommandDoesItsWorkAndEveryDisabledOneHasItsReaso
         {"dxBarLargeButtonDelete", "DeleteConfirmationFrm", [this, rowsBefore] { return rows() == rowsBefore + 1; },
          Placed::OverMain, select},
         {"dxBarButtonRCut", nullptr, [this, rowsBefore] { return rows() == rowsBefore; }, Placed::OverMain, select},
-        {"dxBarButtonShowCompleted", nullptr, [&] { return main->FShowCompleted != before; }, Placed::OverMain,
-         [&] { before = main->FShowCompleted; }},
+        {"dxBarButtonShowCompleted", nullptr, [&] { return main->showCompleted() != before; }, Placed::OverMain,
+         [&] { before = main->showCompleted(); }},
         // Go
         {"dxBarButtonGoToDate", "GoToDateFrm"},
         {"dxBarButtonGoToToday", nullptr, [this] { return main->navigator()->date() == QDate::currentDate(); },

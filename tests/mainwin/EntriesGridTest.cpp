@@ -334,7 +334,7 @@ TEST_F(EntriesGridTest, MarkAsCompletedSwapsEachRowByItsOwnState) {
     const qint64 done = addEntry("done", at(2024, 5, 7, 8), at(2024, 5, 7, 9), false, 100);
     const qint64 open = addEntry("open", at(2024, 5, 7, 10), at(2024, 5, 7, 11));
     show(QDate(2024, 5, 7), QDate(2024, 5, 7));
-    ASSERT_TRUE(main->FShowCompleted);
+    ASSERT_TRUE(main->showCompleted());
     select({"done", "open"});
     main->action("dxBarButtonMarkCompleted")->trigger();
     EXPECT_EQ(row(done)["Completion"].toInt(), 0);
@@ -343,7 +343,7 @@ TEST_F(EntriesGridTest, MarkAsCompletedSwapsEachRowByItsOwnState) {
 
     // Show Completed off hides it, in the grid and in the lookups.
     main->action("dxBarButtonShowCompleted")->trigger();
-    EXPECT_FALSE(main->FShowCompleted);
+    EXPECT_FALSE(main->showCompleted());
     EXPECT_EQ(titles(), QStringList{"done"});
 }
 
