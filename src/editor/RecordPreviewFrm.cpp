@@ -441,7 +441,7 @@ bool TRecordPreviewFrm::eventFilter(QObject* watched, QEvent* event) {
 void ShowEntryPreviewOfRow(QTableView* view, int x, int y) {
     auto* grid = qobject_cast<TGridView*>(view);
     const bool known = grid && ((mainFrm() && grid == mainFrm()->gridView()) ||
-                                (entriesListFrm() && grid == entriesListFrm()->entriesGrid));
+                                (entriesListFrm() && grid == entriesListFrm()->gridView()));
     if (!known || !grid->currentIndex().isValid())
         return;
     const QString id = entries::rowKey(grid, grid->currentIndex().row()).DatabaseID;

@@ -252,9 +252,9 @@ void TMainFrm::UpdateGridRowsForEvent(bool inserted, SchedulerEvent* event, bool
     if (dayList) {
         if (!entriesListFrm())
             return;
-        entries::updateRowsForEvent(entriesListFrm()->entriesGrid, entriesListFrm()->FDay, entriesListFrm()->FDay,
+        entries::updateRowsForEvent(entriesListFrm()->gridView(), entriesListFrm()->FDay, entriesListFrm()->FDay,
                                     inserted, event);
-        if (entriesListFrm()->entriesGrid->model()->rowCount() == 0)
+        if (entriesListFrm()->gridView()->model()->rowCount() == 0)
             entriesListFrm()->close();
         else
             entriesListFrm()->GetDayListSelectedCount();
@@ -268,7 +268,7 @@ void TMainFrm::UpdateGridRowsForEvent(bool inserted, SchedulerEvent* event, bool
 void TMainFrm::DeleteGridRowsForEvent(SchedulerEvent* event, bool dayList) {
     if (dayList) {
         if (entriesListFrm()) {
-            entries::deleteRowsForEvent(entriesListFrm()->entriesGrid, event);
+            entries::deleteRowsForEvent(entriesListFrm()->gridView(), event);
             entriesListFrm()->GetDayListSelectedCount();
         }
         return;

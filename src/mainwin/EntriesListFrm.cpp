@@ -447,7 +447,7 @@ void TMainFrm::ShowGridColumns(bool mainGrid, bool dayList, const Columns& colum
             PaintGridBackground();
     }
     if (dayList && entriesListFrm())
-        apply(entriesListFrm()->entriesGrid);
+        apply(entriesListFrm()->gridView());
 }
 
 void TMainFrm::ShowDayEntriesList(const QDate& date, const QRect& cell) {
@@ -485,8 +485,8 @@ void TMainFrm::ShowDayEntriesList(const QDate& date, const QRect& cell) {
     std::vector<TGridRow> rows;
     for (int i = 0; i < list.count(); ++i)
         rows.push_back(entries::rowFromEvent(*list.at(i)));
-    frm->entriesGrid->model()->resetRows(std::move(rows));
-    entries::selectFirstRow(frm->entriesGrid);
+    frm->gridView()->model()->resetRows(std::move(rows));
+    entries::selectFirstRow(frm->gridView());
     frm->show();
     if (frm->pos() != QPoint(x, y))
         frm->move(x, y);

@@ -30,7 +30,8 @@ public:
     double FDay = 0; // the day shown (date serial)
     QString FResizeEdge;
 
-    TGridView* entriesGrid = nullptr;
+    // The day's grid, for windows that tell it from the main window's.
+    TGridView* gridView() const { return entriesGrid; }
     QToolBar* recordsBar = nullptr;
     qv::PaintBox* closeButton = nullptr; // close button, drawn from the skin
     qv::PaintBox* closeGlyph = nullptr;  // close glyph under native colours
@@ -68,6 +69,7 @@ private:
     QMargins frameMargins() const;
 
     std::unique_ptr<Ui::TEntriesListFrm> ui;
+    TGridView* entriesGrid = nullptr;
     bool m_closeHot = false;
     bool m_closePressed = false;
     QPoint m_dragOffset;

@@ -460,7 +460,7 @@ TEST_F(EntriesGridTest, TheDayListListsTheDayAndClosesWithItsLastRow) {
     main->ShowDayEntriesList(QDate(2024, 5, 7), QRect(100, 120, 80, 60));
     ASSERT_TRUE(entriesListFrm());
     EXPECT_EQ(entriesListFrm()->pos(), QPoint(100, 120));
-    EXPECT_EQ(entriesListFrm()->entriesGrid->model()->rowCount(), 2);
+    EXPECT_EQ(entriesListFrm()->gridView()->model()->rowCount(), 2);
     EXPECT_TRUE(entriesListFrm()->dxBarButtonDelete->isEnabled());
 
     // Marked completed in the list, it shows there and in the main grid.
@@ -468,7 +468,7 @@ TEST_F(EntriesGridTest, TheDayListListsTheDayAndClosesWithItsLastRow) {
     EXPECT_EQ(model()->row(0).completion, 100);
 
     setConfirmation(false);
-    entriesListFrm()->entriesGrid->selectAll();
+    entriesListFrm()->gridView()->selectAll();
     entriesListFrm()->dxBarButtonDelete->trigger();
     EXPECT_FALSE(entriesListFrm());
     EXPECT_EQ(count(), 0);

@@ -622,7 +622,7 @@ TEST_F(MainFrmTest, DisplayFieldsShowAndHideTheGridColumns) {
     };
     for (const auto& [start, completion] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
         apply(start, completion);
-        for (TGridView* grid : {m.gridView(), list->entriesGrid}) {
+        for (TGridView* grid : {m.gridView(), list->gridView()}) {
             EXPECT_EQ(grid->isColumnHidden(TEntriesModel::Begin), !start);
             EXPECT_EQ(grid->isColumnHidden(TEntriesModel::Completion), !completion);
             EXPECT_FALSE(grid->isColumnHidden(TEntriesModel::Title));
@@ -633,7 +633,7 @@ TEST_F(MainFrmTest, DisplayFieldsShowAndHideTheGridColumns) {
     apply(false, true);
     delete list;
     std::unique_ptr<TEntriesListFrm> later(TEntriesListFrm::Open());
-    EXPECT_TRUE(later->entriesGrid->isColumnHidden(TEntriesModel::Begin));
+    EXPECT_TRUE(later->gridView()->isColumnHidden(TEntriesModel::Begin));
     apply(true, true);
     EXPECT_GT(m.gridView()->columnWidth(TEntriesModel::Begin), 0);
     QTest::mouseClick(qv::test::control<QPushButton>(options.get(), "cancelButton"), Qt::LeftButton);
