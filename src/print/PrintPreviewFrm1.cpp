@@ -441,8 +441,7 @@ void TPrintPreviewFrm1::ApplyColorScheme() {
     for (QToolBar* bar : {Bars->dxBarManagerRTFStandardBar, Bars->dxBarManagerRTFFormatBar})
         bar->setVisible(style != TMainFrm::RibbonStyle);
     ribbon->setVisible(style != TMainFrm::StandardStyle);
-    if (mainFrm() && mainFrm()->ribbon)
-        ribbon->setColorSchemeName(mainFrm()->ribbon->colorSchemeName());
+    ribbon->setColorSchemeName(CurrentSkinForPainting());
     ribbonStatusBar->setVisible(style != TMainFrm::StandardStyle);
     standardStatusBar->setVisible(style == TMainFrm::StandardStyle);
     setWindowTitle(caption);

@@ -113,6 +113,13 @@ TEST_F(ReportStyles, TheReportFollowsTheMainWindowsStyleAndLanguage) {
         EXPECT_EQ(w->ribbonStatusBar->isVisible(), c.ribbon);
         EXPECT_EQ(w->standardStatusBar->isVisible(), !c.ribbon);
     }
+    // The standard style may take native colours: the report's scheme follows those too.
+    for (const bool native : {true, false}) {
+        SCOPED_TRACE(native);
+        lookAndFeelController().NativeStyle = native;
+        main->SetWindowColor(false);
+        EXPECT_EQ(w->ribbon->colorSchemeName(), main->ribbon->colorSchemeName());
+    }
 
     // Another language while the report is open: its texts follow.
     LoadLanguageFile(env->programFolder() + "/Language/German.qvlg");
