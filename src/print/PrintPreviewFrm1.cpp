@@ -276,6 +276,19 @@ void TPrintPreviewFrm1::buildRibbon() {
         return b;
     };
 
+    // A plain drop-down standing for a bar button that has no action of its own.
+    const auto dropDownTwin = [&](QToolButton* kind, QMenu* menu) {
+        auto* b = new QToolButton(this);
+        b->setText(kind->text());
+        b->setToolTip(kind->toolTip());
+        b->setAccessibleName(kind->accessibleName());
+        b->setAutoRaise(true);
+        b->setPopupMode(QToolButton::InstantPopup);
+        b->setMenu(menu);
+        ribbon->addWidget(group, b, menu->menuAction());
+        return b;
+    };
+
     newTab("dxRibbon1TabGeneral", "Toolbars", "General");
     newGroup("dxBarManagerFileBar", "File");
     add(true, {"rvActionPPSave1", "rvActionPrint1"});
@@ -315,15 +328,8 @@ void TPrintPreviewFrm1::buildRibbon() {
     newGroup("dxBarManagerParagraphBar", "Paragraph");
     add(false, {"rvActionAlignLeft1", "rvActionAlignCenter1", "rvActionAlignRight1", "rvActionAlignJustify1"});
     if (!dxRibbonPopupMenuLineSpacing->isEmpty()) {
-        ribbonLineSpacingButton = new QToolButton(this);
+        ribbonLineSpacingButton = dropDownTwin(Bars->dxBarButtonLineSpacing, dxRibbonPopupMenuLineSpacing);
         ribbonLineSpacingButton->setObjectName(QStringLiteral("ribbonLineSpacingButton"));
-        ribbonLineSpacingButton->setText(Bars->dxBarButtonLineSpacing->text());
-        ribbonLineSpacingButton->setToolTip(Bars->dxBarButtonLineSpacing->toolTip());
-        ribbonLineSpacingButton->setAccessibleName(Bars->dxBarButtonLineSpacing->accessibleName());
-        ribbonLineSpacingButton->setAutoRaise(true);
-        ribbonLineSpacingButton->setPopupMode(QToolButton::InstantPopup);
-        ribbonLineSpacingButton->setMenu(dxRibbonPopupMenuLineSpacing);
-        ribbon->addWidget(group, ribbonLineSpacingButton, dxRibbonPopupMenuLineSpacing->menuAction());
     }
     add(false, {"rvActionVAlign1", "rvActionParaBullets1", "rvActionParaNumbering1", "rvActionIndentDec1",
                 "rvActionIndentInc1"});
@@ -345,15 +351,8 @@ void TPrintPreviewFrm1::buildRibbon() {
         ribbonTableButton->setPopupMode(QToolButton::MenuButtonPopup);
     } else {
         // As on the Standard bar: the table-size drop-down alone.
-        ribbonTableButton = new QToolButton(this);
-        ribbonTableButton->setText(Bars->dxBarButtonTable->text());
-        ribbonTableButton->setToolTip(Bars->dxBarButtonTable->toolTip());
-        ribbonTableButton->setAccessibleName(Bars->dxBarButtonTable->accessibleName());
-        ribbonTableButton->setAutoRaise(true);
-        ribbonTableButton->setPopupMode(QToolButton::InstantPopup);
-        ribbonTableButton->setMenu(dxRibbonPopupMenuTable);
         dxRibbonPopupMenuTable->setTitle(Bars->dxBarButtonTable->toolTip());
-        ribbon->addWidget(group, ribbonTableButton, dxRibbonPopupMenuTable->menuAction());
+        ribbonTableButton = dropDownTwin(Bars->dxBarButtonTable, dxRibbonPopupMenuTable);
     }
     ribbonTableButton->setObjectName(QStringLiteral("ribbonTableButton"));
     add(false, {"rvActionTableGrid1", "rvActionTableProperties1"});
