@@ -1,6 +1,7 @@
 // Calendars of any size for the benchmarks and scripts/measure-startup: one entry in ten a series
 // of one of eight patterns with three changed or deleted occurrences, the rest single entries
-// spread over five and a half years.
+// spread over five and a half years (from 2020 on, or so that the last 200 days lie ahead of a
+// given day).
 #pragma once
 
 #include "platform/core/DateSerial.h"
@@ -8,6 +9,7 @@
 #include "platform/scheduler/Recurrence.h"
 #include "store/RecurrenceCode.h"
 
+#include <QDate>
 #include <QScopeGuard>
 #include <QString>
 
@@ -67,8 +69,15 @@ inline double seriesStart(int i, const Pattern& p) {
     }
 }
 
-// Adds count entries to the calendar database at path (a copy of the empty one).
-inline void fillCalendar(const QString& path, int count) {
+inline constexpr int kSingleDays = 2000;
+
+// Adds count entries to the calendar database at path (a copy of the empty one). With a valid
+// today, the single entries reach 200 days past it, as a user's calendar has this month's entries
+// and some ahead; without, they lie in 2020-2025, where the benchmarks look.
+inline void fillCalendar(const QString& path, int count, const QDate& today = QDate()) {
+    const double singlesFrom = today.isValid()
+                                   ? serial(today.year(), today.month(), today.day(), 9) - (kSingleDays - 200)
+                                   : serial(2020, 1, 1, 9);
 
     qv::db::Connection c;
     c.open(path, qv::db::OpenMode::Exclusive);
@@ -85,7 +94,7 @@ inline void fillCalendar(const QString& path, int count) {
     for (int i = 0; i < count; ++i) {
         const bool recurring = i % 10 == 0;
         const Pattern& p = kPatterns[(i / 10) % 8];
-        const double start = recurring ? seriesStart(i / 10, p) : serial(2020, 1, 1, 9) + double(rng() % 2000);
+        const double start = recurring ? seriesStart(i / 10, p) : singlesFrom + double(rng() % kSingleDays);
         master.reset();
         master.bindText(1, QStringLiteral("Entry number %1 with a title").arg(i));
         master.bindDouble(2, start);

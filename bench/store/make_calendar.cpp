@@ -1,6 +1,6 @@
 // For scripts/measure-startup: a calendar of N entries, a background picture, and the floor the
 // program's start-up is compared with (a bare read of that calendar).
-//   qv_make_calendar calendar <empty.qvd> <out.qvd> <entries>
+//   qv_make_calendar calendar <empty.qvd> <out.qvd> <entries>   single entries around today
 //   qv_make_calendar background <out.jpg>
 //   qv_make_calendar bare-read <calendar.qvd>     prints the best of three reads in ms
 //   qv_make_calendar bare-read-first <calendar.qvd>   the same for the first wallpaper's rows
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         if (!QFile::copy(args[2], args[3]))
             return 1;
         QFile(args[3]).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        qvbench::fillCalendar(args[3], args[4].toInt());
+        qvbench::fillCalendar(args[3], args[4].toInt(), QDate::currentDate());
         return 0;
     }
     if (args.size() == 3 && args[1] == QLatin1String("background")) {
