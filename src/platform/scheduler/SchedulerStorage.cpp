@@ -603,6 +603,8 @@ void SchedulerStorage::releaseSpareSlots() {
 void SchedulerStorage::prepareIndex() const {
     if (!m_index.valid)
         buildIndex();
+    if (!m_dayIndex.valid)
+        buildDayIndex();
 }
 
 void SchedulerStorage::addSpan(SchedulerEvent* e, Gathered& into) const {

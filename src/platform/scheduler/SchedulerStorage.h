@@ -111,8 +111,8 @@ public:
     // A view that keeps a few fields of many copies reads them here.
     void visitEvents(double start, double finish, const Filter& filter,
                      const std::function<void(const SchedulerEvent&)>& visit) const;
-    // Builds the time index now unless it is ready, so that a bulk load pays for it instead of
-    // the first query after it.
+    // Builds the time index and the index of each day's first copies now unless they are ready,
+    // so that a bulk load (on its own thread) pays for them instead of the first query after it.
     void prepareIndex() const;
     // Gives back the memory of the slots past the last event a bulk load added; it comes back as
     // events are added.

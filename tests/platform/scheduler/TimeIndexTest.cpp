@@ -369,7 +369,8 @@ TEST_F(TimeIndexTest, EachDaysFirstCopiesMatchAPlainVisitAfterEntriesChangeAndGo
 }
 
 // The index takes the spans of events as they join an empty storage; whatever happens to them
-// before the first query must show in it as it would in one built afterwards.
+// before the first query must show in it as it would in one built afterwards, and in one a load
+// prepared before the change.
 TEST_F(TimeIndexTest, ChangesBeforeTheFirstQueryShowInIt) {
     const std::vector<std::pair<const char*, std::function<void()>>> changes{
         {"none", [] {}},
@@ -408,14 +409,19 @@ TEST_F(TimeIndexTest, ChangesBeforeTheFirstQueryShowInIt) {
              crowd();
          }},
     };
-    for (const auto& [name, change] : changes) {
-        SCOPED_TRACE(name);
-        storage.clear();
-        fill();
-        crowd();
-        change();
-        compareAll();
-        compareDays();
+    // Either with the indexes built by the load that added the entries, or first by the query.
+    for (const bool prepared : {false, true}) {
+        for (const auto& [name, change] : changes) {
+            SCOPED_TRACE(testing::Message() << name << (prepared ? ", indexes prepared" : ""));
+            storage.clear();
+            fill();
+            crowd();
+            if (prepared)
+                storage.prepareIndex();
+            change();
+            compareAll();
+            compareDays();
+        }
     }
 }
 
