@@ -18,7 +18,6 @@
 #include "app/WinMain.h"
 #include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
-#include "platform/desktop/Wallpaper.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
@@ -496,24 +495,6 @@ void TOptionsFrm::FormDestroy() {
         LeaveDesktop();
     folderPictures().stopThumbnails();
     SetShownWeek(std::nullopt); // the run is over
-}
-
-void TOptionsFrm::LeaveDesktop() {
-    // The calendar leaves the desktop with the program, and so does every trace of ours, so that
-    // a later start of this program folder or another finds the user's settings, never our
-    // picture. No more changes are handled.
-    qv::app::wallpaperState().settingWallpaper = true;
-    const QString background = GetBackgroundPictureFile(false);
-    qv::WallpaperBackend* backend = qv::wallpaperBackend();
-    DesktopServices* desktop = qv::app::desktop();
-    if (backend && backend->showsPixels() && desktop) {
-        // The bare root: the background without the calendar, then no name of ours beside it.
-        desktop->UpdateDesktopWallpaper(background, false, false);
-        backend->forgetOurs();
-        return;
-    }
-    // A desktop that reads the picture by name is handed the user's own picture.
-    qv::leaveWallpaper(background, AppliedSettings().FBackgroundPicturePosition);
 }
 
 void TOptionsFrm::showEvent(QShowEvent* event) {
@@ -1098,11 +1079,4 @@ TDesktopChangeShown::~TDesktopChangeShown() {
     if (!m_applyEnabled)
         m_form->m_ui->applyButton->setEnabled(false);
     m_form->FUpdating = m_updating;
-}
-
-void TOptionsFrm::WMQueryEndSession() {
-    if (qv::app::desktop())
-        LeaveDesktop();
-    qv::app::wallpaperState().calendarShown = false; // the plain background is already there
-    ApplicationTerminate();
 }

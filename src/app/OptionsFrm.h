@@ -51,8 +51,6 @@ public:
 
     // The application message hook: sees every posted message before it is dispatched.
     void AppMessage(qv::Message& Msg, bool& Handled);
-    // The end of the desktop session.
-    void WMQueryEndSession();
 
     // Texts of the open language file (also run when the language changes).
     void ApplyLanguage();
@@ -145,8 +143,6 @@ private:
     void FormShow();
     void FormClose();
     void FormDestroy();
-    // Exit and the end of the session: the desktop keeps the user's background and nothing of ours.
-    void LeaveDesktop();
     void buildControls();
     void connectHandlers();
     void markChanged();

@@ -3,12 +3,14 @@
 #include "app/DisplayState.h"
 #include "app/IdleTrim.h"
 #include "app/Localization.h"
+#include "app/OptionSettings.h"
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
 #include "app/Services.h"
 #include "app/SiblingPrograms.h"
 #include "app/SplashScreenFrm.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/desktop/Wallpaper.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
@@ -132,7 +134,7 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
     LongLivedObjects objects;
     auto* options = new TOptionsFrm;
     objects.add(options);
-    QObject::connect(&app, &qv::Application::sessionEnding, options, &TOptionsFrm::WMQueryEndSession);
+    QObject::connect(&app, &qv::Application::sessionEnding, &app, &WMQueryEndSession);
     if (DesktopServices* desktop = qv::app::desktop())
         desktop->PrefetchBackground(); // overlaps the entries' load
 
@@ -226,6 +228,31 @@ bool ApplicationTerminated() {
 
 void ApplicationSetExitStatus(int status) {
     g_exitStatus = status;
+}
+
+void LeaveDesktop() {
+    // The calendar leaves the desktop with the program, and so does every trace of ours, so that
+    // a later start of this program folder or another finds the user's settings, never our
+    // picture. No more changes are handled.
+    qv::app::wallpaperState().settingWallpaper = true;
+    const QString background = GetBackgroundPictureFile(false);
+    qv::WallpaperBackend* backend = qv::wallpaperBackend();
+    DesktopServices* desktop = qv::app::desktop();
+    if (backend && backend->showsPixels() && desktop) {
+        // The bare root: the background without the calendar, then no name of ours beside it.
+        desktop->UpdateDesktopWallpaper(background, false, false);
+        backend->forgetOurs();
+        return;
+    }
+    // A desktop that reads the picture by name is handed the user's own picture.
+    qv::leaveWallpaper(background, AppliedSettings().FBackgroundPicturePosition);
+}
+
+void WMQueryEndSession() {
+    if (qv::app::desktop())
+        LeaveDesktop();
+    qv::app::wallpaperState().calendarShown = false; // the plain background is already there
+    ApplicationTerminate();
 }
 
 int WinMain(int argc, char** argv) {

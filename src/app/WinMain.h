@@ -14,6 +14,12 @@ bool ApplicationTerminated();
 // The status the program ends with; start-up failures (an unusable calendar file) set 1.
 void ApplicationSetExitStatus(int status);
 
+// Exit and the end of the session: the desktop keeps the user's background and nothing of ours.
+void LeaveDesktop();
+// The end of the desktop session, with or without an Options dialog: the desktop gets the
+// background alone and the program ends.
+void WMQueryEndSession();
+
 namespace qv::app {
 // The hidden palette window whose caption names a running instance (nullptr before it exists).
 QWidget* paletteWindow();

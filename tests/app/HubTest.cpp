@@ -1,13 +1,17 @@
+#include "app/DisplayState.h"
 #include "app/GlobalHotkey.h"
 #include "app/GridEditValues.h"
+#include "app/OptionSettings.h"
 #include "app/OptionsFrm.h"
 #include "app/Services.h"
 #include "app/WinMain.h"
 #include "mainwin/MainFrm.h"
+#include "platform/desktop/Wallpaper.h"
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/ModalDialog.h"
 #include "platform/winmsg/WinMessage.h"
 #include "store/DatabasesDM.h"
+#include "FakeParts.h"
 #include "ProgramFixture.h"
 
 #include <QCoreApplication>
@@ -15,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -104,6 +110,56 @@ TEST_F(HubTest, GridEditIsOwnedByTheHub) {
 TEST_F(HubTest, CloseInstanceEndsTheProgram) {
     post(WM_CLOSE_INSTANCE, 0);
     EXPECT_TRUE(receiver.received.isEmpty());
+    EXPECT_TRUE(ApplicationTerminated());
+}
+
+// The session ends before any Options dialog was built (a start still in its splash): the
+// desktop still gets the background alone, then loses every name of ours, and the program ends.
+TEST(SessionEnd, LeavesTheDesktopWithoutAnOptionsDialog) {
+    struct Desktop : qv::test::FakeDesktop {
+        void UpdateDesktopWallpaper(const QString& path, bool calendar, bool reapply) override {
+            calls.push_back({path, calendar, reapply});
+        }
+        struct Call {
+            QString path;
+            bool calendar, reapply;
+        };
+        std::vector<Call> calls;
+    } desktop;
+    struct Root : qv::WallpaperBackend {
+        QString name() const override { return QStringLiteral("root"); }
+        qv::CurrentWallpaper current() override { return {}; }
+        bool setWallpaper(const QString&, qv::WallpaperStyle, const QImage*, QString*) override { return true; }
+        bool setNoPicture(QString*) override { return true; }
+        TColor desktopColor() override { return clBlack; }
+        bool setDesktopColor(TColor, QString*) override { return true; }
+        bool showsPixels() const override { return true; }
+        void forgetOurs() override { forgotAfter = int(updates->size()); }
+        const std::vector<Desktop::Call>* updates = nullptr;
+        int forgotAfter = -1;
+    } root;
+    root.updates = &desktop.calls;
+    ASSERT_EQ(optionsFrm(), nullptr);
+    const TAppliedSettings kept = AppliedSettings();
+    AppliedSettings().FBackgroundMode = 1;
+    AppliedSettings().FBackgroundPicturePath = QStringLiteral("/pictures/mine.png");
+    qv::app::wallpaperState().calendarShown = true;
+    qv::app::setDesktop(&desktop);
+    qv::setWallpaperBackend(&root);
+
+    WMQueryEndSession();
+
+    qv::setWallpaperBackend(nullptr);
+    qv::app::setDesktop(nullptr);
+    AppliedSettings() = kept;
+    const qv::app::WallpaperState state = std::exchange(qv::app::wallpaperState(), {});
+    ASSERT_EQ(desktop.calls.size(), 1u);
+    EXPECT_EQ(desktop.calls[0].path, QStringLiteral("/pictures/mine.png"));
+    EXPECT_FALSE(desktop.calls[0].calendar);
+    EXPECT_FALSE(desktop.calls[0].reapply);
+    EXPECT_EQ(root.forgotAfter, 1);
+    EXPECT_FALSE(state.calendarShown);
+    EXPECT_TRUE(state.settingWallpaper); // no change of the desktop is handled any more
     EXPECT_TRUE(ApplicationTerminated());
 }
 
