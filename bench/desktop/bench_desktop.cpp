@@ -3,6 +3,7 @@
 #include "app/CalendarState.h"
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
+#include "app/OptionsView.h"
 #include "app/Services.h"
 #include "desktop/CalendarDrawing.h"
 #include "desktop/DesktopCalendar.h"
@@ -82,10 +83,10 @@ void makeEntries() {
 }
 
 void setUpOptions(int position) {
-    optionsFrm()->FUpdating = true;
-    optionsFrm()->SetDialogBackground(1, g_jpeg);
-    optionsFrm()->SetDialogPicturePosition(position);
-    optionsFrm()->FUpdating = false;
+    qv::app::OptionsView& view = qv::app::optionsView();
+    view.showValue(qv::settings::Key::BackgroundPicturePath, g_jpeg);
+    view.showValue(qv::settings::Key::BackgroundMode, 1);
+    view.showValue(qv::settings::Key::BackgroundPicturePosition, position);
     AppliedSettings().FBackgroundMode = 1;
     AppliedSettings().FBackgroundPicturePath = g_jpeg;
     AppliedSettings().FBackgroundPicturePosition = position;
@@ -98,7 +99,7 @@ void setUpOptions(int position) {
     AppliedSettings().FShadowTransparency = 50;
     AppliedSettings().FWeekNumbersVisible = true;
     AppliedSettings().FShowOnPrimaryMonitor = false;
-    const int pw = optionsFrm()->previewImage()->width(), ph = optionsFrm()->previewImage()->height();
+    const int pw = view.previewSize().width(), ph = view.previewSize().height();
     AppliedSettings().FCalendarLeft = pw * 45 / 100;
     AppliedSettings().FCalendarTop = ph * 15 / 100;
     AppliedSettings().FCalendarWidth = pw * 50 / 100;

@@ -20,7 +20,8 @@ bool inside(int v, int lo, int hi) {
 // The event filter that makes a plain widget the calendar-area box.
 class CalendarAreaEditor : public QObject {
 public:
-    CalendarAreaEditor(TOptionsFrm* form, QWidget* box) : QObject(box), m_form(form), m_box(box) {}
+    CalendarAreaEditor(TOptionsFrm* form, QWidget* box, QWidget* preview)
+        : QObject(box), m_form(form), m_box(box), m_preview(preview) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -78,14 +79,15 @@ private:
     void paint() {
         QPainter p(m_box);
         QPoint offset = m_box->pos();
-        if (QWidget* preview = m_form->previewImage())
-            offset = preview->mapFromGlobal(m_box->mapToGlobal(QPoint(0, 0)));
+        if (m_preview)
+            offset = m_preview->mapFromGlobal(m_box->mapToGlobal(QPoint(0, 0)));
         const QString hint = m_box->toolTip().isEmpty() ? QStringLiteral("Calendar Area") : m_box->toolTip();
         DrawCalendarAreaBox(p, m_box->size(), offset, m_form->FPreviewTint, hint, m_box->font());
     }
 
     TOptionsFrm* m_form;
     QWidget* m_box;
+    QWidget* m_preview; // the picture the box lies over
 };
 
 } // namespace
@@ -211,5 +213,5 @@ void InstallCalendarAreaEditor(TOptionsFrm* Form) {
     f.setBold(true);
     box->setFont(f);
     box->setMouseTracking(true);
-    box->installEventFilter(new CalendarAreaEditor(Form, box));
+    box->installEventFilter(new CalendarAreaEditor(Form, box, Form->previewImage()));
 }

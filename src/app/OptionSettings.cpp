@@ -697,6 +697,11 @@ TAppliedSettings DialogSettings() {
     return s;
 }
 
+void ShowOptionValue(TOptionsFrm& form, settings::Key key, const QVariant& value) {
+    if (const OptionRow& r = optionRow(key); r.dialog)
+        r.dialog.set(form, fromVariant(key, value));
+}
+
 QStringList InstalledCellSkins() {
     QStringList names;
     const QDir skins(qv::programPath(QStringLiteral("Skins")));

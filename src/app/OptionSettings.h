@@ -5,6 +5,12 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+class TOptionsFrm;
+namespace qv::settings {
+enum class Key;
+}
 
 // The window-text system colour, as colours are stored.
 inline constexpr TColor kWindowTextColor = -16777208;
@@ -102,6 +108,8 @@ QString GetBackgroundPictureFile(bool FromControls);
 // The dialog's values in the form of applied settings; values without a control, and every value
 // while there is no dialog, are the applied ones.
 TAppliedSettings DialogSettings();
+// A value into the dialog's control that holds it (the controls' handlers decide how they react).
+void ShowOptionValue(TOptionsFrm& form, qv::settings::Key key, const QVariant& value);
 // The skins a cell may be drawn with, by name: one data file each; a user's own file is not offered.
 QStringList InstalledCellSkins();
 // The skin of a CellSkin value: empty for 0 (the program's skin) and for a skin no longer installed.

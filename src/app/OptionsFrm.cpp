@@ -12,6 +12,7 @@
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
 #include "app/OptionsControls.h"
+#include "app/OptionsView.h"
 #include "app/Palette.h"
 #include "app/Services.h"
 #include "app/SharedFunctions.h"
@@ -126,13 +127,17 @@ TOptionsFrm::TOptionsFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_uniq
     setWindowTitle(QStringLiteral("Options"));
     buildControls();
     connectHandlers();
+    qv::app::optionsView().setPreviewSize(m_ui->PreviewImage->size());
     FormCreate();
 }
 
 TOptionsFrm::~TOptionsFrm() {
     FormDestroy();
-    if (g_optionsFrm == this)
+    if (g_optionsFrm == this) {
         g_optionsFrm = nullptr;
+        qv::app::optionsView().setOpen(false);
+        qv::app::optionsView().setPreviewSize({});
+    }
 }
 
 void TOptionsFrm::buildControls() {
@@ -292,8 +297,7 @@ void TOptionsFrm::connectHandlers() {
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (!on || FUpdating)
                 return;
-            if (DesktopServices* desktop = qv::app::desktop())
-                desktop->LayoutPreviewArea(false);
+            layOutPreview(false);
             cxRadioButton1Click();
         });
     for (QRadioButton* r : {m_ui->cellSkinRadio, m_ui->cellImageRadio, m_ui->cellColorRadio})
@@ -413,6 +417,27 @@ void TOptionsFrm::connectHandlers() {
         if (!keep && !FUpdating)
             drawPreview();
     });
+
+    // What the desktop does by itself reaches the dialog here.
+    qv::app::OptionsView& view = qv::app::optionsView();
+    connect(&view, &qv::app::OptionsView::valueShown, this,
+            [this](qv::settings::Key key, const QVariant& value) { showDesktopValue(key, value); });
+    connect(&view, &qv::app::OptionsView::monitorCountShown, this, [this](int count) { SetDialogMonitorCount(count); });
+    connect(&view, &qv::app::OptionsView::previewLayoutAsked, this, [this] { layOutPreview(false); });
+    connect(&view, &qv::app::OptionsView::previewAsked, this, [this] { drawPreview(); });
+    connect(&view, &qv::app::OptionsView::desktopChangeBegins, this, [this] {
+        m_desktopChanges.emplace_back(FUpdating, m_ui->applyButton->isEnabled());
+        FUpdating = true;
+    });
+    connect(&view, &qv::app::OptionsView::desktopChangeEnds, this, [this] {
+        if (m_desktopChanges.empty())
+            return;
+        const auto [updating, applyEnabled] = m_desktopChanges.back();
+        m_desktopChanges.pop_back();
+        if (!applyEnabled)
+            m_ui->applyButton->setEnabled(false);
+        FUpdating = updating;
+    });
 }
 
 void TOptionsFrm::FormCreate() {
@@ -470,7 +495,7 @@ void TOptionsFrm::FormCreate() {
     if (DesktopServices* desktop = qv::app::desktop()) {
         if (isRegistrableHotkey(m_ui->hotkeyEdit->text()))
             desktop->RegisterGlobalHotkey(m_ui->hotkeyEdit->text());
-        desktop->LayoutPreviewArea(IsFirstRun());
+        layOutPreview(IsFirstRun());
     }
     changerEnabling();
     InstallCalendarAreaEditor(this);
@@ -521,6 +546,11 @@ void TOptionsFrm::FormShow() {
 void TOptionsFrm::done(int result) {
     FormClose();
     QDialog::done(result);
+}
+
+void TOptionsFrm::setVisible(bool visible) {
+    QDialog::setVisible(visible);
+    qv::app::optionsView().setOpen(isVisible());
 }
 
 void TOptionsFrm::closeEvent(QCloseEvent* event) {
@@ -596,31 +626,13 @@ QCheckBox* TOptionsFrm::weekDayBox(int dayOfWeek) const {
     return WeekDayBoxes[slot];
 }
 
-void TOptionsFrm::SetDialogBackground(int mode, const QString& picture) {
-    UpdatingGuard updating(this);
-    if (mode == 1) {
-        m_ui->picturePathEdit->setText(picture);
-        m_ui->pictureRadio->setChecked(true);
-    } else {
-        m_ui->noBackgroundRadio->setChecked(true);
-    }
-}
-
-void TOptionsFrm::SetDialogDesktopColor(TColor color) {
-    m_ui->desktopColorCombo->setColorValue(color);
-}
-
-void TOptionsFrm::SetDialogPicturePosition(int position) {
-    UpdatingGuard updating(this);
-    m_ui->picturePositionCombo->setCurrentIndex(position);
-}
-
 int TOptionsFrm::CurrentPage() const {
     return m_ui->optionsTabs->currentIndex();
 }
 
 void TOptionsFrm::SetCurrentPage(int page) {
     m_ui->optionsTabs->setCurrentIndex(page);
+    m_ui->CalendarAreaPB->setVisible(page == 1);
 }
 
 void TOptionsFrm::SetApplyEnabled(bool enabled) {
@@ -648,14 +660,6 @@ QLabel* TOptionsFrm::previewImage() const {
     return m_ui->PreviewImage;
 }
 
-QWidget* TOptionsFrm::previewFrame() const {
-    return m_ui->previewFrame;
-}
-
-QWidget* TOptionsFrm::previewPanel() const {
-    return m_ui->previewPanel;
-}
-
 TOptionsPaintBox* TOptionsFrm::calendarArea() const {
     return m_ui->CalendarAreaPB;
 }
@@ -670,11 +674,6 @@ const TOptionFonts& optionFonts(const TOptionsFrm& form) {
 
 TOptionFonts& optionFonts(TOptionsFrm& form) {
     return form.m_fonts;
-}
-
-void TOptionsFrm::SetDialogCellMode(int mode) {
-    UpdatingGuard updating(this);
-    (mode == 0 ? m_ui->cellSkinRadio : mode == 1 ? m_ui->cellImageRadio : m_ui->cellColorRadio)->setChecked(true);
 }
 
 void TOptionsFrm::InitWeekDayCaptions() {
@@ -729,9 +728,53 @@ void TOptionsFrm::cxCheckBox1PropertiesChange() {
 }
 
 void TOptionsFrm::drawPreview() {
-    if (DesktopServices* desktop = qv::app::desktop())
+    DesktopServices* desktop = qv::app::desktop();
+    if (!desktop)
+        return;
+    const QWidget* box = m_ui->CalendarAreaPB;
+    // A box not on view leaves the calendar where the values put it.
+    const QRect area = box->isVisible() && box->width() > 0 && box->height() > 0 ? box->geometry() : QRect();
+    const int page = m_ui->optionsTabs->currentIndex();
+    const OptionsPreview preview =
         desktop->DrawOptionsPreview(m_ui->noBackgroundRadio->isChecked() ? QString() : GetBackgroundPictureFile(true),
-                                    m_ui->optionsTabs->currentIndex());
+                                    page, m_ui->PreviewImage->size(), area);
+    if (!preview.drawn)
+        return;
+    if (page == 1)
+        FPreviewTint = preview.tint;
+    m_ui->PreviewImage->setPixmap(QPixmap::fromImage(preview.picture));
+}
+
+void TOptionsFrm::layOutPreview(bool atDefaultPlace) {
+    DesktopServices* desktop = qv::app::desktop();
+    if (!desktop)
+        return;
+    QLabel* preview = m_ui->PreviewImage;
+    QWidget* box = m_ui->CalendarAreaPB;
+    const PreviewLayout layout = desktop->LayoutPreviewArea(preview->height(), box->geometry(), atDefaultPlace);
+    if (layout.preview.isEmpty())
+        return;
+    const int pw = layout.preview.width(), ph = layout.preview.height();
+    QWidget* frame = m_ui->previewFrame;
+    QWidget* inner = m_ui->previewPanel;
+    // The frame is the border around the inner panel: the same on every side, so the preview fills it.
+    const int border = inner->x();
+    frame->setFixedSize(pw + 2 * border, ph + 2 * border);
+    if (QWidget* host = frame->parentWidget())
+        frame->move((host->width() - frame->width()) / 2, frame->y());
+    inner->setGeometry(border, border, pw, ph);
+    preview->setGeometry(0, 0, pw, ph);
+    qv::app::optionsView().setPreviewSize(preview->size());
+    box->setMaximumSize(pw, ph);
+    if (layout.moved) {
+        box->setGeometry(layout.calendarArea);
+        SaveCalendarBounds();
+    }
+}
+
+void TOptionsFrm::showDesktopValue(qv::settings::Key key, const QVariant& value) {
+    UpdatingGuard updating(this);
+    ShowOptionValue(*this, key, value);
 }
 
 void TOptionsFrm::cxRadioButton1Click() {
@@ -1063,20 +1106,4 @@ void TOptionsFrm::SetDialogMonitorCount(int count) {
         m_ui->primaryMonitorRadio->setChecked(true);
     m_ui->primaryMonitorRadio->setEnabled(count == 2);
     m_ui->secondaryMonitorRadio->setEnabled(count == 2);
-}
-
-TDesktopChangeShown::TDesktopChangeShown(TOptionsFrm* form) : m_form(form) {
-    if (!m_form)
-        return;
-    m_updating = m_form->FUpdating;
-    m_applyEnabled = m_form->m_ui->applyButton->isEnabled();
-    m_form->FUpdating = true;
-}
-
-TDesktopChangeShown::~TDesktopChangeShown() {
-    if (!m_form)
-        return;
-    if (!m_applyEnabled)
-        m_form->m_ui->applyButton->setEnabled(false);
-    m_form->FUpdating = m_updating;
 }

@@ -7,11 +7,13 @@
 #include <QDialog>
 #include <QFont>
 #include <QImage>
-#include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -29,6 +31,10 @@ class QWidget;
 class TButtonEdit;
 class TColorComboBox;
 class TOptionsPaintBox;
+
+namespace qv::settings {
+enum class Key;
+}
 
 namespace Ui {
 class TOptionsFrm;
@@ -71,29 +77,22 @@ public:
     int HelpContext() const;
     // The week-day box of a day, 0 = Sunday .. 6 = Saturday, whatever the display order.
     QCheckBox* weekDayBox(int dayOfWeek) const;
-    // Changes the desktop makes itself, put into the controls as code does (no handler reacts):
-    // background mode 0 none or 1 picture (with its file), desktop colour, picture position,
-    // cell mode.
-    void SetDialogBackground(int mode, const QString& picture);
-    void SetDialogDesktopColor(TColor color);
-    void SetDialogPicturePosition(int position);
-    void SetDialogCellMode(int mode);
     // The monitor choice for this many monitors: both offered with two, else the primary alone.
     void SetDialogMonitorCount(int count);
-    // The page shown, for the preview of a redraw from outside.
+    // The page shown.
     int CurrentPage() const;
-    // Shows a page of the dialog: 0 General, 1 Desktop, 2 Calendar, 3 Fonts.
+    // Shows a page of the dialog: 0 General, 1 Desktop, 2 Calendar, 3 Fonts. The calendar-area box
+    // shows on the Desktop page alone.
     void SetCurrentPage(int page);
     // Apply is enabled while the dialog holds changes not yet applied.
     void SetApplyEnabled(bool enabled);
     // What "Open at run" says right now (the stored value until the user changes it).
     bool OpenAtRunChecked() const;
-    // The preview the desktop draws for the dialog: the picture, the frame and panel around it, and
-    // the calendar area box the user drags on top of it.
-    QLabel* previewImage() const;
-    QWidget* previewFrame() const;
-    QWidget* previewPanel() const;
-    TOptionsPaintBox* calendarArea() const;
+    // The preview of the page on view, drawn by the desktop from the controls' values.
+    void drawPreview();
+    // The preview as wide as the calendar's screen, the calendar-area box inside it (at its default
+    // place with atDefaultPlace); a box that moved is saved.
+    void layOutPreview(bool atDefaultPlace);
 
     // The work-day boxes, for code that walks the days.
     std::array<QCheckBox*, 7> WeekDayBoxes{}; // workDayBox1 .. workDayBox7, in screen order
@@ -120,6 +119,8 @@ public:
 
     // Every way the dialog closes (OK, Cancel, the close button, Escape) passes here.
     void done(int result) override;
+    // Whether it is on the screen is the program's to know (see optionsView()).
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -128,14 +129,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The option table's binding reads and fills the controls; nothing else reaches them.
-    friend class TDesktopChangeShown;
+    // The option table's binding reads and fills the controls, and the calendar-area editor works
+    // the box over the preview; nothing else reaches them.
+    friend void InstallCalendarAreaEditor(TOptionsFrm* Form);
     friend const Ui::TOptionsFrm& optionControls(const TOptionsFrm& form);
     friend const TOptionFonts& optionFonts(const TOptionsFrm& form);
     friend TOptionFonts& optionFonts(TOptionsFrm& form);
 
     std::unique_ptr<Ui::TOptionsFrm> m_ui;
     TOptionFonts m_fonts;
+    // What FUpdating and Apply were as each change of the desktop began, innermost last.
+    std::vector<std::pair<bool, bool>> m_desktopChanges;
+
+    QLabel* previewImage() const;
+    TOptionsPaintBox* calendarArea() const;
+    // A value the desktop changed itself, shown as code sets it.
+    void showDesktopValue(qv::settings::Key key, const QVariant& value);
 
     void FormCreate();
     // Names the controls that no label of their own names.
@@ -146,7 +155,6 @@ private:
     void buildControls();
     void connectHandlers();
     void markChanged();
-    void drawPreview();
     // The folder picture list into "Current Picture:", placeholders where no thumbnail is drawn yet.
     void showFolderPictures();
     void cxButtonEdit1PropertiesButtonClick(TButtonEdit* edit);
@@ -172,18 +180,3 @@ void ShowFontInEdit(TButtonEdit* Edit, const TFont& Font);
 
 // The program's one Options dialog while it exists.
 TOptionsFrm* optionsFrm();
-
-// While the desktop brings in a change it made itself, the dialog (if any) shows it as code sets it:
-// no handler takes it for the user's, and Apply ends as it began.
-class TDesktopChangeShown {
-public:
-    explicit TDesktopChangeShown(TOptionsFrm* form);
-    ~TDesktopChangeShown();
-    TDesktopChangeShown(const TDesktopChangeShown&) = delete;
-    TDesktopChangeShown& operator=(const TDesktopChangeShown&) = delete;
-
-private:
-    QPointer<TOptionsFrm> m_form;
-    bool m_updating = false;
-    bool m_applyEnabled = false;
-};

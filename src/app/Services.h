@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +13,6 @@ class QDate;
 class QDialog;
 class QFont;
 class QObject;
-class QRect;
 class QTableView;
 class QTextDocument;
 class QWidget;
@@ -126,6 +128,20 @@ public:
     virtual void writeNewItemRowIds(int eventId, const QString& databaseId, int recurrenceIndex) = 0;
 };
 
+// The Options preview as the desktop draws it for the dialog.
+struct OptionsPreview {
+    bool drawn = false; // false without a monitor to draw for: the preview keeps what it shows
+    QImage picture;     // of the size asked for
+    QImage tint;        // the Desktop page's tinted background, which the calendar-area box shows through
+};
+
+// Where the Options preview and its calendar-area box go.
+struct PreviewLayout {
+    QSize preview;      // empty when there is no screen to measure: nothing changes
+    QRect calendarArea; // inside the preview
+    bool moved = false; // the box goes there, and its rectangle is saved
+};
+
 // The desktop calendar: wallpaper composition, preview and display state.
 class DesktopServices {
 public:
@@ -135,9 +151,14 @@ public:
     // waits for nothing but the entries.
     virtual void PrefetchBackground() = 0;
     virtual void UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture) = 0;
-    virtual void DrawOptionsPreview(const QString& picturePath, int page) = 0;
+    // The Options preview of a page (0 General .. 3 Fonts) from the dialog's values: size is the
+    // preview's, calendarArea the box over it while on view (null: the values' rectangle).
+    virtual OptionsPreview DrawOptionsPreview(const QString& picturePath, int page, const QSize& size,
+                                              const QRect& calendarArea) = 0;
     virtual void ImportDesktopWallpaperSettings() = 0;
-    virtual void LayoutPreviewArea(bool atDefaultPlace) = 0;
+    // The preview as wide as the calendar's screen for its height, and the box kept inside it (put
+    // at its default place with atDefaultPlace).
+    virtual PreviewLayout LayoutPreviewArea(int previewHeight, const QRect& calendarArea, bool atDefaultPlace) = 0;
     // The locale's first weekday and day names into the Options form.
     virtual void LoadLocaleWeekInfo() = 0;
     // Wraps ShownMonth 0 and 13 into the neighbouring year and resets ShownDay.

@@ -160,10 +160,9 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
         options->FUpdating = true;
         desktop->InitDesktopCalendar();
         qv::app::wallpaperState().calendarShown = true;
-        options->SetCurrentPage(0);
         // The preview is not drawn here: the dialog draws it afresh each time it shows, so a
         // drawing now would cost a second composition right after the first and never be seen.
-        options->calendarArea()->hide();
+        options->SetCurrentPage(0);
         options->FUpdating = false;
     }
 

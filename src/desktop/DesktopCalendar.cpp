@@ -8,8 +8,8 @@
 #include "app/GlobalHotkey.h"
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
-#include "app/OptionsControls.h"
-#include "app/OptionsFrm.h"
+#include "app/OptionsView.h"
+#include "app/Settings.h"
 #include "app/SplashScreenFrm.h"
 #include "app/WinMain.h"
 #include "desktop/CellEffects.h"
@@ -26,9 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLoggingCategory>
-#include <QPixmap>
 #include <QScreen>
 
 #include <cerrno>
@@ -106,20 +104,16 @@ QSize primaryScreenSize() {
 }
 
 bool optionsOpen() {
-    return optionsFrm() && optionsFrm()->isVisible();
+    return qv::app::optionsView().isOpen();
 }
 
-// A background the desktop chose goes into the Options dialog too, as code sets it (no handler
-// reacts), so that the dialog goes on showing the applied values.
-template <typename Put> void showInDialog(Put put) {
-    TOptionsFrm* o = optionsFrm();
-    if (!o)
-        return;
-    const bool was = o->FUpdating;
-    o->FUpdating = true;
-    put(*o);
-    o->FUpdating = was;
+// A background the desktop chose goes into the Options dialog too, so that the dialog goes on
+// showing the applied values.
+void showInDialog(qv::settings::Key key, const QVariant& value) {
+    qv::app::optionsView().showValue(key, value);
 }
+
+using Key = qv::settings::Key;
 
 // A small cache of the cell picture, so previews do not decode it on every change.
 struct CellPictureCache {
@@ -145,7 +139,11 @@ std::optional<qv::app::MonitorInfo> CalendarMonitor(bool showOnPrimary) {
     return FindMonitor(true);
 }
 
-CalendarSettings CalendarSettingsFromOptions(bool fromControls) {
+namespace {
+
+// previewSize is the preview the stored rectangle is measured against; box, when valid, the
+// calendar-area box the preview shows now.
+CalendarSettings calendarSettings(bool fromControls, const QSize& previewSize, const QRect& box) {
     CalendarSettings s;
     const TAppliedSettings a = fromControls ? DialogSettings() : AppliedSettings();
     s.cellMode = a.FCellMode;
@@ -186,15 +184,11 @@ CalendarSettings CalendarSettingsFromOptions(bool fromControls) {
     if (s.dayNames[0].isEmpty())
         s.dayNames = localeWeekInfo(QLocale::system()).dayNames;
 
-    // The preview and the calendar-area box over it are the dialog's.
-    TOptionsFrm* o = optionsFrm();
-    const QLabel* preview = o ? o->previewImage() : nullptr;
-    const QWidget* box = o ? o->calendarArea() : nullptr;
-    s.previewWidth = preview ? preview->width() : 0;
-    const int previewHeight = preview ? preview->height() : 0;
+    s.previewWidth = previewSize.width();
+    const int previewHeight = previewSize.height();
     s.previewHeight = previewHeight;
-    if (fromControls && box && box->width() > 0 && box->height() > 0 && box->isVisible())
-        s.area = box->geometry();
+    if (fromControls && box.isValid())
+        s.area = box;
     else
         s.area = QRect(a.FCalendarLeft, a.FCalendarTop, a.FCalendarWidth, a.FCalendarHeight);
     if (s.area.width() <= 0 || s.area.height() <= 0) {
@@ -206,6 +200,12 @@ CalendarSettings CalendarSettingsFromOptions(bool fromControls) {
     s.sampleTitle = GetLanguageText(QStringLiteral("Options"), QStringLiteral("Sample Cells"), s.sampleTitle);
     s.sampleCellText = GetLanguageText(QStringLiteral("Options"), QStringLiteral("Cell text"), s.sampleCellText);
     return s;
+}
+
+} // namespace
+
+CalendarSettings CalendarSettingsFromOptions(bool fromControls) {
+    return calendarSettings(fromControls, qv::app::optionsView().previewSize(), QRect());
 }
 
 TDesktopCalendar::TDesktopCalendar() : m_clicks(std::make_unique<DesktopClicks>(this)) {}
@@ -225,7 +225,6 @@ void TDesktopCalendar::ScheduleNextWallpaperChange() {
 
 QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromControls,
                                         const qv::app::MonitorInfo& monitor, const QSize& primarySize) {
-    TOptionsFrm* o = optionsFrm();
     const TAppliedSettings a = fromControls ? DialogSettings() : AppliedSettings();
     const TColor colour = a.FDesktopBackgroundColor;
     const int position = a.FBackgroundPicturePosition;
@@ -245,8 +244,7 @@ QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromCon
             warn(fileNotFoundText(file), MB_ICONWARNING);
             if (!optionsOpen()) {
                 // Say it once: the background becomes None for good.
-                if (o)
-                    o->SetDialogBackground(0, QString());
+                showInDialog(Key::BackgroundMode, 0);
                 AppliedSettings().FBackgroundMode = 0;
                 SaveBackgroundSettings();
             }
@@ -281,8 +279,7 @@ void LoadCellPicture(CalendarSettings& settings, const QString& path, bool badAs
     const QFileInfo info(path);
     const auto missing = [&](const QString& text) {
         warn(text, MB_ICONWARNING);
-        if (optionsFrm())
-            optionsFrm()->SetDialogCellMode(2);
+        showInDialog(Key::CellMode, 2);
         // While the dialog is open the user decides; otherwise the cell colour stands in for good.
         if (!optionsOpen()) {
             AppliedSettings().FCellMode = 2;
@@ -318,7 +315,11 @@ void TDesktopCalendar::DrawCalendar(QImage& target, bool wholePreview, bool samp
                                     const QImage* background) {
     if (target.isNull())
         return;
-    CalendarSettings settings = CalendarSettingsFromOptions(fromControls);
+    drawCalendar(target, wholePreview, sample, fromControls, CalendarSettingsFromOptions(fromControls), background);
+}
+
+void TDesktopCalendar::drawCalendar(QImage& target, bool wholePreview, bool sample, bool fromControls,
+                                    CalendarSettings settings, const QImage* background) {
     if (settings.cellMode == 1)
         LoadCellPicture(settings, (fromControls ? DialogSettings() : AppliedSettings()).FCellPicturePath, false);
 
@@ -593,11 +594,11 @@ void TDesktopCalendar::AppSettingChange() {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         screenSize = screen->size();
     const bool changed = qv::app::displayChanged(firstCount, monitors, ws.display, screenSize);
-    TDesktopChangeShown shown(optionsFrm());
+    TDesktopChangeShown shown;
     if (monitors.size() != firstCount) {
         if (monitors.size() != 2)
             AppliedSettings().FShowOnPrimaryMonitor = true;
-        showInDialog([&](TOptionsFrm& o) { o.SetDialogMonitorCount(int(monitors.size())); });
+        qv::app::optionsView().showMonitorCount(int(monitors.size()));
     }
 
     const TColor rememberedColor = AppliedSettings().FDesktopBackgroundColor;
@@ -607,10 +608,9 @@ void TDesktopCalendar::AppSettingChange() {
     const bool recompose = ws.file != qv::programPath(kOwnWallpaper) || changed || (!ws.stretched && count != 2) ||
                            (!ws.tiled && count == 2) || ws.desktopColor != rememberedColor;
     if (recompose) {
-        LayoutPreviewArea(false);
+        qv::app::optionsView().layOutPreview();
         UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, true);
-        if (const TOptionsFrm* o = optionsFrm())
-            DrawOptionsPreview(GetBackgroundPictureFile(true), o->CurrentPage());
+        qv::app::optionsView().drawPreview();
         SaveBackgroundSettings();
     }
 }
@@ -661,11 +661,10 @@ void TDesktopCalendar::InitDesktopCalendar() {
         UpdateDesktopWallpaper(QString(), true, true);
         return;
     }
-    showInDialog([&](TOptionsFrm& o) {
-        o.SetDialogDesktopColor(ws.desktopColor);
-        o.SetDialogBackground(1, recovered);
-        o.SetDialogPicturePosition(bpStretch);
-    });
+    showInDialog(Key::DesktopBackgroundColor, int(ws.desktopColor));
+    showInDialog(Key::BackgroundPicturePath, recovered);
+    showInDialog(Key::BackgroundMode, 1);
+    showInDialog(Key::BackgroundPicturePosition, int(bpStretch));
     TAppliedSettings& a = AppliedSettings();
     a.FDesktopBackgroundColor = ws.desktopColor;
     a.FBackgroundMode = 1;
@@ -695,11 +694,12 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
             // The background as our Exit handed it to the desktop: a picture of the pictures folder
             // keeps its mode.
         } else if (!W.isEmpty()) {
-            showInDialog([&](TOptionsFrm& o) { o.SetDialogBackground(1, W); });
+            showInDialog(Key::BackgroundPicturePath, W);
+            showInDialog(Key::BackgroundMode, 1);
             AppliedSettings().FBackgroundMode = 1;
             AppliedSettings().FBackgroundPicturePath = W;
         } else {
-            showInDialog([](TOptionsFrm& o) { o.SetDialogBackground(0, QString()); });
+            showInDialog(Key::BackgroundMode, 0);
             AppliedSettings().FBackgroundMode = 0;
         }
     }
@@ -728,28 +728,27 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
         ws.stretched = true;
         break;
     }
-    showInDialog([&](TOptionsFrm& o) { o.SetDialogDesktopColor(ws.desktopColor); });
+    showInDialog(Key::DesktopBackgroundColor, int(ws.desktopColor));
     AppliedSettings().FDesktopBackgroundColor = ws.desktopColor;
     if (foreign && kind == qv::CurrentWallpaper::Kind::File) {
-        showInDialog([&](TOptionsFrm& o) { o.SetDialogPicturePosition(position); });
+        showInDialog(Key::BackgroundPicturePosition, position);
         AppliedSettings().FBackgroundPicturePosition = position;
     }
     SaveBackgroundSettings();
 }
 
-void TDesktopCalendar::DrawOptionsPreview(const QString& picturePath, int page) {
-    TOptionsFrm* o = optionsFrm();
-    if (!o || !o->previewImage())
-        return;
+OptionsPreview TDesktopCalendar::DrawOptionsPreview(const QString& picturePath, int page, const QSize& size,
+                                                    const QRect& calendarArea) {
     const bool two = qv::app::currentMonitors().size() == 2;
     const bool onSecondary = two && !DialogSettings().FShowOnPrimaryMonitor;
     const auto monitor = FindMonitor(!onSecondary);
     if (!monitor)
-        return;
+        return {};
+    OptionsPreview out;
+    out.drawn = true;
     QImage B = drawBackground(picturePath, true, *monitor, primaryScreenSize());
-    if (page == 0)
-        DrawCalendar(B, true, false, true);
-    const QSize size = o->previewImage()->size();
+    if (page == 0 && !B.isNull())
+        drawCalendar(B, true, false, true, calendarSettings(true, size, calendarArea));
     QImage R = qv::resample(B, size, qv::ResampleFilter::Lanczos3);
     if (R.isNull())
         R = B.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
@@ -762,45 +761,27 @@ void TDesktopCalendar::DrawOptionsPreview(const QString& picturePath, int page) 
                 line[x] = qRgb(BlendChannel(qRed(line[x]), 255, 200), BlendChannel(qGreen(line[x]), 255, 200),
                                BlendChannel(qBlue(line[x]), 0, 200));
         }
-        o->FPreviewTint = tint;
+        out.tint = tint;
     }
-    if (page == 2 || page == 3)
-        DrawCalendar(R, false, true, true);
-    o->previewImage()->setPixmap(QPixmap::fromImage(R));
+    if ((page == 2 || page == 3) && !R.isNull())
+        drawCalendar(R, false, true, true, calendarSettings(true, size, calendarArea));
+    out.picture = R;
+    return out;
 }
 
-void TDesktopCalendar::LayoutPreviewArea(bool atDefaultPlace) {
-    TOptionsFrm* o = optionsFrm();
-    if (!o || !o->previewImage() || !o->calendarArea())
-        return;
+PreviewLayout TDesktopCalendar::LayoutPreviewArea(int previewHeight, const QRect& calendarArea, bool atDefaultPlace) {
     const QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();
     QSize screen = primaryScreenSize();
     if (monitors.size() == 2 && !DialogSettings().FShowOnPrimaryMonitor)
         if (const auto s = FindMonitor(false))
             screen = s->geometry.size();
     if (screen.isEmpty())
-        return;
-    QLabel* preview = o->previewImage();
-    const int ph = preview->height();
+        return {};
+    const int ph = previewHeight;
     const int pw = int(ph * (double(screen.width()) / screen.height()));
-    QWidget* frame = o->previewFrame();
-    QWidget* inner = o->previewPanel();
-    QWidget* outer = nullptr;
-    // The frame is the border around the inner panel: the same on every side, so the preview fills it.
-    const int border = inner ? inner->x() : 2;
-    if (frame) {
-        frame->setFixedSize(pw + 2 * border, ph + 2 * border);
-        if (QWidget* host = outer ? outer : frame->parentWidget(); host && frame->parentWidget() == host)
-            frame->move((host->width() - frame->width()) / 2, frame->y());
-    }
-    if (inner)
-        inner->setGeometry(border, border, pw, ph);
-    preview->setGeometry(0, 0, pw, ph);
-
-    QWidget* box = o->calendarArea();
-    box->setMaximumSize(pw, ph);
-    const QRect area = preview->geometry();
-    QRect r = box->geometry();
+    const QRect area(0, 0, pw, ph);
+    // The box is never larger than the preview.
+    QRect r(calendarArea.topLeft(), calendarArea.size().boundedTo(area.size()));
     const QRect before = r;
     if (atDefaultPlace) {
         const int top = (ph - r.height()) / 2;
@@ -822,10 +803,7 @@ void TDesktopCalendar::LayoutPreviewArea(bool atDefaultPlace) {
         r.setTop(area.top());
         r.setHeight(ph);
     }
-    if (atDefaultPlace || r != before) {
-        box->setGeometry(r);
-        SaveCalendarBounds();
-    }
+    return {area.size(), r, atDefaultPlace || r != before};
 }
 
 void TDesktopCalendar::LoadLocaleWeekInfo() {

@@ -25,7 +25,8 @@ std::optional<qv::app::MonitorInfo> FindMonitor(bool primary);
 std::optional<qv::app::MonitorInfo> CalendarMonitor(bool showOnPrimary);
 
 // The calendar's settings from the applied block of the Options form, or from its controls
-// (each control that does not exist gives the applied value).
+// (each control that does not exist gives the applied value); the calendar area is measured against
+// the Options preview.
 CalendarSettings CalendarSettingsFromOptions(bool fromControls);
 // Puts the cell picture of image cells into settings. A missing file warns, gives colour cells and
 // switches the setting to them; a file that does not load does the same with badAsMissing, else it
@@ -41,9 +42,10 @@ public:
     void InitDesktopCalendar() override;
     void PrefetchBackground() override;
     void UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture) override;
-    void DrawOptionsPreview(const QString& picturePath, int page) override;
+    OptionsPreview DrawOptionsPreview(const QString& picturePath, int page, const QSize& size,
+                                      const QRect& calendarArea) override;
     void ImportDesktopWallpaperSettings() override;
-    void LayoutPreviewArea(bool atDefaultPlace) override;
+    PreviewLayout LayoutPreviewArea(int previewHeight, const QRect& calendarArea, bool atDefaultPlace) override;
     void LoadLocaleWeekInfo() override;
     void NormalizeShownMonth() override;
     bool hasHookThread() const override;
@@ -78,6 +80,8 @@ public:
     bool desktopIsOurs();
 
 private:
+    void drawCalendar(QImage& target, bool wholePreview, bool sample, bool fromControls, CalendarSettings settings,
+                      const QImage* background = nullptr);
     QImage drawBackground(const QString& pictureFile, bool fromControls, const qv::app::MonitorInfo& monitor,
                           const QSize& primarySize);
     void composeAndApply(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture);

@@ -2,7 +2,7 @@
 
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
-#include "app/OptionsFrm.h"
+#include "app/OptionsView.h"
 #include "app/PaintHelpers.h"
 #include "app/Settings.h"
 #include "app/SharedFunctions.h"
@@ -161,7 +161,7 @@ void TMainFrm::ReminderTimerTimer() {
     }
     DesktopServices* desktop = qv::app::desktop();
     // The open dialog holds the changer's settings as the user edits them: no change under it.
-    const bool optionsOpen = optionsFrm() && optionsFrm()->isVisible();
+    const bool optionsOpen = qv::app::optionsView().isOpen();
     if (desktop && !FChangingBackground && !optionsOpen &&
         qv::settings::instance().intValue(qv::settings::Key::BackgroundMode) == 2 &&
         qv::settings::instance().boolValue(qv::settings::Key::EnableRotation) &&
@@ -185,8 +185,7 @@ void TMainFrm::ReminderTimerTimer() {
 void TMainFrm::DayChanged() {
     if (DesktopServices* desktop = qv::app::desktop()) {
         desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
-        if (optionsFrm())
-            desktop->DrawOptionsPreview(GetBackgroundPictureFile(true), optionsFrm()->CurrentPage());
+        qv::app::optionsView().drawPreview();
     }
     updateDateLabels();
     dateHeader->update();

@@ -114,6 +114,14 @@ void setBackground(int mode, const QString& path, int position, TColor colour) {
     AppliedSettings().FDesktopBackgroundColor = colour;
 }
 
+// The dialog's preview of a page, drawn as the dialog asks for it.
+void drawPreviewOf(int page) {
+    optionsFrm()->FUpdating = true;
+    optionsFrm()->SetCurrentPage(page);
+    optionsFrm()->FUpdating = false;
+    optionsFrm()->drawPreview();
+}
+
 QImage ownWallpaper() {
     return QImage(qv::programPath(QStringLiteral("Quorvel.bmp"))).convertToFormat(QImage::Format_RGB32);
 }
@@ -323,6 +331,34 @@ TEST_F(DesktopX11, UninstallRestoresTheUsersPictureOnlyOverOurs) {
     EXPECT_EQ(qv::wallpaperBackend()->current().kind, qv::CurrentWallpaper::Kind::Unknown);
 }
 
+// The desktop reaches the dialog only through what it tells: a foreign picture it adopts, and a
+// cell picture gone while the dialog is closed, show in the controls without offering to apply.
+TEST_F(DesktopX11, TheDialogShowsWhatTheDesktopChangedItself) {
+    const QString foreign = env->root() + QStringLiteral("/foreign.png");
+    QImage img(32, 32, QImage::Format_RGB32);
+    img.fill(qRgb(90, 20, 200));
+    ASSERT_TRUE(img.save(foreign));
+    QString error;
+    ASSERT_TRUE(qv::wallpaperBackend()->setWallpaper(foreign, qv::WallpaperStyle::Center, &img, &error));
+    calendar->ImportDesktopWallpaperSettings();
+    EXPECT_TRUE(qv::test::control<QRadioButton>(optionsFrm(), "pictureRadio")->isChecked());
+    EXPECT_EQ(qv::test::control<TButtonEdit>(optionsFrm(), "picturePathEdit")->text(), foreign);
+    EXPECT_EQ(qv::test::control<QComboBox>(optionsFrm(), "picturePositionCombo")->currentIndex(), 1); // Center
+    EXPECT_EQ(GetBackgroundPictureFile(true), GetBackgroundPictureFile(false));
+
+    optionsFrm()->FUpdating = true;
+    qv::test::control<QRadioButton>(optionsFrm(), "cellImageRadio")->setChecked(true);
+    optionsFrm()->FUpdating = false;
+    AppliedSettings().FCellMode = 1;
+    AppliedSettings().FCellPicturePath = env->root() + QStringLiteral("/gone.png");
+    const int said = dialogs.count();
+    calendar->UpdateDesktopWallpaper(QString(), true, false);
+    EXPECT_EQ(dialogs.count(), said + 1); // "File not found."
+    EXPECT_EQ(AppliedSettings().FCellMode, 2);
+    EXPECT_TRUE(qv::test::control<QRadioButton>(optionsFrm(), "cellColorRadio")->isChecked());
+    EXPECT_FALSE(qv::test::control<QPushButton>(optionsFrm(), "applyButton")->isEnabled());
+}
+
 TEST_F(DesktopX11, ForeignWallpaperWithoutExtensionIsCopiedNotTouched) {
     const QString cached = env->root() + QStringLiteral("/TranscodedWallpaper");
     QImage img(32, 32, QImage::Format_RGB32);
@@ -514,22 +550,22 @@ TEST_F(DesktopX11, OptionsPreviewAndItsBox) {
     const int gridLeft = StoredHitGeometry().gridLeft;
     const QRect arrows = StoredHitGeometry().yearBack;
     setBackground(0, QString(), 0, qv::rgbColor(0, 0, 255));
-    calendar->DrawOptionsPreview(QString(), 0);
+    drawPreviewOf(0);
     EXPECT_FALSE(qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->pixmap().isNull());
     EXPECT_EQ(StoredHitGeometry().gridLeft, gridLeft); // a preview stores no geometry
     EXPECT_EQ(StoredHitGeometry().yearBack, arrows);
-    calendar->DrawOptionsPreview(QString(), 1);
+    drawPreviewOf(1);
     const QImage tint = optionsFrm()->FPreviewTint;
     ASSERT_EQ(tint.size(), qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->size());
     // Blue blended toward yellow with weight 200.
     EXPECT_EQ(tint.pixel(2, 2), qRgb((55 * 255) >> 8, (55 * 255) >> 8, (200 * 255) >> 8));
-    calendar->DrawOptionsPreview(QString(), 2);
+    drawPreviewOf(2);
     EXPECT_FALSE(qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->pixmap().isNull());
 
     // The box: at its default place inside the preview, kept there, and saved.
     QWidget* box = qv::test::control<TOptionsPaintBox>(optionsFrm(), "CalendarAreaPB");
     box->setGeometry(-50, -50, 120, 80);
-    calendar->LayoutPreviewArea(true);
+    optionsFrm()->layOutPreview(true);
     const QRect preview = qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->geometry();
     EXPECT_TRUE(preview.contains(box->geometry())) << box->geometry().x() << "," << box->geometry().y();
     EXPECT_EQ(preview.width(), preview.height() * 1920 / 1080);
@@ -544,7 +580,7 @@ TEST_F(DesktopX11, OptionsPreviewAndItsBox) {
     EXPECT_EQ(AppliedSettings().FCalendarLeft, box->x());
     EXPECT_EQ(AppliedSettings().FCalendarWidth, box->width());
     box->setGeometry(preview.right() - 10, preview.top() + 5, 120, 80);
-    calendar->LayoutPreviewArea(false);
+    optionsFrm()->layOutPreview(false);
     EXPECT_EQ(box->geometry().right(), preview.right());
     EXPECT_EQ(AppliedSettings().FCalendarLeft, box->x());
     qv::Registry reg;
@@ -562,7 +598,7 @@ TEST_F(DesktopX11, TheOptionsDialogDrawsItsPreviewAsItShows) {
     const QImage shown = qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->pixmap().toImage();
     optionsFrm()->reject();
     ASSERT_FALSE(shown.isNull());
-    calendar->DrawOptionsPreview(QString(), 0);
+    optionsFrm()->drawPreview();
     EXPECT_EQ(qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->pixmap().toImage(), shown);
 }
 
@@ -571,7 +607,7 @@ TEST_F(DesktopX11, AToggledWorkDayBoxTintsThePreviewAtOnce) {
     for (int d = 0; d < 7; ++d)
         optionsFrm()->weekDayBox(d)->setChecked(d >= 1 && d <= 5);
     optionsFrm()->FUpdating = false;
-    calendar->DrawOptionsPreview(QString(), 0);
+    optionsFrm()->drawPreview();
     const QImage before = qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->pixmap().toImage();
     ASSERT_EQ(CalendarSettingsFromOptions(true).workDays, QStringLiteral("0111110"));
     // Wednesday's box off, through its own handler: the preview follows the box, the applied

@@ -61,9 +61,9 @@ public:
     void InitDesktopCalendar() override {}
     void PrefetchBackground() override {}
     void UpdateDesktopWallpaper(const QString&, bool, bool) override { ++wallpaperUpdates; }
-    void DrawOptionsPreview(const QString&, int) override {}
+    OptionsPreview DrawOptionsPreview(const QString&, int, const QSize&, const QRect&) override { return {}; }
     void ImportDesktopWallpaperSettings() override {}
-    void LayoutPreviewArea(bool) override {}
+    PreviewLayout LayoutPreviewArea(int, const QRect&, bool) override { return {}; }
     void LoadLocaleWeekInfo() override {}
     void NormalizeShownMonth() override {}
     bool hasHookThread() const override { return false; }
