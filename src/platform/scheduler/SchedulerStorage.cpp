@@ -740,6 +740,8 @@ void SchedulerStorage::buildDayIndex() const {
         quint32 span;
     };
     std::vector<Listed> listed;
+    // Most series are on one list: growing from empty would copy it and touch fresh pages again.
+    listed.reserve(x.series.spans.size() + x.series.spans.size() / 4);
     for (std::size_t i = 0; i < x.single.spans.size(); ++i) {
         const Span& s = x.single.spans[i];
         if (s.slot == kNoSlot)
