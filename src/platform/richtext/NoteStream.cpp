@@ -467,9 +467,15 @@ public:
             m_pos += n;
     }
     // Text as it was, a leading U+FEFF included (a plain UTF-8 conversion takes it for a byte order mark).
+    // Decoded in place, with no copy of the bytes: a note has a string for every run of text.
     QString str() {
+        const quint32 n = u32();
+        if (!need(qsizetype(n)))
+            return {};
         QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
-        return utf8.decode(bytes());
+        QString s = utf8.decode(QByteArrayView(m_d.constData() + m_pos, n));
+        m_pos += n;
+        return s;
     }
     QColor color() {
         const quint8 valid = u8();
@@ -685,6 +691,19 @@ private:
     QString m_error;
 };
 
+// Whether setting the stored format on a cell would leave its format as it is: the cell keeps its own
+// object links and spans whatever the stored format says of them.
+bool sameCellFormat(const QTextCharFormat& stored, const QTextCharFormat& current) {
+    auto own = [](const QTextFormat& f) {
+        QMap<int, QVariant> p = f.properties();
+        for (int key : {int(QTextFormat::ObjectIndex), int(QTextFormat::ObjectType), int(QTextFormat::TableCellRowSpan),
+                        int(QTextFormat::TableCellColumnSpan)})
+            p.remove(key);
+        return p;
+    };
+    return own(stored) == own(current);
+}
+
 bool validText(const QString& s) {
     for (QChar c : s) {
         const ushort u = c.unicode();
@@ -735,15 +754,14 @@ private:
         const QTextBlockFormat bf = m_r.format(Ctx::Block).toBlockFormat();
         const QTextCharFormat cf = m_r.format(Ctx::BlockChar).toCharFormat();
         const quint32 listId = m_r.u32();
-        QTextListFormat lf;
-        bool newList = false;
+        // Made only for a list's first item: a list format is not free to make, and most blocks are in none.
+        std::optional<QTextListFormat> newList;
         if (m_r.ok() && listId != 0 && !m_lists.contains(listId)) {
             if (listId != quint32(m_lists.size() + 1)) {
                 m_r.fail(QStringLiteral("bad list id"));
                 return;
             }
-            lf = m_r.format(Ctx::List).toListFormat();
-            newList = true;
+            newList = m_r.format(Ctx::List).toListFormat();
         } else if (listId != 0 && !m_lists.value(listId)) {
             m_r.fail(QStringLiteral("bad list id"));
             return;
@@ -759,7 +777,7 @@ private:
         }
         if (listId != 0) {
             if (newList)
-                m_lists.insert(listId, cur.createList(lf));
+                m_lists.insert(listId, cur.createList(*newList));
             QPointer<QTextList> list = m_lists.value(listId);
             if (!list) {
                 m_r.fail(QStringLiteral("bad list"));
@@ -834,7 +852,9 @@ private:
             if (rs > 1 || cs > 1)
                 t->mergeCells(int(r), int(c), int(rs), int(cs));
             QTextTableCell cell = t->cellAt(int(r), int(c));
-            cell.setFormat(cellFmt);
+            // Most cells keep the format a new cell has; setting it again costs a format change in the document.
+            if (!sameCellFormat(cellFmt, cell.format()))
+                cell.setFormat(cellFmt);
             QTextCursor cc = cell.firstCursorPosition();
             frame(cc, depth + 1);
         }
