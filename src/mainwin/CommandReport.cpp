@@ -79,10 +79,11 @@ QList<CommandPlace> reachableCommands(const TMainFrm& f) {
         for (QAction* a : bar->actions())
             if (!a->isSeparator())
                 out.append({QStringLiteral("toolbar:") + bar->objectName(), a});
-    for (int tab = 0; tab < f.ribbon->tabCount(); ++tab)
-        for (int g = 0; QWidget* group = f.ribbon->group(tab, g); ++g)
+    const qv::Ribbon* ribbon = f.ribbonBar();
+    for (int tab = 0; tab < ribbon->tabCount(); ++tab)
+        for (int g = 0; QWidget* group = ribbon->group(tab, g); ++g)
             addButtons(out, QStringLiteral("ribbon:") + group->objectName(), group);
-    for (QAction* a : f.ribbon->qatActions())
+    for (QAction* a : ribbon->qatActions())
         out.append({QStringLiteral("qat"), a});
     for (const QMenu* popup : {f.dxBarApplicationMenuMain, f.dxBarPopupMenuRecords, f.dxRibbonPopupMenuRecords,
                                f.dxBarPopupMenuDateNavigator, f.dxRibbonPopupMenuDateNavigator, f.dxBarPopupMenuTray,

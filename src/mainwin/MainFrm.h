@@ -209,6 +209,8 @@ public:
     void dxBarManagerMainCustomize();
     void dxBarManagerMainBarAdd(QToolBar* bar);
     QList<QToolBar*> userToolbars() const { return m_userBars; }
+    // What the command report and the tests read of the ribbon; its state changes through the commands.
+    const qv::Ribbon* ribbonBar() const { return ribbon; }
 
     // Tray and housekeeping.
     bool NotifyTrayIcon(int Operation);
@@ -247,7 +249,6 @@ public:
     int gridContentHeight() const;
 
     // Controls and members other parts read.
-    qv::Ribbon* ribbon = nullptr;
     QMenuBar* dxBarManagerMainMMenu = nullptr;
     QToolBar* dxBarManagerMainBarStandard = nullptr; // on the navigation panel
     QToolBar* dxBarManagerMainBarRecords = nullptr;  // above the grid
@@ -308,6 +309,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    qv::Ribbon* ribbon = nullptr;
     qv::DateNavigator* dateNavigator = nullptr;
     TGridView* entriesGrid = nullptr;
     double FFirstDay = 0;

@@ -131,8 +131,8 @@ TEST_P(MainFrmStyleTest, EachStyleBuildsItsBars) {
     EXPECT_EQ(m.dxBarManagerMainMMenu->isVisible(), c.menu);
     EXPECT_EQ(m.dxBarManagerMainBarStandard->isVisible(), c.toolbars);
     EXPECT_EQ(m.dxBarManagerMainBarRecords->isVisible(), c.toolbars);
-    EXPECT_EQ(m.ribbon->isVisible(), c.ribbon);
-    EXPECT_EQ(m.ribbon->showTabGroups(), c.groups);
+    EXPECT_EQ(m.ribbonBar()->isVisible(), c.ribbon);
+    EXPECT_EQ(m.ribbonBar()->showTabGroups(), c.groups);
     EXPECT_EQ(m.ribbonStatusBar->isVisible(), c.status);
     if (c.ribbon) {
         EXPECT_EQ(m.action(QStringLiteral("dxBarLargeButtonMinimizedRibbon"))->isEnabled(), c.minimizeEnabled);
@@ -173,7 +173,7 @@ TEST_F(MainFrmTest, RibbonStylesUnderNativeColoursTakeOffice2007Blue) {
         m.action(QLatin1String(style))->trigger();
         EXPECT_FALSE(lookAndFeelController().NativeStyle) << style;
         EXPECT_EQ(lookAndFeelController().SkinName, QStringLiteral("Office2007Blue")) << style;
-        EXPECT_EQ(m.ribbon->colorSchemeName(), QStringLiteral("Office2007Blue"));
+        EXPECT_EQ(m.ribbonBar()->colorSchemeName(), QStringLiteral("Office2007Blue"));
     }
     // The palette follows the new skin.
     EXPECT_EQ(colorPalette().ContentColor,
@@ -343,8 +343,8 @@ TEST_F(MainFrmTest, InterfaceStateSurvivesARestart) {
     EXPECT_EQ(readInt(QStringLiteral("CalendarDateVisible")), 0);
     TMainFrm& m = startMain(false);
     EXPECT_EQ(m.style(), TMainFrm::RibbonStyle);
-    EXPECT_FALSE(m.ribbon->showTabGroups());
-    EXPECT_FALSE(m.ribbon->qatAbove());
+    EXPECT_FALSE(m.ribbonBar()->showTabGroups());
+    EXPECT_FALSE(m.ribbonBar()->qatAbove());
     EXPECT_TRUE(m.action(QStringLiteral("dxBarButtonBelowRibbon"))->isChecked());
     EXPECT_TRUE(m.dateBoxCollapsed());
     m.PaintBox2Click();
@@ -695,8 +695,8 @@ TEST_F(MainFrmTest, ALanguageFileReplacesTheTexts) {
     EXPECT_EQ(text("dxBarButtonAbout"), QStringLiteral("Info"));
     EXPECT_EQ(text("dxBarLargeButtonAbout"), QStringLiteral("Info"));
     EXPECT_EQ(text("dxBarButtonOpenCalendar"), QStringLiteral("Open Quorvel"));
-    EXPECT_EQ(m.ribbon->groupCaption(m.ribbon->group(0, 1)), QStringLiteral("Rows "));
-    EXPECT_EQ(m.ribbon->tabCaption(0), QStringLiteral("General"));
+    EXPECT_EQ(m.ribbonBar()->groupCaption(m.ribbonBar()->group(0, 1)), QStringLiteral("Rows "));
+    EXPECT_EQ(m.ribbonBar()->tabCaption(0), QStringLiteral("General"));
     EXPECT_EQ(m.FTodayText, QStringLiteral("Now:"));
     EXPECT_TRUE(m.todayLabel->text().startsWith(QStringLiteral("Now: ")));
     EXPECT_EQ(m.navigationCaptionText->hint(), QStringLiteral("Cal"));
@@ -763,7 +763,9 @@ TEST_F(MainFrmTest, ALanguageFileReplacesTheDateEditorAndSpellCheckerTexts) {
 TEST_F(MainFrmTest, BarCustomizationShowsHidesAndAddsToolbars) {
     TMainFrm& m = startMain();
     m.SetWindowStyle(m.action(QStringLiteral("dxBarButtonMixed")));
-    m.ribbon->setQATVisible(true);
+    if (!m.ribbonBar()->qatVisible())
+        m.action(QStringLiteral("dxBarButtonVisible"))->trigger();
+    ASSERT_TRUE(m.ribbonBar()->qatVisible());
     QToolBar* records = m.dxBarManagerMainBarRecords;
     ASSERT_TRUE(records->isVisible());
 
@@ -775,7 +777,7 @@ TEST_F(MainFrmTest, BarCustomizationShowsHidesAndAddsToolbars) {
         EXPECT_NE(dialog, nullptr);
         if (!dialog)
             return qv::DialogAnswer::code(QDialog::Rejected);
-        qatWhileOpen = m.ribbon->qatVisible();
+        qatWhileOpen = m.ribbonBar()->qatVisible();
         modalWhileOpen = ModalDialogActive;
         QListWidget* list = dialog->toolbarList();
         const QList<QListWidgetItem*> rows = list->findItems(QStringLiteral("Records"), Qt::MatchExactly);
@@ -806,7 +808,7 @@ TEST_F(MainFrmTest, BarCustomizationShowsHidesAndAddsToolbars) {
     EXPECT_TRUE(modalWhileOpen);
     EXPECT_FALSE(qatWhileOpen);
     EXPECT_FALSE(ModalDialogActive);
-    EXPECT_TRUE(m.ribbon->qatVisible());
+    EXPECT_TRUE(m.ribbonBar()->qatVisible());
     EXPECT_FALSE(records->isVisible());
     EXPECT_EQ(recorder.lastMessageText(),
               QStringLiteral("A toolbar named 'records' already exists. Type another name."));
@@ -833,7 +835,7 @@ TEST_F(MainFrmTest, StyleButtonsSwitchTheStyleHoweverTheyAreChecked) {
         return m.style();
     };
     auto button = [&](const char* name) {
-        for (QToolButton* b : m.ribbon->findChildren<QToolButton*>())
+        for (QToolButton* b : m.ribbonBar()->findChildren<QToolButton*>())
             if (b->defaultAction() == m.action(QLatin1String(name)))
                 return b;
         return static_cast<QToolButton*>(nullptr);

@@ -33,14 +33,14 @@ protected:
         reg.writeString(QStringLiteral("Language"), name);
     }
     void clickTab(int tab) {
-        QTabBar* tabs = main->ribbon->tabBar();
+        QTabBar* tabs = main->ribbonBar()->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
         QApplication::processEvents();
     }
     // Clicks a tab whose groups are hidden and waits for them to come up below it.
     QWidget* openTabPopup(int tab) {
         clickTab(tab);
-        qv::Ribbon* ribbon = main->ribbon;
+        const qv::Ribbon* ribbon = main->ribbonBar();
         if (!QTest::qWaitFor([&] { return ribbon->groupsPopup() && ribbon->groupsPopup()->isVisible(); },
                              qv::test::kStateWaitMs))
             return nullptr;
@@ -66,7 +66,7 @@ TEST_P(RibbonFitTest, EveryTabIsWholeAtTheDefaultSizeAndWider) {
     // The designed 763 grows where the Records bar needs more room for its translated texts.
     ASSERT_EQ(m.height(), 532);
     ASSERT_GE(m.width(), 763);
-    qv::Ribbon* ribbon = m.ribbon;
+    const qv::Ribbon* ribbon = m.ribbonBar();
 
     m.action(QStringLiteral("dxBarButtonRibbon"))->trigger();
     // Wider windows after the default one: groups folded at the default size come back whole, in the
@@ -96,7 +96,9 @@ TEST_P(RibbonFitTest, EveryTabIsWholeAtTheDefaultSizeAndWider) {
         const QStringList wrong = qv::test::ribbonMisfits(ribbon);
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(missingGroups(ribbon, tab).isEmpty());
-        ribbon->hideGroupsPopup();
+        QWidget* popup = ribbon->groupsPopup();
+        QTest::keyClick(popup, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, qv::test::kStateWaitMs));
     }
 }
 
@@ -120,7 +122,7 @@ QSet<QString> reachable(TMainFrm& m) {
     for (QToolBar* bar : m.findChildren<QToolBar*>())
         if (bar->isVisible())
             add(bar->actions());
-    qv::Ribbon* ribbon = m.ribbon;
+    const qv::Ribbon* ribbon = m.ribbonBar();
     if (ribbon->isVisible()) {
         for (int tab = 0; tab < ribbon->tabCount(); ++tab)
             for (int i = 0; QWidget* g = ribbon->group(tab, i); ++i) {
@@ -167,7 +169,7 @@ TEST_F(RibbonStylesTest, MixedStyleGoesBackToStandardThroughTheViewTabAndStaysTh
     QTest::mouseClick(standard, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m.isStandardStyle(); }, qv::test::kStateWaitMs));
     EXPECT_TRUE(m.dxBarManagerMainMMenu->isVisible());
-    EXPECT_FALSE(m.ribbon->isVisible());
+    EXPECT_FALSE(m.ribbonBar()->isVisible());
     EXPECT_FALSE(popup->isVisible());
 
     TMainFrm& again = startMain();

@@ -108,7 +108,7 @@ TEST_F(ReportStyles, TheReportFollowsTheMainWindowsStyleAndLanguage) {
         EXPECT_EQ(w->ribbon->isVisible(), c.ribbon);
         if (c.ribbon) {
             EXPECT_EQ(w->ribbon->showTabGroups(), c.groups);
-            EXPECT_EQ(w->ribbon->colorSchemeName(), main->ribbon->colorSchemeName());
+            EXPECT_EQ(w->ribbon->colorSchemeName(), main->ribbonBar()->colorSchemeName());
         }
         EXPECT_EQ(w->ribbonStatusBar->isVisible(), c.ribbon);
         EXPECT_EQ(w->standardStatusBar->isVisible(), !c.ribbon);
@@ -118,7 +118,7 @@ TEST_F(ReportStyles, TheReportFollowsTheMainWindowsStyleAndLanguage) {
         SCOPED_TRACE(native);
         lookAndFeelController().NativeStyle = native;
         main->SetWindowColor(false);
-        EXPECT_EQ(w->ribbon->colorSchemeName(), main->ribbon->colorSchemeName());
+        EXPECT_EQ(w->ribbon->colorSchemeName(), main->ribbonBar()->colorSchemeName());
     }
 
     // Another language while the report is open: its texts follow.
