@@ -144,6 +144,7 @@ std::vector<Row> makeTable() {
         {Key::AutoHideBar, Path::MainForm, "AutoHideBar", Type::Bool, QVariant(false), Healing::Default},
         {Key::BarAlign, Path::MainForm, "BarAlign", Type::Int, QVariant(0), Healing::Default},
         {Key::BarWidth, Path::MainForm, "BarWidth", Type::Int, QVariant(), Healing::Default},
+        {Key::QATItems, Path::MainToolbars, "QATItems", Type::Text, QVariant(), Healing::Default},
         {Key::MainGridColumns, Path::MainGrid, "CalendarColumnsList", Type::Text, QVariant(QString()),
          Healing::Default},
         {Key::MainGridSizes, Path::MainGrid, "CalendarSizeList", Type::Text, QVariant(QString()), Healing::Default},

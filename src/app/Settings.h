@@ -144,6 +144,8 @@ enum class Key {
     AutoHideBar,
     BarAlign,
     BarWidth,
+    // MainForm\Toolbars: the quick access toolbar's commands.
+    QATItems,
     // MainForm\Calendar and EntriesForm: the two entries grids.
     MainGridColumns,
     MainGridSizes,

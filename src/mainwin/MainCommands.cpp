@@ -555,11 +555,12 @@ void TMainFrm::LoadBarLayout(const QString& registryPath) {
     // What the user can change of the bars here: the quick access toolbar's commands.
     try {
         qv::Registry reg;
-        if (!reg.keyExists(registryPath) || !reg.openKeyReadOnly(registryPath) ||
-            reg.getDataType(QStringLiteral("QATItems")) != qv::RegDataType::String)
+        if (!reg.keyExists(registryPath) || !reg.openKeyReadOnly(registryPath))
             return;
-        const QStringList names =
-            reg.readString(QStringLiteral("QATItems")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        const QVariant stored = qv::settings::read(reg, qv::settings::Key::QATItems);
+        if (!stored.isValid())
+            return;
+        const QStringList names = stored.toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QAction* a : ribbon->qatActions())
             ribbon->removeQATAction(a);
         for (const QString& n : names)
@@ -577,7 +578,7 @@ void TMainFrm::SaveBarLayout(const QString& registryPath) {
     try {
         qv::Registry reg;
         if (reg.openKey(registryPath, true))
-            reg.writeString(QStringLiteral("QATItems"), names.join(QLatin1Char(';')));
+            qv::settings::write(reg, qv::settings::Key::QATItems, names.join(QLatin1Char(';')));
     } catch (const std::exception&) {
     }
 }
