@@ -281,8 +281,9 @@ public:
     virtual void ShowTipOfTheDay() = 0;
     virtual void ShowAbout() = 0;
     virtual void ShowNewsletter() = 0;
-    // Starts a sibling program ("Drevant", "Ferrolin"), or offers its download page.
-    virtual void RunSiblingProgram(const QString& name) = 0;
+    enum class SiblingProgram { Drevant, Ferrolin };
+    // Starts a sibling program, or offers its download page.
+    virtual void RunSiblingProgram(SiblingProgram program) = 0;
     // The program's home page in the browser.
     virtual void ShowHomePage() = 0;
     // The update check: whether one runs or its window is open (a start would do nothing), and

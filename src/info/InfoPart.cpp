@@ -16,11 +16,15 @@ public:
     void ShowTipOfTheDay() override { TTipOfTheDayFrm::ShowTipOfTheDay(); }
     void ShowAbout() override { TAboutFrm::ShowAbout(); }
     void ShowNewsletter() override { TNewsletterFrm::ShowNewsletter(); }
-    void RunSiblingProgram(const QString& name) override {
-        if (name == QLatin1String("Drevant"))
+    void RunSiblingProgram(SiblingProgram program) override {
+        switch (program) {
+        case SiblingProgram::Drevant:
             TProgramFrm::RunDrevant();
-        else if (name == QLatin1String("Ferrolin"))
+            break;
+        case SiblingProgram::Ferrolin:
             TProgramFrm::RunFerrolin();
+            break;
+        }
     }
     void ShowHomePage() override { ShellOpen(qv::info::kHomePage); }
     bool UpdateCheckBusy() const override { return qv::info::UpdateCheckBusy(); }

@@ -31,10 +31,11 @@ void TMainFrm::installEntryCommands() {
         const char* name;
         void (TMainFrm::*handler)();
         QKeySequence shortcut;
+        bool opensEditor = false; // nothing to open an entry in without the editor part
     };
     const Command commands[] = {
-        {"dxBarButtonNew", &TMainFrm::dxBarButtonNewClick, QKeySequence(Qt::CTRL | Qt::Key_N)},
-        {"dxBarButtonEdit", &TMainFrm::dxBarButtonEditClick, QKeySequence(Qt::CTRL | Qt::Key_Return)},
+        {"dxBarButtonNew", &TMainFrm::dxBarButtonNewClick, QKeySequence(Qt::CTRL | Qt::Key_N), true},
+        {"dxBarButtonEdit", &TMainFrm::dxBarButtonEditClick, QKeySequence(Qt::CTRL | Qt::Key_Return), true},
         {"dxBarButtonDelete", &TMainFrm::dxBarButtonDeleteClick, QKeySequence(Qt::CTRL | Qt::Key_D)},
         {"dxBarButtonRCut", &TMainFrm::dxBarButtonRCutClick, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X)},
         {"dxBarButtonRCopy", &TMainFrm::dxBarButtonRCopyClick, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
@@ -45,9 +46,7 @@ void TMainFrm::installEntryCommands() {
         {"dxBarButtonGoToDate", &TMainFrm::dxBarButtonGoToDateClick, QKeySequence(Qt::CTRL | Qt::Key_G)},
     };
     for (const Command& c : commands) {
-        // Without the editor part there is nothing to open an entry in.
-        const QByteArray name(c.name);
-        if ((name == "dxBarButtonNew" || name == "dxBarButtonEdit") && !qv::app::entryEditors())
+        if (c.opensEditor && !qv::app::entryEditors())
             continue;
         QAction* a = action(QString::fromLatin1(c.name));
         a->setShortcut(c.shortcut);

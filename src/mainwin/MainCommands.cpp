@@ -243,10 +243,12 @@ void TMainFrm::buildActions() {
             if (InfoServices* info = qv::app::info())
                 info->ShowNewsletter();
         });
-        for (const char* name : {"Drevant", "Ferrolin"})
-            onCommand(QByteArray("dxBarButton").append(name).constData(), [name] {
+        using Sibling = InfoServices::SiblingProgram;
+        for (const auto& [name, program] :
+             {std::pair{"dxBarButtonDrevant", Sibling::Drevant}, std::pair{"dxBarButtonFerrolin", Sibling::Ferrolin}})
+            onCommand(name, [program] {
                 if (InfoServices* info = qv::app::info())
-                    info->RunSiblingProgram(QString::fromLatin1(name));
+                    info->RunSiblingProgram(program);
             });
         onCommand("dxBarButtonHomepage", [] {
             if (InfoServices* info = qv::app::info())

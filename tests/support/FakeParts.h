@@ -122,7 +122,7 @@ public:
     void ShowTipOfTheDay() override {}
     void ShowAbout() override {}
     void ShowNewsletter() override {}
-    void RunSiblingProgram(const QString&) override {}
+    void RunSiblingProgram(SiblingProgram) override {}
     void ShowHomePage() override {}
     bool UpdateCheckBusy() const override { return false; }
     void StartUpdateCheck(bool) override {}
