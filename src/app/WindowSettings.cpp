@@ -7,9 +7,8 @@
 #include "platform/ui/WindowFit.h"
 
 #include <QGuiApplication>
-#include <QMainWindow>
 #include <QScreen>
-#include <QToolBar>
+#include <QWidget>
 
 #include <algorithm>
 #include <exception>
@@ -256,34 +255,20 @@ TFormBounds FormPlacement(const QWidget* Window) {
     return b;
 }
 
-namespace {
-
-// The editor keeps its toolbars in a dock window of their own on the note's tab.
-template <typename Window> Window* toolbarHolder(Window* Editor) {
-    Window* dock = Editor->template findChild<QMainWindow*>(QStringLiteral("dxBarDockControl1"));
-    return dock ? dock : Editor;
+QByteArray ReadEntryToolbarsLayout() {
+    QByteArray layout;
+    withKey(Path::EditorToolbars,
+            [&](qv::Registry& reg) { layout = settings::read(reg, S::EditorToolbarsLayout).toByteArray(); });
+    return layout;
 }
 
-} // namespace
-
-void LoadEntryToolbars(QMainWindow* Editor) {
-    if (!Editor || !Editor->findChild<QToolBar*>())
-        return;
-    withKey(Path::EditorToolbars, [&](qv::Registry& reg) {
-        const QVariant layout = settings::read(reg, S::EditorToolbarsLayout);
-        if (layout.isValid())
-            toolbarHolder(Editor)->restoreState(layout.toByteArray());
-    });
-    auto* standard = Editor->findChild<QToolBar*>(QStringLiteral("dxBarManagerRTFStandardBar"));
-    if (standard && standard->actions().isEmpty())
-        for (QToolBar* bar : Editor->findChildren<QToolBar*>())
-            bar->setVisible(true);
+void WriteEntryToolbarsLayout(const QByteArray& Layout) {
+    withKey(Path::EditorToolbars, [&](qv::Registry& reg) { settings::write(reg, S::EditorToolbarsLayout, Layout); });
 }
 
-void LoadEntryFormBounds(QMainWindow* Editor, const std::function<QSize()>& FirstSize) {
+void LoadEntryFormBounds(QWidget* Editor, const std::function<QSize()>& FirstSize) {
     if (!Editor)
         return;
-    LoadEntryToolbars(Editor);
     const TFormBounds b = ReadFormBounds(TBoundsKey::CalendarForm);
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
     if (FormBoundsUsable(b, screen)) {
@@ -307,17 +292,10 @@ void LoadEntryFormBounds(QMainWindow* Editor, const std::function<QSize()>& Firs
     qv::fitToScreen(Editor);
 }
 
-void SaveEntryFormBounds(const QMainWindow* Editor) {
+void SaveEntryFormBounds(const QWidget* Editor) {
     if (!Editor)
         return;
-    const TFormBounds b = FormPlacement(Editor);
-    // Toolbars never made have kept the stored layout; an empty one would lose it.
-    if (Editor->findChild<QToolBar*>()) {
-        const QByteArray layout = toolbarHolder(Editor)->saveState();
-        withKey(Path::EditorToolbars,
-                [&](qv::Registry& reg) { settings::write(reg, S::EditorToolbarsLayout, layout); });
-    }
-    WriteFormBounds(TBoundsKey::CalendarForm, b);
+    WriteFormBounds(TBoundsKey::CalendarForm, FormPlacement(Editor));
 }
 
 void SaveWindowSettings() {

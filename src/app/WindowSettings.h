@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -7,7 +8,6 @@
 
 #include <functional>
 
-class QMainWindow;
 class QWidget;
 
 // How the user left the windows, in the settings model's window keys. Every function
@@ -84,16 +84,15 @@ void SaveEntriesListSize(const QWidget* List);
 // A window's restored bounds (whatever its state) and whether it is maximized.
 TFormBounds FormPlacement(const QWidget* Window);
 
-// CalendarForm: the entry editor's bounds and, under CalendarForm\Toolbars, its toolbars (those of
-// its dock window dxBarDockControl1 when it has one). Loading shows every toolbar again when the
-// "Standard" one (dxBarManagerRTFStandardBar) came back empty, and centres the editor over the main
-// window (or the screen) when the stored bounds are unusable. Saving leaves the stored toolbars
-// alone while the editor has made none. With nothing stored the editor takes at least FirstSize,
-// when given, within the screen.
-void LoadEntryFormBounds(QMainWindow* Editor, const std::function<QSize()>& FirstSize = {});
-void SaveEntryFormBounds(const QMainWindow* Editor);
-// The toolbar half of loading, for toolbars the editor makes later.
-void LoadEntryToolbars(QMainWindow* Editor);
+// CalendarForm: the entry editor's bounds. Loading centres the editor over the main window (or the
+// screen) when the stored bounds are unusable; with nothing stored the editor takes at least
+// FirstSize, when given, within the screen.
+void LoadEntryFormBounds(QWidget* Editor, const std::function<QSize()>& FirstSize = {});
+void SaveEntryFormBounds(const QWidget* Editor);
+// CalendarForm\Toolbars: the entry editor's toolbar layout as its bars' dock saved it; empty when
+// none is stored.
+QByteArray ReadEntryToolbarsLayout();
+void WriteEntryToolbarsLayout(const QByteArray& Layout);
 
 // Saves the window settings: the main window's share, then the spelling settings.
 void SaveWindowSettings();

@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -88,7 +89,7 @@ TAppointmentsFrm::~TAppointmentsFrm() {
 void TAppointmentsFrm::makeNoteBars() {
     // The Description tab: toolbars over the ruler over the editor, in a dock area of its own so
     // that the bars can only sit there.
-    auto* dock = new QMainWindow(m_ui->descriptionTab);
+    auto* dock = m_barsDock = new QMainWindow(m_ui->descriptionTab);
     dock->setObjectName(QStringLiteral("dxBarDockControl1"));
     dock->setWindowFlags(Qt::Widget);
     auto* central = new QWidget(dock);
@@ -110,8 +111,14 @@ void TAppointmentsFrm::makeNoteBars() {
     host.ActiveEditor = [this] { return GetActiveEditor(); };
     host.Editors = {m_ui->generalNoteEdit, m_ui->descriptionNoteEdit};
     host.BarsWhenShown = true;
-    host.BarsMade = [this] { LoadEntryToolbars(this); };
+    host.BarsMade = [this] { loadToolbars(); };
     m_bars = new TNoteBars(this, host);
+}
+
+void TAppointmentsFrm::loadToolbars() {
+    // Toolbars not made yet take it when they are.
+    if (findChild<QToolBar*>())
+        RestoreNoteToolbars(m_barsDock, ReadEntryToolbarsLayout());
 }
 
 void TAppointmentsFrm::FormCreate() {
@@ -189,6 +196,7 @@ void TAppointmentsFrm::showEvent(QShowEvent* event) {
 
 void TAppointmentsFrm::FormShow() {
     setMinimumSize(size().boundedTo(QSize(549, 399)));
+    loadToolbars();
     LoadEntryFormBounds(this, [this] {
         // A first open shows the note bars whole: their width plus what frames the note's tab.
         const QMargins sheet = m_ui->descriptionTab->layout()->contentsMargins();
@@ -662,8 +670,12 @@ void TAppointmentsFrm::FormClose() {
     if (m_bars)
         m_bars->StoreLastColors();
     hide();
-    if (m_shownOnce)
+    if (m_shownOnce) {
+        // Toolbars never made have kept the stored layout; an empty one would lose it.
+        if (findChild<QToolBar*>())
+            WriteEntryToolbarsLayout(m_barsDock->saveState());
         SaveEntryFormBounds(this);
+    }
     qv::app::unregisterForm(this);
     UnregisterColorSchemeWindow(this);
     emit editorClosed(this);

@@ -122,6 +122,8 @@ protected:
 
 private:
     void makeNoteBars();
+    // The stored toolbar layout, once the note bars are made.
+    void loadToolbars();
     void FormCreate();
     void FormShow();
     void FormClose();
@@ -135,8 +137,9 @@ private:
 
     std::unique_ptr<Ui::TAppointmentsFrm> m_ui;
     TNoteBars* m_bars = nullptr;
-    bool m_closing = false; // Cancel or a successful OK closes without the question
-    bool m_closed = false;  // FormClose ran
+    QMainWindow* m_barsDock = nullptr; // the Description tab's area for the note bars
+    bool m_closing = false;            // Cancel or a successful OK closes without the question
+    bool m_closed = false;             // FormClose ran
     bool m_shownOnce = false;
     bool m_noteSyncing = false;
     bool m_saving = false;

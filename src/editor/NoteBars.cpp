@@ -405,6 +405,15 @@ void TNoteBars::buildMenus() {
                                  "ActionRulerWordBar1", "", "ActionRulerDelete1"});
 }
 
+void RestoreNoteToolbars(QMainWindow* Dock, const QByteArray& Layout) {
+    if (!Layout.isEmpty())
+        Dock->restoreState(Layout);
+    auto* standard = Dock->findChild<QToolBar*>(QStringLiteral("dxBarManagerRTFStandardBar"));
+    if (standard && standard->actions().isEmpty())
+        for (QToolBar* bar : Dock->findChildren<QToolBar*>())
+            bar->setVisible(true);
+}
+
 QMenu* TNoteBars::NewTableMenu(QWidget* Parent, const QString& Name) {
     auto* menu = new QMenu(Parent);
     menu->setObjectName(Name);

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QAction;
+class QByteArray;
 class QComboBox;
 class QFontComboBox;
 class QKeyEvent;
@@ -43,6 +44,10 @@ struct TNoteBarsHost {
     // interface style may have a twin of it. Null: the bar menu.
     std::function<QMenu*(QMenu* BarMenu)> MenuForStyle;
 };
+
+// Puts a stored toolbar layout back on the bars' dock; a "Standard" bar that comes back empty brings
+// every bar back.
+void RestoreNoteToolbars(QMainWindow* Dock, const QByteArray& Layout);
 
 // The entry editor's side of note editing: the toolbars over the Description tab's editor, the
 // ruler, the colour, table and line-spacing drop-downs, the font boxes, the right-click and ruler

@@ -368,45 +368,31 @@ TEST_F(WindowSettingsTest, DayListSizesAreRaisedToTheirMinimum) {
     LoadEntriesListSize(nullptr); // no list: nothing happens
 }
 
-TEST_F(WindowSettingsTest, EntryEditorKeepsItsBoundsAndToolbars) {
-    auto makeEditor = [](QMainWindow& w, bool withItems) {
-        w.resize(600, 400);
-        auto* standard = w.addToolBar(QStringLiteral("Standard"));
-        standard->setObjectName(QStringLiteral("dxBarManagerRTFStandardBar"));
-        if (withItems)
-            standard->addAction(QStringLiteral("Save"));
-        auto* format = w.addToolBar(QStringLiteral("Format"));
-        format->setObjectName(QStringLiteral("dxBarManagerRTFFormatBar"));
-        format->addAction(QStringLiteral("Bold"));
-    };
+TEST_F(WindowSettingsTest, EntryEditorKeepsItsBoundsAndToolbarLayout) {
     const QSize screen = QGuiApplication::primaryScreen()->size();
     {
         QMainWindow editor;
-        makeEditor(editor, true);
+        editor.resize(600, 400);
         LoadEntryFormBounds(&editor); // nothing stored: designed size, centred on the screen
         EXPECT_EQ(editor.size(), QSize(600, 400));
         EXPECT_EQ(editor.pos(), CenteredOnScreen(QSize(600, 400), screen));
-        editor.findChild<QToolBar*>(QStringLiteral("dxBarManagerRTFFormatBar"))->hide();
         editor.setGeometry(40, 50, 500, 350);
         SaveEntryFormBounds(&editor);
     }
     const TFormBounds stored = ReadFormBounds(TBoundsKey::CalendarForm);
     EXPECT_EQ(QRect(stored.Left, stored.Top, stored.Width, stored.Height), QRect(40, 50, 500, 350));
     EXPECT_FALSE(stored.Maximized);
+    QMainWindow again;
+    again.resize(600, 400);
+    LoadEntryFormBounds(&again);
+    EXPECT_EQ(again.geometry(), QRect(40, 50, 500, 350));
 
-    struct Case {
-        bool standardHasItems;
-        bool formatShown;
-    };
-    // An emptied "Standard" toolbar brings every toolbar back.
-    for (const Case c : {Case{true, false}, Case{false, true}}) {
-        QMainWindow editor;
-        makeEditor(editor, c.standardHasItems);
-        LoadEntryFormBounds(&editor);
-        EXPECT_EQ(editor.geometry(), QRect(40, 50, 500, 350));
-        EXPECT_EQ(!editor.findChild<QToolBar*>(QStringLiteral("dxBarManagerRTFFormatBar"))->isHidden(), c.formatShown)
-            << c.standardHasItems;
-    }
+    EXPECT_TRUE(ReadEntryToolbarsLayout().isEmpty());
+    QMainWindow dock;
+    dock.addToolBar(QStringLiteral("Format"))->setObjectName(QStringLiteral("dxBarManagerRTFFormatBar"));
+    const QByteArray layout = dock.saveState();
+    WriteEntryToolbarsLayout(layout);
+    EXPECT_EQ(ReadEntryToolbarsLayout(), layout);
 }
 
 TEST_F(WindowSettingsTest, ValuesOfAnotherTypeGiveTheDefault) {

@@ -333,6 +333,38 @@ TEST_F(EntryEditorTest, TheNoteToolbarsComeBackAsTheUserLeftThem) {
     EXPECT_TRUE(again->findChild<QToolBar*>("dxBarManagerRTFStandardBar")->isVisible());
 }
 
+// A stored layout comes back on the note bars' dock; a "Standard" bar that comes back empty brings
+// every bar back.
+TEST(NoteToolbarsTest, AStoredLayoutComesBackAndAnEmptiedStandardBarBringsEveryBarBack) {
+    auto makeDock = [](QMainWindow& w, bool withItems) {
+        auto* standard = w.addToolBar(QStringLiteral("Standard"));
+        standard->setObjectName(QStringLiteral("dxBarManagerRTFStandardBar"));
+        if (withItems)
+            standard->addAction(QStringLiteral("Save"));
+        auto* format = w.addToolBar(QStringLiteral("Format"));
+        format->setObjectName(QStringLiteral("dxBarManagerRTFFormatBar"));
+        format->addAction(QStringLiteral("Bold"));
+    };
+    QByteArray layout;
+    {
+        QMainWindow dock;
+        makeDock(dock, true);
+        dock.findChild<QToolBar*>(QStringLiteral("dxBarManagerRTFFormatBar"))->hide();
+        layout = dock.saveState();
+    }
+    struct Case {
+        bool standardHasItems;
+        bool formatShown;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        QMainWindow dock;
+        makeDock(dock, c.standardHasItems);
+        RestoreNoteToolbars(&dock, layout);
+        EXPECT_EQ(!dock.findChild<QToolBar*>(QStringLiteral("dxBarManagerRTFFormatBar"))->isHidden(), c.formatShown)
+            << c.standardHasItems;
+    }
+}
+
 // Every editor shows the content colour around its pages, and the editors opened one after another
 // share one palette, so the style's cached pictures of their controls are drawn once; a new colour
 // scheme reaches the open editor at once.
