@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -47,16 +48,27 @@ QRect available(const QWidget* w) {
     return w->screen()->availableGeometry();
 }
 
-// The window as the X server has it, in device pixels, inside the screen.
-QStringList misplacedOnServer(const QWidget* window) {
+// The window as the X server has it, in device pixels; empty with what xdotool said when it does not
+// know the window.
+QRect serverGeometry(const QWidget* window, QString* said = nullptr) {
     const QString out = qv::test::xdotool({"getwindowgeometry", QString::number(window->winId())});
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("Position: (-?\\d+),(-?\\d+).*Geometry: (\\d+)x(\\d+)"),
                            QRegularExpression::DotMatchesEverythingOption)
             .match(out);
+    if (said)
+        *said = out;
     if (!m.hasMatch())
+        return {};
+    return QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+}
+
+// The window as the X server has it, in device pixels, inside the screen.
+QStringList misplacedOnServer(const QWidget* window) {
+    QString out;
+    const QRect onServer = serverGeometry(window, &out);
+    if (onServer.isEmpty())
         return {QStringLiteral("the X server does not know the window: ") + out};
-    const QRect onServer(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
     const QSize screen = window->screen()->geometry().size() * window->devicePixelRatioF();
     if (!QRect(QPoint(0, 0), screen).contains(onServer))
         return {QStringLiteral("on the X server at %1,%2 %3x%4, screen %5x%6")
@@ -80,10 +92,22 @@ bool scrolled(const QWidget* w) {
 // nothing is clicked.
 bool pressable(QAbstractButton* button) {
     // The X server may still be placing the window it was just asked to move: the press waits until
-    // the button stands where Qt draws it.
+    // the server has the window where Qt has it, and the button stands where Qt draws it. Asking Qt
+    // alone is not enough: it finds the window on the server but the button by its own geometry, so a
+    // window still moving onto an overlapping place passes.
     // Ask afresh each time: the window may move while we wait.
-    if (!QTest::qWaitFor([&] { return QApplication::widgetAt(button->mapToGlobal(button->rect().center())) == button; },
-                         30000))
+    const QWidget* window = button->window();
+    const auto placed = [&] {
+        const qreal ratio = window->devicePixelRatioF();
+        const QRect wanted(QPoint(qRound(window->x() * ratio), qRound(window->y() * ratio)),
+                           QSize(qRound(window->width() * ratio), qRound(window->height() * ratio)));
+        const QRect there = serverGeometry(window);
+        const auto near = [](int a, int b) { return std::abs(a - b) <= 1; }; // the scale rounds
+        return near(there.x(), wanted.x()) && near(there.y(), wanted.y()) && near(there.width(), wanted.width()) &&
+               near(there.height(), wanted.height()) &&
+               QApplication::widgetAt(button->mapToGlobal(button->rect().center())) == button;
+    };
+    if (!QTest::qWaitFor(placed, 30000))
         return false;
     QSignalSpy pressed(button, &QAbstractButton::pressed);
     QSignalSpy released(button, &QAbstractButton::released);
