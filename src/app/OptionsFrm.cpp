@@ -626,10 +626,6 @@ QCheckBox* TOptionsFrm::weekDayBox(int dayOfWeek) const {
     return WeekDayBoxes[slot];
 }
 
-int TOptionsFrm::CurrentPage() const {
-    return m_ui->optionsTabs->currentIndex();
-}
-
 void TOptionsFrm::SetCurrentPage(int page) {
     m_ui->optionsTabs->setCurrentIndex(page);
     m_ui->CalendarAreaPB->setVisible(page == 1);

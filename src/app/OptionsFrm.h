@@ -79,8 +79,6 @@ public:
     QCheckBox* weekDayBox(int dayOfWeek) const;
     // The monitor choice for this many monitors: both offered with two, else the primary alone.
     void SetDialogMonitorCount(int count);
-    // The page shown.
-    int CurrentPage() const;
     // Shows a page of the dialog: 0 General, 1 Desktop, 2 Calendar, 3 Fonts. The calendar-area box
     // shows on the Desktop page alone.
     void SetCurrentPage(int page);
