@@ -37,7 +37,8 @@ namespace {
 bool deleteExceptions(SchedulerEvent* series) {
     const bool was = FStorageUpdating;
     FStorageUpdating = false;
-    const std::vector<SchedulerEvent*> exceptions = series->exceptions();
+    const std::span<SchedulerEvent* const> listed = series->exceptions();
+    const std::vector<SchedulerEvent*> exceptions(listed.begin(), listed.end());
     for (SchedulerEvent* x : exceptions)
         EntriesStorage().deleteEvent(x);
     FStorageUpdating = was;

@@ -53,7 +53,7 @@ qv::SchedulerEvent* FindEventOfRow(const qv::SchedulerStorage& Storage, qint64 I
 int FirstLiveOccurrence(const qv::SchedulerEvent* Series, const TSeriesRow& Row) {
     if (!Series)
         return -1;
-    const std::vector<qv::SchedulerEvent*>& chain = Series->exceptions();
+    const std::span<qv::SchedulerEvent* const> chain = Series->exceptions();
     if (chain.empty())
         return 0;
     std::vector<int> taken;

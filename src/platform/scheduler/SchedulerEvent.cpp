@@ -23,7 +23,7 @@ std::unordered_map<const void*, void*>& savedTable() {
 
 SchedulerEvent::~SchedulerEvent() {
     // A large calendar holds many of them, and display copies come by the hundred thousand.
-    static_assert(sizeof(void*) != 8 || (sizeof(SchedulerEvent) <= 40 && sizeof(Slot) <= 88));
+    static_assert(sizeof(void*) != 8 || (sizeof(SchedulerEvent) <= 40 && sizeof(Slot) <= 80));
     dropSaved();
     if (m_copyOf & kOwnsBody)
         delete m_body;
@@ -79,6 +79,11 @@ SchedulerStorage* SchedulerEvent::storage() const {
     return SchedulerStorage::storageOf(source());
 }
 
+int SchedulerEvent::id() const {
+    const SchedulerEvent* s = source();
+    return SchedulerStorage::storageOf(s)->idOf(s);
+}
+
 int SchedulerEvent::parentId() const {
     const SchedulerEvent* s = source();
     if (const SchedulerEvent* p = s->patternLink())
@@ -91,12 +96,34 @@ void SchedulerEvent::timesChanged() {
         storage()->timesChanged(this);
 }
 
-const std::vector<SchedulerEvent*>& SchedulerEvent::exceptions() const {
-    static const std::vector<SchedulerEvent*> none;
-    if (isDisplayCopy())
-        return none;
-    const Family* f = family();
-    return f ? f->exceptions : none;
+std::span<SchedulerEvent* const> SchedulerEvent::exceptions() const {
+    Family* f = isDisplayCopy() ? nullptr : family();
+    return f ? std::span<SchedulerEvent* const>(f->exceptions(), f->size) : std::span<SchedulerEvent* const>();
+}
+
+void SchedulerEvent::addException(SchedulerEvent* exception) {
+    Family* f = family();
+    if (!f || f->size == f->capacity) {
+        // 1, 3, 7, ... occurrences: the head and they fill what malloc hands out.
+        const quint32 capacity = f ? f->capacity * 2 + 1 : 1;
+        void* memory = std::realloc(f, sizeof(Family) + capacity * sizeof(SchedulerEvent*));
+        if (!memory)
+            throw std::bad_alloc();
+        if (!f)
+            new (memory) Family{reinterpret_cast<SchedulerEvent*>(m_link), 0, 0};
+        f = static_cast<Family*>(memory);
+        f->capacity = capacity;
+        m_link = quintptr(f) | 1;
+    }
+    f->exceptions()[f->size++] = exception;
+}
+
+void SchedulerEvent::removeException(SchedulerEvent* exception) {
+    Family* f = family();
+    if (!f)
+        return;
+    SchedulerEvent** first = f->exceptions();
+    f->size = quint32(std::remove(first, first + f->size, exception) - first);
 }
 
 QVariant SchedulerEvent::customField(const QString& name) const {

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace qv {
@@ -140,7 +142,7 @@ public:
     SchedulerEvent& operator=(const SchedulerEvent&) = delete;
     ~SchedulerEvent();
 
-    int id() const { return stored().id; }
+    int id() const;
     SchedulerStorage* storage() const;
 
     QString caption() const { return bodyRef().caption.get(); }
@@ -203,7 +205,7 @@ public:
     bool isNew() const { return !isDisplayCopy() && stored().isNew; }
 
     // The changed and deleted occurrences of a series; a display copy has none of its own.
-    const std::vector<SchedulerEvent*>& exceptions() const;
+    std::span<SchedulerEvent* const> exceptions() const;
     bool hasExceptions() const { return !exceptions().empty(); }
     RecurrenceValidStatus validStatus() const;
     OccurrenceCalculator calculator() const;
@@ -247,15 +249,17 @@ private:
         Body body;
         int depth = 0; // of beginEditing() calls not yet ended
     };
-    // A series' changed and deleted occurrences, and its own series should it be one of them.
+    // A series' changed and deleted occurrences, and its own series should it be one of them: one
+    // allocation, the occurrences after the head, since most series have a few or none.
     struct Family {
-        std::vector<SchedulerEvent*> exceptions;
-        SchedulerEvent* pattern = nullptr;
+        SchedulerEvent* pattern;
+        quint32 size;
+        quint32 capacity;
+        SchedulerEvent** exceptions() { return reinterpret_cast<SchedulerEvent**>(this + 1); }
     };
-    // What only a stored event has; display copies read their source's.
+    // What only a stored event has; display copies read their source's. Its ID and its place in
+    // the storage's order follow from its slot.
     struct Stored {
-        quint32 order = 0; // insertion order in the storage, kept by its queries
-        int id = 0;
         int indexSlot : 29 = -1; // place in the storage's time index
         unsigned inSeriesIndex : 1 = 0;
         unsigned isNew : 1 = 1;
@@ -273,13 +277,8 @@ private:
         else
             m_link = quintptr(pattern);
     }
-    std::vector<SchedulerEvent*>& ownExceptions() {
-        if (!(m_link & 1)) {
-            auto* f = new Family{{}, reinterpret_cast<SchedulerEvent*>(m_link)};
-            m_link = quintptr(f) | 1;
-        }
-        return family()->exceptions;
-    }
+    void addException(SchedulerEvent* exception);
+    void removeException(SchedulerEvent* exception);
     // A stored event lives in one of the storage's slots beside what only it has and its body.
     struct Slot;
     // A stored event, in its slot.
@@ -327,7 +326,7 @@ struct SchedulerEvent::Slot {
     Slot& operator=(const Slot&) = delete;
     ~Slot() {
         if (Family* f = event.family())
-            delete f;
+            std::free(f);
     }
 };
 

@@ -88,6 +88,7 @@ struct CopyPool {
 // At the start of each block of slots.
 struct SlotBlockHead {
     SchedulerStorage* storage;
+    quint32 firstSlot;
 };
 
 const SlotBlockHead* headOf(const SchedulerEvent* slot) {
@@ -113,6 +114,39 @@ SchedulerStorage::~SchedulerStorage() {
 
 SchedulerStorage* SchedulerStorage::storageOf(const SchedulerEvent* stored) {
     return headOf(stored)->storage;
+}
+
+quint32 SchedulerStorage::slotOf(const SchedulerEvent* stored) {
+    const SlotBlockHead* head = headOf(stored);
+    return head->firstSlot + quint32((quintptr(stored) - quintptr(head) - kSlotsOffset) / sizeof(Slot));
+}
+
+quint64 SchedulerStorage::orderOf(const SchedulerEvent* stored) const {
+    const quint32 slot = slotOf(stored);
+    if (!m_lateOrders.empty()) {
+        const auto it = m_lateOrders.find(slot);
+        if (it != m_lateOrders.end())
+            return it->second;
+    }
+    return quint64(slot) << 32;
+}
+
+void SchedulerStorage::setOrder(quint32 slot) {
+    if (slot >= m_postedEnd) {
+        m_postedEnd = slot + 1;
+        return;
+    }
+    if (m_lateCount == std::numeric_limits<quint32>::max()) {
+        // Only after billions of late posts: the late ones take fresh counts, in order.
+        std::vector<std::pair<quint64, quint32>> late;
+        for (const auto& [s, order] : m_lateOrders)
+            late.emplace_back(order, s);
+        std::sort(late.begin(), late.end());
+        m_lateCount = 0;
+        for (const auto& [order, s] : late)
+            m_lateOrders[s] = (order & ~quint64(0xffffffffu)) | ++m_lateCount;
+    }
+    m_lateOrders[slot] = (quint64(m_postedEnd - 1) << 32) | ++m_lateCount;
 }
 
 void SchedulerStorage::destroySlot(quint32 slot) {
@@ -156,15 +190,13 @@ SchedulerEvent* SchedulerStorage::createEvent() {
         } else {
             block = allocateHuge();
         }
-        new (block) SlotBlockHead{this};
+        new (block) SlotBlockHead{this, quint32(m_slotBlocks.size() * kSlotsPerBlock)};
         m_slotBlocks.push_back(block);
     }
     const quint32 slot = quint32(m_slotCount++);
     if (slot / 64 >= m_posted.size())
         m_posted.push_back(0);
-    Owned e(&(new (slotEvent(slot)) Slot)->event);
-    e->stored().id = m_nextId++;
-    m_pending.push_back(std::move(e));
+    m_pending.emplace_back(&(new (slotEvent(slot)) Slot)->event);
     return m_pending.back().get();
 }
 
@@ -191,18 +223,11 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
         return;
     it->release();
     m_pending.erase(it);
-    SchedulerEvent::Stored& stored = event->stored();
-    stored.isNew = false;
-    if (m_nextOrder > std::numeric_limits<quint32>::max()) {
-        // Numbers run out only after billions of posts: the stored events take fresh ones, in order.
-        m_nextOrder = 1;
-        for (quint32 s : m_events)
-            slotEvent(s)->stored().order = quint32(m_nextOrder++);
-    }
-    stored.order = quint32(m_nextOrder++);
+    event->stored().isNew = false;
     if ((event->eventType() == EventType::Custom || event->eventType() == EventType::Exception) && event->patternLink())
-        event->patternLink()->ownExceptions().push_back(event);
+        event->patternLink()->addException(event);
     const quint32 slot = slotOf(event);
+    setOrder(slot);
     setPosted(slot, true);
     m_events.push_back(slot);
     if (m_gathering)
@@ -216,10 +241,8 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
 
 void SchedulerStorage::removeStored(SchedulerEvent* event) {
     stopGathering();
-    if (SchedulerEvent* p = event->patternLink()) {
-        if (SchedulerEvent::Family* family = p->family())
-            std::erase(family->exceptions, event);
-    }
+    if (SchedulerEvent* p = event->patternLink())
+        p->removeException(event);
     for (SchedulerEvent* ex : event->exceptions()) {
         m_orphans.emplace_back(ex, event->id());
         ex->setPatternLink(nullptr);
@@ -234,6 +257,8 @@ void SchedulerStorage::removeStored(SchedulerEvent* event) {
     if (it != m_events.end()) {
         m_events.erase(it);
         destroySlot(slot);
+        if (!m_lateOrders.empty())
+            m_lateOrders.erase(slot);
     }
 }
 
@@ -241,7 +266,8 @@ bool SchedulerStorage::deleteEvent(SchedulerEvent* event) {
     if (!event || event->isDisplayCopy() || event->stored().isNew)
         return false;
     if (event->eventType() == EventType::Pattern) {
-        const std::vector<SchedulerEvent*> exceptions = event->exceptions();
+        const std::span<SchedulerEvent* const> listed = event->exceptions();
+        const std::vector<SchedulerEvent*> exceptions(listed.begin(), listed.end());
         for (SchedulerEvent* ex : exceptions) {
             if (!onEventDeleted || onEventDeleted(*ex))
                 removeStored(ex);
@@ -295,8 +321,11 @@ void SchedulerStorage::clear() {
     m_events.clear();
     m_pending.clear();
     m_orphans.clear();
-    m_idBase = m_nextId;
+    m_idBase += int(m_slotCount);
     m_slotCount = 0;
+    m_postedEnd = 0;
+    m_lateCount = 0;
+    m_lateOrders.clear();
     m_posted.clear();
     changed();
 }
@@ -681,7 +710,7 @@ void SchedulerStorage::expandEvent(SchedulerEvent* e, double start, double finis
     }
     const OccurrenceCalculator calc = e->calculator();
     const double duration = calc.duration();
-    const std::vector<SchedulerEvent*>& exceptions = e->exceptions();
+    const std::span<SchedulerEvent* const> exceptions = e->exceptions();
     calc.forEach(start - duration, finish, [&](int index, double s) {
         for (const SchedulerEvent* ex : exceptions) {
             if (ex->recurrenceIndex() == index)
@@ -704,7 +733,7 @@ void SchedulerStorage::expand(double start, double finish, const Emit& out) cons
         [&](const Span& s) {
             if (s.slot != kNoSlot) {
                 SchedulerEvent* e = slotEvent(s.slot);
-                m_hits.emplace_back(e->stored().order, e);
+                m_hits.emplace_back(orderOf(e), e);
             }
         });
     findOverlapping(
@@ -712,13 +741,13 @@ void SchedulerStorage::expand(double start, double finish, const Emit& out) cons
         [&x](std::size_t place) { return x.series.spans[place].start; }, [](const SeriesSpan& s) { return s.end; },
         [&](const SeriesSpan& s) {
             if (s.event)
-                m_hits.emplace_back(s.event->stored().order, s.event);
+                m_hits.emplace_back(orderOf(s.event), s.event);
         });
     // Events changed since the build: few, and looked at one by one.
     for (SchedulerEvent* e : m_recent) {
         const EventType t = e->eventType();
         if (t == EventType::None || t == EventType::Custom || t == EventType::Pattern)
-            m_hits.emplace_back(e->stored().order, e);
+            m_hits.emplace_back(orderOf(e), e);
     }
     std::sort(m_hits.begin(), m_hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [order, event] : m_hits)
@@ -736,8 +765,8 @@ void SchedulerStorage::buildDayIndex() const {
     struct Listed {
         int list;
         qint32 ms;
-        quint32 order;
         quint32 span;
+        quint64 order;
     };
     std::vector<Listed> listed;
     // Most series are on one list: growing from empty would copy it and touch fresh pages again.
@@ -763,8 +792,8 @@ void SchedulerStorage::buildDayIndex() const {
             continue;
         }
         const RecurrenceInfo& r = calc.info();
-        const quint32 order = s.event->stored().order;
-        auto add = [&](int list) { listed.push_back({list, qint32(calc.msOfDay()), order, quint32(i)}); };
+        const quint64 order = orderOf(s.event);
+        auto add = [&](int list) { listed.push_back({list, qint32(calc.msOfDay()), quint32(i), order}); };
         switch (r.recurrence) {
         case RecurrenceKind::Daily:
             if (r.dayType == DayType::WeekDay) {
@@ -838,7 +867,7 @@ void SchedulerStorage::visitFirstPerDay(qint64 firstDay, int days, int perDay, c
             if (!filter(copy))
                 return false;
         }
-        const DayPick pick{msOf(times.start), source->stored().order, source, pattern, times};
+        const DayPick pick{msOf(times.start), orderOf(source), source, pattern, times};
         for (qint64 d = first; d <= last; ++d) {
             std::vector<DayPick>& day = picks[std::size_t(d)];
             if (day.size() < keep) {
@@ -899,7 +928,7 @@ void SchedulerStorage::visitFirstPerDay(qint64 firstDay, int days, int perDay, c
                         continue;
                     SchedulerEvent* e = s.event;
                     const OccurrenceCalculator calc = e->calculator();
-                    const std::vector<SchedulerEvent*>& exceptions = e->exceptions();
+                    const std::span<SchedulerEvent* const> exceptions = e->exceptions();
                     calc.forEach(double(day), double(day + 1), [&](int index, double at) {
                         for (const SchedulerEvent* ex : exceptions) {
                             if (ex->recurrenceIndex() == index)

@@ -137,6 +137,8 @@ private:
     friend class SchedulerEvent;
     // The storage a stored event's slot belongs to.
     static SchedulerStorage* storageOf(const SchedulerEvent* stored);
+    // A stored event's ID: its slot's place after m_idBase.
+    int idOf(const SchedulerEvent* stored) const { return m_idBase + int(slotOf(stored)); }
     // The series ID of a changed or deleted occurrence whose series went; 0 for any other event.
     int orphanParent(const SchedulerEvent* stored) const;
     void postEvent(SchedulerEvent* event);
@@ -226,7 +228,6 @@ private:
     mutable DayIndex m_dayIndex;
     mutable std::vector<SchedulerEvent*> m_recent;
     mutable std::vector<std::pair<quint64, SchedulerEvent*>> m_hits;
-    quint64 m_nextOrder = 1;
 
     QStringList m_customFields;
     // Stored events live with their bodies in slots, numbered across blocks of a huge page each
@@ -234,6 +235,7 @@ private:
     // is its ID's place after m_idBase: IDs are handed out in order and never again, and a clear
     // drops every earlier one, so the slots are used again from the first and a reload neither
     // allocates nor touches new memory. Tables of events hold slot numbers: half a pointer each.
+    // A slot's number comes from its address and its block's head.
     using Slot = SchedulerEvent::Slot;
     static constexpr quint32 kNoSlot = 0xffffffffu;
     static constexpr std::size_t kSlotBlock = std::size_t(2) << 20;
@@ -243,7 +245,7 @@ private:
         return reinterpret_cast<SchedulerEvent*>(m_slotBlocks[slot / kSlotsPerBlock] + kSlotsOffset +
                                                  sizeof(Slot) * (slot % kSlotsPerBlock));
     }
-    quint32 slotOf(const SchedulerEvent* e) const { return quint32(e->id() - m_idBase); }
+    static quint32 slotOf(const SchedulerEvent* stored);
     bool isPosted(quint32 slot) const { return (m_posted[slot / 64] >> (slot % 64)) & 1; }
     void setPosted(quint32 slot, bool on) {
         const quint64 bit = quint64(1) << (slot % 64);
@@ -259,11 +261,18 @@ private:
     std::vector<quint64> m_posted; // a bit a slot: it holds a stored event
 
     std::vector<quint32> m_events;
+    // Queries give events in the order they were posted. That is their slots' order unless an event
+    // is posted after one created later than it: such late ones are kept here, with a place after
+    // the slot posted last and after the late ones before them. Keys: slot << 32, then a count.
+    quint64 orderOf(const SchedulerEvent* stored) const;
+    void setOrder(quint32 slot);
+    quint32 m_postedEnd = 0; // past the highest slot posted in order since the last clear
+    quint32 m_lateCount = 0;
+    std::unordered_map<quint32, quint64> m_lateOrders;
     std::vector<Owned> m_pending;
     // Series IDs of changed and deleted occurrences whose series went (a refused deletion).
     std::vector<std::pair<const SchedulerEvent*, int>> m_orphans;
     int m_idBase = 1;
-    int m_nextId = 1;
     int m_updating = 0;
     bool m_dirty = false;
     quint64 m_changes = 0;

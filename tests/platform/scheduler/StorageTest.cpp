@@ -87,6 +87,45 @@ TEST_F(StorageTest, DeletingASeriesAsksForEachExceptionAndARefusalKeepsTheEvent)
     EXPECT_FALSE(series->hasExceptions());
 }
 
+// A series' list of changed and deleted occurrences grows one at a time and shrinks as they go,
+// in the order they came; its copies skip every occurrence it names.
+TEST_F(StorageTest, ASeriesKeepsManyExceptionsInTheOrderTheyCame) {
+    SchedulerEvent* s = storage.createEvent();
+    s->setStart(at(2024, 5, 6, 9));
+    s->setFinish(at(2024, 5, 6, 10));
+    s->setEventType(EventType::Pattern);
+    s->recurrenceInfo().recurrence = RecurrenceKind::Daily;
+    s->recurrenceInfo().dayType = DayType::EveryDay;
+    s->recurrenceInfo().count = 40;
+    s->post();
+    auto listed = [&] { return std::vector<SchedulerEvent*>(s->exceptions().begin(), s->exceptions().end()); };
+    std::vector<SchedulerEvent*> made;
+    for (int n = 0; n < 20; ++n) {
+        const EventType type = n % 2 ? EventType::Custom : EventType::Exception;
+        SchedulerEvent* x = storage.createOccurrence(s, at(2024, 5, 6, 9) + 2 * n, type);
+        ASSERT_NE(x, nullptr);
+        x->post();
+        made.push_back(x);
+        ASSERT_EQ(listed(), made);
+    }
+    for (int n = 18; n >= 0; n -= 3) {
+        ASSERT_TRUE(storage.deleteEvent(made[std::size_t(n)]));
+        made.erase(made.begin() + n);
+    }
+    EXPECT_EQ(listed(), made);
+    const auto deleted = std::count_if(made.begin(), made.end(),
+                                       [](const SchedulerEvent* x) { return x->eventType() == EventType::Exception; });
+    SchedulerEventList list;
+    storage.getEvents(list, at(2024, 5, 1), at(2024, 7, 1));
+    EXPECT_EQ(list.count(), 40 - deleted);
+    int asked = 0;
+    storage.onEventDeleted = [&](SchedulerEvent&) { return ++asked > 0; };
+    list.clear();
+    EXPECT_TRUE(storage.deleteEvent(s));
+    EXPECT_EQ(asked, int(made.size()) + 1);
+    EXPECT_EQ(storage.eventCount(), 0);
+}
+
 // An occurrence whose series went while it stayed (its own deletion refused) still names the series.
 TEST_F(StorageTest, AnOccurrenceOutlivingItsSeriesStillNamesIt) {
     SchedulerEvent* series = addSeries();
@@ -665,6 +704,52 @@ TEST(StorageIds, LookUpOnlyWhatIsStored) {
     storage.deleteEvent(*first.begin());
     storage.clear();
     EXPECT_EQ(load(), first);
+}
+
+// After a clear the slots are used again from the first while IDs go on, so an entry's ID lies far
+// from its slot's number; entries in every block, and their copies, still answer to their IDs.
+TEST(StorageIds, FindEntriesFarFromTheirSlotsAfterReloads) {
+    SchedulerStorage storage;
+    int previousLast = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        storage.clear();
+        std::vector<std::pair<int, SchedulerEvent*>> kept;
+        for (int i = 0; i < 30000; ++i) { // past the first block of slots
+            SchedulerEvent* e = storage.createEvent();
+            const int id = e->id();
+            if (i % 997 == 5) {
+                storage.discard(e); // its ID is used up all the same
+                continue;
+            }
+            e->setStart(i);
+            e->setFinish(i + 0.5);
+            e->post();
+            kept.emplace_back(id, e);
+        }
+        ASSERT_GT(kept.front().first, previousLast);
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            const auto& [id, e] = kept[k];
+            ASSERT_EQ(e->id(), id);
+            ASSERT_EQ(storage.eventById(id), e);
+            if (k > 0) {
+                ASSERT_GT(id, kept[k - 1].first);
+            }
+        }
+        const int gone = kept[29000].first;
+        const double t = kept[29000].second->start();
+        storage.deleteEvent(kept[29000].second);
+        EXPECT_EQ(storage.eventById(gone), nullptr);
+        SchedulerEventList list;
+        storage.getEvents(list, t - 10, t + 10);
+        for (int i = 0; i < list.count(); ++i) {
+            const int id = list.at(i)->id();
+            EXPECT_NE(id, gone);
+            EXPECT_EQ(storage.eventById(id), list.at(i)->source());
+        }
+        EXPECT_EQ(list.count(), 19);
+        previousLast = kept.back().first;
+    }
 }
 
 } // namespace

@@ -289,6 +289,32 @@ TEST_F(TimeIndexTest, WindowsMatchAPlainScanAfterEntriesChangeAndGo) {
     EXPECT_TRUE(indexed(storage, at(2000, 1, 1), at(3000, 1, 1)).empty());
 }
 
+// Queries give entries in the order they were posted, also those created before others that were
+// posted ahead of them; one of them going, or a clear, keeps the rest in order.
+TEST_F(TimeIndexTest, EntriesPostedAfterOnesCreatedLaterComeInPostingOrder) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        storage.clear();
+        fill();
+        std::vector<SchedulerEvent*> waiting;
+        for (int i = 0; i < 6; ++i) {
+            SchedulerEvent* e = storage.createEvent();
+            e->setStart(at(2024, 5, 6, 9));
+            e->setFinish(at(2024, 5, 6, 10 + i));
+            waiting.push_back(e);
+            single(at(2024, 5, 6, 9), at(2024, 5, 6, 11)); // created and posted after it
+        }
+        for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
+            (*it)->post();
+            single(at(2024, 5, 6, 9), at(2024, 5, 6, 12));
+        }
+        compareAll();
+        storage.deleteEvent(waiting[2]);
+        single(at(2024, 5, 6, 9), at(2024, 5, 6, 13));
+        compareAll();
+    }
+}
+
 // Entries milliseconds, minutes and an hour apart, around now and nineteen centuries on, some
 // gone, against windows cut between them.
 TEST_F(TimeIndexTest, EntriesCloseTogetherKeepTheirOrderAndEdges) {
