@@ -990,6 +990,29 @@ void SchedulerStorage::getEvents(SchedulerEventList& list, double start, double 
             list.dropLastSlot();
         }
     });
+    // A list that holds far fewer copies than its memory was made for (a view kept open on a few
+    // after a large query) gives back what it does not use: the pool's goes at a quiet moment.
+    constexpr std::size_t kSmall = 4096;
+    CopyPool& pool = CopyPool::get();
+    if (list.m_items.capacity() > kSmall && list.m_items.capacity() > 4 * list.m_items.size()) {
+        std::vector<SchedulerEvent*> fitted(list.m_items.begin(), list.m_items.end());
+        list.m_items.clear();
+        {
+            std::lock_guard lock(pool.mutex);
+            if (list.m_items.capacity() > pool.items.capacity())
+                pool.items.swap(list.m_items);
+        }
+        list.m_items.swap(fitted);
+    }
+    // Blocks after the one being filled hold no copies.
+    while (list.m_blocks.size() > list.m_block + 1) {
+        const SchedulerEventList::Block b = list.m_blocks.back();
+        list.m_blocks.pop_back();
+        if (b.huge)
+            pool.give(b.memory);
+        else
+            std::free(b.memory);
+    }
 }
 
 void SchedulerStorage::visitEvents(double start, double finish, const Filter& filter,

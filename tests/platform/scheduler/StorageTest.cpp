@@ -416,13 +416,15 @@ TEST(StorageCopies, ListsBeforeAndAfterThePoolWentBackHoldTheSameCopies) {
         e->setFinish(i + 0.5);
         e->post();
     }
-    auto check = [&](const SchedulerEventList& list) {
-        ASSERT_EQ(list.count(), kEvents);
-        for (int i = 0; i < kEvents; ++i) {
-            ASSERT_EQ(list.at(i)->start(), i);
-            ASSERT_EQ(list.at(i)->caption(), QString::number(i));
+    // After its first `after` copies, the list holds those of the events from `from` to `to`.
+    auto holds = [&](const SchedulerEventList& list, int after, int from, int to) {
+        ASSERT_EQ(list.count(), after + to - from);
+        for (int i = from; i < to; ++i) {
+            ASSERT_EQ(list.at(after + i - from)->start(), i);
+            ASSERT_EQ(list.at(after + i - from)->caption(), QString::number(i));
         }
     };
+    auto check = [&](const SchedulerEventList& list) { holds(list, 0, 0, kEvents); };
     SchedulerEventList::prepare(kEvents);
     {
         SchedulerEventList gone;
@@ -440,6 +442,19 @@ TEST(StorageCopies, ListsBeforeAndAfterThePoolWentBackHoldTheSameCopies) {
     SchedulerEventList::releasePool();
     storage.getEvents(later, 0, kEvents);
     check(later);
+    // A list asked for a few copies after many gives back what it no longer uses; what it holds,
+    // and what is added to it next, stay whole.
+    later.clear();
+    storage.getEvents(later, 100, 110);
+    holds(later, 0, 100, 110);
+    SchedulerEventList next; // takes what the pool was given
+    storage.getEvents(next, 5, 8);
+    holds(next, 0, 5, 8);
+    storage.getEvents(later, 0, kEvents);
+    holds(later, 10, 0, kEvents);
+    EXPECT_EQ(later.at(0)->start(), 100);
+    EXPECT_EQ(later.at(9)->caption(), QStringLiteral("109"));
+    holds(alive, 0, 0, kEvents);
 }
 
 } // namespace
