@@ -61,8 +61,25 @@ void TAddDictionaryFrm::FormCreate() {
 }
 
 void TAddDictionaryFrm::FormShow() {
-    if (!LanguageFile())
-        return;
+    if (LanguageFile())
+        ApplyLanguageTexts();
+    // Named with or without a language file: the browse buttons show only "...".
+    setAccessibleName(windowTitle());
+    for (QWidget* w : {static_cast<QWidget*>(m_ui->downloadLabel), static_cast<QWidget*>(m_ui->affixFileLabel),
+                       static_cast<QWidget*>(m_ui->dictionaryFileLabel), static_cast<QWidget*>(m_ui->languageLabel)})
+        w->setAccessibleName(static_cast<QLabel*>(w)->text());
+    m_ui->affixFileEdit->setAccessibleName(m_ui->affixFileLabel->text());
+    m_ui->dictionaryFileEdit->setAccessibleName(m_ui->dictionaryFileLabel->text());
+    m_ui->languageCombo->setAccessibleName(m_ui->languageLabel->text());
+    const QString forFile = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Browse for file"),
+                                             QStringLiteral("Browse for file"));
+    m_ui->affixFileButton->setAccessibleName(forFile);
+    m_ui->dictionaryFileButton->setAccessibleName(forFile);
+    m_ui->okButton->setAccessibleName(m_ui->okButton->text());
+    m_ui->cancelButton->setAccessibleName(m_ui->cancelButton->text());
+}
+
+void TAddDictionaryFrm::ApplyLanguageTexts() {
     const QString spelling = QStringLiteral("Spelling");
     setWindowTitle(ReadLanguageText(spelling, QStringLiteral("Add Dictionary"), QStringLiteral("Add Dictionary")));
     m_ui->okButton->setText(ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")));
@@ -78,19 +95,6 @@ void TAddDictionaryFrm::FormShow() {
     m_ui->languageLabel->setText(
         AddColon(ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Language"), QStringLiteral("Language"))));
     m_ui->downloadLink->setText(DownloadPage(LanguageName()));
-    setAccessibleName(windowTitle());
-    for (QWidget* w : {static_cast<QWidget*>(m_ui->downloadLabel), static_cast<QWidget*>(m_ui->affixFileLabel),
-                       static_cast<QWidget*>(m_ui->dictionaryFileLabel), static_cast<QWidget*>(m_ui->languageLabel)})
-        w->setAccessibleName(static_cast<QLabel*>(w)->text());
-    m_ui->affixFileEdit->setAccessibleName(m_ui->affixFileLabel->text());
-    m_ui->dictionaryFileEdit->setAccessibleName(m_ui->dictionaryFileLabel->text());
-    m_ui->languageCombo->setAccessibleName(m_ui->languageLabel->text());
-    const QString forFile = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Browse for file"),
-                                             QStringLiteral("Browse for file"));
-    m_ui->affixFileButton->setAccessibleName(forFile);
-    m_ui->dictionaryFileButton->setAccessibleName(forFile);
-    m_ui->okButton->setAccessibleName(m_ui->okButton->text());
-    m_ui->cancelButton->setAccessibleName(m_ui->cancelButton->text());
 }
 
 void TAddDictionaryFrm::showEvent(QShowEvent* e) {

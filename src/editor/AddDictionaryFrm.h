@@ -33,6 +33,7 @@ protected:
 private:
     void FormCreate();
     void FormShow();
+    void ApplyLanguageTexts();
     void browse(bool Affix);
     void beAffFilePropertiesChange();
     void btnAddClick();
