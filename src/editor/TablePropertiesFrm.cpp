@@ -7,6 +7,7 @@
 #include "editor/RichTextActionsDM.h"
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/RichTextEditor.h"
+#include "platform/ui/AccessibleNames.h"
 #include "ui_TablePropertiesFrm.h"
 
 #include <QKeyEvent>
@@ -47,8 +48,9 @@ TTablePropertiesFrm::TTablePropertiesFrm(QWidget* parent)
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     ApplyColorScheme();
     ApplyLanguage();
-    // The unit list shows "%": it is heard as the width it measures.
-    m_ui->widthUnitCombo->setAccessibleName(QString(m_ui->widthLabel->text()).remove(QLatin1Char(':')));
+    // The label is tied to the unit list, which Qt on Linux would otherwise name only by its value
+    // ("%"); the number beside it is heard by the label's words as before.
+    m_ui->widthSpin->setAccessibleName(qv::spokenCaption(m_ui->widthLabel->text()));
     SetupColorBox(m_ui->tableColorBox, false);
     SetupColorBox(m_ui->borderColorBox, true);
     SetupColorBox(m_ui->cellBorderColorBox, true);
