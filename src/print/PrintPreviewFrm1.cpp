@@ -511,6 +511,8 @@ void TPrintPreviewFrm1::ApplyLanguage() {
         ribbonFontCombo->setAccessibleName(text("Text Editor Toolbars", "Font"));
         ribbonFontSizeCombo->setAccessibleName(text("Text Editor Toolbars", "Size"));
     }
+    // It holds the focus while a colour drop-down is open: heard as the editor it frames.
+    editorPanel->setAccessibleName(text("Options", "Text Editor"));
     QList<QAction*> items;
     for (QAction* a : dxBarManagerMainMenu->actions())
         items << a;
