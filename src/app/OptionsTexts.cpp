@@ -196,8 +196,12 @@ void TOptionsFrm::nameControls() {
     const std::pair<QComboBox*, QAbstractButton*> chosenBy[] = {{m_ui->cellSkinCombo, m_ui->cellSkinRadio},
                                                                 {m_ui->startFormatCombo, m_ui->startFieldBox},
                                                                 {m_ui->endFormatCombo, m_ui->endFieldBox}};
-    for (const auto& [box, caption] : chosenBy)
+    // No label can be tied to these, and Qt on Linux speaks a list's value in place of its name: the
+    // description carries the caption too.
+    for (const auto& [box, caption] : chosenBy) {
         box->setAccessibleName(qv::spokenCaption(caption->text()));
+        box->setAccessibleDescription(box->accessibleName());
+    }
     // The buttons show only "...": they are heard by what they open.
     const QString forPicture = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Browse for picture"),
                                                 QStringLiteral("Browse for picture"));

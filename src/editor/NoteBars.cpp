@@ -594,8 +594,13 @@ void TNoteBars::ApplyLanguage() {
         }
     }
     if (cxBarEditItemFont) {
-        cxBarEditItemFont->setAccessibleName(text("Text Editor Toolbars", "Font"));
-        dxBarComboSize->setAccessibleName(text("Text Editor Toolbars", "Size"));
+        // A tool bar shows no labels, and Qt on Linux speaks a list's value in place of its name: the
+        // description says what it picks.
+        for (const auto& [box, key] : {std::pair<QComboBox*, const char*>{cxBarEditItemFont, "Font"},
+                                       std::pair<QComboBox*, const char*>{dxBarComboSize, "Size"}}) {
+            box->setAccessibleName(text("Text Editor Toolbars", key));
+            box->setAccessibleDescription(box->accessibleName());
+        }
     }
     LocalizeRuler(m_host.Ruler);
 }

@@ -271,14 +271,17 @@ void TRecurrenceFrm::ApplyLanguage() {
            {m_ui->monthlyWeekdayEveryLabel->text(), m_ui->monthlyWeekdayMonthsLabel->text()});
     around(m_ui->yearlyDaySpin, {m_ui->yearlyDayRadio->text(), m_ui->monthlyDayRadio->text()});
     around(m_ui->endCountSpin, {m_ui->endAfterRadio->text(), m_ui->endCountLabel->text()});
-    // The lists read well only in their sentence; alone, each is heard by what it picks.
+    // The lists read well only in their sentence and have no label of their own; alone, each is heard by
+    // what it picks. Qt on Linux speaks a list's value in place of its name, so the description says it too.
     const QString week = text("Recurrence", "Week of the month"), weekday = text("Recurrence", "Day of the week"),
                   month = text("Recurrence", "Month");
     const std::pair<QComboBox*, QString> picks[] = {
         {m_ui->monthlyOrdinalCombo, week},   {m_ui->yearlyOrdinalCombo, week}, {m_ui->monthlyWeekdayCombo, weekday},
         {m_ui->yearlyWeekdayCombo, weekday}, {m_ui->yearlyMonthCombo, month},  {m_ui->yearlyWeekdayMonthCombo, month}};
-    for (const auto& [box, name] : picks)
+    for (const auto& [box, name] : picks) {
         box->setAccessibleName(name);
+        box->setAccessibleDescription(name);
+    }
 }
 
 TRecurrenceFields TRecurrenceFrm::readFields() const {
