@@ -26,16 +26,20 @@
 #include "dialogs/DialogRecorder.h"
 #include "dialogs/DialogTable.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
+#include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -111,21 +115,65 @@ const QRegularExpression& objectLike() {
 struct Misheard {
     QString what;
     QRect where; // on the screen, to name the widget in the report
+    uint id = 0; // the control's accessible interface in this process
+    // Wrong only if the widget, asked on the GUI thread, holds the focus itself (not through a proxy)
+    // and, for a box, is reached by Tab and not heard by the name set on it.
+    enum Unless { Never, Delegated, NamedOrUntabbed } unless = Never;
+    QString heard = {}; // the name on the bus
 };
 
-// Every name that is an object name, and every control a user reaches that is heard without a name.
+// Boxes whose name Qt may take from their current value: a reader needs the label tied to them.
+bool namedByValue(const QString& role) {
+    static const QStringList roles = {"combo box", "spin button", "date editor"};
+    return roles.contains(role);
+}
+
+// Every name that is an object name or has nothing to say, and every control a user reaches that is
+// heard without a name or, for a box, without its label.
 void walk(const AccessibleNode& node, const QString& path, QList<Misheard>& wrong, int depth = 30) {
+    static const QRegularExpression wordless(QStringLiteral("^[^\\p{L}\\p{N}]+$"));
     const QString role = node.role(), name = node.name();
     const QString here = path + QStringLiteral(" / ") + role + QStringLiteral(" \"") + name + QLatin1Char('"');
+    const bool reached = node.hasState(AccessibleNode::Focusable) && node.hasState(AccessibleNode::Showing);
+    // A box tied to its label may be heard by its value, and a value such as "%" is no caption.
+    const bool labelled = namedByValue(role) && node.hasRelation(AccessibleNode::LabelledBy);
     if (objectLike().match(name).hasMatch())
-        wrong.append({here + QStringLiteral(": an object name"), node.extents()});
-    else if (name.trimmed().isEmpty() && role != QLatin1String("filler") && role != QLatin1String("panel") &&
-             node.hasState(AccessibleNode::Focusable) && node.hasState(AccessibleNode::Showing))
-        wrong.append({here + QStringLiteral(": reached without a name"), node.extents()});
+        wrong.append({here + QStringLiteral(": an object name"), node.extents(), node.qtId()});
+    else if (wordless.match(name.trimmed()).hasMatch() && !labelled)
+        wrong.append({here + QStringLiteral(": no letter or digit"), node.extents(), node.qtId()});
+    else if (name.trimmed().isEmpty() && reached)
+        wrong.append(
+            {here + QStringLiteral(": reached without a name"), node.extents(), node.qtId(), Misheard::Delegated});
+    else if (reached && namedByValue(role) && !labelled)
+        wrong.append({here + QStringLiteral(": no label tied to it"), node.extents(), node.qtId(),
+                      Misheard::NamedOrUntabbed, name});
     if (depth == 0 || holdsItems(role))
         return;
     for (const AccessibleNode& child : node.children())
         walk(child, here, wrong, depth - 1);
+}
+
+// The widget behind a node of this process's bridge.
+QWidget* widgetOf(uint id) {
+    QAccessibleInterface* iface = id ? QAccessible::accessibleInterface(id) : nullptr;
+    return iface ? qobject_cast<QWidget*>(iface->object()) : nullptr;
+}
+
+// Lists with no label that Qt could tie to them, where adding one would change what the window shows;
+// each is described by what it picks instead.
+bool withoutLabelToTie(const QWidget* box) {
+    // The recurrence rows read as sentences led by a radio button ("The [first] [Monday] of every...",
+    // "Every [January] [1]").
+    static const QStringList recurrence = {"monthlyOrdinalCombo", "monthlyWeekdayCombo", "yearlyMonthCombo",
+                                           "yearlyOrdinalCombo",  "yearlyWeekdayCombo",  "yearlyWeekdayMonthCombo"};
+    // The Options' field formats sit beside the check box that shows the field.
+    static const QStringList options = {"startFormatCombo", "endFormatCombo"};
+    // A tool bar shows no labels.
+    static const QStringList toolBar = {"cxBarEditItemFont", "dxBarComboSize"};
+    const QString name = box->objectName();
+    return (qobject_cast<const TRecurrenceFrm*>(box->window()) && recurrence.contains(name)) ||
+           (qobject_cast<const TOptionsFrm*>(box->window()) && options.contains(name)) ||
+           (qobject_cast<const QToolBar*>(box->parentWidget()) && toolBar.contains(name));
 }
 
 // The walk's findings, each with the widget that answers for it.
@@ -137,7 +185,19 @@ QStringList walkWindow(const AccessibleNode& window, const QString& title) {
     });
     QStringList out;
     for (const Misheard& m : found) {
-        const QWidget* w = QApplication::widgetAt(m.where.center());
+        // A tab widget hands its focus to its tab bar, which the walk hears apart.
+        const QWidget* own = widgetOf(m.id);
+        if (own && m.unless != Misheard::Never && own->focusProxy())
+            continue;
+        // Qt on Linux names a combo box by its value whatever name it is given: only a name the bus
+        // carries counts.
+        if (own && m.unless == Misheard::NamedOrUntabbed &&
+            ((!own->accessibleName().isEmpty() && own->accessibleName() == m.heard) ||
+             !(own->focusPolicy() & Qt::TabFocus) || withoutLabelToTie(own)))
+            continue;
+        const QWidget* w = own;
+        if (!w)
+            w = QApplication::widgetAt(m.where.center());
         while (w && !w->isWindow() && (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))))
             w = w->parentWidget();
         out << m.what + (w ? QStringLiteral(" (%1 %2)").arg(w->metaObject()->className(), w->objectName()) : QString());
@@ -190,6 +250,57 @@ TEST(DialogAccessibilityCheck, ANamelessButtonAndAnObjectNameAreCaught) {
     EXPECT_TRUE(wrong.at(0).contains(QStringLiteral("push button \"\": reached without a name")));
     EXPECT_TRUE(wrong.at(1).contains(QStringLiteral("combo box \"cxComboBox1\": an object name")));
     EXPECT_TRUE(wrong.at(2).contains(QStringLiteral("combo box \"recurrenceCombo\": an object name")));
+}
+
+// A "..." button, a box named only by its value, and a focus stop with no name are caught, and so is
+// a box named in code where the bus hears its value instead; a box tied to its label (its value "%"
+// included), a box whose name the bus carries, a box Tab never reaches and a tab widget are not.
+TEST(DialogAccessibilityCheck, WordlessNamesUnlabelledBoxesAndNamelessStopsAreCaught) {
+    ASSERT_TRUE(walkerBus().isConnected()) << "no accessibility bus";
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Walk check 2"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* dots = new QPushButton(QStringLiteral("..."), &dialog);
+    auto* font = new QComboBox(&dialog);
+    font->addItem(QStringLiteral("Arial"));
+    auto* sizeLabel = new QLabel(QStringLiteral("&Size:"), &dialog);
+    auto* size = new QSpinBox(&dialog);
+    sizeLabel->setBuddy(size);
+    auto* unitLabel = new QLabel(QStringLiteral("&Unit:"), &dialog);
+    auto* unit = new QComboBox(&dialog);
+    unit->addItem(QStringLiteral("%"));
+    unitLabel->setBuddy(unit);
+    auto* namedSpin = new QSpinBox(&dialog);
+    namedSpin->setAccessibleName(QStringLiteral("Copies"));
+    auto* named = new QComboBox(&dialog);
+    named->addItem(QStringLiteral("Tiled"));
+    named->setAccessibleName(QStringLiteral("Position"));
+    auto* clickOnly = new QComboBox(&dialog);
+    clickOnly->addItem(QStringLiteral("Never tabbed"));
+    clickOnly->setFocusPolicy(Qt::ClickFocus);
+    auto* stop = new QWidget(&dialog);
+    stop->setFocusPolicy(Qt::StrongFocus);
+    stop->setMinimumSize(20, 20);
+    auto* tabs = new QTabWidget(&dialog); // focus goes to its named tabs
+    tabs->addTab(new QWidget, QStringLiteral("Page"));
+    for (QWidget* w : std::initializer_list<QWidget*>{dots, font, sizeLabel, size, unitLabel, unit, namedSpin, named,
+                                                      clickOnly, stop, tabs})
+        layout->addWidget(w);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, qv::test::kStateWaitMs));
+    const AccessibleNode window = waitForOwnWindow(dialog.windowTitle());
+    ASSERT_FALSE(window.isNull());
+    const QStringList wrong = walkWindow(window, dialog.windowTitle());
+    // Where Qt lets a combo box's own name through, that box is fine.
+    const bool nameHeard = offGuiThread(
+        [&] { return !window.findNamed(QStringLiteral("combo box"), QStringLiteral("Position")).isNull(); });
+    ASSERT_EQ(wrong.size(), nameHeard ? 3 : 4) << wrong.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(wrong.at(0).contains(QStringLiteral("push button \"...\": no letter or digit")));
+    EXPECT_TRUE(wrong.at(1).contains(QStringLiteral("combo box \"Arial\": no label tied to it")));
+    if (!nameHeard) {
+        EXPECT_TRUE(wrong.at(2).contains(QStringLiteral("combo box \"Tiled\": no label tied to it")));
+    }
+    EXPECT_TRUE(wrong.last().contains(QStringLiteral("\"\": reached without a name")));
 }
 
 TEST_P(DialogAccessibility, EveryControlIsHeardByItsCaption) {

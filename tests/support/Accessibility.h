@@ -58,6 +58,38 @@ public:
             words = reply.at(0).value<QList<uint>>();
         return words.size() > int(s) / 32 && (words.at(int(s) / 32) >> (int(s) % 32)) & 1u;
     }
+    // The AT-SPI relation types this node has targets for (2 is "labelled-by").
+    enum Relation { LabelledBy = 2 };
+    bool hasRelation(Relation r) const {
+        const QVariantList reply = call("org.a11y.atspi.Accessible", "GetRelationSet");
+        if (reply.isEmpty())
+            return false;
+        const QDBusArgument arg = reply.at(0).value<QDBusArgument>();
+        bool found = false;
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            uint type = 0;
+            arg.beginStructure();
+            arg >> type;
+            arg.beginArray();
+            int targets = 0;
+            while (!arg.atEnd()) {
+                QString service;
+                QDBusObjectPath path;
+                arg.beginStructure();
+                arg >> service >> path;
+                arg.endStructure();
+                ++targets;
+            }
+            arg.endArray();
+            arg.endStructure();
+            found = found || (type == uint(r) && targets > 0);
+        }
+        arg.endArray();
+        return found;
+    }
+    // Qt's bridge puts QAccessible::uniqueId in the object path; 0 for the root or another toolkit.
+    uint qtId() const { return m_path.section(QLatin1Char('/'), -1).toUInt(); }
     // What an assistive tool can do to the control ("Press", "Toggle", ...).
     QStringList actionNames() const {
         QStringList out;
