@@ -43,6 +43,7 @@ using Value = std::variant<bool, int, QString, double>;
 enum Flag : unsigned {
     NoFlag = 0,
     Background = 1, // written by SaveBackgroundSettings
+    AsItStands = 2, // ... from the applied member, not recollected from the dialog
     Rectangle = 4,  // written by SaveCalendarBounds
     ApplyLast = 8,  // put into the dialog after the others (the changer unit sets its range)
 };
@@ -363,7 +364,7 @@ const std::vector<OptionRow>& optionTable() {
         {S::RotationValueType, applied<&A::FRotationValueType>(), itemIndex<&U::changeIntervalUnitCombo>(), Background},
         {S::ChangerTime, applied<&A::FChangerTime>(), {}, Background},
         {S::ShowOnPrimaryMonitor, applied<&A::FShowOnPrimaryMonitor>(),
-         radioPair<&U::primaryMonitorRadio, &U::secondaryMonitorRadio>(), Background},
+         radioPair<&U::primaryMonitorRadio, &U::secondaryMonitorRadio>(), Background | AsItStands},
         {S::CalendarLeft, applied<&A::FCalendarLeft>(), calendarLeft(), Rectangle},
         {S::CalendarTop, applied<&A::FCalendarTop>(), calendarTop(), Rectangle},
         {S::CalendarWidth, applied<&A::FCalendarWidth>(), calendarWidth(), Rectangle},
@@ -827,6 +828,9 @@ void SaveAllOptions() {
 
 void SaveBackgroundSettings() {
     qv::RegistryBatch batch; // one write of the file for the whole save
+    for (const OptionRow& r : optionTable())
+        if ((r.flags & Background) && !(r.flags & AsItStands))
+            collect(r);
     writeRows([](const OptionRow& r) { return (r.flags & Background) != 0; });
 }
 

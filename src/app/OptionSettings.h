@@ -128,8 +128,7 @@ void LoadAllOptions();
 void CollectOptionValues();
 // Collects, then writes every value of Options and Options\Calendar.
 void SaveAllOptions();
-// The background part of the applied settings to Options\Calendar; a dialog's controls count only once
-// applied.
+// The background part of the applied settings, from the controls, to Options\Calendar.
 void SaveBackgroundSettings();
 // The changer found nothing else to show: it goes off in the applied settings, in the dialog (no
 // handler reacts) and in the registry.
