@@ -42,6 +42,7 @@
 #include <cstring>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -188,6 +189,14 @@ void settle() {
         QCoreApplication::processEvents();
     }
     malloc_trim(0);
+}
+
+// Pages the process has faulted in so far. On this kind of machine a page touched for the first time
+// costs tens of microseconds, so these counts explain much of both openings' times.
+long minorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
 }
 
 void BM_QTextEditShowsHtml(benchmark::State& state) {
@@ -436,29 +445,40 @@ int main(int argc, char** argv) {
     // closed editor left and took two to four times as long, which flattered the ratio.
     const QSize size = editorSize();
     std::vector<double> ours, floor;
+    std::vector<long> oursFaults, floorFaults;
     QElapsedTimer t;
     for (int i = 0; i < 31; ++i) {
         delete openEditor();
         settle();
+        long faults = minorFaults();
         t.start();
         QWidget* w = openEditor();
         ours.push_back(t.nsecsElapsed() / 1e6);
+        oursFaults.push_back(minorFaults() - faults);
         delete w;
         settle();
         delete showHtml(size);
         settle();
+        faults = minorFaults();
         t.start();
         w = showHtml(size);
         floor.push_back(t.nsecsElapsed() / 1e6);
+        floorFaults.push_back(minorFaults() - faults);
         delete w;
         settle();
     }
     std::sort(ours.begin(), ours.end());
     std::sort(floor.begin(), floor.end());
+    std::sort(oursFaults.begin(), oursFaults.end());
+    std::sort(floorFaults.begin(), floorFaults.end());
     const double openMs = ours[ours.size() / 2], floorMs = floor[floor.size() / 2];
     std::printf("open editor %.2f ms, a QTextEdit showing the note read from HTML %.2f ms (medians of alternated "
                 "runs)\n",
                 openMs, floorMs);
+    std::printf(
+        "pages faulted in per opening: editor %ld, QTextEdit %ld (medians; the window's 32-bit buffer is %lld)\n",
+        oursFaults[oursFaults.size() / 2], floorFaults[floorFaults.size() / 2],
+        (qint64(size.width()) * size.height() * 4 + 4095) / 4096);
     benchgoal::check("open editor / a QTextEdit showing the note read from HTML", openMs / floorMs, 0.5);
     reporter.goal("save from editor / SaveEntry with the stream", "BM_SaveEditor", "BM_SaveEntryFloor", 2.0);
     const Photo& photo = Photo::get();
