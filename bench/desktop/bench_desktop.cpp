@@ -5,6 +5,7 @@
 #include "app/OptionsFrm.h"
 #include "app/OptionsView.h"
 #include "app/Services.h"
+#include "app/Settings.h"
 #include "desktop/CalendarDrawing.h"
 #include "desktop/DesktopCalendar.h"
 #include "desktop/StorageEntrySource.h"
@@ -87,23 +88,23 @@ void setUpOptions(int position) {
     view.showValue(qv::settings::Key::BackgroundPicturePath, g_jpeg);
     view.showValue(qv::settings::Key::BackgroundMode, 1);
     view.showValue(qv::settings::Key::BackgroundPicturePosition, position);
-    AppliedSettings().FBackgroundMode = 1;
-    AppliedSettings().FBackgroundPicturePath = g_jpeg;
-    AppliedSettings().FBackgroundPicturePosition = position;
-    AppliedSettings().FCellMode = 2;
-    AppliedSettings().FCellTransparency = 30;
-    AppliedSettings().FCellBorder = 2;
-    AppliedSettings().FDrawShadows = true;
-    AppliedSettings().FShadowHorOffset = 4;
-    AppliedSettings().FShadowVertOffset = 4;
-    AppliedSettings().FShadowTransparency = 50;
-    AppliedSettings().FWeekNumbersVisible = true;
-    AppliedSettings().FShowOnPrimaryMonitor = false;
+    qv::settings::instance().setValue(qv::settings::Key::BackgroundMode, 1);
+    qv::settings::instance().setValue(qv::settings::Key::BackgroundPicturePath, g_jpeg);
+    qv::settings::instance().setValue(qv::settings::Key::BackgroundPicturePosition, position);
+    qv::settings::instance().setValue(qv::settings::Key::CellMode, 2);
+    qv::settings::instance().setValue(qv::settings::Key::CellTransparency, 30);
+    qv::settings::instance().setValue(qv::settings::Key::CellBorder, 2);
+    qv::settings::instance().setValue(qv::settings::Key::DrawShadows, true);
+    qv::settings::instance().setValue(qv::settings::Key::ShadowHorOffset, 4);
+    qv::settings::instance().setValue(qv::settings::Key::ShadowVertOffset, 4);
+    qv::settings::instance().setValue(qv::settings::Key::ShadowTransparency, 50);
+    qv::settings::instance().setValue(qv::settings::Key::ShowWeekNumbers, true);
+    qv::settings::instance().setValue(qv::settings::Key::ShowOnPrimaryMonitor, false);
     const int pw = view.previewSize().width(), ph = view.previewSize().height();
-    AppliedSettings().FCalendarLeft = pw * 45 / 100;
-    AppliedSettings().FCalendarTop = ph * 15 / 100;
-    AppliedSettings().FCalendarWidth = pw * 50 / 100;
-    AppliedSettings().FCalendarHeight = ph * 70 / 100;
+    qv::settings::instance().setValue(qv::settings::Key::CalendarLeft, pw * 45 / 100);
+    qv::settings::instance().setValue(qv::settings::Key::CalendarTop, ph * 15 / 100);
+    qv::settings::instance().setValue(qv::settings::Key::CalendarWidth, pw * 50 / 100);
+    qv::settings::instance().setValue(qv::settings::Key::CalendarHeight, ph * 70 / 100);
 }
 
 // The floor: the JPEG library decodes at its reduction and Qt scales the rest of the way.

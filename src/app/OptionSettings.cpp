@@ -31,7 +31,6 @@ namespace settings = qv::settings;
 using S = settings::Key;
 using settings::Path;
 constexpr int kToolbarsVersion = 4;
-constexpr double kChangerTimeUnset = -700000.0;
 
 // ---------------------------------------------------------------------------------------------
 // The Options dialog's share of the settings model: every value of Options and Options\Calendar,
@@ -55,7 +54,8 @@ struct DialogBinding {
     explicit operator bool() const { return get != nullptr; }
 };
 
-// The applied side: the member of the applied settings the value is collected into.
+// The applied side: the member of the applied bundle that holds the value decoded (the fonts as their
+// parts or font objects). The model keeps the value in the form this member gives back.
 struct AppliedBinding {
     Value (*get)(const TAppliedSettings&) = nullptr;
     void (*set)(TAppliedSettings&, const Value&) = nullptr;
@@ -436,23 +436,39 @@ bool inCalendarKey(const OptionRow& r) {
     return settings::row(r.id).path == Path::Calendar;
 }
 
-// The value as the program holds it: the applied member, else the dialog's control, else (no
-// dialog) the program's settings object.
-Value currentValue(const OptionRow& r) {
-    if (r.applied)
-        return r.applied.get(AppliedSettings());
-    if (optionsFrm())
-        return r.dialog.get(*optionsFrm());
+Value modelValue(const OptionRow& r) {
     return fromVariant(r.id, settings::instance().value(r.id));
 }
 
+// A value in the form the applied side keeps it: a font decoded over the current one and written
+// again, the check date as a whole day.
+Value appliedForm(const OptionRow& r, const Value& v) {
+    TAppliedSettings scratch;
+    r.applied.set(scratch, modelValue(r));
+    r.applied.set(scratch, v);
+    return r.applied.get(scratch);
+}
+
+// An applied value becomes the program's.
+void applyValue(const OptionRow& r, const Value& v) {
+    settings::instance().setValue(r.id, toVariant(appliedForm(r, v)));
+}
+
+// The value as the program holds it: applied values in the model; the others in the dialog's control
+// while it exists, else in the model.
+Value currentValue(const OptionRow& r) {
+    if (!r.applied && optionsFrm())
+        return r.dialog.get(*optionsFrm());
+    return modelValue(r);
+}
+
 // Puts a value where it lives while the program runs: its control while the dialog exists (the
-// collect then applies it), else its applied member, else the program's settings object.
+// collect then applies it), else the model.
 void putValue(const OptionRow& r, const Value& v) {
     if (r.dialog && optionsFrm())
         r.dialog.set(*optionsFrm(), v);
     else if (r.applied)
-        r.applied.set(AppliedSettings(), v);
+        applyValue(r, v);
     else
         settings::instance().setValue(r.id, toVariant(v));
 }
@@ -492,10 +508,10 @@ template <typename Pred> void writeRows(Pred wanted) {
     }
 }
 
-// The dialog's value of a row into the applied member (rows with both).
+// The dialog's value of a row applied (rows with both).
 void collect(const OptionRow& r) {
     if (r.applied && r.dialog && optionsFrm())
-        r.applied.set(AppliedSettings(), r.dialog.get(*optionsFrm()));
+        applyValue(r, r.dialog.get(*optionsFrm()));
 }
 
 // Step 10 of the load, done safely: the picture that was shown last becomes the background
@@ -516,8 +532,8 @@ bool adoptLastWallpaper() {
         optionControls(*f).pictureRadio->setChecked(true);
         optionControls(*f).picturePathEdit->setText(target);
     } else {
-        AppliedSettings().FBackgroundMode = 1;
-        AppliedSettings().FBackgroundPicturePath = target;
+        settings::instance().setValue(S::BackgroundMode, 1);
+        settings::instance().setValue(S::BackgroundPicturePath, target);
     }
     return true;
 }
@@ -527,14 +543,14 @@ bool adoptLastWallpaper() {
 QString shownFolderPicture() {
     if (optionsFrm())
         return folderPictures().name(folderPictures().current());
-    const TAppliedSettings& a = AppliedSettings();
-    return QFileInfo(BackgroundPictureFile(a)).isFile() ? a.FFolderPictureName : QString();
+    return QFileInfo(GetBackgroundPictureFile(false)).isFile() ? settings::instance().textValue(S::FolderPictureName)
+                                                               : QString();
 }
 
 bool folderModeChosen() {
     if (TOptionsFrm* f = optionsFrm())
         return optionControls(*f).picturesFolderRadio->isChecked();
-    return AppliedSettings().FBackgroundMode == 2;
+    return settings::instance().intValue(S::BackgroundMode) == 2;
 }
 
 // Sets the dialog's FUpdating for a scope and puts back what it was; nothing without a dialog.
@@ -558,10 +574,11 @@ private:
 
 // Without the dialog the folder picture list follows the applied folder and picture.
 void listAppliedFolder() {
-    const TAppliedSettings& a = AppliedSettings();
+    const settings::Settings& model = settings::instance();
+    const QString name = model.textValue(S::FolderPictureName);
     FolderPictureList& list = folderPictures();
-    list.load(a.FBackgroundFolderPath);
-    const int index = a.FFolderPictureName.isEmpty() ? -1 : list.indexOf(a.FFolderPictureName);
+    list.load(model.textValue(S::BackgroundFolderPath));
+    const int index = name.isEmpty() ? -1 : list.indexOf(name);
     if (index >= 0)
         list.setCurrent(index);
 }
@@ -657,22 +674,43 @@ void WriteProgramInfo() {
     settings::write(reg, S::File, QCoreApplication::applicationFilePath());
 }
 
-QString BackgroundPictureFile(const TAppliedSettings& Settings) {
-    switch (Settings.FBackgroundMode) {
+namespace {
+
+QString pictureFile(int mode, const QString& picture, const QString& folder, const QString& name) {
+    switch (mode) {
     case 1:
-        return Settings.FBackgroundPicturePath;
+        return picture;
     case 2:
-        if (!Settings.FBackgroundFolderPath.isEmpty() && !Settings.FFolderPictureName.isEmpty())
-            return Settings.FBackgroundFolderPath + QLatin1Char('/') + Settings.FFolderPictureName;
+        if (!folder.isEmpty() && !name.isEmpty())
+            return folder + QLatin1Char('/') + name;
         return {};
     default:
         return {};
     }
 }
 
-TAppliedSettings& AppliedSettings() {
-    static TAppliedSettings applied;
-    return applied;
+} // namespace
+
+QString BackgroundPictureFile(const TAppliedSettings& Settings) {
+    return pictureFile(Settings.FBackgroundMode, Settings.FBackgroundPicturePath, Settings.FBackgroundFolderPath,
+                       Settings.FFolderPictureName);
+}
+
+TAppliedSettings AppliedSettings() {
+    TAppliedSettings s;
+    for (const OptionRow& r : optionTable())
+        if (r.applied)
+            r.applied.set(s, modelValue(r));
+    return s;
+}
+
+TFont AppliedFont(settings::Key key) {
+    TFont font;
+    if (key == S::TextEditorFont)
+        setFont<true>(font, settings::instance().textValue(key));
+    else
+        setFont<false>(font, settings::instance().textValue(key));
+    return font;
 }
 
 bool IsFirstRun() {
@@ -684,9 +722,11 @@ void ClearFirstRun() {
 }
 
 QString GetBackgroundPictureFile(bool FromControls) {
-    if (FromControls && !optionsFrm())
-        return {}; // no controls to read
-    return BackgroundPictureFile(FromControls ? DialogSettings() : AppliedSettings());
+    if (FromControls)
+        return optionsFrm() ? BackgroundPictureFile(DialogSettings()) : QString(); // no controls to read
+    const settings::Settings& model = settings::instance();
+    return pictureFile(model.intValue(S::BackgroundMode), model.textValue(S::BackgroundPicturePath),
+                       model.textValue(S::BackgroundFolderPath), model.textValue(S::FolderPictureName));
 }
 
 TAppliedSettings DialogSettings() {
@@ -835,7 +875,7 @@ void SaveBackgroundSettings() {
 }
 
 void StopPictureChanger() {
-    AppliedSettings().FEnableRotation = false;
+    settings::instance().setValue(S::EnableRotation, false);
     if (TOptionsFrm* f = optionsFrm()) {
         Updating updating;
         optionRow(S::EnableRotation).dialog.set(*f, false);
@@ -889,7 +929,7 @@ void SaveTipSettings(bool ShowTips, int TipNumber) {
         settings::write(reg, S::ShowTips, ShowTips);
         settings::write(reg, S::TipNumber, TipNumber);
     }
-    AppliedSettings().FShowTips = ShowTips;
+    settings::instance().setValue(S::ShowTips, ShowTips);
 }
 
 bool LoadAutomaticSpellChecking() {
@@ -897,7 +937,6 @@ bool LoadAutomaticSpellChecking() {
 }
 
 void SaveAutomaticSpellChecking(bool On) {
-    AppliedSettings().FAutomaticSpellChecking = On;
     settings::writeValue(S::AutomaticSpellChecking, On);
 }
 

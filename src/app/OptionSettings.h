@@ -12,6 +12,9 @@ namespace qv::settings {
 enum class Key;
 }
 
+// ChangerTime while no picture change is planned.
+inline constexpr double kChangerTimeUnset = -700000.0;
+
 // The window-text system colour, as colours are stored.
 inline constexpr TColor kWindowTextColor = -16777208;
 
@@ -33,68 +36,72 @@ QString FontToString(const TFont& Font);
 // UseColour false the stored colour is ignored and the window-text colour used.
 void StringToFont(const QString& Text, TFont& Font, bool UseColour);
 
-// The applied settings: the desktop-calendar options and the other values the program runs on, as
-// last loaded or applied. Drawing, printing, the notes and the update check read these, so a change
-// in the Options dialog reaches them only when it is applied.
+// The applied values decoded in one bundle: what the calendar is drawn and printed with. A copy,
+// taken from the settings model (AppliedSettings) or from the Options dialog (DialogSettings); the
+// model alone holds the values, and a change goes through it.
 struct TAppliedSettings {
-    QString FWorkDays = QStringLiteral("0111110"); // Sunday first
-    int FBackgroundMode = 0;                       // 0 none, 1 picture, 2 pictures folder
+    QString FWorkDays;     // Sunday first
+    int FBackgroundMode{}; // 0 none, 1 picture, 2 pictures folder
     QString FBackgroundPicturePath;
     QString FBackgroundFolderPath;
     QString FFolderPictureName;
-    TColor FDesktopBackgroundColor = clBlack;
-    int FBackgroundPicturePosition = 0; // 0 stretch, 1 centre, 2 fit, 3 fill, 4 tile
-    bool FEnableRotation = false;
-    int FRotationValue = 0;
-    int FRotationValueType = 0; // 0 seconds, 1 minutes, 2 hours, 3 days
-    double FChangerTime = -700000.0;
-    bool FShowOnPrimaryMonitor = true;
-    int FCalendarLeft = 0;
-    int FCalendarTop = 0;
-    int FCalendarWidth = 0;
-    int FCalendarHeight = 0;
-    int FCellMode = 0; // 0 skin, 1 image, 2 colour
-    int FCellSkin = 0;
+    TColor FDesktopBackgroundColor{};
+    int FBackgroundPicturePosition{}; // 0 stretch, 1 centre, 2 fit, 3 fill, 4 tile
+    bool FEnableRotation{};
+    int FRotationValue{};
+    int FRotationValueType{}; // 0 seconds, 1 minutes, 2 hours, 3 days
+    double FChangerTime{};
+    bool FShowOnPrimaryMonitor{};
+    int FCalendarLeft{};
+    int FCalendarTop{};
+    int FCalendarWidth{};
+    int FCalendarHeight{};
+    int FCellMode{}; // 0 skin, 1 image, 2 colour
+    int FCellSkin{};
     QString FCellPicturePath;
-    TColor FCellColor = clWhite;
-    bool FWeekNumbersVisible = false;
-    int FCellSpacing = 0;
-    int FCellBorder = 0;
-    int FCellTransparency = 0;
-    int FCellBorderTransparency = 0;
-    bool FDrawShadows = false;
-    TColor FCellShadowColor = clBlack;
-    int FShadowHorOffset = 0;
-    int FShadowVertOffset = 0;
-    int FShadowTransparency = 0;
+    TColor FCellColor{};
+    bool FWeekNumbersVisible{};
+    int FCellSpacing{};
+    int FCellBorder{};
+    int FCellTransparency{};
+    int FCellBorderTransparency{};
+    bool FDrawShadows{};
+    TColor FCellShadowColor{};
+    int FShadowHorOffset{};
+    int FShadowVertOffset{};
+    int FShadowTransparency{};
     QString FCaptionFontName;
-    int FCaptionFontSize = 10;
-    TColor FCaptionColor = clBlack;
-    TColor FCaptionHolidayColor = clBlack;
-    bool FCaptionShadowed = false;
-    bool FCaptionBold = false;
-    bool FCaptionItalic = false;
-    bool FCaptionUnderline = false;
+    int FCaptionFontSize{};
+    TColor FCaptionColor{};
+    TColor FCaptionHolidayColor{};
+    bool FCaptionShadowed{};
+    bool FCaptionBold{};
+    bool FCaptionItalic{};
+    bool FCaptionUnderline{};
     QString FRecordFontName;
-    int FRecordFontSize = 10;
-    TColor FRecordColor = clBlack;
-    bool FRecordShadowed = false;
-    bool FRecordBold = false;
-    bool FRecordItalic = false;
-    bool FRecordUnderline = false;
-    double FLastUpdateCheck = 0;
-    int FNotRemindVersion = 0;
-    bool FAutomaticSpellChecking = true;
+    int FRecordFontSize{};
+    TColor FRecordColor{};
+    bool FRecordShadowed{};
+    bool FRecordBold{};
+    bool FRecordItalic{};
+    bool FRecordUnderline{};
+    double FLastUpdateCheck{};
+    int FNotRemindVersion{};
+    bool FAutomaticSpellChecking{};
     // Where the update check reads the version list; empty for the project's own address.
     QString FUpdateListUrl;
-    bool FShowTips = false;
+    bool FShowTips{};
     TFont FTextEditorFont = DefaultDialogFont(); // new notes
     TFont FCalendarFont = DefaultDialogFont();   // the entries grids
     TFont FRecordsListFont = DefaultDialogFont();
 };
 
-// The program's one applied settings object, whether or not the Options dialog exists.
-TAppliedSettings& AppliedSettings();
+// The applied values as the model holds them now. A change in the Options dialog reaches the model
+// only when it is applied.
+TAppliedSettings AppliedSettings();
+// TextEditorFont (with its colour), CalendarFont or RecordsListFont (in the window-text colour) as
+// applied.
+TFont AppliedFont(qv::settings::Key key);
 // Whether this start found no settings and wrote the first-run defaults; the start clears it once
 // it has shown what a first run shows.
 bool IsFirstRun();

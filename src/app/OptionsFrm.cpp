@@ -15,6 +15,7 @@
 #include "app/OptionsView.h"
 #include "app/Palette.h"
 #include "app/Services.h"
+#include "app/Settings.h"
 #include "app/SharedFunctions.h"
 #include "app/WinMain.h"
 #include "platform/core/DateSerial.h"
@@ -278,7 +279,7 @@ void TOptionsFrm::connectHandlers() {
     connect(m_ui->changePictureBox, &QCheckBox::toggled, this, [this] {
         if (FUpdating)
             return;
-        AppliedSettings().FChangerTime = -700000.0;
+        qv::settings::instance().setValue(qv::settings::Key::ChangerTime, kChangerTimeUnset);
         FRestartChanger = true;
         markChanged();
     });
@@ -287,7 +288,7 @@ void TOptionsFrm::connectHandlers() {
             return;
         if (!m_ui->changePictureBox->isChecked())
             m_ui->changePictureBox->setChecked(true);
-        AppliedSettings().FChangerTime = -700000.0;
+        qv::settings::instance().setValue(qv::settings::Key::ChangerTime, kChangerTimeUnset);
         FRestartChanger = true;
         markChanged();
     });
@@ -442,7 +443,7 @@ void TOptionsFrm::connectHandlers() {
 
 void TOptionsFrm::FormCreate() {
     qv::app::wallpaperState() = {}; // the run starts with nothing of ours on the desktop
-    AppliedSettings().FChangerTime = -700000.0;
+    qv::settings::instance().setValue(qv::settings::Key::ChangerTime, kChangerTimeUnset);
     FRestartChanger = false;
 
     new qv::ApplicationHook([this](qv::Message& msg, bool& handled) { AppMessage(msg, handled); }, this);
@@ -790,7 +791,7 @@ void TOptionsFrm::cxComboBox2PropertiesChange() {
     if (!FUpdating) {
         if (!m_ui->changePictureBox->isChecked())
             m_ui->changePictureBox->setChecked(true);
-        AppliedSettings().FChangerTime = -700000.0;
+        qv::settings::instance().setValue(qv::settings::Key::ChangerTime, kChangerTimeUnset);
         FRestartChanger = true;
         markChanged();
     }
@@ -941,7 +942,7 @@ void TOptionsFrm::cxButton1Click(QObject* Sender) {
     if (MainWindowServices* main = qv::app::mainWindow()) {
         main->SaveWindowSettings();
         if (m_ui->autoCheckUpdatesBox->isChecked() &&
-            static_cast<int>(AppliedSettings().FLastUpdateCheck) != todaySerial())
+            qv::settings::instance().intValue(qv::settings::Key::UpdateChecked) != todaySerial())
             main->EnableUpdateTimer();
     }
     SaveToolbarLayout();

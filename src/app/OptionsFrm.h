@@ -48,7 +48,7 @@ struct TOptionFonts {
 };
 
 // The Options dialog. It is never shown as a main window: it lives hidden for the whole run, edits
-// the applied settings (AppliedSettings()) and owns the application-wide message hub.
+// the option values of the settings model and owns the application-wide message hub.
 class TOptionsFrm : public QDialog {
     Q_OBJECT
 public:

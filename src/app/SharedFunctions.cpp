@@ -163,11 +163,11 @@ void ApplyGridFonts(bool Apply, bool WidenNavigator) {
     MainWindowServices* main = qv::app::mainWindow();
     if (!Apply || !main || !main->mainWidget())
         return;
-    const TAppliedSettings& a = AppliedSettings();
-    const int h = QFontMetrics(a.FRecordsListFont).boundingRect(QStringLiteral("100")).height();
+    const TFont records = AppliedFont(qv::settings::Key::RecordsListFont);
+    const int h = QFontMetrics(records).boundingRect(QStringLiteral("100")).height();
     const int header = h + 10 > 23 ? h + 10 : 0;
     const int row = h + 7 > 20 ? h + 7 : 0;
-    main->ApplyGridFonts(a.FCalendarFont, a.FRecordsListFont, header, row, WidenNavigator);
+    main->ApplyGridFonts(AppliedFont(qv::settings::Key::CalendarFont), records, header, row, WidenNavigator);
 }
 
 void ApplyStoredGridColumns(bool MainGrid, bool DayList) {

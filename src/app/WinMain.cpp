@@ -4,6 +4,7 @@
 #include "app/IdleTrim.h"
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
+#include "app/Settings.h"
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
 #include "app/Services.h"
@@ -182,7 +183,7 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
             options->SetCurrentPage(1);
             main->dxBarButtonOptions();
         }
-        if (AppliedSettings().FShowTips)
+        if (qv::settings::instance().boolValue(qv::settings::Key::ShowTips))
             main->dxBarButtonTipOfTheDay();
         // After the first-run check: a start without the window opens no Options dialog.
         if (!options->OpenAtRunChecked())
@@ -244,7 +245,7 @@ void LeaveDesktop() {
         return;
     }
     // A desktop that reads the picture by name is handed the user's own picture.
-    qv::leaveWallpaper(background, AppliedSettings().FBackgroundPicturePosition);
+    qv::leaveWallpaper(background, qv::settings::instance().intValue(qv::settings::Key::BackgroundPicturePosition));
 }
 
 void WMQueryEndSession() {

@@ -115,6 +115,10 @@ void showInDialog(qv::settings::Key key, const QVariant& value) {
 
 using Key = qv::settings::Key;
 
+qv::settings::Settings& model() {
+    return qv::settings::instance();
+}
+
 // A small cache of the cell picture, so previews do not decode it on every change.
 struct CellPictureCache {
     QString path;
@@ -245,14 +249,14 @@ QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromCon
             if (!optionsOpen()) {
                 // Say it once: the background becomes None for good.
                 showInDialog(Key::BackgroundMode, 0);
-                AppliedSettings().FBackgroundMode = 0;
+                model().setValue(Key::BackgroundMode, 0);
                 SaveBackgroundSettings();
             }
             file.clear();
             break;
         case BackgroundCache::Load::Bad: {
             const bool changerMovesOn =
-                !optionsOpen() && AppliedSettings().FBackgroundMode == 2 && AppliedSettings().FEnableRotation;
+                !optionsOpen() && model().intValue(Key::BackgroundMode) == 2 && model().boolValue(Key::EnableRotation);
             if (!changerMovesOn)
                 warn(badPictureText(file, error, decodeCover(target, position)), MB_ICONERROR);
             file.clear();
@@ -282,7 +286,7 @@ void LoadCellPicture(CalendarSettings& settings, const QString& path, bool badAs
         showInDialog(Key::CellMode, 2);
         // While the dialog is open the user decides; otherwise the cell colour stands in for good.
         if (!optionsOpen()) {
-            AppliedSettings().FCellMode = 2;
+            model().setValue(Key::CellMode, 2);
             SaveAllOptions();
         }
     };
@@ -323,7 +327,7 @@ void TDesktopCalendar::drawCalendar(QImage& target, bool wholePreview, bool samp
     if (settings.cellMode == 1)
         LoadCellPicture(settings, (fromControls ? DialogSettings() : AppliedSettings()).FCellPicturePath, false);
 
-    const auto monitor = CalendarMonitor(AppliedSettings().FShowOnPrimaryMonitor);
+    const auto monitor = CalendarMonitor(model().boolValue(Key::ShowOnPrimaryMonitor));
     CalendarDrawInput in;
     in.year = ShownYear;
     in.month = ShownMonth;
@@ -410,8 +414,9 @@ void TDesktopCalendar::applyToDesktop(const QString& file, const QImage& image, 
     if (!(changed ? backend->updateWallpaper(file, style, image, *changed, &error)
                   : backend->setWallpaper(file, style, &image, &error)))
         qWarning("Cannot set the wallpaper: %s", qPrintable(error));
-    if (qv::app::wallpaperState().desktopColor != AppliedSettings().FDesktopBackgroundColor)
-        backend->setDesktopColor(AppliedSettings().FDesktopBackgroundColor, &error);
+    const TColor colour = model().intValue(Key::DesktopBackgroundColor);
+    if (qv::app::wallpaperState().desktopColor != colour)
+        backend->setDesktopColor(colour, &error);
 }
 
 void TDesktopCalendar::PrefetchBackground() {
@@ -421,9 +426,9 @@ void TDesktopCalendar::PrefetchBackground() {
     const QSize size = primary->geometry.size();
     const BackgroundTarget target{size, primary->geometry.topLeft(), true, size};
     // The first composition's background too, so that it waits for nothing the load could hide.
-    const TAppliedSettings& a = AppliedSettings();
-    m_cache.prefetch(::GetBackgroundPictureFile(false), decodeCover(target, a.FBackgroundPicturePosition),
-                     BackgroundCache::Layout{target, a.FBackgroundPicturePosition, a.FDesktopBackgroundColor});
+    const int position = model().intValue(Key::BackgroundPicturePosition);
+    m_cache.prefetch(::GetBackgroundPictureFile(false), decodeCover(target, position),
+                     BackgroundCache::Layout{target, position, model().intValue(Key::DesktopBackgroundColor)});
 }
 
 void TDesktopCalendar::UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar,
@@ -460,7 +465,7 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
         if (secondary)
             S = drawBackground(picturePath, false, *secondary, primarySize);
     }
-    const bool onSecondary = two && secondary && !AppliedSettings().FShowOnPrimaryMonitor;
+    const bool onSecondary = two && secondary && !model().boolValue(Key::ShowOnPrimaryMonitor);
     const QSize desktopSize = two && secondary ? qv::app::virtualDesktop(monitors).size() : P.size();
     const QPoint secondaryPos = secondary ? secondary->geometry.topLeft() : QPoint();
     // Where the calendar's monitor lies in the desktop-wide bitmap; nothing when it is split across
@@ -540,7 +545,7 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
     ws.settingWallpaper = false;
 
     ws.file = file;
-    ws.desktopColor = AppliedSettings().FDesktopBackgroundColor;
+    ws.desktopColor = model().intValue(Key::DesktopBackgroundColor);
     ws.tiled = ws.centered = ws.fitted = ws.filled = false;
     ws.stretched = true;
     if (!optionsOpen())
@@ -597,11 +602,11 @@ void TDesktopCalendar::AppSettingChange() {
     TDesktopChangeShown shown;
     if (monitors.size() != firstCount) {
         if (monitors.size() != 2)
-            AppliedSettings().FShowOnPrimaryMonitor = true;
+            model().setValue(Key::ShowOnPrimaryMonitor, true);
         qv::app::optionsView().showMonitorCount(int(monitors.size()));
     }
 
-    const TColor rememberedColor = AppliedSettings().FDesktopBackgroundColor;
+    const TColor rememberedColor = model().intValue(Key::DesktopBackgroundColor);
     ImportDesktopWallpaperSettings();
 
     const int count = monitors.size();
@@ -665,11 +670,10 @@ void TDesktopCalendar::InitDesktopCalendar() {
     showInDialog(Key::BackgroundPicturePath, recovered);
     showInDialog(Key::BackgroundMode, 1);
     showInDialog(Key::BackgroundPicturePosition, int(bpStretch));
-    TAppliedSettings& a = AppliedSettings();
-    a.FDesktopBackgroundColor = ws.desktopColor;
-    a.FBackgroundMode = 1;
-    a.FBackgroundPicturePath = recovered;
-    a.FBackgroundPicturePosition = bpStretch;
+    model().setValue(Key::DesktopBackgroundColor, int(ws.desktopColor));
+    model().setValue(Key::BackgroundMode, 1);
+    model().setValue(Key::BackgroundPicturePath, recovered);
+    model().setValue(Key::BackgroundPicturePosition, int(bpStretch));
     SaveBackgroundSettings();
     UpdateDesktopWallpaper(recovered, true, true);
 }
@@ -696,11 +700,11 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
         } else if (!W.isEmpty()) {
             showInDialog(Key::BackgroundPicturePath, W);
             showInDialog(Key::BackgroundMode, 1);
-            AppliedSettings().FBackgroundMode = 1;
-            AppliedSettings().FBackgroundPicturePath = W;
+            model().setValue(Key::BackgroundMode, 1);
+            model().setValue(Key::BackgroundPicturePath, W);
         } else {
             showInDialog(Key::BackgroundMode, 0);
-            AppliedSettings().FBackgroundMode = 0;
+            model().setValue(Key::BackgroundMode, 0);
         }
     }
     const qv::WallpaperStyle style =
@@ -729,10 +733,10 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
         break;
     }
     showInDialog(Key::DesktopBackgroundColor, int(ws.desktopColor));
-    AppliedSettings().FDesktopBackgroundColor = ws.desktopColor;
+    model().setValue(Key::DesktopBackgroundColor, int(ws.desktopColor));
     if (foreign && kind == qv::CurrentWallpaper::Kind::File) {
         showInDialog(Key::BackgroundPicturePosition, position);
-        AppliedSettings().FBackgroundPicturePosition = position;
+        model().setValue(Key::BackgroundPicturePosition, position);
     }
     SaveBackgroundSettings();
 }

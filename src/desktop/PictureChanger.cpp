@@ -3,6 +3,7 @@
 #include "app/BackgroundPicture.h"
 #include "app/OptionSettings.h"
 #include "app/Services.h"
+#include "app/Settings.h"
 #include "platform/core/DateSerial.h"
 
 #include <QDateTime>
@@ -45,21 +46,23 @@ double NextWallpaperChangeTime(double base, double now, int count, int unit) {
 }
 
 void ScheduleNextWallpaperChangeTime() {
-    TAppliedSettings& a = AppliedSettings();
-    a.FChangerTime = NextWallpaperChangeTime(a.FChangerTime, qv::toDateSerial(QDateTime::currentDateTime()),
-                                             a.FRotationValue, a.FRotationValueType);
+    using Key = qv::settings::Key;
+    qv::settings::Settings& s = qv::settings::instance();
+    s.setValue(Key::ChangerTime,
+               NextWallpaperChangeTime(s.doubleValue(Key::ChangerTime), qv::toDateSerial(QDateTime::currentDateTime()),
+                                       s.intValue(Key::RotationValue), s.intValue(Key::RotationValueType)));
 }
 
 void ChangeWallpaperPictureStep() {
-    TAppliedSettings& a = AppliedSettings();
+    using Key = qv::settings::Key;
     FolderPictureList& list = folderPictures();
-    const int found = list.nextUsable(a.FFolderPictureName);
+    const int found = list.nextUsable(qv::settings::instance().textValue(Key::FolderPictureName));
     if (found < 0) {
         // Nothing else to show: the changer stays off until the user turns it on again.
         StopPictureChanger();
         return;
     }
-    a.FFolderPictureName = list.name(found);
+    qv::settings::instance().setValue(Key::FolderPictureName, list.name(found));
     list.setCurrent(found);
     ScheduleNextWallpaperChangeTime();
     if (DesktopServices* desktop = qv::app::desktop())

@@ -1099,7 +1099,7 @@ bool TRichTextActionsDM::ExecuteColorDialog(TColor& Color, QWidget* Parent) {
 // ---- Styles and colours --------------------------------------------------------------------------------
 
 QTextCharFormat TRichTextActionsDM::DefaultNoteFormat() const {
-    const TFont& font = AppliedSettings().FTextEditorFont;
+    const TFont font = AppliedFont(qv::settings::Key::TextEditorFont);
     QTextCharFormat f;
     f.setFont(font, QTextCharFormat::FontPropertiesAll);
     qv::rt::setTextColor(f, font.Color);

@@ -30,7 +30,7 @@ bool UpdateCheckBusy() {
 }
 
 QString UpdateListUrl() {
-    const QString url = AppliedSettings().FUpdateListUrl.trimmed();
+    const QString url = qv::settings::instance().textValue(qv::settings::Key::UpdateListUrl).trimmed();
     return url.isEmpty() ? DefaultUpdateListUrl : url;
 }
 
@@ -73,9 +73,11 @@ void UpdateCheckFinished(TMyUpdater* Updater) {
         return;
     bool skip = false;
     if (!Updater->Failed) {
-        AppliedSettings().FLastUpdateCheck = qv::toDateSerial(QDate::currentDate());
+        qv::settings::instance().setValue(qv::settings::Key::UpdateChecked,
+                                          int(qv::toDateSerial(QDate::currentDate())));
         SaveUpdateCheckDate();
-        skip = Updater->Silent && AppliedSettings().FNotRemindVersion == Updater->VersionInfo.VersionNumber;
+        skip = Updater->Silent && qv::settings::instance().intValue(qv::settings::Key::NotRemindVersion) ==
+                                      Updater->VersionInfo.VersionNumber;
     }
     if (!skip) {
         if (!Updater->Silent && Updater->Failed) {

@@ -201,7 +201,9 @@ void TUpdateCheckerFrm::ShowResult(const TMyUpdater& Updater) {
 
     if (Updater.IsNewer) {
         m_ui->doNotRemindBox->setVisible(autoCheckOn());
-        m_ui->doNotRemindBox->setChecked(!Updater.Silent && info.VersionNumber == AppliedSettings().FNotRemindVersion);
+        m_ui->doNotRemindBox->setChecked(!Updater.Silent &&
+                                         info.VersionNumber ==
+                                             qv::settings::instance().intValue(qv::settings::Key::NotRemindVersion));
         // A button is offered only for a link it may open.
         FDownloadLink = EnglishValue(info.Download);
         FChangesLink = EnglishValue(info.Changes);
@@ -288,7 +290,8 @@ void TUpdateCheckerFrm::done(int result) {
     if (!FClosed) {
         FClosed = true;
         if (!m_ui->doNotRemindBox->isHidden()) {
-            AppliedSettings().FNotRemindVersion = m_ui->doNotRemindBox->isChecked() ? FVersionNumber : 0;
+            qv::settings::instance().setValue(qv::settings::Key::NotRemindVersion,
+                                              m_ui->doNotRemindBox->isChecked() ? FVersionNumber : 0);
             SaveNotRemindVersion();
         }
     }

@@ -216,7 +216,8 @@ void TMainFrm::FormShow() {
 
 bool TMainFrm::autoCheckUpdatesDue() const {
     return qv::settings::instance().boolValue(qv::settings::Key::AutoCheckUpdates) &&
-           qv::dateFromSerial(AppliedSettings().FLastUpdateCheck) != QDate::currentDate();
+           qv::dateFromSerial(qv::settings::instance().intValue(qv::settings::Key::UpdateChecked)) !=
+               QDate::currentDate();
 }
 
 void TMainFrm::closeEvent(QCloseEvent* event) {

@@ -165,7 +165,8 @@ void TMainFrm::ReminderTimerTimer() {
     if (desktop && !FChangingBackground && !optionsOpen &&
         qv::settings::instance().intValue(qv::settings::Key::BackgroundMode) == 2 &&
         qv::settings::instance().boolValue(qv::settings::Key::EnableRotation) &&
-        AppliedSettings().FChangerTime <= qv::toDateSerial(QDateTime::currentDateTime())) {
+        qv::settings::instance().doubleValue(qv::settings::Key::ChangerTime) <=
+            qv::toDateSerial(QDateTime::currentDateTime())) {
         FChangingBackground = true;
         desktop->ChangeWallpaperPicture();
         FChangingBackground = false;

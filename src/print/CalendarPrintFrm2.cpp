@@ -5,6 +5,7 @@
 #include "app/DialogPanel.h"
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
+#include "app/Settings.h"
 #include "app/Palette.h"
 #include "app/SharedFunctions.h"
 #include "desktop/CalendarEntries.h"
@@ -281,9 +282,11 @@ bool TCalendarPrintFrm2::PrintWallCalendar(QPrinter* printer) {
 
 void TCalendarPrintFrm2::DrawPrintBackground(QImage& page) {
     const bool withBackground = m_ui->backgroundBox->isChecked();
-    const TAppliedSettings& a = AppliedSettings();
+    const qv::settings::Settings& model = qv::settings::instance();
     const QString file = withBackground ? GetBackgroundPictureFile(false) : QString();
-    qv::print::DrawPrintBackground(page, withBackground, file, a.FBackgroundPicturePosition, a.FDesktopBackgroundColor);
+    qv::print::DrawPrintBackground(page, withBackground, file,
+                                   model.intValue(qv::settings::Key::BackgroundPicturePosition),
+                                   model.intValue(qv::settings::Key::DesktopBackgroundColor));
 }
 
 void TCalendarPrintFrm2::DrawPrintCalendar(QImage& page, int left, int top, int right, int bottom) {
@@ -295,7 +298,7 @@ void TCalendarPrintFrm2::DrawPrintCalendar(QImage& page, int left, int top, int 
     o.blackFont = m_ui->blackFontBox->isChecked();
     CalendarSettings s = CalendarSettingsFromOptions(false);
     if (s.cellMode == 1)
-        LoadCellPicture(s, AppliedSettings().FCellPicturePath, true);
+        LoadCellPicture(s, qv::settings::instance().textValue(qv::settings::Key::CellPicturePath), true);
     m_ui->progressBar->setRange(0, 42);
     m_ui->progressBar->setValue(0);
     qv::print::DrawPrintCalendar(page, QRect(left, top, right - left, bottom - top), o, s, calendarEntrySource(),

@@ -13,6 +13,7 @@
 #include "store/DatabasesDM.h"
 #include "FakeParts.h"
 #include "ProgramFixture.h"
+#include "SettingsModel.h"
 
 #include <QCoreApplication>
 
@@ -141,8 +142,8 @@ TEST(SessionEnd, LeavesTheDesktopWithoutAnOptionsDialog) {
     root.updates = &desktop.calls;
     ASSERT_EQ(optionsFrm(), nullptr);
     const TAppliedSettings kept = AppliedSettings();
-    AppliedSettings().FBackgroundMode = 1;
-    AppliedSettings().FBackgroundPicturePath = QStringLiteral("/pictures/mine.png");
+    qv::test::setApplied(qv::settings::Key::BackgroundMode, 1);
+    qv::test::setApplied(qv::settings::Key::BackgroundPicturePath, QStringLiteral("/pictures/mine.png"));
     qv::app::wallpaperState().calendarShown = true;
     qv::app::setDesktop(&desktop);
     qv::setWallpaperBackend(&root);
@@ -151,7 +152,8 @@ TEST(SessionEnd, LeavesTheDesktopWithoutAnOptionsDialog) {
 
     qv::setWallpaperBackend(nullptr);
     qv::app::setDesktop(nullptr);
-    AppliedSettings() = kept;
+    qv::test::setApplied(qv::settings::Key::BackgroundMode, kept.FBackgroundMode);
+    qv::test::setApplied(qv::settings::Key::BackgroundPicturePath, kept.FBackgroundPicturePath);
     const qv::app::WallpaperState state = std::exchange(qv::app::wallpaperState(), {});
     ASSERT_EQ(desktop.calls.size(), 1u);
     EXPECT_EQ(desktop.calls[0].path, QStringLiteral("/pictures/mine.png"));

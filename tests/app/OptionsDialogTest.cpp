@@ -2,6 +2,7 @@
 #include "TestEnvironment.h"
 #include "app/SharedFunctions.h"
 #include "OptionsDialogFixture.h"
+#include "SettingsModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -191,7 +192,7 @@ TEST_F(OptionsDialogTest, TheNotesFontTakesItsColourFromTheFontDialog) {
     EXPECT_EQ(reg.readString("TextEditorFont"),
               QStringLiteral("DejaVu Serif,13,B000,%1,1").arg(qv::rgbColor(0x11, 0x22, 0x33)));
     // A new start applies it: the notes' default font carries the colour.
-    AppliedSettings() = TAppliedSettings();
+    qv::test::resetSettingsModel();
     createForm();
     EXPECT_EQ(AppliedSettings().FTextEditorFont.Color, qv::rgbColor(0x11, 0x22, 0x33));
 }

@@ -29,6 +29,7 @@
 #include "ProgramX11.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
+#include "SettingsModel.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -108,10 +109,10 @@ void setBackground(int mode, const QString& path, int position, TColor colour) {
     qv::test::control<QComboBox>(optionsFrm(), "picturePositionCombo")->setCurrentIndex(position);
     qv::test::control<TColorComboBox>(optionsFrm(), "desktopColorCombo")->setColorValue(colour);
     optionsFrm()->FUpdating = false;
-    AppliedSettings().FBackgroundMode = mode;
-    AppliedSettings().FBackgroundPicturePath = path;
-    AppliedSettings().FBackgroundPicturePosition = position;
-    AppliedSettings().FDesktopBackgroundColor = colour;
+    qv::test::setApplied(qv::settings::Key::BackgroundMode, mode);
+    qv::test::setApplied(qv::settings::Key::BackgroundPicturePath, path);
+    qv::test::setApplied(qv::settings::Key::BackgroundPicturePosition, position);
+    qv::test::setApplied(qv::settings::Key::DesktopBackgroundColor, colour);
 }
 
 // The dialog's preview of a page, drawn as the dialog asks for it.
@@ -137,19 +138,19 @@ protected:
         qv::app::setMainWindow(&mainWindow);
         qv::app::setEntryViews(&dayList);
         setBackground(0, QString(), 0, qv::rgbColor(20, 60, 90));
-        AppliedSettings().FCellMode = 2;
-        AppliedSettings().FCellColor = qv::rgbColor(230, 230, 240);
-        AppliedSettings().FCellTransparency = 20;
-        AppliedSettings().FCellSpacing = 2;
+        qv::test::setApplied(qv::settings::Key::CellMode, 2);
+        qv::test::setApplied(qv::settings::Key::CellColor, qv::rgbColor(230, 230, 240));
+        qv::test::setApplied(qv::settings::Key::CellTransparency, 20);
+        qv::test::setApplied(qv::settings::Key::CellSpacing, 2);
         CalendarWeek mondayFirst = ShownWeek();
         mondayFirst.startsSunday = false;
         SetShownWeek(mondayFirst);
-        AppliedSettings().FShowOnPrimaryMonitor = true;
+        qv::test::setApplied(qv::settings::Key::ShowOnPrimaryMonitor, true);
         const int pw = qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->width();
-        AppliedSettings().FCalendarLeft = 1 + pw / 10;
-        AppliedSettings().FCalendarTop = 1 + pw / 12;
-        AppliedSettings().FCalendarWidth = pw / 2;
-        AppliedSettings().FCalendarHeight = pw / 3;
+        qv::test::setApplied(qv::settings::Key::CalendarLeft, 1 + pw / 10);
+        qv::test::setApplied(qv::settings::Key::CalendarTop, 1 + pw / 12);
+        qv::test::setApplied(qv::settings::Key::CalendarWidth, pw / 2);
+        qv::test::setApplied(qv::settings::Key::CalendarHeight, pw / 3);
         ShownYear = 2025;
         ShownMonth = 3;
         ShownDay = 1;
@@ -349,8 +350,8 @@ TEST_F(DesktopX11, TheDialogShowsWhatTheDesktopChangedItself) {
     optionsFrm()->FUpdating = true;
     qv::test::control<QRadioButton>(optionsFrm(), "cellImageRadio")->setChecked(true);
     optionsFrm()->FUpdating = false;
-    AppliedSettings().FCellMode = 1;
-    AppliedSettings().FCellPicturePath = env->root() + QStringLiteral("/gone.png");
+    qv::test::setApplied(qv::settings::Key::CellMode, 1);
+    qv::test::setApplied(qv::settings::Key::CellPicturePath, env->root() + QStringLiteral("/gone.png"));
     const int said = dialogs.count();
     calendar->UpdateDesktopWallpaper(QString(), true, false);
     EXPECT_EQ(dialogs.count(), said + 1); // "File not found."
@@ -463,8 +464,8 @@ TEST_F(DesktopX11, BackgroundPicturesThatFail) {
     EXPECT_EQ(AppliedSettings().FBackgroundMode, 1);
     EXPECT_EQ(captureRoot().pixel(1900, 1070), qRgb(5, 5, 5));
     // ... unless the pictures-folder changer will move on by itself.
-    AppliedSettings().FBackgroundMode = 2;
-    AppliedSettings().FEnableRotation = true;
+    qv::test::setApplied(qv::settings::Key::BackgroundMode, 2);
+    qv::test::setApplied(qv::settings::Key::EnableRotation, true);
     calendar->UpdateDesktopWallpaper(bad, true, false);
     EXPECT_EQ(dialogs.count(), 2);
 
@@ -482,8 +483,8 @@ TEST_F(DesktopX11, BackgroundPicturesThatFail) {
 }
 
 TEST_F(DesktopX11, MissingCellPictureFallsBackToColourCells) {
-    AppliedSettings().FCellMode = 1;
-    AppliedSettings().FCellPicturePath = env->root() + QStringLiteral("/cell.png");
+    qv::test::setApplied(qv::settings::Key::CellMode, 1);
+    qv::test::setApplied(qv::settings::Key::CellPicturePath, env->root() + QStringLiteral("/cell.png"));
     calendar->UpdateDesktopWallpaper(QString(), true, false);
     ASSERT_EQ(dialogs.count(), 1);
     EXPECT_TRUE(dialogs.lastMessageText().startsWith(QStringLiteral("File not found.")));
@@ -500,9 +501,9 @@ TEST_F(DesktopX11, MissingCellPictureFallsBackToColourCells) {
     cell.fill(qRgb(250, 0, 250));
     const QString cellPath = env->root() + QStringLiteral("/cell.png");
     ASSERT_TRUE(cell.save(cellPath));
-    AppliedSettings().FCellMode = 1;
-    AppliedSettings().FCellPicturePath = cellPath;
-    AppliedSettings().FCellTransparency = 0;
+    qv::test::setApplied(qv::settings::Key::CellMode, 1);
+    qv::test::setApplied(qv::settings::Key::CellPicturePath, cellPath);
+    qv::test::setApplied(qv::settings::Key::CellTransparency, 0);
     calendar->UpdateDesktopWallpaper(QString(), true, false);
     EXPECT_EQ(dialogs.count(), 1);
     const QImage root = captureRoot();
@@ -849,13 +850,13 @@ TEST(TwoMonitorsChild, Compose) {
     qv::app::setDesktop(&calendar);
     ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the X server offers no RandR monitors";
     setBackground(0, QString(), 0, qv::rgbColor(0, 90, 0));
-    AppliedSettings().FCellMode = 2;
-    AppliedSettings().FShowOnPrimaryMonitor = false; // the calendar goes on the other monitor
+    qv::test::setApplied(qv::settings::Key::CellMode, 2);
+    qv::test::setApplied(qv::settings::Key::ShowOnPrimaryMonitor, false); // the calendar goes on the other monitor
     const int pw = qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->width();
-    AppliedSettings().FCalendarLeft = 1 + pw / 10;
-    AppliedSettings().FCalendarTop = 1 + pw / 12;
-    AppliedSettings().FCalendarWidth = pw / 2;
-    AppliedSettings().FCalendarHeight = pw / 3;
+    qv::test::setApplied(qv::settings::Key::CalendarLeft, 1 + pw / 10);
+    qv::test::setApplied(qv::settings::Key::CalendarTop, 1 + pw / 12);
+    qv::test::setApplied(qv::settings::Key::CalendarWidth, pw / 2);
+    qv::test::setApplied(qv::settings::Key::CalendarHeight, pw / 3);
     ShownYear = 2025;
     ShownMonth = 3;
     calendar.UpdateDesktopWallpaper(QString(), true, false);

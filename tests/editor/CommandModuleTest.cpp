@@ -7,6 +7,7 @@
 #include "dialogs/DialogRecorder.h"
 #include "platform/richtext/RichText.h"
 #include "platform/ui/MessageBox.h"
+#include "SettingsModel.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -226,8 +227,10 @@ TEST_F(EditorFixture, InsertDialogsFollowThePictureCommandInAReadOnlyNote) {
 // ---- Tables --------------------------------------------------------------------------------------------
 
 TEST_F(EditorFixture, InsertTableHasTheDefaultsAndTheNoteFontInEveryCell) {
-    const TAppliedSettings kept = AppliedSettings();
-    AppliedSettings().FTextEditorFont.setPointSize(11); // the note font as Options applied it
+    const QVariant kept = qv::settings::instance().value(qv::settings::Key::TextEditorFont);
+    TFont applied = AppliedFont(qv::settings::Key::TextEditorFont);
+    applied.setPointSize(11); // the note font as Options applied it
+    qv::test::setApplied(qv::settings::Key::TextEditorFont, FontToString(applied));
     QTextCharFormat loud;
     loud.setFontWeight(QFont::Bold);
     loud.setFontPointSize(20);
@@ -247,7 +250,7 @@ TEST_F(EditorFixture, InsertTableHasTheDefaultsAndTheNoteFontInEveryCell) {
     EXPECT_EQ(f.width(), QTextLength(QTextLength::PercentageLength, 100));
     EXPECT_EQ(f.cellPadding(), 2);
     EXPECT_EQ(f.cellSpacing(), 0);
-    const TFont note = AppliedSettings().FTextEditorFont;
+    const TFont note = AppliedFont(qv::settings::Key::TextEditorFont);
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 3; ++c) {
             const QTextCharFormat cf = t->cellAt(r, c).firstCursorPosition().blockCharFormat();
@@ -257,7 +260,7 @@ TEST_F(EditorFixture, InsertTableHasTheDefaultsAndTheNoteFontInEveryCell) {
     // What is typed in a cell is in the note font too.
     QTest::keyClicks(editor, "a");
     EXPECT_NE(editor->textCursor().charFormat().fontWeight(), QFont::Bold);
-    AppliedSettings() = kept;
+    qv::test::setApplied(qv::settings::Key::TextEditorFont, kept);
 }
 
 TEST_F(EditorFixture, CellColourOfTwoSelectedRowsIsOneUndoStep) {

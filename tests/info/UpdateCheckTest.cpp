@@ -12,6 +12,7 @@
 #include "Controls.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
+#include "SettingsModel.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -69,9 +70,9 @@ protected:
         env = std::make_unique<qv::test::TestEnvironment>(false);
         recorder = std::make_unique<qv::test::DialogRecorder>();
         qv::settings::instance().setValue(qv::settings::Key::AutoCheckUpdates, true);
-        AppliedSettings().FUpdateListUrl = server.url(QString::fromLatin1(kPath));
-        AppliedSettings().FLastUpdateCheck = 0;
-        AppliedSettings().FNotRemindVersion = 0;
+        qv::test::setApplied(qv::settings::Key::UpdateListUrl, server.url(QString::fromLatin1(kPath)));
+        qv::test::setApplied(qv::settings::Key::UpdateChecked, 0);
+        qv::test::setApplied(qv::settings::Key::NotRemindVersion, 0);
         qv::app::setUrlOpener([this](const QUrl& url) {
             opened << url.toString();
             return true;
@@ -237,8 +238,8 @@ TEST_F(UpdateCheckTest, SilentCheckShowsOnlyANewVersionNotSkipped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppliedSettings().FNotRemindVersion = c.notRemind;
-        AppliedSettings().FLastUpdateCheck = 0;
+        qv::test::setApplied(qv::settings::Key::NotRemindVersion, c.notRemind);
+        qv::test::setApplied(qv::settings::Key::UpdateChecked, 0);
         ListSpec s;
         s.number = c.number;
         server.serve(kPath, makeList(s));
@@ -274,7 +275,7 @@ TEST_F(UpdateCheckTest, FailedChecksWarnOnlyWhenAskedFor) {
     for (bool silent : {true, false})
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (silent ? " silent" : " manual"));
-            AppliedSettings().FUpdateListUrl = server.url(QString::fromLatin1(c.path));
+            qv::test::setApplied(qv::settings::Key::UpdateListUrl, server.url(QString::fromLatin1(c.path)));
             const int boxes = recorder->count();
             qv::info::StartUpdateCheck(silent);
             // The start returns at once; the check ends later, from the event loop.
@@ -317,7 +318,7 @@ TEST_F(UpdateCheckTest, DoNotRemindIsStoredWhenTheWindowCloses) {
             reg.deleteValue(QStringLiteral("NotRemindVersion"));
         }
         qv::settings::instance().setValue(qv::settings::Key::AutoCheckUpdates, c.autoCheck);
-        AppliedSettings().FNotRemindVersion = c.notRemindBefore;
+        qv::test::setApplied(qv::settings::Key::NotRemindVersion, c.notRemindBefore);
         check(false);
         ASSERT_TRUE(updateCheckerFrm());
         QCheckBox* box = ctl<QCheckBox>("doNotRemindBox");

@@ -32,6 +32,7 @@
 #include "DateSerials.h"
 #include "HttpServer.h"
 #include "ProgramFixture.h"
+#include "SettingsModel.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -112,7 +113,7 @@ protected:
         // The command module and the palette come after the main window, as in the program.
         module = std::make_unique<TRichTextActionsDM>();
         palette = std::make_unique<TPopupMenuControlsFrm>();
-        AppliedSettings().FUpdateListUrl = server.url(QStringLiteral("/versions.xml"));
+        qv::test::setApplied(qv::settings::Key::UpdateListUrl, server.url(QStringLiteral("/versions.xml")));
         main->setGeometry(300, 200, 1000, 700);
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));

@@ -7,6 +7,7 @@
 #include "app/OptionsFrm.h"
 #include "dialogs/DialogRecorder.h"
 #include "platform/registry/Registry.h"
+#include "SettingsModel.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,11 +38,11 @@ protected:
         QDir().mkpath(env->programFolder() + "/TmpFiles");
         recorder = std::make_unique<DialogRecorder>();
         qv::app::setDesktop(&desktop);
-        AppliedSettings() = TAppliedSettings(); // each test starts as a new run
+        qv::test::resetSettingsModel(); // each test starts as a new run
     }
     void TearDown() override {
         form.reset();
-        AppliedSettings() = TAppliedSettings();
+        qv::test::resetSettingsModel();
         qv::app::setDesktop(nullptr);
         CloseLanguageFile();
         recorder.reset();

@@ -16,6 +16,7 @@
 #include "platform/ui/Skins.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
+#include "SettingsModel.h"
 
 #include <QTest>
 
@@ -32,7 +33,7 @@ void ProgramFixture::SetUp() {
         return;
     qv::SkinLibrary::reload();
     lookAndFeelController() = TcxLookAndFeelController();
-    AppliedSettings() = TAppliedSettings(); // each test starts as a new run
+    qv::test::resetSettingsModel(); // each test starts as a new run
     options = std::make_unique<TOptionsFrm>();
     RegisterStoreMessages();
     db = std::make_unique<TDatabasesDM>();

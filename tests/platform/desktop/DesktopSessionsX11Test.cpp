@@ -18,6 +18,7 @@
 #include "ProgramX11.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
+#include "SettingsModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,7 +67,7 @@ protected:
         qv::setWallpaperBackend(gnome.get());
         calendar = std::make_unique<TDesktopCalendar>();
         qv::app::setDesktop(calendar.get());
-        AppliedSettings().FShowOnPrimaryMonitor = true;
+        qv::test::setApplied(qv::settings::Key::ShowOnPrimaryMonitor, true);
         ShownYear = 2025;
         ShownMonth = 3;
     }
@@ -121,7 +122,7 @@ TEST_F(GnomeDesktop, TheColourComesAfterThePictureAndItsStyle) {
         },
         kProgramWaitMs));
     qv::app::wallpaperState().desktopColor = qv::rgbColor(1, 1, 1);
-    AppliedSettings().FDesktopBackgroundColor = qv::rgbColor(2, 4, 6);
+    qv::test::setApplied(qv::settings::Key::DesktopBackgroundColor, qv::rgbColor(2, 4, 6));
     calendar->UpdateDesktopWallpaper(QString(), true, false);
     // The changes as the monitor reports them, "key: value" a line. A change of several keys may
     // come as a change of every key, the unchanged ones with their old values.
