@@ -205,6 +205,26 @@ QStringList walkWindow(const AccessibleNode& window, const QString& title) {
     return out;
 }
 
+// The name a reader hears for a window.
+QString heardTitle(const QWidget* window) {
+    return window->accessibleName().isEmpty() ? window->windowTitle() : window->accessibleName();
+}
+
+// A shown window as the bus has it; null if it is never exposed or never gets there.
+AccessibleNode onBus(QWidget* window) {
+    if (!QTest::qWaitForWindowExposed(window, qv::test::kStateWaitMs))
+        return {};
+    return waitForOwnWindow(heardTitle(window));
+}
+
+// What the walk finds wrong in a shown window; a window missing from the bus is itself a finding.
+QStringList misheard(QWidget* window) {
+    const AccessibleNode node = onBus(window);
+    if (node.isNull())
+        return {QStringLiteral("no window \"%1\" on the bus").arg(heardTitle(window))};
+    return walkWindow(node, heardTitle(window));
+}
+
 class DialogAccessibility : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
@@ -242,10 +262,7 @@ TEST(DialogAccessibilityCheck, ANamelessButtonAndAnObjectNameAreCaught) {
     for (QWidget* w : std::initializer_list<QWidget*>{bare, box, named, fine})
         layout->addWidget(w);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, qv::test::kStateWaitMs));
-    const AccessibleNode window = waitForOwnWindow(dialog.windowTitle());
-    ASSERT_FALSE(window.isNull());
-    const QStringList wrong = walkWindow(window, dialog.windowTitle());
+    const QStringList wrong = misheard(&dialog);
     ASSERT_EQ(wrong.size(), 3) << wrong.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(wrong.at(0).contains(QStringLiteral("push button \"\": reached without a name")));
     EXPECT_TRUE(wrong.at(1).contains(QStringLiteral("combo box \"cxComboBox1\": an object name")));
@@ -287,8 +304,7 @@ TEST(DialogAccessibilityCheck, WordlessNamesUnlabelledBoxesAndNamelessStopsAreCa
                                                       clickOnly, stop, tabs})
         layout->addWidget(w);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, qv::test::kStateWaitMs));
-    const AccessibleNode window = waitForOwnWindow(dialog.windowTitle());
+    const AccessibleNode window = onBus(&dialog);
     ASSERT_FALSE(window.isNull());
     const QStringList wrong = walkWindow(window, dialog.windowTitle());
     // Where Qt lets a combo box's own name through, that box is fine.
@@ -312,9 +328,8 @@ TEST_P(DialogAccessibility, EveryControlIsHeardByItsCaption) {
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         loadLanguage();
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), qv::test::kStateWaitMs));
-        const QString title = dialog->accessibleName().isEmpty() ? dialog->windowTitle() : dialog->accessibleName();
-        const AccessibleNode window = waitForOwnWindow(title);
+        const QString title = heardTitle(dialog.get());
+        const AccessibleNode window = onBus(dialog.get());
         ASSERT_FALSE(window.isNull()) << "no window \"" << title.toStdString() << "\" on the bus";
         QStringList wrong;
         for (QWidget* page : dialogPages(dialog.get())) {
@@ -355,15 +370,6 @@ protected:
         }
         ProgramFixture::TearDown();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-    // What the walk finds wrong in a shown window.
-    QStringList misheard(QWidget* window) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, qv::test::kStateWaitMs));
-        const QString title = window->accessibleName().isEmpty() ? window->windowTitle() : window->accessibleName();
-        const AccessibleNode node = waitForOwnWindow(title);
-        if (node.isNull())
-            return {QStringLiteral("no window \"%1\" on the bus").arg(title)};
-        return walkWindow(node, title);
     }
 };
 

@@ -28,22 +28,8 @@ public:
     QString name() const { return property(QStringLiteral("Name")).toString(); }
     QString role() const { return call("org.a11y.atspi.Accessible", "GetRoleName").value(0).toString(); }
     QList<AccessibleNode> children() const {
-        QList<AccessibleNode> out;
         const QVariantList reply = call("org.a11y.atspi.Accessible", "GetChildren");
-        if (reply.isEmpty())
-            return out;
-        const QDBusArgument arg = reply.at(0).value<QDBusArgument>();
-        arg.beginArray();
-        while (!arg.atEnd()) {
-            QString service;
-            QDBusObjectPath path;
-            arg.beginStructure();
-            arg >> service >> path;
-            arg.endStructure();
-            out.append(AccessibleNode(m_bus, service, path.path()));
-        }
-        arg.endArray();
-        return out;
+        return reply.isEmpty() ? QList<AccessibleNode>() : nodesIn(reply.at(0).value<QDBusArgument>());
     }
     // The AT-SPI state bits (Focusable, Showing, Checked, ...).
     enum State { Checked = 4, Enabled = 8, Focusable = 11, Focused = 12, Showing = 25, Visible = 30 };
@@ -71,19 +57,9 @@ public:
             uint type = 0;
             arg.beginStructure();
             arg >> type;
-            arg.beginArray();
-            int targets = 0;
-            while (!arg.atEnd()) {
-                QString service;
-                QDBusObjectPath path;
-                arg.beginStructure();
-                arg >> service >> path;
-                arg.endStructure();
-                ++targets;
-            }
-            arg.endArray();
+            const bool targets = !nodesIn(arg).isEmpty();
             arg.endStructure();
-            found = found || (type == uint(r) && targets > 0);
+            found = found || (type == uint(r) && targets);
         }
         arg.endArray();
         return found;
@@ -142,6 +118,22 @@ public:
     }
 
 private:
+    // An array of object references, (service, path) each, as GetChildren and the relation targets
+    // carry them.
+    QList<AccessibleNode> nodesIn(const QDBusArgument& arg) const {
+        QList<AccessibleNode> out;
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            QString service;
+            QDBusObjectPath path;
+            arg.beginStructure();
+            arg >> service >> path;
+            arg.endStructure();
+            out.append(AccessibleNode(m_bus, service, path.path()));
+        }
+        arg.endArray();
+        return out;
+    }
     void collect(const QString& role, QStringList& out) const {
         for (const AccessibleNode& c : children()) {
             if (c.role() == role)
