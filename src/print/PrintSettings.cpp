@@ -14,34 +14,28 @@ namespace {
 
 const QString kPrintKey = qv::settings::pathOf(qv::settings::Path::Print);
 
-enum class Type { Int, Text, Bool, Font };
-
-// One stored value: its name, its type and the module member it feeds.
+// One stored value and the module member it feeds; the settings table has its name and type.
 struct PrintRow {
     qv::settings::Key key;
-    const char* name;
-    Type type;
+    bool font; // read over its default font, so a stored one with fields missing keeps the default's
     std::function<QVariant(const TRichTextActionsDM&)> get;
     std::function<void(TRichTextActionsDM&, const QVariant&)> set;
 };
 
 template <double TRichTextActionsDM::*Member> PrintRow margin(qv::settings::Key key) {
-    return {key, qv::settings::row(key).name, Type::Int,
-            [](const TRichTextActionsDM& m) { return QVariant(int(std::lround(m.*Member))); },
+    return {key, false, [](const TRichTextActionsDM& m) { return QVariant(int(std::lround(m.*Member))); },
             [](TRichTextActionsDM& m, const QVariant& v) { m.*Member = v.toInt(); }};
 }
 template <QString TRichTextActionsDM::*Member> PrintRow textValue(qv::settings::Key key) {
-    return {key, qv::settings::row(key).name, Type::Text,
-            [](const TRichTextActionsDM& m) { return QVariant(m.*Member); },
+    return {key, false, [](const TRichTextActionsDM& m) { return QVariant(m.*Member); },
             [](TRichTextActionsDM& m, const QVariant& v) { m.*Member = v.toString(); }};
 }
 template <bool TRichTextActionsDM::*Member> PrintRow flag(qv::settings::Key key) {
-    return {key, qv::settings::row(key).name, Type::Bool,
-            [](const TRichTextActionsDM& m) { return QVariant(m.*Member); },
+    return {key, false, [](const TRichTextActionsDM& m) { return QVariant(m.*Member); },
             [](TRichTextActionsDM& m, const QVariant& v) { m.*Member = v.toBool(); }};
 }
 template <QFont TRichTextActionsDM::*Member> PrintRow font(qv::settings::Key key) {
-    return {key, qv::settings::row(key).name, Type::Font,
+    return {key, true,
             [](const TRichTextActionsDM& m) {
                 TFont f;
                 static_cast<QFont&>(f) = m.*Member;
@@ -89,29 +83,16 @@ void LoadPrintSettings(TRichTextActionsDM& Module) {
     Module.FPrintHeaderFont = headerFont;
     Module.FPrintFooterFont = footerFont;
     for (const PrintRow& r : printTable())
-        if (r.type != Type::Font)
+        if (!r.font)
             r.set(Module, qv::settings::row(r.key).firstRun);
 
     qv::Registry reg;
     if (!reg.keyExists(kPrintKey) || !reg.openKeyReadOnly(kPrintKey))
         return;
-    for (const PrintRow& r : printTable()) {
-        const QString name = QString::fromLatin1(r.name);
-        const qv::RegDataType t = reg.getDataType(name);
-        const bool text = t == qv::RegDataType::String || t == qv::RegDataType::ExpandString;
-        switch (r.type) {
-        case Type::Int:
-        case Type::Bool:
-            if (t == qv::RegDataType::Integer)
-                r.set(Module, reg.readInteger(name));
-            break;
-        case Type::Text:
-        case Type::Font:
-            if (text)
-                r.set(Module, reg.readString(name));
-            break;
-        }
-    }
+    // A value missing or of another type keeps its default.
+    for (const PrintRow& r : printTable())
+        if (const QVariant stored = qv::settings::read(reg, r.key); stored.isValid())
+            r.set(Module, stored);
 }
 
 void SavePrintSettings(const TRichTextActionsDM& Module) {
@@ -130,21 +111,7 @@ void SavePrintSettings(const TRichTextActionsDM& Module) {
 
 namespace {
 void writeRows(qv::Registry& reg, const TRichTextActionsDM& Module) {
-    for (const PrintRow& r : printTable()) {
-        const QString name = QString::fromLatin1(r.name);
-        const QVariant v = r.get(Module);
-        switch (r.type) {
-        case Type::Int:
-            reg.writeInteger(name, v.toInt());
-            break;
-        case Type::Bool:
-            reg.writeBool(name, v.toBool());
-            break;
-        case Type::Text:
-        case Type::Font:
-            reg.writeString(name, v.toString());
-            break;
-        }
-    }
+    for (const PrintRow& r : printTable())
+        qv::settings::write(reg, r.key, r.get(Module));
 }
 } // namespace

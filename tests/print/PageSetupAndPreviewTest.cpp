@@ -172,6 +172,31 @@ TEST_F(ReportFixture, WithNoPrintKeyTheDefaultsHold) {
     EXPECT_EQ(module->FPrintHeaderFont.pointSize(), 8);
 }
 
+// Each stored value is taken only with its own type; one of another type keeps its default.
+TEST_F(ReportFixture, AValueOfAnotherTypeKeepsItsDefaultAndTheOthersLoad) {
+    {
+        qv::Registry reg;
+        reg.openKey("\\Software\\Velmora\\Quorvel\\Print", true);
+        reg.writeString("TopMargin", "7");
+        reg.writeInteger("LeftMargin", 12);
+        reg.writeInteger("HeaderText", 5);
+        reg.writeString("FooterText", "Foot");
+        reg.writeInteger("PrintHeader", 0);
+        reg.writeString("PrintFooter", "0");
+        reg.writeString("HeaderFont", "Arial,12,0000,-16777208,1");
+    }
+    TRichTextActionsDM fresh;
+    LoadPrintSettings(fresh);
+    EXPECT_EQ(fresh.FPrintMarginTop, 20);
+    EXPECT_EQ(fresh.FPrintMarginLeft, 12);
+    EXPECT_EQ(fresh.FPrintHeaderText, "- &p -");
+    EXPECT_EQ(fresh.FPrintFooterText, "Foot");
+    EXPECT_FALSE(fresh.FPrintHeaderOnFirstPage);
+    EXPECT_TRUE(fresh.FPrintFooterOnFirstPage);
+    EXPECT_EQ(fresh.FPrintHeaderFont.family(), "Arial");
+    EXPECT_EQ(fresh.FPrintHeaderFont.pointSize(), 12);
+}
+
 // ---- Page preview ---------------------------------------------------------------------------------------------
 
 namespace {
