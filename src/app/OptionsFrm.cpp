@@ -732,9 +732,10 @@ void TOptionsFrm::drawPreview() {
     // A box not on view leaves the calendar where the values put it.
     const QRect area = box->isVisible() && box->width() > 0 && box->height() > 0 ? box->geometry() : QRect();
     const int page = m_ui->optionsTabs->currentIndex();
-    const OptionsPreview preview =
-        desktop->DrawOptionsPreview(m_ui->noBackgroundRadio->isChecked() ? QString() : GetBackgroundPictureFile(true),
-                                    page, m_ui->PreviewImage->size(), area);
+    const TAppliedSettings values = DialogSettings();
+    const OptionsPreview preview = desktop->DrawOptionsPreview(
+        values, m_ui->noBackgroundRadio->isChecked() ? QString() : BackgroundPictureFile(values), page,
+        m_ui->PreviewImage->size(), area);
     if (!preview.drawn)
         return;
     if (page == 1)
@@ -748,7 +749,8 @@ void TOptionsFrm::layOutPreview(bool atDefaultPlace) {
         return;
     QLabel* preview = m_ui->PreviewImage;
     QWidget* box = m_ui->CalendarAreaPB;
-    const PreviewLayout layout = desktop->LayoutPreviewArea(preview->height(), box->geometry(), atDefaultPlace);
+    const PreviewLayout layout = desktop->LayoutPreviewArea(preview->height(), box->geometry(), atDefaultPlace,
+                                                            DialogSettings().FShowOnPrimaryMonitor);
     if (layout.preview.isEmpty())
         return;
     const int pw = layout.preview.width(), ph = layout.preview.height();

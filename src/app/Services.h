@@ -16,6 +16,7 @@ class QObject;
 class QTableView;
 class QTextDocument;
 class QWidget;
+struct TAppliedSettings;
 struct TEditAppGridValues;
 
 namespace qv {
@@ -151,14 +152,15 @@ public:
     // waits for nothing but the entries.
     virtual void PrefetchBackground() = 0;
     virtual void UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture) = 0;
-    // The Options preview of a page (0 General .. 3 Fonts) from the dialog's values: size is the
-    // preview's, calendarArea the box over it while on view (null: the values' rectangle).
-    virtual OptionsPreview DrawOptionsPreview(const QString& picturePath, int page, const QSize& size,
-                                              const QRect& calendarArea) = 0;
+    // The Options preview of a page (0 General .. 3 Fonts) from the values the dialog shows: size is
+    // the preview's, calendarArea the box over it while on view (null: the values' rectangle).
+    virtual OptionsPreview DrawOptionsPreview(const TAppliedSettings& values, const QString& picturePath, int page,
+                                              const QSize& size, const QRect& calendarArea) = 0;
     virtual void ImportDesktopWallpaperSettings() = 0;
     // The preview as wide as the calendar's screen for its height, and the box kept inside it (put
     // at its default place with atDefaultPlace).
-    virtual PreviewLayout LayoutPreviewArea(int previewHeight, const QRect& calendarArea, bool atDefaultPlace) = 0;
+    virtual PreviewLayout LayoutPreviewArea(int previewHeight, const QRect& calendarArea, bool atDefaultPlace,
+                                            bool showOnPrimaryMonitor) = 0;
     // The locale's first weekday and day names into the Options form.
     virtual void LoadLocaleWeekInfo() = 0;
     // Wraps ShownMonth 0 and 13 into the neighbouring year and resets ShownDay.

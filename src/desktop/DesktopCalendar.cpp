@@ -147,9 +147,8 @@ namespace {
 
 // previewSize is the preview the stored rectangle is measured against; box, when valid, the
 // calendar-area box the preview shows now.
-CalendarSettings calendarSettings(bool fromControls, const QSize& previewSize, const QRect& box) {
+CalendarSettings calendarSettings(const TAppliedSettings& a, const QSize& previewSize, const QRect& box) {
     CalendarSettings s;
-    const TAppliedSettings a = fromControls ? DialogSettings() : AppliedSettings();
     s.cellMode = a.FCellMode;
     QString skin = CellSkinName(a.FCellSkin);
     if (skin.isEmpty())
@@ -191,7 +190,7 @@ CalendarSettings calendarSettings(bool fromControls, const QSize& previewSize, c
     s.previewWidth = previewSize.width();
     const int previewHeight = previewSize.height();
     s.previewHeight = previewHeight;
-    if (fromControls && box.isValid())
+    if (box.isValid())
         s.area = box;
     else
         s.area = QRect(a.FCalendarLeft, a.FCalendarTop, a.FCalendarWidth, a.FCalendarHeight);
@@ -208,8 +207,8 @@ CalendarSettings calendarSettings(bool fromControls, const QSize& previewSize, c
 
 } // namespace
 
-CalendarSettings CalendarSettingsFromOptions(bool fromControls) {
-    return calendarSettings(fromControls, qv::app::optionsView().previewSize(), QRect());
+CalendarSettings CalendarSettingsFromOptions(const TAppliedSettings& values) {
+    return calendarSettings(values, qv::app::optionsView().previewSize(), QRect());
 }
 
 TDesktopCalendar::TDesktopCalendar() : m_clicks(std::make_unique<DesktopClicks>(this)) {}
@@ -227,11 +226,8 @@ void TDesktopCalendar::ScheduleNextWallpaperChange() {
     ScheduleNextWallpaperChangeTime();
 }
 
-QImage TDesktopCalendar::drawBackground(const QString& pictureFile, bool fromControls,
+QImage TDesktopCalendar::drawBackground(const QString& pictureFile, TColor colour, int position,
                                         const qv::app::MonitorInfo& monitor, const QSize& primarySize) {
-    const TAppliedSettings a = fromControls ? DialogSettings() : AppliedSettings();
-    const TColor colour = a.FDesktopBackgroundColor;
-    const int position = a.FBackgroundPicturePosition;
     BackgroundTarget target{monitor.geometry.size(), monitor.geometry.topLeft(), monitor.primary, primarySize};
 
     QString file = pictureFile;
@@ -315,17 +311,18 @@ void LoadCellPicture(CalendarSettings& settings, const QString& path, bool badAs
     settings.cellMode = 2;
 }
 
-void TDesktopCalendar::DrawCalendar(QImage& target, bool wholePreview, bool sample, bool fromControls,
-                                    const QImage* background) {
+void TDesktopCalendar::DrawCalendar(QImage& target, bool wholePreview, bool sample, const QImage* background) {
     if (target.isNull())
         return;
-    drawCalendar(target, wholePreview, sample, fromControls, CalendarSettingsFromOptions(fromControls), background);
+    const TAppliedSettings applied = AppliedSettings();
+    drawCalendar(target, wholePreview, sample, applied.FCellPicturePath, CalendarSettingsFromOptions(applied),
+                 background);
 }
 
-void TDesktopCalendar::drawCalendar(QImage& target, bool wholePreview, bool sample, bool fromControls,
+void TDesktopCalendar::drawCalendar(QImage& target, bool wholePreview, bool sample, const QString& cellPicturePath,
                                     CalendarSettings settings, const QImage* background) {
     if (settings.cellMode == 1)
-        LoadCellPicture(settings, (fromControls ? DialogSettings() : AppliedSettings()).FCellPicturePath, false);
+        LoadCellPicture(settings, cellPicturePath, false);
 
     const auto monitor = CalendarMonitor(model().boolValue(Key::ShowOnPrimaryMonitor));
     CalendarDrawInput in;
@@ -457,13 +454,15 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
     if (!primary)
         return; // no monitor: nothing to draw on
     const QSize primarySize = primary->geometry.size();
-    QImage P = drawBackground(picturePath, false, *primary, primarySize);
+    const TColor colour = model().intValue(Key::DesktopBackgroundColor);
+    const int position = model().intValue(Key::BackgroundPicturePosition);
+    QImage P = drawBackground(picturePath, colour, position, *primary, primarySize);
     QImage S;
     std::optional<qv::app::MonitorInfo> secondary;
     if (two) {
         secondary = FindMonitor(false);
         if (secondary)
-            S = drawBackground(picturePath, false, *secondary, primarySize);
+            S = drawBackground(picturePath, colour, position, *secondary, primarySize);
     }
     const bool onSecondary = two && secondary && !model().boolValue(Key::ShowOnPrimaryMonitor);
     const QSize desktopSize = two && secondary ? qv::app::virtualDesktop(monitors).size() : P.size();
@@ -502,12 +501,12 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
         if (at) {
             QImage view(out.bits() + at->y() * out.bytesPerLine() + at->x() * 4, under.width(), under.height(),
                         out.bytesPerLine(), QImage::Format_RGB32);
-            DrawCalendar(view, false, false, false, &under);
+            DrawCalendar(view, false, false, &under);
             k.drawn = changedArea(view, under).translated(*at);
             changed = changed.united(k.drawn);
         } else {
             // Split across the wrap: draw on the monitor's own bitmap and compose again.
-            DrawCalendar(S, false, false, false);
+            DrawCalendar(S, false, false);
             out = composeTwoMonitors(P, S, secondaryPos, desktopSize);
         }
     }
@@ -741,18 +740,19 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
     SaveBackgroundSettings();
 }
 
-OptionsPreview TDesktopCalendar::DrawOptionsPreview(const QString& picturePath, int page, const QSize& size,
-                                                    const QRect& calendarArea) {
+OptionsPreview TDesktopCalendar::DrawOptionsPreview(const TAppliedSettings& values, const QString& picturePath,
+                                                    int page, const QSize& size, const QRect& calendarArea) {
     const bool two = qv::app::currentMonitors().size() == 2;
-    const bool onSecondary = two && !DialogSettings().FShowOnPrimaryMonitor;
+    const bool onSecondary = two && !values.FShowOnPrimaryMonitor;
     const auto monitor = FindMonitor(!onSecondary);
     if (!monitor)
         return {};
     OptionsPreview out;
     out.drawn = true;
-    QImage B = drawBackground(picturePath, true, *monitor, primaryScreenSize());
+    QImage B = drawBackground(picturePath, values.FDesktopBackgroundColor, values.FBackgroundPicturePosition, *monitor,
+                              primaryScreenSize());
     if (page == 0 && !B.isNull())
-        drawCalendar(B, true, false, true, calendarSettings(true, size, calendarArea));
+        drawCalendar(B, true, false, values.FCellPicturePath, calendarSettings(values, size, calendarArea));
     QImage R = qv::resample(B, size, qv::ResampleFilter::Lanczos3);
     if (R.isNull())
         R = B.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
@@ -768,15 +768,16 @@ OptionsPreview TDesktopCalendar::DrawOptionsPreview(const QString& picturePath, 
         out.tint = tint;
     }
     if ((page == 2 || page == 3) && !R.isNull())
-        drawCalendar(R, false, true, true, calendarSettings(true, size, calendarArea));
+        drawCalendar(R, false, true, values.FCellPicturePath, calendarSettings(values, size, calendarArea));
     out.picture = R;
     return out;
 }
 
-PreviewLayout TDesktopCalendar::LayoutPreviewArea(int previewHeight, const QRect& calendarArea, bool atDefaultPlace) {
+PreviewLayout TDesktopCalendar::LayoutPreviewArea(int previewHeight, const QRect& calendarArea, bool atDefaultPlace,
+                                                  bool showOnPrimaryMonitor) {
     const QList<qv::app::MonitorInfo> monitors = qv::app::currentMonitors();
     QSize screen = primaryScreenSize();
-    if (monitors.size() == 2 && !DialogSettings().FShowOnPrimaryMonitor)
+    if (monitors.size() == 2 && !showOnPrimaryMonitor)
         if (const auto s = FindMonitor(false))
             screen = s->geometry.size();
     if (screen.isEmpty())

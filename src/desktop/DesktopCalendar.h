@@ -24,10 +24,9 @@ std::optional<qv::app::MonitorInfo> FindMonitor(bool primary);
 // calendar not on the primary, else the primary.
 std::optional<qv::app::MonitorInfo> CalendarMonitor(bool showOnPrimary);
 
-// The calendar's settings from the applied block of the Options form, or from its controls
-// (each control that does not exist gives the applied value); the calendar area is measured against
-// the Options preview.
-CalendarSettings CalendarSettingsFromOptions(bool fromControls);
+// The calendar's settings from option values: the applied ones (AppliedSettings) or those the Options
+// dialog shows (DialogSettings); the calendar area is measured against the Options preview.
+CalendarSettings CalendarSettingsFromOptions(const TAppliedSettings& values);
 // Puts the cell picture of image cells into settings. A missing file warns, gives colour cells and
 // switches the setting to them; a file that does not load does the same with badAsMissing, else it
 // reports the error and gives colour cells for this drawing.
@@ -42,10 +41,11 @@ public:
     void InitDesktopCalendar() override;
     void PrefetchBackground() override;
     void UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture) override;
-    OptionsPreview DrawOptionsPreview(const QString& picturePath, int page, const QSize& size,
-                                      const QRect& calendarArea) override;
+    OptionsPreview DrawOptionsPreview(const TAppliedSettings& values, const QString& picturePath, int page,
+                                      const QSize& size, const QRect& calendarArea) override;
     void ImportDesktopWallpaperSettings() override;
-    PreviewLayout LayoutPreviewArea(int previewHeight, const QRect& calendarArea, bool atDefaultPlace) override;
+    PreviewLayout LayoutPreviewArea(int previewHeight, const QRect& calendarArea, bool atDefaultPlace,
+                                    bool showOnPrimaryMonitor) override;
     void LoadLocaleWeekInfo() override;
     void NormalizeShownMonth() override;
     bool hasHookThread() const override;
@@ -63,8 +63,7 @@ public:
     // Draws the calendar onto target (the background already in it). The wallpaper drawing
     // stores the hit geometry; previews and samples do not.
     // background, when given, is what target holds before the drawing (same size).
-    void DrawCalendar(QImage& target, bool wholePreview, bool sample, bool fromControls,
-                      const QImage* background = nullptr);
+    void DrawCalendar(QImage& target, bool wholePreview, bool sample, const QImage* background = nullptr);
     // The shell's wallpaper path ("" for none or unknown), with a copy under a ".jpg" name of our
     // own for a file without an extension.
     QString GetCurrentWallpaperFile(qv::CurrentWallpaper::Kind* kind = nullptr);
@@ -80,9 +79,9 @@ public:
     bool desktopIsOurs();
 
 private:
-    void drawCalendar(QImage& target, bool wholePreview, bool sample, bool fromControls, CalendarSettings settings,
-                      const QImage* background = nullptr);
-    QImage drawBackground(const QString& pictureFile, bool fromControls, const qv::app::MonitorInfo& monitor,
+    void drawCalendar(QImage& target, bool wholePreview, bool sample, const QString& cellPicturePath,
+                      CalendarSettings settings, const QImage* background = nullptr);
+    QImage drawBackground(const QString& pictureFile, TColor colour, int position, const qv::app::MonitorInfo& monitor,
                           const QSize& primarySize);
     void composeAndApply(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture);
     void saveMonitorState();

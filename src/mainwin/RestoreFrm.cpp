@@ -40,7 +40,7 @@ void TRestoreFrm::cxButtonEdit1PropertiesButtonClick() {
     if (start.isEmpty()) {
         start = LoadBackupPath();
         if (start.isEmpty())
-            start = GetBackgroundPictureFile(true);
+            start = GetBackgroundPictureFile(false); // what the closed Options dialog shows
     }
     const QString chosen = qv::getOpenFileName(this, {}, start, QStringLiteral("Quorvel backup (*qvd.copy)"));
     if (!chosen.isEmpty())

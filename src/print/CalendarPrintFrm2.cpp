@@ -296,7 +296,7 @@ void TCalendarPrintFrm2::DrawPrintCalendar(QImage& page, int left, int top, int 
     o.fullSize = m_ui->fullSizeBox->isChecked();
     o.blank = m_ui->blankBox->isChecked();
     o.blackFont = m_ui->blackFontBox->isChecked();
-    CalendarSettings s = CalendarSettingsFromOptions(false);
+    CalendarSettings s = CalendarSettingsFromOptions(AppliedSettings());
     if (s.cellMode == 1)
         LoadCellPicture(s, qv::settings::instance().textValue(qv::settings::Key::CellPicturePath), true);
     m_ui->progressBar->setRange(0, 42);

@@ -610,12 +610,12 @@ TEST_F(DesktopX11, AToggledWorkDayBoxTintsThePreviewAtOnce) {
     optionsFrm()->FUpdating = false;
     optionsFrm()->drawPreview();
     const QImage before = qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->pixmap().toImage();
-    ASSERT_EQ(CalendarSettingsFromOptions(true).workDays, QStringLiteral("0111110"));
+    ASSERT_EQ(CalendarSettingsFromOptions(DialogSettings()).workDays, QStringLiteral("0111110"));
     // Wednesday's box off, through its own handler: the preview follows the box, the applied
     // settings wait for OK.
     optionsFrm()->weekDayBox(3)->click();
-    EXPECT_EQ(CalendarSettingsFromOptions(true).workDays, QStringLiteral("0110110"));
-    EXPECT_EQ(CalendarSettingsFromOptions(false).workDays, QStringLiteral("0111110"));
+    EXPECT_EQ(CalendarSettingsFromOptions(DialogSettings()).workDays, QStringLiteral("0110110"));
+    EXPECT_EQ(CalendarSettingsFromOptions(AppliedSettings()).workDays, QStringLiteral("0111110"));
     const QImage toggled = qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->pixmap().toImage();
     EXPECT_NE(toggled, before);
     optionsFrm()->weekDayBox(3)->click();

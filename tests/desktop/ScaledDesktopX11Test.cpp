@@ -64,7 +64,7 @@ TEST(ScaledDesktopProgram, TheWallpaperFillsTheRootOnceAndADayListOpensAtItsCell
     EXPECT_EQ(wallpaper.size(), rootSize());
 
     LoadAllOptions();
-    const HitGeometry g = qv::test::dayGrid(wallpaper, CalendarSettingsFromOptions(false));
+    const HitGeometry g = qv::test::dayGrid(wallpaper, CalendarSettingsFromOptions(AppliedSettings()));
     ASSERT_GT(g.cellWidth, 0) << "no calendar found on the wallpaper";
     const QRect cell = qv::test::cellRect(g, dayCell.x(), dayCell.y());
 

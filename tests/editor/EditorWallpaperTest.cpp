@@ -25,7 +25,7 @@ TEST(EditorWallpaper, ADoubleClickOnAnEmptyWallpaperDayTakesANewEntryOntoIt) {
     ASSERT_TRUE(qv::test::waitFor([&] { return !(before = qv::test::wallpaperFile(env)).isNull(); }));
     qv::test::closeStartNotice();
     LoadAllOptions();
-    const CalendarSettings settings = CalendarSettingsFromOptions(false);
+    const CalendarSettings settings = CalendarSettingsFromOptions(AppliedSettings());
     const HitGeometry g = qv::test::dayGrid(before, settings);
     ASSERT_GT(g.cellWidth, 0) << "no calendar found on the wallpaper";
     // Two working days side by side in a row of this month, away from today's frame: the left one

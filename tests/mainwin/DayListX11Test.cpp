@@ -90,7 +90,7 @@ TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
     // Where the days are: the calendar's layout with the program's settings, at the scale that puts
     // its title strip where the wallpaper shows it.
     LoadAllOptions();
-    const HitGeometry g = dayGrid(wallpaperFile(env), CalendarSettingsFromOptions(false));
+    const HitGeometry g = dayGrid(wallpaperFile(env), CalendarSettingsFromOptions(AppliedSettings()));
     ASSERT_GT(g.cellWidth, 0) << "no calendar found on the wallpaper";
     const auto cellOf = [&](const QDate& d) {
         for (const QPoint c : {busyCell, emptyCell, singleCell})

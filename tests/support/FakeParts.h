@@ -61,9 +61,12 @@ public:
     void InitDesktopCalendar() override {}
     void PrefetchBackground() override {}
     void UpdateDesktopWallpaper(const QString&, bool, bool) override { ++wallpaperUpdates; }
-    OptionsPreview DrawOptionsPreview(const QString&, int, const QSize&, const QRect&) override { return {}; }
+    OptionsPreview DrawOptionsPreview(const TAppliedSettings&, const QString&, int, const QSize&,
+                                      const QRect&) override {
+        return {};
+    }
     void ImportDesktopWallpaperSettings() override {}
-    PreviewLayout LayoutPreviewArea(int, const QRect&, bool) override { return {}; }
+    PreviewLayout LayoutPreviewArea(int, const QRect&, bool, bool) override { return {}; }
     void LoadLocaleWeekInfo() override {}
     void NormalizeShownMonth() override {}
     bool hasHookThread() const override { return false; }
