@@ -299,9 +299,12 @@ QString keyPathOf(Key key) {
 
 QVariant read(const Registry& reg, Key key) {
     const Row& r = row(key);
-    const QString name = QString::fromLatin1(r.name);
+    return read(reg, QString::fromLatin1(r.name), r.type);
+}
+
+QVariant read(const Registry& reg, const QString& name, Type type) {
     const RegDataType t = reg.getDataType(name);
-    switch (r.type) {
+    switch (type) {
     case Type::Bool:
         if (t == RegDataType::Integer)
             return reg.readInteger(name) != 0;
@@ -335,8 +338,11 @@ QVariant read(const Registry& reg, Key key) {
 
 void write(Registry& reg, Key key, const QVariant& value) {
     const Row& r = row(key);
-    const QString name = QString::fromLatin1(r.name);
-    switch (r.type) {
+    write(reg, QString::fromLatin1(r.name), r.type, value);
+}
+
+void write(Registry& reg, const QString& name, Type type, const QVariant& value) {
+    switch (type) {
     case Type::Bool:
         reg.writeBool(name, value.toBool());
         break;

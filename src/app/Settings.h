@@ -242,6 +242,9 @@ QString keyPathOf(Key key);
 // have the row's key open.
 QVariant read(const Registry& reg, Key key);
 void write(Registry& reg, Key key, const QVariant& value);
+// The same, for the groups whose value names are data (numbered entries, history lists).
+QVariant read(const Registry& reg, const QString& name, Type type);
+void write(Registry& reg, const QString& name, Type type, const QVariant& value);
 
 // One value read on its own: the stored one, else the row's default (a row without one gives
 // fallback). Never creates the key.

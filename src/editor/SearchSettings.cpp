@@ -25,15 +25,13 @@ const OptionRow kOptions[] = {
     {qv::settings::Key::SearchDescription, &TRichTextActionsDM::FSearchDescription},
 };
 
-// A value of another type is as good as absent.
-bool readBool(const qv::Registry& reg, const QString& name, bool def) {
-    if (!reg.valueExists(name))
-        return def;
-    if (reg.getDataType(name) != qv::RegDataType::Integer) {
-        qCWarning(lcSearchSettings) << "value of the wrong type, default used:" << reg.currentPath() << name;
-        return def;
-    }
-    return reg.readInteger(name) != 0;
+// A value of another type is as good as absent: the default holds.
+void readOption(const qv::Registry& reg, qv::settings::Key key, bool& value) {
+    if (const QVariant stored = qv::settings::read(reg, key); stored.isValid())
+        value = stored.toBool();
+    else if (reg.valueExists(qv::settings::nameOf(key)))
+        qCWarning(lcSearchSettings) << "value of the wrong type, default used:" << reg.currentPath()
+                                    << qv::settings::nameOf(key);
 }
 
 // Every text value of the key, in the order the registry keeps them; the names mean nothing.
@@ -41,11 +39,9 @@ void readHistory(const QString& key, QStringList& list) {
     qv::Registry reg;
     if (!reg.keyExists(key) || !reg.openKeyReadOnly(key))
         return;
-    for (const QString& name : reg.getValueNames()) {
-        const qv::RegDataType t = reg.getDataType(name);
-        if (t == qv::RegDataType::String || t == qv::RegDataType::ExpandString)
-            list.append(reg.readString(name));
-    }
+    for (const QString& name : reg.getValueNames())
+        if (const QVariant text = qv::settings::read(reg, name, qv::settings::Type::Text); text.isValid())
+            list.append(text.toString());
 }
 
 void writeHistory(const QString& key, const QStringList& list) {
@@ -55,7 +51,7 @@ void writeHistory(const QString& key, const QStringList& list) {
     for (const QString& name : reg.getValueNames())
         reg.deleteValue(name);
     for (int i = 0; i < list.size(); ++i)
-        reg.writeString(QStringLiteral("String%1").arg(i), list[i]);
+        qv::settings::write(reg, QStringLiteral("String%1").arg(i), qv::settings::Type::Text, list[i]);
 }
 
 } // namespace
@@ -73,8 +69,7 @@ void LoadSearchSettings() {
         qv::Registry reg;
         if (reg.keyExists(kSearchKey) && reg.openKeyReadOnly(kSearchKey))
             for (std::size_t i = 0; i < std::size(kOptions); ++i)
-                values[i] = readBool(reg, qv::settings::nameOf(kOptions[i].key),
-                                     qv::settings::row(kOptions[i].key).firstRun.toBool());
+                readOption(reg, kOptions[i].key, values[i]);
         readHistory(kSearchStrings, dm->FSearchHistory);
         readHistory(kReplaceStrings, dm->FReplaceHistory);
     } catch (const qv::RegistryError& e) {
@@ -95,7 +90,7 @@ void SaveSearchSettings() {
         qv::Registry reg;
         if (reg.openKey(kSearchKey, true))
             for (const OptionRow& o : kOptions)
-                reg.writeBool(qv::settings::nameOf(o.key), dm->*o.member);
+                qv::settings::write(reg, o.key, dm->*o.member);
         writeHistory(kSearchStrings, dm->FSearchHistory);
         writeHistory(kReplaceStrings, dm->FReplaceHistory);
         batch.commit();
