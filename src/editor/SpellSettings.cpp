@@ -23,6 +23,8 @@ namespace {
 const QString kSpellCheckKey = qv::settings::pathOf(qv::settings::Path::SpellCheck);
 const QString kDictionariesKey = qv::settings::pathOf(qv::settings::Path::Dictionaries);
 
+using qv::settings::Type;
+
 QString dictionaryFile(const char* name) {
     return qv::programPath(QStringLiteral("Dictionaries/") + QString::fromLatin1(name));
 }
@@ -73,25 +75,15 @@ QStringList exceptionWords(const QList<qv::BlockListItem>& items) {
 }
 
 // A value of the wrong type is as good as absent: its default holds and the load goes on.
-int readInt(const qv::Registry& reg, const QString& name, int def) {
-    if (!reg.valueExists(name))
-        return def;
-    if (reg.getDataType(name) != qv::RegDataType::Integer) {
+QVariant readTyped(const qv::Registry& reg, const QString& name, qv::settings::Type type, const QVariant& def) {
+    if (const QVariant stored = qv::settings::read(reg, name, type); stored.isValid())
+        return stored;
+    if (reg.valueExists(name))
         qCWarning(lcSpellSettings) << "value of the wrong type, default used:" << reg.currentPath() << name;
-        return def;
-    }
-    return reg.readInteger(name);
+    return def;
 }
-
-QString readText(const qv::Registry& reg, const QString& name) {
-    if (!reg.valueExists(name))
-        return {};
-    const qv::RegDataType t = reg.getDataType(name);
-    if (t != qv::RegDataType::String && t != qv::RegDataType::ExpandString) {
-        qCWarning(lcSpellSettings) << "value of the wrong type, default used:" << reg.currentPath() << name;
-        return {};
-    }
-    return reg.readString(name);
+QVariant readTyped(const qv::Registry& reg, qv::settings::Key key, const QVariant& def) {
+    return readTyped(reg, qv::settings::nameOf(key), qv::settings::row(key).type, def);
 }
 
 TAutoCorrect* autoCorrectOf(TSpellChecker* c) {
@@ -170,7 +162,7 @@ void LoadSpellDictionaries() {
     try {
         qv::Registry reg;
         if (reg.keyExists(kDictionariesKey) && reg.openKeyReadOnly(kDictionariesKey)) {
-            const int n = readInt(reg, qv::settings::nameOf(qv::settings::Key::DictionaryCount), 0);
+            const int n = readTyped(reg, qv::settings::Key::DictionaryCount, 0).toInt();
             if (reg.valueExists(qv::settings::nameOf(qv::settings::Key::AddDictionary))) {
                 russianRequested = true;
                 qv::Registry writer;
@@ -180,11 +172,11 @@ void LoadSpellDictionaries() {
             for (int i = 0; i < n; ++i) {
                 const QString prefix = QStringLiteral("Dictionary_%1_").arg(i);
                 qv::DictionaryEntry e;
-                e.dicPath = readText(reg, prefix + QStringLiteral("Path"));
-                e.affPath = readText(reg, prefix + QStringLiteral("GrammarPath"));
-                e.type = readInt(reg, prefix + QStringLiteral("Type"), 0);
-                e.language = readInt(reg, prefix + QStringLiteral("Language"), 0);
-                e.enabled = readInt(reg, prefix + QStringLiteral("Enabled"), 1) != 0;
+                e.dicPath = readTyped(reg, prefix + QStringLiteral("Path"), Type::Text, QString()).toString();
+                e.affPath = readTyped(reg, prefix + QStringLiteral("GrammarPath"), Type::Text, QString()).toString();
+                e.type = readTyped(reg, prefix + QStringLiteral("Type"), Type::Int, 0).toInt();
+                e.language = readTyped(reg, prefix + QStringLiteral("Language"), Type::Int, 0).toInt();
+                e.enabled = readTyped(reg, prefix + QStringLiteral("Enabled"), Type::Bool, true).toBool();
                 if (e.dicPath.isEmpty() || e.affPath.isEmpty() || e.type != 0 || !QFileInfo::exists(e.dicPath) ||
                     !QFileInfo::exists(e.affPath)) {
                     qCInfo(lcSpellSettings) << "stored dictionary skipped:" << i << e.dicPath;
@@ -235,13 +227,13 @@ void SaveSpellDictionaries() {
                     continue;
                 const qv::DictionaryEntry e = engine.dictionary(i);
                 const QString prefix = QStringLiteral("Dictionary_%1_").arg(k++);
-                reg.writeString(prefix + QStringLiteral("Path"), e.dicPath);
-                reg.writeString(prefix + QStringLiteral("GrammarPath"), e.affPath);
-                reg.writeInteger(prefix + QStringLiteral("Type"), 0);
-                reg.writeInteger(prefix + QStringLiteral("Language"), e.language);
-                reg.writeBool(prefix + QStringLiteral("Enabled"), e.enabled);
+                qv::settings::write(reg, prefix + QStringLiteral("Path"), Type::Text, e.dicPath);
+                qv::settings::write(reg, prefix + QStringLiteral("GrammarPath"), Type::Text, e.affPath);
+                qv::settings::write(reg, prefix + QStringLiteral("Type"), Type::Int, 0);
+                qv::settings::write(reg, prefix + QStringLiteral("Language"), Type::Int, e.language);
+                qv::settings::write(reg, prefix + QStringLiteral("Enabled"), Type::Bool, e.enabled);
             }
-            reg.writeInteger(qv::settings::nameOf(qv::settings::Key::DictionaryCount), k);
+            qv::settings::write(reg, qv::settings::Key::DictionaryCount, k);
         }
         batch.commit();
     } catch (const qv::RegistryError& e) {
@@ -260,10 +252,10 @@ void LoadSpellCheckOptions() {
     try {
         qv::Registry reg;
         if (reg.keyExists(kSpellCheckKey) && reg.openKeyReadOnly(kSpellCheckKey)) {
+            // A missing one keeps the checker's current value.
             for (const OptionRow& r : kOptionRows) {
-                const QString name = qv::settings::nameOf(r.key);
                 const bool current = r.autoCorrect ? ac->*r.autoCorrect : options.*r.spelling;
-                const bool v = readInt(reg, name, current) != 0;
+                const bool v = readTyped(reg, r.key, current).toBool();
                 if (r.autoCorrect)
                     ac->*r.autoCorrect = v;
                 else
@@ -288,7 +280,7 @@ void SaveSpellCheckOptions() {
         qv::Registry reg;
         if (reg.openKey(kSpellCheckKey, true))
             for (const OptionRow& r : kOptionRows)
-                reg.writeBool(qv::settings::nameOf(r.key), r.autoCorrect ? ac->*r.autoCorrect : options.*r.spelling);
+                qv::settings::write(reg, r.key, r.autoCorrect ? ac->*r.autoCorrect : options.*r.spelling);
         batch.commit();
     } catch (const qv::RegistryError& e) {
         qCWarning(lcSpellSettings) << "spelling options not saved:" << e.what();

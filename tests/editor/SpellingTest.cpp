@@ -270,6 +270,21 @@ TEST_F(SpellingTest, WrongTypedSettingsTakeTheirDefaults) {
     EXPECT_EQ(reg.readInteger("IgnoreUpperCaseWords"), 1);
 }
 
+// A stored entry's value of another type is taken as missing: a flag keeps its default, a path drops the entry.
+TEST_F(SpellingTest, WrongTypedEntryValuesTakeTheirDefaults) {
+    store({{en("dic"), en("aff"), 1033}, {ru("dic"), ru("aff"), 1049}});
+    {
+        qv::Registry reg;
+        ASSERT_TRUE(reg.openKey(kDictionaries, true));
+        reg.writeString("Dictionary_0_Enabled", "0");
+        reg.writeInteger("Dictionary_1_Path", 1);
+    }
+    start();
+    ASSERT_EQ(engine().dictionaryCount(), 1);
+    EXPECT_EQ(engine().dictionary(0).language, 1033);
+    EXPECT_TRUE(engine().dictionary(0).enabled);
+}
+
 TEST_F(SpellingTest, LiveSpellingMarksTheFocusedEditorAndFollowsTheSwitch) {
     start();
     ASSERT_TRUE(waitLoaded());
