@@ -188,12 +188,6 @@ bool isSurrogate(int code) {
     return code >= 0xD800 && code <= 0xDFFF;
 }
 
-int readIndex(const qv::Registry& reg, const QString& name) {
-    if (!reg.valueExists(name) || reg.getDataType(name) != qv::RegDataType::Integer)
-        return -1;
-    return reg.readInteger(name);
-}
-
 } // namespace
 
 // ---- The zoomed character ------------------------------------------------------------------------------
@@ -480,14 +474,16 @@ const SymbolValue kSymbolValues[] = {{qv::settings::Key::SymbolFontIndex, &TSymb
 } // namespace
 
 void TSymbolFrm::LoadSymbolSettings() {
+    // Missing or of another type: not stored.
     for (const SymbolValue& v : kSymbolValues)
-        this->*v.member = -1;
+        this->*v.member = qv::settings::row(v.key).firstRun.toInt();
     try {
         qv::Registry reg;
-        if (!reg.openKey(kSymbolKey, true))
+        if (!reg.keyExists(kSymbolKey) || !reg.openKeyReadOnly(kSymbolKey))
             return;
         for (const SymbolValue& v : kSymbolValues)
-            this->*v.member = readIndex(reg, qv::settings::nameOf(v.key));
+            if (const QVariant stored = qv::settings::read(reg, v.key); stored.isValid())
+                this->*v.member = stored.toInt();
     } catch (const qv::RegistryError& e) {
         qCWarning(lcSymbol) << "symbol settings not read:" << e.what();
     }
@@ -505,7 +501,7 @@ void TSymbolFrm::SaveSymbolSettings() {
         if (!reg.openKey(kSymbolKey, true))
             return;
         for (const SymbolValue& v : kSymbolValues)
-            reg.writeInteger(qv::settings::nameOf(v.key), this->*v.member);
+            qv::settings::write(reg, v.key, this->*v.member);
         batch.commit();
     } catch (const qv::RegistryError& e) {
         qCWarning(lcSymbol) << "symbol settings not written:" << e.what();

@@ -339,6 +339,7 @@ TEST_F(NoteTools, SymbolGridFollowsSetAndBlockAndNeverOffersALoneSurrogate) {
     EXPECT_EQ(control<TSymbolGrid>(&d, "symbolGrid")->row(), 5);
     EXPECT_TRUE(control<QLabel>(&d, "codeLabel")->text().endsWith(": 183"))
         << qPrintable(control<QLabel>(&d, "codeLabel")->text());
+    EXPECT_FALSE(qv::Registry().keyExists("\\Software\\Velmora\\Quorvel\\Symbol")) << "reading creates no key";
 
     choose(control<QComboBox>(&d, "fontCombo"), "DejaVu Sans");
     choose(control<QComboBox>(&d, "charsetCombo"), "Unicode");
@@ -423,6 +424,7 @@ TEST_F(NoteTools, StoredSymbolIndicesOutsideTheirListsAreIgnored) {
         int font, charset, block, column, row;
         int expectColumn, expectRow;
         const char* expectBlock;
+        bool fontAsText = false; // a value of another type counts as not stored
     };
     const int dejavu = QFontDatabase::families().indexOf("DejaVu Sans");
     ASSERT_GE(dejavu, 0);
@@ -432,13 +434,17 @@ TEST_F(NoteTools, StoredSymbolIndicesOutsideTheirListsAreIgnored) {
         {"block past the list", dejavu, unicode, 500, 2, 1, 2, 1, "All"},
         {"row past the block", dejavu, unicode, 1, 2, 50, 0, 0, "Basic Latin"}, // the block's first cell
         {"all in range", dejavu, unicode, 1, 4, 2, 4, 2, "Basic Latin"},
+        {"font stored as text", dejavu, unicode, 1, 4, 2, 11, 5, "All", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         {
             qv::Registry reg;
             ASSERT_TRUE(reg.openKey(key, true));
-            reg.writeInteger("FontIndex", c.font);
+            if (c.fontAsText)
+                reg.writeString("FontIndex", QString::number(c.font));
+            else
+                reg.writeInteger("FontIndex", c.font);
             reg.writeInteger("CharsetIndex", c.charset);
             reg.writeInteger("BlockIndex", c.block);
             reg.writeInteger("Symbol_C", c.column);
