@@ -19,7 +19,9 @@ namespace settings = qv::settings;
 using S = settings::Key;
 using settings::Path;
 
-// Opens the key (creating it, also for reads) and runs f; registry trouble is swallowed.
+// Opens the key (creating it, also for reads) and runs f; registry trouble is swallowed. A read creates
+// the key on purpose: it takes its place among its siblings in the file when the window opens, not when
+// it closes, and the files users keep have that order.
 template <typename F> void withKey(Path path, F&& f) {
     try {
         qv::Registry reg;
