@@ -134,8 +134,8 @@ std::shared_ptr<void> editorCommandPlaces(QList<CommandPlace>& places) {
         }
     }
     if (const auto* bars = f->findChild<TNoteBars*>()) {
-        addMenu(bars->dxBarPopupMenuRVF);
-        addMenu(bars->dxBarPopupMenuRuler);
+        addMenu(bars->menu(NoteBarMenu::Editor));
+        addMenu(bars->menu(NoteBarMenu::Ruler));
     }
     return keep;
 }

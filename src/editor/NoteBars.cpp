@@ -63,7 +63,7 @@ void TNoteBars::build() {
             // Only a right click on a tab mark opens the tab menu.
             if (m_host.Ruler->clickedTab() >= 0) {
                 EnsureBars();
-                popupMenu(dxBarPopupMenuRuler)->popup(at);
+                popupMenu(NoteBarMenu::Ruler)->popup(at);
             }
         });
     if (m_host.BarsWhenShown)
@@ -169,8 +169,8 @@ void TNoteBars::makeBars() {
     }
 
     // The cell colour has no place on the bars; its menu serves the Table submenu.
-    dxBarButtonCellColor = colorButton(nullptr, "dxBarButtonCellColor", "Cell Color", dxBarPopupMenuCellColor,
-                                       RichTextActionsDM->FLastCellColor);
+    dxBarButtonCellColor = makeColorButton(nullptr, NoteColor::Cell, "dxBarButtonCellColor", "Cell Color",
+                                           dxBarPopupMenuCellColor, RichTextActionsDM->FLastCellColor);
     buildMenus();
     shareShortcuts(actionsOf(dxBarManagerRTFStandardBar) + menuActions());
 }
@@ -192,17 +192,16 @@ void TNoteBars::fillFormatBar() {
     dxBarComboSize->setEditable(true);
     dxBarComboSize->setMinimumWidth(50);
     dxBarComboSize->setAccessibleName(QStringLiteral("Size"));
-    for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
-        dxBarComboSize->addItem(QString::number(size));
+    dxBarComboSize->addItems(FontSizes());
     f->addWidget(dxBarComboSize);
     add(f, {"rvActionFontBold1", "rvActionFontItalic1", "rvActionFontUnderline1", "rvActionFontStrikeout1"});
     f->addSeparator();
     add(f, {"rvActionSuperscript1", "rvActionSubscript1"});
     f->addSeparator();
-    dxBarButtonFontColor = colorButton(f, "dxBarButtonFontColor", "Font Color", dxBarPopupMenuFontColor,
-                                       RichTextActionsDM->FLastFontColor);
-    dxBarButtonHighlight = colorButton(f, "dxBarButtonHighlight", "Highlight", dxBarPopupMenuHighlightColor,
-                                       RichTextActionsDM->FLastHighlightColor);
+    dxBarButtonFontColor = makeColorButton(f, NoteColor::Font, "dxBarButtonFontColor", "Font Color",
+                                           dxBarPopupMenuFontColor, RichTextActionsDM->FLastFontColor);
+    dxBarButtonHighlight = makeColorButton(f, NoteColor::Highlight, "dxBarButtonHighlight", "Highlight",
+                                           dxBarPopupMenuHighlightColor, RichTextActionsDM->FLastHighlightColor);
     f->addSeparator();
     add(f, {"rvActionAlignLeft1", "rvActionAlignCenter1", "rvActionAlignRight1", "rvActionAlignJustify1"});
     dxBarButtonLineSpacing = new QToolButton(f);
@@ -254,7 +253,8 @@ QAction* TNoteBars::action(const char* Name) const {
     return a;
 }
 
-QToolButton* TNoteBars::colorButton(QToolBar* Bar, const char* Name, const char* Hint, QMenu*& Menu, TColor Initial) {
+QToolButton* TNoteBars::makeColorButton(QToolBar* Bar, NoteColor Kind, const char* Name, const char* Hint, QMenu*& Menu,
+                                        TColor Initial) {
     auto* b = new QToolButton(Bar ? static_cast<QWidget*>(Bar) : m_host.Form);
     b->setObjectName(QString::fromLatin1(Name));
     b->setProperty("hintKey", QString::fromLatin1(Hint)); // for the language file
@@ -265,8 +265,8 @@ QToolButton* TNoteBars::colorButton(QToolBar* Bar, const char* Name, const char*
     b->setIcon(NoteCommandIcon(b->objectName()));
     b->setPopupMode(QToolButton::MenuButtonPopup);
     b->setProperty("Tag", int(Initial));
-    Menu = NewColorMenu(
-        b, b, QString::fromLatin1(Name).replace(QStringLiteral("dxBarButton"), QStringLiteral("dxBarPopupMenu")));
+    Menu = newColorMenu(
+        b, Kind, b, QString::fromLatin1(Name).replace(QStringLiteral("dxBarButton"), QStringLiteral("dxBarPopupMenu")));
     connect(b, &QToolButton::clicked, this, [this, b] { applyColor(b, buttonColor(b)); });
     b->setMenu(Menu);
     TRichTextActionsDM::PaintColorButtonGlyph(b, Initial);
@@ -277,25 +277,46 @@ QToolButton* TNoteBars::colorButton(QToolBar* Bar, const char* Name, const char*
     return b;
 }
 
-QMenu* TNoteBars::NewColorMenu(QToolButton* Kind, QWidget* Parent, const QString& Name) {
+QToolButton* TNoteBars::colorButton(NoteColor Kind) const {
+    switch (Kind) {
+    case NoteColor::Font:
+        return dxBarButtonFontColor;
+    case NoteColor::Highlight:
+        return dxBarButtonHighlight;
+    case NoteColor::Cell:
+        return dxBarButtonCellColor;
+    }
+    return nullptr;
+}
+
+TColor TNoteBars::color(NoteColor Kind) const {
+    const QToolButton* b = colorButton(Kind);
+    return b ? buttonColor(b) : clNone;
+}
+
+QMenu* TNoteBars::NewColorMenu(NoteColor Kind, QWidget* Parent, const QString& Name) {
+    return newColorMenu(colorButton(Kind), Kind, Parent, Name);
+}
+
+QMenu* TNoteBars::newColorMenu(QToolButton* Button, NoteColor Kind, QWidget* Parent, const QString& Name) {
     auto* menu = new QMenu(Parent);
     menu->setObjectName(Name);
-    m_colorKinds.insert(menu, Kind);
+    m_colorKinds.insert(menu, Button);
     auto* container = new QWidget(menu);
     auto* item = new QWidgetAction(menu);
     item->setDefaultWidget(container);
     menu->addAction(item);
-    const bool text = Kind->objectName() == QLatin1String("dxBarButtonFontColor");
+    const bool text = Kind == NoteColor::Font;
     QAction* automatic = menu->addAction(text ? QStringLiteral("Automatic") : QStringLiteral("None"));
     automatic->setObjectName(text ? QStringLiteral("dxBarButtonColorAutomatic")
                                   : QStringLiteral("dxBarButtonColorNone"));
     automatic->setCheckable(true);
     QAction* more = menu->addAction(QStringLiteral("More Colors..."));
     more->setObjectName(QStringLiteral("dxBarButtonFontMoreColors"));
-    connect(menu, &QMenu::aboutToShow, this, [this, menu, container, automatic, Kind, text] {
-        if (!LendColorPanel(menu, container, buttonColor(Kind), [this, menu](TColor c) { colorChosen(menu, c); }))
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, container, automatic, Button, text] {
+        if (!LendColorPanel(menu, container, buttonColor(Button), [this, menu](TColor c) { colorChosen(menu, c); }))
             return;
-        automatic->setChecked(buttonColor(Kind) == (text ? qv::rt::clWindowText : clNone));
+        automatic->setChecked(buttonColor(Button) == (text ? qv::rt::clWindowText : clNone));
         m_openColorMenu = menu;
         m_host.FocusAway->setFocus();
     });
@@ -305,8 +326,8 @@ QMenu* TNoteBars::NewColorMenu(QToolButton* Kind, QWidget* Parent, const QString
     });
     connect(automatic, &QAction::triggered, this,
             [this, menu, text] { colorChosen(menu, text ? qv::rt::clWindowText : clNone); });
-    connect(more, &QAction::triggered, this, [this, menu, Kind] {
-        TColor c = buttonColor(Kind);
+    connect(more, &QAction::triggered, this, [this, menu, Button] {
+        TColor c = buttonColor(Button);
         if (RichTextActionsDM->ExecuteColorDialog(c, m_host.Form))
             colorChosen(menu, c);
     });
@@ -315,10 +336,104 @@ QMenu* TNoteBars::NewColorMenu(QToolButton* Kind, QWidget* Parent, const QString
     return menu;
 }
 
-void TNoteBars::AddColorTwin(QToolButton* Kind, QToolButton* Twin) {
-    m_colorTwins.insert(Kind, Twin);
-    connect(Twin, &QToolButton::clicked, this, [this, Kind] { applyColor(Kind, buttonColor(Kind)); });
-    TRichTextActionsDM::PaintColorButtonGlyph(Twin, buttonColor(Kind));
+QToolButton* TNoteBars::NewColorButtonTwin(NoteColor Kind, QMenu* DropDown, QWidget* Parent) {
+    QToolButton* kind = colorButton(Kind);
+    Q_ASSERT(kind);
+    auto* b = new QToolButton(Parent);
+    b->setText(kind->text());
+    b->setToolTip(kind->toolTip());
+    b->setAccessibleName(kind->accessibleName());
+    b->setAutoRaise(true);
+    b->setIconSize(QSize(16, 16));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+    b->setMenu(DropDown);
+    DropDown->setTitle(kind->text());
+    m_colorTwins.insert(kind, b);
+    connect(b, &QToolButton::clicked, this, [this, kind] { applyColor(kind, buttonColor(kind)); });
+    TRichTextActionsDM::PaintColorButtonGlyph(b, buttonColor(kind));
+    return b;
+}
+
+QToolButton* TNoteBars::dropDownButton(NoteBarMenu Button) const {
+    switch (Button) {
+    case NoteBarMenu::FontColor:
+        return dxBarButtonFontColor;
+    case NoteBarMenu::HighlightColor:
+        return dxBarButtonHighlight;
+    case NoteBarMenu::CellColor:
+        return dxBarButtonCellColor;
+    case NoteBarMenu::Table:
+        return dxBarButtonTable;
+    case NoteBarMenu::LineSpacing:
+        return dxBarButtonLineSpacing;
+    default:
+        return nullptr;
+    }
+}
+
+QToolButton* TNoteBars::NewDropDownTwin(NoteBarMenu Button, QMenu* DropDown, QWidget* Parent) {
+    QToolButton* kind = dropDownButton(Button);
+    Q_ASSERT(kind);
+    auto* b = new QToolButton(Parent);
+    b->setText(kind->text());
+    b->setToolTip(kind->toolTip());
+    b->setAccessibleName(kind->accessibleName());
+    b->setAutoRaise(true);
+    b->setPopupMode(QToolButton::InstantPopup);
+    b->setMenu(DropDown);
+    DropDown->setTitle(kind->toolTip());
+    return b;
+}
+
+QMenu* TNoteBars::NewMenuTwin(NoteBarMenu Which, QWidget* Parent, const QString& Name) {
+    auto* m = new QMenu(Parent);
+    m->setObjectName(Name);
+    if (QMenu* own = menu(Which))
+        m->addActions(own->actions());
+    return m;
+}
+
+QMenu* TNoteBars::menu(NoteBarMenu Which) const {
+    switch (Which) {
+    case NoteBarMenu::FontColor:
+        return dxBarPopupMenuFontColor;
+    case NoteBarMenu::HighlightColor:
+        return dxBarPopupMenuHighlightColor;
+    case NoteBarMenu::CellColor:
+        return dxBarPopupMenuCellColor;
+    case NoteBarMenu::Table:
+        return dxBarPopupMenuTable;
+    case NoteBarMenu::LineSpacing:
+        return dxBarPopupMenuLineSpacing;
+    case NoteBarMenu::Editor:
+        return dxBarPopupMenuRVF;
+    case NoteBarMenu::Ruler:
+        return dxBarPopupMenuRuler;
+    case NoteBarMenu::TableSubmenu:
+        return dxBarSubItemTable;
+    case NoteBarMenu::CellBorders:
+        return dxBarSubItemCellBorders;
+    }
+    return nullptr;
+}
+
+void TNoteBars::SetDropDownMenu(NoteBarMenu Button, QMenu* DropDown) {
+    if (QToolButton* b = dropDownButton(Button))
+        b->setMenu(DropDown ? DropDown : menu(Button));
+}
+
+void TNoteBars::SetBarsVisible(bool Visible) {
+    for (QToolBar* bar : {dxBarManagerRTFStandardBar, dxBarManagerRTFFormatBar})
+        if (bar)
+            bar->setVisible(Visible);
+}
+
+QStringList TNoteBars::FontSizes() {
+    QStringList sizes;
+    for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+        sizes << QString::number(size);
+    return sizes;
 }
 
 TColor TNoteBars::buttonColor(const QToolButton* Button) const {
@@ -370,18 +485,24 @@ void TNoteBars::buildMenus() {
     dxBarSubItemTable = subMenu(m_host.Form, nullptr, "dxBarSubItemTable", QStringLiteral("Table"));
     addAll(dxBarSubItemTable, {"rvActionInsertTable1", ""});
     QMenu* insertRC = subMenu(m_host.Form, dxBarSubItemTable, "dxBarSubItemInsertRC", QStringLiteral("Insert"));
+    m_tableSubmenus.append({insertRC, {"Text Editor Toolbars", "Insert"}});
     addAll(insertRC, {"rvActionTableInsertRowsBelow1", "rvActionTableInsertColRight1"});
     QMenu* deleteRC = subMenu(m_host.Form, dxBarSubItemTable, "dxBarSubItemDeleteRC", QStringLiteral("Delete"));
+    m_tableSubmenus.append({deleteRC, {"Toolbars", "Delete"}});
     addAll(deleteRC, {"rvActionTableDeleteRows1", "rvActionTableDeleteCols1"});
     dxBarSubItemTable->addSeparator();
     addAll(dxBarSubItemTable, {"rvActionTableMergeCells1"});
     QMenu* split = subMenu(m_host.Form, dxBarSubItemTable, "dxBarSubItemSplit", QStringLiteral("Split Cells"));
+    m_tableSubmenus.append({split, {"Text Editor Toolbars", "Split Cells"}});
     addAll(split, {"rvActionSplitVertically1", "rvActionSplitHorizontally1"});
     dxBarSubItemTable->addSeparator();
     QMenu* valign =
         subMenu(m_host.Form, dxBarSubItemTable, "dxBarSubItemVerticalAligment", QStringLiteral("Vertical Aligment"));
+    m_tableSubmenus.append({valign, {"Text Editor Toolbars", "Vertical Aligment"}});
     addAll(valign, {"rvActionTableCellVAlignTop1", "rvActionTableCellVAlignMiddle1", "rvActionTableCellVAlignBottom1"});
-    QMenu* borders = subMenu(m_host.Form, dxBarSubItemTable, "dxBarSubItemCellBorders", QStringLiteral("Cell Borders"));
+    QMenu* borders = dxBarSubItemCellBorders =
+        subMenu(m_host.Form, dxBarSubItemTable, "dxBarSubItemCellBorders", QStringLiteral("Cell Borders"));
+    m_tableSubmenus.append({borders, {"Text Editor Toolbars", "Cell Borders"}});
     addAll(borders, {"rvActionTableCellLeftBorder1", "rvActionTableCellTopBorder1", "rvActionTableCellRightBorder1",
                      "rvActionTableCellBottomBorder1", "rvActionTableCellAllBorders1", "rvActionTableCellNoBorders1"});
     dxBarSubItemTable->addMenu(dxBarPopupMenuCellColor)->setText(QStringLiteral("Cell Color"));
@@ -441,9 +562,9 @@ QMenu* TNoteBars::NewTableMenu(QWidget* Parent, const QString& Name) {
     return menu;
 }
 
-QMenu* TNoteBars::popupMenu(QMenu* BarMenu) const {
-    QMenu* m = m_host.MenuForStyle ? m_host.MenuForStyle(BarMenu) : nullptr;
-    return m ? m : BarMenu;
+QMenu* TNoteBars::popupMenu(NoteBarMenu Which) const {
+    QMenu* m = m_host.MenuForStyle ? m_host.MenuForStyle(Which) : nullptr;
+    return m ? m : menu(Which);
 }
 
 void TNoteBars::wireEditor(qv::RichTextEditor* Editor) {
@@ -452,7 +573,7 @@ void TNoteBars::wireEditor(qv::RichTextEditor* Editor) {
     connect(Editor, &QWidget::customContextMenuRequested, this, [this, Editor](const QPoint& at) {
         EnsureBars();
         RichTextActionsDM->UpdateActions();
-        popupMenu(dxBarPopupMenuRVF)->popup(Editor->viewport()->mapToGlobal(at));
+        popupMenu(NoteBarMenu::Editor)->popup(Editor->viewport()->mapToGlobal(at));
     });
     connect(Editor, &QTextEdit::currentCharFormatChanged, this, [this, Editor] {
         if (Editor == activeEditor())
@@ -563,19 +684,8 @@ void TNoteBars::ApplyLanguage() {
         dxBarSubItemFormat->setTitle(text("Text Editor Toolbars", "Format"));
         dxBarSubItemInsert->setTitle(text("Text Editor Toolbars", "Insert"));
         dxBarSubItemTable->setTitle(text("Text Editor Toolbars", "Table"));
-        for (QMenu* m : dxBarSubItemTable->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
-            const QString n = m->objectName();
-            if (n == QLatin1String("dxBarSubItemInsertRC"))
-                m->setTitle(text("Text Editor Toolbars", "Insert"));
-            else if (n == QLatin1String("dxBarSubItemDeleteRC"))
-                m->setTitle(text("Toolbars", "Delete"));
-            else if (n == QLatin1String("dxBarSubItemSplit"))
-                m->setTitle(text("Text Editor Toolbars", "Split Cells"));
-            else if (n == QLatin1String("dxBarSubItemVerticalAligment"))
-                m->setTitle(text("Text Editor Toolbars", "Vertical Aligment"));
-            else if (n == QLatin1String("dxBarSubItemCellBorders"))
-                m->setTitle(text("Text Editor Toolbars", "Cell Borders"));
-        }
+        for (const auto& [m, key] : m_tableSubmenus)
+            m->setTitle(text(key.first, key.second));
     }
     for (QMenu* m : m_colorKinds.keys()) {
         if (QToolButton* b = m_colorKinds.value(m); b && b->property("hintKey").isValid()) {

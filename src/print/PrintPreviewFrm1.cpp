@@ -30,7 +30,6 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTextDocument>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -157,7 +156,7 @@ void TPrintPreviewFrm1::FormCreate() {
     host.ActiveEditor = [this] { return documentEditor; };
     host.Editors = {documentEditor};
     host.Report = true;
-    host.MenuForStyle = [this](QMenu* barMenu) { return menuForStyle(barMenu); };
+    host.MenuForStyle = [this](NoteBarMenu which) { return menuForStyle(which); };
     Bars = new TNoteBars(this, host);
 
     dxBarButtonClose = new QAction(QStringLiteral("&Close"), this);
@@ -208,12 +207,12 @@ void TPrintPreviewFrm1::buildMenus() {
                               "rvActionFontGrowOnePoint1", "rvActionFontShrinkOnePoint1", "", "rvActionCharCase1", "",
                               "rvActionSuperscript1", "rvActionSubscript1", "", "rvActionParaBullets1",
                               "rvActionParaNumbering1", "", "rvActionIndentDec1", "rvActionIndentInc1", ""});
-    if (Bars->dxBarPopupMenuLineSpacing && !Bars->dxBarPopupMenuLineSpacing->actions().isEmpty())
-        format->addMenu(Bars->dxBarPopupMenuLineSpacing)->setText(QStringLiteral("Line Spacing"));
+    if (QMenu* lineSpacing = Bars->menu(NoteBarMenu::LineSpacing); lineSpacing && !lineSpacing->actions().isEmpty())
+        format->addMenu(lineSpacing)->setText(QStringLiteral("Line Spacing"));
     format->addSeparator();
     addModuleActions(format, {"rvActionBackground1", "rvActionShowSpecialCharacters1"});
     // The Table menu is the editor's Table submenu: the same commands in the same order.
-    dxBarManagerMainMenu->addMenu(Bars->dxBarSubItemTable);
+    dxBarManagerMainMenu->addMenu(Bars->menu(NoteBarMenu::TableSubmenu));
     QMenu* tools = menu("dxBarSubItemTools", "Tools");
     addModuleActions(tools, {"rvActionSpellChecking1", "", "rvActionFind1", "rvActionFindNext1", "rvActionReplace1"});
     // Menus whose every command is still missing are left out.
@@ -233,7 +232,7 @@ void TPrintPreviewFrm1::buildRibbon() {
         if (QAction* a = moduleAction(n))
             ribbon->addQATAction(a);
 
-    if (!Bars->dxBarButtonFontColor)
+    if (!Bars->menu(NoteBarMenu::FontColor))
         return; // no command module: no commands to offer
     buildRibbonMenus();
 
@@ -259,32 +258,16 @@ void TPrintPreviewFrm1::buildRibbon() {
         if (QAction* a = moduleAction(name))
             ribbon->addCaptionButton(group, a);
     };
-    const auto colorTwin = [&](QToolButton* kind, const char* name, QMenu* menu) {
-        auto* b = new QToolButton(this);
+    const auto colorTwin = [&](NoteColor kind, const char* name, QMenu* menu) {
+        QToolButton* b = Bars->NewColorButtonTwin(kind, menu, this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setText(kind->text());
-        b->setToolTip(kind->toolTip());
-        b->setAccessibleName(kind->accessibleName());
-        b->setAutoRaise(true);
-        b->setIconSize(QSize(16, 16));
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        b->setPopupMode(QToolButton::MenuButtonPopup);
-        b->setMenu(menu);
-        menu->setTitle(kind->text());
-        Bars->AddColorTwin(kind, b);
         ribbon->addWidget(group, b, menu->menuAction());
         return b;
     };
 
     // A plain drop-down standing for a bar button that has no action of its own.
-    const auto dropDownTwin = [&](QToolButton* kind, QMenu* menu) {
-        auto* b = new QToolButton(this);
-        b->setText(kind->text());
-        b->setToolTip(kind->toolTip());
-        b->setAccessibleName(kind->accessibleName());
-        b->setAutoRaise(true);
-        b->setPopupMode(QToolButton::InstantPopup);
-        b->setMenu(menu);
+    const auto dropDownTwin = [&](NoteBarMenu kind, QMenu* menu) {
+        QToolButton* b = Bars->NewDropDownTwin(kind, menu, this);
         ribbon->addWidget(group, b, menu->menuAction());
         return b;
     };
@@ -312,23 +295,21 @@ void TPrintPreviewFrm1::buildRibbon() {
     ribbonFontSizeCombo->setEditable(true);
     ribbonFontSizeCombo->setMinimumWidth(50);
     ribbonFontSizeCombo->setAccessibleName(QStringLiteral("Size"));
-    for (int i = 0; i < Bars->dxBarComboSize->count(); ++i)
-        ribbonFontSizeCombo->addItem(Bars->dxBarComboSize->itemText(i));
+    ribbonFontSizeCombo->addItems(TNoteBars::FontSizes());
     boxRow->addWidget(ribbonFontCombo);
     boxRow->addWidget(ribbonFontSizeCombo);
     ribbon->addWidget(group, boxes, moduleAction("rvActionFonts1"));
     add(false, {"rvActionFontBold1", "rvActionFontItalic1", "rvActionFontUnderline1", "rvActionFontStrikeout1",
                 "rvActionSuperscript1", "rvActionSubscript1", "rvActionFontGrowOnePoint1",
                 "rvActionFontShrinkOnePoint1", "rvActionCharCase1"});
-    ribbonFontColorButton = colorTwin(Bars->dxBarButtonFontColor, "ribbonFontColorButton", dxRibbonPopupMenuFontColor);
-    ribbonHighlightButton =
-        colorTwin(Bars->dxBarButtonHighlight, "ribbonHighlightButton", dxRibbonPopupMenuHighlightColor);
+    ribbonFontColorButton = colorTwin(NoteColor::Font, "ribbonFontColorButton", dxRibbonPopupMenuFontColor);
+    ribbonHighlightButton = colorTwin(NoteColor::Highlight, "ribbonHighlightButton", dxRibbonPopupMenuHighlightColor);
     captionButton("rvActionFonts1");
 
     newGroup("dxBarManagerParagraphBar", "Paragraph");
     add(false, {"rvActionAlignLeft1", "rvActionAlignCenter1", "rvActionAlignRight1", "rvActionAlignJustify1"});
     if (!dxRibbonPopupMenuLineSpacing->isEmpty()) {
-        ribbonLineSpacingButton = dropDownTwin(Bars->dxBarButtonLineSpacing, dxRibbonPopupMenuLineSpacing);
+        ribbonLineSpacingButton = dropDownTwin(NoteBarMenu::LineSpacing, dxRibbonPopupMenuLineSpacing);
         ribbonLineSpacingButton->setObjectName(QStringLiteral("ribbonLineSpacingButton"));
     }
     add(false, {"rvActionVAlign1", "rvActionParaBullets1", "rvActionParaNumbering1", "rvActionIndentDec1",
@@ -351,8 +332,7 @@ void TPrintPreviewFrm1::buildRibbon() {
         ribbonTableButton->setPopupMode(QToolButton::MenuButtonPopup);
     } else {
         // As on the Standard bar: the table-size drop-down alone.
-        dxRibbonPopupMenuTable->setTitle(Bars->dxBarButtonTable->toolTip());
-        ribbonTableButton = dropDownTwin(Bars->dxBarButtonTable, dxRibbonPopupMenuTable);
+        ribbonTableButton = dropDownTwin(NoteBarMenu::Table, dxRibbonPopupMenuTable);
     }
     ribbonTableButton->setObjectName(QStringLiteral("ribbonTableButton"));
     add(false, {"rvActionTableGrid1", "rvActionTableProperties1"});
@@ -361,8 +341,8 @@ void TPrintPreviewFrm1::buildRibbon() {
     newGroup("dxBarManagerCellsBar", "Cells");
     add(false, {"rvActionTableMergeCells1", "rvActionSplitVertically1", "rvActionSplitHorizontally1",
                 "rvActionTableCellVAlignTop1", "rvActionTableCellVAlignMiddle1", "rvActionTableCellVAlignBottom1"});
-    addMenu(Bars->dxBarSubItemTable->findChild<QMenu*>(QStringLiteral("dxBarSubItemCellBorders")));
-    ribbonCellColorButton = colorTwin(Bars->dxBarButtonCellColor, "ribbonCellColorButton", dxRibbonPopupMenuCellColor);
+    addMenu(Bars->menu(NoteBarMenu::CellBorders));
+    ribbonCellColorButton = colorTwin(NoteColor::Cell, "ribbonCellColorButton", dxRibbonPopupMenuCellColor);
 
     newTab("dxRibbon1TabTools", "Toolbars", "Tools");
     newGroup("dxBarManagerSpellingBar", "Spelling");
@@ -390,23 +370,18 @@ void TPrintPreviewFrm1::buildRibbon() {
 
 void TPrintPreviewFrm1::buildRibbonMenus() {
     dxRibbonPopupMenuFontColor =
-        Bars->NewColorMenu(Bars->dxBarButtonFontColor, this, QStringLiteral("dxRibbonPopupMenuFontColor"));
+        Bars->NewColorMenu(NoteColor::Font, this, QStringLiteral("dxRibbonPopupMenuFontColor"));
     dxRibbonPopupMenuHighlightColor =
-        Bars->NewColorMenu(Bars->dxBarButtonHighlight, this, QStringLiteral("dxRibbonPopupMenuHighlightColor"));
+        Bars->NewColorMenu(NoteColor::Highlight, this, QStringLiteral("dxRibbonPopupMenuHighlightColor"));
     dxRibbonPopupMenuCellColor =
-        Bars->NewColorMenu(Bars->dxBarButtonCellColor, this, QStringLiteral("dxRibbonPopupMenuCellColor"));
+        Bars->NewColorMenu(NoteColor::Cell, this, QStringLiteral("dxRibbonPopupMenuCellColor"));
     dxRibbonPopupMenuTable = Bars->NewTableMenu(this, QStringLiteral("dxRibbonPopupMenuTable"));
     // The others hold the same commands as their bar twins.
-    const auto twin = [this](QMenu* barMenu, const char* name) {
-        auto* m = new QMenu(this);
-        m->setObjectName(QString::fromLatin1(name));
-        m->addActions(barMenu->actions());
-        return m;
-    };
-    dxRibbonPopupMenuLineSpacing = twin(Bars->dxBarPopupMenuLineSpacing, "dxRibbonPopupMenuLineSpacing");
+    dxRibbonPopupMenuLineSpacing =
+        Bars->NewMenuTwin(NoteBarMenu::LineSpacing, this, QStringLiteral("dxRibbonPopupMenuLineSpacing"));
     dxRibbonPopupMenuLineSpacing->setTitle(QStringLiteral("Line Spacing"));
-    dxRibbonPopupMenuRVF = twin(Bars->dxBarPopupMenuRVF, "dxRibbonPopupMenuRVF");
-    dxRibbonPopupMenuRuler = twin(Bars->dxBarPopupMenuRuler, "dxRibbonPopupMenuRuler");
+    dxRibbonPopupMenuRVF = Bars->NewMenuTwin(NoteBarMenu::Editor, this, QStringLiteral("dxRibbonPopupMenuRVF"));
+    dxRibbonPopupMenuRuler = Bars->NewMenuTwin(NoteBarMenu::Ruler, this, QStringLiteral("dxRibbonPopupMenuRuler"));
     ribbonInsertRowsColumnsMenu = new QMenu(QStringLiteral("Insert"), this);
     ribbonInsertRowsColumnsMenu->setObjectName(QStringLiteral("ribbonInsertRowsColumnsMenu"));
     addModuleActions(ribbonInsertRowsColumnsMenu, {"rvActionTableInsertRowsBelow1", "rvActionTableInsertColRight1"});
@@ -423,12 +398,12 @@ void TPrintPreviewFrm1::syncRibbonFontBoxes() {
     FUpdatingFontControls = false;
 }
 
-QMenu* TPrintPreviewFrm1::menuForStyle(QMenu* barMenu) const {
+QMenu* TPrintPreviewFrm1::menuForStyle(NoteBarMenu which) const {
     if (mainStyle() == TMainFrm::StandardStyle)
         return nullptr;
-    if (barMenu == Bars->dxBarPopupMenuRVF)
+    if (which == NoteBarMenu::Editor)
         return dxRibbonPopupMenuRVF;
-    if (barMenu == Bars->dxBarPopupMenuRuler)
+    if (which == NoteBarMenu::Ruler)
         return dxRibbonPopupMenuRuler;
     return nullptr;
 }
@@ -437,8 +412,7 @@ void TPrintPreviewFrm1::ApplyColorScheme() {
     const QString caption = windowTitle();
     const TMainFrm::Style style = mainStyle();
     dxBarManagerMainMenu->setVisible(style == TMainFrm::StandardStyle);
-    for (QToolBar* bar : {Bars->dxBarManagerRTFStandardBar, Bars->dxBarManagerRTFFormatBar})
-        bar->setVisible(style != TMainFrm::RibbonStyle);
+    Bars->SetBarsVisible(style != TMainFrm::RibbonStyle);
     ribbon->setVisible(style != TMainFrm::StandardStyle);
     ribbon->setColorSchemeName(CurrentSkinForPainting());
     ribbonStatusBar->setVisible(style != TMainFrm::StandardStyle);
@@ -463,11 +437,16 @@ void TPrintPreviewFrm1::UpdateDropDownMenus() {
     if (!dxRibbonPopupMenuFontColor)
         return;
     const bool bars = mainStyle() == TMainFrm::StandardStyle;
-    Bars->dxBarButtonFontColor->setMenu(bars ? Bars->dxBarPopupMenuFontColor : dxRibbonPopupMenuFontColor);
-    Bars->dxBarButtonHighlight->setMenu(bars ? Bars->dxBarPopupMenuHighlightColor : dxRibbonPopupMenuHighlightColor);
-    Bars->dxBarButtonCellColor->setMenu(bars ? Bars->dxBarPopupMenuCellColor : dxRibbonPopupMenuCellColor);
-    Bars->dxBarButtonTable->setMenu(bars ? Bars->dxBarPopupMenuTable : dxRibbonPopupMenuTable);
-    Bars->dxBarButtonLineSpacing->setMenu(bars ? Bars->dxBarPopupMenuLineSpacing : dxRibbonPopupMenuLineSpacing);
+    // Null gives a bar button its own menu back.
+    const std::pair<NoteBarMenu, QMenu*> ribbonMenus[] = {
+        {NoteBarMenu::FontColor, dxRibbonPopupMenuFontColor},
+        {NoteBarMenu::HighlightColor, dxRibbonPopupMenuHighlightColor},
+        {NoteBarMenu::CellColor, dxRibbonPopupMenuCellColor},
+        {NoteBarMenu::Table, dxRibbonPopupMenuTable},
+        {NoteBarMenu::LineSpacing, dxRibbonPopupMenuLineSpacing},
+    };
+    for (const auto& [button, ribbonMenu] : ribbonMenus)
+        Bars->SetDropDownMenu(button, bars ? nullptr : ribbonMenu);
 }
 
 void TPrintPreviewFrm1::ApplyLanguage() {
@@ -503,8 +482,6 @@ void TPrintPreviewFrm1::ApplyLanguage() {
         if (auto* g = ribbon->findChild<QWidget*>(QString::fromLatin1(name)))
             ribbon->setGroupCaption(g, text(key.first, key.second));
     Bars->ApplyLanguage();
-    if (Bars->dxBarSubItemTable)
-        Bars->dxBarSubItemTable->setTitle(text("Text Editor Toolbars", "Table"));
     if (ribbonInsertRowsColumnsMenu) {
         ribbonInsertRowsColumnsMenu->setTitle(text("Text Editor Toolbars", "Insert"));
         ribbonDeleteRowsColumnsMenu->setTitle(text("Toolbars", "Delete"));
@@ -677,7 +654,7 @@ TPrintPreviewFrm1* ShowReportDocument(const QTextDocument& doc) {
 
 void ShowReportWindow() {
     TPrintPreviewFrm1* w = ensureReportWindow();
-    w->documentEditor->document()->setModified(false);
+    w->GetActiveEditor()->document()->setModified(false);
     w->SetStateText(RichTextActionsDM ? RichTextActionsDM->FReadyText : QStringLiteral("Ready"));
     w->RichViewEdit1Change();
     w->show();

@@ -16,6 +16,7 @@ class QTextDocument;
 class QToolButton;
 class TMyDrawPanel;
 class TNoteBars;
+enum class NoteBarMenu;
 
 namespace qv {
 class Ribbon;
@@ -33,45 +34,15 @@ public:
     explicit TPrintPreviewFrm1(QWidget* parent = nullptr);
     ~TPrintPreviewFrm1() override;
 
-    // Controls.
-    QMenuBar* dxBarManagerMainMenu = nullptr;
-    qv::Ribbon* ribbon = nullptr;
-    TMyDrawPanel* editorPanel = nullptr;
-    qv::TabRuler* ruler = nullptr;
-    QFrame* editorFrame = nullptr;
-    qv::RichTextEditor* documentEditor = nullptr;
-    QStatusBar* standardStatusBar = nullptr;
-    QStatusBar* ribbonStatusBar = nullptr;
-    QAction* dxBarButtonClose = nullptr;
-    QMenu* dxBarApplicationMenuMain = nullptr;
-    TNoteBars* Bars = nullptr;
-
-    // The ribbon's drop-downs: the Ribbon and Mixed styles use these where Standard uses the bars'.
-    QMenu* dxRibbonPopupMenuFontColor = nullptr;
-    QMenu* dxRibbonPopupMenuHighlightColor = nullptr;
-    QMenu* dxRibbonPopupMenuCellColor = nullptr;
-    QMenu* dxRibbonPopupMenuTable = nullptr;
-    QMenu* dxRibbonPopupMenuLineSpacing = nullptr;
-    QMenu* dxRibbonPopupMenuRVF = nullptr;
-    QMenu* dxRibbonPopupMenuRuler = nullptr;
-    QMenu* ribbonInsertRowsColumnsMenu = nullptr;
-    QMenu* ribbonDeleteRowsColumnsMenu = nullptr;
-    // The ribbon's own font boxes and drop-down buttons, twins of the Format bar's.
-    QFontComboBox* ribbonFontCombo = nullptr;
-    QComboBox* ribbonFontSizeCombo = nullptr;
-    QToolButton* ribbonFontColorButton = nullptr;
-    QToolButton* ribbonHighlightButton = nullptr;
-    QToolButton* ribbonCellColorButton = nullptr;
-    QToolButton* ribbonTableButton = nullptr;
-    QToolButton* ribbonLineSpacingButton = nullptr;
-    bool FUpdatingFontControls = false;
-
     // The file Save writes to ("" until the first Save As) and its format (1 RTF, 2 HTML, 3 ANSI text,
     // 4 Unicode text).
     QString FFileName;
     int FFileFormat = 1;
 
     qv::RichTextEditor* GetActiveEditor() const { return documentEditor; }
+    // What the tests read of the menu bar and the ribbon; their state changes through the commands.
+    const QMenuBar* mainMenuBar() const { return dxBarManagerMainMenu; }
+    const qv::Ribbon* ribbonBar() const { return ribbon; }
     void ApplyColorScheme();
     void ApplyLanguage();
     void UpdateDropDownMenus();
@@ -104,8 +75,40 @@ private:
     void buildRibbonMenus();
     void syncRibbonFontBoxes();
     // The menu that pops up instead of a bar menu in the present style.
-    QMenu* menuForStyle(QMenu* barMenu) const;
+    QMenu* menuForStyle(NoteBarMenu which) const;
     void updateKeyboardState();
+
+    QMenuBar* dxBarManagerMainMenu = nullptr;
+    qv::Ribbon* ribbon = nullptr;
+    TMyDrawPanel* editorPanel = nullptr;
+    qv::TabRuler* ruler = nullptr;
+    QFrame* editorFrame = nullptr;
+    qv::RichTextEditor* documentEditor = nullptr;
+    QStatusBar* standardStatusBar = nullptr;
+    QStatusBar* ribbonStatusBar = nullptr;
+    QAction* dxBarButtonClose = nullptr;
+    QMenu* dxBarApplicationMenuMain = nullptr;
+    TNoteBars* Bars = nullptr;
+
+    // The ribbon's drop-downs: the Ribbon and Mixed styles use these where Standard uses the bars'.
+    QMenu* dxRibbonPopupMenuFontColor = nullptr;
+    QMenu* dxRibbonPopupMenuHighlightColor = nullptr;
+    QMenu* dxRibbonPopupMenuCellColor = nullptr;
+    QMenu* dxRibbonPopupMenuTable = nullptr;
+    QMenu* dxRibbonPopupMenuLineSpacing = nullptr;
+    QMenu* dxRibbonPopupMenuRVF = nullptr;
+    QMenu* dxRibbonPopupMenuRuler = nullptr;
+    QMenu* ribbonInsertRowsColumnsMenu = nullptr;
+    QMenu* ribbonDeleteRowsColumnsMenu = nullptr;
+    // The ribbon's own font boxes and drop-down buttons, twins of the Format bar's.
+    QFontComboBox* ribbonFontCombo = nullptr;
+    QComboBox* ribbonFontSizeCombo = nullptr;
+    QToolButton* ribbonFontColorButton = nullptr;
+    QToolButton* ribbonHighlightButton = nullptr;
+    QToolButton* ribbonCellColorButton = nullptr;
+    QToolButton* ribbonTableButton = nullptr;
+    QToolButton* ribbonLineSpacingButton = nullptr;
+    bool FUpdatingFontControls = false;
 
     QWidget* m_menuHost = nullptr; // the menu bar and the ribbon, above the toolbars
     QLabel* m_state[2] = {nullptr, nullptr};

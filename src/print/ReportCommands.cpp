@@ -79,10 +79,10 @@ int FormatReport() {
                                            RichTextActionsDM->FPrintMarginBottom));
     e.paginator.setPageHook(drawBands);
     TPrintPreviewFrm1* report = reportWindow();
-    e.paginator.setDocument(report ? report->documentEditor->document() : nullptr);
+    e.paginator.setDocument(report ? report->GetActiveEditor()->document() : nullptr);
     const int pages = e.paginator.format(e.printer.get());
     if (report)
-        report->documentEditor->setSoftPageBreaks(e.paginator.pageStarts());
+        report->GetActiveEditor()->setSoftPageBreaks(e.paginator.pageStarts());
     return pages;
 }
 
@@ -94,7 +94,7 @@ bool SaveReport(TPrintPreviewFrm1* Window) {
     const auto format = qv::rt::SaveFormat(std::clamp(Window->FFileFormat, 1, 4));
     // The writer's result decides: a file that could not be written keeps the document modified.
     const bool saved =
-        qv::rt::saveDocumentReporting(Window->documentEditor->document(), Window->FFileName, format, Window);
+        qv::rt::saveDocumentReporting(Window->GetActiveEditor()->document(), Window->FFileName, format, Window);
     Window->RichViewEdit1Change();
     return saved;
 }

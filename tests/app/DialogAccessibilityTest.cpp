@@ -365,7 +365,7 @@ protected:
     }
     void TearDown() override {
         if (qv::print::reportWindow()) {
-            qv::print::reportWindow()->documentEditor->document()->setModified(false);
+            qv::print::reportWindow()->GetActiveEditor()->document()->setModified(false);
             delete qv::print::reportWindow();
         }
         ProgramFixture::TearDown();

@@ -392,7 +392,7 @@ TEST_F(FindTest, PrintPutsTheResultsIntoTheReportWindowOnce) {
     ASSERT_TRUE(button("printButton")->isEnabled());
     QTest::mouseClick(button("printButton"), Qt::LeftButton);
     ASSERT_TRUE(qv::print::reportWindow() && qv::print::reportWindow()->isVisible());
-    QTextDocument* doc = qv::print::reportWindow()->documentEditor->document();
+    QTextDocument* doc = qv::print::reportWindow()->GetActiveEditor()->document();
     EXPECT_TRUE(doc->toPlainText().startsWith("Search results:"));
     EXPECT_FALSE(doc->isModified());
     QTextTable* table = nullptr;
@@ -411,7 +411,7 @@ TEST_F(FindTest, PrintPutsTheResultsIntoTheReportWindowOnce) {
     QTest::mouseClick(button("printButton"), Qt::LeftButton);
     EXPECT_EQ(dialogs->lastMessageText(), "Please close the print preview window.");
     EXPECT_FALSE(qv::print::reportWindow()->isMinimized());
-    EXPECT_EQ(qv::print::reportWindow()->documentEditor->document()->toPlainText(), before);
+    EXPECT_EQ(qv::print::reportWindow()->GetActiveEditor()->document()->toPlainText(), before);
 }
 
 TEST_F(FindTest, CommandsOpenTheirWindowsCentredOverTheMainWindowOrTheScreen) {

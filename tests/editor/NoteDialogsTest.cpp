@@ -120,10 +120,13 @@ TEST_F(NoteDialogs, NoteKeysWorkWhenTheirButtonsAreOutOfSight) {
     host.ActiveEditor = [this] { return editor; };
     host.Editors = {editor};
     TNoteBars bars(form.get(), host);
-    bars.dxBarManagerRTFFormatBar->hide();
+    auto* formatBar = qv::test::control<QToolBar>(dock, "dxBarManagerRTFFormatBar");
+    auto* tableButton = qv::test::control<QToolButton>(dock, "dxBarButtonTable");
+    ASSERT_TRUE(formatBar && tableButton);
+    formatBar->hide();
     form->resize(160, 300);
     QApplication::processEvents();
-    ASSERT_FALSE(bars.dxBarButtonTable->isVisible());
+    ASSERT_FALSE(tableButton->isVisible());
     QGuiApplication::clipboard()->setText("pasted");
     editor->setFocus();
     module->UpdateActions();

@@ -33,7 +33,7 @@ protected:
     void TearDown() override {
         if (qv::print::reportWindow()) {
             // Leave without questions.
-            qv::print::reportWindow()->documentEditor->document()->setModified(false);
+            qv::print::reportWindow()->GetActiveEditor()->document()->setModified(false);
             delete qv::print::reportWindow();
         }
         dialogs.reset();
@@ -53,14 +53,14 @@ protected:
         }
         TPrintPreviewFrm1* w = qv::print::ShowReportDocument(doc);
         QApplication::setActiveWindow(w);
-        w->documentEditor->setFocus();
+        w->GetActiveEditor()->setFocus();
         QApplication::processEvents();
         return w;
     }
     // The user types at the end of the report.
     static void type(TPrintPreviewFrm1* w, const QString& text) {
-        w->documentEditor->moveCursor(QTextCursor::End);
-        QTest::keyClicks(w->documentEditor, text);
+        w->GetActiveEditor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w->GetActiveEditor(), text);
     }
     void trigger(const char* name) {
         QAction* a = module->Action(QString::fromLatin1(name));

@@ -14,6 +14,7 @@
 #include "print/PrintPreviewFrm1.h"
 #include "print/ReportCommands.h"
 #include "store/DatabasesDM.h"
+#include "Controls.h"
 #include "ProgramFixture.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -48,7 +50,7 @@ protected:
     }
     void TearDown() override {
         if (qv::print::reportWindow()) {
-            qv::print::reportWindow()->documentEditor->document()->setModified(false);
+            qv::print::reportWindow()->GetActiveEditor()->document()->setModified(false);
             delete qv::print::reportWindow();
         }
         ProgramFixture::TearDown();
@@ -57,7 +59,7 @@ protected:
     // The ribbon's button for a command, on the shown tab.
     QToolButton* ribbonButton(TPrintPreviewFrm1* w, const char* command) {
         QAction* a = module->Action(QString::fromLatin1(command));
-        for (QToolButton* b : w->ribbon->findChildren<QToolButton*>())
+        for (QToolButton* b : w->ribbonBar()->findChildren<QToolButton*>())
             if (b->defaultAction() == a && b->isVisible())
                 return b;
         return nullptr;
@@ -87,8 +89,11 @@ TEST_F(ReportStyles, TheReportFollowsTheMainWindowsStyleAndLanguage) {
     doc.setPlainText("Report");
     TPrintPreviewFrm1* w = qv::print::ShowReportDocument(doc);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w, qv::test::kStateWaitMs));
-    QToolBar* standard = w->Bars->dxBarManagerRTFStandardBar;
-    QToolBar* format = w->Bars->dxBarManagerRTFFormatBar;
+    auto* standard = qv::test::control<QToolBar>(w, "dxBarManagerRTFStandardBar");
+    auto* format = qv::test::control<QToolBar>(w, "dxBarManagerRTFFormatBar");
+    auto* ribbonStatus = qv::test::control<QStatusBar>(w, "ribbonStatusBar");
+    auto* standardStatus = qv::test::control<QStatusBar>(w, "standardStatusBar");
+    ASSERT_TRUE(standard && format && ribbonStatus && standardStatus);
 
     struct Case {
         const char* button;
@@ -102,30 +107,30 @@ TEST_F(ReportStyles, TheReportFollowsTheMainWindowsStyleAndLanguage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         main->action(QString::fromLatin1(c.button))->trigger();
-        EXPECT_EQ(w->dxBarManagerMainMenu->isVisible(), c.menu);
+        EXPECT_EQ(w->mainMenuBar()->isVisible(), c.menu);
         EXPECT_EQ(standard->isVisible(), c.toolbars);
         EXPECT_EQ(format->isVisible(), c.toolbars);
-        EXPECT_EQ(w->ribbon->isVisible(), c.ribbon);
+        EXPECT_EQ(w->ribbonBar()->isVisible(), c.ribbon);
         if (c.ribbon) {
-            EXPECT_EQ(w->ribbon->showTabGroups(), c.groups);
-            EXPECT_EQ(w->ribbon->colorSchemeName(), main->ribbonBar()->colorSchemeName());
+            EXPECT_EQ(w->ribbonBar()->showTabGroups(), c.groups);
+            EXPECT_EQ(w->ribbonBar()->colorSchemeName(), main->ribbonBar()->colorSchemeName());
         }
-        EXPECT_EQ(w->ribbonStatusBar->isVisible(), c.ribbon);
-        EXPECT_EQ(w->standardStatusBar->isVisible(), !c.ribbon);
+        EXPECT_EQ(ribbonStatus->isVisible(), c.ribbon);
+        EXPECT_EQ(standardStatus->isVisible(), !c.ribbon);
     }
     // The standard style may take native colours: the report's scheme follows those too.
     for (const bool native : {true, false}) {
         SCOPED_TRACE(native);
         lookAndFeelController().NativeStyle = native;
         main->SetWindowColor(false);
-        EXPECT_EQ(w->ribbon->colorSchemeName(), main->ribbonBar()->colorSchemeName());
+        EXPECT_EQ(w->ribbonBar()->colorSchemeName(), main->ribbonBar()->colorSchemeName());
     }
 
     // Another language while the report is open: its texts follow.
     LoadLanguageFile(env->programFolder() + "/Language/German.qvlg");
     EXPECT_EQ(w->windowTitle(), "Seitenansicht");
-    EXPECT_EQ(w->dxBarManagerMainMenu->actions().first()->text().remove('&'), "Datei");
-    EXPECT_EQ(w->ribbon->tabCaption(0), "Allgemein");
+    EXPECT_EQ(w->mainMenuBar()->actions().first()->text().remove('&'), "Datei");
+    EXPECT_EQ(w->ribbonBar()->tabCaption(0), "Allgemein");
     EXPECT_EQ(w->StateText(), "Bereit");
     CloseLanguageFile();
     qv::app::applyLanguageToForms();
@@ -144,66 +149,84 @@ TEST_F(ReportRibbon, TheRibbonStylesRunTheReportsCommandsFromTheRibbonAndItsOwnM
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w, qv::test::kStateWaitMs));
     main->action("dxBarButtonRibbon")->trigger();
     QApplication::processEvents();
-    ASSERT_TRUE(w->ribbon->isVisible());
-    ASSERT_EQ(w->ribbon->currentTab(), 0);
+    ASSERT_TRUE(w->ribbonBar()->isVisible());
+    ASSERT_EQ(w->ribbonBar()->currentTab(), 0);
     QApplication::setActiveWindow(w);
-    w->documentEditor->setFocus();
-    w->documentEditor->selectAll();
+    w->GetActiveEditor()->setFocus();
+    w->GetActiveEditor()->selectAll();
 
     // A plain command: Bold from the Font group.
     QToolButton* bold = ribbonButton(w, "rvActionFontBold1");
     ASSERT_NE(bold, nullptr);
     QTest::mouseClick(bold, Qt::LeftButton);
-    QTextCursor c(w->documentEditor->document());
+    QTextCursor c(w->GetActiveEditor()->document());
     c.setPosition(3);
     EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
 
     // The ribbon's font colour: its own menu, a colour of the grid, and the Format bar's button
     // takes the same colour.
-    ASSERT_NE(w->ribbonFontColorButton, nullptr);
-    ASSERT_TRUE(w->ribbonFontColorButton->isVisible());
-    EXPECT_EQ(w->ribbonFontColorButton->menu(), w->dxRibbonPopupMenuFontColor);
-    w->documentEditor->selectAll();
+    auto* bars = w->findChild<TNoteBars*>();
+    ASSERT_NE(bars, nullptr);
+    auto* fontColor = qv::test::control<QToolButton>(w, "ribbonFontColorButton");
+    auto* fontColorMenu = qv::test::control<QMenu>(w, "dxRibbonPopupMenuFontColor");
+    ASSERT_NE(fontColor, nullptr);
+    ASSERT_TRUE(fontColor->isVisible());
+    EXPECT_EQ(fontColor->menu(), fontColorMenu);
+    w->GetActiveEditor()->selectAll();
     TColor picked = clNone;
-    dropDown(w->ribbonFontColorButton, [&](QMenu*) {
+    dropDown(fontColor, [&](QMenu*) {
         TDrawGrid* grid = popupMenuControlsFrm()->ColorsDrawGrid;
-        ASSERT_TRUE(w->dxRibbonPopupMenuFontColor->isAncestorOf(grid));
+        ASSERT_TRUE(fontColorMenu->isAncestorOf(grid));
         picked = popupMenuControlsFrm()->CellColor(grid, 3, 2);
         QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(3, 2).center());
     });
     EXPECT_EQ(picked, DropDownColors[19]);
-    EXPECT_EQ(w->Bars->buttonColor(w->Bars->dxBarButtonFontColor), picked);
+    EXPECT_EQ(bars->color(NoteColor::Font), picked);
     c.setPosition(3);
     EXPECT_EQ(c.charFormat().foreground().color(), qv::toQColor(picked));
 
     // The font boxes follow the caret and set the font.
-    w->documentEditor->selectAll();
-    w->ribbonFontSizeCombo->setFocus();
-    w->ribbonFontSizeCombo->lineEdit()->selectAll();
-    QTest::keyClicks(w->ribbonFontSizeCombo, "18");
-    QTest::keyClick(w->ribbonFontSizeCombo, Qt::Key_Return);
+    w->GetActiveEditor()->selectAll();
+    auto* sizeBox = qv::test::control<QComboBox>(w, "ribbonFontSizeCombo");
+    ASSERT_NE(sizeBox, nullptr);
+    sizeBox->setFocus();
+    sizeBox->lineEdit()->selectAll();
+    QTest::keyClicks(sizeBox, "18");
+    QTest::keyClick(sizeBox, Qt::Key_Return);
     c.setPosition(3);
     EXPECT_EQ(c.charFormat().fontPointSize(), 18);
-    w->documentEditor->moveCursor(QTextCursor::End);
-    EXPECT_EQ(w->ribbonFontSizeCombo->currentText(), "18");
+    w->GetActiveEditor()->moveCursor(QTextCursor::End);
+    EXPECT_EQ(sizeBox->currentText(), "18");
 
     // The Font group's caption button opens the Font dialog.
-    QWidget* fontGroup = w->ribbon->findChild<QWidget*>("dxBarManagerFontBar");
+    QWidget* fontGroup = w->ribbonBar()->findChild<QWidget*>("dxBarManagerFontBar");
     ASSERT_NE(fontGroup, nullptr);
-    QToolButton* launcher = w->ribbon->captionButton(fontGroup);
+    QToolButton* launcher = w->ribbonBar()->captionButton(fontGroup);
     ASSERT_NE(launcher, nullptr);
     QTest::mouseClick(launcher, Qt::LeftButton);
     EXPECT_EQ(dialogs->count(qv::DialogKind::Font), 1);
 
     // The Table tab: Insert Table drops the ribbon's table-size menu; Insert and Delete are sub-menus.
-    w->ribbon->setCurrentTab(2);
+    QTabBar* tabs = w->ribbonBar()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
     QApplication::processEvents();
-    ASSERT_NE(w->ribbonTableButton, nullptr);
-    EXPECT_EQ(w->ribbonTableButton->menu(), w->dxRibbonPopupMenuTable);
-    EXPECT_TRUE(w->ribbonTableButton->isVisible());
-    EXPECT_EQ(w->ribbonInsertRowsColumnsMenu->actions().size(), 2);
-    EXPECT_EQ(w->ribbonDeleteRowsColumnsMenu->actions().size(), 2);
-    EXPECT_NE(w->ribbonCellColorButton, nullptr);
+    ASSERT_EQ(w->ribbonBar()->currentTab(), 2);
+    auto* tableButton = qv::test::control<QToolButton>(w, "ribbonTableButton");
+    ASSERT_NE(tableButton, nullptr);
+    EXPECT_EQ(tableButton->menu(), qv::test::control<QMenu>(w, "dxRibbonPopupMenuTable"));
+    EXPECT_TRUE(tableButton->isVisible());
+    EXPECT_EQ(qv::test::control<QMenu>(w, "ribbonInsertRowsColumnsMenu")->actions().size(), 2);
+    EXPECT_EQ(qv::test::control<QMenu>(w, "ribbonDeleteRowsColumnsMenu")->actions().size(), 2);
+    EXPECT_NE(w->findChild<QToolButton*>("ribbonCellColorButton"), nullptr);
+    // The Cells group drops the editor's own Cell Borders menu.
+    QMenu* borders = bars->menu(NoteBarMenu::CellBorders);
+    ASSERT_NE(borders, nullptr);
+    QToolButton* bordersButton = nullptr;
+    for (QToolButton* b : w->ribbonBar()->findChildren<QToolButton*>())
+        if (b->defaultAction() == borders->menuAction())
+            bordersButton = b;
+    ASSERT_NE(bordersButton, nullptr);
+    EXPECT_TRUE(bordersButton->isVisible());
 
     // Each style gives the bar buttons and the right click their own menus.
     struct Case {
@@ -211,17 +234,20 @@ TEST_F(ReportRibbon, TheRibbonStylesRunTheReportsCommandsFromTheRibbonAndItsOwnM
         QMenu* colourMenu;
         QMenu* contextMenu;
     };
+    QMenu* ribbonContext = qv::test::control<QMenu>(w, "dxRibbonPopupMenuRVF");
     const Case cases[] = {
-        {"dxBarButtonMixed", w->dxRibbonPopupMenuFontColor, w->dxRibbonPopupMenuRVF},
-        {"dxBarButtonStandard", w->Bars->dxBarPopupMenuFontColor, w->Bars->dxBarPopupMenuRVF},
-        {"dxBarButtonRibbon", w->dxRibbonPopupMenuFontColor, w->dxRibbonPopupMenuRVF},
+        {"dxBarButtonMixed", fontColorMenu, ribbonContext},
+        {"dxBarButtonStandard", bars->menu(NoteBarMenu::FontColor), bars->menu(NoteBarMenu::Editor)},
+        {"dxBarButtonRibbon", fontColorMenu, ribbonContext},
     };
+    auto* barFontColor = qv::test::control<QToolButton>(w, "dxBarButtonFontColor");
+    ASSERT_NE(barFontColor, nullptr);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.style);
         main->action(QString::fromLatin1(k.style))->trigger();
         QApplication::processEvents();
-        EXPECT_EQ(w->Bars->dxBarButtonFontColor->menu(), k.colourMenu);
-        QWidget* viewport = w->documentEditor->viewport();
+        EXPECT_EQ(barFontColor->menu(), k.colourMenu);
+        QWidget* viewport = w->GetActiveEditor()->viewport();
         // What a right click delivers.
         QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 10), viewport->mapToGlobal(QPoint(20, 10)));
         QApplication::sendEvent(viewport, &click);

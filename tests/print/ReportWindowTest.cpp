@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "ReportFixture.h"
 #include "TestEnvironment.h"
 
@@ -32,7 +33,7 @@ bool gone(const QPointer<TPrintPreviewFrm1>& w) {
 
 TEST_F(ReportFixture, AFreshReportClosesWithoutAQuestion) {
     QPointer<TPrintPreviewFrm1> w = showReport({"Monday", "Tuesday"});
-    EXPECT_EQ(w->documentEditor->toPlainText(), "Monday\nTuesday");
+    EXPECT_EQ(w->GetActiveEditor()->toPlainText(), "Monday\nTuesday");
     EXPECT_EQ(w->StateText(), "Ready");
     EXPECT_EQ(w->windowTitle(), "Print Preview");
     w->close();
@@ -107,7 +108,7 @@ TEST_F(ReportFixture, SaveWithoutAFileGoesToSaveAsAndThenWritesThere) {
     QFile f(html);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("Report line more"));
-    EXPECT_FALSE(w->documentEditor->document()->isModified());
+    EXPECT_FALSE(w->GetActiveEditor()->document()->isModified());
 
     // Saved and edited again: closing asks, Yes writes again and closes.
     type(w, " last");
@@ -127,7 +128,7 @@ TEST_F(ReportFixture, AFailedWriteIsReportedAndKeepsTheReportOpenAndModified) {
     dialogs->answerNext(DialogAnswer::file(blocked, "Text Files - Unicode (*.txt)"));
     w->close();
     ASSERT_FALSE(w.isNull());
-    EXPECT_TRUE(w->documentEditor->document()->isModified());
+    EXPECT_TRUE(w->GetActiveEditor()->document()->isModified());
     EXPECT_EQ(w->StateText(), "Modified");
     EXPECT_EQ(dialogs->count(DialogKind::MessageBox), 2); // the question, then the failure
     EXPECT_FALSE(QFileInfo::exists(blocked));
@@ -257,9 +258,9 @@ TEST_F(ReportFixture, PrintDescriptionCopiesTheNoteAndRefusesASecondWindow) {
     ASSERT_NE(qv::print::reportWindow(), nullptr);
     QPointer<TPrintPreviewFrm1> w = qv::print::reportWindow();
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->documentEditor->toPlainText(), "Bold note");
-    EXPECT_TRUE(w->documentEditor->document()->begin().begin().fragment().charFormat().fontWeight() > QFont::Normal);
-    EXPECT_FALSE(w->documentEditor->document()->isModified());
+    EXPECT_EQ(w->GetActiveEditor()->toPlainText(), "Bold note");
+    EXPECT_TRUE(w->GetActiveEditor()->document()->begin().begin().fragment().charFormat().fontWeight() > QFont::Normal);
+    EXPECT_FALSE(w->GetActiveEditor()->document()->isModified());
     EXPECT_EQ(w->StateText(), "Ready");
 
     // The report is edited; the note editor asks again: the open report is kept as it is.
@@ -270,7 +271,7 @@ TEST_F(ReportFixture, PrintDescriptionCopiesTheNoteAndRefusesASecondWindow) {
     module->Action("rvActionPrintDescription1")->trigger();
     EXPECT_EQ(dialogs->lastMessageText(), "Please close the print preview window.");
     EXPECT_EQ(qv::print::reportWindow(), w.data());
-    EXPECT_EQ(w->documentEditor->toPlainText(), "Bold note changed");
+    EXPECT_EQ(w->GetActiveEditor()->toPlainText(), "Bold note changed");
     EXPECT_FALSE(w->isMinimized());
 }
 
@@ -279,12 +280,12 @@ TEST_F(ReportFixture, PrintDescriptionCopiesTheNoteAndRefusesASecondWindow) {
 TEST_F(ReportFixture, TheStandardStyleShowsMenusToolbarsAndThePlainStatusBar) {
     // Without a main window the report takes the Standard style.
     TPrintPreviewFrm1* w = showReport({"x"});
-    EXPECT_TRUE(w->dxBarManagerMainMenu->isVisible());
-    EXPECT_FALSE(w->ribbon->isVisible());
-    EXPECT_TRUE(w->standardStatusBar->isVisible());
-    EXPECT_FALSE(w->ribbonStatusBar->isVisible());
+    EXPECT_TRUE(w->mainMenuBar()->isVisible());
+    EXPECT_FALSE(w->ribbonBar()->isVisible());
+    EXPECT_TRUE(qv::test::control<QStatusBar>(w, "standardStatusBar")->isVisible());
+    EXPECT_FALSE(qv::test::control<QStatusBar>(w, "ribbonStatusBar")->isVisible());
     QStringList file;
-    for (QAction* a : w->dxBarManagerMainMenu->actions().first()->menu()->actions())
+    for (QAction* a : w->mainMenuBar()->actions().first()->menu()->actions())
         if (!a->isSeparator())
             file << a->objectName();
     EXPECT_EQ(file, (QStringList{"rvActionPPSave1", "rvActionPPSaveAs1", "ActionPageSetup1", "ActionPrintPreview1",
@@ -301,23 +302,24 @@ TEST_F(ReportFixture, F1InTheReportWindowOpensItsHelpPage) {
         return true;
     });
     TPrintPreviewFrm1* w = showReport({"Help"});
-    QTest::keyClick(w->documentEditor, Qt::Key_F1);
+    QTest::keyClick(w->GetActiveEditor(), Qt::Key_F1);
     qv::app::setUrlOpener({});
     EXPECT_EQ(opened, QStringList{"page-setup.html"});
-    EXPECT_EQ(w->documentEditor->toPlainText(), "Help");
+    EXPECT_EQ(w->GetActiveEditor()->toPlainText(), "Help");
 }
 
 TEST_F(ReportFixture, AColourChosenInTheReportIsTheNextWindowsPreset) {
     module->FLastFontColor = 0x000000FF;
     QPointer<TPrintPreviewFrm1> w = showReport({"Colour"});
-    QToolButton* button = w->Bars->dxBarButtonFontColor;
-    EXPECT_EQ(w->Bars->buttonColor(button), 0x000000FF);
+    auto* bars = w->findChild<TNoteBars*>();
+    ASSERT_NE(bars, nullptr);
+    EXPECT_EQ(bars->color(NoteColor::Font), 0x000000FF);
     // "More Colors..." with a green answer.
     dialogs->answerNext(DialogAnswer::colour(QColor(0, 128, 0)));
-    for (QAction* a : w->Bars->dxBarPopupMenuFontColor->actions())
+    for (QAction* a : bars->menu(NoteBarMenu::FontColor)->actions())
         if (a->objectName() == "dxBarButtonFontMoreColors")
             a->trigger();
-    EXPECT_EQ(w->Bars->buttonColor(button), 0x00008000);
+    EXPECT_EQ(bars->color(NoteColor::Font), 0x00008000);
     w->close();
     ASSERT_TRUE(gone(w));
     EXPECT_EQ(module->FLastFontColor, 0x00008000);
@@ -327,15 +329,16 @@ TEST_F(ReportFixture, AColourChosenInTheReportIsTheNextWindowsPreset) {
 
 TEST_F(ReportFixture, GridLinesAndHypertextLinkSitWhereTheirMenusListThemAndWork) {
     TPrintPreviewFrm1* w = showReport({"see www.example.com"});
-    qv::RichTextEditor* e = w->documentEditor;
-    QMenu* table = w->Bars->dxBarSubItemTable; // the Table menu of the report and of the entry editor
+    qv::RichTextEditor* e = w->GetActiveEditor();
+    // The Table menu of the report and of the entry editor.
+    QMenu* table = w->findChild<TNoteBars*>()->menu(NoteBarMenu::TableSubmenu);
     ASSERT_TRUE(table);
     bool tableInMainMenu = false;
-    for (QAction* a : w->dxBarManagerMainMenu->actions())
+    for (QAction* a : w->mainMenuBar()->actions())
         tableInMainMenu |= a->menu() == table;
     EXPECT_TRUE(tableInMainMenu);
     auto inRibbon = [&](QAction* a) {
-        for (QToolButton* b : w->ribbon->findChildren<QToolButton*>())
+        for (QToolButton* b : w->ribbonBar()->findChildren<QToolButton*>())
             if (b->defaultAction() == a)
                 return true;
         return false;
@@ -402,7 +405,7 @@ TEST_F(ReportFixture, ASecondReportWindowOffersTheWholeFileMenuUnopened) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         TPrintPreviewFrm1* w = showReport({"Body"});
-        QMenu* file = w->dxBarManagerMainMenu->findChild<QMenu*>(QStringLiteral("dxBarSubItemFile"));
+        QMenu* file = w->mainMenuBar()->findChild<QMenu*>(QStringLiteral("dxBarSubItemFile"));
         ASSERT_NE(file, nullptr);
         const QStringList items = heardItems(file);
         for (const char* expected : {"Save", "Save As...", "Page Setup...", "Print Preview...", "Print...", "Close"})
