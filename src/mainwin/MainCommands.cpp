@@ -72,16 +72,13 @@ void TMainFrm::onCommand(const char* name, const std::function<void()>& handler)
         connect(targets[0], &QAction::enabledChanged, targets[1], &QAction::setEnabled);
 }
 
-void TMainFrm::onStyleCommand(QAction* a) {
+void TMainFrm::onStyleCommand(QAction* a, Style wanted) {
     // A click applies the style, also the one already in use. A button checked another way (an
     // accessibility toggle, setChecked) applies it once the toggle is over, unless a click did.
     connect(a, &QAction::triggered, this, [this, a] { SetWindowStyle(a); });
-    connect(a, &QAction::toggled, this, [this, a](bool on) {
+    connect(a, &QAction::toggled, this, [this, a, wanted](bool on) {
         if (!on || m_settingStyle)
             return;
-        const Style wanted = a->objectName().endsWith(QLatin1String("Ribbon"))  ? RibbonStyle
-                             : a->objectName().endsWith(QLatin1String("Mixed")) ? MixedStyle
-                                                                                : StandardStyle;
         QTimer::singleShot(0, this, [this, a, wanted] {
             if (a->isChecked() && m_appliedStyle != wanted)
                 SetWindowStyle(a);
@@ -200,10 +197,16 @@ void TMainFrm::buildActions() {
                 a->setIcon(shared);
     }
 
+    m_styleButtons[StandardStyle] = {action(QStringLiteral("dxBarButtonStandard")),
+                                     action(QStringLiteral("dxBarLargeButtonStandard"))};
+    m_styleButtons[RibbonStyle] = {action(QStringLiteral("dxBarButtonRibbon")),
+                                   action(QStringLiteral("dxBarLargeButtonRibbon"))};
+    m_styleButtons[MixedStyle] = {action(QStringLiteral("dxBarButtonMixed")),
+                                  action(QStringLiteral("dxBarLargeButtonMixed"))};
     m_styleGroup = new QActionGroup(this);
-    for (const char* n : {"dxBarButtonStandard", "dxBarButtonRibbon", "dxBarButtonMixed"})
-        m_styleGroup->addAction(action(QString::fromLatin1(n)));
-    action(QStringLiteral("dxBarButtonStandard"))->setChecked(true);
+    for (const StyleButtons& b : m_styleButtons)
+        m_styleGroup->addAction(b.button);
+    m_styleButtons[StandardStyle].button->setChecked(true);
     auto* alignGroup = new QActionGroup(this);
     alignGroup->addAction(action(QStringLiteral("dxBarButtonLeftAlign")));
     alignGroup->addAction(action(QStringLiteral("dxBarButtonRightAlign")));
@@ -217,12 +220,12 @@ void TMainFrm::buildActions() {
 
     // The style buttons, small and large, each set one exclusive group.
     auto* largeStyles = new QActionGroup(this);
-    for (const char* n : {"dxBarLargeButtonStandard", "dxBarLargeButtonRibbon", "dxBarLargeButtonMixed"})
-        largeStyles->addAction(action(QString::fromLatin1(n)));
-    action(QStringLiteral("dxBarLargeButtonStandard"))->setChecked(true);
-    for (QActionGroup* group : {m_styleGroup, largeStyles})
-        for (QAction* a : group->actions())
-            onStyleCommand(a);
+    for (const StyleButtons& b : m_styleButtons)
+        largeStyles->addAction(b.large);
+    m_styleButtons[StandardStyle].large->setChecked(true);
+    for (const bool large : {false, true})
+        for (const Style s : {StandardStyle, RibbonStyle, MixedStyle})
+            onStyleCommand(large ? m_styleButtons[s].large : m_styleButtons[s].button, s);
 
     // The commands that work. Every other command stays disabled until its handler is written
     // here: one onCommand line enables it in menus, toolbars, ribbon, tray and popups alike.

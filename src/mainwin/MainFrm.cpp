@@ -342,9 +342,9 @@ void TMainFrm::changeEvent(QEvent* event) {
 // Interface style and colours
 
 TMainFrm::Style TMainFrm::style() const {
-    if (action(QStringLiteral("dxBarButtonRibbon"))->isChecked())
+    if (m_styleButtons[RibbonStyle].button->isChecked())
         return RibbonStyle;
-    if (action(QStringLiteral("dxBarButtonMixed"))->isChecked())
+    if (m_styleButtons[MixedStyle].button->isChecked())
         return MixedStyle;
     return StandardStyle;
 }
@@ -353,8 +353,8 @@ void TMainFrm::SetWindowStyle(QAction* Sender) {
     // The checked states set below would come back here through the buttons' toggles.
     const QScopedValueRollback<bool> setting(m_settingStyle, true);
     const QString caption = windowTitle();
-    QAction* smallRibbon = action(QStringLiteral("dxBarButtonRibbon"));
-    QAction* smallMixed = action(QStringLiteral("dxBarButtonMixed"));
+    QAction* smallRibbon = m_styleButtons[RibbonStyle].button;
+    QAction* smallMixed = m_styleButtons[MixedStyle].button;
     bool recolour = false;
     if ((Sender == smallRibbon || Sender == smallMixed) && lookAndFeelController().NativeStyle) {
         // The ribbon styles are always skinned.
@@ -362,12 +362,13 @@ void TMainFrm::SetWindowStyle(QAction* Sender) {
         lookAndFeelController().NativeStyle = false;
         recolour = true;
     }
-    const QString name = Sender ? Sender->objectName() : QString();
-    if (name.startsWith(QLatin1String("dxBarLargeButton"))) {
-        QAction* small = action(QStringLiteral("dxBarButton") + name.mid(16));
-        if (small)
-            small->setChecked(true);
-        if ((small == smallRibbon || small == smallMixed) && lookAndFeelController().NativeStyle) {
+    QAction* twin = nullptr;
+    for (const StyleButtons& b : m_styleButtons)
+        if (Sender && Sender == b.large)
+            twin = b.button;
+    if (twin) {
+        twin->setChecked(true);
+        if ((twin == smallRibbon || twin == smallMixed) && lookAndFeelController().NativeStyle) {
             lookAndFeelController().SkinName = QStringLiteral("Office2007Blue");
             lookAndFeelController().NativeStyle = false;
             recolour = true;
@@ -384,9 +385,8 @@ void TMainFrm::SetWindowStyle(QAction* Sender) {
     ribbonStatusBar->setVisible(st != StandardStyle);
     ribbon->setShowTabGroups(st == RibbonStyle);
     action(QStringLiteral("dxBarLargeButtonMinimizedRibbon"))->setChecked(!ribbon->showTabGroups());
-    for (const char* s : {"Standard", "Ribbon", "Mixed"})
-        action(QStringLiteral("dxBarLargeButton") + QString::fromLatin1(s))
-            ->setChecked(action(QStringLiteral("dxBarButton") + QString::fromLatin1(s))->isChecked());
+    for (const StyleButtons& b : m_styleButtons)
+        b.large->setChecked(b.button->isChecked());
     setWindowTitle(caption);
 
     // The bar layout is not kept apart from the style here, so the style decides the bars also
@@ -480,9 +480,10 @@ void TMainFrm::LoadInterfaceSettings() {
     lookAndFeelController().SkinName = ResolveSkinName(s.InterfaceColor);
     lookAndFeelController().NativeStyle = s.NativeColors;
     SetWindowColor(false);
-    QAction* button = action(s.Interface == 1   ? QStringLiteral("dxBarButtonRibbon")
-                             : s.Interface == 2 ? QStringLiteral("dxBarButtonMixed")
-                                                : QStringLiteral("dxBarButtonStandard"));
+    QAction* button = m_styleButtons[s.Interface == 1   ? RibbonStyle
+                                     : s.Interface == 2 ? MixedStyle
+                                                        : StandardStyle]
+                          .button;
     {
         const QScopedValueRollback<bool> setting(m_settingStyle, true);
         button->setChecked(true);

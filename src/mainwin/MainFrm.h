@@ -330,7 +330,7 @@ private:
     void buildNavigationPanel();
     void buildTray();
     QAction* makeAction(const QString& name, const QString& caption, bool checkable = false);
-    void onStyleCommand(QAction* styleButton);
+    void onStyleCommand(QAction* styleButton, Style style);
     void dockNavigationPanel(bool atRight);
     void showAutoHiddenPanel(bool show);
     void layoutCaptionButton();
@@ -358,6 +358,12 @@ private:
 
     QHash<QString, QAction*> m_actions;
     QActionGroup* m_styleGroup = nullptr;
+    // Each style's button and its large ribbon twin, indexed by Style.
+    struct StyleButtons {
+        QAction* button = nullptr;
+        QAction* large = nullptr;
+    };
+    StyleButtons m_styleButtons[3];
     QWidget* m_central = nullptr;
     QToolButton* m_autoHideTab = nullptr;
     bool m_created = false;
