@@ -211,6 +211,10 @@ public:
 class MainWindowPart {
 public:
     virtual ~MainWindowPart() = default;
+    // Before the window: opens the calendar and gives the desktop what the first wallpaper takes
+    // from this part (the first weeks' entries, the entry filter, the colour scheme, the language).
+    // False when the calendar cannot be used: the user was told and the program ends.
+    virtual bool openCalendar() = 0;
     virtual QWidget* createMainFrm() = 0;
 };
 

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -141,20 +142,12 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
 
     // Every part is installed: WinMain checked before the start.
     objects.add(qv::app::store()->createDatabasesDM());
-    objects.add(qv::app::mainWindowPart()->createMainFrm());
-    if (g_terminated) {
-        // The main window could not open the database and has said why: end here, before
-        // anything reaches the desktop.
+    if (!qv::app::mainWindowPart()->openCalendar()) {
+        // The calendar could not be opened and the user was told why: end here, before anything
+        // reaches the desktop.
         FreeSplashScreen();
         return;
     }
-    EditorServices* editor = qv::app::editor();
-    objects.add(editor->createRichTextActionsDM());
-    QWidget* palette = editor->createPopupMenuControlsFrm();
-    objects.add(palette);
-    g_paletteWindow = palette;
-    instance.listen(&app);
-
     FreeSplashScreen();
 
     if (DesktopServices* desktop = qv::app::desktop()) {
@@ -167,28 +160,53 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
         options->FUpdating = false;
     }
 
-    if (MainWindowServices* main = qv::app::mainWindow()) {
-        main->enableHousekeepingTimer();
-        if (!main->hasHookThread())
-            main->startHookThread();
-        if (options->OpenAtRunChecked()) {
-            if (QWidget* w = main->mainWidget())
-                w->show();
+    // The windows come once the first wallpaper is up. What needs them waits: the tray icon, the
+    // desktop clicks and a second start's call (the channel opens with them) begin after.
+    const auto buildWindows = [&] {
+        objects.add(qv::app::mainWindowPart()->createMainFrm());
+        EditorServices* editor = qv::app::editor();
+        objects.add(editor->createRichTextActionsDM());
+        QWidget* palette = editor->createPopupMenuControlsFrm();
+        objects.add(palette);
+        g_paletteWindow = palette;
+        instance.listen(&app);
+
+        if (MainWindowServices* main = qv::app::mainWindow()) {
+            main->enableHousekeepingTimer();
+            if (!main->hasHookThread())
+                main->startHookThread();
+            if (options->OpenAtRunChecked()) {
+                if (QWidget* w = main->mainWidget())
+                    w->show();
+            }
         }
-    }
-    startBatch.reset(); // before anything the user answers
-    if (MainWindowServices* main = qv::app::mainWindow()) {
-        if (IsFirstRun() && main->isMainWindowVisible()) {
-            ClearFirstRun();
-            options->SetCurrentPage(1);
-            main->dxBarButtonOptions();
+        startBatch.reset(); // before anything the user answers
+        if (MainWindowServices* main = qv::app::mainWindow()) {
+            if (IsFirstRun() && main->isMainWindowVisible()) {
+                ClearFirstRun();
+                options->SetCurrentPage(1);
+                main->dxBarButtonOptions();
+            }
+            if (qv::settings::instance().boolValue(qv::settings::Key::ShowTips))
+                main->dxBarButtonTipOfTheDay();
+            // After the first-run check: a start without the window opens no Options dialog.
+            if (!options->OpenAtRunChecked())
+                main->StartHidden();
         }
-        if (qv::settings::instance().boolValue(qv::settings::Key::ShowTips))
-            main->dxBarButtonTipOfTheDay();
-        // After the first-run check: a start without the window opens no Options dialog.
-        if (!options->OpenAtRunChecked())
-            main->StartHidden();
-    }
+    };
+    QTimer::singleShot(0, &app, [&] {
+        if (g_terminated)
+            return;
+        try {
+            buildWindows();
+        } catch (const std::exception& e) {
+            reportStartupError(QString::fromLocal8Bit(e.what()));
+            ApplicationTerminate();
+        } catch (...) {
+            reportStartupError(QStringLiteral("Unknown error."));
+            ApplicationTerminate();
+        }
+    });
 
     qv::app::IdleTrim idleTrim;
     if (!g_terminated)

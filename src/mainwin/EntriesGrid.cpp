@@ -440,8 +440,6 @@ std::unique_ptr<StoreViewServices> MakeMainStoreViews(TMainFrm* main) {
 void TMainFrm::entriesLoaded() {
     // After the whole read: the storage may be filled on another thread until then.
     installStorageHandlers();
-    if (SetDesktopWholeEntries())
-        QTimer::singleShot(0, this, [this] { DayChanged(); });
     // Opening the database has filled the grid already, unless the calendar was read while the
     // start built the windows. Then a hidden window fills it once the first events are handled,
     // after the first wallpaper, or as it shows, whichever comes first.

@@ -5,6 +5,7 @@
 #include "app/FormRegistry.h"
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
+#include "app/OptionsView.h"
 #include "app/PaintHelpers.h"
 #include "app/Palette.h"
 #include "app/Services.h"
@@ -56,8 +57,74 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <utility>
+
 namespace {
 TMainFrm* g_mainFrm = nullptr;
+
+// The calendar as the start opened it for the first wallpaper, handed to the next window made.
+enum class CalendarOpening { NotYet, Open, Failed };
+CalendarOpening g_calendarOpening = CalendarOpening::NotYet;
+// The start loaded the language for the first wallpaper's texts and messages.
+bool g_languageLoaded = false;
+
+// The desktop's filter before the window's: Show Completed as it was saved.
+bool hideCompletedEntry(const qv::SchedulerEvent& event) {
+    return event.customField(QStringLiteral("Completion")).toInt() != 100;
+}
+
+// The first weeks' entries are on the desktop; once the rest is there the desktop takes the whole
+// storage, and draws again when it shows something else (the day changed meanwhile).
+void handDesktopWholeEntries() {
+    if (!SetDesktopWholeEntries())
+        return;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (TMainFrm* main = mainFrm()) {
+            main->DayChanged();
+        } else if (DesktopServices* desktop = qv::app::desktop()) {
+            desktop->UpdateDesktopWallpaper(GetBackgroundPictureFile(false), true, false);
+            qv::app::optionsView().drawPreview();
+        }
+    });
+}
+
+// Opens the calendar and gives the desktop what its drawing takes from this part. The window's
+// own filter follows once it exists.
+bool OpenCalendarForDesktop(bool forWindow) {
+    if (!forWindow) {
+        // The window's colour scheme, which cells without a skin of their own borrow.
+        const TInterfaceSettings s = ReadInterfaceSettings();
+        lookAndFeelController().SkinName = ResolveSkinName(s.InterfaceColor);
+        lookAndFeelController().NativeStyle = s.NativeColors;
+        if ((s.Interface == 1 || s.Interface == 2) && s.NativeColors) {
+            // The ribbon styles are always skinned.
+            lookAndFeelController().SkinName = QStringLiteral("Office2007Blue");
+            lookAndFeelController().NativeStyle = false;
+        }
+        BuildLanguageMenu(nullptr, true, {});
+        g_languageLoaded = true;
+        if (!ReadViewSettings().ShowCompletedAppointments)
+            SetDesktopEntryFilter(hideCompletedEntry);
+    }
+    if (TDatabasesDM* module = databasesDM())
+        // The calendar's messages go over the splash, never under it.
+        QObject::connect(module, &TDatabasesDM::aboutToAskUser, module, [] {
+            if (splashScreenFrm() && splashScreenFrm()->isVisible())
+                splashScreenFrm()->hide();
+        });
+    if (!databasesDM() || !databasesDM()->OpenDatabase()) {
+        ApplicationTerminate();
+        return false;
+    }
+    double firstFrom = 0, firstTo = 0;
+    if (const qv::SchedulerStorage* first = FirstMonthEntries(&firstFrom, &firstTo)) {
+        // The rest of the calendar is read behind the first wallpaper, which draws from the
+        // first weeks' entries.
+        SetDesktopFirstEntries(first, firstFrom, firstTo, [] { FinishEntriesLoad(); });
+    }
+    WhenEntriesLoaded(handDesktopWholeEntries);
+    return true;
+}
 } // namespace
 
 TMainFrm* mainFrm() {
@@ -148,37 +215,27 @@ void TMainFrm::FormCreate() {
     qv::app::registerForm(this, qv::app::FormRank::MainFrm, [this] { ApplyLanguage(); });
     LoadInterfaceSettings();
     // The language menu warns itself when the stored language has lost its file.
-    BuildLanguageMenu(dxBarSubItemLanguage, true, [this](const QString& name) { LanguageItemClick(name); });
+    BuildLanguageMenu(dxBarSubItemLanguage, !std::exchange(g_languageLoaded, false),
+                      [this](const QString& name) { LanguageItemClick(name); });
     FLanguageName = LanguageName();
 
     m_storeViews = MakeMainStoreViews(this);
     qv::app::setStoreViews(m_storeViews.get());
     LoadViewSettings();
     action(QStringLiteral("dxBarButtonShowCompleted"))->setChecked(FShowCompleted);
-    applyDesktopEntryFilter();
-    if (databasesDM())
-        // The calendar's messages go over the splash, never under it.
-        connect(databasesDM(), &TDatabasesDM::aboutToAskUser, this, [] {
-            if (splashScreenFrm() && splashScreenFrm()->isVisible())
-                splashScreenFrm()->hide();
-        });
-    if (!databasesDM() || !databasesDM()->OpenDatabase()) {
-        ApplicationTerminate();
+    // The start opened the calendar for the first wallpaper before this window; a window made
+    // without that start opens it now.
+    const CalendarOpening opened = std::exchange(g_calendarOpening, CalendarOpening::NotYet);
+    if (opened == CalendarOpening::NotYet ? !OpenCalendarForDesktop(true) : opened == CalendarOpening::Failed) {
         FStarting = false;
         return;
     }
+    applyDesktopEntryFilter();
     installEntryCommands();
     installWindowCommands();
-    double firstFrom = 0, firstTo = 0;
-    if (const qv::SchedulerStorage* first = FirstMonthEntries(&firstFrom, &firstTo)) {
-        // The rest of the calendar is read behind the first wallpaper, which draws from the
-        // first weeks' entries; a later month, the grid and every command wait for the rest.
-        SetDesktopFirstEntries(first, firstFrom, firstTo, [] { FinishEntriesLoad(); });
-        m_gridFillPending = !isVisible();
-        WhenEntriesLoaded([this] { entriesLoaded(); });
-    } else {
-        entriesLoaded();
-    }
+    // A later month, the grid and every command wait for the rest of the calendar.
+    m_gridFillPending = EntriesLoadPending() && !isVisible();
+    WhenEntriesLoaded([this] { entriesLoaded(); });
     FStarting = false;
     if (autoCheckUpdatesDue())
         CheckUpdateTimer->start();
@@ -598,6 +655,11 @@ void TMainFrm::SaveNavigationBarSettings() {
 namespace {
 class TMainWindowPart : public MainWindowPart {
 public:
+    bool openCalendar() override {
+        const bool open = OpenCalendarForDesktop(false);
+        g_calendarOpening = open ? CalendarOpening::Open : CalendarOpening::Failed;
+        return open;
+    }
     QWidget* createMainFrm() override { return new TMainFrm; }
 };
 } // namespace

@@ -95,6 +95,7 @@ public:
 
 class FakeMainWindowPart : public MainWindowPart {
 public:
+    bool openCalendar() override { return true; }
     QWidget* createMainFrm() override { return nullptr; }
 };
 
