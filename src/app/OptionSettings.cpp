@@ -855,6 +855,17 @@ void LoadAllOptions() {
     publishAll();
 }
 
+void ShowProgramOptions() {
+    if (!optionsFrm())
+        return;
+    // Read before any control moves: a row without an applied member lives in its control now.
+    std::vector<std::optional<Value>> values;
+    for (const OptionRow& r : optionTable())
+        values.emplace_back(modelValue(r));
+    Updating updating;
+    putAll(values);
+}
+
 void CollectOptionValues() {
     for (const OptionRow& r : optionTable())
         collect(r);

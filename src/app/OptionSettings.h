@@ -133,6 +133,8 @@ bool InitDefaultOptions();
 void LoadAllOptions();
 // Copies the dialog's controls into the applied settings (nothing to copy without a dialog).
 void CollectOptionValues();
+// The dialog built after the start read the options: every control shows the program's value.
+void ShowProgramOptions();
 // Collects, then writes every value of Options and Options\Calendar.
 void SaveAllOptions();
 // The background part of the applied settings, from the controls, to Options\Calendar.

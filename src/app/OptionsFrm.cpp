@@ -54,10 +54,75 @@
 #include <QWidgetAction>
 
 #include <memory>
+#include <utility>
 
 namespace {
 TOptionsFrm* g_optionsFrm = nullptr;
+// The start read the options without the dialog; the next dialog built shows them.
+bool g_programOptionsLoaded = false;
+// The preview's size in the form, before it is laid out for the screen.
+constexpr QSize kDesignedPreview(384, 240);
+// The calendar-area box is never smaller than this.
+constexpr int kSmallestCalendarArea = 40;
+
+// What the program keeps of its options apart from the dialog's controls.
+void beginProgramOptions() {
+    const QDate today = QDate::currentDate();
+    ShownYear = today.year();
+    ShownMonth = today.month();
+    ShownDay = today.day();
+
+    WriteProgramInfo();
+    // The locale's week as a start; the desktop part may refine it.
+    SetShownWeek(LocaleWeek());
+    if (DesktopServices* desktop = qv::app::desktop())
+        desktop->LoadLocaleWeekInfo();
+}
+
+void readStoredOptions() {
+    try {
+        InitDefaultOptions();
+        LoadAllOptions();
+    } catch (const qv::RegistryError& e) {
+        // The settings file refused a write: go on with what is held.
+        qv::messageBox(QString::fromLocal8Bit(e.what()), MB_OK | MB_ICONWARNING);
+    }
+}
 } // namespace
+
+void LoadProgramOptions() {
+    qv::app::wallpaperState() = {}; // the run starts with nothing of ours on the desktop
+    qv::settings::instance().setValue(qv::settings::Key::ChangerTime, kChangerTimeUnset);
+    beginProgramOptions();
+    readStoredOptions();
+    qv::app::optionsView().setPreviewSize(kDesignedPreview);
+    LayOutProgramPreview(IsFirstRun());
+    g_programOptionsLoaded = true;
+}
+
+void LayOutProgramPreview(bool atDefaultPlace) {
+    DesktopServices* desktop = qv::app::desktop();
+    if (!desktop || optionsFrm())
+        return;
+    qv::settings::Settings& model = qv::settings::instance();
+    using Key = qv::settings::Key;
+    // As the dialog's box holds the stored place.
+    const QRect stored(model.intValue(Key::CalendarLeft), model.intValue(Key::CalendarTop),
+                       qMax(kSmallestCalendarArea, model.intValue(Key::CalendarWidth)),
+                       qMax(kSmallestCalendarArea, model.intValue(Key::CalendarHeight)));
+    const PreviewLayout layout = desktop->LayoutPreviewArea(kDesignedPreview.height(), stored, atDefaultPlace,
+                                                            model.boolValue(Key::ShowOnPrimaryMonitor));
+    if (layout.preview.isEmpty())
+        return;
+    qv::app::optionsView().setPreviewSize(layout.preview);
+    const QRect r = layout.moved ? layout.calendarArea : stored;
+    model.setValue(Key::CalendarLeft, r.x());
+    model.setValue(Key::CalendarTop, r.y());
+    model.setValue(Key::CalendarWidth, r.width());
+    model.setValue(Key::CalendarHeight, r.height());
+    if (layout.moved)
+        SaveCalendarBounds();
+}
 
 TOptionsFrm* optionsFrm() {
     return g_optionsFrm;
@@ -442,8 +507,12 @@ void TOptionsFrm::connectHandlers() {
 }
 
 void TOptionsFrm::FormCreate() {
-    qv::app::wallpaperState() = {}; // the run starts with nothing of ours on the desktop
-    qv::settings::instance().setValue(qv::settings::Key::ChangerTime, kChangerTimeUnset);
+    // Built after the start read the options, it shows them; built alone, it reads them.
+    const bool loaded = std::exchange(g_programOptionsLoaded, false);
+    if (!loaded) {
+        qv::app::wallpaperState() = {}; // the run starts with nothing of ours on the desktop
+        qv::settings::instance().setValue(qv::settings::Key::ChangerTime, kChangerTimeUnset);
+    }
     FRestartChanger = false;
 
     new qv::ApplicationHook([this](qv::Message& msg, bool& handled) { AppMessage(msg, handled); }, this);
@@ -453,16 +522,8 @@ void TOptionsFrm::FormCreate() {
 
     UpdatingGuard updating(this);
 
-    const QDate today = QDate::currentDate();
-    ShownYear = today.year();
-    ShownMonth = today.month();
-    ShownDay = today.day();
-
-    WriteProgramInfo();
-    // The locale's week as a start; the desktop part may refine it.
-    SetShownWeek(LocaleWeek());
-    if (DesktopServices* desktop = qv::app::desktop())
-        desktop->LoadLocaleWeekInfo();
+    if (!loaded)
+        beginProgramOptions();
     InitWeekDayCaptions();
 
     m_ui->pageStack->setCurrentIndex(0);
@@ -474,13 +535,10 @@ void TOptionsFrm::FormCreate() {
 
     FillCellSkinList();
 
-    try {
-        InitDefaultOptions();
-        LoadAllOptions();
-    } catch (const qv::RegistryError& e) {
-        // The settings file refused a write: go on with what the controls hold.
-        qv::messageBox(QString::fromLocal8Bit(e.what()), MB_OK | MB_ICONWARNING);
-    }
+    if (loaded)
+        ShowProgramOptions();
+    else
+        readStoredOptions();
 
     for (TColorComboBox* c : {m_ui->desktopColorCombo, m_ui->captionColorCombo, m_ui->holidayColorCombo,
                               m_ui->recordColorCombo, m_ui->cellColorCombo, m_ui->shadowColorCombo})

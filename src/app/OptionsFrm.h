@@ -178,3 +178,10 @@ void ShowFontInEdit(TButtonEdit* Edit, const TFont& Font);
 
 // The program's one Options dialog while it exists.
 TOptionsFrm* optionsFrm();
+
+// The start reads the options before the dialog exists (the first wallpaper needs them, not the
+// dialog): the settings file, the shown month and week, and the preview the calendar's place is
+// measured against. The dialog built afterwards shows what was read.
+void LoadProgramOptions();
+// The preview laid out for the screens as the dialog would lay it out, while there is no dialog.
+void LayOutProgramPreview(bool atDefaultPlace);

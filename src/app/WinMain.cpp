@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
+#include "app/OptionsView.h"
 #include "app/Services.h"
 #include "app/SiblingPrograms.h"
 #include "app/SplashScreenFrm.h"
@@ -133,9 +134,13 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
 
     // The start's settings (first-run defaults, the imported wallpaper) reach the file in one write.
     std::optional<qv::RegistryBatch> startBatch(std::in_place);
+    // The dialog goes last, as the first of the long-lived objects.
+    std::unique_ptr<TOptionsFrm> options;
     LongLivedObjects objects;
-    auto* options = new TOptionsFrm;
-    objects.add(options);
+    LoadProgramOptions();
+    // Until the dialog exists, the preview follows the screens here.
+    QObject::connect(&qv::app::optionsView(), &qv::app::OptionsView::previewLayoutAsked, &app,
+                     [] { LayOutProgramPreview(false); });
     QObject::connect(&app, &qv::Application::sessionEnding, &app, &WMQueryEndSession);
     if (DesktopServices* desktop = qv::app::desktop())
         desktop->PrefetchBackground(); // overlaps the entries' load
@@ -151,18 +156,18 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
     FreeSplashScreen();
 
     if (DesktopServices* desktop = qv::app::desktop()) {
-        options->FUpdating = true;
         desktop->InitDesktopCalendar();
         qv::app::wallpaperState().calendarShown = true;
-        // The preview is not drawn here: the dialog draws it afresh each time it shows, so a
-        // drawing now would cost a second composition right after the first and never be seen.
-        options->SetCurrentPage(0);
-        options->FUpdating = false;
     }
 
     // The windows come once the first wallpaper is up. What needs them waits: the tray icon, the
     // desktop clicks and a second start's call (the channel opens with them) begin after.
     const auto buildWindows = [&] {
+        options.reset(new TOptionsFrm);
+        // The preview is not drawn here: the dialog draws it afresh each time it shows.
+        options->FUpdating = true;
+        options->SetCurrentPage(0);
+        options->FUpdating = false;
         objects.add(qv::app::mainWindowPart()->createMainFrm());
         EditorServices* editor = qv::app::editor();
         objects.add(editor->createRichTextActionsDM());
@@ -211,6 +216,9 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
     qv::app::IdleTrim idleTrim;
     if (!g_terminated)
         app.exec();
+    // Ended before the dialog was built, which otherwise takes the calendar off the desktop.
+    if (!options && qv::app::wallpaperState().calendarShown && qv::app::desktop())
+        LeaveDesktop();
     return;
 }
 

@@ -1,5 +1,7 @@
 #include "app/OptionsControls.h"
 #include "TestEnvironment.h"
+#include "app/DisplayState.h"
+#include "app/OptionSettings.h"
 #include "app/SharedFunctions.h"
 #include "OptionsDialogFixture.h"
 #include "SettingsModel.h"
@@ -14,6 +16,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <tuple>
 
 namespace {
 
@@ -65,6 +69,41 @@ TEST_F(OptionsDialogTest, AMissingPictureKeepsTheDialogOpenOnTheDesktopTab) {
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(control<TButtonEdit>("picturePathEdit")->text(), QString());
     EXPECT_EQ(registryText(), before);
+}
+
+// The start reads the options before the dialog exists and builds the dialog after the first
+// wallpaper: that dialog shows what a dialog reading for itself shows, writes nothing and leaves
+// the calendar on the desktop.
+TEST_F(OptionsDialogTest, ADialogBuiltAfterTheStartShowsWhatTheStartRead) {
+    returningUser();
+    {
+        qv::Registry reg;
+        ASSERT_TRUE(reg.openKey(qv::test::kCalendar, true));
+        reg.writeInteger("CellSpacing", 7);                             // applied and shown
+        reg.writeString("BackgroundPicturePath", "/pictures/back.jpg"); // applied and shown
+        ASSERT_TRUE(reg.openKey(qv::test::kOptions, true));
+        reg.writeInteger("Open", 0); // kept by its control alone
+    }
+    const auto shown = [this] {
+        return std::make_tuple(control<QSpinBox>("cellSpacingSpin")->value(),
+                               control<TButtonEdit>("picturePathEdit")->text(),
+                               control<QCheckBox>("openAtRunBox")->isChecked());
+    };
+    createForm();
+    const auto readByTheDialog = shown();
+    ASSERT_EQ(readByTheDialog, std::make_tuple(7, QStringLiteral("/pictures/back.jpg"), false));
+    form.reset();
+
+    LoadProgramOptions();
+    qv::app::wallpaperState().calendarShown = true; // the first wallpaper is up
+    const QString before = registryText();
+    createForm();
+    EXPECT_EQ(shown(), readByTheDialog);
+    EXPECT_EQ(AppliedSettings().FCellSpacing, 7);
+    EXPECT_TRUE(qv::app::wallpaperState().calendarShown);
+    EXPECT_FALSE(control<QPushButton>("applyButton")->isEnabled());
+    EXPECT_EQ(registryText(), before);
+    qv::app::wallpaperState().calendarShown = false; // nothing of ours to take off at the end
 }
 
 TEST_F(OptionsDialogTest, ApplySavesAndStaysOpen) {
