@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -185,7 +186,11 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
                     w->show();
             }
         }
-        startBatch.reset(); // before anything the user answers
+    };
+    // Once the windows' own first steps have run (the spelling list saves itself from the event
+    // loop), the start's settings are written, before anything the user answers.
+    const auto finishStart = [&] {
+        startBatch.reset();
         if (MainWindowServices* main = qv::app::mainWindow()) {
             if (IsFirstRun() && main->isMainWindowVisible()) {
                 ClearFirstRun();
@@ -199,11 +204,12 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
                 main->StartHidden();
         }
     };
-    QTimer::singleShot(0, &app, [&] {
+    // A start step that fails ends the program, as a failing start always has.
+    const auto startStep = [](const std::function<void()>& step) {
         if (g_terminated)
             return;
         try {
-            buildWindows();
+            step();
         } catch (const std::exception& e) {
             reportStartupError(QString::fromLocal8Bit(e.what()));
             ApplicationTerminate();
@@ -211,6 +217,10 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
             reportStartupError(QStringLiteral("Unknown error."));
             ApplicationTerminate();
         }
+    };
+    QTimer::singleShot(0, &app, [&] {
+        startStep(buildWindows);
+        QTimer::singleShot(0, &app, [&] { startStep(finishStart); });
     });
 
     qv::app::IdleTrim idleTrim;
