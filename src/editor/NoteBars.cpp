@@ -336,18 +336,24 @@ QMenu* TNoteBars::newColorMenu(QToolButton* Button, NoteColor Kind, QWidget* Par
     return menu;
 }
 
+// A button elsewhere that stands for one of the bars': same text, hint and name for a screen reader.
+static QToolButton* twinButton(const QToolButton* Kind, QMenu* DropDown, QWidget* Parent) {
+    Q_ASSERT(Kind);
+    auto* b = new QToolButton(Parent);
+    b->setText(Kind->text());
+    b->setToolTip(Kind->toolTip());
+    b->setAccessibleName(Kind->accessibleName());
+    b->setAutoRaise(true);
+    b->setMenu(DropDown);
+    return b;
+}
+
 QToolButton* TNoteBars::NewColorButtonTwin(NoteColor Kind, QMenu* DropDown, QWidget* Parent) {
     QToolButton* kind = colorButton(Kind);
-    Q_ASSERT(kind);
-    auto* b = new QToolButton(Parent);
-    b->setText(kind->text());
-    b->setToolTip(kind->toolTip());
-    b->setAccessibleName(kind->accessibleName());
-    b->setAutoRaise(true);
+    QToolButton* b = twinButton(kind, DropDown, Parent);
     b->setIconSize(QSize(16, 16));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setPopupMode(QToolButton::MenuButtonPopup);
-    b->setMenu(DropDown);
     DropDown->setTitle(kind->text());
     m_colorTwins.insert(kind, b);
     connect(b, &QToolButton::clicked, this, [this, kind] { applyColor(kind, buttonColor(kind)); });
@@ -374,14 +380,8 @@ QToolButton* TNoteBars::dropDownButton(NoteBarMenu Button) const {
 
 QToolButton* TNoteBars::NewDropDownTwin(NoteBarMenu Button, QMenu* DropDown, QWidget* Parent) {
     QToolButton* kind = dropDownButton(Button);
-    Q_ASSERT(kind);
-    auto* b = new QToolButton(Parent);
-    b->setText(kind->text());
-    b->setToolTip(kind->toolTip());
-    b->setAccessibleName(kind->accessibleName());
-    b->setAutoRaise(true);
+    QToolButton* b = twinButton(kind, DropDown, Parent);
     b->setPopupMode(QToolButton::InstantPopup);
-    b->setMenu(DropDown);
     DropDown->setTitle(kind->toolTip());
     return b;
 }
