@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QPointer>
 
+// The main window's command table (mainwin/MainCommands.cpp) leaves the handlers of these commands to
+// this part, which has the checker.
 void ConnectSpellingCommands(TMainFrm* Main, TSpellChecker* Checker) {
     if (!Main || !Checker)
         return;

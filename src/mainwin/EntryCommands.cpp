@@ -26,36 +26,6 @@
 using qv::SchedulerEvent;
 using qv::SchedulerEventList;
 
-void TMainFrm::installEntryCommands() {
-    struct Command {
-        const char* name;
-        void (TMainFrm::*handler)();
-        QKeySequence shortcut;
-        bool opensEditor = false; // nothing to open an entry in without the editor part
-    };
-    const Command commands[] = {
-        {"dxBarButtonNew", &TMainFrm::dxBarButtonNewClick, QKeySequence(Qt::CTRL | Qt::Key_N), true},
-        {"dxBarButtonEdit", &TMainFrm::dxBarButtonEditClick, QKeySequence(Qt::CTRL | Qt::Key_Return), true},
-        {"dxBarButtonDelete", &TMainFrm::dxBarButtonDeleteClick, QKeySequence(Qt::CTRL | Qt::Key_D)},
-        {"dxBarButtonRCut", &TMainFrm::dxBarButtonRCutClick, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X)},
-        {"dxBarButtonRCopy", &TMainFrm::dxBarButtonRCopyClick, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
-        {"dxBarButtonRPaste", &TMainFrm::dxBarButtonRPasteClick, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
-        {"dxBarButtonMarkCompleted", &TMainFrm::dxBarButtonMarkCompletedClick, {}},
-        {"dxBarButtonShowCompleted", &TMainFrm::dxBarButtonShowCompletedClick, {}},
-        {"dxBarButtonGoToToday", &TMainFrm::dxBarButtonGoToTodayClick, {}},
-        {"dxBarButtonGoToDate", &TMainFrm::dxBarButtonGoToDateClick, QKeySequence(Qt::CTRL | Qt::Key_G)},
-    };
-    for (const Command& c : commands) {
-        if (c.opensEditor && !qv::app::entryEditors())
-            continue;
-        QAction* a = action(QString::fromLatin1(c.name));
-        a->setShortcut(c.shortcut);
-        a->setShortcutContext(Qt::WindowShortcut);
-        onCommand(c.name, [this, h = c.handler] { (this->*h)(); });
-    }
-    GetSelectedEntryCount(true, true);
-}
-
 void TMainFrm::dxBarButtonNewClick() {
     if (EntryEditorServices* editors = qv::app::entryEditors())
         editors->OpenNewEntryEditor(dateNavigator->date());

@@ -45,22 +45,246 @@ using namespace mainwin;
 // The window's commands: every menu, toolbar and ribbon action with its handler, built in one
 // table, and the handlers of the commands the window carries out itself.
 
+namespace {
+
+// What a command needs before it can do its work; without it the command stays disabled.
+struct Need {
+    enum : unsigned {
+        Nothing = 0,
+        // Bound, with its keys, once the window has opened the calendar.
+        OpenCalendar = 1u << 0,
+        EntryEditors = 1u << 1, // qv::app::entryEditors()
+        FindWindow = 1u << 2,   // qv::app::findWindow()
+        Info = 1u << 3,         // qv::app::info()
+        Print = 1u << 4,        // qv::app::print()
+        Exchange = 1u << 5,     // qv::app::exchange()
+        // The spelling part binds it with its checker (editor/SpellCommands.cpp).
+        Spelling = 1u << 6,
+    };
+};
+
+constexpr bool has(unsigned needs, unsigned need) {
+    return (needs & need) != 0;
+}
+
+// How a command does its work.
+struct Handler {
+    enum Kind { None, Member, Function, Style, Twin, Part };
+    Kind kind = None;
+    void (TMainFrm::*member)() = nullptr;
+    void (*function)(TMainFrm&) = nullptr;
+    TMainFrm::Style style = TMainFrm::StandardStyle;
+};
+
+constexpr Handler run(void (TMainFrm::*member)()) {
+    return {Handler::Member, member, nullptr};
+}
+constexpr Handler call(void (*function)(TMainFrm&)) {
+    return {Handler::Function, nullptr, function};
+}
+// A style button: a click applies its style (onStyleCommand).
+constexpr Handler applies(TMainFrm::Style style) {
+    return {Handler::Style, nullptr, nullptr, style};
+}
+// A large ribbon button that runs its small "dxBarButton" command and follows its enabled state.
+constexpr Handler kTwin{Handler::Twin};
+// The part named in the needs gives the handler through onCommand.
+constexpr Handler kFromPart{Handler::Part};
+// No work yet: the command stays disabled.
+[[maybe_unused]] constexpr Handler kNoHandler{};
+
+// The keys of a command, set once the calendar is open. The window carries its own keys itself, so
+// that they work in every style (a hidden menu bar does not take them away), even while the command
+// lacks what it needs; a command's own keys come only with its handler.
+struct Keys {
+    QKeyCombination key;
+    bool window = false;
+};
+constexpr Keys none() {
+    return {};
+}
+constexpr Keys own(QKeyCombination key) {
+    return {key, false};
+}
+constexpr Keys window(QKeyCombination key) {
+    return {key, true};
+}
+
+struct Command {
+    const char* name;
+    const char* caption;
+    bool checkable;
+    Keys keys;
+    Handler handler;
+    unsigned needs;
+};
+
+// The commands that another part carries out through its service.
+void showPrintDialog(TMainFrm&) {
+    if (PrintServices* print = qv::app::print())
+        print->ShowPrintDialog();
+}
+void runDrevant(TMainFrm&) {
+    if (InfoServices* info = qv::app::info())
+        info->RunSiblingProgram(InfoServices::SiblingProgram::Drevant);
+}
+void runFerrolin(TMainFrm&) {
+    if (InfoServices* info = qv::app::info())
+        info->RunSiblingProgram(InfoServices::SiblingProgram::Ferrolin);
+}
+void showNewsletter(TMainFrm&) {
+    if (InfoServices* info = qv::app::info())
+        info->ShowNewsletter();
+}
+void showHomePage(TMainFrm&) {
+    if (InfoServices* info = qv::app::info())
+        info->ShowHomePage();
+}
+void showAbout(TMainFrm&) {
+    if (InfoServices* info = qv::app::info())
+        info->ShowAbout();
+}
+void showHelpContents(TMainFrm&) {
+    ShowHelpTopic(0);
+}
+void checkForUpdates(TMainFrm& main) {
+    main.dxBarButtonCheckUpdatesClick(false);
+}
+
+constexpr bool kToggle = true;
+constexpr bool kPlain = false;
+
+// Every command of the main window, in menus, toolbars, ribbon, tray and popups alike. Where each
+// one is placed is up to buildMenus, buildRibbon and the navigation panel.
+const Command kCommands[] = {
+    // name, caption, checkable, keys, handler, needs
+    {"dxBarButtonFind", "&Find", kPlain, window(Qt::CTRL | Qt::Key_F), run(&TMainFrm::dxBarButtonFindClick),
+     Need::OpenCalendar | Need::FindWindow},
+    {"dxBarButtonBackup", "&Backup...", kPlain, none(), run(&TMainFrm::dxBarButtonBackupClick), Need::Nothing},
+    {"dxBarButtonRestore", "&Restore...", kPlain, none(), run(&TMainFrm::dxBarButtonRestoreClick), Need::Nothing},
+    {"dxBarButtonImport", "&Import...", kPlain, none(), run(&TMainFrm::dxBarButtonImportClick), Need::Exchange},
+    {"dxBarButtonExport", "&Export...", kPlain, none(), run(&TMainFrm::dxBarButtonExportClick), Need::Exchange},
+    {"dxBarButtonPrint", "&Print...", kPlain, window(Qt::CTRL | Qt::Key_P), call(showPrintDialog), Need::Print},
+    {"dxBarButtonHide", "&Minimize to system tray", kPlain, none(), run(&TMainFrm::dxBarButtonHideClick),
+     Need::Nothing},
+    {"dxBarButtonExit", "E&xit", kPlain, none(), run(&TMainFrm::dxBarButtonExit), Need::Nothing},
+    {"dxBarButtonStandard", "&Standard Style", kToggle, none(), applies(TMainFrm::StandardStyle), Need::Nothing},
+    {"dxBarButtonRibbon", "&Ribbon Style", kToggle, none(), applies(TMainFrm::RibbonStyle), Need::Nothing},
+    {"dxBarButtonMixed", "&Mixed Style", kToggle, none(), applies(TMainFrm::MixedStyle), Need::Nothing},
+    {"dxBarButtonColorScheme", "Color Scheme...", kPlain, none(), run(&TMainFrm::dxBarButtonColorSchemeClick),
+     Need::Nothing},
+    {"dxBarButtonLeftAlign", "Panel at the &Left", kToggle, none(), run(&TMainFrm::dxBarButtonLeftAlignClick),
+     Need::Nothing},
+    {"dxBarButtonRightAlign", "Panel at the &Right", kToggle, none(), run(&TMainFrm::dxBarButtonRightAlignClick),
+     Need::Nothing},
+    {"dxBarButtonFloatingPanel", "&Floating Panel", kToggle, none(), run(&TMainFrm::dxBarButtonFloatingPanelClick),
+     Need::Nothing},
+    {"dxBarButtonGoToToday", "Go to &Today", kPlain, none(), run(&TMainFrm::dxBarButtonGoToTodayClick),
+     Need::OpenCalendar},
+    {"dxBarButtonGoToDate", "Go to &Date...", kPlain, own(Qt::CTRL | Qt::Key_G),
+     run(&TMainFrm::dxBarButtonGoToDateClick), Need::OpenCalendar},
+    {"dxBarButtonDrevant", "Drevant", kPlain, window(Qt::CTRL | Qt::Key_1), call(runDrevant), Need::Info},
+    {"dxBarButtonFerrolin", "Ferrolin", kPlain, window(Qt::CTRL | Qt::Key_2), call(runFerrolin), Need::Info},
+    {"dxBarButtonNew", "&New", kPlain, own(Qt::CTRL | Qt::Key_N), run(&TMainFrm::dxBarButtonNewClick),
+     Need::OpenCalendar | Need::EntryEditors},
+    {"dxBarButtonEdit", "&Edit", kPlain, own(Qt::CTRL | Qt::Key_Return), run(&TMainFrm::dxBarButtonEditClick),
+     Need::OpenCalendar | Need::EntryEditors},
+    {"dxBarButtonDelete", "&Delete", kPlain, own(Qt::CTRL | Qt::Key_D), run(&TMainFrm::dxBarButtonDeleteClick),
+     Need::OpenCalendar},
+    {"dxBarButtonRCut", "&Cut", kPlain, own(Qt::CTRL | Qt::SHIFT | Qt::Key_X), run(&TMainFrm::dxBarButtonRCutClick),
+     Need::OpenCalendar},
+    {"dxBarButtonRCopy", "C&opy", kPlain, own(Qt::CTRL | Qt::SHIFT | Qt::Key_C), run(&TMainFrm::dxBarButtonRCopyClick),
+     Need::OpenCalendar},
+    {"dxBarButtonRPaste", "&Paste", kPlain, own(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
+     run(&TMainFrm::dxBarButtonRPasteClick), Need::OpenCalendar},
+    {"dxBarButtonMarkCompleted", "&Mark as Completed", kPlain, none(), run(&TMainFrm::dxBarButtonMarkCompletedClick),
+     Need::OpenCalendar},
+    {"dxBarButtonShowCompleted", "S&how Completed", kToggle, none(), run(&TMainFrm::dxBarButtonShowCompletedClick),
+     Need::OpenCalendar},
+    {"dxBarButtonOptions", "&Options...", kPlain, window(Qt::CTRL | Qt::Key_O), run(&TMainFrm::dxBarButtonOptions),
+     Need::Nothing},
+    {"dxBarButtonAutoSpell", "Automatic spell-checking", kToggle, none(), kFromPart, Need::Spelling},
+    {"dxBarButtonAutoCorrect", "AutoCorrect", kToggle, none(), kFromPart, Need::Spelling},
+    {"dxBarButtonSpellingOptions", "Spelling Options...", kPlain, none(), kFromPart, Need::Spelling},
+    {"dxBarButtonAutoCorrectOptions", "AutoCorrect Options...", kPlain, none(), kFromPart, Need::Spelling},
+    {"dxBarButtonAddDictionary", "Add Dictionary...", kPlain, none(), kFromPart, Need::Spelling},
+    {"dxBarButtonContents", "&Contents and Index", kPlain, none(), call(showHelpContents), Need::Nothing},
+    {"dxBarButtonTipOfTheDay", "&Tip of the day", kPlain, none(), run(&TMainFrm::dxBarButtonTipOfTheDay), Need::Info},
+    {"dxBarButtonCheckUpdates", "&Check for updates...", kPlain, none(), call(checkForUpdates), Need::Info},
+    {"dxBarButtonUpdates", "&Information about updates...", kPlain, none(), call(showNewsletter), Need::Info},
+    {"dxBarButtonHomepage", "Visit Quorvel Homepage", kPlain, none(), call(showHomePage), Need::Info},
+    {"dxBarButtonAbout", "&About Quorvel", kPlain, none(), call(showAbout), Need::Info},
+    {"dxBarButtonVisible", "Visible", kToggle, none(), run(&TMainFrm::dxBarButtonVisibleClick), Need::Nothing},
+    {"dxBarButtonAboveRibbon", "Above the Ribbon", kToggle, none(), run(&TMainFrm::dxBarButtonAboveRibbonClick),
+     Need::Nothing},
+    {"dxBarButtonBelowRibbon", "Below the Ribbon", kToggle, none(), run(&TMainFrm::dxBarButtonBelowRibbonClick),
+     Need::Nothing},
+    {"dxBarButtonOpenCalendar", "Open &Quorvel", kPlain, none(), run(&TMainFrm::dxBarButtonOpenCalendar),
+     Need::Nothing},
+    {"dxBarButtonGoToTodayTray", "Go to &Today", kPlain, none(), run(&TMainFrm::dxBarButtonGoToTodayTrayClick),
+     Need::Nothing},
+    {"dxBarButtonGoToDateTray", "Go to &Date", kPlain, none(), run(&TMainFrm::dxBarButtonGoToDateTrayClick),
+     Need::Nothing},
+    // The ribbon's large buttons.
+    {"dxBarLargeButtonFind", "&Find", kPlain, none(), kTwin, Need::Nothing},
+    {"dxBarLargeButtonPrint", "&Print", kPlain, none(), kTwin, Need::Nothing},
+    {"dxBarLargeButtonStandard", "&Standard Style", kToggle, none(), applies(TMainFrm::StandardStyle), Need::Nothing},
+    {"dxBarLargeButtonRibbon", "&Ribbon Style", kToggle, none(), applies(TMainFrm::RibbonStyle), Need::Nothing},
+    {"dxBarLargeButtonMixed", "&Mixed Style", kToggle, none(), applies(TMainFrm::MixedStyle), Need::Nothing},
+    {"dxBarLargeButtonColorScheme", "Color Scheme...", kPlain, none(), kTwin, Need::Nothing},
+    {"dxBarLargeButtonMinimizedRibbon", "Minimized Ribbon", kToggle, none(),
+     run(&TMainFrm::dxBarLargeButtonMinimizedRibbonClick), Need::Nothing},
+    {"dxBarLargeButtonNew", "&New", kPlain, none(), kTwin, Need::Nothing},
+    {"dxBarLargeButtonEdit", "&Edit", kPlain, none(), kTwin, Need::Nothing},
+    {"dxBarLargeButtonDelete", "&Delete", kPlain, none(), kTwin, Need::Nothing},
+    {"dxBarLargeButtonMarkCompleted", "&Mark as Completed", kPlain, none(), kTwin, Need::Nothing},
+    {"dxBarLargeButtonOptions", "&Options...", kPlain, none(), kTwin, Need::Nothing},
+    {"dxBarLargeButtonAddDictionary", "Add Dictionary...", kPlain, none(), kTwin, Need::Nothing},
+    {"dxBarLargeButtonContents", "&Contents and Index", kPlain, none(), kTwin, Need::Nothing},
+    {"dxBarLargeButtonTipOfTheDay", "&Tip of the day", kPlain, none(), kTwin, Need::Nothing},
+    {"dxBarLargeButtonAbout", "&About Quorvel", kPlain, none(), kTwin, Need::Nothing},
+    {"dxBarLargeButtonDrevant", "Drevant", kPlain, none(), kTwin, Need::Nothing},
+    {"dxBarLargeButtonFerrolin", "Ferrolin", kPlain, none(), kTwin, Need::Nothing},
+};
+
+// Whether what the command needs is installed (the open calendar is the caller's to know).
+bool needsMet(unsigned needs) {
+    return (!has(needs, Need::EntryEditors) || qv::app::entryEditors()) &&
+           (!has(needs, Need::FindWindow) || qv::app::findWindow()) && (!has(needs, Need::Info) || qv::app::info()) &&
+           (!has(needs, Need::Print) || qv::app::print()) && (!has(needs, Need::Exchange) || qv::app::exchange());
+}
+
+const Command* findCommand(const QString& name) {
+    for (const Command& c : kCommands)
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
+
+} // namespace
+
 QAction* TMainFrm::makeAction(const QString& name, const QString& caption, bool checkable) {
     auto* a = new QAction(caption, this);
     a->setObjectName(name);
     a->setCheckable(checkable);
-    // Disabled until onCommand gives it its work.
+    // Disabled until its row's handler is bound.
     a->setEnabled(false);
     m_actions.insert(name, a);
     return a;
 }
 
 void TMainFrm::onCommand(const char* name, const std::function<void()>& handler) {
-    const QString small = QString::fromLatin1(name);
-    QList<QAction*> targets{action(small)};
+    const Command* row = findCommand(QString::fromLatin1(name));
+    Q_ASSERT(row && row->handler.kind == Handler::Part);
+    Q_UNUSED(row);
+    bindCommand(QString::fromLatin1(name), handler);
+}
+
+void TMainFrm::bindCommand(const QString& name, const std::function<void()>& handler) {
+    QList<QAction*> targets{action(name)};
     // A ribbon's large twin runs the same command.
-    if (small.startsWith(QLatin1String("dxBarButton")))
-        if (QAction* large = action(QStringLiteral("dxBarLargeButton") + small.mid(11)))
+    if (name.startsWith(QLatin1String("dxBarButton")))
+        if (QAction* large = action(QStringLiteral("dxBarLargeButton") + name.mid(11)))
             targets << large;
     for (QAction* a : targets) {
         Q_ASSERT(a);
@@ -70,6 +294,42 @@ void TMainFrm::onCommand(const char* name, const std::function<void()>& handler)
     }
     if (targets.size() == 2)
         connect(targets[0], &QAction::enabledChanged, targets[1], &QAction::setEnabled);
+}
+
+void TMainFrm::bindCommands(bool calendarOpen) {
+    for (const Command& c : kCommands) {
+        QAction* a = action(QString::fromLatin1(c.name));
+        const bool keys = c.keys.key != QKeyCombination();
+        if (calendarOpen && keys && c.keys.window) {
+            a->setShortcut(c.keys.key);
+            a->setShortcutContext(Qt::WindowShortcut);
+            addAction(a);
+        }
+        if (has(c.needs, Need::OpenCalendar) != calendarOpen || !needsMet(c.needs))
+            continue;
+        switch (c.handler.kind) {
+        case Handler::Member:
+            bindCommand(a->objectName(), [this, member = c.handler.member] { (this->*member)(); });
+            break;
+        case Handler::Function:
+            bindCommand(a->objectName(), [this, function = c.handler.function] { function(*this); });
+            break;
+        case Handler::Style:
+            onStyleCommand(a, c.handler.style);
+            break;
+        case Handler::None:
+        case Handler::Twin:
+        case Handler::Part:
+            continue;
+        }
+        if (keys && !c.keys.window) {
+            a->setShortcut(c.keys.key);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+    }
+    // The selection commands start as the grid's selection has them.
+    if (calendarOpen)
+        GetSelectedEntryCount(true, true);
 }
 
 void TMainFrm::onStyleCommand(QAction* a, Style wanted) {
@@ -91,79 +351,8 @@ void TMainFrm::onStyleCommand(QAction* a, Style wanted) {
 void TMainFrm::buildActions() {
     QStyle* st = QApplication::style();
     auto icon = [st](QStyle::StandardPixmap p) { return qv::deferredStandardIcon(p, st); };
-    struct Def {
-        const char* name;
-        const char* caption;
-        bool checkable;
-    };
-    static const Def defs[] = {
-        {"dxBarButtonFind", "&Find", false},
-        {"dxBarButtonBackup", "&Backup...", false},
-        {"dxBarButtonRestore", "&Restore...", false},
-        {"dxBarButtonImport", "&Import...", false},
-        {"dxBarButtonExport", "&Export...", false},
-        {"dxBarButtonPrint", "&Print...", false},
-        {"dxBarButtonHide", "&Minimize to system tray", false},
-        {"dxBarButtonExit", "E&xit", false},
-        {"dxBarButtonStandard", "&Standard Style", true},
-        {"dxBarButtonRibbon", "&Ribbon Style", true},
-        {"dxBarButtonMixed", "&Mixed Style", true},
-        {"dxBarButtonColorScheme", "Color Scheme...", false},
-        {"dxBarButtonLeftAlign", "Panel at the &Left", true},
-        {"dxBarButtonRightAlign", "Panel at the &Right", true},
-        {"dxBarButtonFloatingPanel", "&Floating Panel", true},
-        {"dxBarButtonGoToToday", "Go to &Today", false},
-        {"dxBarButtonGoToDate", "Go to &Date...", false},
-        {"dxBarButtonDrevant", "Drevant", false},
-        {"dxBarButtonFerrolin", "Ferrolin", false},
-        {"dxBarButtonNew", "&New", false},
-        {"dxBarButtonEdit", "&Edit", false},
-        {"dxBarButtonDelete", "&Delete", false},
-        {"dxBarButtonRCut", "&Cut", false},
-        {"dxBarButtonRCopy", "C&opy", false},
-        {"dxBarButtonRPaste", "&Paste", false},
-        {"dxBarButtonMarkCompleted", "&Mark as Completed", false},
-        {"dxBarButtonShowCompleted", "S&how Completed", true},
-        {"dxBarButtonOptions", "&Options...", false},
-        {"dxBarButtonAutoSpell", "Automatic spell-checking", true},
-        {"dxBarButtonAutoCorrect", "AutoCorrect", true},
-        {"dxBarButtonSpellingOptions", "Spelling Options...", false},
-        {"dxBarButtonAutoCorrectOptions", "AutoCorrect Options...", false},
-        {"dxBarButtonAddDictionary", "Add Dictionary...", false},
-        {"dxBarButtonContents", "&Contents and Index", false},
-        {"dxBarButtonTipOfTheDay", "&Tip of the day", false},
-        {"dxBarButtonCheckUpdates", "&Check for updates...", false},
-        {"dxBarButtonUpdates", "&Information about updates...", false},
-        {"dxBarButtonHomepage", "Visit Quorvel Homepage", false},
-        {"dxBarButtonAbout", "&About Quorvel", false},
-        {"dxBarButtonVisible", "Visible", true},
-        {"dxBarButtonAboveRibbon", "Above the Ribbon", true},
-        {"dxBarButtonBelowRibbon", "Below the Ribbon", true},
-        {"dxBarButtonOpenCalendar", "Open &Quorvel", false},
-        {"dxBarButtonGoToTodayTray", "Go to &Today", false},
-        {"dxBarButtonGoToDateTray", "Go to &Date", false},
-        // The ribbon's large twins.
-        {"dxBarLargeButtonFind", "&Find", false},
-        {"dxBarLargeButtonPrint", "&Print", false},
-        {"dxBarLargeButtonStandard", "&Standard Style", true},
-        {"dxBarLargeButtonRibbon", "&Ribbon Style", true},
-        {"dxBarLargeButtonMixed", "&Mixed Style", true},
-        {"dxBarLargeButtonColorScheme", "Color Scheme...", false},
-        {"dxBarLargeButtonMinimizedRibbon", "Minimized Ribbon", true},
-        {"dxBarLargeButtonNew", "&New", false},
-        {"dxBarLargeButtonEdit", "&Edit", false},
-        {"dxBarLargeButtonDelete", "&Delete", false},
-        {"dxBarLargeButtonMarkCompleted", "&Mark as Completed", false},
-        {"dxBarLargeButtonOptions", "&Options...", false},
-        {"dxBarLargeButtonAddDictionary", "Add Dictionary...", false},
-        {"dxBarLargeButtonContents", "&Contents and Index", false},
-        {"dxBarLargeButtonTipOfTheDay", "&Tip of the day", false},
-        {"dxBarLargeButtonAbout", "&About Quorvel", false},
-        {"dxBarLargeButtonDrevant", "Drevant", false},
-        {"dxBarLargeButtonFerrolin", "Ferrolin", false},
-    };
-    for (const Def& d : defs)
-        makeAction(QString::fromLatin1(d.name), QString::fromLatin1(d.caption), d.checkable);
+    for (const Command& c : kCommands)
+        makeAction(QString::fromLatin1(c.name), QString::fromLatin1(c.caption), c.checkable);
 
     static const std::pair<const char*, QStyle::StandardPixmap> icons[] = {
         {"Find", QStyle::SP_FileDialogContentsView},
@@ -223,65 +412,7 @@ void TMainFrm::buildActions() {
     for (const StyleButtons& b : m_styleButtons)
         largeStyles->addAction(b.large);
     m_styleButtons[StandardStyle].large->setChecked(true);
-    for (const bool large : {false, true})
-        for (const Style s : {StandardStyle, RibbonStyle, MixedStyle})
-            onStyleCommand(large ? m_styleButtons[s].large : m_styleButtons[s].button, s);
-
-    // The commands that work. Every other command stays disabled until its handler is written
-    // here: one onCommand line enables it in menus, toolbars, ribbon, tray and popups alike.
-    auto on = [this](const char* name, void (TMainFrm::*slot)()) {
-        onCommand(name, [this, slot] { (this->*slot)(); });
-    };
-    on("dxBarButtonHide", &TMainFrm::dxBarButtonHideClick);
-    on("dxBarButtonExit", &TMainFrm::dxBarButtonExit);
-    on("dxBarButtonOpenCalendar", &TMainFrm::dxBarButtonOpenCalendar);
-    on("dxBarButtonOptions", &TMainFrm::dxBarButtonOptions);
-    if (qv::app::info()) {
-        on("dxBarButtonTipOfTheDay", &TMainFrm::dxBarButtonTipOfTheDay);
-        onCommand("dxBarButtonAbout", [] {
-            if (InfoServices* info = qv::app::info())
-                info->ShowAbout();
-        });
-        onCommand("dxBarButtonUpdates", [] {
-            if (InfoServices* info = qv::app::info())
-                info->ShowNewsletter();
-        });
-        using Sibling = InfoServices::SiblingProgram;
-        for (const auto& [name, program] :
-             {std::pair{"dxBarButtonDrevant", Sibling::Drevant}, std::pair{"dxBarButtonFerrolin", Sibling::Ferrolin}})
-            onCommand(name, [program] {
-                if (InfoServices* info = qv::app::info())
-                    info->RunSiblingProgram(program);
-            });
-        onCommand("dxBarButtonHomepage", [] {
-            if (InfoServices* info = qv::app::info())
-                info->ShowHomePage();
-        });
-        onCommand("dxBarButtonCheckUpdates", [this] { dxBarButtonCheckUpdatesClick(false); });
-    }
-    if (qv::app::print()) {
-        onCommand("dxBarButtonPrint", [] {
-            if (PrintServices* print = qv::app::print())
-                print->ShowPrintDialog();
-        });
-    }
-    on("dxBarButtonColorScheme", &TMainFrm::dxBarButtonColorSchemeClick);
-    on("dxBarButtonBackup", &TMainFrm::dxBarButtonBackupClick);
-    on("dxBarButtonRestore", &TMainFrm::dxBarButtonRestoreClick);
-    if (qv::app::exchange()) {
-        on("dxBarButtonImport", &TMainFrm::dxBarButtonImportClick);
-        on("dxBarButtonExport", &TMainFrm::dxBarButtonExportClick);
-    }
-    on("dxBarButtonLeftAlign", &TMainFrm::dxBarButtonLeftAlignClick);
-    on("dxBarButtonRightAlign", &TMainFrm::dxBarButtonRightAlignClick);
-    on("dxBarButtonFloatingPanel", &TMainFrm::dxBarButtonFloatingPanelClick);
-    on("dxBarButtonGoToTodayTray", &TMainFrm::dxBarButtonGoToTodayTrayClick);
-    on("dxBarButtonGoToDateTray", &TMainFrm::dxBarButtonGoToDateTrayClick);
-    on("dxBarLargeButtonMinimizedRibbon", &TMainFrm::dxBarLargeButtonMinimizedRibbonClick);
-    on("dxBarButtonVisible", &TMainFrm::dxBarButtonVisibleClick);
-    on("dxBarButtonAboveRibbon", &TMainFrm::dxBarButtonAboveRibbonClick);
-    on("dxBarButtonBelowRibbon", &TMainFrm::dxBarButtonBelowRibbonClick);
-    onCommand("dxBarButtonContents", [] { ShowHelpTopic(0); });
+    bindCommands(false);
 }
 
 void TMainFrm::buildMenus() {

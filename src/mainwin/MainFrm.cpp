@@ -231,8 +231,7 @@ void TMainFrm::FormCreate() {
         return;
     }
     applyDesktopEntryFilter();
-    installEntryCommands();
-    installWindowCommands();
+    bindCommands(true);
     // A later month, the grid and every command wait for the rest of the calendar.
     m_gridFillPending = EntriesLoadPending() && !isVisible();
     WhenEntriesLoaded([this] { entriesLoaded(); });

@@ -155,8 +155,8 @@ public:
 
     // A command of the window by its object name ("dxBarButtonFind", "dxBarLargeButtonRibbon"...).
     QAction* action(const QString& name) const { return m_actions.value(name); }
-    // Gives a command its handler and enables it with its large ribbon twin (also for the commands
-    // that other parts carry out, such as the spelling ones).
+    // Gives its handler to a command whose row in the command table (MainCommands.cpp) leaves it to
+    // another part, such as the spelling commands, and enables it with its large ribbon twin.
     void onCommand(const char* name, const std::function<void()>& handler);
 
     // Interface style and colours.
@@ -330,6 +330,11 @@ private:
     void buildNavigationPanel();
     void buildTray();
     QAction* makeAction(const QString& name, const QString& caption, bool checkable = false);
+    // Binds the handlers of the command table: before the calendar is open those that need no open
+    // calendar, after it the rest, with the keys.
+    void bindCommands(bool calendarOpen);
+    // Gives the command its handler and enables it with its large ribbon twin.
+    void bindCommand(const QString& name, const std::function<void()>& handler);
     void onStyleCommand(QAction* styleButton, Style style);
     void dockNavigationPanel(bool atRight);
     void showAutoHiddenPanel(bool show);
@@ -341,8 +346,6 @@ private:
     bool trayCanHide();
     void installStorageHandlers();
     void removeStorageHandlers();
-    void installEntryCommands();
-    void installWindowCommands();
     void installGridEditing();
     void installColumnFitting();
     void fitGridColumns();

@@ -7,7 +7,6 @@
 #include "mainwin/BackupFrm.h"
 #include "mainwin/RestoreFrm.h"
 
-#include <QAction>
 #include <QDialog>
 #include <QPointer>
 
@@ -19,26 +18,6 @@ void closeDayEntriesList() {
         entriesListFrm()->close();
 }
 } // namespace
-
-void TMainFrm::installWindowCommands() {
-    // The shortcuts work in every interface style: the window itself carries the commands too,
-    // so a hidden menu bar does not take them away.
-    const std::pair<const char*, QKeySequence> shortcuts[] = {
-        {"dxBarButtonOptions", QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {"dxBarButtonFind", QKeySequence(Qt::CTRL | Qt::Key_F)},
-        {"dxBarButtonPrint", QKeySequence(Qt::CTRL | Qt::Key_P)},
-        {"dxBarButtonDrevant", QKeySequence(Qt::CTRL | Qt::Key_1)},
-        {"dxBarButtonFerrolin", QKeySequence(Qt::CTRL | Qt::Key_2)},
-    };
-    for (const auto& [name, keys] : shortcuts) {
-        QAction* a = action(QString::fromLatin1(name));
-        a->setShortcut(keys);
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-    }
-    if (qv::app::findWindow())
-        onCommand("dxBarButtonFind", [this] { dxBarButtonFindClick(); });
-}
 
 void TMainFrm::placeOverMainWindow(QWidget* window) {
     PlaceOverMainWindow(this, window);
