@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -537,17 +537,26 @@ bool writeWallpaperBmp(const QString& path, const QImage& source, QString* error
     putLE(header, 34, dataSize, 4);
     putLE(header, 38, 3780, 4); // 96 dpi
     putLE(header, 42, 3780, 4);
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly) && file.write(header) == header.size();
+    // Replaced whole, so that the desktop never reads half a picture, but not synced: the file is
+    // made again at every start, and syncing megabytes held up the first wallpaper.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    bool ok = file.open() && file.write(header) == header.size();
     // Row by row through one small buffer: a large fresh one costs more than the writing.
     QByteArray row(bmpStride(w), '\0');
     for (int y = h - 1; ok && y >= 0; --y) {
         bmpRow(image, y, 0, w, reinterpret_cast<uchar*>(row.data()));
         ok = file.write(row) == row.size();
     }
-    ok = ok && file.commit();
+    ok = ok && file.flush();
+    QString failure = file.errorString();
+    if (ok && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        ok = false;
+        failure = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (ok)
+        file.setAutoRemove(false);
     if (!ok && error)
-        *error = file.errorString();
+        *error = failure;
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QColorSpace>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -275,6 +276,31 @@ TEST(WallpaperFile, PatchingTheChangedAreaGivesTheNewPicture) {
     EXPECT_FALSE(patchWallpaperBmp(dir.filePath(QStringLiteral("gone.bmp")), coded(4, 4), QRect(0, 0, 2, 2), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(fileStamp(dir.filePath(QStringLiteral("gone.bmp"))).valid());
+}
+
+// The file is replaced whole (a reader never sees half of it) and a failed write leaves neither a
+// file nor a stray temporary behind.
+TEST(WallpaperFile, WritingReplacesTheFileWholeAndLeavesNothingOnFailure) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("w.bmp"));
+    ASSERT_TRUE(writeWallpaperBmp(path, coded(30, 20), nullptr));
+    const FileStamp first = fileStamp(path);
+    ASSERT_TRUE(writeWallpaperBmp(path, coded(12, 9), nullptr));
+    EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), coded(12, 9));
+    EXPECT_NE(fileStamp(path).inode, first.inode); // a new file, not the old one rewritten
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("w.bmp")});
+
+    QString error;
+    const QString unwritable = dir.filePath(QStringLiteral("no/such/folder/w.bmp"));
+    EXPECT_FALSE(writeWallpaperBmp(unwritable, coded(4, 4), &error));
+    EXPECT_FALSE(error.isEmpty());
+    // A target that cannot be replaced (a folder of that name): the temporary goes again.
+    const QString blocked = dir.filePath(QStringLiteral("taken.bmp"));
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/inside")));
+    error.clear();
+    EXPECT_FALSE(writeWallpaperBmp(blocked, coded(4, 4), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("w.bmp")});
 }
 
 // The worker's background is the one the cache would draw itself, and only for the layout it was
