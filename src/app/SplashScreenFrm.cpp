@@ -55,8 +55,12 @@ bool ReadSplashSwitch() {
 TSplashScreenFrm* ShowSplashScreen() {
     FreeSplashScreen();
     g_splash = new TSplashScreenFrm;
-    if (!ReadSplashSwitch())
+    if (!ReadSplashSwitch()) {
+        // Switched off it still exists, at zero size; a window of no size is never mapped, so
+        // showing and painting it would only cost the start time.
         g_splash->setFixedSize(0, 0);
+        return g_splash;
+    }
     g_splash->show();
     g_splash->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

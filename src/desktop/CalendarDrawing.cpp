@@ -95,6 +95,14 @@ QFont calendarFont(const QString& name, int points, bool bold, bool italic, bool
     return f;
 }
 
+void PrepareCalendarFonts(const CalendarSettings& s) {
+    const QString sample = QStringLiteral("0123456789 AaBbMmWwYy");
+    for (const QFont& f :
+         {calendarFont(s.captionFontName, s.captionFontSize, s.captionBold, s.captionItalic, s.captionUnderline),
+          calendarFont(s.recordFontName, s.recordFontSize, s.recordBold, s.recordItalic, s.recordUnderline)})
+        QFontMetrics(f).horizontalAdvance(sample);
+}
+
 void scaleCalendarArea(const QRect& box, int previewWidth, int referenceWidth, int& left0, int& top0, int& aw,
                        int& ah) {
     const float scale = previewWidth > 0 ? float(referenceWidth) / float(previewWidth) : 1.0f;

@@ -116,5 +116,9 @@ struct CalendarDrawInput {
     std::function<void(int done)> progress;
 };
 
+// Loads the fonts the calendar draws with (the font database first), so that a caller waiting for
+// something else can do it meanwhile; the drawing itself needs no call to it.
+void PrepareCalendarFonts(const CalendarSettings& settings);
+
 // Draws the calendar over what target holds and returns the hit geometry in target pixels.
 HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& settings, const CalendarDrawInput& input);

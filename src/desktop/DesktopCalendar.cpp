@@ -456,6 +456,9 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
     const QSize primarySize = primary->geometry.size();
     const TColor colour = model().intValue(Key::DesktopBackgroundColor);
     const int position = model().intValue(Key::BackgroundPicturePosition);
+    // The first time, the fonts load while the background may still be decoding.
+    if (drawCalendar && m_redraws == 1)
+        PrepareCalendarFonts(CalendarSettingsFromOptions(AppliedSettings()));
     QImage P = drawBackground(picturePath, colour, position, *primary, primarySize);
     QImage S;
     std::optional<qv::app::MonitorInfo> secondary;

@@ -230,7 +230,9 @@ std::optional<Skin> Skin::parse(const QString& text, QString* error) {
                 continue;
             }
             if (prop == QLatin1String("fill")) {
-                const QStringList parts = value.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+                // Compiled once: a pattern per line made reading the schemes a noticeable part of the start.
+                static const QRegularExpression blanks(QStringLiteral("\\s+"));
+                const QStringList parts = value.split(blanks, Qt::SkipEmptyParts);
                 auto top = parts.isEmpty() ? std::nullopt : parseColor(parts.first());
                 auto bottom = parts.size() > 1 ? parseColor(parts.at(1)) : top;
                 if (!top || !bottom)
