@@ -128,23 +128,24 @@ bool isBlank(QChar c) {
 
 } // namespace
 
-// ---- The action table ----------------------------------------------------------------------------------
-
-struct TRichTextActionsDM::ActionInfo {
-    QString name;
-    QString caption; // English, with its accelerator mark
-    QList<QKeySequence> shortcuts;
-    QString hint; // English; "" = none
-    QString section = QStringLiteral("Text Editor Toolbars");
-    QString key;              // language key; "" = not translated
-    bool ellipsis = false;    // the translated caption ends in "..."
-    bool captionOnly = false; // the translation sets only the caption
-    bool checkable = false;
-};
+// ---- The command table ---------------------------------------------------------------------------------
 
 namespace {
-QKeySequence keys(QKeyCombination k) {
-    return QKeySequence(k);
+template <typename... Combinations> QList<QKeySequence> keys(Combinations... k) {
+    return {QKeySequence(QKeyCombination(k))...};
+}
+
+// How a command's action shows and where its texts come from.
+enum ActionFlags : unsigned {
+    plain = 0,
+    ellipsis = 1 << 0,     // the translated caption gets its "..." back
+    captionOnly = 1 << 1,  // the translation sets only the caption
+    noHint = 1 << 2,       // no status tip; the tooltip is the caption
+    untranslated = 1 << 3, // the language file leaves its texts alone
+    checkable = 1 << 4,
+};
+constexpr ActionFlags operator|(ActionFlags a, ActionFlags b) {
+    return ActionFlags(unsigned(a) | unsigned(b));
 }
 
 // Marks an action that is disabled because nothing carries it out.
@@ -152,133 +153,488 @@ constexpr const char* kNoHandler = "qvNoHandler";
 
 } // namespace
 
-void TRichTextActionsDM::CreateActions() {
-    const auto C = Qt::CTRL, S = Qt::SHIFT, A = Qt::ALT;
-    struct Row {
-        const char* name;
-        const char* caption;
-        QList<QKeySequence> shortcuts;
-        const char* key; // nullptr: the hint
-        int flags;       // 1 ellipsis, 2 caption only, 4 no hint, 8 not translated, 16 checkable
-        const char* section = nullptr;
-        const char* hint = nullptr;
+// The note editor a command works on, with its caret as the command found it.
+struct TRichTextActionsDM::NoteTarget {
+    explicit NoteTarget(qv::RichTextEditor* editor)
+        : e(editor), canEdit(editable(editor)), c(editor ? editor->textCursor() : QTextCursor()) {}
+
+    // Turns a character property on or off at the caret, by what the caret's format says now.
+    void toggle(const std::function<bool(const QTextCharFormat&)>& get,
+                const std::function<void(QTextCharFormat&, bool)>& set) {
+        if (!canEdit)
+            return;
+        const bool on = get(e->currentCharFormat());
+        changeFormat(e, [&](QTextCharFormat& f) { set(f, !on); });
+    }
+    // Changes every paragraph the selection touches, in one undo step.
+    void paragraphs(const std::function<void(QTextBlockFormat&)>& change) {
+        if (!canEdit)
+            return;
+        c.beginEditBlock();
+        const int end = c.selectionEnd();
+        for (QTextBlock b = e->document()->findBlock(c.selectionStart()); b.isValid() && b.position() <= end;
+             b = b.next()) {
+            QTextCursor bc(b);
+            QTextBlockFormat f = b.blockFormat();
+            change(f);
+            bc.setBlockFormat(f);
+        }
+        c.endEditBlock();
+    }
+    // Runs fn on every selected cell of the table at the caret, in one undo step.
+    void cells(const std::function<void(QTextTable*, int, int)>& fn) {
+        QTextTable* t = tableOf(e);
+        if (!canEdit || !t)
+            return;
+        const CellRect r = selectedCells(c, t);
+        c.beginEditBlock();
+        for (int row = r.row; row < r.row + r.rows; ++row)
+            for (int col = r.column; col < r.column + r.columns; ++col)
+                fn(t, row, col);
+        c.endEditBlock();
+        e->document()->setModified(true);
+    }
+    void insertText(const QString& text) {
+        if (!canEdit)
+            return;
+        c.insertText(text);
+        e->setTextCursor(c);
+    }
+
+    qv::RichTextEditor* e;
+    bool canEdit;
+    QTextCursor c;
+};
+
+struct TRichTextActionsDM::Command {
+    enum Kind {
+        Report, // carried by the report part above this library: works once that part is installed
+        Dialog, // opens a note dialog
+        Any,    // runs with or without a note editor
+        Edit,   // runs on the target note editor; the states follow afterwards
     };
-    const QList<Row> rows = {
-        {"rvActionPPSave1", "&Save", {keys(C | Qt::Key_S)}, nullptr, 0},
-        {"rvActionPPSaveAs1", "Save &As...", {}, nullptr, 1},
-        {"ActionPageSetup1", "Pa&ge Setup...", {}, nullptr, 1},
-        {"ActionPrintPreview1", "Print Pre&view...", {}, nullptr, 1},
-        {"rvActionPrint1", "&Print...", {keys(C | Qt::Key_P)}, "Print", 1 | 4, "Toolbars"},
-        {"rvActionCut1", "Cu&t", {keys(C | Qt::Key_X)}, nullptr, 0},
-        {"rvActionCopy1", "&Copy", {keys(C | Qt::Key_C)}, nullptr, 0},
-        {"rvActionPaste1", "&Paste", {keys(C | Qt::Key_V)}, nullptr, 0},
-        {"rvActionPasteSpecial1", "Paste &Special...", {keys(C | A | Qt::Key_V)}, nullptr, 1},
-        {"rvActionFormatPainter1", "Format Painter", {keys(C | S | Qt::Key_C), keys(C | S | Qt::Key_V)}, nullptr, 16},
-        {"rvActionSelectAll1", "Select &All", {keys(C | Qt::Key_A)}, nullptr, 0},
-        {"rvActionUndo1", "&Undo", {keys(C | Qt::Key_Z)}, nullptr, 0},
-        {"rvActionRedo1", "&Redo", {keys(C | Qt::Key_Y)}, nullptr, 0},
-        {"rvActionInsertFile1", "Text from &File...", {keys(C | S | Qt::Key_F)}, nullptr, 1},
-        {"rvActionInsertHyperlink1", "&Hyperlink...", {keys(C | S | Qt::Key_H)}, nullptr, 1},
-        {"rvActionInsertPicture1", "&Picture...", {keys(C | S | Qt::Key_I)}, nullptr, 1},
-        {"rvActionSymbol1", "S&ymbol...", {}, nullptr, 1},
-        {"rvActionHorizontalLine1", "Horizontal &Line...", {keys(C | S | Qt::Key_L)}, nullptr, 1},
-        {"rvActionCheckBox1", "CheckBox", {}, "Checkbox", 4},
-        {"rvActionInsertDateTime1", "&Date and Time", {keys(C | S | Qt::Key_D)}, nullptr, 0},
-        {"rvActionInsertDate1", "D&ate", {keys(C | Qt::Key_D)}, nullptr, 0},
-        {"rvActionInsertTime1", "&Time", {keys(C | Qt::Key_T)}, nullptr, 0},
-        {"rvActionInsertPageBreak1", "&Insert Page Break", {keys(C | Qt::Key_Return)}, nullptr, 0},
-        {"rvActionRemovePageBreak1", "&Remove Page Break", {}, nullptr, 0},
-        {"rvActionParagraph1", "&Paragraph...", {}, nullptr, 1},
-        {"rvActionVAlign1", "Text Wrapping...", {}, nullptr, 1},
-        {"rvActionFonts1", "&Font...", {keys(C | A | Qt::Key_T)}, nullptr, 1},
-        {"rvActionFontGrowOnePoint1", "G&row Font", {}, nullptr, 0},
-        {"rvActionFontShrinkOnePoint1", "Shri&nk Font", {}, nullptr, 0},
-        {"rvActionCharCase1", "C&haracter Case", {keys(S | Qt::Key_F3)}, nullptr, 0},
-        {"rvActionSuperscript1", "S&uperscript", {keys(C | Qt::Key_Equal)}, nullptr, 16},
-        {"rvActionSubscript1", "Subscript", {keys(C | S | Qt::Key_Equal)}, nullptr, 16},
-        {"rvActionParaBullets1", "&Bullets", {keys(C | S | Qt::Key_B)}, nullptr, 16},
-        {"rvActionParaNumbering1", "&Numbering", {keys(C | S | Qt::Key_N)}, nullptr, 16},
-        {"rvActionIndentDec1", "&Decrease Indent", {keys(C | A | Qt::Key_D)}, nullptr, 0},
-        {"rvActionIndentInc1", "&Increase Indent", {keys(C | A | Qt::Key_I)}, nullptr, 0},
-        {"rvActionBackground1", "Back&ground...", {}, nullptr, 1},
-        {"rvActionShowSpecialCharacters1", "&Non-printing Characters", {}, nullptr, 16},
-        {"rvActionFontBold1", "&Bold", {keys(C | Qt::Key_B)}, nullptr, 16},
-        {"rvActionFontItalic1", "&Italic", {keys(C | Qt::Key_I)}, nullptr, 16},
-        {"rvActionFontUnderline1", "&Underline", {keys(C | Qt::Key_U)}, nullptr, 16},
-        {"rvActionFontStrikeout1", "&Strike out", {}, nullptr, 16},
-        {"rvActionFontColor1", "Font Color", {}, nullptr, 0},
-        {"rvActionHighlight1", "Highlight", {}, nullptr, 0},
-        {"rvActionAlignLeft1", "Align &Left", {keys(C | Qt::Key_L)}, nullptr, 16},
-        {"rvActionAlignCenter1", "Align &Center", {keys(C | Qt::Key_E)}, nullptr, 16},
-        {"rvActionAlignRight1", "Align &Right", {keys(C | Qt::Key_R)}, nullptr, 16},
-        {"rvActionAlignJustify1", "&Justify", {keys(C | Qt::Key_J)}, nullptr, 16},
-        {"rvActionInsertTable1", "Insert &Table...", {keys(C | S | Qt::Key_T)}, nullptr, 1},
-        {"rvActionTableInsertRowsBelow1", "Insert &Row", {}, nullptr, 0},
-        {"rvActionTableInsertColRight1", "Insert &Column", {}, nullptr, 0},
-        {"rvActionTableDeleteRows1", "Delete R&ows", {}, nullptr, 0},
-        {"rvActionTableDeleteCols1", "Delete &Columns", {}, nullptr, 0},
-        {"rvActionTableMergeCells1", "&Merge Cells", {}, nullptr, 0},
-        {"rvActionSplitVertically1", "Split &Vertically", {}, nullptr, 0},
-        {"rvActionSplitHorizontally1", "Split &Horizontally", {}, nullptr, 0},
-        {"rvActionTableCellVAlignTop1", " Align &Top", {}, nullptr, 0, nullptr, "Align Top"},
-        {"rvActionTableCellVAlignMiddle1", "Align &Middle", {}, nullptr, 0},
-        {"rvActionTableCellVAlignBottom1", "Align &Bottom", {}, nullptr, 0},
-        {"rvActionTableCellLeftBorder1", "&Left Border", {}, nullptr, 0},
-        {"rvActionTableCellTopBorder1", "&Top Border", {}, nullptr, 0},
-        {"rvActionTableCellRightBorder1", "&Right Border", {}, nullptr, 0},
-        {"rvActionTableCellBottomBorder1", "&Bottom Border", {}, nullptr, 0},
-        {"rvActionTableCellAllBorders1", "&All Borders", {}, nullptr, 0},
-        {"rvActionTableCellNoBorders1", "&No Borders", {}, nullptr, 0},
-        {"rvActionCellColor1", "&Cell Color", {}, nullptr, 0},
-        {"rvActionTableGrid1", "Show &Grid Lines", {}, nullptr, 16},
-        {"rvActionTableProperties1", "Table &Properties...", {}, nullptr, 1},
-        {"rvActionSpellChecking1", "&Spell Checking...", {keys(Qt::Key_F7)}, "Spell Checking", 1, "Spelling"},
-        {"rvActionFind1", "&Find...", {keys(C | Qt::Key_F)}, "Find", 1, "Toolbars"},
-        {"rvActionFindNext1", "Find &Next", {keys(Qt::Key_F3)}, nullptr, 0},
-        {"rvActionReplace1", "&Replace...", {keys(C | Qt::Key_H)}, nullptr, 1},
-        {"rvActionPrintDescription1", "&Print Description...", {keys(C | Qt::Key_P)}, nullptr, 1},
-        {"ActionRulerLeft1", "Left align", {}, nullptr, 2, "Text Editor Ruler"},
-        {"ActionRulerCenter1", "Center align", {}, nullptr, 2, "Text Editor Ruler"},
-        {"ActionRulerRight1", "Right align", {}, nullptr, 2, "Text Editor Ruler"},
-        {"ActionRulerDecimal1", "Decimal align", {}, nullptr, 2, "Text Editor Ruler"},
-        {"ActionRulerWordBar1", "Word Bar align", {}, nullptr, 2, "Text Editor Ruler"},
-        {"ActionRulerDelete1", "Delete", {}, nullptr, 2, "Toolbars"},
-        // Not translated.
-        {"rvActionLineSpacing100", "1.0", {}, nullptr, 8 | 16},
-        {"rvActionLineSpacing150", "1.5", {}, nullptr, 8 | 16},
-        {"rvActionLineSpacing200", "2.0", {}, nullptr, 8 | 16},
-        {"rvActionInsertHyperlink2", "Hypertext &Link...", {}, nullptr, 4 | 8},
+    using Run = std::function<void(TRichTextActionsDM& Module, QAction* Action, NoteTarget& Target)>;
+    Kind kind = Report;
+    NoteDialogKind dialog{};                                // Dialog: the dialog it opens
+    bool opensWhenDisabled = false;                         // Dialog: opens even while the command is disabled
+    Run run;                                                // Any, Edit
+    ReportCommand report = ReportCommand::PrintDescription; // Report
+};
+
+struct TRichTextActionsDM::CommandRow {
+    // Where the language file keeps the texts, when not where the caption says.
+    struct Texts {
+        const char* section = "Text Editor Toolbars";
+        const char* key = nullptr;  // nullptr: the hint
+        const char* hint = nullptr; // nullptr: the caption without its accelerator and ellipsis
     };
-    for (const Row& r : rows) {
-        ActionInfo info;
-        info.name = QString::fromLatin1(r.name);
-        info.caption = QString::fromLatin1(r.caption);
-        info.shortcuts = r.shortcuts;
-        QString hint = stripAccelerator(info.caption).trimmed();
+    const char* name;
+    const char* caption; // English, with its accelerator mark
+    QList<QKeySequence> shortcuts;
+    ActionFlags flags;
+    Command command;
+    Texts texts = {};
+
+    bool has(ActionFlags flag) const { return flags & flag; }
+    QString englishCaption() const { return QString::fromLatin1(caption); }
+    // The English status tip; "" = none.
+    QString hint() const { return has(noHint) ? QString() : plainHint(); }
+    QString toolTip() const { return hint().isEmpty() ? stripAccelerator(englishCaption()) : hint(); }
+    QString section() const { return QString::fromLatin1(texts.section); }
+    // The language file's key; "" = not translated.
+    QString languageKey() const {
+        return has(untranslated) ? QString() : texts.key ? QString::fromLatin1(texts.key) : plainHint();
+    }
+
+private:
+    QString plainHint() const {
+        if (texts.hint)
+            return QString::fromLatin1(texts.hint);
+        QString hint = stripAccelerator(englishCaption()).trimmed();
         if (hint.endsWith(QLatin1String("...")))
             hint.chop(3);
-        if (r.hint)
-            hint = QString::fromLatin1(r.hint);
-        info.hint = (r.flags & 4) ? QString() : hint;
-        if (r.section)
-            info.section = QString::fromLatin1(r.section);
-        info.key = (r.flags & 8) ? QString() : (r.key ? QString::fromLatin1(r.key) : hint);
-        info.ellipsis = r.flags & 1;
-        info.captionOnly = r.flags & 2;
-        info.checkable = r.flags & 16;
-        m_infos.append(info);
-        AddAction(info);
+        return hint;
     }
+};
+
+// Adding a note command is one row here: its action, its texts and what it runs.
+const QList<TRichTextActionsDM::CommandRow>& TRichTextActionsDM::Commands() {
+    using Run = Command::Run;
+    using T = NoteTarget;
+    const auto report = [](ReportCommand command) { return Command{Command::Report, {}, false, {}, command}; };
+    const auto dialog = [](NoteDialogKind kind, bool opensWhenDisabled = false) {
+        return Command{Command::Dialog, kind, opensWhenDisabled, {}};
+    };
+    const auto any = [](Run run) { return Command{Command::Any, {}, false, std::move(run)}; };
+    const auto edit = [](Run run) { return Command{Command::Edit, {}, false, std::move(run)}; };
+    const auto editorCall = [edit](void (qv::RichTextEditor::*call)()) {
+        return edit([call](TRichTextActionsDM&, QAction*, T& t) { (t.e->*call)(); });
+    };
+    const auto charToggle = [edit](std::function<bool(const QTextCharFormat&)> get,
+                                   std::function<void(QTextCharFormat&, bool)> set) {
+        return edit([get, set](TRichTextActionsDM&, QAction*, T& t) { t.toggle(get, set); });
+    };
+    const auto verticalPosition = [charToggle](QTextCharFormat::VerticalAlignment align) {
+        return charToggle([align](const QTextCharFormat& f) { return f.verticalAlignment() == align; },
+                          [align](QTextCharFormat& f, bool on) {
+                              f.setVerticalAlignment(on ? align : QTextCharFormat::AlignNormal);
+                          });
+    };
+    const auto fontStep = [edit](int step) {
+        return edit([step](TRichTextActionsDM&, QAction*, T& t) {
+            if (t.canEdit)
+                changeFormat(t.e, [step](QTextCharFormat& f) {
+                    const double size = f.fontPointSize() > 0 ? f.fontPointSize() : QApplication::font().pointSizeF();
+                    f.setFontPointSize(std::max(1.0, size + step));
+                });
+        });
+    };
+    const auto paragraphs = [edit](std::function<void(QTextBlockFormat&)> change) {
+        return edit([change](TRichTextActionsDM&, QAction*, T& t) { t.paragraphs(change); });
+    };
+    const auto align = [paragraphs](Qt::Alignment a) {
+        return paragraphs([a](QTextBlockFormat& f) { f.setAlignment(a); });
+    };
+    const auto lineSpacing = [paragraphs](double percent) {
+        return paragraphs(
+            [percent](QTextBlockFormat& f) { f.setLineHeight(percent, QTextBlockFormat::ProportionalHeight); });
+    };
+    const auto list = [edit](QTextListFormat::Style style) {
+        return edit([style](TRichTextActionsDM&, QAction*, T& t) {
+            if (!t.canEdit)
+                return;
+            // The same kind of list again ends it.
+            if (QTextList* current = t.c.currentList(); current && current->format().style() == style) {
+                t.c.beginEditBlock();
+                const int end = t.c.selectionEnd();
+                for (QTextBlock b = t.e->document()->findBlock(t.c.selectionStart());
+                     b.isValid() && b.position() <= end; b = b.next())
+                    if (QTextList* l = b.textList()) {
+                        l->remove(b);
+                        QTextCursor bc(b);
+                        QTextBlockFormat f = b.blockFormat();
+                        f.setIndent(0);
+                        bc.setBlockFormat(f);
+                    }
+                t.c.endEditBlock();
+            } else {
+                t.c.createList(style);
+            }
+        });
+    };
+    const auto insertNow = [edit](bool date, bool time) {
+        return edit([date, time](TRichTextActionsDM&, QAction*, T& t) {
+            const QLocale locale;
+            const QDateTime now = QDateTime::currentDateTime();
+            QStringList parts;
+            if (date)
+                parts << locale.toString(now.date(), QLocale::ShortFormat);
+            if (time)
+                parts << locale.toString(now.time(), QLocale::ShortFormat);
+            t.insertText(parts.join(QLatin1Char(' ')));
+        });
+    };
+    // The main part of a split colour button applies its colour (its "Tag") again.
+    const auto colorButton = [edit](void (*apply)(TRichTextActionsDM&, T&, const QVariant& Tag)) {
+        return edit([apply](TRichTextActionsDM& m, QAction*, T& t) {
+            apply(m, t, m.m_firingWidget ? m.m_firingWidget->property("Tag") : QVariant());
+        });
+    };
+    const auto split = [edit](bool vertically) {
+        return edit([vertically](TRichTextActionsDM&, QAction*, T& t) {
+            if (t.canEdit && tableOf(t.e) && qv::rt::splitSelectedCells(t.c, vertically))
+                t.e->document()->setModified(true);
+        });
+    };
+    const auto cellAlign = [edit](Qt::Alignment a) {
+        return edit([a](TRichTextActionsDM&, QAction*, T& t) {
+            t.cells([a](QTextTable* table, int row, int col) { qv::rt::setCellVerticalAlignment(table, row, col, a); });
+        });
+    };
+    const auto cellBorders = [edit](int left, int top, int right, int bottom) {
+        qv::rt::CellBorders b;
+        b.left = left;
+        b.top = top;
+        b.right = right;
+        b.bottom = bottom;
+        return edit([b](TRichTextActionsDM&, QAction*, T& t) {
+            t.cells([b](QTextTable* table, int row, int col) { qv::rt::setCellBorders(table, row, col, b); });
+        });
+    };
+    // The ruler's tab commands work on the tab that was right-clicked on the firing form's ruler; no
+    // alignment deletes it.
+    const auto rulerTab = [any](std::optional<qv::TabRuler::TabAlign> a) {
+        return any([a](TRichTextActionsDM& m, QAction* action, T&) {
+            if (qv::TabRuler* ruler = FindRuler(m.GetActionOwnerForm(action))) {
+                if (a)
+                    ruler->setTabAlignment(ruler->clickedTab(), *a);
+                else
+                    ruler->removeTab(ruler->clickedTab());
+            }
+        });
+    };
+    using Align = qv::TabRuler::TabAlign;
+    using Texts = CommandRow::Texts;
+    const Texts rulerTexts{.section = "Text Editor Ruler"};
+    const QList<QKeySequence> noKeys;
+    const auto C = Qt::CTRL, S = Qt::SHIFT, A = Qt::ALT;
+
+    // The order is the order of Actions().
+    static const QList<CommandRow> table = {
+        // The report window's file commands.
+        {"rvActionPPSave1", "&Save", keys(C | Qt::Key_S), plain, report(ReportCommand::Save)},
+        {"rvActionPPSaveAs1", "Save &As...", noKeys, ellipsis, report(ReportCommand::SaveAs)},
+        {"ActionPageSetup1", "Pa&ge Setup...", noKeys, ellipsis, report(ReportCommand::PageSetup)},
+        {"ActionPrintPreview1", "Print Pre&view...", noKeys, ellipsis, report(ReportCommand::PrintPreview)},
+        {"rvActionPrint1", "&Print...", keys(C | Qt::Key_P), ellipsis | noHint, report(ReportCommand::Print),
+         Texts{.section = "Toolbars", .key = "Print"}},
+
+        // Editing.
+        {"rvActionCut1", "Cu&t", keys(C | Qt::Key_X), plain, editorCall(&qv::RichTextEditor::cut)},
+        {"rvActionCopy1", "&Copy", keys(C | Qt::Key_C), plain, editorCall(&qv::RichTextEditor::copy)},
+        {"rvActionPaste1", "&Paste", keys(C | Qt::Key_V), plain, edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (t.canEdit)
+                 t.e->paste();
+         })},
+        {"rvActionPasteSpecial1", "Paste &Special...", keys(C | A | Qt::Key_V), ellipsis,
+         dialog(NoteDialogKind::PasteSpecial)},
+        {"rvActionFormatPainter1", "Format Painter", keys(C | S | Qt::Key_C, C | S | Qt::Key_V), checkable,
+         any([](TRichTextActionsDM& m, QAction*, T& t) {
+             if (t.e)
+                 m.FormatPainterExecute(t.e);
+             m.UpdateActions();
+         })},
+        {"rvActionSelectAll1", "Select &All", keys(C | Qt::Key_A), plain, editorCall(&qv::RichTextEditor::selectAll)},
+        {"rvActionUndo1", "&Undo", keys(C | Qt::Key_Z), plain, editorCall(&qv::RichTextEditor::undo)},
+        {"rvActionRedo1", "&Redo", keys(C | Qt::Key_Y), plain, editorCall(&qv::RichTextEditor::redo)},
+
+        // Inserting.
+        {"rvActionInsertFile1", "Text from &File...", keys(C | S | Qt::Key_F), ellipsis,
+         edit([](TRichTextActionsDM& m, QAction*, T& t) { m.InsertFileCommand(t.e); })},
+        {"rvActionInsertHyperlink1", "&Hyperlink...", keys(C | S | Qt::Key_H), ellipsis,
+         dialog(NoteDialogKind::Hyperlink)},
+        {"rvActionInsertPicture1", "&Picture...", keys(C | S | Qt::Key_I), ellipsis,
+         edit([](TRichTextActionsDM& m, QAction*, T& t) { m.InsertPictureCommand(t.e); })},
+        {"rvActionSymbol1", "S&ymbol...", noKeys, ellipsis, dialog(NoteDialogKind::Symbol)},
+        {"rvActionHorizontalLine1", "Horizontal &Line...", keys(C | S | Qt::Key_L), ellipsis,
+         dialog(NoteDialogKind::HorizontalLine)},
+        {"rvActionCheckBox1", "CheckBox", noKeys, noHint, edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (!t.canEdit)
+                 return;
+             qv::rt::insertCheckBox(t.c, false);
+             t.e->setTextCursor(t.c);
+         }),
+         Texts{.key = "Checkbox"}},
+        {"rvActionInsertDateTime1", "&Date and Time", keys(C | S | Qt::Key_D), plain, insertNow(true, true)},
+        {"rvActionInsertDate1", "D&ate", keys(C | Qt::Key_D), plain, insertNow(true, false)},
+        {"rvActionInsertTime1", "&Time", keys(C | Qt::Key_T), plain, insertNow(false, true)},
+        {"rvActionInsertPageBreak1", "&Insert Page Break", keys(C | Qt::Key_Return), plain,
+         edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (!t.canEdit)
+                 return;
+             t.c.beginEditBlock();
+             t.c.insertBlock();
+             QTextBlockFormat f = t.c.blockFormat();
+             f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+             t.c.setBlockFormat(f);
+             t.c.endEditBlock();
+             t.e->setTextCursor(t.c);
+         })},
+        {"rvActionRemovePageBreak1", "&Remove Page Break", noKeys, plain,
+         paragraphs([](QTextBlockFormat& f) { f.setPageBreakPolicy(QTextFormat::PageBreak_Auto); })},
+
+        // Paragraphs and characters.
+        {"rvActionParagraph1", "&Paragraph...", noKeys, ellipsis, dialog(NoteDialogKind::Paragraph, true)},
+        {"rvActionVAlign1", "Text Wrapping...", noKeys, ellipsis, dialog(NoteDialogKind::TextWrapping)},
+        {"rvActionFonts1", "&Font...", keys(C | A | Qt::Key_T), ellipsis,
+         edit([](TRichTextActionsDM& m, QAction*, T& t) { m.FontsCommand(t.e); })},
+        {"rvActionFontGrowOnePoint1", "G&row Font", noKeys, plain, fontStep(1)},
+        {"rvActionFontShrinkOnePoint1", "Shri&nk Font", noKeys, plain, fontStep(-1)},
+        {"rvActionCharCase1", "C&haracter Case", keys(S | Qt::Key_F3), plain,
+         edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (!t.canEdit || !t.c.hasSelection())
+                 return;
+             // All lower case becomes upper case, anything else lower case; every run keeps its format.
+             const QString sel = t.c.selectedText();
+             const bool upper = sel == sel.toLower();
+             const auto runs = runsIn(t.e->document(), t.c.selectionStart(), t.c.selectionEnd());
+             QTextCursor w(t.e->document());
+             w.beginEditBlock();
+             for (auto it = runs.crbegin(); it != runs.crend(); ++it) {
+                 if (it->format.isImageFormat() || it->format.objectType() != 0)
+                     continue;
+                 w.setPosition(it->start);
+                 w.setPosition(it->end, QTextCursor::KeepAnchor);
+                 const QString text = w.selectedText();
+                 w.insertText(upper ? text.toUpper() : text.toLower(), it->format);
+             }
+             w.endEditBlock();
+         })},
+        {"rvActionSuperscript1", "S&uperscript", keys(C | Qt::Key_Equal), checkable,
+         verticalPosition(QTextCharFormat::AlignSuperScript)},
+        {"rvActionSubscript1", "Subscript", keys(C | S | Qt::Key_Equal), checkable,
+         verticalPosition(QTextCharFormat::AlignSubScript)},
+        {"rvActionParaBullets1", "&Bullets", keys(C | S | Qt::Key_B), checkable, list(QTextListFormat::ListDisc)},
+        {"rvActionParaNumbering1", "&Numbering", keys(C | S | Qt::Key_N), checkable,
+         list(QTextListFormat::ListDecimal)},
+        // The left indent stops at 200 pixels.
+        {"rvActionIndentDec1", "&Decrease Indent", keys(C | A | Qt::Key_D), plain,
+         paragraphs([](QTextBlockFormat& f) { f.setLeftMargin(std::max(0.0, f.leftMargin() - 24)); })},
+        {"rvActionIndentInc1", "&Increase Indent", keys(C | A | Qt::Key_I), plain,
+         paragraphs([](QTextBlockFormat& f) { f.setLeftMargin(std::min(200.0, f.leftMargin() + 24)); })},
+        {"rvActionBackground1", "Back&ground...", noKeys, ellipsis, dialog(NoteDialogKind::Background, true)},
+        {"rvActionShowSpecialCharacters1", "&Non-printing Characters", noKeys, checkable,
+         edit([](TRichTextActionsDM&, QAction*, T& t) {
+             QTextOption o = t.e->document()->defaultTextOption();
+             const auto flags = QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators;
+             // The document's own state decides, whatever mark the button showed.
+             o.setFlags((o.flags() & flags) ? (o.flags() & ~flags) : (o.flags() | flags));
+             t.e->document()->setDefaultTextOption(o);
+         })},
+        {"rvActionFontBold1", "&Bold", keys(C | Qt::Key_B), checkable,
+         charToggle([](const QTextCharFormat& f) { return f.fontWeight() > QFont::Normal; },
+                    [](QTextCharFormat& f, bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); })},
+        {"rvActionFontItalic1", "&Italic", keys(C | Qt::Key_I), checkable,
+         charToggle([](const QTextCharFormat& f) { return f.fontItalic(); },
+                    [](QTextCharFormat& f, bool on) { f.setFontItalic(on); })},
+        {"rvActionFontUnderline1", "&Underline", keys(C | Qt::Key_U), checkable,
+         charToggle([](const QTextCharFormat& f) { return f.fontUnderline(); },
+                    [](QTextCharFormat& f, bool on) { f.setFontUnderline(on); })},
+        {"rvActionFontStrikeout1", "&Strike out", noKeys, checkable,
+         charToggle([](const QTextCharFormat& f) { return f.fontStrikeOut(); },
+                    [](QTextCharFormat& f, bool on) { f.setFontStrikeOut(on); })},
+        {"rvActionFontColor1", "Font Color", noKeys, plain,
+         colorButton([](TRichTextActionsDM& m, T& t, const QVariant& tag) {
+             m.ApplyFontColor(t.e, tag.isValid() ? tag.toInt() : m.FLastFontColor, nullptr);
+         })},
+        {"rvActionHighlight1", "Highlight", noKeys, plain,
+         colorButton([](TRichTextActionsDM& m, T& t, const QVariant& tag) {
+             m.ApplyHighlightColor(t.e, tag.isValid() ? tag.toInt() : m.FLastHighlightColor, nullptr);
+         })},
+        {"rvActionAlignLeft1", "Align &Left", keys(C | Qt::Key_L), checkable, align(Qt::AlignLeft | Qt::AlignAbsolute)},
+        {"rvActionAlignCenter1", "Align &Center", keys(C | Qt::Key_E), checkable, align(Qt::AlignHCenter)},
+        {"rvActionAlignRight1", "Align &Right", keys(C | Qt::Key_R), checkable,
+         align(Qt::AlignRight | Qt::AlignAbsolute)},
+        {"rvActionAlignJustify1", "&Justify", keys(C | Qt::Key_J), checkable, align(Qt::AlignJustify)},
+
+        // Tables.
+        {"rvActionInsertTable1", "Insert &Table...", keys(C | S | Qt::Key_T), ellipsis,
+         dialog(NoteDialogKind::InsertTable)},
+        {"rvActionTableInsertRowsBelow1", "Insert &Row", noKeys, plain, edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (QTextTable* table = tableOf(t.e); table && t.canEdit)
+                 table->insertRows(table->cellAt(t.c).row() + table->cellAt(t.c).rowSpan(), 1);
+         })},
+        {"rvActionTableInsertColRight1", "Insert &Column", noKeys, plain, edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (QTextTable* table = tableOf(t.e); table && t.canEdit)
+                 table->insertColumns(table->cellAt(t.c).column() + table->cellAt(t.c).columnSpan(), 1);
+         })},
+        {"rvActionTableDeleteRows1", "Delete R&ows", noKeys, plain, edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (QTextTable* table = tableOf(t.e); table && t.canEdit) {
+                 const CellRect r = selectedCells(t.c, table);
+                 table->removeRows(r.row, r.rows);
+             }
+         })},
+        {"rvActionTableDeleteCols1", "Delete &Columns", noKeys, plain, edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (QTextTable* table = tableOf(t.e); table && t.canEdit) {
+                 const CellRect r = selectedCells(t.c, table);
+                 table->removeColumns(r.column, r.columns);
+             }
+         })},
+        {"rvActionTableMergeCells1", "&Merge Cells", noKeys, plain, edit([](TRichTextActionsDM&, QAction*, T& t) {
+             if (t.canEdit)
+                 qv::rt::mergeSelectedCells(t.c);
+         })},
+        {"rvActionSplitVertically1", "Split &Vertically", noKeys, plain, split(true)},
+        {"rvActionSplitHorizontally1", "Split &Horizontally", noKeys, plain, split(false)},
+        {"rvActionTableCellVAlignTop1", " Align &Top", noKeys, plain, cellAlign(Qt::AlignTop),
+         Texts{.hint = "Align Top"}},
+        {"rvActionTableCellVAlignMiddle1", "Align &Middle", noKeys, plain, cellAlign(Qt::AlignVCenter)},
+        {"rvActionTableCellVAlignBottom1", "Align &Bottom", noKeys, plain, cellAlign(Qt::AlignBottom)},
+        {"rvActionTableCellLeftBorder1", "&Left Border", noKeys, plain, cellBorders(1, -1, -1, -1)},
+        {"rvActionTableCellTopBorder1", "&Top Border", noKeys, plain, cellBorders(-1, 1, -1, -1)},
+        {"rvActionTableCellRightBorder1", "&Right Border", noKeys, plain, cellBorders(-1, -1, 1, -1)},
+        {"rvActionTableCellBottomBorder1", "&Bottom Border", noKeys, plain, cellBorders(-1, -1, -1, 1)},
+        {"rvActionTableCellAllBorders1", "&All Borders", noKeys, plain, cellBorders(1, 1, 1, 1)},
+        {"rvActionTableCellNoBorders1", "&No Borders", noKeys, plain, cellBorders(0, 0, 0, 0)},
+        {"rvActionCellColor1", "&Cell Color", noKeys, plain,
+         colorButton([](TRichTextActionsDM& m, T& t, const QVariant& tag) {
+             m.SetSelectedCellsColor(t.e, tag.isValid() ? tag.toInt() : m.FLastCellColor);
+         })},
+        {"rvActionTableGrid1", "Show &Grid Lines", noKeys, checkable,
+         edit([](TRichTextActionsDM&, QAction*, T& t) { t.e->setShowGridLines(!t.e->showGridLines()); })},
+        {"rvActionTableProperties1", "Table &Properties...", noKeys, ellipsis, dialog(NoteDialogKind::TableProperties)},
+
+        // Spelling and searching: their windows say when there is no note.
+        {"rvActionSpellChecking1", "&Spell Checking...", keys(Qt::Key_F7), ellipsis,
+         any([](TRichTextActionsDM& m, QAction* a, T& t) {
+             // From the caret, with the spell checker's own dialog.
+             if (t.e)
+                 RunSpellingDialog(m.FSpellChecker, t.e, m.GetActionOwnerForm(a));
+         }),
+         Texts{.section = "Spelling", .key = "Spell Checking"}},
+        {"rvActionFind1", "&Find...", keys(C | Qt::Key_F), ellipsis,
+         any([](TRichTextActionsDM& m, QAction* a, T& t) { RunFindDialog(&m, a, t.e, false); }),
+         Texts{.section = "Toolbars", .key = "Find"}},
+        {"rvActionFindNext1", "Find &Next", keys(Qt::Key_F3), plain,
+         any([](TRichTextActionsDM& m, QAction* a, T& t) { RunFindNext(&m, a, t.e); })},
+        {"rvActionReplace1", "&Replace...", keys(C | Qt::Key_H), ellipsis,
+         any([](TRichTextActionsDM& m, QAction* a, T& t) { RunFindDialog(&m, a, t.e, true); })},
+        // The entry editor's Print Description, carried by the report part.
+        {"rvActionPrintDescription1", "&Print Description...", keys(C | Qt::Key_P), ellipsis,
+         report(ReportCommand::PrintDescription)},
+
+        // The ruler's tab menu.
+        {"ActionRulerLeft1", "Left align", noKeys, captionOnly, rulerTab(Align::Left), rulerTexts},
+        {"ActionRulerCenter1", "Center align", noKeys, captionOnly, rulerTab(Align::Center), rulerTexts},
+        {"ActionRulerRight1", "Right align", noKeys, captionOnly, rulerTab(Align::Right), rulerTexts},
+        {"ActionRulerDecimal1", "Decimal align", noKeys, captionOnly, rulerTab(Align::Decimal), rulerTexts},
+        {"ActionRulerWordBar1", "Word Bar align", noKeys, captionOnly, rulerTab(Align::Bar), rulerTexts},
+        {"ActionRulerDelete1", "Delete", noKeys, captionOnly, rulerTab(std::nullopt), Texts{.section = "Toolbars"}},
+
+        // Not translated.
+        {"rvActionLineSpacing100", "1.0", noKeys, untranslated | checkable, lineSpacing(100)},
+        {"rvActionLineSpacing150", "1.5", noKeys, untranslated | checkable, lineSpacing(150)},
+        {"rvActionLineSpacing200", "2.0", noKeys, untranslated | checkable, lineSpacing(200)},
+        {"rvActionInsertHyperlink2", "Hypertext &Link...", noKeys, noHint | untranslated,
+         edit([](TRichTextActionsDM& m, QAction* a, T& t) {
+             // An address becomes a link to itself; any other text gets its target in the Hyperlink dialog.
+             if (t.canEdit && !m.MakeHypertext(t.e))
+                 m.OpenEditorDialog(a, NoteDialogKind::Hyperlink);
+         })},
+    };
+    return table;
 }
 
-QAction* TRichTextActionsDM::AddAction(const ActionInfo& Info) {
-    auto* a = new QAction(Info.caption, this);
-    a->setObjectName(Info.name);
-    a->setToolTip(Info.hint.isEmpty() ? stripAccelerator(Info.caption) : Info.hint);
-    a->setStatusTip(Info.hint);
-    a->setShortcuts(Info.shortcuts);
-    a->setCheckable(Info.checkable);
-    const QString name = Info.name;
+const TRichTextActionsDM::CommandRow* TRichTextActionsDM::FindCommand(const QString& Name) {
+    static const QHash<QString, const CommandRow*> byName = [] {
+        QHash<QString, const CommandRow*> rows;
+        for (const CommandRow& row : Commands())
+            rows.insert(QLatin1String(row.name), &row);
+        return rows;
+    }();
+    return byName.value(Name);
+}
+
+QStringList TRichTextActionsDM::CommandNames() {
+    QStringList names;
+    for (const CommandRow& row : Commands())
+        names << QLatin1String(row.name);
+    return names;
+}
+
+void TRichTextActionsDM::CreateActions() {
+    for (const CommandRow& row : Commands())
+        AddAction(row);
+}
+
+QAction* TRichTextActionsDM::AddAction(const CommandRow& Row) {
+    const QString name = QLatin1String(Row.name);
+    auto* a = new QAction(Row.englishCaption(), this);
+    a->setObjectName(name);
+    a->setToolTip(Row.toolTip());
+    a->setStatusTip(Row.hint());
+    a->setShortcuts(Row.shortcuts);
+    a->setCheckable(Row.has(checkable));
     connect(a, &QAction::triggered, this, [this, name] { Execute(name); });
     m_actions.append(a);
     m_byName.insert(name, a);
@@ -386,20 +742,21 @@ void TRichTextActionsDM::ApplyLanguage() {
         FFollowLinkHint =
             GetLanguageText(QStringLiteral("Hyperlinks"), QStringLiteral("Text Editor Hint"), FFollowLinkHint);
     }
-    for (const ActionInfo& info : m_infos) {
-        QAction* a = m_byName.value(info.name);
-        if (!a || info.key.isEmpty())
+    for (const CommandRow& row : Commands()) {
+        QAction* a = m_byName.value(QLatin1String(row.name));
+        const QString key = row.languageKey();
+        if (!a || key.isEmpty())
             continue;
         // Without a language file (also after one was closed) the English design texts hold.
         if (!translated) {
-            a->setText(info.caption);
-            if (!info.captionOnly)
-                a->setToolTip(info.hint.isEmpty() ? stripAccelerator(info.caption) : info.hint);
+            a->setText(row.englishCaption());
+            if (!row.has(captionOnly))
+                a->setToolTip(row.toolTip());
             continue;
         }
-        const QString text = GetLanguageText(info.section, info.key, info.key);
-        a->setText(info.ellipsis ? AddEllipsis(text) : text);
-        if (!info.captionOnly) {
+        const QString text = GetLanguageText(row.section(), key, key);
+        a->setText(row.has(ellipsis) ? AddEllipsis(text) : text);
+        if (!row.has(captionOnly)) {
             a->setToolTip(text);
             a->setStatusTip(text);
         }
@@ -591,401 +948,18 @@ void TRichTextActionsDM::OpenEditorDialog(QAction* Action, NoteDialogKind Kind) 
 
 // ---- Commands ------------------------------------------------------------------------------------------
 
-// The note editor a command works on, with its caret as the command found it.
-struct TRichTextActionsDM::NoteTarget {
-    explicit NoteTarget(qv::RichTextEditor* editor)
-        : e(editor), canEdit(editable(editor)), c(editor ? editor->textCursor() : QTextCursor()) {}
-
-    // Turns a character property on or off at the caret, by what the caret's format says now.
-    void toggle(const std::function<bool(const QTextCharFormat&)>& get,
-                const std::function<void(QTextCharFormat&, bool)>& set) {
-        if (!canEdit)
-            return;
-        const bool on = get(e->currentCharFormat());
-        changeFormat(e, [&](QTextCharFormat& f) { set(f, !on); });
-    }
-    // Changes every paragraph the selection touches, in one undo step.
-    void paragraphs(const std::function<void(QTextBlockFormat&)>& change) {
-        if (!canEdit)
-            return;
-        c.beginEditBlock();
-        const int end = c.selectionEnd();
-        for (QTextBlock b = e->document()->findBlock(c.selectionStart()); b.isValid() && b.position() <= end;
-             b = b.next()) {
-            QTextCursor bc(b);
-            QTextBlockFormat f = b.blockFormat();
-            change(f);
-            bc.setBlockFormat(f);
-        }
-        c.endEditBlock();
-    }
-    // Runs fn on every selected cell of the table at the caret, in one undo step.
-    void cells(const std::function<void(QTextTable*, int, int)>& fn) {
-        QTextTable* t = tableOf(e);
-        if (!canEdit || !t)
-            return;
-        const CellRect r = selectedCells(c, t);
-        c.beginEditBlock();
-        for (int row = r.row; row < r.row + r.rows; ++row)
-            for (int col = r.column; col < r.column + r.columns; ++col)
-                fn(t, row, col);
-        c.endEditBlock();
-        e->document()->setModified(true);
-    }
-    void insertText(const QString& text) {
-        if (!canEdit)
-            return;
-        c.insertText(text);
-        e->setTextCursor(c);
-    }
-
-    qv::RichTextEditor* e;
-    bool canEdit;
-    QTextCursor c;
-};
-
-struct TRichTextActionsDM::Command {
-    enum Kind {
-        Report, // carried by the report part above this library: works once that part is installed
-        Dialog, // opens a note dialog
-        Any,    // runs with or without a note editor
-        Edit,   // runs on the target note editor; the states follow afterwards
-    };
-    using Run = std::function<void(TRichTextActionsDM& Module, QAction* Action, NoteTarget& Target)>;
-    Kind kind = Report;
-    NoteDialogKind dialog{};                                // Dialog: the dialog it opens
-    bool opensWhenDisabled = false;                         // Dialog: opens even while the command is disabled
-    Run run;                                                // Any, Edit
-    ReportCommand report = ReportCommand::PrintDescription; // Report
-};
-
-const QHash<QString, TRichTextActionsDM::Command>& TRichTextActionsDM::Commands() {
-    using Run = Command::Run;
-    using T = NoteTarget;
-    const auto report = [](ReportCommand command) { return Command{Command::Report, {}, false, {}, command}; };
-    const auto dialog = [](NoteDialogKind kind, bool opensWhenDisabled = false) {
-        return Command{Command::Dialog, kind, opensWhenDisabled, {}};
-    };
-    const auto any = [](Run run) { return Command{Command::Any, {}, false, std::move(run)}; };
-    const auto edit = [](Run run) { return Command{Command::Edit, {}, false, std::move(run)}; };
-    const auto editorCall = [edit](void (qv::RichTextEditor::*call)()) {
-        return edit([call](TRichTextActionsDM&, QAction*, T& t) { (t.e->*call)(); });
-    };
-    const auto charToggle = [edit](std::function<bool(const QTextCharFormat&)> get,
-                                   std::function<void(QTextCharFormat&, bool)> set) {
-        return edit([get, set](TRichTextActionsDM&, QAction*, T& t) { t.toggle(get, set); });
-    };
-    const auto verticalPosition = [charToggle](QTextCharFormat::VerticalAlignment align) {
-        return charToggle([align](const QTextCharFormat& f) { return f.verticalAlignment() == align; },
-                          [align](QTextCharFormat& f, bool on) {
-                              f.setVerticalAlignment(on ? align : QTextCharFormat::AlignNormal);
-                          });
-    };
-    const auto fontStep = [edit](int step) {
-        return edit([step](TRichTextActionsDM&, QAction*, T& t) {
-            if (t.canEdit)
-                changeFormat(t.e, [step](QTextCharFormat& f) {
-                    const double size = f.fontPointSize() > 0 ? f.fontPointSize() : QApplication::font().pointSizeF();
-                    f.setFontPointSize(std::max(1.0, size + step));
-                });
-        });
-    };
-    const auto paragraphs = [edit](std::function<void(QTextBlockFormat&)> change) {
-        return edit([change](TRichTextActionsDM&, QAction*, T& t) { t.paragraphs(change); });
-    };
-    const auto align = [paragraphs](Qt::Alignment a) {
-        return paragraphs([a](QTextBlockFormat& f) { f.setAlignment(a); });
-    };
-    const auto lineSpacing = [paragraphs](double percent) {
-        return paragraphs(
-            [percent](QTextBlockFormat& f) { f.setLineHeight(percent, QTextBlockFormat::ProportionalHeight); });
-    };
-    const auto list = [edit](QTextListFormat::Style style) {
-        return edit([style](TRichTextActionsDM&, QAction*, T& t) {
-            if (!t.canEdit)
-                return;
-            // The same kind of list again ends it.
-            if (QTextList* current = t.c.currentList(); current && current->format().style() == style) {
-                t.c.beginEditBlock();
-                const int end = t.c.selectionEnd();
-                for (QTextBlock b = t.e->document()->findBlock(t.c.selectionStart());
-                     b.isValid() && b.position() <= end; b = b.next())
-                    if (QTextList* l = b.textList()) {
-                        l->remove(b);
-                        QTextCursor bc(b);
-                        QTextBlockFormat f = b.blockFormat();
-                        f.setIndent(0);
-                        bc.setBlockFormat(f);
-                    }
-                t.c.endEditBlock();
-            } else {
-                t.c.createList(style);
-            }
-        });
-    };
-    const auto insertNow = [edit](bool date, bool time) {
-        return edit([date, time](TRichTextActionsDM&, QAction*, T& t) {
-            const QLocale locale;
-            const QDateTime now = QDateTime::currentDateTime();
-            QStringList parts;
-            if (date)
-                parts << locale.toString(now.date(), QLocale::ShortFormat);
-            if (time)
-                parts << locale.toString(now.time(), QLocale::ShortFormat);
-            t.insertText(parts.join(QLatin1Char(' ')));
-        });
-    };
-    // The main part of a split colour button applies its colour (its "Tag") again.
-    const auto colorButton = [edit](void (*apply)(TRichTextActionsDM&, T&, const QVariant& Tag)) {
-        return edit([apply](TRichTextActionsDM& m, QAction*, T& t) {
-            apply(m, t, m.m_firingWidget ? m.m_firingWidget->property("Tag") : QVariant());
-        });
-    };
-    const auto split = [edit](bool vertically) {
-        return edit([vertically](TRichTextActionsDM&, QAction*, T& t) {
-            if (t.canEdit && tableOf(t.e) && qv::rt::splitSelectedCells(t.c, vertically))
-                t.e->document()->setModified(true);
-        });
-    };
-    const auto cellAlign = [edit](Qt::Alignment a) {
-        return edit([a](TRichTextActionsDM&, QAction*, T& t) {
-            t.cells([a](QTextTable* table, int row, int col) { qv::rt::setCellVerticalAlignment(table, row, col, a); });
-        });
-    };
-    const auto cellBorders = [edit](int left, int top, int right, int bottom) {
-        qv::rt::CellBorders b;
-        b.left = left;
-        b.top = top;
-        b.right = right;
-        b.bottom = bottom;
-        return edit([b](TRichTextActionsDM&, QAction*, T& t) {
-            t.cells([b](QTextTable* table, int row, int col) { qv::rt::setCellBorders(table, row, col, b); });
-        });
-    };
-    // The ruler's tab commands work on the tab that was right-clicked on the firing form's ruler; no
-    // alignment deletes it.
-    const auto rulerTab = [any](std::optional<qv::TabRuler::TabAlign> a) {
-        return any([a](TRichTextActionsDM& m, QAction* action, T&) {
-            if (qv::TabRuler* ruler = FindRuler(m.GetActionOwnerForm(action))) {
-                if (a)
-                    ruler->setTabAlignment(ruler->clickedTab(), *a);
-                else
-                    ruler->removeTab(ruler->clickedTab());
-            }
-        });
-    };
-    using Align = qv::TabRuler::TabAlign;
-
-    static const QHash<QString, Command> table = {
-        // The report window's file commands and the entry editor's Print Description.
-        {"rvActionPPSave1", report(ReportCommand::Save)},
-        {"rvActionPPSaveAs1", report(ReportCommand::SaveAs)},
-        {"ActionPageSetup1", report(ReportCommand::PageSetup)},
-        {"ActionPrintPreview1", report(ReportCommand::PrintPreview)},
-        {"rvActionPrint1", report(ReportCommand::Print)},
-        {"rvActionPrintDescription1", report(ReportCommand::PrintDescription)},
-
-        // The note dialogs.
-        {"rvActionInsertHyperlink1", dialog(NoteDialogKind::Hyperlink)},
-        {"rvActionHorizontalLine1", dialog(NoteDialogKind::HorizontalLine)},
-        {"rvActionParagraph1", dialog(NoteDialogKind::Paragraph, true)},
-        {"rvActionInsertTable1", dialog(NoteDialogKind::InsertTable)},
-        {"rvActionTableProperties1", dialog(NoteDialogKind::TableProperties)},
-        {"rvActionSymbol1", dialog(NoteDialogKind::Symbol)},
-        {"rvActionBackground1", dialog(NoteDialogKind::Background, true)},
-        {"rvActionPasteSpecial1", dialog(NoteDialogKind::PasteSpecial)},
-        {"rvActionVAlign1", dialog(NoteDialogKind::TextWrapping)},
-
-        // Searching and spelling: their windows say when there is no note.
-        {"rvActionFind1", any([](TRichTextActionsDM& m, QAction* a, T& t) { RunFindDialog(&m, a, t.e, false); })},
-        {"rvActionReplace1", any([](TRichTextActionsDM& m, QAction* a, T& t) { RunFindDialog(&m, a, t.e, true); })},
-        {"rvActionFindNext1", any([](TRichTextActionsDM& m, QAction* a, T& t) { RunFindNext(&m, a, t.e); })},
-        {"rvActionSpellChecking1", any([](TRichTextActionsDM& m, QAction* a, T& t) {
-             // From the caret, with the spell checker's own dialog.
-             if (t.e)
-                 RunSpellingDialog(m.FSpellChecker, t.e, m.GetActionOwnerForm(a));
-         })},
-        {"rvActionFormatPainter1", any([](TRichTextActionsDM& m, QAction*, T& t) {
-             if (t.e)
-                 m.FormatPainterExecute(t.e);
-             m.UpdateActions();
-         })},
-
-        // The ruler's tab menu.
-        {"ActionRulerLeft1", rulerTab(Align::Left)},
-        {"ActionRulerCenter1", rulerTab(Align::Center)},
-        {"ActionRulerRight1", rulerTab(Align::Right)},
-        {"ActionRulerDecimal1", rulerTab(Align::Decimal)},
-        {"ActionRulerWordBar1", rulerTab(Align::Bar)},
-        {"ActionRulerDelete1", rulerTab(std::nullopt)},
-
-        // Editing.
-        {"rvActionCut1", editorCall(&qv::RichTextEditor::cut)},
-        {"rvActionCopy1", editorCall(&qv::RichTextEditor::copy)},
-        {"rvActionPaste1", edit([](TRichTextActionsDM&, QAction*, T& t) {
-             if (t.canEdit)
-                 t.e->paste();
-         })},
-        {"rvActionSelectAll1", editorCall(&qv::RichTextEditor::selectAll)},
-        {"rvActionUndo1", editorCall(&qv::RichTextEditor::undo)},
-        {"rvActionRedo1", editorCall(&qv::RichTextEditor::redo)},
-
-        // Characters.
-        {"rvActionFontBold1",
-         charToggle([](const QTextCharFormat& f) { return f.fontWeight() > QFont::Normal; },
-                    [](QTextCharFormat& f, bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); })},
-        {"rvActionFontItalic1", charToggle([](const QTextCharFormat& f) { return f.fontItalic(); },
-                                           [](QTextCharFormat& f, bool on) { f.setFontItalic(on); })},
-        {"rvActionFontUnderline1", charToggle([](const QTextCharFormat& f) { return f.fontUnderline(); },
-                                              [](QTextCharFormat& f, bool on) { f.setFontUnderline(on); })},
-        {"rvActionFontStrikeout1", charToggle([](const QTextCharFormat& f) { return f.fontStrikeOut(); },
-                                              [](QTextCharFormat& f, bool on) { f.setFontStrikeOut(on); })},
-        {"rvActionSuperscript1", verticalPosition(QTextCharFormat::AlignSuperScript)},
-        {"rvActionSubscript1", verticalPosition(QTextCharFormat::AlignSubScript)},
-        {"rvActionFontGrowOnePoint1", fontStep(1)},
-        {"rvActionFontShrinkOnePoint1", fontStep(-1)},
-        {"rvActionFonts1", edit([](TRichTextActionsDM& m, QAction*, T& t) { m.FontsCommand(t.e); })},
-        {"rvActionCharCase1", edit([](TRichTextActionsDM&, QAction*, T& t) {
-             if (!t.canEdit || !t.c.hasSelection())
-                 return;
-             // All lower case becomes upper case, anything else lower case; every run keeps its format.
-             const QString sel = t.c.selectedText();
-             const bool upper = sel == sel.toLower();
-             const auto runs = runsIn(t.e->document(), t.c.selectionStart(), t.c.selectionEnd());
-             QTextCursor w(t.e->document());
-             w.beginEditBlock();
-             for (auto it = runs.crbegin(); it != runs.crend(); ++it) {
-                 if (it->format.isImageFormat() || it->format.objectType() != 0)
-                     continue;
-                 w.setPosition(it->start);
-                 w.setPosition(it->end, QTextCursor::KeepAnchor);
-                 const QString text = w.selectedText();
-                 w.insertText(upper ? text.toUpper() : text.toLower(), it->format);
-             }
-             w.endEditBlock();
-         })},
-        {"rvActionFontColor1", colorButton([](TRichTextActionsDM& m, T& t, const QVariant& tag) {
-             m.ApplyFontColor(t.e, tag.isValid() ? tag.toInt() : m.FLastFontColor, nullptr);
-         })},
-        {"rvActionHighlight1", colorButton([](TRichTextActionsDM& m, T& t, const QVariant& tag) {
-             m.ApplyHighlightColor(t.e, tag.isValid() ? tag.toInt() : m.FLastHighlightColor, nullptr);
-         })},
-
-        // Paragraphs.
-        {"rvActionAlignLeft1", align(Qt::AlignLeft | Qt::AlignAbsolute)},
-        {"rvActionAlignCenter1", align(Qt::AlignHCenter)},
-        {"rvActionAlignRight1", align(Qt::AlignRight | Qt::AlignAbsolute)},
-        {"rvActionAlignJustify1", align(Qt::AlignJustify)},
-        // The left indent stops at 200 pixels.
-        {"rvActionIndentInc1",
-         paragraphs([](QTextBlockFormat& f) { f.setLeftMargin(std::min(200.0, f.leftMargin() + 24)); })},
-        {"rvActionIndentDec1",
-         paragraphs([](QTextBlockFormat& f) { f.setLeftMargin(std::max(0.0, f.leftMargin() - 24)); })},
-        {"rvActionLineSpacing100", lineSpacing(100)},
-        {"rvActionLineSpacing150", lineSpacing(150)},
-        {"rvActionLineSpacing200", lineSpacing(200)},
-        {"rvActionParaBullets1", list(QTextListFormat::ListDisc)},
-        {"rvActionParaNumbering1", list(QTextListFormat::ListDecimal)},
-        {"rvActionInsertPageBreak1", edit([](TRichTextActionsDM&, QAction*, T& t) {
-             if (!t.canEdit)
-                 return;
-             t.c.beginEditBlock();
-             t.c.insertBlock();
-             QTextBlockFormat f = t.c.blockFormat();
-             f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-             t.c.setBlockFormat(f);
-             t.c.endEditBlock();
-             t.e->setTextCursor(t.c);
-         })},
-        {"rvActionRemovePageBreak1",
-         paragraphs([](QTextBlockFormat& f) { f.setPageBreakPolicy(QTextFormat::PageBreak_Auto); })},
-        {"rvActionShowSpecialCharacters1", edit([](TRichTextActionsDM&, QAction*, T& t) {
-             QTextOption o = t.e->document()->defaultTextOption();
-             const auto flags = QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators;
-             // The document's own state decides, whatever mark the button showed.
-             o.setFlags((o.flags() & flags) ? (o.flags() & ~flags) : (o.flags() | flags));
-             t.e->document()->setDefaultTextOption(o);
-         })},
-
-        // Inserting.
-        {"rvActionInsertDateTime1", insertNow(true, true)},
-        {"rvActionInsertDate1", insertNow(true, false)},
-        {"rvActionInsertTime1", insertNow(false, true)},
-        {"rvActionCheckBox1", edit([](TRichTextActionsDM&, QAction*, T& t) {
-             if (!t.canEdit)
-                 return;
-             qv::rt::insertCheckBox(t.c, false);
-             t.e->setTextCursor(t.c);
-         })},
-        {"rvActionInsertPicture1", edit([](TRichTextActionsDM& m, QAction*, T& t) { m.InsertPictureCommand(t.e); })},
-        {"rvActionInsertFile1", edit([](TRichTextActionsDM& m, QAction*, T& t) { m.InsertFileCommand(t.e); })},
-        {"rvActionInsertHyperlink2", edit([](TRichTextActionsDM& m, QAction* a, T& t) {
-             // An address becomes a link to itself; any other text gets its target in the Hyperlink dialog.
-             if (t.canEdit && !m.MakeHypertext(t.e))
-                 m.OpenEditorDialog(a, NoteDialogKind::Hyperlink);
-         })},
-
-        // Tables.
-        {"rvActionTableInsertRowsBelow1", edit([](TRichTextActionsDM&, QAction*, T& t) {
-             if (QTextTable* table = tableOf(t.e); table && t.canEdit)
-                 table->insertRows(table->cellAt(t.c).row() + table->cellAt(t.c).rowSpan(), 1);
-         })},
-        {"rvActionTableInsertColRight1", edit([](TRichTextActionsDM&, QAction*, T& t) {
-             if (QTextTable* table = tableOf(t.e); table && t.canEdit)
-                 table->insertColumns(table->cellAt(t.c).column() + table->cellAt(t.c).columnSpan(), 1);
-         })},
-        {"rvActionTableDeleteRows1", edit([](TRichTextActionsDM&, QAction*, T& t) {
-             if (QTextTable* table = tableOf(t.e); table && t.canEdit) {
-                 const CellRect r = selectedCells(t.c, table);
-                 table->removeRows(r.row, r.rows);
-             }
-         })},
-        {"rvActionTableDeleteCols1", edit([](TRichTextActionsDM&, QAction*, T& t) {
-             if (QTextTable* table = tableOf(t.e); table && t.canEdit) {
-                 const CellRect r = selectedCells(t.c, table);
-                 table->removeColumns(r.column, r.columns);
-             }
-         })},
-        {"rvActionTableMergeCells1", edit([](TRichTextActionsDM&, QAction*, T& t) {
-             if (t.canEdit)
-                 qv::rt::mergeSelectedCells(t.c);
-         })},
-        {"rvActionSplitVertically1", split(true)},
-        {"rvActionSplitHorizontally1", split(false)},
-        {"rvActionTableCellVAlignTop1", cellAlign(Qt::AlignTop)},
-        {"rvActionTableCellVAlignMiddle1", cellAlign(Qt::AlignVCenter)},
-        {"rvActionTableCellVAlignBottom1", cellAlign(Qt::AlignBottom)},
-        {"rvActionTableCellLeftBorder1", cellBorders(1, -1, -1, -1)},
-        {"rvActionTableCellTopBorder1", cellBorders(-1, 1, -1, -1)},
-        {"rvActionTableCellRightBorder1", cellBorders(-1, -1, 1, -1)},
-        {"rvActionTableCellBottomBorder1", cellBorders(-1, -1, -1, 1)},
-        {"rvActionTableCellAllBorders1", cellBorders(1, 1, 1, 1)},
-        {"rvActionTableCellNoBorders1", cellBorders(0, 0, 0, 0)},
-        {"rvActionCellColor1", colorButton([](TRichTextActionsDM& m, T& t, const QVariant& tag) {
-             m.SetSelectedCellsColor(t.e, tag.isValid() ? tag.toInt() : m.FLastCellColor);
-         })},
-        {"rvActionTableGrid1",
-         edit([](TRichTextActionsDM&, QAction*, T& t) { t.e->setShowGridLines(!t.e->showGridLines()); })},
-    };
-    return table;
-}
-
-QStringList TRichTextActionsDM::CommandNames() {
-    return Commands().keys();
-}
-
 bool TRichTextActionsDM::CommandWorks(const QString& Name) const {
-    const auto row = Commands().constFind(Name);
-    if (row == Commands().constEnd() || !m_byName.contains(Name))
+    const CommandRow* row = FindCommand(Name);
+    if (!row || !m_byName.contains(Name))
         return false;
-    return row->kind != Command::Report || qv::app::report() != nullptr;
+    return row->command.kind != Command::Report || qv::app::report() != nullptr;
 }
 
 void TRichTextActionsDM::Execute(const QString& Name) {
     if (!CommandWorks(Name))
         return;
     QAction* action = m_byName.value(Name);
-    const Command& command = *Commands().constFind(Name);
+    const Command& command = FindCommand(Name)->command;
     switch (command.kind) {
     case Command::Report:
         qv::app::report()->RunReportCommand(command.report);

@@ -170,15 +170,17 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    struct ActionInfo;
     struct NoteTarget;
     struct Command;
-    // One row per command: what it runs, or the dialog or window that carries it.
-    static const QHash<QString, Command>& Commands();
+    struct CommandRow;
+    // One row per command: its action, its texts and what it runs, or the dialog or window that carries it.
+    static const QList<CommandRow>& Commands();
+    // The row of that name, or nullptr.
+    static const CommandRow* FindCommand(const QString& Name);
     void DataModuleCreate();
     void DataModuleDestroy();
     void CreateActions();
-    QAction* AddAction(const ActionInfo& Info);
+    QAction* AddAction(const CommandRow& Row);
     void Execute(const QString& Name);
     void OpenEditorDialog(QAction* Action, NoteDialogKind Kind);
     QTextCharFormat DefaultNoteFormat() const;
@@ -191,7 +193,6 @@ private:
 
     QList<QAction*> m_actions;
     QHash<QString, QAction*> m_byName;
-    QList<ActionInfo> m_infos;
     QPointer<qv::RichTextEditor> m_lastEditor;
     QList<QPointer<qv::RichTextEditor>> m_editors;
     QPointer<QWidget> m_firingWidget;
