@@ -2,23 +2,16 @@
 
 #include "app/BackgroundPicture.h"
 #include "app/DisplayState.h"
-#include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
-#include "ui_OptionsFrm.h"
 #include "app/Services.h"
 #include "app/Settings.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/registry/Registry.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QRadioButton>
-#include <QSpinBox>
 
 #include <optional>
 #include <type_traits>
@@ -35,9 +28,10 @@ constexpr int kToolbarsVersion = 4;
 // ---------------------------------------------------------------------------------------------
 // The Options dialog's share of the settings model: every value of Options and Options\Calendar,
 // where it lives between load and save. Its key, name, type, default and healing are the model's
-// row; defaults, load, collect and save all walk this table.
+// row; defaults, load, collect and save all walk this table. While the dialog exists, a value with a
+// control lives in it (the dialog's own bindings).
 
-using Value = std::variant<bool, int, QString, double>;
+using Value = OptionValue;
 
 enum Flag : unsigned {
     NoFlag = 0,
@@ -45,13 +39,6 @@ enum Flag : unsigned {
     AsItStands = 2, // ... from the applied member, not recollected from the dialog
     Rectangle = 4,  // written by SaveCalendarBounds
     ApplyLast = 8,  // put into the dialog after the others (the changer unit sets its range)
-};
-
-// The dialog side: a control (or a member of the form) holding the value while the dialog lives.
-struct DialogBinding {
-    Value (*get)(const TOptionsFrm&) = nullptr;
-    void (*set)(TOptionsFrm&, const Value&) = nullptr;
-    explicit operator bool() const { return get != nullptr; }
 };
 
 // The applied side: the member of the applied bundle that holds the value decoded (the fonts as their
@@ -65,16 +52,12 @@ struct AppliedBinding {
 struct OptionRow {
     settings::Key id;
     AppliedBinding applied;
-    DialogBinding dialog;
     unsigned flags = NoFlag;
     Value (*computedDefault)() = nullptr; // a default that depends on the program folder
 };
 
 template <typename T> T as(const Value& v) {
-    if constexpr (std::is_same_v<T, bool>)
-        return std::holds_alternative<bool>(v) ? std::get<bool>(v) : std::get<int>(v) != 0;
-    else
-        return std::get<T>(v);
+    return OptionValueAs<T>(v);
 }
 
 // An applied member as it is.
@@ -84,32 +67,6 @@ template <auto Member> AppliedBinding applied() {
             [](TAppliedSettings& s, const Value& v) { s.*Member = as<T>(v); }};
 }
 
-template <auto Box> DialogBinding checkBox() {
-    return {[](const TOptionsFrm& f) -> Value { return (optionControls(f).*Box)->isChecked(); },
-            [](TOptionsFrm& f, const Value& v) { (optionControls(f).*Box)->setChecked(as<bool>(v)); }};
-}
-
-template <auto Spin> DialogBinding spin() {
-    return {[](const TOptionsFrm& f) -> Value { return (optionControls(f).*Spin)->value(); },
-            [](TOptionsFrm& f, const Value& v) { (optionControls(f).*Spin)->setValue(as<int>(v)); }};
-}
-
-// A list's selected item index; indexes outside the list are handed to it as they are.
-template <auto Combo> DialogBinding itemIndex() {
-    return {[](const TOptionsFrm& f) -> Value { return (optionControls(f).*Combo)->currentIndex(); },
-            [](TOptionsFrm& f, const Value& v) { (optionControls(f).*Combo)->setCurrentIndex(as<int>(v)); }};
-}
-
-template <auto Edit> DialogBinding text() {
-    return {[](const TOptionsFrm& f) -> Value { return (optionControls(f).*Edit)->text(); },
-            [](TOptionsFrm& f, const Value& v) { (optionControls(f).*Edit)->setText(as<QString>(v)); }};
-}
-
-template <auto Combo> DialogBinding colour() {
-    return {[](const TOptionsFrm& f) -> Value { return int((optionControls(f).*Combo)->colorValue()); },
-            [](TOptionsFrm& f, const Value& v) { (optionControls(f).*Combo)->setColorValue(as<int>(v)); }};
-}
-
 // A font stored as text, with its colour or with the window-text colour.
 template <bool UseColour> void setFont(TFont& font, const Value& v) {
     StringToFont(as<QString>(v), font, UseColour);
@@ -117,117 +74,9 @@ template <bool UseColour> void setFont(TFont& font, const Value& v) {
         font.Color = kWindowTextColor;
 }
 
-// One of the dialog's fonts, shown in its edit.
-template <auto Font, auto Edit, bool UseColour> DialogBinding font() {
-    return {[](const TOptionsFrm& f) -> Value { return FontToString(optionFonts(f).*Font); },
-            [](TOptionsFrm& f, const Value& v) {
-                setFont<UseColour>(optionFonts(f).*Font, v);
-                ShowFontInEdit(optionControls(f).*Edit, optionFonts(f).*Font);
-            }};
-}
-
 template <auto Font, bool UseColour> AppliedBinding appliedFont() {
     return {[](const TAppliedSettings& s) -> Value { return FontToString(s.*Font); },
             [](TAppliedSettings& s, const Value& v) { setFont<UseColour>(s.*Font, v); }};
-}
-
-// One of three radio buttons chosen by a number; the third also stands for every other number.
-template <auto First, auto Second, auto Third, int FirstValue, int SecondValue, int ThirdValue>
-DialogBinding radioGroup() {
-    return {[](const TOptionsFrm& f) -> Value {
-                return (optionControls(f).*First)->isChecked()    ? FirstValue
-                       : (optionControls(f).*Second)->isChecked() ? SecondValue
-                                                                  : ThirdValue;
-            },
-            [](TOptionsFrm& f, const Value& v) {
-                const int n = as<int>(v);
-                (n == FirstValue    ? optionControls(f).*First
-                 : n == SecondValue ? optionControls(f).*Second
-                                    : optionControls(f).*Third)
-                    ->setChecked(true);
-            }};
-}
-
-// Two radio buttons for a yes or no.
-template <auto Yes, auto No> DialogBinding radioPair() {
-    return {[](const TOptionsFrm& f) -> Value { return (optionControls(f).*Yes)->isChecked(); },
-            [](TOptionsFrm& f, const Value& v) {
-                (as<bool>(v) ? optionControls(f).*Yes : optionControls(f).*No)->setChecked(true);
-            }};
-}
-
-QString workDaysOf(const TOptionsFrm& f) {
-    QString days;
-    for (int d = 0; d < 7; ++d)
-        days.append(f.weekDayBox(d)->isChecked() ? QLatin1Char('1') : QLatin1Char('0'));
-    return days;
-}
-
-// Seven boxes, Sunday first whatever the display order; a character other than "1", or a text
-// too short to reach a day, leaves its box unticked.
-DialogBinding workDays() {
-    return {[](const TOptionsFrm& f) -> Value { return workDaysOf(f); },
-            [](TOptionsFrm& f, const Value& v) {
-                const QString days = as<QString>(v);
-                for (int d = 0; d < 7; ++d)
-                    f.weekDayBox(d)->setChecked(d < days.size() && days.at(d) == QLatin1Char('1'));
-            }};
-}
-
-// The pictures folder: putting one into the dialog lists its pictures (the first one chosen).
-DialogBinding picturesFolder() {
-    return {[](const TOptionsFrm& f) -> Value { return optionControls(f).picturesFolderEdit->text(); },
-            [](TOptionsFrm& f, const Value& v) {
-                const QString folder = as<QString>(v);
-                optionControls(f).picturesFolderEdit->setText(folder);
-                folderPictures().load(folder);
-            }};
-}
-
-// "Current Picture:" shows the folder picture list: a stored name that the listing holds is chosen;
-// otherwise the listing's own choice stays.
-DialogBinding folderPicture() {
-    return {[](const TOptionsFrm&) -> Value { return folderPictures().name(folderPictures().current()); },
-            [](TOptionsFrm&, const Value& v) {
-                const QString name = as<QString>(v);
-                const int index = name.isEmpty() ? -1 : folderPictures().indexOf(name);
-                if (index >= 0)
-                    folderPictures().setCurrent(index);
-            }};
-}
-
-// The calendar-area box over the preview, never smaller than 40 by 40.
-DialogBinding calendarLeft() {
-    return {[](const TOptionsFrm& f) -> Value { return optionControls(f).CalendarAreaPB->x(); },
-            [](TOptionsFrm& f, const Value& v) {
-                optionControls(f).CalendarAreaPB->move(as<int>(v), optionControls(f).CalendarAreaPB->y());
-            }};
-}
-DialogBinding calendarTop() {
-    return {[](const TOptionsFrm& f) -> Value { return optionControls(f).CalendarAreaPB->y(); },
-            [](TOptionsFrm& f, const Value& v) {
-                optionControls(f).CalendarAreaPB->move(optionControls(f).CalendarAreaPB->x(), as<int>(v));
-            }};
-}
-DialogBinding calendarWidth() {
-    return {[](const TOptionsFrm& f) -> Value { return optionControls(f).CalendarAreaPB->width(); },
-            [](TOptionsFrm& f, const Value& v) {
-                optionControls(f).CalendarAreaPB->resize(qMax(40, as<int>(v)),
-                                                         optionControls(f).CalendarAreaPB->height());
-            }};
-}
-DialogBinding calendarHeight() {
-    return {[](const TOptionsFrm& f) -> Value { return optionControls(f).CalendarAreaPB->height(); },
-            [](TOptionsFrm& f, const Value& v) {
-                optionControls(f).CalendarAreaPB->resize(optionControls(f).CalendarAreaPB->width(),
-                                                         qMax(40, as<int>(v)));
-            }};
-}
-
-int fontSizeOf(const QComboBox* combo) {
-    bool ok = false;
-    const int size = combo->currentText().trimmed().toInt(&ok);
-    return ok ? size : 10;
 }
 
 // The caption and record fonts of the desktop calendar: one stored text, edited as a name box,
@@ -258,24 +107,6 @@ FontParts fontParts(const QString& text) {
     return {font.family(), font.pointSize(), font.Color, font.bold(), font.italic(), font.underline()};
 }
 
-template <auto Name, auto Size, auto Color, auto Bold, auto Italic, auto Underline> DialogBinding fontControls() {
-    return {[](const TOptionsFrm& f) -> Value {
-                return fontText({(optionControls(f).*Name)->currentText(), fontSizeOf(optionControls(f).*Size),
-                                 (optionControls(f).*Color)->colorValue(), (optionControls(f).*Bold)->isChecked(),
-                                 (optionControls(f).*Italic)->isChecked(),
-                                 (optionControls(f).*Underline)->isChecked()});
-            },
-            [](TOptionsFrm& f, const Value& v) {
-                const FontParts p = fontParts(as<QString>(v));
-                (optionControls(f).*Name)->setEditText(p.name);
-                (optionControls(f).*Size)->setEditText(QString::number(p.size));
-                (optionControls(f).*Color)->setColorValue(p.color);
-                (optionControls(f).*Bold)->setChecked(p.bold);
-                (optionControls(f).*Italic)->setChecked(p.italic);
-                (optionControls(f).*Underline)->setChecked(p.underline);
-            }};
-}
-
 template <auto Name, auto Size, auto Color, auto Bold, auto Italic, auto Underline> AppliedBinding fontMembers() {
     return {[](const TAppliedSettings& s) -> Value {
                 return fontText({s.*Name, s.*Size, s.*Color, s.*Bold, s.*Italic, s.*Underline});
@@ -302,101 +133,84 @@ Value cellPictureDefault() {
     return QFileInfo::exists(yellow) ? yellow : QString();
 }
 
-using F = TOptionFonts;
-using U = Ui::TOptionsFrm;
 using A = TAppliedSettings;
-const QString kEmpty;
-const QString kDialogFont = QStringLiteral("Tahoma,8,0000,-16777208,1");
 
 // In the order the values are written.
 const std::vector<OptionRow>& optionTable() {
     static const std::vector<OptionRow> rows = {
         // Options: general options, new-note defaults, grid columns, update check, main window fonts.
-        {S::Splash, {}, checkBox<&U::showSplashBox>()},
-        {S::Open, {}, checkBox<&U::openAtRunBox>()},
-        {S::MinimizeToTray, {}, checkBox<&U::trayOnCloseBox>()},
-        {S::MinimizeToTray2, {}, checkBox<&U::trayOnMinimizeBox>()},
-        {S::DeleteConfirmation, {}, checkBox<&U::confirmDeleteBox>()},
-        {S::Hotkey, {}, text<&U::hotkeyEdit>()},
-        {S::ShowTips, applied<&A::FShowTips>(), {}},
-        {S::AutoCheckUpdates, {}, checkBox<&U::autoCheckUpdatesBox>()},
-        {S::UseProxy, {}, checkBox<&U::useProxyBox>()},
-        {S::ProxyAddress, {}, text<&U::proxyAddressEdit>()},
-        {S::ProxyPort, {}, spin<&U::proxyPortSpin>()},
-        {S::UpdateChecked, updateChecked(), {}},
-        {S::NotRemindVersion, applied<&A::FNotRemindVersion>(), {}},
-        {S::AutomaticSpellChecking, applied<&A::FAutomaticSpellChecking>(), {}},
-        {S::UpdateListUrl, applied<&A::FUpdateListUrl>(), {}},
-        {S::TextEditorFont, appliedFont<&A::FTextEditorFont, true>(),
-         font<&F::TextEditor, &U::defaultFontEdit, true>()},
-        {S::NoteAddBackground, {}, checkBox<&U::addBackgroundBox>()},
-        {S::NoteBackgroundColor, {}, colour<&U::noteBackgroundColorCombo>()},
-        {S::NoteAddBackgroundColor, {}, checkBox<&U::noteBackgroundColorBox>()},
-        {S::NoteBackgroundPicture, {}, text<&U::noteBackgroundPictureEdit>()},
-        {S::NoteAddBackgroundPicture, {}, checkBox<&U::noteBackgroundPictureBox>()},
-        {S::NotePicturePosition, {}, itemIndex<&U::notePicturePositionCombo>()},
-        {S::NotePaddingTop, {}, spin<&U::paddingTopSpin>()},
-        {S::NotePaddingBottom, {}, spin<&U::paddingBottomSpin>()},
-        {S::NotePaddingLeft, {}, spin<&U::paddingLeftSpin>()},
-        {S::NotePaddingRight, {}, spin<&U::paddingRightSpin>()},
-        {S::CalendarFont, appliedFont<&A::FCalendarFont, false>(), font<&F::Calendar, &U::calendarFontEdit, false>()},
-        {S::RecordsListFont, appliedFont<&A::FRecordsListFont, false>(),
-         font<&F::RecordsList, &U::recordsListFontEdit, false>()},
-        {S::WorkDays, applied<&A::FWorkDays>(), workDays()},
-        {S::Column1, {}, checkBox<&U::startFieldBox>()},
-        {S::Column2, {}, checkBox<&U::endFieldBox>()},
-        {S::Column1Mode, {}, itemIndex<&U::startFormatCombo>()},
-        {S::Column2Mode, {}, itemIndex<&U::endFormatCombo>()},
-        {S::Column3, {}, checkBox<&U::completionFieldBox>()},
+        {S::Splash, {}},
+        {S::Open, {}},
+        {S::MinimizeToTray, {}},
+        {S::MinimizeToTray2, {}},
+        {S::DeleteConfirmation, {}},
+        {S::Hotkey, {}},
+        {S::ShowTips, applied<&A::FShowTips>()},
+        {S::AutoCheckUpdates, {}},
+        {S::UseProxy, {}},
+        {S::ProxyAddress, {}},
+        {S::ProxyPort, {}},
+        {S::UpdateChecked, updateChecked()},
+        {S::NotRemindVersion, applied<&A::FNotRemindVersion>()},
+        {S::AutomaticSpellChecking, applied<&A::FAutomaticSpellChecking>()},
+        {S::UpdateListUrl, applied<&A::FUpdateListUrl>()},
+        {S::TextEditorFont, appliedFont<&A::FTextEditorFont, true>()},
+        {S::NoteAddBackground, {}},
+        {S::NoteBackgroundColor, {}},
+        {S::NoteAddBackgroundColor, {}},
+        {S::NoteBackgroundPicture, {}},
+        {S::NoteAddBackgroundPicture, {}},
+        {S::NotePicturePosition, {}},
+        {S::NotePaddingTop, {}},
+        {S::NotePaddingBottom, {}},
+        {S::NotePaddingLeft, {}},
+        {S::NotePaddingRight, {}},
+        {S::CalendarFont, appliedFont<&A::FCalendarFont, false>()},
+        {S::RecordsListFont, appliedFont<&A::FRecordsListFont, false>()},
+        {S::WorkDays, applied<&A::FWorkDays>()},
+        {S::Column1, {}},
+        {S::Column2, {}},
+        {S::Column1Mode, {}},
+        {S::Column2Mode, {}},
+        {S::Column3, {}},
 
         // Options\Calendar: the desktop background and the desktop calendar.
-        {S::BackgroundMode, applied<&A::FBackgroundMode>(),
-         radioGroup<&U::pictureRadio, &U::picturesFolderRadio, &U::noBackgroundRadio, 1, 2, 0>(), Background},
-        {S::BackgroundPicturePath, applied<&A::FBackgroundPicturePath>(), text<&U::picturePathEdit>(), Background},
-        {S::BackgroundFolderPath, applied<&A::FBackgroundFolderPath>(), picturesFolder(), Background},
-        {S::FolderPictureName, applied<&A::FFolderPictureName>(), folderPicture(), Background},
-        {S::DesktopBackgroundColor, applied<&A::FDesktopBackgroundColor>(), colour<&U::desktopColorCombo>(),
-         Background},
-        {S::BackgroundPicturePosition, applied<&A::FBackgroundPicturePosition>(), itemIndex<&U::picturePositionCombo>(),
-         Background},
-        {S::EnableRotation, applied<&A::FEnableRotation>(), checkBox<&U::changePictureBox>(), Background},
-        {S::RotationValue, applied<&A::FRotationValue>(), spin<&U::changeIntervalSpin>(), Background | ApplyLast},
-        {S::RotationValueType, applied<&A::FRotationValueType>(), itemIndex<&U::changeIntervalUnitCombo>(), Background},
-        {S::ChangerTime, applied<&A::FChangerTime>(), {}, Background},
-        {S::ShowOnPrimaryMonitor, applied<&A::FShowOnPrimaryMonitor>(),
-         radioPair<&U::primaryMonitorRadio, &U::secondaryMonitorRadio>(), Background | AsItStands},
-        {S::CalendarLeft, applied<&A::FCalendarLeft>(), calendarLeft(), Rectangle},
-        {S::CalendarTop, applied<&A::FCalendarTop>(), calendarTop(), Rectangle},
-        {S::CalendarWidth, applied<&A::FCalendarWidth>(), calendarWidth(), Rectangle},
-        {S::CalendarHeight, applied<&A::FCalendarHeight>(), calendarHeight(), Rectangle},
-        {S::CellMode, applied<&A::FCellMode>(),
-         radioGroup<&U::cellSkinRadio, &U::cellImageRadio, &U::cellColorRadio, 0, 1, 2>()},
-        {S::CellSkin, applied<&A::FCellSkin>(), itemIndex<&U::cellSkinCombo>()},
-        {S::CellPicturePath, applied<&A::FCellPicturePath>(), text<&U::cellImageEdit>(), NoFlag, cellPictureDefault},
-        {S::CellColor, applied<&A::FCellColor>(), colour<&U::cellColorCombo>()},
-        {S::ShowWeekNumbers, applied<&A::FWeekNumbersVisible>(), checkBox<&U::weekNumbersBox>()},
-        {S::CellSpacing, applied<&A::FCellSpacing>(), spin<&U::cellSpacingSpin>()},
-        {S::CellBorder, applied<&A::FCellBorder>(), spin<&U::cellBordersSpin>()},
-        {S::CellTransparency, applied<&A::FCellTransparency>(), spin<&U::cellTransparencySpin>()},
-        {S::CellBorderTransparency, applied<&A::FCellBorderTransparency>(), spin<&U::borderTransparencySpin>()},
-        {S::DrawShadows, applied<&A::FDrawShadows>(), checkBox<&U::drawShadowsBox>()},
-        {S::ShadowColor, applied<&A::FCellShadowColor>(), colour<&U::shadowColorCombo>()},
-        {S::ShadowHorOffset, applied<&A::FShadowHorOffset>(), spin<&U::shadowHorizontalSpin>()},
-        {S::ShadowVertOffset, applied<&A::FShadowVertOffset>(), spin<&U::shadowVerticalSpin>()},
-        {S::ShadowTransparency, applied<&A::FShadowTransparency>(), spin<&U::shadowTransparencySpin>()},
-        {S::CaptionFont,
-         fontMembers<&A::FCaptionFontName, &A::FCaptionFontSize, &A::FCaptionColor, &A::FCaptionBold,
-                     &A::FCaptionItalic, &A::FCaptionUnderline>(),
-         fontControls<&U::captionFontCombo, &U::captionSizeCombo, &U::captionColorCombo, &U::captionBoldBox,
-                      &U::captionItalicBox, &U::captionUnderlineBox>()},
-        {S::CaptionHolidayColor, applied<&A::FCaptionHolidayColor>(), colour<&U::holidayColorCombo>()},
-        {S::CaptionShadowed, applied<&A::FCaptionShadowed>(), checkBox<&U::captionShadowedBox>()},
-        {S::RecordFont,
-         fontMembers<&A::FRecordFontName, &A::FRecordFontSize, &A::FRecordColor, &A::FRecordBold, &A::FRecordItalic,
-                     &A::FRecordUnderline>(),
-         fontControls<&U::recordFontCombo, &U::recordSizeCombo, &U::recordColorCombo, &U::recordBoldBox,
-                      &U::recordItalicBox, &U::recordUnderlineBox>()},
-        {S::RecordShadowed, applied<&A::FRecordShadowed>(), checkBox<&U::recordShadowedBox>()},
+        {S::BackgroundMode, applied<&A::FBackgroundMode>(), Background},
+        {S::BackgroundPicturePath, applied<&A::FBackgroundPicturePath>(), Background},
+        {S::BackgroundFolderPath, applied<&A::FBackgroundFolderPath>(), Background},
+        {S::FolderPictureName, applied<&A::FFolderPictureName>(), Background},
+        {S::DesktopBackgroundColor, applied<&A::FDesktopBackgroundColor>(), Background},
+        {S::BackgroundPicturePosition, applied<&A::FBackgroundPicturePosition>(), Background},
+        {S::EnableRotation, applied<&A::FEnableRotation>(), Background},
+        {S::RotationValue, applied<&A::FRotationValue>(), Background | ApplyLast},
+        {S::RotationValueType, applied<&A::FRotationValueType>(), Background},
+        {S::ChangerTime, applied<&A::FChangerTime>(), Background},
+        {S::ShowOnPrimaryMonitor, applied<&A::FShowOnPrimaryMonitor>(), Background | AsItStands},
+        {S::CalendarLeft, applied<&A::FCalendarLeft>(), Rectangle},
+        {S::CalendarTop, applied<&A::FCalendarTop>(), Rectangle},
+        {S::CalendarWidth, applied<&A::FCalendarWidth>(), Rectangle},
+        {S::CalendarHeight, applied<&A::FCalendarHeight>(), Rectangle},
+        {S::CellMode, applied<&A::FCellMode>()},
+        {S::CellSkin, applied<&A::FCellSkin>()},
+        {S::CellPicturePath, applied<&A::FCellPicturePath>(), NoFlag, cellPictureDefault},
+        {S::CellColor, applied<&A::FCellColor>()},
+        {S::ShowWeekNumbers, applied<&A::FWeekNumbersVisible>()},
+        {S::CellSpacing, applied<&A::FCellSpacing>()},
+        {S::CellBorder, applied<&A::FCellBorder>()},
+        {S::CellTransparency, applied<&A::FCellTransparency>()},
+        {S::CellBorderTransparency, applied<&A::FCellBorderTransparency>()},
+        {S::DrawShadows, applied<&A::FDrawShadows>()},
+        {S::ShadowColor, applied<&A::FCellShadowColor>()},
+        {S::ShadowHorOffset, applied<&A::FShadowHorOffset>()},
+        {S::ShadowVertOffset, applied<&A::FShadowVertOffset>()},
+        {S::ShadowTransparency, applied<&A::FShadowTransparency>()},
+        {S::CaptionFont, fontMembers<&A::FCaptionFontName, &A::FCaptionFontSize, &A::FCaptionColor, &A::FCaptionBold,
+                                     &A::FCaptionItalic, &A::FCaptionUnderline>()},
+        {S::CaptionHolidayColor, applied<&A::FCaptionHolidayColor>()},
+        {S::CaptionShadowed, applied<&A::FCaptionShadowed>()},
+        {S::RecordFont, fontMembers<&A::FRecordFontName, &A::FRecordFontSize, &A::FRecordColor, &A::FRecordBold,
+                                    &A::FRecordItalic, &A::FRecordUnderline>()},
+        {S::RecordShadowed, applied<&A::FRecordShadowed>()},
     };
     return rows;
 }
@@ -408,7 +222,6 @@ const OptionRow& optionRow(settings::Key id) {
     qFatal("no option value %s", qPrintable(settings::nameOf(id)));
 }
 
-// The model's value as the dialog's bindings take it.
 Value fromVariant(settings::Key id, const QVariant& v) {
     switch (settings::row(id).type) {
     case settings::Type::Bool:
@@ -457,17 +270,18 @@ void applyValue(const OptionRow& r, const Value& v) {
 // The value as the program holds it: applied values in the model; the others in the dialog's control
 // while it exists, else in the model.
 Value currentValue(const OptionRow& r) {
-    if (!r.applied && optionsFrm())
-        return r.dialog.get(*optionsFrm());
+    if (TOptionsFrm* f = optionsFrm(); f && !r.applied)
+        if (std::optional<Value> shown = f->controlValue(r.id))
+            return *shown;
     return modelValue(r);
 }
 
 // Puts a value where it lives while the program runs: its control while the dialog exists (the
 // collect then applies it), else the model.
 void putValue(const OptionRow& r, const Value& v) {
-    if (r.dialog && optionsFrm())
-        r.dialog.set(*optionsFrm(), v);
-    else if (r.applied)
+    if (TOptionsFrm* f = optionsFrm(); f && f->showControlValue(r.id, v))
+        return;
+    if (r.applied)
         applyValue(r, v);
     else
         settings::instance().setValue(r.id, toVariant(v));
@@ -510,8 +324,9 @@ template <typename Pred> void writeRows(Pred wanted) {
 
 // The dialog's value of a row applied (rows with both).
 void collect(const OptionRow& r) {
-    if (r.applied && r.dialog && optionsFrm())
-        applyValue(r, r.dialog.get(*optionsFrm()));
+    if (TOptionsFrm* f = optionsFrm(); f && r.applied)
+        if (std::optional<Value> shown = f->controlValue(r.id))
+            applyValue(r, *shown);
 }
 
 // Step 10 of the load, done safely: the picture that was shown last becomes the background
@@ -529,8 +344,8 @@ bool adoptLastWallpaper() {
         return false;
     }
     if (TOptionsFrm* f = optionsFrm()) {
-        optionControls(*f).pictureRadio->setChecked(true);
-        optionControls(*f).picturePathEdit->setText(target);
+        f->showControlValue(S::BackgroundMode, 1);
+        f->showControlValue(S::BackgroundPicturePath, target);
     } else {
         settings::instance().setValue(S::BackgroundMode, 1);
         settings::instance().setValue(S::BackgroundPicturePath, target);
@@ -549,7 +364,7 @@ QString shownFolderPicture() {
 
 bool folderModeChosen() {
     if (TOptionsFrm* f = optionsFrm())
-        return optionControls(*f).picturesFolderRadio->isChecked();
+        return f->controlValue(S::BackgroundMode) == Value(2);
     return settings::instance().intValue(S::BackgroundMode) == 2;
 }
 
@@ -591,8 +406,7 @@ void putAll(const std::vector<std::optional<Value>>& values) {
             if (bool(rows[i].flags & ApplyLast) == late && values[i])
                 putValue(rows[i], *values[i]);
     if (TOptionsFrm* f = optionsFrm())
-        optionControls(*f).noteBackgroundColorCombo->setColorStyle(
-            optionControls(*f).noteBackgroundColorCombo->colorValue() != clNone);
+        f->showNoteBackgroundColorStyle();
     else
         listAppliedFolder();
 }
@@ -731,16 +545,16 @@ QString GetBackgroundPictureFile(bool FromControls) {
 
 TAppliedSettings DialogSettings() {
     TAppliedSettings s = AppliedSettings();
-    if (optionsFrm())
+    if (TOptionsFrm* f = optionsFrm())
         for (const OptionRow& r : optionTable())
-            if (r.applied && r.dialog)
-                r.applied.set(s, r.dialog.get(*optionsFrm()));
+            if (r.applied)
+                if (std::optional<Value> shown = f->controlValue(r.id))
+                    r.applied.set(s, *shown);
     return s;
 }
 
-void ShowOptionValue(TOptionsFrm& form, settings::Key key, const QVariant& value) {
-    if (const OptionRow& r = optionRow(key); r.dialog)
-        r.dialog.set(form, fromVariant(key, value));
+OptionValue OptionValueFromVariant(settings::Key key, const QVariant& value) {
+    return fromVariant(key, value);
 }
 
 QStringList InstalledCellSkins() {
@@ -889,7 +703,7 @@ void StopPictureChanger() {
     settings::instance().setValue(S::EnableRotation, false);
     if (TOptionsFrm* f = optionsFrm()) {
         Updating updating;
-        optionRow(S::EnableRotation).dialog.set(*f, false);
+        f->showControlValue(S::EnableRotation, false);
     }
     SaveBackgroundSettings();
 }
@@ -912,8 +726,8 @@ void SaveNotRemindVersion() {
 }
 
 void SaveDeleteConfirmation(bool On) {
-    if (optionsFrm())
-        optionRow(S::DeleteConfirmation).dialog.set(*optionsFrm(), On);
+    if (TOptionsFrm* f = optionsFrm())
+        f->showControlValue(S::DeleteConfirmation, On);
     settings::writeValue(S::DeleteConfirmation, On);
 }
 

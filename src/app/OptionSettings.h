@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QVariant>
 
-class TOptionsFrm;
+#include <type_traits>
+#include <variant>
+
 namespace qv::settings {
 enum class Key;
 }
@@ -115,8 +117,17 @@ QString GetBackgroundPictureFile(bool FromControls);
 // The dialog's values in the form of applied settings; values without a control, and every value
 // while there is no dialog, are the applied ones.
 TAppliedSettings DialogSettings();
-// A value into the dialog's control that holds it (the controls' handlers decide how they react).
-void ShowOptionValue(TOptionsFrm& form, qv::settings::Key key, const QVariant& value);
+// An option value as the table and the dialog's controls hold it.
+using OptionValue = std::variant<bool, int, QString, double>;
+// A yes or no may come as a number.
+template <typename T> T OptionValueAs(const OptionValue& v) {
+    if constexpr (std::is_same_v<T, bool>)
+        return std::holds_alternative<bool>(v) ? std::get<bool>(v) : std::get<int>(v) != 0;
+    else
+        return std::get<T>(v);
+}
+// The model's value of an option in the form its control takes it.
+OptionValue OptionValueFromVariant(qv::settings::Key key, const QVariant& value);
 // The skins a cell may be drawn with, by name: one data file each; a user's own file is not offered.
 QStringList InstalledCellSkins();
 // The skin of a CellSkin value: empty for 0 (the program's skin) and for a skin no longer installed.

@@ -67,6 +67,8 @@ constexpr int kSmallestCalendarArea = 40;
 
 // What the program keeps of its options apart from the dialog's controls.
 void beginProgramOptions() {
+    qv::app::wallpaperState() = {}; // the run starts with nothing of ours on the desktop
+    qv::settings::instance().setValue(qv::settings::Key::ChangerTime, kChangerTimeUnset);
     const QDate today = QDate::currentDate();
     ShownYear = today.year();
     ShownMonth = today.month();
@@ -91,8 +93,6 @@ void readStoredOptions() {
 } // namespace
 
 void LoadProgramOptions() {
-    qv::app::wallpaperState() = {}; // the run starts with nothing of ours on the desktop
-    qv::settings::instance().setValue(qv::settings::Key::ChangerTime, kChangerTimeUnset);
     beginProgramOptions();
     readStoredOptions();
     qv::app::optionsView().setPreviewSize(kDesignedPreview);
@@ -213,8 +213,6 @@ void TOptionsFrm::buildControls() {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xFA, 0xFA, 0xFA));
     setPalette(pal);
-    WeekDayBoxes = {m_ui->workDayBox1, m_ui->workDayBox2, m_ui->workDayBox3, m_ui->workDayBox4,
-                    m_ui->workDayBox5, m_ui->workDayBox6, m_ui->workDayBox7};
     m_ui->pageTree->expandAll();
     m_ui->TabCalendarPBCalendar->setTag(1);
     const QStringList families = QFontDatabase::families();
@@ -222,9 +220,9 @@ void TOptionsFrm::buildControls() {
         names->addItems(families);
 
     // The colour pop-up shared by the seven colour boxes.
-    dxBarPopupMenuHighlightColor = new QMenu(this);
-    dxBarPopupMenuHighlightColor->setObjectName(QStringLiteral("dxBarPopupMenuHighlightColor"));
-    auto* gridAction = new QWidgetAction(dxBarPopupMenuHighlightColor);
+    m_colorMenu = new QMenu(this);
+    m_colorMenu->setObjectName(QStringLiteral("dxBarPopupMenuHighlightColor"));
+    auto* gridAction = new QWidgetAction(m_colorMenu);
     auto* gridWidget = new QWidget;
     gridWidget->setObjectName(QStringLiteral("ColorGrid"));
     auto* cells = new QGridLayout(gridWidget);
@@ -237,18 +235,18 @@ void TOptionsFrm::buildControls() {
         cell->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;").arg(c.name()));
         const TColor color = kGridColors[i];
         connect(cell, &QToolButton::clicked, this, [this, color] {
-            dxBarPopupMenuHighlightColor->close();
+            m_colorMenu->close();
             colorChosen(color, true);
         });
         cells->addWidget(cell, i / 8, i % 8);
     }
     gridAction->setDefaultWidget(gridWidget);
-    dxBarPopupMenuHighlightColor->addAction(gridAction);
-    dxBarButtonColorNone = dxBarPopupMenuHighlightColor->addAction(QStringLiteral("None"));
-    dxBarButtonColorNone->setObjectName(QStringLiteral("dxBarButtonColorNone"));
-    dxBarButtonColorNone->setCheckable(true);
-    dxBarButtonFontMoreColors = dxBarPopupMenuHighlightColor->addAction(QStringLiteral("More Colors..."));
-    dxBarButtonFontMoreColors->setObjectName(QStringLiteral("dxBarButtonFontMoreColors"));
+    m_colorMenu->addAction(gridAction);
+    m_noColorAction = m_colorMenu->addAction(QStringLiteral("None"));
+    m_noColorAction->setObjectName(QStringLiteral("dxBarButtonColorNone"));
+    m_noColorAction->setCheckable(true);
+    m_moreColorsAction = m_colorMenu->addAction(QStringLiteral("More Colors..."));
+    m_moreColorsAction->setObjectName(QStringLiteral("dxBarButtonFontMoreColors"));
 }
 
 void TOptionsFrm::connectHandlers() {
@@ -271,7 +269,8 @@ void TOptionsFrm::connectHandlers() {
         connect(c, &QComboBox::currentIndexChanged, this, [this] { cxCheckBox1PropertiesChange(); });
 
     // Preview and mark changed.
-    for (QCheckBox* box : WeekDayBoxes)
+    for (QCheckBox* box : {m_ui->workDayBox1, m_ui->workDayBox2, m_ui->workDayBox3, m_ui->workDayBox4,
+                           m_ui->workDayBox5, m_ui->workDayBox6, m_ui->workDayBox7})
         connect(box, &QCheckBox::toggled, this, [this] { cxRadioButton1Click(); });
     for (QRadioButton* r : {m_ui->noBackgroundRadio, m_ui->pictureRadio, m_ui->picturesFolderRadio})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
@@ -441,12 +440,12 @@ void TOptionsFrm::connectHandlers() {
          {m_ui->cellColorCombo, m_ui->shadowColorCombo, m_ui->captionColorCombo, m_ui->holidayColorCombo,
           m_ui->recordColorCombo, m_ui->desktopColorCombo, m_ui->noteBackgroundColorCombo})
         connect(c, &TColorComboBox::popupRequested, this, [this, c] { cxColorComboBox6PropertiesInitPopup(c); });
-    connect(dxBarButtonColorNone, &QAction::triggered, this, [this] { colorChosen(clNone, false); });
-    connect(dxBarButtonFontMoreColors, &QAction::triggered, this, [this] {
-        if (!FActiveColorCombo)
+    connect(m_noColorAction, &QAction::triggered, this, [this] { colorChosen(clNone, false); });
+    connect(m_moreColorsAction, &QAction::triggered, this, [this] {
+        if (!m_activeColorCombo)
             return;
         bool ok = false;
-        const QColor chosen = qv::getColor(qv::toQColor(FActiveColorCombo->colorValue()), this, {}, &ok);
+        const QColor chosen = qv::getColor(qv::toQColor(m_activeColorCombo->colorValue()), this, {}, &ok);
         if (ok)
             colorChosen(qv::fromQColor(chosen), true);
     });
@@ -507,12 +506,9 @@ void TOptionsFrm::connectHandlers() {
 }
 
 void TOptionsFrm::FormCreate() {
-    // Built after the start read the options, it shows them; built alone, it reads them.
+    // Built after the start read the options, it shows them; built alone, it reads them as the
+    // start does.
     const bool loaded = std::exchange(g_programOptionsLoaded, false);
-    if (!loaded) {
-        qv::app::wallpaperState() = {}; // the run starts with nothing of ours on the desktop
-        qv::settings::instance().setValue(qv::settings::Key::ChangerTime, kChangerTimeUnset);
-    }
     FRestartChanger = false;
 
     new qv::ApplicationHook([this](qv::Message& msg, bool& handled) { AppMessage(msg, handled); }, this);
@@ -679,12 +675,6 @@ void TOptionsFrm::cxTextEdit1KeyUp() {
         m_ui->hotkeyEdit->clear();
 }
 
-QCheckBox* TOptionsFrm::weekDayBox(int dayOfWeek) const {
-    // Sunday-first screens show Sunday first; otherwise Monday first and Sunday last.
-    const int slot = ShownWeek().startsSunday ? dayOfWeek : (dayOfWeek + 6) % 7;
-    return WeekDayBoxes[slot];
-}
-
 void TOptionsFrm::SetCurrentPage(int page) {
     m_ui->optionsTabs->setCurrentIndex(page);
     m_ui->CalendarAreaPB->setVisible(page == 1);
@@ -717,18 +707,6 @@ QLabel* TOptionsFrm::previewImage() const {
 
 TOptionsPaintBox* TOptionsFrm::calendarArea() const {
     return m_ui->CalendarAreaPB;
-}
-
-const Ui::TOptionsFrm& optionControls(const TOptionsFrm& form) {
-    return *form.m_ui;
-}
-
-const TOptionFonts& optionFonts(const TOptionsFrm& form) {
-    return form.m_fonts;
-}
-
-TOptionFonts& optionFonts(TOptionsFrm& form) {
-    return form.m_fonts;
 }
 
 void TOptionsFrm::InitWeekDayCaptions() {
@@ -831,7 +809,7 @@ void TOptionsFrm::layOutPreview(bool atDefaultPlace) {
 
 void TOptionsFrm::showDesktopValue(qv::settings::Key key, const QVariant& value) {
     UpdatingGuard updating(this);
-    ShowOptionValue(*this, key, value);
+    showControlValue(key, OptionValueFromVariant(key, value));
 }
 
 void TOptionsFrm::cxRadioButton1Click() {
@@ -1084,16 +1062,16 @@ void TOptionsFrm::cxButtonEdit6PropertiesButtonClick(TButtonEdit* edit) {
 }
 
 void TOptionsFrm::cxColorComboBox6PropertiesInitPopup(TColorComboBox* combo) {
-    FActiveColorCombo = combo;
+    m_activeColorCombo = combo;
     const bool noteBackground = combo == m_ui->noteBackgroundColorCombo;
-    dxBarButtonColorNone->setVisible(noteBackground);
-    dxBarButtonColorNone->setChecked(noteBackground && combo->colorValue() == clNone);
+    m_noColorAction->setVisible(noteBackground);
+    m_noColorAction->setChecked(noteBackground && combo->colorValue() == clNone);
     combo->setFocus();
-    dxBarPopupMenuHighlightColor->popup(combo->mapToGlobal(QPoint(0, combo->height())));
+    m_colorMenu->popup(combo->mapToGlobal(QPoint(0, combo->height())));
 }
 
 void TOptionsFrm::colorChosen(TColor color, bool colorStyle) {
-    TColorComboBox* combo = FActiveColorCombo;
+    TColorComboBox* combo = m_activeColorCombo;
     if (!combo)
         return;
     combo->setColorValue(color);

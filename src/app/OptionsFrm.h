@@ -10,8 +10,8 @@
 #include <QString>
 #include <QVariant>
 
-#include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -77,6 +77,13 @@ public:
     int HelpContext() const;
     // The week-day box of a day, 0 = Sunday .. 6 = Saturday, whatever the display order.
     QCheckBox* weekDayBox(int dayOfWeek) const;
+    // The value of an option as its control holds it; nullopt for a value without a control.
+    std::optional<OptionValue> controlValue(qv::settings::Key key) const;
+    // Puts a value into its control (the control's handlers decide how they react); false for a
+    // value without a control.
+    bool showControlValue(qv::settings::Key key, const OptionValue& value);
+    // The note background colour box shows "no colour" in its clear style.
+    void showNoteBackgroundColorStyle();
     // The monitor choice for this many monitors: both offered with two, else the primary alone.
     void SetDialogMonitorCount(int count);
     // Shows a page of the dialog: 0 General, 1 Desktop, 2 Calendar, 3 Fonts. The calendar-area box
@@ -92,13 +99,6 @@ public:
     // place with atDefaultPlace); a box that moved is saved.
     void layOutPreview(bool atDefaultPlace);
 
-    // The work-day boxes, for code that walks the days.
-    std::array<QCheckBox*, 7> WeekDayBoxes{}; // workDayBox1 .. workDayBox7, in screen order
-    // The colour pop-up: a colour grid, "None" (note background only) and "More Colors...".
-    QMenu* dxBarPopupMenuHighlightColor = nullptr;
-    QAction* dxBarButtonColorNone = nullptr;
-    QAction* dxBarButtonFontMoreColors = nullptr;
-
     // Texts of the sample calendar that the preview draws in its font-sample mode.
     QString FSampleTitle = QStringLiteral("Sample Cells");
     QString FSampleCellText = QStringLiteral("Cell text");
@@ -112,7 +112,6 @@ public:
     QString FDragHandle;
     int FDragStartWidth = 0;
     int FDragStartHeight = 0;
-    TColorComboBox* FActiveColorCombo = nullptr;
     bool FUpdating = false;
 
     // Every way the dialog closes (OK, Cancel, the close button, Escape) passes here.
@@ -127,15 +126,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The option table's binding reads and fills the controls, and the calendar-area editor works
-    // the box over the preview; nothing else reaches them.
+    // The calendar-area editor works the box over the preview; nothing else reaches the controls.
     friend void InstallCalendarAreaEditor(TOptionsFrm* Form);
-    friend const Ui::TOptionsFrm& optionControls(const TOptionsFrm& form);
-    friend const TOptionFonts& optionFonts(const TOptionsFrm& form);
-    friend TOptionFonts& optionFonts(TOptionsFrm& form);
 
     std::unique_ptr<Ui::TOptionsFrm> m_ui;
     TOptionFonts m_fonts;
+    // The colour pop-up shared by the colour boxes: a colour grid, "None" (note background only)
+    // and "More Colors...", and the box it was opened for.
+    QMenu* m_colorMenu = nullptr;
+    QAction* m_noColorAction = nullptr;
+    QAction* m_moreColorsAction = nullptr;
+    TColorComboBox* m_activeColorCombo = nullptr;
     // What FUpdating and Apply were as each change of the desktop began, innermost last.
     std::vector<std::pair<bool, bool>> m_desktopChanges;
 

@@ -269,7 +269,7 @@ TEST_F(OptionSettingsTest, EveryValueRoundTripsThroughTheDialogUnchanged) {
         writeValues(kOptions, kOptionsChanged);
         writeValues(kCalendar, calendar);
 
-        TOptionsFrm* f = createForm();
+        createForm();
         expectValues(kOptions, kOptionsChanged); // nothing to heal at the load
         expectValues(kCalendar, calendar);
         // The dialog shows them: a few spot checks that each land in their own control.
@@ -280,9 +280,9 @@ TEST_F(OptionSettingsTest, EveryValueRoundTripsThroughTheDialogUnchanged) {
         EXPECT_EQ(control<TButtonEdit>("defaultFontEdit")->text(), QStringLiteral("DejaVu Serif, 11"));
         EXPECT_EQ(control<QComboBox>("captionSizeCombo")->currentText(), QStringLiteral("14"));
         const bool sundayFirst = locale.firstDayOfWeek() == Qt::Sunday;
-        EXPECT_EQ(f->WeekDayBoxes[0]->isChecked(), true);         // Sunday or Monday
-        EXPECT_EQ(f->WeekDayBoxes[1]->isChecked(), sundayFirst);  // Monday or Tuesday
-        EXPECT_EQ(f->WeekDayBoxes[6]->isChecked(), !sundayFirst); // Saturday or Sunday
+        EXPECT_EQ(control<QCheckBox>("workDayBox1")->isChecked(), true);         // Sunday or Monday
+        EXPECT_EQ(control<QCheckBox>("workDayBox2")->isChecked(), sundayFirst);  // Monday or Tuesday
+        EXPECT_EQ(control<QCheckBox>("workDayBox7")->isChecked(), !sundayFirst); // Saturday or Sunday
 
         SaveAllOptions();
         expectValues(kOptions, kOptionsChanged);

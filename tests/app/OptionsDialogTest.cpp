@@ -160,15 +160,15 @@ TEST_F(OptionsDialogTest, HotkeyCaptureWritesWhatThePressedKeyGives) {
 TEST_F(OptionsDialogTest, AMondayFirstLocaleShowsMondayFirstAndStoresSundayFirst) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     TOptionsFrm* f = showDialog();
-    QCheckBox* first = f->WeekDayBoxes[0];
+    QCheckBox* first = control<QCheckBox>("workDayBox1");
     EXPECT_EQ(first->text(), QStringLiteral("Montag"));
-    EXPECT_EQ(f->WeekDayBoxes[6]->text(), QStringLiteral("Sonntag"));
+    EXPECT_EQ(control<QCheckBox>("workDayBox7")->text(), QStringLiteral("Sonntag"));
     EXPECT_TRUE(first->isChecked());
-    EXPECT_FALSE(f->WeekDayBoxes[6]->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("workDayBox7")->isChecked());
 
     control<QTreeWidget>("pageTree")->setCurrentItem(control<QTreeWidget>("pageTree")->topLevelItem(0)->child(1));
-    click(first);              // Monday off
-    click(f->WeekDayBoxes[6]); // Sunday on
+    click(first);                             // Monday off
+    click(control<QCheckBox>("workDayBox7")); // Sunday on
     writeFile("back.png", "png");
     control<TButtonEdit>("picturePathEdit")->setValueByUser(env->programFolder() + "/back.png");
     click(control<QPushButton>("okButton"));
