@@ -62,9 +62,9 @@ std::shared_ptr<void> addDayListCommands(QList<CommandPlace>& places) {
         list->GetDayListSelectedCount(); // the state it opens with
         keep = std::shared_ptr<void>(list, [](void* p) { delete static_cast<TEntriesListFrm*>(p); });
     }
-    for (QAction* a : list->recordsBar->actions())
+    for (QAction* a : list->recordsBar()->actions())
         if (!a->isSeparator())
-            places.append({QStringLiteral("daylist:") + list->recordsBar->objectName(), a});
+            places.append({QStringLiteral("daylist:") + list->recordsBar()->objectName(), a});
     return keep;
 }
 

@@ -55,7 +55,7 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(8);
     setFont(f);
-    recordsBar = ui->dxBarManager1Bar1;
+    m_recordsBar = ui->dxBarManager1Bar1;
     QStyle* st = style();
     auto command = [&](const char* name, const QString& caption, QStyle::StandardPixmap icon,
                        void (TEntriesListFrm::*h)()) {
@@ -64,20 +64,20 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
         a->setToolTip(caption);
         connect(a, &QAction::triggered, this, [this, h] { (this->*h)(); });
         qv::app::markCommandHandled(a);
-        recordsBar->addAction(a);
+        m_recordsBar->addAction(a);
         return a;
     };
-    dxBarButtonNew =
+    m_newAction =
         command("dxBarButtonNew", QStringLiteral("New"), QStyle::SP_FileIcon, &TEntriesListFrm::dxBarButtonNewClick);
-    dxBarButtonEdit = command("dxBarButtonEdit", QStringLiteral("Edit"), QStyle::SP_FileDialogDetailedView,
-                              &TEntriesListFrm::dxBarButtonEditClick);
-    dxBarButtonDelete = command("dxBarButtonDelete", QStringLiteral("Delete"), QStyle::SP_TrashIcon,
-                                &TEntriesListFrm::dxBarButtonDeleteClick);
-    recordsBar->addSeparator();
-    dxBarButtonMarkCompleted = command("dxBarButtonMarkCompleted", QStringLiteral("Mark as Completed"),
-                                       QStyle::SP_DialogApplyButton, &TEntriesListFrm::dxBarButtonMarkCompletedClick);
-    for (QAction* a : recordsBar->actions())
-        if (QWidget* w = recordsBar->widgetForAction(a))
+    m_editAction = command("dxBarButtonEdit", QStringLiteral("Edit"), QStyle::SP_FileDialogDetailedView,
+                           &TEntriesListFrm::dxBarButtonEditClick);
+    m_deleteAction = command("dxBarButtonDelete", QStringLiteral("Delete"), QStyle::SP_TrashIcon,
+                             &TEntriesListFrm::dxBarButtonDeleteClick);
+    m_recordsBar->addSeparator();
+    m_markCompletedAction = command("dxBarButtonMarkCompleted", QStringLiteral("Mark as Completed"),
+                                    QStyle::SP_DialogApplyButton, &TEntriesListFrm::dxBarButtonMarkCompletedClick);
+    for (QAction* a : m_recordsBar->actions())
+        if (QWidget* w = m_recordsBar->widgetForAction(a))
             w->setAccessibleName(a->text());
 
     entriesGrid = new TGridView(ui->gridHolder, false);
@@ -98,30 +98,30 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
             &TEntriesListFrm::GetDayListSelectedCount);
     connect(entriesGrid, &QAbstractItemView::clicked, this, &TEntriesListFrm::tvAppointmentsCellClick);
 
-    // The skin's close button is drawn with the frame (paintEvent); closeButton takes its clicks.
-    closeButton = new qv::PaintBox(this);
-    closeButton->setObjectName(QStringLiteral("closeButton"));
-    closeButton->setAccessibleName(QStringLiteral("Close"));
-    closeButton->setFixedSize(kCloseBox, kCloseBox);
-    closeButton->installEventFilter(this);
+    // The skin's close button is drawn with the frame (paintEvent); m_closeButton takes its clicks.
+    m_closeButton = new qv::PaintBox(this);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_closeButton->setAccessibleName(QStringLiteral("Close"));
+    m_closeButton->setFixedSize(kCloseBox, kCloseBox);
+    m_closeButton->installEventFilter(this);
     auto closeState = [this](bool hot, bool pressed) {
         m_closeHot = hot;
         m_closePressed = pressed;
-        update(closeButton->geometry());
+        update(m_closeButton->geometry());
     };
-    connect(closeButton, &qv::PaintBox::mouseEntered, this, [closeState] { closeState(true, false); });
-    connect(closeButton, &qv::PaintBox::mouseLeft, this, [closeState] { closeState(false, false); });
-    connect(closeButton, &qv::PaintBox::clicked, this, &QWidget::close);
+    connect(m_closeButton, &qv::PaintBox::mouseEntered, this, [closeState] { closeState(true, false); });
+    connect(m_closeButton, &qv::PaintBox::mouseLeft, this, [closeState] { closeState(false, false); });
+    connect(m_closeButton, &qv::PaintBox::clicked, this, &QWidget::close);
     // Under native colours the system's own close glyph.
-    closeGlyph = new qv::PaintBox(this);
-    closeGlyph->setObjectName(QStringLiteral("closeGlyph"));
-    closeGlyph->setAccessibleName(QStringLiteral("Close"));
-    closeGlyph->setFixedSize(kCloseGlyph, kCloseGlyph);
-    closeGlyph->onPaint = [this](QPainter& p) {
+    m_closeGlyph = new qv::PaintBox(this);
+    m_closeGlyph->setObjectName(QStringLiteral("closeGlyph"));
+    m_closeGlyph->setAccessibleName(QStringLiteral("Close"));
+    m_closeGlyph->setFixedSize(kCloseGlyph, kCloseGlyph);
+    m_closeGlyph->onPaint = [this](QPainter& p) {
         p.drawPixmap(0, 0,
-                     style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this).pixmap(closeGlyph->size()));
+                     style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this).pixmap(m_closeGlyph->size()));
     };
-    connect(closeGlyph, &qv::PaintBox::clicked, this, &QWidget::close);
+    connect(m_closeGlyph, &qv::PaintBox::clicked, this, &QWidget::close);
 
     RegisterColorSchemeWindow(QStringLiteral("EntriesListFrm"), this, [this] { ApplyColorScheme(); });
     ApplyColorScheme();
@@ -148,8 +148,8 @@ TEntriesListFrm* TEntriesListFrm::Open() {
 void TEntriesListFrm::ApplyColorScheme() {
     ApplyContentColor(this);
     const bool native = lookAndFeelController().NativeStyle;
-    closeGlyph->setVisible(native);
-    closeButton->setVisible(!native);
+    m_closeGlyph->setVisible(native);
+    m_closeButton->setVisible(!native);
     update();
 }
 
@@ -157,12 +157,12 @@ void TEntriesListFrm::ApplyLanguage() {
     auto text = [](const char* section, const char* key) {
         return ReadLanguageText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(key));
     };
-    dxBarButtonNew->setText(text("Toolbars", "New"));
-    dxBarButtonEdit->setText(text("Toolbars", "Edit"));
-    dxBarButtonDelete->setText(text("Toolbars", "Delete"));
-    dxBarButtonMarkCompleted->setText(text("Toolbars", "Mark as Completed"));
-    for (QAction* a : recordsBar->actions())
-        if (QWidget* w = recordsBar->widgetForAction(a))
+    m_newAction->setText(text("Toolbars", "New"));
+    m_editAction->setText(text("Toolbars", "Edit"));
+    m_deleteAction->setText(text("Toolbars", "Delete"));
+    m_markCompletedAction->setText(text("Toolbars", "Mark as Completed"));
+    for (QAction* a : m_recordsBar->actions())
+        if (QWidget* w = m_recordsBar->widgetForAction(a))
             w->setAccessibleName(a->text());
     // Heard as the main window's list is: by the bar of records it belongs to.
     entriesGrid->setAccessibleName(text("Toolbars", "Records"));
@@ -194,10 +194,10 @@ void TEntriesListFrm::Refill() {
 
 void TEntriesListFrm::GetDayListSelectedCount() {
     const bool any = entriesGrid->selectionModel()->hasSelection();
-    dxBarButtonNew->setEnabled(qv::app::entryEditors() != nullptr);
-    dxBarButtonEdit->setEnabled(any && qv::app::entryEditors());
-    dxBarButtonDelete->setEnabled(any);
-    dxBarButtonMarkCompleted->setEnabled(any);
+    m_newAction->setEnabled(qv::app::entryEditors() != nullptr);
+    m_editAction->setEnabled(any && qv::app::entryEditors());
+    m_deleteAction->setEnabled(any);
+    m_markCompletedAction->setEnabled(any);
 }
 
 void TEntriesListFrm::dxBarButtonNewClick() {
@@ -279,13 +279,13 @@ void TEntriesListFrm::paintEvent(QPaintEvent*) {
         m.bottom() != frameMargins().bottom())
         ui->frameLayout->setContentsMargins(m.left(), kCaptionHeight, m.right(), m.bottom());
     const QRect close = DrawCloseButton(p, size(), kCaptionHeight, frameMargins().right(), m_closeHot, m_closePressed);
-    if (!close.isEmpty() && closeButton->geometry() != close) {
-        closeButton->setFixedSize(close.size());
-        closeButton->move(close.topLeft());
+    if (!close.isEmpty() && m_closeButton->geometry() != close) {
+        m_closeButton->setFixedSize(close.size());
+        m_closeButton->move(close.topLeft());
     }
-    closeButton->raise();
-    closeGlyph->move(width() - frameMargins().right() - kCloseGlyph, (kCaptionHeight - kCloseGlyph) / 2 + 1);
-    closeGlyph->raise();
+    m_closeButton->raise();
+    m_closeGlyph->move(width() - frameMargins().right() - kCloseGlyph, (kCaptionHeight - kCloseGlyph) / 2 + 1);
+    m_closeGlyph->raise();
 }
 
 void TEntriesListFrm::keyPressEvent(QKeyEvent* event) {
@@ -299,12 +299,12 @@ void TEntriesListFrm::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TEntriesListFrm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == closeButton &&
+    if (watched == m_closeButton &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
         // Pressed while the button is down, hot again once it is released.
         m_closePressed = event->type() == QEvent::MouseButtonPress;
         m_closeHot = !m_closePressed;
-        update(closeButton->geometry());
+        update(m_closeButton->geometry());
         return false;
     }
     if (watched == entriesGrid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
@@ -318,12 +318,12 @@ bool TEntriesListFrm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == entriesGrid && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (dxBarButtonEdit->isEnabled())
+            if (m_editAction->isEnabled())
                 dxBarButtonEditClick();
             return true;
         }
         if (key == Qt::Key_Delete) {
-            if (dxBarButtonDelete->isEnabled())
+            if (m_deleteAction->isEnabled())
                 dxBarButtonDeleteClick();
             return true;
         }

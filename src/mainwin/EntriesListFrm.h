@@ -32,13 +32,8 @@ public:
 
     // The day's grid, for windows that tell it from the main window's.
     TGridView* gridView() const { return entriesGrid; }
-    QToolBar* recordsBar = nullptr;
-    qv::PaintBox* closeButton = nullptr; // close button, drawn from the skin
-    qv::PaintBox* closeGlyph = nullptr;  // close glyph under native colours
-    QAction* dxBarButtonNew = nullptr;
-    QAction* dxBarButtonEdit = nullptr;
-    QAction* dxBarButtonDelete = nullptr;
-    QAction* dxBarButtonMarkCompleted = nullptr;
+    // The bar of the list's commands, for the list of every command the program offers.
+    const QToolBar* recordsBar() const { return m_recordsBar; }
 
     // Rebuilds the rows from the day's entries; closes the list when none is left.
     void Refill();
@@ -70,6 +65,13 @@ private:
 
     std::unique_ptr<Ui::TEntriesListFrm> ui;
     TGridView* entriesGrid = nullptr;
+    QToolBar* m_recordsBar = nullptr;
+    qv::PaintBox* m_closeButton = nullptr; // close button, drawn from the skin
+    qv::PaintBox* m_closeGlyph = nullptr;  // close glyph under native colours
+    QAction* m_newAction = nullptr;
+    QAction* m_editAction = nullptr;
+    QAction* m_deleteAction = nullptr;
+    QAction* m_markCompletedAction = nullptr;
     bool m_closeHot = false;
     bool m_closePressed = false;
     QPoint m_dragOffset;

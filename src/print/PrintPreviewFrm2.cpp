@@ -44,14 +44,14 @@ TPrintPreviewFrm2::TPrintPreviewFrm2(QWidget* parent)
         }
         return a;
     };
-    dxBarButtonPrint = button("dxBarButtonPrint", QStringLiteral("Print..."), QStringLiteral("Print"));
-    connect(dxBarButtonPrint, &QAction::triggered, this, &TPrintPreviewFrm2::dxBarButtonPrintClick);
+    m_printAction = button("dxBarButtonPrint", QStringLiteral("Print..."), QStringLiteral("Print"));
+    connect(m_printAction, &QAction::triggered, this, &TPrintPreviewFrm2::dxBarButtonPrintClick);
     if (RichTextActionsDM && RichTextActionsDM->CommandWorks(QStringLiteral("ActionPageSetup1"))) {
-        dxBarButtonPageSetup = RichTextActionsDM->Action(QStringLiteral("ActionPageSetup1"));
-        bar->addAction(dxBarButtonPageSetup);
+        m_pageSetupAction = RichTextActionsDM->Action(QStringLiteral("ActionPageSetup1"));
+        bar->addAction(m_pageSetupAction);
         // The module runs the dialog first (its connection is older); the pages follow what it left.
-        connect(dxBarButtonPageSetup, &QAction::triggered, this, [this] {
-            RVPrintPreview1->updatePreview();
+        connect(m_pageSetupAction, &QAction::triggered, this, [this] {
+            m_pages->updatePreview();
             ApplyZoomText();
             UpdatePageNavigation();
         });
@@ -60,71 +60,71 @@ TPrintPreviewFrm2::TPrintPreviewFrm2(QWidget* parent)
     auto* zoomLabel = new QLabel(QStringLiteral("Zoom:"), bar);
     zoomLabel->setObjectName(QStringLiteral("dxBarComboZoomCaption"));
     bar->addWidget(zoomLabel);
-    dxBarComboZoom = new QComboBox(bar);
-    dxBarComboZoom->setObjectName(QStringLiteral("dxBarComboZoom"));
-    dxBarComboZoom->setEditable(true);
-    dxBarComboZoom->setInsertPolicy(QComboBox::NoInsert);
+    m_zoomCombo = new QComboBox(bar);
+    m_zoomCombo->setObjectName(QStringLiteral("dxBarComboZoom"));
+    m_zoomCombo->setEditable(true);
+    m_zoomCombo->setInsertPolicy(QComboBox::NoInsert);
     // Typed digits stay as typed: "5" must not complete to "50%".
-    dxBarComboZoom->setCompleter(nullptr);
+    m_zoomCombo->setCompleter(nullptr);
     // The box hands an Enter its line edit passed up straight back to it: one Enter, one zoom.
-    dxBarComboZoom->installEventFilter(this);
-    dxBarComboZoom->setFixedWidth(135);
-    dxBarComboZoom->setToolTip(QStringLiteral("Zoom"));
-    dxBarComboZoom->setAccessibleName(QStringLiteral("Zoom"));
-    zoomLabel->setBuddy(dxBarComboZoom);
-    bar->addWidget(dxBarComboZoom);
+    m_zoomCombo->installEventFilter(this);
+    m_zoomCombo->setFixedWidth(135);
+    m_zoomCombo->setToolTip(QStringLiteral("Zoom"));
+    m_zoomCombo->setAccessibleName(QStringLiteral("Zoom"));
+    zoomLabel->setBuddy(m_zoomCombo);
+    bar->addWidget(m_zoomCombo);
     // A list entry picked, or any text confirmed with Enter (the box keeps typed texts out of its list).
-    connect(dxBarComboZoom, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+    connect(m_zoomCombo, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         // Enter on a typed text can report the last picked entry; only a real pick counts here.
-        if (!FUpdatingZoom && dxBarComboZoom->currentText() == dxBarComboZoom->itemText(index))
+        if (!FUpdatingZoom && m_zoomCombo->currentText() == m_zoomCombo->itemText(index))
             ApplyZoomText();
     });
-    connect(dxBarComboZoom->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (!FUpdatingZoom && dxBarComboZoom->findText(dxBarComboZoom->currentText()) < 0)
+    connect(m_zoomCombo->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (!FUpdatingZoom && m_zoomCombo->findText(m_zoomCombo->currentText()) < 0)
             ApplyZoomText();
     });
     bar->addSeparator();
-    dxBarButtonFirst = button("dxBarButtonFirst", QStringLiteral("First"), QStringLiteral("First"));
-    dxBarButtonPrevious = button("dxBarButtonPrevious", QStringLiteral("Previous"), QStringLiteral("Previous"));
+    m_firstPageAction = button("dxBarButtonFirst", QStringLiteral("First"), QStringLiteral("First"));
+    m_previousPageAction = button("dxBarButtonPrevious", QStringLiteral("Previous"), QStringLiteral("Previous"));
     m_pageNumber = new QLabel(QStringLiteral("Page Number"), bar);
     m_pageNumber->setObjectName(QStringLiteral("dxBarStaticPageNumber"));
     // Read out as its text: the page number text.
     m_pageNumber->setContentsMargins(6, 0, 6, 0);
     bar->addWidget(m_pageNumber);
-    dxBarButtonNext = button("dxBarButtonNext", QStringLiteral("Next"), QStringLiteral("Next"));
-    dxBarButtonLast = button("dxBarButtonLast", QStringLiteral("Last"), QStringLiteral("Last"));
-    connect(dxBarButtonFirst, &QAction::triggered, this, &TPrintPreviewFrm2::dxBarButtonFirstClick);
-    connect(dxBarButtonPrevious, &QAction::triggered, this, &TPrintPreviewFrm2::dxBarButtonPreviousClick);
-    connect(dxBarButtonNext, &QAction::triggered, this, &TPrintPreviewFrm2::dxBarButtonNextClick);
-    connect(dxBarButtonLast, &QAction::triggered, this, &TPrintPreviewFrm2::dxBarButtonLastClick);
+    m_nextPageAction = button("dxBarButtonNext", QStringLiteral("Next"), QStringLiteral("Next"));
+    m_lastPageAction = button("dxBarButtonLast", QStringLiteral("Last"), QStringLiteral("Last"));
+    connect(m_firstPageAction, &QAction::triggered, this, &TPrintPreviewFrm2::dxBarButtonFirstClick);
+    connect(m_previousPageAction, &QAction::triggered, this, &TPrintPreviewFrm2::dxBarButtonPreviousClick);
+    connect(m_nextPageAction, &QAction::triggered, this, &TPrintPreviewFrm2::dxBarButtonNextClick);
+    connect(m_lastPageAction, &QAction::triggered, this, &TPrintPreviewFrm2::dxBarButtonLastClick);
     // Close sits at the right end of the bar.
     auto* stretch = new QWidget(bar);
     stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(stretch);
     bar->addSeparator();
-    dxBarButtonClose = button("dxBarButtonClose", QStringLiteral("Close"), QStringLiteral("Close"));
-    connect(dxBarButtonClose, &QAction::triggered, this, &QDialog::reject);
+    m_closeAction = button("dxBarButtonClose", QStringLiteral("Close"), QStringLiteral("Close"));
+    connect(m_closeAction, &QAction::triggered, this, &QDialog::reject);
 
-    RVPrintPreview1 = new QPrintPreviewWidget(qv::print::ReportPrinter(), m_ui->previewBorder);
-    RVPrintPreview1->setObjectName(QStringLiteral("RVPrintPreview1"));
-    RVPrintPreview1->setAccessibleName(QStringLiteral("Pages"));
-    QPalette pal = RVPrintPreview1->palette();
+    m_pages = new QPrintPreviewWidget(qv::print::ReportPrinter(), m_ui->previewBorder);
+    m_pages->setObjectName(QStringLiteral("RVPrintPreview1"));
+    m_pages->setAccessibleName(QStringLiteral("Pages"));
+    QPalette pal = m_pages->palette();
     pal.setColor(QPalette::Window, QColor(144, 153, 174));
     pal.setColor(QPalette::Base, QColor(144, 153, 174));
-    RVPrintPreview1->setPalette(pal);
-    m_ui->previewBorder->layout()->addWidget(RVPrintPreview1);
-    qv::rt::connectPreview(RVPrintPreview1, qv::print::ReportPaginator());
-    connect(RVPrintPreview1, &QPrintPreviewWidget::previewChanged, this, [this] {
+    m_pages->setPalette(pal);
+    m_ui->previewBorder->layout()->addWidget(m_pages);
+    qv::rt::connectPreview(m_pages, qv::print::ReportPaginator());
+    connect(m_pages, &QPrintPreviewWidget::previewChanged, this, [this] {
         RVPrintPreview1ZoomChanged();
         UpdatePageNavigation();
     });
 
     ApplyLanguage();
-    dxBarComboZoom->clear();
-    dxBarComboZoom->addItems({QStringLiteral("200%"), QStringLiteral("150%"), QStringLiteral("100%"),
-                              QStringLiteral("75%"), QStringLiteral("50%"), QStringLiteral("25%"),
-                              QStringLiteral("10%"), FPageWidthText, FWholePageText});
-    dxBarComboZoom->setCurrentIndex(-1);
+    m_zoomCombo->clear();
+    m_zoomCombo->addItems({QStringLiteral("200%"), QStringLiteral("150%"), QStringLiteral("100%"),
+                           QStringLiteral("75%"), QStringLiteral("50%"), QStringLiteral("25%"), QStringLiteral("10%"),
+                           FPageWidthText, FWholePageText});
+    m_zoomCombo->setCurrentIndex(-1);
     ApplyColorScheme();
     RegisterColorSchemeWindow(QStringLiteral("PrintPreviewFrm2"), this, [this] { ApplyColorScheme(); });
 }
@@ -136,19 +136,19 @@ TPrintPreviewFrm2::~TPrintPreviewFrm2() {
 }
 
 void TPrintPreviewFrm2::Connect() {
-    RVPrintPreview1->setZoomMode(QPrintPreviewWidget::FitInView);
-    RVPrintPreview1->updatePreview();
+    m_pages->setZoomMode(QPrintPreviewWidget::FitInView);
+    m_pages->updatePreview();
     dxBarButtonFirstClick();
 }
 
 void TPrintPreviewFrm2::ApplyZoomText() {
-    const QString text = dxBarComboZoom->currentText().trimmed();
+    const QString text = m_zoomCombo->currentText().trimmed();
     if (text == FPageWidthText) {
-        RVPrintPreview1->setZoomMode(QPrintPreviewWidget::FitToWidth);
+        m_pages->setZoomMode(QPrintPreviewWidget::FitToWidth);
         return;
     }
     if (text == FWholePageText) {
-        RVPrintPreview1->setZoomMode(QPrintPreviewWidget::FitInView);
+        m_pages->setZoomMode(QPrintPreviewWidget::FitInView);
         return;
     }
     QString number = text;
@@ -160,8 +160,8 @@ void TPrintPreviewFrm2::ApplyZoomText() {
     if (!ok)
         percent = 0;
     if (percent >= kMinZoom && percent <= kMaxZoom) {
-        RVPrintPreview1->setZoomMode(QPrintPreviewWidget::CustomZoom);
-        RVPrintPreview1->setZoomFactor(percent / 100.0);
+        m_pages->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        m_pages->setZoomFactor(percent / 100.0);
         return;
     }
     const QString english = QStringLiteral("Invalid input value. Please enter a value between <%v1> and <%v2>.");
@@ -171,37 +171,37 @@ void TPrintPreviewFrm2::ApplyZoomText() {
     message.replace(message.indexOf(QLatin1String("<%v1>")), 5, QString::number(kMinZoom));
     message.replace(message.indexOf(QLatin1String("<%v2>")), 5, QString::number(kMaxZoom));
     // The zoom stays, and so does the typed text.
-    const QString typed = dxBarComboZoom->currentText();
+    const QString typed = m_zoomCombo->currentText();
     qv::messageBox(message, MB_OK | MB_ICONWARNING, this);
-    dxBarComboZoom->setEditText(typed);
+    m_zoomCombo->setEditText(typed);
 }
 
 void TPrintPreviewFrm2::RVPrintPreview1ZoomChanged() {
-    const int percent = int(std::lround(RVPrintPreview1->zoomFactor() * 100));
+    const int percent = int(std::lround(m_pages->zoomFactor() * 100));
     if (percent == m_shownPercent)
         return;
     m_shownPercent = percent;
     FUpdatingZoom = true;
-    dxBarComboZoom->setEditText(QString::number(percent) + QLatin1Char('%'));
+    m_zoomCombo->setEditText(QString::number(percent) + QLatin1Char('%'));
     FUpdatingZoom = false;
 }
 
 void TPrintPreviewFrm2::UpdatePageNavigation() {
     const int count = qv::print::ReportPaginator()->pageCount();
-    const int page = RVPrintPreview1->currentPage();
+    const int page = m_pages->currentPage();
     const QString hint = m_pageNumber->toolTip();
     m_pageNumber->setText(QString::number(page) + QLatin1Char(' ') + FOfText + QLatin1Char(' ') +
                           QString::number(count));
     m_pageNumber->setToolTip(hint);
-    dxBarButtonFirst->setEnabled(page != 1);
-    dxBarButtonPrevious->setEnabled(page != 1);
-    dxBarButtonNext->setEnabled(page != count);
-    dxBarButtonLast->setEnabled(page != count);
+    m_firstPageAction->setEnabled(page != 1);
+    m_previousPageAction->setEnabled(page != 1);
+    m_nextPageAction->setEnabled(page != count);
+    m_lastPageAction->setEnabled(page != count);
 }
 
 void TPrintPreviewFrm2::goTo(int page) {
-    const int count = std::max(1, RVPrintPreview1->pageCount());
-    RVPrintPreview1->setCurrentPage(std::clamp(page, 1, count));
+    const int count = std::max(1, m_pages->pageCount());
+    m_pages->setCurrentPage(std::clamp(page, 1, count));
     UpdatePageNavigation();
 }
 
@@ -210,15 +210,15 @@ void TPrintPreviewFrm2::dxBarButtonFirstClick() {
 }
 
 void TPrintPreviewFrm2::dxBarButtonPreviousClick() {
-    goTo(RVPrintPreview1->currentPage() - 1);
+    goTo(m_pages->currentPage() - 1);
 }
 
 void TPrintPreviewFrm2::dxBarButtonNextClick() {
-    goTo(RVPrintPreview1->currentPage() + 1);
+    goTo(m_pages->currentPage() + 1);
 }
 
 void TPrintPreviewFrm2::dxBarButtonLastClick() {
-    goTo(RVPrintPreview1->pageCount());
+    goTo(m_pages->pageCount());
 }
 
 void TPrintPreviewFrm2::dxBarButtonPrintClick() {
@@ -242,24 +242,24 @@ void TPrintPreviewFrm2::ApplyLanguage() {
     FWholePageText = text("Print", "Whole page");
     FOfText = text("Print", "of");
     setWindowTitle(text("Text Editor Toolbars", "Print Preview"));
-    dxBarButtonPrint->setText(AddEllipsis(text("Toolbars", "Print")));
-    dxBarButtonClose->setText(text("Buttons", "Close"));
+    m_printAction->setText(AddEllipsis(text("Toolbars", "Print")));
+    m_closeAction->setText(text("Buttons", "Close"));
     if (auto* caption = findChild<QLabel*>(QStringLiteral("dxBarComboZoomCaption")))
         caption->setText(AddColon(text("Print", "Zoom")));
-    dxBarComboZoom->setToolTip(text("Print", "Zoom"));
+    m_zoomCombo->setToolTip(text("Print", "Zoom"));
     m_pageNumber->setText(text("Print", "Page Number"));
-    dxBarButtonFirst->setText(text("Print", "First Page"));
-    dxBarButtonPrevious->setText(text("Print", "Previous Page"));
-    dxBarButtonNext->setText(text("Print", "Next Page"));
-    dxBarButtonLast->setText(text("Print", "Last Page"));
+    m_firstPageAction->setText(text("Print", "First Page"));
+    m_previousPageAction->setText(text("Print", "Previous Page"));
+    m_nextPageAction->setText(text("Print", "Next Page"));
+    m_lastPageAction->setText(text("Print", "Last Page"));
     for (QAction* a :
-         {dxBarButtonFirst, dxBarButtonPrevious, dxBarButtonNext, dxBarButtonLast, dxBarButtonPrint, dxBarButtonClose})
+         {m_firstPageAction, m_previousPageAction, m_nextPageAction, m_lastPageAction, m_printAction, m_closeAction})
         if (QWidget* w = m_ui->dxBarManagerStandardBar->widgetForAction(a))
             w->setAccessibleName(QString(a->text()).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
 }
 
 bool TPrintPreviewFrm2::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == dxBarComboZoom && event->type() == QEvent::KeyPress) {
+    if (watched == m_zoomCombo && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
             return true;
@@ -273,7 +273,7 @@ void TPrintPreviewFrm2::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // Enter belongs to the zoom box, not to a default button.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && dxBarComboZoom->hasFocus())
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_zoomCombo->hasFocus())
         return;
     QDialog::keyPressEvent(event);
 }

@@ -25,16 +25,6 @@ public:
     // "n of m": the page shown and the page count.
     QLabel* pageNumberLabel() const { return m_pageNumber; }
 
-    QAction* dxBarButtonPrint = nullptr;
-    QAction* dxBarButtonPageSetup = nullptr;
-    QComboBox* dxBarComboZoom = nullptr;
-    QAction* dxBarButtonFirst = nullptr;
-    QAction* dxBarButtonPrevious = nullptr;
-    QAction* dxBarButtonNext = nullptr;
-    QAction* dxBarButtonLast = nullptr;
-    QAction* dxBarButtonClose = nullptr;
-    QPrintPreviewWidget* RVPrintPreview1 = nullptr;
-
     QString FPageWidthText = QStringLiteral("Page width");
     QString FWholePageText = QStringLiteral("Whole page");
     QString FOfText = QStringLiteral("of");
@@ -64,6 +54,15 @@ private:
     void goTo(int page);
 
     std::unique_ptr<Ui::TPrintPreviewFrm2> m_ui;
+    QAction* m_printAction = nullptr;
+    QAction* m_pageSetupAction = nullptr; // the notes' Page Setup, where it works
+    QComboBox* m_zoomCombo = nullptr;
+    QAction* m_firstPageAction = nullptr;
+    QAction* m_previousPageAction = nullptr;
+    QAction* m_nextPageAction = nullptr;
+    QAction* m_lastPageAction = nullptr;
+    QAction* m_closeAction = nullptr;
+    QPrintPreviewWidget* m_pages = nullptr;
     QLabel* m_pageNumber = nullptr;
     int m_shownPercent = -1;
 };

@@ -461,15 +461,15 @@ TEST_F(EntriesGridTest, TheDayListListsTheDayAndClosesWithItsLastRow) {
     ASSERT_TRUE(entriesListFrm());
     EXPECT_EQ(entriesListFrm()->pos(), QPoint(100, 120));
     EXPECT_EQ(entriesListFrm()->gridView()->model()->rowCount(), 2);
-    EXPECT_TRUE(entriesListFrm()->dxBarButtonDelete->isEnabled());
+    EXPECT_TRUE(qv::test::control<QAction>(entriesListFrm(), "dxBarButtonDelete")->isEnabled());
 
     // Marked completed in the list, it shows there and in the main grid.
-    entriesListFrm()->dxBarButtonMarkCompleted->trigger();
+    qv::test::control<QAction>(entriesListFrm(), "dxBarButtonMarkCompleted")->trigger();
     EXPECT_EQ(model()->row(0).completion, 100);
 
     setConfirmation(false);
     entriesListFrm()->gridView()->selectAll();
-    entriesListFrm()->dxBarButtonDelete->trigger();
+    qv::test::control<QAction>(entriesListFrm(), "dxBarButtonDelete")->trigger();
     EXPECT_FALSE(entriesListFrm());
     EXPECT_EQ(count(), 0);
     EXPECT_EQ(model()->rowCount(), 0);
@@ -489,8 +489,10 @@ TEST_F(EntriesGridTest, TheDayListClosesByTheCloseButtonOfItsStyle) {
         main->ShowDayEntriesList(QDate(2024, 5, 7), QRect(100, 120, 80, 60));
         ASSERT_TRUE(entriesListFrm());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(entriesListFrm(), qv::test::kStateWaitMs));
-        QWidget* shown = native ? entriesListFrm()->closeGlyph : entriesListFrm()->closeButton;
-        QWidget* hidden = native ? entriesListFrm()->closeButton : entriesListFrm()->closeGlyph;
+        auto* glyph = qv::test::control<QWidget>(entriesListFrm(), "closeGlyph");
+        auto* skinned = qv::test::control<QWidget>(entriesListFrm(), "closeButton");
+        QWidget* shown = native ? glyph : skinned;
+        QWidget* hidden = native ? skinned : glyph;
         EXPECT_TRUE(shown->isVisible()) << native;
         EXPECT_FALSE(hidden->isVisible()) << native;
         // At the caption strip's right end.

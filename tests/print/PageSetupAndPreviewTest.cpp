@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTextBlock>
+#include <QToolBar>
 #include <QToolButton>
 
 using qv::DialogAnswer;
@@ -200,6 +201,16 @@ TEST_F(ReportFixture, AValueOfAnotherTypeKeepsItsDefaultAndTheOthersLoad) {
 // ---- Page preview ---------------------------------------------------------------------------------------------
 
 namespace {
+// A command of the preview's bar, its own or one it shows from the notes' module.
+QAction* barAction(QWidget* preview, const char* name) {
+    for (const QToolBar* bar : preview->findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (a->objectName() == QLatin1String(name))
+                return a;
+    ADD_FAILURE() << "no command " << name;
+    return nullptr;
+}
+
 QStringList manyLines(int n) {
     QStringList lines;
     for (int i = 0; i < n; ++i)
@@ -214,11 +225,13 @@ TEST_F(ReportFixture, TypedZoomIsTakenOnlyBetweenTenAndFiveHundredPercent) {
     dialogs->answerNext([this](const DialogRequest& r) {
         auto* p = static_cast<TPrintPreviewFrm2*>(r.dialog);
         p->show();
+        auto* zoom = qv::test::control<QComboBox>(p, "dxBarComboZoom");
+        auto* pages = qv::test::control<QPrintPreviewWidget>(p, "RVPrintPreview1");
         // One page: "1 of 1", nowhere to go.
         EXPECT_EQ(p->pageNumberLabel()->text(), "1 of 1");
-        for (QAction* a : {p->dxBarButtonFirst, p->dxBarButtonPrevious, p->dxBarButtonNext, p->dxBarButtonLast})
-            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-        EXPECT_TRUE(p->dxBarComboZoom->currentText().endsWith('%')) << p->dxBarComboZoom->currentText().toStdString();
+        for (const char* name : {"dxBarButtonFirst", "dxBarButtonPrevious", "dxBarButtonNext", "dxBarButtonLast"})
+            EXPECT_FALSE(barAction(p, name)->isEnabled()) << name;
+        EXPECT_TRUE(zoom->currentText().endsWith('%')) << zoom->currentText().toStdString();
 
         struct Case {
             const char* typed;
@@ -228,27 +241,26 @@ TEST_F(ReportFixture, TypedZoomIsTakenOnlyBetweenTenAndFiveHundredPercent) {
                               {"abc", 0},   {"", 0},       {"75 %", 0},   {" 10% ", 0.1}};
         for (const Case& c : cases) {
             SCOPED_TRACE(c.typed);
-            const double before = p->RVPrintPreview1->zoomFactor();
+            const double before = pages->zoomFactor();
             const int messages = dialogs->count(DialogKind::MessageBox);
-            p->dxBarComboZoom->lineEdit()->selectAll();
-            QTest::keyClick(p->dxBarComboZoom->lineEdit(), Qt::Key_Backspace);
-            QTest::keyClicks(p->dxBarComboZoom->lineEdit(), QString::fromLatin1(c.typed));
-            QTest::keyClick(p->dxBarComboZoom->lineEdit(), Qt::Key_Return);
+            zoom->lineEdit()->selectAll();
+            QTest::keyClick(zoom->lineEdit(), Qt::Key_Backspace);
+            QTest::keyClicks(zoom->lineEdit(), QString::fromLatin1(c.typed));
+            QTest::keyClick(zoom->lineEdit(), Qt::Key_Return);
             if (c.factor > 0) {
-                EXPECT_NEAR(p->RVPrintPreview1->zoomFactor(), c.factor, 1e-9);
+                EXPECT_NEAR(pages->zoomFactor(), c.factor, 1e-9);
                 EXPECT_EQ(dialogs->count(DialogKind::MessageBox), messages);
             } else {
                 EXPECT_EQ(dialogs->count(DialogKind::MessageBox), messages + 1);
                 EXPECT_EQ(dialogs->lastMessageText(), "Invalid input value. Please enter a value between 10 and 500.");
-                EXPECT_DOUBLE_EQ(p->RVPrintPreview1->zoomFactor(), before);
-                EXPECT_EQ(p->dxBarComboZoom->currentText(), QString::fromLatin1(c.typed));
+                EXPECT_DOUBLE_EQ(pages->zoomFactor(), before);
+                EXPECT_EQ(zoom->currentText(), QString::fromLatin1(c.typed));
             }
         }
         // Page width shows the percentage it gives.
-        p->dxBarComboZoom->setCurrentText(p->FPageWidthText);
+        zoom->setCurrentText(p->FPageWidthText);
         p->ApplyZoomText();
-        EXPECT_EQ(p->dxBarComboZoom->currentText(),
-                  QString::number(qRound(p->RVPrintPreview1->zoomFactor() * 100)) + "%");
+        EXPECT_EQ(zoom->currentText(), QString::number(qRound(pages->zoomFactor() * 100)) + "%");
         return DialogAnswer::code(QDialog::Rejected);
     });
     trigger("ActionPrintPreview1");
@@ -266,15 +278,15 @@ TEST_F(ReportFixture, ThePreviewWalksThePagesAndFollowsPageSetup) {
         EXPECT_GE(pages, 3);
         const QString of = QStringLiteral(" of %1").arg(pages);
         EXPECT_EQ(p->pageNumberLabel()->text(), "1" + of);
-        EXPECT_FALSE(p->dxBarButtonPrevious->isEnabled());
-        EXPECT_TRUE(p->dxBarButtonNext->isEnabled());
-        p->dxBarButtonNext->trigger();
+        EXPECT_FALSE(barAction(p, "dxBarButtonPrevious")->isEnabled());
+        EXPECT_TRUE(barAction(p, "dxBarButtonNext")->isEnabled());
+        barAction(p, "dxBarButtonNext")->trigger();
         EXPECT_EQ(p->pageNumberLabel()->text(), "2" + of);
-        EXPECT_TRUE(p->dxBarButtonFirst->isEnabled());
-        p->dxBarButtonLast->trigger();
+        EXPECT_TRUE(barAction(p, "dxBarButtonFirst")->isEnabled());
+        barAction(p, "dxBarButtonLast")->trigger();
         EXPECT_EQ(p->pageNumberLabel()->text(), QString::number(pages) + of);
-        EXPECT_FALSE(p->dxBarButtonNext->isEnabled());
-        EXPECT_FALSE(p->dxBarButtonLast->isEnabled());
+        EXPECT_FALSE(barAction(p, "dxBarButtonNext")->isEnabled());
+        EXPECT_FALSE(barAction(p, "dxBarButtonLast")->isEnabled());
 
         // Page Setup from the preview with a much larger top margin: more pages.
         dialogs->answerNext([](const DialogRequest& r2) {
@@ -283,14 +295,14 @@ TEST_F(ReportFixture, ThePreviewWalksThePagesAndFollowsPageSetup) {
             QTest::mouseClick(qv::test::control<QPushButton>(d, "okButton"), Qt::LeftButton);
             return DialogAnswer::fromDialog(d);
         });
-        p->dxBarButtonPageSetup->trigger();
+        barAction(p, "ActionPageSetup1")->trigger();
         const int more = qv::print::ReportPaginator()->pageCount();
         EXPECT_GT(more, pages);
         EXPECT_TRUE(p->pageNumberLabel()->text().endsWith(QStringLiteral(" of %1").arg(more)))
             << p->pageNumberLabel()->text().toStdString();
 
         // Print closes the preview; the print dialog follows.
-        p->dxBarButtonPrint->trigger();
+        barAction(p, "dxBarButtonPrint")->trigger();
         return DialogAnswer::code(QDialog::Rejected);
     });
     trigger("ActionPrintPreview1");
