@@ -2,6 +2,7 @@
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
 #include "Controls.h"
+#include "OptionsDialog.h"
 #include "TestEnvironment.h"
 
 #include <QLabel>
@@ -93,14 +94,14 @@ TEST(CalendarAreaTest, ResizingStopsOnePixelInside) {
 
 TEST(CalendarAreaTest, InstalledBoxDragsAndEnablesApply) {
     qv::test::TestEnvironment env;
-    TOptionsFrm options;
-    InstallCalendarAreaEditor(&options);
-    QWidget* box = qv::test::control<TOptionsPaintBox>(&options, "CalendarAreaPB");
+    const std::unique_ptr<TOptionsFrm> options = qv::test::newOptionsDialog();
+    InstallCalendarAreaEditor(options.get());
+    QWidget* box = qv::test::control<TOptionsPaintBox>(options.get(), "CalendarAreaPB");
     QWidget* panel = box->parentWidget();
     panel->resize(kPanel);
     box->setGeometry(110, 21, 169, 193);
     box->show();
-    qv::test::control<QPushButton>(&options, "applyButton")->setEnabled(false);
+    qv::test::control<QPushButton>(options.get(), "applyButton")->setEnabled(false);
 
     // Hover sets the cursor, a press in the interior and a held move drag the box.
     QMouseEvent hover(QEvent::MouseMove, QPointF(80, 90), QPointF(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -111,13 +112,13 @@ TEST(CalendarAreaTest, InstalledBoxDragsAndEnablesApply) {
     QCoreApplication::sendEvent(box, &press);
     QMouseEvent drag(QEvent::MouseMove, QPointF(80, 90), QPointF(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(box, &drag);
-    EXPECT_TRUE(qv::test::control<QPushButton>(&options, "applyButton")->isEnabled())
+    EXPECT_TRUE(qv::test::control<QPushButton>(options.get(), "applyButton")->isEnabled())
         << "a step that changes nothing still counts";
     EXPECT_EQ(box->pos(), QPoint(110, 21));
     QMouseEvent drag2(QEvent::MouseMove, QPointF(90, 100), QPointF(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(box, &drag2);
     EXPECT_EQ(box->pos(), QPoint(120, 31));
-    EXPECT_EQ(options.FDragHandle, QString()); // an interior press keeps the previous handle
+    EXPECT_EQ(options->FDragHandle, QString()); // an interior press keeps the previous handle
 
     // The handles are painted over the box.
     const QImage img = box->grab().toImage();

@@ -29,6 +29,7 @@
 #include "ProgramX11.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
+#include "OptionsDialog.h"
 #include "SettingsModel.h"
 
 #include <QCheckBox>
@@ -132,7 +133,7 @@ class DesktopX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         env = std::make_unique<qv::test::TestEnvironment>();
-        options = std::make_unique<TOptionsFrm>();
+        options = qv::test::newOptionsDialog();
         calendar = std::make_unique<TDesktopCalendar>();
         qv::app::setDesktop(calendar.get());
         qv::app::setMainWindow(&mainWindow);
@@ -845,7 +846,7 @@ TEST(TwoMonitorsChild, Compose) {
         GTEST_SKIP() << "runs as a child of TwoMonitors";
     qv::test::TestEnvironment env;
     qv::test::DialogRecorder dialogs;
-    TOptionsFrm options;
+    const std::unique_ptr<TOptionsFrm> options = qv::test::newOptionsDialog();
     TDesktopCalendar calendar;
     qv::app::setDesktop(&calendar);
     ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the X server offers no RandR monitors";

@@ -1,5 +1,6 @@
 #include "ReportFixture.h"
 #include "Controls.h"
+#include "OptionsDialog.h"
 #include "TestEnvironment.h"
 
 #include "app/OptionsFrm.h"
@@ -144,16 +145,16 @@ TEST_F(ReportFixture, OptionsOkWritesThePrintSettingsToo) {
         reg.openKey("\\Software\\Velmora\\Quorvel\\Options\\Calendar", true);
         reg.writeInteger("BackgroundMode", 0); // no picture for OK to look for
     }
-    TOptionsFrm options;
+    const std::unique_ptr<TOptionsFrm> options = qv::test::newOptionsDialog();
     RegisterPrintPart();
     // Held in the module and not yet stored.
     module->FPrintMarginTop = 33;
     module->FPrintFooterText = "Footer &p";
-    options.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&options, qv::test::kStateWaitMs));
-    qv::test::control<QCheckBox>(&options, "confirmDeleteBox")->click();
-    QTest::mouseClick(qv::test::control<QPushButton>(&options, "okButton"), Qt::LeftButton);
-    EXPECT_FALSE(options.isVisible());
+    options->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(options.get(), qv::test::kStateWaitMs));
+    qv::test::control<QCheckBox>(options.get(), "confirmDeleteBox")->click();
+    QTest::mouseClick(qv::test::control<QPushButton>(options.get(), "okButton"), Qt::LeftButton);
+    EXPECT_FALSE(options->isVisible());
     TRichTextActionsDM fresh;
     LoadPrintSettings(fresh);
     EXPECT_EQ(fresh.FPrintMarginTop, 33);

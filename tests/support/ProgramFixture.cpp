@@ -16,7 +16,7 @@
 #include "platform/ui/Skins.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
-#include "SettingsModel.h"
+#include "OptionsDialog.h"
 
 #include <QTest>
 
@@ -33,8 +33,7 @@ void ProgramFixture::SetUp() {
         return;
     qv::SkinLibrary::reload();
     lookAndFeelController() = TcxLookAndFeelController();
-    qv::test::resetSettingsModel(); // each test starts as a new run
-    options = std::make_unique<TOptionsFrm>();
+    options = newOptionsDialog(); // each test starts as a new run
     RegisterStoreMessages();
     db = std::make_unique<TDatabasesDM>();
     if (m_parts.commandModule || m_parts.palette)

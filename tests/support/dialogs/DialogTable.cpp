@@ -28,6 +28,7 @@
 #include "platform/scheduler/SchedulerStorage.h"
 #include "print/CalendarPrintFrm2.h"
 #include "print/PageSetupFrm.h"
+#include "OptionsDialog.h"
 #include "platform/ui/BarCustomizeDialog.h"
 #include "mainwin/BackupFrm.h"
 #include "mainwin/PasswordFrm.h"
@@ -79,7 +80,7 @@ std::unique_ptr<QWidget> noteDialog(NoteDialogKind kind) {
 
 const std::vector<DialogRow>& dialogTable() {
     static const std::vector<DialogRow> rows = {
-        {"Options", [] { return std::unique_ptr<QWidget>(new TOptionsFrm); }},
+        {"Options", [] { return std::unique_ptr<QWidget>(newOptionsDialog()); }},
         {"Color Scheme", [] { return std::unique_ptr<QWidget>(new TColorSchemeFrm); }},
         {"Go To Date", [] { return std::unique_ptr<QWidget>(new TGoToDateFrm); }},
         {"Password", [] { return std::unique_ptr<QWidget>(new TPasswordFrm); }},
