@@ -37,13 +37,12 @@ void LoadColorDialogColors(QList<QColor>& Colors) {
     g_other.clear();
     try {
         qv::Registry reg;
-        if (!reg.openKey(kCustomColorsKey, true))
+        // A read creates no key; the first save of a colour does.
+        if (!reg.keyExists(kCustomColorsKey) || !reg.openKeyReadOnly(kCustomColorsKey))
             return;
         for (const QString& name : reg.getValueNames()) {
-            const qv::RegDataType t = reg.getDataType(name);
-            if (t != qv::RegDataType::String && t != qv::RegDataType::ExpandString)
-                continue;
-            const QString text = reg.readString(name);
+            // A value that is not text is no line of ours.
+            const QString text = qv::settings::read(reg, name, qv::settings::Type::Text).toString();
             if (name.isEmpty() || text.isEmpty())
                 continue;
             const QString line = name + QLatin1Char('=') + text;

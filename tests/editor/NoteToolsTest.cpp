@@ -603,6 +603,24 @@ TEST_F(NoteTools, TableAndSymbolCommandsOpenTheirDialogsOnTheEditor) {
 
 // ---- Custom colours ------------------------------------------------------------------------------------
 
+// The custom colours' key is made by the first save, not by reading it or by a cancelled dialog.
+TEST_F(NoteTools, CancelledMoreColorsLeavesNoCustomColoursKey) {
+    const QString key = "\\Software\\Velmora\\Quorvel\\Options\\CustomColors";
+    QTextCursor cursor = editor->textCursor();
+    QTextTable* table = qv::rt::insertTable(cursor, 1, 1, qv::rt::TableStyle());
+    editor->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
+    qv::test::DialogRecorder recorder; // cancels the colour dialog
+    TTablePropertiesFrm d;
+    d.FEditor = editor;
+    d.show();
+    QMenu* menu = d.ColorMenu(control<QToolButton>(&d, "tableColorBox"));
+    menu->popup(d.mapToGlobal(QPoint(0, 0)));
+    menu->findChild<QAction*>("dxBarButtonFontMoreColors")->trigger();
+    menu->hide();
+    EXPECT_EQ(recorder.count(qv::DialogKind::Color), 1);
+    EXPECT_FALSE(qv::Registry().keyExists(key));
+}
+
 TEST_F(NoteTools, CustomColoursKeepTheirStoredLinesAndWriteBlueGreenRed) {
     const QString key = "\\Software\\Velmora\\Quorvel\\Options\\CustomColors";
     {
