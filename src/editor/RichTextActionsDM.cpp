@@ -750,8 +750,10 @@ void TRichTextActionsDM::ApplyLanguage() {
         // Without a language file (also after one was closed) the English design texts hold.
         if (!translated) {
             a->setText(row.englishCaption());
-            if (!row.has(captionOnly))
+            if (!row.has(captionOnly)) {
                 a->setToolTip(row.toolTip());
+                a->setStatusTip(row.hint());
+            }
             continue;
         }
         const QString text = GetLanguageText(row.section(), key, key);

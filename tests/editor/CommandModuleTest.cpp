@@ -73,6 +73,7 @@ TEST_F(EditorFixture, CaptionsKeepAcceleratorsUntilALanguageFileReplacesThem) {
         EXPECT_EQ(module->Action("rvActionCut1")->text(), "Cut"); // no key in the file, no accelerator either
         EXPECT_EQ(module->Action("rvActionInsertPicture1")->text(), "Bild...");
         EXPECT_EQ(module->Action("rvActionInsertPicture1")->toolTip(), "Bild");
+        EXPECT_EQ(module->Action("rvActionInsertPicture1")->statusTip(), "Bild");
         EXPECT_EQ(module->Action("rvActionSymbol1")->text(), "Sonderzeichen..."); // no second ellipsis
         EXPECT_EQ(module->Action("ActionRulerLeft1")->text(), "Links");
         EXPECT_EQ(module->Action("ActionRulerLeft1")->toolTip(), "Left align"); // caption only
@@ -87,6 +88,9 @@ TEST_F(EditorFixture, CaptionsKeepAcceleratorsUntilALanguageFileReplacesThem) {
         EXPECT_EQ(qv::app::editor()->untitledText(), "Unbenannt");
     }
     EXPECT_EQ(module->Action("rvActionCut1")->text(), "Cu&t");
+    // The status bar's hint goes back to English with the caption and the tooltip.
+    EXPECT_EQ(module->Action("rvActionInsertPicture1")->toolTip(), "Picture");
+    EXPECT_EQ(module->Action("rvActionInsertPicture1")->statusTip(), "Picture");
     EXPECT_EQ(qv::app::editor()->untitledText(), "Untitled");
     qv::app::setEditor(nullptr);
 }
