@@ -426,6 +426,8 @@ void TDesktopCalendar::PrefetchBackground() {
     const int position = model().intValue(Key::BackgroundPicturePosition);
     m_cache.prefetch(::GetBackgroundPictureFile(false), decodeCover(target, position),
                      BackgroundCache::Layout{target, position, model().intValue(Key::DesktopBackgroundColor)});
+    // And its fonts, while the picture decodes and the calendar's first weeks are read.
+    PrepareCalendarFonts(CalendarSettingsFromOptions(AppliedSettings()));
 }
 
 void TDesktopCalendar::UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar,
@@ -456,9 +458,6 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
     const QSize primarySize = primary->geometry.size();
     const TColor colour = model().intValue(Key::DesktopBackgroundColor);
     const int position = model().intValue(Key::BackgroundPicturePosition);
-    // The first time, the fonts load while the background may still be decoding.
-    if (drawCalendar && m_redraws == 1)
-        PrepareCalendarFonts(CalendarSettingsFromOptions(AppliedSettings()));
     QImage P = drawBackground(picturePath, colour, position, *primary, primarySize);
     QImage S;
     std::optional<qv::app::MonitorInfo> secondary;

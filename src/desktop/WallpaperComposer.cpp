@@ -135,15 +135,23 @@ QImage tileForSecondary(const BackgroundTarget& target, const QImage& picture) {
     return result;
 }
 
+bool backgroundShowsColour(const BackgroundTarget& target, const QImage& picture, int position) {
+    const int W = target.size.width(), H = target.size.height();
+    const int SW = target.primarySize.width() > 0 ? target.primarySize.width() : W;
+    const int SH = target.primarySize.height() > 0 ? target.primarySize.height() : H;
+    const bool samePrimarySize = target.primary || (W == SW && H == SH);
+    return !(samePrimarySize && !target.size.isEmpty() && picture.width() > 0 && picture.height() > 0 &&
+             picture.format() == QImage::Format_RGB32 && position != bpCenter && position != bpFit &&
+             position != bpTile);
+}
+
 QImage drawDesktopBackground(const BackgroundTarget& target, const QImage& picture, int position, TColor colour) {
     const int W = target.size.width(), H = target.size.height();
     const int SW = target.primarySize.width() > 0 ? target.primarySize.width() : W;
     const int SH = target.primarySize.height() > 0 ? target.primarySize.height() : H;
     const int pw = picture.width(), ph = picture.height();
     const bool samePrimarySize = target.primary || (W == SW && H == SH);
-    if (samePrimarySize && !target.size.isEmpty() && pw > 0 && ph > 0 &&
-        picture.format() == QImage::Format_RGB32 && position != bpCenter && position != bpFit &&
-        position != bpTile) {
+    if (!backgroundShowsColour(target, picture, position)) {
         // An opaque picture stretched or cropped over the whole screen hides the fill: the scaled
         // picture is the result, and no second full-size image is made and touched.
         QImage scaled;
@@ -363,7 +371,8 @@ BackgroundCache::Load BackgroundCache::picture(const QString& path, QImage& pict
             m_error = d.error;
             m_bad = !d.ok;
             if (d.layout && !d.drawn.isNull())
-                m_drawn.append({d.layout->target, d.layout->position, d.layout->colour, d.drawn});
+                m_drawn.append({d.layout->target, d.layout->position, d.layout->colour, d.drawn,
+                                backgroundShowsColour(d.layout->target, d.picture, d.layout->position)});
         }
     }
     if (!(key == m_key) || !covers(m_cover, cover)) {
@@ -406,7 +415,8 @@ const QImage* BackgroundCache::findDrawn(const QString& path, const BackgroundTa
         return nullptr;
     for (const Drawn& d : m_drawn)
         if (d.target.size == target.size && d.target.pos == target.pos && d.target.primary == target.primary &&
-            d.target.primarySize == target.primarySize && d.position == position && d.colour == colour)
+            d.target.primarySize == target.primarySize && d.position == position &&
+            (d.colour == colour || !d.showsColour))
             return &d.image;
     return nullptr;
 }
@@ -419,7 +429,8 @@ QImage BackgroundCache::background(const QString& path, const BackgroundTarget& 
         return drawDesktopBackground(target, QImage(), position, colour);
     if (const QImage* drawn = findDrawn(path, target, position, colour))
         return *drawn; // the prefetch drew it
-    Drawn d{target, position, colour, drawDesktopBackground(target, pic, position, colour)};
+    Drawn d{target, position, colour, drawDesktopBackground(target, pic, position, colour),
+            backgroundShowsColour(target, pic, position)};
     m_drawn.append(d);
     while (m_drawn.size() > 4)
         m_drawn.removeFirst();

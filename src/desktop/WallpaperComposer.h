@@ -26,6 +26,8 @@ struct BackgroundTarget {
 // The monitor's background: the colour alone when picture is null, else the picture laid out by
 // position for the primary screen's size (centred on a monitor of another size). Pure.
 QImage drawDesktopBackground(const BackgroundTarget& target, const QImage& picture, int position, TColor colour);
+// False when the picture covers the whole target opaquely: the colour does not show.
+bool backgroundShowsColour(const BackgroundTarget& target, const QImage& picture, int position);
 
 // The tile pattern of a non-primary monitor, continuing the tiling that starts at the primary
 // monitor's top-left corner.
@@ -93,6 +95,7 @@ private:
         int position = 0;
         TColor colour = 0;
         QImage image;
+        bool showsColour = true; // false: the picture hides the fill, and any colour draws the same
     };
     Key m_key;
     QSize m_cover; // what the kept picture was decoded for; invalid: full size

@@ -322,6 +322,20 @@ TEST(BackgroundCache, APrefetchedBackgroundIsTheOneDrawnLater) {
     EXPECT_TRUE(cache.background(file, primary(64, 36), bpStretch, kTColour) ==
                 fresh.background(file, primary(64, 36), bpStretch, kTColour));
 
+    // A covering picture hides the colour: a prefetch drawn before the colour was known is taken
+    // for any colour. Where the colour shows, another colour is drawn anew.
+    const TColor other = kTColour ^ 0xFFFFFF;
+    BackgroundCache colours;
+    colours.prefetch(file, decodeCover(primary(64, 36), bpStretch),
+                     BackgroundCache::Layout{primary(64, 36), bpStretch, kTColour});
+    const QImage stretched = colours.background(file, primary(64, 36), bpStretch, other);
+    EXPECT_TRUE(stretched == fresh.background(file, primary(64, 36), bpStretch, other));
+    EXPECT_EQ(colours.background(file, primary(64, 36), bpStretch, kTColour).cacheKey(), stretched.cacheKey());
+    const QImage centred = colours.background(file, primary(64, 36), bpCenter, kTColour);
+    EXPECT_NE(colours.background(file, primary(64, 36), bpCenter, other).cacheKey(), centred.cacheKey());
+    EXPECT_TRUE(colours.background(file, primary(64, 36), bpCenter, other) ==
+                fresh.background(file, primary(64, 36), bpCenter, other));
+
     // A prefetch of a picture that is changed before it is asked for is not taken.
     BackgroundCache stale;
     stale.prefetch(file, QSize(), BackgroundCache::Layout{primary(64, 36), bpStretch, kTColour});
