@@ -106,9 +106,9 @@ QString HunspellDictionary::encoding() const {
     return QString::fromLatin1(m_hunspell->get_dict_encoding().c_str());
 }
 
-std::string HunspellDictionary::toDictionary(const QString& word) const {
+std::string HunspellDictionary::toDictionary(QStringView word) const {
     if (m_utf8)
-        return word.toStdString();
+        return word.toUtf8().toStdString();
     const QByteArray bytes = m_encoder->encode(word);
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
@@ -119,7 +119,15 @@ QString HunspellDictionary::fromDictionary(const std::string& text) const {
     return m_decoder->decode(QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
-bool HunspellDictionary::spell(const QString& word) {
+bool HunspellDictionary::spell(QStringView word) {
+    if (m_utf8) {
+        m_ascii.resize(size_t(word.size()));
+        qsizetype i = 0;
+        for (; i < word.size() && word[i].unicode() < 0x80; ++i)
+            m_ascii[size_t(i)] = char(word[i].unicode());
+        if (i == word.size())
+            return m_hunspell->spell(m_ascii);
+    }
     return m_hunspell->spell(toDictionary(word));
 }
 

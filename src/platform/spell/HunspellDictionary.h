@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <memory>
+#include <string>
 
 class Hunspell;
 class QStringDecoder;
@@ -26,7 +28,7 @@ public:
     HunspellDictionary(const HunspellDictionary&) = delete;
     HunspellDictionary& operator=(const HunspellDictionary&) = delete;
 
-    bool spell(const QString& word);
+    bool spell(QStringView word);
     QStringList suggest(const QString& word);
     // Accepts the word for the rest of this dictionary's life.
     void add(const QString& word);
@@ -36,13 +38,15 @@ public:
 
 private:
     HunspellDictionary();
-    std::string toDictionary(const QString& word) const;
+    std::string toDictionary(QStringView word) const;
     QString fromDictionary(const std::string& text) const;
 
     std::unique_ptr<Hunspell> m_hunspell;
     bool m_utf8 = true;
     std::unique_ptr<QStringEncoder> m_encoder;
     std::unique_ptr<QStringDecoder> m_decoder;
+    // Reused for ASCII words, which spell() sees most.
+    std::string m_ascii;
 };
 
 } // namespace qv

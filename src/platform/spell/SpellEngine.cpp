@@ -15,6 +15,10 @@ namespace qv {
 namespace {
 
 bool isWordChar(QChar c) {
+    // Marks all lie above ASCII: plain text needs no lookup in Unicode's tables.
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
     return c.isLetterOrNumber() || c.isMark();
 }
 
@@ -29,7 +33,7 @@ bool hasDigit(const QString& w) {
     return false;
 }
 
-bool allDigits(const QString& w) {
+bool allDigits(QStringView w) {
     for (QChar c : w)
         if (!c.isDigit())
             return false;
@@ -66,6 +70,18 @@ bool looksLikeUrl(QStringView token) {
 bool looksLikeEmail(QStringView token) {
     const qsizetype at = token.indexOf(QLatin1Char('@'));
     return at > 0 && token.indexOf(QLatin1Char('.'), at + 2) > at + 1;
+}
+
+// The same test as QStringView::compare(Qt::CaseInsensitive) == 0. Most neighbours differ in their
+// first character, which for two ASCII ones settles it without folding.
+bool sameIgnoringCase(QStringView a, QStringView b) {
+    if (!a.isEmpty() && !b.isEmpty()) {
+        const auto lower = [](char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c; };
+        const char16_t x = a.front().unicode(), y = b.front().unicode();
+        if (x < 0x80 && y < 0x80 && lower(x) != lower(y))
+            return false;
+    }
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -137,7 +153,7 @@ void SpellEngine::unloadDictionaries() {
         any = true;
     }
     if (any)
-        m_cache = {};
+        m_cache.clear();
 }
 
 void SpellEngine::startLoad(Slot& slot) {
@@ -358,8 +374,24 @@ bool SpellEngine::isCorrect(const QString& word) {
     return isCorrectLoaded(word);
 }
 
-bool SpellEngine::isCorrectLoaded(const QString& word) {
-    if (word.isEmpty() || m_ignored.contains(word) || allDigits(word))
+// Every answer is kept until something that could change it (options, dictionaries, added or
+// ignored words) clears the cache: a long note repeats most of its words.
+bool SpellEngine::isCorrectLoaded(QStringView word) {
+    if (word.isEmpty())
+        return true;
+    if (const bool* known = m_cache.find(word))
+        return *known;
+    const bool ok = isCorrectUncached(word);
+    if (m_cache.size() > 200000)
+        m_cache.clear();
+    m_cache.insert(word, ok);
+    return ok;
+}
+
+bool SpellEngine::isCorrectUncached(QStringView view) {
+    // Only looked at here, while the paragraph lives: no copy.
+    const QString word = QString::fromRawData(view.data(), view.size());
+    if (m_ignored.contains(word) || allDigits(word))
         return true;
     if (m_options.ignoreWordsWithNumbers && hasDigit(word))
         return true;
@@ -367,28 +399,32 @@ bool SpellEngine::isCorrectLoaded(const QString& word) {
         return true;
     if (m_options.ignoreMixedCaseWords && mixedCase(word))
         return true;
-    const auto it = m_cache.constFind(word);
-    if (it != m_cache.constEnd())
-        return it.value();
-    const bool ok = knownWord(word);
-    if (m_cache.size() > 200000)
-        m_cache.clear();
-    m_cache.insert(word, ok);
-    return ok;
+    return knownWord(word);
 }
+
+namespace {
+
+// The end of the word that starts at i: letters, digits and marks, with apostrophes inside.
+qsizetype wordEnd(const QChar* text, qsizetype n, qsizetype i) {
+    while (i < n && (isWordChar(text[i]) || (isApostrophe(text[i]) && i + 1 < n && isWordChar(text[i + 1]))))
+        ++i;
+    return i;
+}
+
+} // namespace
 
 QList<SpellEngine::Word> SpellEngine::words(const QString& text) {
     QList<Word> out;
+    const QChar* data = text.constData();
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
-        if (!isWordChar(text[i])) {
+        if (!isWordChar(data[i])) {
             ++i;
             continue;
         }
         const qsizetype start = i;
-        while (i < n && (isWordChar(text[i]) || (isApostrophe(text[i]) && i + 1 < n && isWordChar(text[i + 1]))))
-            ++i;
+        i = wordEnd(data, n, i);
         out.append({int(start), int(i - start)});
     }
     return out;
@@ -408,43 +444,57 @@ QList<Misspelling> SpellEngine::checkWith(const QString& paragraph) {
     QList<Misspelling> out;
     if (m_dicts.isEmpty() && m_options.ignoreRepeatedWords)
         return out;
-    // Addresses are blank-delimited tokens; their words are not looked at.
-    QList<QPair<int, int>> skip;
-    if (m_options.ignoreUrls || m_options.ignoreEmails) {
-        const qsizetype n = paragraph.size();
-        qsizetype i = 0;
-        while (i < n) {
-            while (i < n && paragraph[i].isSpace())
-                ++i;
-            const qsizetype start = i;
-            while (i < n && !paragraph[i].isSpace())
-                ++i;
-            if (i == start)
-                continue;
-            const QStringView token = QStringView(paragraph).mid(start, i - start);
-            if ((m_options.ignoreUrls && looksLikeUrl(token)) || (m_options.ignoreEmails && looksLikeEmail(token)))
-                skip.append({int(start), int(i)});
-        }
-    }
+    const bool addresses = m_options.ignoreUrls || m_options.ignoreEmails;
+    const QChar* text = paragraph.constData();
+    const QStringView view(paragraph);
+    const qsizetype n = paragraph.size();
     int prevStart = -1, prevEnd = -1;
-    qsizetype skipAt = 0;
-    for (const Word& w : words(paragraph)) {
-        while (skipAt < skip.size() && skip[skipAt].second <= w.start)
-            ++skipAt;
-        if (skipAt < skip.size() && skip[skipAt].first <= w.start) {
-            prevStart = -1;
+    qsizetype i = 0;
+    // One pass over blank-delimited tokens: no word crosses a blank, and an address is a whole token
+    // whose words are not looked at.
+    while (i < n) {
+        while (i < n && text[i].isSpace())
+            ++i;
+        const qsizetype tokenStart = i;
+        bool colonOrAt = false;
+        while (i < n && !text[i].isSpace()) {
+            colonOrAt = colonOrAt || text[i] == QLatin1Char(':') || text[i] == QLatin1Char('@');
+            ++i;
+        }
+        const qsizetype tokenEnd = i;
+        if (tokenEnd == tokenStart)
             continue;
+        bool skipped = false;
+        // Only a token with ':' or '@', or one that may begin "www.", can be an address.
+        const char16_t first = text[tokenStart].unicode();
+        if (addresses && (colonOrAt || first == 'w' || first == 'W' || first >= 0x80)) {
+            const QStringView token = view.mid(tokenStart, tokenEnd - tokenStart);
+            skipped =
+                (m_options.ignoreUrls && looksLikeUrl(token)) || (m_options.ignoreEmails && looksLikeEmail(token));
         }
-        const QString word = paragraph.mid(w.start, w.length);
-        if (!isCorrectLoaded(word)) {
-            out.append({w.start, w.length, false});
-        } else if (!m_options.ignoreRepeatedWords && prevStart >= 0 && !allDigits(word) &&
-                   QStringView(paragraph).mid(prevStart, prevEnd - prevStart).compare(word, Qt::CaseInsensitive) == 0 &&
-                   QStringView(paragraph).mid(prevEnd, w.start - prevEnd).trimmed().isEmpty()) {
-            out.append({w.start, w.length, true});
+        qsizetype j = tokenStart;
+        while (j < tokenEnd) {
+            if (!isWordChar(text[j])) {
+                ++j;
+                continue;
+            }
+            const qsizetype start = j;
+            j = wordEnd(text, n, j);
+            if (skipped) {
+                prevStart = -1;
+                continue;
+            }
+            const QStringView word = view.mid(start, j - start);
+            if (!isCorrectLoaded(word)) {
+                out.append({int(start), int(j - start), false});
+            } else if (!m_options.ignoreRepeatedWords && prevStart >= 0 &&
+                       sameIgnoringCase(view.mid(prevStart, prevEnd - prevStart), word) && !allDigits(word) &&
+                       view.mid(prevEnd, start - prevEnd).trimmed().isEmpty()) {
+                out.append({int(start), int(j - start), true});
+            }
+            prevStart = int(start);
+            prevEnd = int(j);
         }
-        prevStart = w.start;
-        prevEnd = w.start + w.length;
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/spell/WordCache.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -147,7 +149,8 @@ private:
     void startLoad(Slot& slot);
     void finishLoad(quint64 id, const std::shared_ptr<LoadResult>& result);
     void awaitDictionaries();
-    bool isCorrectLoaded(const QString& word);
+    bool isCorrectLoaded(QStringView word);
+    bool isCorrectUncached(QStringView word);
     QList<Misspelling> checkWith(const QString& paragraph);
     bool knownWord(const QString& word);
     bool writeUserWords(const QStringList& words, QString* error);
@@ -162,7 +165,7 @@ private:
     QSet<QString> m_userWords;
     QSet<QString> m_ignored;
     SpellOptions m_options;
-    QHash<QString, bool> m_cache;
+    WordCache m_cache;
 };
 
 } // namespace qv

@@ -99,6 +99,7 @@ TEST_F(SpellEngineTest, OptionsDecideWhatIsLookedAt) {
         {"iPhone", {.ignoreMixedCaseWords = false}, {"iPhone"}},
         {"see http://www.zzqx.org/path and www.qqz.com", {}, {"see", "and"}},
         {"see http://www.zzqx.org", {.ignoreUrls = false}, {"see", "http", "www", "zzqx", "org"}},
+        {"Www.zzqx.org MAILTO:zzqx", {}, {}},
         {"mail bob@zzqx.org", {}, {"mail"}},
         {"mail bob@zzqx.org", {.ignoreEmails = false}, {"mail", "bob", "zzqx", "org"}},
         {"the the fox The fox fox", {}, {"=the", "=fox"}},
