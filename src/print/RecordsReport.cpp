@@ -25,6 +25,7 @@
 #include <QTextTable>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace qv::print {
@@ -34,6 +35,9 @@ namespace {
 const QString kReportTitle = QStringLiteral("Report Title");
 const QString kFieldName = QStringLiteral("Field Name");
 const QString kFieldValue = QStringLiteral("Field Value");
+
+// The characters that open and close a frame (a table or each of its cells) in a document's text.
+constexpr char16_t kFrameStart = 0xFDD0, kFrameEnd = 0xFDD1;
 
 // A placeholder found in the report: where it is and what it says.
 struct Placeholder {
@@ -142,10 +146,185 @@ private:
     QHash<qint64, bool> m_steady;
 };
 
-// What the rows of one build share: the local times of their days and the marks, encoded once.
+// What the rows of one build share: the local times of their days, the marks, encoded once, and the
+// dates and times as the locale writes them (ten rows a day write the same date ten times).
 struct RowsShared {
     LocalMoments moments;
     QHash<int, QByteArray> marks; // CommonImage index -> PNG
+    QHash<qint64, QString> dates; // Julian day -> short date
+    QHash<int, QString> times;    // msecs since midnight -> short time
+};
+
+QString captionOf(const ReportCaptions& captions, const QString& field) {
+    const std::pair<const char*, const QString*> table[] = {
+        {"Title", &captions.title},           {"Start Date", &captions.startDate},
+        {"Start Time", &captions.startTime},  {"End Date", &captions.endDate},
+        {"End Time", &captions.endTime},      {"Recurrence", &captions.recurrence},
+        {"Completion", &captions.completion}, {"Description", &captions.description},
+    };
+    for (const auto& [name, caption] : table)
+        if (field == QLatin1String(name))
+            return *caption;
+    return field;
+}
+
+// The fields a row fills in; any other field name stays as it is, tag and all.
+bool isRowField(const QString& field) {
+    for (const char* name :
+         {"Title", "Start Date", "Start Time", "End Date", "End Time", "Completion", "Recurrence", "Description"})
+        if (field == QLatin1String(name))
+            return true;
+    return false;
+}
+
+// The format filled-in text takes: the placeholder's, no longer tagged or highlighted.
+QTextCharFormat filledFormat(QTextCharFormat format) {
+    qv::rt::setTag(format, QStringLiteral("0"));
+    format.clearBackground();
+    return format;
+}
+
+QByteArray markPng(int image, RowsShared* shared) {
+    if (!shared)
+        return pngOf(CommonImage(image));
+    auto known = shared->marks.constFind(image);
+    if (known == shared->marks.cend())
+        known = shared->marks.insert(image, pngOf(CommonImage(image)));
+    return *known;
+}
+
+// The values of one row's fields, each worked out once.
+class RowValues {
+public:
+    RowValues(const ReportRow& row, RowsShared* shared) : m_row(row), m_shared(shared) {}
+
+    // Puts field's value at c (replacing what c selects): text in format, a mark or the row's note. A
+    // field of no row is left alone.
+    void fill(QTextCursor& c, const QString& field, const QTextCharFormat& format) {
+        const ReportRow& r = m_row;
+        if (field == QLatin1String("Title"))
+            text(c, r.title, format);
+        else if (field == QLatin1String("Start Date"))
+            text(c, r.hasStart ? date(r.start, m_start) : QString(), format);
+        else if (field == QLatin1String("Start Time"))
+            text(c, r.hasStart ? time(r.start, m_start) : QString(), format);
+        else if (field == QLatin1String("End Date"))
+            text(c, r.hasEnd ? date(r.end, m_end) : QString(), format);
+        else if (field == QLatin1String("End Time"))
+            text(c, r.hasEnd ? time(r.end, m_end) : QString(), format);
+        else if (field == QLatin1String("Completion"))
+            mark(c, r.completion == 100 ? 9 : 0);
+        else if (field == QLatin1String("Recurrence"))
+            mark(c, r.recurrence ? 16 : 0);
+        else if (field == QLatin1String("Description"))
+            note(c);
+    }
+
+    // Brings the pictures field's value shows into the store of doc before the value goes in, so that a
+    // row written from its start lists new pictures in the order one filled in from its end does.
+    void registerPictures(QTextDocument* doc, const QString& field) {
+        int image = 0;
+        if (field == QLatin1String("Completion"))
+            image = m_row.completion == 100 ? 9 : 0;
+        else if (field == QLatin1String("Recurrence"))
+            image = m_row.recurrence ? 16 : 0;
+        if (image) {
+            qv::rt::PictureStore::of(doc)->add(markPng(image, m_shared));
+            return;
+        }
+        if (field != QLatin1String("Description"))
+            return;
+        if (const QTextDocument* n = loadedNote()) {
+            if (const qv::rt::PictureStore* from = qv::rt::PictureStore::find(n)) {
+                qv::rt::PictureStore* to = qv::rt::PictureStore::of(doc);
+                for (const QString& id : from->ids())
+                    if (!to->get(id)) {
+                        const qv::rt::Picture* p = from->get(id);
+                        to->put(id, p->data, p->format);
+                    }
+            }
+        }
+    }
+
+private:
+    using Moment = std::pair<QDate, QTime>;
+
+    // Each of the row's two moments is turned into a local time once.
+    const Moment& moment(std::optional<Moment>& cached, double serial) {
+        if (!cached) {
+            if (m_shared) {
+                cached = m_shared->moments.at(serial);
+            } else {
+                const QDateTime t = qv::fromDateSerial(serial);
+                cached = Moment(t.date(), t.time());
+            }
+        }
+        return *cached;
+    }
+
+    QString date(double serial, std::optional<Moment>& cached) {
+        const QDate d = moment(cached, serial).first;
+        if (!m_shared)
+            return QLocale().toString(d, QLocale::ShortFormat);
+        auto known = m_shared->dates.constFind(d.toJulianDay());
+        if (known == m_shared->dates.cend())
+            known = m_shared->dates.insert(d.toJulianDay(), QLocale().toString(d, QLocale::ShortFormat));
+        return *known;
+    }
+
+    QString time(double serial, std::optional<Moment>& cached) {
+        const QTime t = moment(cached, serial).second;
+        if (!m_shared)
+            return QLocale().toString(t, QLocale::ShortFormat);
+        const int key = t.isValid() ? t.msecsSinceStartOfDay() : -1;
+        auto known = m_shared->times.constFind(key);
+        if (known == m_shared->times.cend())
+            known = m_shared->times.insert(key, QLocale().toString(t, QLocale::ShortFormat));
+        return *known;
+    }
+
+    static void text(QTextCursor& c, const QString& text, const QTextCharFormat& format) {
+        if (text.isEmpty())
+            c.removeSelectedText();
+        else
+            c.insertText(text, format);
+    }
+
+    void mark(QTextCursor& c, int image) {
+        c.removeSelectedText();
+        if (image)
+            qv::rt::insertPicture(c, markPng(image, m_shared), {}, qv::rt::PictureAlign::Baseline, {});
+    }
+
+    // The row's note, read once; null when it has none or it cannot be read.
+    const QTextDocument* loadedNote() {
+        if (m_noteRead)
+            return m_note.get();
+        m_noteRead = true;
+        if (m_row.description.isEmpty())
+            return nullptr;
+        auto note = std::make_unique<QTextDocument>();
+        QString error;
+        if (!qv::rt::readNoteStream(note.get(), m_row.description, &error)) {
+            if (!error.isEmpty())
+                qWarning("qv.print: a note of the report cannot be read: %s", qPrintable(error));
+            return nullptr;
+        }
+        m_note = std::move(note);
+        return m_note.get();
+    }
+
+    void note(QTextCursor& c) {
+        c.removeSelectedText();
+        if (const QTextDocument* n = loadedNote())
+            qv::rt::insertDocument(c, n);
+    }
+
+    const ReportRow& m_row;
+    RowsShared* m_shared;
+    std::optional<Moment> m_start, m_end;
+    bool m_noteRead = false;
+    std::unique_ptr<QTextDocument> m_note;
 };
 
 // Fills the placeholders of one copied part. row is null in the header and the footer, whose
@@ -153,7 +332,10 @@ struct RowsShared {
 class Substitution {
 public:
     Substitution(QTextDocument* doc, const ReportCaptions& captions, const ReportRow* row, RowsShared* shared = nullptr)
-        : m_doc(doc), m_captions(captions), m_row(row), m_shared(shared) {}
+        : m_doc(doc), m_captions(captions) {
+        if (row)
+            m_values.emplace(*row, shared);
+    }
 
     // inBody: which tags count outside tables (the header and footer take no field values there).
     void run(int from, int to, bool valuesInBody) { run(placeholdersIn(m_doc, from, to), 0, valuesInBody); }
@@ -177,28 +359,12 @@ private:
         return c.currentTable() != nullptr;
     }
 
-    QString captionOf(const QString& field) const {
-        const std::pair<const char*, const QString*> table[] = {
-            {"Title", &m_captions.title},           {"Start Date", &m_captions.startDate},
-            {"Start Time", &m_captions.startTime},  {"End Date", &m_captions.endDate},
-            {"End Time", &m_captions.endTime},      {"Recurrence", &m_captions.recurrence},
-            {"Completion", &m_captions.completion}, {"Description", &m_captions.description},
-        };
-        for (const auto& [name, caption] : table)
-            if (field == QLatin1String(name))
-                return *caption;
-        return field;
-    }
-
     void replaceText(const Placeholder& p, const QString& text) {
-        QTextCharFormat fmt = p.format;
-        qv::rt::setTag(fmt, QStringLiteral("0"));
-        fmt.clearBackground();
         QTextCursor c = select(p);
         if (text.isEmpty())
             c.removeSelectedText();
         else
-            c.insertText(text, fmt);
+            c.insertText(text, filledFormat(p.format));
     }
 
     QTextCursor select(const Placeholder& p) const {
@@ -214,89 +380,116 @@ private:
             return;
         }
         if (p.tag == kFieldName) {
-            replaceText(p, captionOf(p.text));
+            replaceText(p, captionOf(m_captions, p.text));
             return;
         }
-        if (!m_row)
+        if (!m_values)
             return;
-        const ReportRow& r = *m_row;
-        const QLocale locale;
-        // Each of the row's two moments is turned into a local time once.
-        using Moment = std::pair<QDate, QTime>;
-        const auto moment = [this](std::optional<Moment>& cached, double serial) -> const Moment& {
-            if (!cached) {
-                if (m_shared) {
-                    cached = m_shared->moments.at(serial);
-                } else {
-                    const QDateTime t = qv::fromDateSerial(serial);
-                    cached = Moment(t.date(), t.time());
-                }
-            }
-            return *cached;
-        };
-        const auto date = [&](bool has, double serial, std::optional<Moment>& cached) {
-            return has ? locale.toString(moment(cached, serial).first, QLocale::ShortFormat) : QString();
-        };
-        const auto time = [&](bool has, double serial, std::optional<Moment>& cached) {
-            return has ? locale.toString(moment(cached, serial).second, QLocale::ShortFormat) : QString();
-        };
-        if (p.text == QLatin1String("Title"))
-            replaceText(p, r.title);
-        else if (p.text == QLatin1String("Start Date"))
-            replaceText(p, date(r.hasStart, r.start, m_start));
-        else if (p.text == QLatin1String("Start Time"))
-            replaceText(p, time(r.hasStart, r.start, m_start));
-        else if (p.text == QLatin1String("End Date"))
-            replaceText(p, date(r.hasEnd, r.end, m_end));
-        else if (p.text == QLatin1String("End Time"))
-            replaceText(p, time(r.hasEnd, r.end, m_end));
-        else if (p.text == QLatin1String("Completion"))
-            r.completion == 100 ? picture(p, 9) : replaceText(p, {});
-        else if (p.text == QLatin1String("Recurrence"))
-            r.recurrence ? picture(p, 16) : replaceText(p, {});
-        else if (p.text == QLatin1String("Description"))
-            description(p);
-        // Any other field name: left as it is, tag and all.
-    }
-
-    void picture(const Placeholder& p, int image) {
         QTextCursor c = select(p);
-        c.removeSelectedText();
-        QByteArray png;
-        if (!m_shared) {
-            png = pngOf(CommonImage(image));
-        } else {
-            auto known = m_shared->marks.constFind(image);
-            if (known == m_shared->marks.cend())
-                known = m_shared->marks.insert(image, pngOf(CommonImage(image)));
-            png = *known;
-        }
-        qv::rt::insertPicture(c, png, {}, qv::rt::PictureAlign::Baseline, {});
-    }
-
-    void description(const Placeholder& p) {
-        QTextDocument note;
-        QString error;
-        if (m_row->description.isEmpty() || !qv::rt::readNoteStream(&note, m_row->description, &error)) {
-            if (!error.isEmpty())
-                qWarning("qv.print: a note of the report cannot be read: %s", qPrintable(error));
-            replaceText(p, {});
-            return;
-        }
-        QTextCursor c = select(p);
-        c.removeSelectedText();
-        qv::rt::insertDocument(c, &note);
+        m_values->fill(c, p.text, filledFormat(p.format));
     }
 
     QTextDocument* m_doc;
     const ReportCaptions& m_captions;
-    const ReportRow* m_row;
-    RowsShared* m_shared;
-    std::optional<std::pair<QDate, QTime>> m_start, m_end;
+    std::optional<RowValues> m_values;
 };
 
-// The characters that open and close a frame (a table or each of its cells) in a document's text.
-constexpr char16_t kFrameStart = 0xFDD0, kFrameEnd = 0xFDD1;
+// A Details part of plain paragraphs as the steps that write one row at the end of the report: the
+// part's text runs with their placeholders filled in or left for the row's values, and its paragraph
+// marks. Writing them does what copying the part and then filling it in does, without the copy and the
+// edits that follow it. Parts with tables, lists or anything else the copy gives special care have no
+// plan.
+struct RowPlan {
+    struct Step {
+        enum Kind { Text, Value, Break } kind = Text;
+        QString text;               // Text: as written; Value: the field's name
+        QTextCharFormat format;     // the text's, the value's or the paragraph mark's
+        QTextBlockFormat paragraph; // Break: the next paragraph's
+    };
+    std::vector<Step> steps;
+};
+
+std::optional<RowPlan> planRows(const QTextDocument* details, const ReportCaptions& captions) {
+    if (!details->rootFrame()->childFrames().isEmpty())
+        return std::nullopt;
+    RowPlan plan;
+    // Runs of one format within a paragraph are one run in the report, whatever pieces the part kept.
+    struct Run {
+        QString text;
+        QTextCharFormat format;
+    };
+    QList<Run> runs;
+    const auto flushRuns = [&] {
+        for (const Run& r : std::as_const(runs)) {
+            const QString tag = qv::rt::tag(r.format);
+            if (!isPlaceholderTag(tag) || qv::rt::isPicture(r.format))
+                plan.steps.push_back({RowPlan::Step::Text, r.text, r.format, {}});
+            else if (tag == kReportTitle)
+                plan.steps.push_back({RowPlan::Step::Text, captions.reportTitle, filledFormat(r.format), {}});
+            else if (tag == kFieldName)
+                plan.steps.push_back({RowPlan::Step::Text, captionOf(captions, r.text), filledFormat(r.format), {}});
+            else if (isRowField(r.text))
+                plan.steps.push_back({RowPlan::Step::Value, r.text, filledFormat(r.format), {}});
+            else
+                plan.steps.push_back({RowPlan::Step::Text, r.text, r.format, {}});
+            // A filled-in caption can be empty: nothing goes in.
+            if (plan.steps.back().kind == RowPlan::Step::Text && plan.steps.back().text.isEmpty())
+                plan.steps.pop_back();
+        }
+        runs.clear();
+    };
+    for (QTextBlock b = details->begin(); b.isValid(); b = b.next()) {
+        if (b.textList() || b.userState() != -1 || b.blockFormat().objectIndex() != -1)
+            return std::nullopt;
+        if (b != details->begin()) {
+            const QTextCharFormat mark = b.charFormat();
+            if (mark.objectIndex() != -1)
+                return std::nullopt;
+            plan.steps.push_back({RowPlan::Step::Break, {}, mark, b.blockFormat()});
+        }
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.isValid())
+                continue;
+            const QString text = f.text();
+            const QTextCharFormat format = f.charFormat();
+            // Line and frame marks inside a run would become paragraphs of their own when written.
+            for (const QChar ch : text)
+                if (ch == u'\n' || ch == u'\r' || ch == QChar::ParagraphSeparator || ch == QChar(kFrameStart) ||
+                    ch == QChar(kFrameEnd))
+                    return std::nullopt;
+            if (format.objectIndex() != -1)
+                return std::nullopt;
+            if (!runs.isEmpty() && runs.last().format == format)
+                runs.last().text += text;
+            else
+                runs.append({text, format});
+        }
+        flushRuns();
+    }
+    return plan;
+}
+
+// Writes one row at c, the start of an empty last paragraph that is not the report's first.
+void writeRow(QTextCursor& c, const RowPlan& plan, const ReportRow& row, RowsShared* shared) {
+    RowValues values(row, shared);
+    for (auto it = plan.steps.crbegin(); it != plan.steps.crend(); ++it)
+        if (it->kind == RowPlan::Step::Value)
+            values.registerPictures(c.document(), it->text);
+    for (const RowPlan::Step& s : plan.steps) {
+        switch (s.kind) {
+        case RowPlan::Step::Text:
+            c.insertText(s.text, s.format);
+            break;
+        case RowPlan::Step::Break:
+            c.insertBlock(s.paragraph, s.format);
+            break;
+        case RowPlan::Step::Value:
+            values.fill(c, s.text, s.format);
+            break;
+        }
+    }
+}
 
 // The table whose frame character sits at position: the character opens or closes the table (kind),
 // and its format names the table. Read from the characters, not from the document's frame tree: the
@@ -324,15 +517,14 @@ bool endsInParagraphAfterTable(QTextDocument* report) {
     return last.length() == 1 && tableOfFrameCharacter(report, last.position() - 1, QChar(kFrameEnd));
 }
 
-// Appends part at the end of report as a paragraph of its own; returns where it starts. copy, when
-// given, is part already taken as a fragment (the Details part goes in once per row).
-int appendPart(QTextDocument* report, const QTextDocument* part, const QTextDocumentFragment* copy = nullptr) {
+// Readies the end of report for part as a paragraph of its own and brings the part's pictures along;
+// returns a cursor where the part starts.
+QTextCursor openPart(QTextDocument* report, const QTextDocument* part) {
     QTextCursor c(report);
     c.movePosition(QTextCursor::End);
     // A fresh paragraph unless the report ends in an empty one after a table (or is empty).
     if ((!c.block().text().isEmpty() || c.block().position() > 0) && !endsInParagraphAfterTable(report))
         c.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    const int start = c.position();
     if (const qv::rt::PictureStore* from = qv::rt::PictureStore::find(part)) {
         qv::rt::PictureStore* to = qv::rt::PictureStore::of(report);
         for (const QString& id : from->ids()) {
@@ -343,6 +535,14 @@ int appendPart(QTextDocument* report, const QTextDocument* part, const QTextDocu
                 to->put(id, p->data, p->format);
         }
     }
+    return c;
+}
+
+// Appends part at the end of report as a paragraph of its own; returns where it starts. copy, when
+// given, is part already taken as a fragment (the Details part goes in once per row).
+int appendPart(QTextDocument* report, const QTextDocument* part, const QTextDocumentFragment* copy = nullptr) {
+    QTextCursor c = openPart(report, part);
+    const int start = c.position();
     c.insertFragment(copy ? *copy : QTextDocumentFragment(part));
     return start;
 }
@@ -516,12 +716,23 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
     load(&details, parts.details);
     const bool detailsHaveContent = qv::rt::hasContent(&details);
     const QTextDocumentFragment detailsCopy(&details);
+    const std::optional<RowPlan> plan = planRows(&details, captions);
     RowsShared shared;
     // Each row's Details goes into an empty last paragraph: its placeholders lie where they lay in the
     // first row, moved on by the row's start.
     std::optional<std::pair<int, QList<Placeholder>>> firstRow;
     const auto expandRows = [&](QTextDocument* target, const std::vector<ReportRow>& rows, bool perRow) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (detailsHaveContent && plan) {
+                QTextCursor c = openPart(target, &details);
+                // The report's first paragraph takes the part's first paragraph's formats: copied there.
+                if (c.position() > 0) {
+                    writeRow(c, *plan, rows[i], &shared);
+                    if (perRow && progress)
+                        progress(int(i) + 1);
+                    continue;
+                }
+            }
             if (detailsHaveContent) {
                 const int start = appendPart(target, &details, &detailsCopy);
                 if (!firstRow)

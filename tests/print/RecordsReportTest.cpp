@@ -11,6 +11,8 @@
 #include "CalendarRows.h"
 #include "TestEnvironment.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
@@ -222,6 +224,87 @@ TEST_F(RecordsReport, PlaceholdersOutsideARowAndUnknownFields) {
     EXPECT_EQ(row[1], (Item{"Priority", "Field Value", true}));
     EXPECT_EQ(row[2], (Item{"Title", "field value", true})); // tags are compared case-sensitively
     EXPECT_EQ(row[3], (Item{"Alpha", "0", false}));
+}
+
+// A Details part of paragraphs goes into the report as written steps, except in the report's very
+// first paragraph, where it is copied and filled in. Two rows of alike entries, one each way, must come
+// out alike: text, paragraph and character formats, the mark and the note with its picture.
+TEST_F(RecordsReport, AWrittenRowMatchesACopiedAndFilledInRow) {
+    QTextDocument noteDoc;
+    QTextCursor n(&noteDoc);
+    n.insertText("First line");
+    n.insertBlock();
+    QImage dot(4, 4, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    dot.save(&buffer, "PNG");
+    ASSERT_TRUE(qv::rt::insertPicture(n, png));
+    n.insertText(" second");
+    const QByteArray note = qv::rt::writeNoteStream(&noteDoc);
+    const QDate day(2026, 3, 5);
+    for (int k = 0; k < 2; ++k)
+        addStored("Alpha", qv::toDateSerial(QDateTime(day, QTime(9, 0))),
+                  qv::toDateSerial(QDateTime(day, QTime(10, 0))), false, 100, note);
+
+    const auto tagged = [](const char* tag, QTextCharFormat f) {
+        qv::rt::setTag(f, tag);
+        qv::rt::setBackColor(f, qv::rgbColor(255, 255, 160));
+        return f;
+    };
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    QTextCharFormat italic;
+    italic.setFontItalic(true);
+    QTextBlockFormat right;
+    right.setAlignment(Qt::AlignRight);
+    QTextDocument details;
+    QTextCursor c(&details);
+    c.insertText("Entry ", bold);
+    c.insertText("Title", tagged("Field Value", bold));
+    c.insertText(" ", {});
+    c.insertText("Completion", tagged("Field Value", {}));
+    c.insertBlock(right, italic);
+    c.insertText("Start Time", tagged("Field Name", {}));
+    c.insertText(": ", italic);
+    c.insertText("Start Time", tagged("Field Value", italic));
+    c.insertText(" ", {});
+    c.insertText("Priority", tagged("Field Value", {}));
+    c.insertText("Report Title", tagged("Report Title", {}));
+    c.insertBlock();
+    c.insertText("Description", tagged("Field Value", {}));
+    c.insertText(" end", {});
+    ReportParts parts;
+    parts.details = qv::rt::writeNoteStream(&details);
+    RecordsReportBuilder builder(templates, calendar);
+    builder.groupByDate = false;
+    builder.build(parts, day, day, &report);
+
+    // Each row: its three paragraphs, the note adding one.
+    constexpr int rowBlocks = 4;
+    ASSERT_EQ(report.blockCount(), 2 * rowBlocks) << qPrintable(report.toPlainText());
+    const QString time = QLocale().toString(QTime(9, 0), QLocale::ShortFormat);
+    EXPECT_EQ(report.findBlockByNumber(rowBlocks + 1).text(), "Start Time: " + time + " PriorityQuorvel");
+    EXPECT_EQ(report.findBlockByNumber(rowBlocks + 3).text(),
+              QString(QChar::ObjectReplacementCharacter) + " second end");
+    const auto fragments = [](const QTextBlock& b) {
+        QList<std::pair<QString, QTextCharFormat>> out;
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            out.append({it.fragment().text(), it.fragment().charFormat()});
+        return out;
+    };
+    for (int i = 0; i < rowBlocks; ++i) {
+        const QTextBlock copied = report.findBlockByNumber(i), written = report.findBlockByNumber(rowBlocks + i);
+        EXPECT_EQ(fragments(written), fragments(copied)) << i << ' ' << qPrintable(written.text());
+        // The report's first paragraph takes the part's first formats; any other is the row's own.
+        if (i > 0) {
+            EXPECT_EQ(written.blockFormat(), copied.blockFormat()) << i;
+            EXPECT_EQ(written.charFormat(), copied.charFormat()) << i;
+        }
+    }
+    EXPECT_EQ(report.findBlockByNumber(rowBlocks + 1).blockFormat().alignment(), Qt::AlignRight);
+    EXPECT_EQ(qv::rt::picturePositions(&report).size(), 4); // a tick and the note's picture a row
 }
 
 // The top level of a document in order: "p" a paragraph with text, "-" an empty one, "RxC" a table
