@@ -481,7 +481,7 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
     const auto compose = [&] {
         // A bitmap of its own: the kept backgrounds are never drawn on.
         return two && secondary ? composeTwoMonitors(P, S, secondaryPos, desktopSize)
-                                : (drawCalendar ? hugePageCopy(P) : P);
+                                : (drawCalendar ? m_cache.canvasFor(P) : P);
     };
     QRect changed; // where the new wallpaper differs from the one up now
     if (same) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -349,6 +350,8 @@ void BackgroundCache::prefetch(const QString& path, const QSize& cover, const st
         if (d.ok && layout) {
             d.layout = layout;
             d.drawn = drawDesktopBackground(layout->target, d.picture, layout->position, layout->colour);
+            // The composition draws the calendar on a copy: made here, it is off the GUI thread's way.
+            d.canvas = hugePageCopy(d.drawn);
         }
         return d;
     });
@@ -370,9 +373,12 @@ BackgroundCache::Load BackgroundCache::picture(const QString& path, QImage& pict
             m_picture = d.picture;
             m_error = d.error;
             m_bad = !d.ok;
-            if (d.layout && !d.drawn.isNull())
+            if (d.layout && !d.drawn.isNull()) {
                 m_drawn.append({d.layout->target, d.layout->position, d.layout->colour, d.drawn,
                                 backgroundShowsColour(d.layout->target, d.picture, d.layout->position)});
+                m_canvas = d.canvas;
+                m_canvasOf = d.drawn.cacheKey();
+            }
         }
     }
     if (!(key == m_key) || !covers(m_cover, cover)) {
@@ -437,9 +443,18 @@ QImage BackgroundCache::background(const QString& path, const BackgroundTarget& 
     return d.image;
 }
 
+QImage BackgroundCache::canvasFor(const QImage& background) {
+    QImage canvas = std::exchange(m_canvas, QImage());
+    if (!canvas.isNull() && m_canvasOf == background.cacheKey() && canvas.size() == background.size() &&
+        canvas.format() == background.format())
+        return canvas;
+    return hugePageCopy(background);
+}
+
 void BackgroundCache::release(const QList<qint64>& keep) {
     if (m_pending.valid())
         return; // a picture on its way is taken first
+    m_canvas = QImage();
     m_drawn.removeIf([&](const Drawn& d) { return !keep.contains(d.image.cacheKey()); });
     if (!m_picture.isNull() && !m_bad) {
         m_picture = QImage();
@@ -451,6 +466,7 @@ void BackgroundCache::clear() {
     if (m_pending.valid())
         m_pending.wait();
     m_pending = {};
+    m_canvas = QImage();
     m_key = Key();
     m_cover = QSize();
     m_picture = QImage();

@@ -70,6 +70,9 @@ public:
         TColor colour = 0;
     };
     void prefetch(const QString& path, const QSize& cover, const std::optional<Layout>& layout = std::nullopt);
+    // A copy of background to draw on (hugePageCopy): the one the prefetch made beside it when
+    // background is the one it drew, else made now. Each prefetched copy is handed out once.
+    QImage canvasFor(const QImage& background);
     void clear();
 
 private:
@@ -85,6 +88,7 @@ private:
         bool ok = false;
         std::optional<Layout> layout;
         QImage drawn; // the layout's background
+        QImage canvas; // a copy of drawn, for the first composition to draw on
     };
     static bool covers(const QSize& have, const QSize& need);
     Key keyOf(const QString& path) const;
@@ -104,6 +108,8 @@ private:
     bool m_bad = false;
     bool m_released = false; // m_picture decoded fine and was let go
     QList<Drawn> m_drawn;
+    QImage m_canvas; // the prefetch's copy of m_canvasOf, until canvasFor takes it
+    qint64 m_canvasOf = 0;
     Key m_pendingKey;
     QSize m_pendingCover;
     std::future<Decoded> m_pending;

@@ -318,6 +318,13 @@ TEST(BackgroundCache, APrefetchedBackgroundIsTheOneDrawnLater) {
     const QImage taken = cache.background(file, primary(64, 36), bpFill, kTColour);
     EXPECT_TRUE(taken == expected);
     EXPECT_EQ(cache.background(file, primary(64, 36), bpFill, kTColour).cacheKey(), taken.cacheKey());
+    // The copies to draw on, the prefetch's and then a new one, are equal and the drawn one's own.
+    for (int i = 0; i < 2; ++i) {
+        QImage canvas = cache.canvasFor(taken);
+        EXPECT_TRUE(canvas == taken);
+        canvas.fill(Qt::red);
+        EXPECT_TRUE(taken == expected);
+    }
     // Another position is drawn anew from the same picture.
     EXPECT_TRUE(cache.background(file, primary(64, 36), bpStretch, kTColour) ==
                 fresh.background(file, primary(64, 36), bpStretch, kTColour));
