@@ -15,23 +15,24 @@ class WordCache {
 public:
     // The answer kept for the word, or nullptr when it has none.
     const bool* find(QStringView word) const;
-    // Keeps the answer for a word that find() did not know.
+    // Keeps the answer for a word that find() did not know. A word of 64K characters or more is not
+    // kept; nor is any once the words kept fill 4G characters.
     void insert(QStringView word, bool answer);
     void clear();
     std::size_t size() const { return m_size; }
 
 private:
+    // Small, so that a long note's words take few cache lines and pages.
     struct Slot {
-        std::size_t offset = 0;
-        // Kept whole, so that growing needs no word hashed again.
-        std::uint64_t hash = 0;
-        // -1: free.
-        int length = -1;
+        std::uint32_t offset = 0;
+        std::uint32_t hash = 0;
+        std::uint16_t length = 0;
+        bool used = false;
         bool answer = false;
     };
-    static std::uint64_t hashOf(QStringView word);
+    static std::uint32_t hashOf(QStringView word);
     // The slot that holds the word, or the free slot where it would go.
-    std::size_t slotOf(QStringView word, std::uint64_t hash) const;
+    std::size_t slotOf(QStringView word, std::uint32_t hash) const;
     void grow();
 
     std::vector<Slot> m_slots;

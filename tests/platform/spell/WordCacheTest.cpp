@@ -45,6 +45,12 @@ TEST(WordCache, KeepsEachWordsAnswerAcrossGrowthAndClear) {
     });
     for (const char* absent : {"", "t", "thex", "w5000x", "W1x", "w1", "cafe"})
         EXPECT_EQ(cache.find(QString::fromUtf8(absent)), nullptr) << absent;
+    // A word too long for a slot is answered afresh every time rather than kept under a cut length.
+    const QString huge(70000, QLatin1Char('a'));
+    cache.insert(huge, true);
+    EXPECT_EQ(cache.find(huge), nullptr);
+    EXPECT_EQ(cache.find(QStringView(huge).left(70000 - 65536)), nullptr);
+    EXPECT_EQ(cache.size(), std::size_t(words.size()));
 
     cache.clear();
     EXPECT_EQ(cache.size(), 0u);
