@@ -766,32 +766,37 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
                 if (progressRange)
                     progressRange(days);
                 int advanced = 0;
+                // Every day's heading is the same one-cell table, copied once; the day's date goes into
+                // its cell in the report, as it would have gone into the cell before the copy.
+                QTextDocument heading;
+                QTextCursor c(&heading);
+                qv::rt::TableStyle style;
+                style.color = qv::rgbColor(0xF4, 0xF4, 0xF4);
+                style.borderColor = style.color;
+                style.borderWidth = 1;
+                style.cellBorderColor = style.color;
+                style.cellBorderWidth = 0;
+                style.cellPadding = 2;
+                qv::rt::insertTable(c, 1, 1, style);
+                const QTextDocumentFragment headingCopy(&heading);
+                QTextCharFormat subheading;
+                subheading.setFontFamilies({QStringLiteral("Arial")});
+                subheading.setFontPointSize(10);
+                subheading.setFontWeight(QFont::Bold);
+                qv::rt::setTextColor(subheading, qv::rgbColor(0, 0, 0x80));
                 for (QDate day = from; day <= to; day = day.addDays(1)) {
                     const double midnight = qv::toDateSerial(shared.moments.midnight(day));
                     const std::vector<ReportRow> rows = fillCalendarPrint(midnight, midnight);
                     if (rows.empty())
                         continue;
-                    QTextDocument heading;
-                    QTextCursor c(&heading);
-                    qv::rt::TableStyle style;
-                    style.color = qv::rgbColor(0xF4, 0xF4, 0xF4);
-                    style.borderColor = style.color;
-                    style.borderWidth = 1;
-                    style.cellBorderColor = style.color;
-                    style.cellBorderWidth = 0;
-                    style.cellPadding = 2;
-                    QTextTable* table = qv::rt::insertTable(c, 1, 1, style);
-                    QTextCharFormat subheading;
-                    subheading.setFontFamilies({QStringLiteral("Arial")});
-                    subheading.setFontPointSize(10);
-                    subheading.setFontWeight(QFont::Bold);
-                    qv::rt::setTextColor(subheading, qv::rgbColor(0, 0, 0x80));
-                    QTextCursor cell = table->cellAt(0, 0).firstCursorPosition();
-                    cell.insertText(QLocale().toString(day, QLocale::LongFormat), subheading);
                     // The day goes straight into the report. Its rows join the heading first and only then
                     // the heading joins a table before it: a join colours cells by the two tables'
                     // colours, so the order shows.
-                    const int start = appendPart(report, &heading);
+                    const int start = appendPart(report, &heading, &headingCopy);
+                    // The cell starts right after the table's opening character.
+                    QTextCursor cell(report);
+                    cell.setPosition(start + 1);
+                    cell.insertText(QLocale().toString(day, QLocale::LongFormat), subheading);
                     expandRows(report, rows, false);
                     mergeWithPreviousTable(report, start);
                     if (progress)
