@@ -516,7 +516,10 @@ void TDesktopCalendar::composeAndApply(const QString& picturePath, bool drawCale
     QString error;
     // The file as we left it takes only the rows that changed; anything else is written whole.
     const bool patch = same && k.file.valid() && fileStamp(file) == k.file;
-    if (!(patch ? patchWallpaperBmp(file, out, changed, &error) : writeWallpaperBmp(file, out, &error))) {
+    // A desktop that shows the pixels handed to it never reads the file: it may be written over.
+    const bool overwrite = qv::wallpaperBackend() && qv::wallpaperBackend()->showsPixels();
+    if (!(patch ? patchWallpaperBmp(file, out, changed, &error)
+                : writeWallpaperBmp(file, out, &error, overwrite))) {
         k = Kept();
         // The desktop keeps the wallpaper it has.
         warn(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Desktop message3"),

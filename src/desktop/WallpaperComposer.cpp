@@ -547,7 +547,66 @@ FileStamp fileStamp(const QString& path) {
             qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-bool writeWallpaperBmp(const QString& path, const QImage& source, QString* error) {
+namespace {
+
+// The file's bytes in pieces of whole pages: writing over a file then never reads back the rest of
+// a page. False as soon as sink is.
+template <typename Sink>
+bool forEachBmpPiece(const QImage& image, const QByteArray& header, Sink&& sink) {
+    constexpr qsizetype kPiece = 64 * 1024;
+    const int w = image.width(), h = image.height();
+    const qsizetype stride = bmpStride(w);
+    QByteArray piece;
+    piece.reserve(kPiece + stride);
+    piece.append(header);
+    for (int y = h - 1; y >= 0; --y) {
+        const qsizetype at = piece.size();
+        piece.resize(at + stride);
+        uchar* row = reinterpret_cast<uchar*>(piece.data() + at);
+        bmpRow(image, y, 0, w, row);
+        std::memset(row + 3 * qsizetype(w), 0, size_t(stride - 3 * qsizetype(w)));
+        if (piece.size() >= kPiece) {
+            if (!sink(piece.constData(), kPiece))
+                return false;
+            piece.remove(0, kPiece);
+        }
+    }
+    return piece.isEmpty() || sink(piece.constData(), piece.size());
+}
+
+// Writes over the file at path when it is a plain file of ours with this header and length; false
+// when it is not, or when a write failed.
+bool overwriteBmp(const QString& path, const QImage& image, const QByteArray& header, qint64 length) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    QByteArray old(header.size(), '\0');
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size != length ||
+        ::pread(fd, old.data(), size_t(old.size()), 0) != old.size() || old != header) {
+        ::close(fd);
+        return false;
+    }
+    off_t at = 0;
+    bool ok = forEachBmpPiece(image, header, [&](const char* data, qsizetype size) {
+        qsizetype done = 0;
+        while (done < size) {
+            const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), at + done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        at += size;
+        return true;
+    });
+    return ::close(fd) == 0 && ok;
+}
+
+} // namespace
+
+bool writeWallpaperBmp(const QString& path, const QImage& source, QString* error, bool overwrite) {
     const QImage image = source.depth() == 32 ? source : source.convertToFormat(QImage::Format_RGB32);
     const int w = image.width(), h = image.height();
     const quint32 dataSize = quint32(bmpStride(w)) * quint32(h);
@@ -564,16 +623,17 @@ bool writeWallpaperBmp(const QString& path, const QImage& source, QString* error
     putLE(header, 34, dataSize, 4);
     putLE(header, 38, 3780, 4); // 96 dpi
     putLE(header, 42, 3780, 4);
-    // Replaced whole, so that the desktop never reads half a picture, but not synced: the file is
-    // made again at every start, and syncing megabytes held up the first wallpaper.
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    bool ok = file.open() && file.write(header) == header.size();
-    // Row by row through one small buffer: a large fresh one costs more than the writing.
-    QByteArray row(bmpStride(w), '\0');
-    for (int y = h - 1; ok && y >= 0; --y) {
-        bmpRow(image, y, 0, w, reinterpret_cast<uchar*>(row.data()));
-        ok = file.write(row) == row.size();
+    if (overwrite) {
+        if (overwriteBmp(path, image, header, qint64(kBmpHeader) + dataSize))
+            return true;
+        // A failed write over it leaves a mixed picture: the whole one below replaces it.
     }
+    // Replaced whole, so that a desktop reading it never sees half a picture, but not synced: the
+    // file is made again at every start, and syncing megabytes held up the first wallpaper.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    bool ok = file.open() && forEachBmpPiece(image, header, [&](const char* data, qsizetype size) {
+                  return file.write(data, size) == size;
+              });
     ok = ok && file.flush();
     QString failure = file.errorString();
     if (ok && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {

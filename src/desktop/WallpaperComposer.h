@@ -140,8 +140,10 @@ struct FileStamp {
     bool valid() const { return size >= 0; }
 };
 FileStamp fileStamp(const QString& path);
-// Writes the whole image, replacing the file only once it is complete.
-bool writeWallpaperBmp(const QString& path, const QImage& image, QString* error);
+// Writes the whole image, replacing the file only once it is complete. With overwrite (for a desktop
+// that never reads the file), a file of ours of the same size is written over instead: replacing
+// megabytes makes the file system flush them and free the old ones while the caller waits.
+bool writeWallpaperBmp(const QString& path, const QImage& image, QString* error, bool overwrite = false);
 // Rewrites the pixels of area in a file writeWallpaperBmp made from an image of the same size, in
 // place.
 bool patchWallpaperBmp(const QString& path, const QImage& image, const QRect& area, QString* error);

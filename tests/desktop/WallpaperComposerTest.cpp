@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 const QRgb kColour = qRgb(10, 20, 30);
@@ -301,6 +303,36 @@ TEST(WallpaperFile, WritingReplacesTheFileWholeAndLeavesNothingOnFailure) {
     EXPECT_FALSE(writeWallpaperBmp(blocked, coded(4, 4), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("w.bmp")});
+}
+
+// For a desktop that never reads the file, a file of ours of the same size is written over; any
+// other file (another size, a link, a file linked elsewhere) is still replaced, never written through.
+TEST(WallpaperFile, OverwritingKeepsOnlyAPlainFileOfTheSameSize) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("w.bmp"));
+    for (const int width : {23, 640}) { // row padding; more than one piece of pages
+        ASSERT_TRUE(writeWallpaperBmp(path, coded(width, 9), nullptr, true));
+        const FileStamp first = fileStamp(path);
+        ASSERT_TRUE(writeWallpaperBmp(path, uniform(width, 9, qRgb(5, 6, 7)), nullptr, true));
+        EXPECT_EQ(fileStamp(path).inode, first.inode) << width;
+        EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), uniform(width, 9, qRgb(5, 6, 7)));
+        EXPECT_EQ(QFileInfo(path).size(), first.size);
+        ASSERT_TRUE(writeWallpaperBmp(path, coded(width, 10), nullptr, true));
+        EXPECT_NE(fileStamp(path).inode, first.inode) << width;
+        EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), coded(width, 10));
+    }
+    // A link in its place, and a second name of it: the other file keeps its picture.
+    const QString other = dir.filePath(QStringLiteral("other.bmp"));
+    for (const bool symbolic : {true, false}) {
+        QFile::remove(path);
+        QFile::remove(other);
+        ASSERT_TRUE(writeWallpaperBmp(other, coded(23, 10), nullptr));
+        ASSERT_TRUE(symbolic ? QFile::link(other, path) : ::link(QFile::encodeName(other), QFile::encodeName(path)) == 0);
+        ASSERT_TRUE(writeWallpaperBmp(path, uniform(23, 10, qRgb(9, 9, 9)), nullptr, true));
+        EXPECT_EQ(QImage(other).convertToFormat(QImage::Format_RGB32), coded(23, 10)) << symbolic;
+        EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), uniform(23, 10, qRgb(9, 9, 9)));
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+    }
 }
 
 // The worker's background is the one the cache would draw itself, and only for the layout it was
