@@ -6,6 +6,7 @@
 
 #include <QSaveFile>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace qv::exchange {
@@ -60,69 +61,84 @@ QString DateTimeText::text(double serial) {
 void DateTimeText::appendUtf8(QByteArray& out, double serial) {
     // The stored wall-clock time as it stands: no time zone may move it.
     const qv::DateSerialParts at = qv::splitDateSerial(serial);
-    auto date = m_dates.constFind(at.julianDay);
-    if (date == m_dates.cend())
-        date =
-            m_dates.insert(at.julianDay, m_locale.toString(QDate::fromJulianDay(at.julianDay), m_dateFormat).toUtf8());
-    out += *date;
+    out += dateUtf8(at.julianDay);
     if (at.msecs == 0)
         return;
-    auto time = m_times.constFind(at.msecs);
-    if (time == m_times.cend())
-        time = m_times.insert(at.msecs,
-                              m_locale.toString(QTime::fromMSecsSinceStartOfDay(at.msecs), m_timeFormat).toUtf8());
     out += ' ';
-    out += *time;
+    out += timeUtf8(at.msecs);
+}
+
+QByteArrayView DateTimeText::dateUtf8(qint64 julianDay) {
+    if (julianDay == m_lastDay)
+        return m_lastDate;
+    auto date = m_dates.constFind(julianDay);
+    if (date == m_dates.cend())
+        date = m_dates.insert(julianDay, m_locale.toString(QDate::fromJulianDay(julianDay), m_dateFormat).toUtf8());
+    // The hash never changes a text it holds, so its bytes stay where they are.
+    m_lastDay = julianDay;
+    m_lastDate = *date;
+    return m_lastDate;
+}
+
+QByteArrayView DateTimeText::timeUtf8(int msecs) {
+    constexpr int kMsPerMinute = 60000, kMinutesPerDay = 24 * 60;
+    auto format = [&] { return m_locale.toString(QTime::fromMSecsSinceStartOfDay(msecs), m_timeFormat).toUtf8(); };
+    if (msecs >= 0 && msecs % kMsPerMinute == 0 && msecs / kMsPerMinute < kMinutesPerDay) {
+        if (m_minutes.empty())
+            m_minutes.resize(kMinutesPerDay);
+        QByteArray& time = m_minutes[std::size_t(msecs / kMsPerMinute)];
+        if (time.isNull())
+            time = format();
+        return time;
+    }
+    auto time = m_times.constFind(msecs);
+    if (time == m_times.cend())
+        time = m_times.insert(msecs, format());
+    return *time;
 }
 
 namespace {
 
-// The bytes with each double quote doubled, appended in runs rather than byte by byte.
-void appendEscaped(QByteArray& out, QByteArrayView value) {
-    while (!value.isEmpty()) {
-        const qsizetype quote = value.indexOf('"');
-        if (quote < 0) {
-            out.append(value);
-            return;
-        }
-        out.append(value.first(quote + 1));
-        out += '"';
-        value = value.sliced(quote + 1);
+// The bytes with each double quote doubled, from d on; returns the end.
+char* putEscaped(char* d, QByteArrayView value) {
+    const char* s = value.data();
+    const char* const end = s + value.size();
+    while (s != end) {
+        const char* quote = static_cast<const char*>(std::memchr(s, '"', std::size_t(end - s)));
+        const char* stop = quote ? quote + 1 : end;
+        std::memcpy(d, s, std::size_t(stop - s));
+        d += stop - s;
+        if (quote)
+            *d++ = '"';
+        s = stop;
     }
+    return d;
 }
 
-// The value's UTF-8 bytes between double quotes, each quote inside doubled.
-void appendQuoted(QByteArray& out, QByteArrayView value) {
-    out += '"';
-    appendEscaped(out, value);
-    out += '"';
+char* put(char* d, QByteArrayView bytes) {
+    std::memcpy(d, bytes.data(), std::size_t(bytes.size()));
+    return d + bytes.size();
 }
 
-// The text in UTF-8 between double quotes, each quote inside doubled, without a copy of its own for
-// the usual plain ASCII title.
-void appendQuoted(QByteArray& out, QStringView text) {
-    out += '"';
-    const qsizetype n = text.size();
+// The text between double quotes from d on, each quote inside doubled, when it is plain ASCII (the
+// usual title); nullptr, with whatever was put left for the caller to write over, for any other.
+// d needs room for 2 * text.size() + 2 bytes.
+char* putQuotedAscii(char* d, QStringView text) {
+    *d++ = '"';
     const char16_t* s = text.utf16();
-    qsizetype i = 0;
-    while (i < n && s[i] < 0x80)
-        ++i;
-    if (i == n) {
-        const qsizetype at = out.size();
-        out.resize(at + n + text.count(u'"'));
-        char* d = out.data() + at;
-        for (qsizetype k = 0; k < n; ++k) {
-            *d++ = char(s[k]);
-            if (s[k] == u'"')
-                *d++ = '"';
-        }
-    } else {
-        appendEscaped(out, text.toUtf8());
+    for (const char16_t* const end = s + text.size(); s != end; ++s) {
+        const char16_t c = *s;
+        if (c >= 0x80)
+            return nullptr;
+        *d++ = char(c);
+        if (c == u'"')
+            *d++ = '"';
     }
-    out += '"';
+    *d++ = '"';
+    return d;
 }
 
-void appendNumber(QByteArray& out, int value) {
+char* putNumber(char* d, int value) {
     char digits[12];
     int n = 0;
     unsigned v = value < 0 ? 0u - unsigned(value) : unsigned(value);
@@ -131,81 +147,116 @@ void appendNumber(QByteArray& out, int value) {
         v /= 10;
     } while (v);
     if (value < 0)
-        out += '-';
+        *d++ = '-';
     while (n)
-        out += digits[--n];
+        *d++ = digits[--n];
+    return d;
 }
 
+constexpr qsizetype kChunk = 1 << 20; // bytes handed to the file at a time
+
 } // namespace
+
+void CsvFileWriter::appendField(QByteArray& out, QStringView text) {
+    const qsizetype at = out.size();
+    out.resize(at + 2 * text.size() + 2);
+    if (char* end = putQuotedAscii(out.data() + at, text)) {
+        out.resize(end - out.constData());
+        return;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    out.resize(at + 2 * utf8.size() + 2);
+    char* d = out.data() + at;
+    *d++ = '"';
+    d = putEscaped(d, utf8);
+    *d++ = '"';
+    out.resize(d - out.constData());
+}
 
 CsvFileWriter::CsvFileWriter(const QString& path, const QLocale& locale)
     : m_file(std::make_unique<QSaveFile>(path)), m_dates(locale) {
     if (!m_file->open(QIODevice::WriteOnly))
         throw std::runtime_error(("Cannot create " + path + ": " + m_file->errorString()).toStdString());
+    m_text.resize(kChunk);
     // The scratch table's columns from the title to the note, in its order (share/schema/export.sql).
-    m_text = QByteArrayLiteral("\"Title\",\"BeginDate\",\"EndDate\",\"Completion\",\"Repeat\",\"Description\"\r\n");
-    m_text.reserve(1 << 21);
+    const QByteArrayView header("\"Title\",\"BeginDate\",\"EndDate\",\"Completion\",\"Repeat\",\"Description\"\r\n");
+    m_used = put(m_text.data(), header) - m_text.constData();
 }
 
 CsvFileWriter::~CsvFileWriter() = default;
 
-CsvFileWriter::RowFields CsvFileWriter::rowFields(const QString& repeat, const QString& description) {
-    RowFields f;
-    // Translated names may hold quotes too.
-    if (!repeat.isEmpty())
-        appendQuoted(f.repeat, repeat.toUtf8());
-    if (!description.isEmpty()) {
-        // The lines end with CR LF; in the field they are joined by LF alone.
-        const QByteArray utf8 = description.toUtf8();
-        QByteArrayView lines(utf8);
-        if (lines.endsWith("\r\n"))
-            lines.chop(2);
-        QByteArray& text = f.description;
-        text += '"';
-        for (;;) {
-            const qsizetype end = lines.indexOf("\r\n");
-            appendEscaped(text, end < 0 ? lines : lines.first(end));
-            if (end < 0)
-                break;
-            text += '\n';
-            lines = lines.sliced(end + 2);
-        }
-        text += '"';
+void CsvFileWriter::add(QStringView title, std::optional<double> begin, std::optional<double> end, int completion,
+                        QByteArrayView repeat, QByteArrayView description) {
+    struct When {
+        QByteArrayView date, time;
+        bool has = false, hasTime = false;
+    } when[2];
+    // Quotes, commas and the line end, a number of at most 11 characters, a blank before each time.
+    qsizetype room = 32 + repeat.size() + description.size();
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<double>& at = i == 0 ? begin : end;
+        if (!at)
+            continue;
+        // The stored wall-clock time as it stands: no time zone may move it.
+        const qv::DateSerialParts parts = qv::splitDateSerial(*at);
+        When& w = when[i];
+        w.has = true;
+        w.date = m_dates.dateUtf8(parts.julianDay);
+        w.hasTime = parts.msecs != 0;
+        if (w.hasTime)
+            w.time = m_dates.timeUtf8(parts.msecs);
+        room += w.date.size() + w.time.size();
     }
-    return f;
+    QByteArray utf8; // of a title that is not plain ASCII
+    reserve(room + 2 * title.size());
+    char* d = m_text.data() + m_used;
+    if (!title.isEmpty()) {
+        char* after = putQuotedAscii(d, title);
+        if (!after) {
+            utf8 = title.toUtf8();
+            reserve(room + 2 * utf8.size());
+            d = m_text.data() + m_used;
+            *d++ = '"';
+            after = putEscaped(d, utf8);
+            *after++ = '"';
+        }
+        d = after;
+    }
+    *d++ = ',';
+    for (const When& w : when) {
+        *d++ = '"';
+        if (w.has) {
+            d = put(d, w.date);
+            if (w.hasTime) {
+                *d++ = ' ';
+                d = put(d, w.time);
+            }
+        }
+        *d++ = '"';
+        *d++ = ',';
+    }
+    *d++ = '"';
+    d = putNumber(d, completion);
+    *d++ = '"';
+    *d++ = ',';
+    d = put(d, repeat);
+    *d++ = ',';
+    d = put(d, description);
+    *d++ = '\r';
+    *d++ = '\n';
+    m_used = d - m_text.constData();
 }
 
-void CsvFileWriter::add(QStringView title, std::optional<double> begin, std::optional<double> end, int completion,
-                        const RowFields& fields) {
-    QByteArray& text = m_text;
-    if (!title.isEmpty())
-        appendQuoted(text, title);
-    text += ',';
-    for (const std::optional<double>& at : {begin, end}) {
-        if (at) {
-            text += '"';
-            m_dates.appendUtf8(text, *at);
-            text += '"';
-        } else {
-            text += "\"\"";
-        }
-        text += ',';
-    }
-    text += '"';
-    appendNumber(text, completion);
-    text += "\",";
-    text += fields.repeat;
-    text += ',';
-    text += fields.description;
-    text += "\r\n";
-    if (text.size() > (1 << 20))
-        flush();
+void CsvFileWriter::makeRoom(qsizetype n) {
+    flush();
+    if (m_text.size() < n)
+        m_text.resize(n);
 }
 
 void CsvFileWriter::flush() {
-    if (m_file->write(m_text) != m_text.size())
+    if (m_used && m_file->write(m_text.constData(), m_used) != m_used)
         throw std::runtime_error(("Cannot write " + m_file->fileName() + ": " + m_file->errorString()).toStdString());
-    m_text.resize(0); // keeps the buffer
+    m_used = 0;
 }
 
 void CsvFileWriter::commit() {
@@ -219,29 +270,40 @@ void writeCsvExport(const qv::SchedulerStorage& storage, qv::db::Connection& cal
                     const Progress& written, const QLocale& locale) {
     CsvFileWriter file(path, locale);
     const int completionField = storage.customFieldIndex(QStringLiteral("Completion"));
-    std::vector<CsvFileWriter::RowFields> rows;
+    // The few recurrence names, each made once.
+    QByteArray repeats[5];
+    for (int kind = 0; kind < 5; ++kind)
+        if (const QString& name = names.name(Recurrence(kind)); !name.isEmpty())
+            CsvFileWriter::appendField(repeats[kind], name);
+    // Each Calendar row's recurrence and note field, the notes' fields side by side in one block.
+    struct Row {
+        qsizetype noteAt = 0;
+        qsizetype noteSize = 0;
+        Recurrence repeat = Recurrence::OneTime;
+    };
+    std::vector<Row> rows;
     rows.reserve(std::size_t(storage.eventCount())); // no more rows than stored events
-    // The few recurrence names, each written once: the rows share the bytes.
-    QHash<QString, QByteArray> repeats;
+    QByteArray notes;
+    QString text;
     int lines = 0;
     forEachExportEvent(
-        storage, calendar, first, last, names,
-        [&](std::size_t slot, const QString& repeat, const QByteArray* note) {
+        storage, calendar, first, last,
+        [&](std::size_t slot, Recurrence repeat, QByteArrayView note) {
             if (rows.size() <= slot)
                 rows.resize(slot + 1);
-            CsvFileWriter::RowFields& fields = rows[slot];
-            if (note) {
-                fields = CsvFileWriter::rowFields(repeat, noteToLines(*note));
-                return;
+            Row& row = rows[slot];
+            row.repeat = repeat;
+            if (!note.isEmpty() && notePlainText(QByteArray::fromRawData(note.data(), note.size()), text)) {
+                row.noteAt = notes.size();
+                CsvFileWriter::appendField(notes, text);
+                row.noteSize = notes.size() - row.noteAt;
             }
-            auto known = repeats.constFind(repeat);
-            if (known == repeats.cend())
-                known = repeats.insert(repeat, CsvFileWriter::rowFields(repeat, {}).repeat);
-            fields.repeat = *known;
         },
         [&](const qv::SchedulerEvent& source, double start, double finish, std::size_t slot) {
+            const Row& row = rows[slot];
             const QVariant completion = completionField >= 0 ? source.customField(completionField) : QVariant();
-            file.add(source.caption(), start, finish, completion.toInt(), rows[slot]);
+            file.add(source.caption(), start, finish, completion.toInt(), repeats[int(row.repeat)],
+                     QByteArrayView(notes.constData() + row.noteAt, row.noteSize));
             if (written)
                 written(++lines);
         },

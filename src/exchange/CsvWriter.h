@@ -6,7 +6,9 @@
 #include <QLocale>
 #include <QString>
 
+#include <limits>
 #include <memory>
+#include <vector>
 
 class QSaveFile;
 
@@ -24,6 +26,9 @@ public:
     QString text(double serial);
     // The same text in UTF-8, appended to out.
     void appendUtf8(QByteArray& out, double serial);
+    // The date's and the time's UTF-8 text; the bytes last as long as this.
+    QByteArrayView dateUtf8(qint64 julianDay);
+    QByteArrayView timeUtf8(int msecs);
     const QString& dateFormat() const { return m_dateFormat; }
     const QString& timeFormat() const { return m_timeFormat; }
 
@@ -31,8 +36,12 @@ private:
     QLocale m_locale;
     QString m_dateFormat;
     QString m_timeFormat;
-    // Entries share few days and fewer times; the locale's formatter is the slow part.
+    // Entries share few days and fewer times; the locale's formatter is the slow part. Entries come
+    // by day, so the last day is asked again most often; most times fall on a whole minute.
     QHash<qint64, QByteArray> m_dates;
+    qint64 m_lastDay = std::numeric_limits<qint64>::min();
+    QByteArrayView m_lastDate;
+    std::vector<QByteArray> m_minutes;
     QHash<int, QByteArray> m_times;
 };
 
@@ -48,25 +57,28 @@ QString timeFormatWithoutZone(const QString& format);
 // std::runtime_error.
 class CsvFileWriter {
 public:
-    // The Repeat and Description fields of a Calendar row as they are written, made once for all the
-    // row's occurrences.
-    struct RowFields {
-        QByteArray repeat;
-        QByteArray description;
-    };
-    static RowFields rowFields(const QString& repeat, const QString& description);
-
     explicit CsvFileWriter(const QString& path, const QLocale& locale = QLocale());
     ~CsvFileWriter();
+    // The text as a field holds it, appended to out: in double quotes, each quote inside doubled.
+    static void appendField(QByteArray& out, QStringView text);
+    // One line; an empty title, repeat or description leaves its field empty. repeat and description
+    // are fields as appendField makes them.
     void add(QStringView title, std::optional<double> begin, std::optional<double> end, int completion,
-             const RowFields& fields);
+             QByteArrayView repeat, QByteArrayView description);
     void commit();
 
 private:
+    // Room for n more bytes at m_at.
+    void reserve(qsizetype n) {
+        if (m_text.size() - m_used < n)
+            makeRoom(n);
+    }
+    void makeRoom(qsizetype n);
     void flush();
     std::unique_ptr<QSaveFile> m_file;
     DateTimeText m_dates;
-    QByteArray m_text;
+    QByteArray m_text; // its size is the room; m_used bytes of it are the lines not yet written
+    qsizetype m_used = 0;
 };
 
 // The text export to CSV of the days first..last (see forEachExportRow) written straight from the

@@ -10,22 +10,41 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <limits>
 
 namespace qv::exchange {
 
-QString RecurrenceNames::forCode(const QString& code) const {
-    switch (code.isEmpty() ? u'0' : code.front().unicode()) {
-    case u'1':
+namespace {
+
+Recurrence recurrenceOfFirst(char16_t c) {
+    return c >= u'1' && c <= u'4' ? Recurrence(c - u'0') : Recurrence::OneTime;
+}
+
+} // namespace
+
+Recurrence recurrenceOfCode(QStringView code) {
+    return code.isEmpty() ? Recurrence::OneTime : recurrenceOfFirst(code.front().unicode());
+}
+
+Recurrence recurrenceOfCode(QByteArrayView code) {
+    // Any byte of a longer UTF-8 sequence is above the digits, as its character is.
+    return code.isEmpty() ? Recurrence::OneTime : recurrenceOfFirst(char16_t(quint8(code.front())));
+}
+
+const QString& RecurrenceNames::name(Recurrence kind) const {
+    switch (kind) {
+    case Recurrence::Daily:
         return daily;
-    case u'2':
+    case Recurrence::Weekly:
         return weekly;
-    case u'3':
+    case Recurrence::Monthly:
         return monthly;
-    case u'4':
+    case Recurrence::Annually:
         return annually;
-    default:
-        return oneTime;
+    case Recurrence::OneTime:
+        break;
     }
+    return oneTime;
 }
 
 QString QuoteCsvValue(const QString& text) {
@@ -34,24 +53,31 @@ QString QuoteCsvValue(const QString& text) {
     return out;
 }
 
-QString noteToLines(const QByteArray& stream) {
+bool notePlainText(const QByteArray& stream, QString& text) {
     if (stream.isEmpty())
-        return {};
+        return false;
     // Most notes are plain paragraphs; a document is built only for the others.
+    if (qv::rt::plainTextOfParagraphs(stream, text))
+        return true;
+    QTextDocument doc;
+    // The stream may be borrowed bytes: the document gets a copy of its own to keep parts of.
+    if (!qv::rt::readNoteStream(&doc, QByteArray(stream.constData(), stream.size())))
+        return false;
+    text = qv::rt::plainText(&doc);
+    return true;
+}
+
+QString noteToLines(const QByteArray& stream) {
     QString text;
-    if (!qv::rt::plainTextOfParagraphs(stream, text)) {
-        QTextDocument doc;
-        if (!qv::rt::readNoteStream(&doc, stream))
-            return {};
-        text = qv::rt::plainText(&doc);
-    }
+    if (!notePlainText(stream, text))
+        return {};
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return text + QLatin1String("\r\n");
 }
 
 void forEachExportEvent(const qv::SchedulerStorage& storage, qv::db::Connection& calendar, const QDate& first,
-                        const QDate& last, const RecurrenceNames& names, const ExportRowFn& row,
-                        const ExportEventFn& event, const Progress& progress) {
+                        const QDate& last, const ExportRowFn& row, const ExportEventFn& event,
+                        const Progress& progress) {
     constexpr double kOneMs = 1.0 / 86400000.0;
     const double start = qv::toDateSerial(first) + kOneMs;
     const double finish = qv::toDateSerial(last) + 1.0 - kOneMs;
@@ -70,6 +96,7 @@ void forEachExportEvent(const qv::SchedulerStorage& storage, qv::db::Connection&
     std::vector<Noted> noted;
     noted.reserve(std::size_t(storage.eventCount())); // most events are single entries
     int done = 0;
+    qint64 lowest = std::numeric_limits<qint64>::max(), highest = -1;
     storage.visitEvents(start, finish, {}, [&](const qv::SchedulerEvent& e) {
         const qv::SchedulerEvent* source = e.source();
         qint64 rowId = -1;
@@ -78,25 +105,62 @@ void forEachExportEvent(const qv::SchedulerStorage& storage, qv::db::Connection&
         } else {
             bool ok = false;
             const qint64 id = e.resourceNumber(&ok);
-            rowId = ok ? id : -1;
+            rowId = ok && id >= 0 ? id : -1;
+            if (rowId >= 0) {
+                lowest = std::min(lowest, rowId);
+                highest = std::max(highest, rowId);
+            }
         }
         noted.push_back({source, e.start(), e.finish(), rowId, source->id()});
         if (progress)
             progress(++done);
     });
 
+    // The wanted row IDs in order, and each one's slot. Row IDs are mostly dense: a table by ID
+    // then gives the slots, where a sort and a search an event would cost more.
     std::vector<qint64> ids;
-    ids.reserve(noted.size());
-    for (const Noted& n : noted)
-        if (n.rowId >= 0 && (ids.empty() || ids.back() != n.rowId))
-            ids.push_back(n.rowId);
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::vector<int> slotOfId;
+    if (highest >= 0 && highest - lowest < 8 * qint64(noted.size()) + 64) {
+        slotOfId.assign(std::size_t(highest - lowest + 1), -1);
+        for (const Noted& n : noted)
+            if (n.rowId >= 0)
+                slotOfId[std::size_t(n.rowId - lowest)] = 0;
+        for (std::size_t i = 0; i < slotOfId.size(); ++i)
+            if (slotOfId[i] == 0) {
+                slotOfId[i] = int(ids.size());
+                ids.push_back(lowest + qint64(i));
+            }
+    } else {
+        ids.reserve(noted.size());
+        for (const Noted& n : noted)
+            if (n.rowId >= 0 && (ids.empty() || ids.back() != n.rowId))
+                ids.push_back(n.rowId);
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    }
+    auto slotOf = [&](qint64 rowId) {
+        if (!slotOfId.empty())
+            return std::size_t(slotOfId[std::size_t(rowId - lowest)]);
+        return std::size_t(std::lower_bound(ids.begin(), ids.end(), rowId) - ids.begin());
+    };
+
     std::vector<char> found(ids.size(), 0);
+    QByteArray noteCopy;
     auto take = [&](std::size_t slot, const qv::db::Query& q, int repeat, int note) {
         found[slot] = 1;
-        const QByteArray stream = q.isNull(note) ? QByteArray() : q.blobValue(note);
-        row(slot, names.forCode(q.textValue(repeat)), stream.isEmpty() ? nullptr : &stream);
+        const Recurrence kind = recurrenceOfCode(q.utf8View(repeat));
+        // A note is a blob, read in place; a value of another type is read as bytes as ever.
+        switch (q.type(note)) {
+        case qv::db::ValueType::Null:
+            row(slot, kind, {});
+            break;
+        case qv::db::ValueType::Blob:
+            row(slot, kind, q.utf8View(note));
+            break;
+        default:
+            noteCopy = q.blobValue(note);
+            row(slot, kind, noteCopy);
+        }
     };
     // Each stored event has its row: the storage knows the table's size without a pass over it to
     // count the rows, which would cost as much as the scan below.
@@ -133,7 +197,7 @@ void forEachExportEvent(const qv::SchedulerStorage& storage, qv::db::Connection&
             continue;
         if (n.rowId != lastId) {
             lastId = n.rowId;
-            slot = std::size_t(std::lower_bound(ids.begin(), ids.end(), n.rowId) - ids.begin());
+            slot = slotOf(n.rowId);
         }
         if (found[slot])
             event(*n.source, n.start, n.finish, slot);
@@ -151,11 +215,11 @@ void forEachExportRow(const qv::SchedulerStorage& storage, qv::db::Connection& c
     std::vector<RowText> texts;
     ExportRow row;
     forEachExportEvent(
-        storage, calendar, first, last, names,
-        [&](std::size_t slot, const QString& repeat, const QByteArray* note) {
+        storage, calendar, first, last,
+        [&](std::size_t slot, Recurrence repeat, QByteArrayView note) {
             if (texts.size() <= slot)
                 texts.resize(slot + 1);
-            texts[slot] = {repeat, note ? noteToLines(*note) : QString()};
+            texts[slot] = {names.name(repeat), noteToLines(QByteArray::fromRawData(note.data(), note.size()))};
         },
         [&](const qv::SchedulerEvent& source, double start, double finish, std::size_t slot) {
             const RowText& text = texts[slot];

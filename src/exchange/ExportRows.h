@@ -19,6 +19,13 @@ class Connection;
 
 namespace qv::exchange {
 
+// What a Repeat code names, by the code's first character: 1 daily, 2 weekly, 3 monthly,
+// 4 annually, else one time.
+enum class Recurrence : quint8 { OneTime, Daily, Weekly, Monthly, Annually };
+Recurrence recurrenceOfCode(QStringView code);
+// The same from the code's UTF-8 bytes, as the Calendar table gives them.
+Recurrence recurrenceOfCode(QByteArrayView code);
+
 // The names written for a Repeat code; the export dialog localizes them.
 struct RecurrenceNames {
     QString oneTime = QStringLiteral("One time");
@@ -26,8 +33,8 @@ struct RecurrenceNames {
     QString weekly = QStringLiteral("Weekly");
     QString monthly = QStringLiteral("Monthly");
     QString annually = QStringLiteral("Annually");
-    // By the code's first character: 1 daily, 2 weekly, 3 monthly, 4 annually, else one time.
-    QString forCode(const QString& code) const;
+    const QString& name(Recurrence kind) const;
+    const QString& forCode(const QString& code) const { return name(recurrenceOfCode(code)); }
 };
 
 // One row of a text export: an entry, or one occurrence of a series, with the series' note.
@@ -51,16 +58,16 @@ void forEachExportRow(const qv::SchedulerStorage& storage, qv::db::Connection& c
                       const QDate& last, const RecurrenceNames& names, const std::function<void(const ExportRow&)>& out,
                       const Progress& progress = {});
 // The same events as forEachExportRow, for a writer that prepares what it needs of a Calendar row
-// once however many occurrences the row has: row(slot, repeat name, note stream or nullptr without a
-// note) comes once for each row, before the first event of it; event(source, start, finish, slot)
-// then comes for each event whose row exists, with the stored event whose caption and fields it
-// shows and its own times. Slots number the rows from 0.
-using ExportRowFn = std::function<void(std::size_t slot, const QString& repeat, const QByteArray* note)>;
+// once however many occurrences the row has: row(slot, repeat, note stream, empty without a note)
+// comes once for each row, in slot order, before the first event of it; the note's bytes last only
+// for the call. event(source, start, finish, slot) then comes for each event whose row exists, with
+// the stored event whose caption and fields it shows and its own times. Slots number the rows from 0.
+using ExportRowFn = std::function<void(std::size_t slot, Recurrence repeat, QByteArrayView note)>;
 using ExportEventFn =
     std::function<void(const qv::SchedulerEvent& source, double start, double finish, std::size_t slot)>;
 void forEachExportEvent(const qv::SchedulerStorage& storage, qv::db::Connection& calendar, const QDate& first,
-                        const QDate& last, const RecurrenceNames& names, const ExportRowFn& row,
-                        const ExportEventFn& event, const Progress& progress = {});
+                        const QDate& last, const ExportRowFn& row, const ExportEventFn& event,
+                        const Progress& progress = {});
 // The same rows in a list.
 std::vector<ExportRow> collectExportRows(const qv::SchedulerStorage& storage, qv::db::Connection& calendar,
                                          const QDate& first, const QDate& last, const RecurrenceNames& names,
@@ -68,6 +75,9 @@ std::vector<ExportRow> collectExportRows(const qv::SchedulerStorage& storage, qv
 
 // The note stream of a Description column as plain text, one paragraph a line, each ended by CR LF.
 QString noteToLines(const QByteArray& stream);
+// The same text with the paragraphs joined by LF and nothing after the last; false, with text left
+// alone, for a stream that cannot be read.
+bool notePlainText(const QByteArray& stream, QString& text);
 
 // The scratch table CalendarExp: emptied, filled in one transaction, read back in key order.
 void clearScratchTable(qv::db::Connection& scratch);

@@ -17,6 +17,7 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <algorithm>
 #include <ctime>
 #include <QRegularExpression>
 
@@ -130,6 +131,74 @@ TEST_F(ExportTest, RepeatCodesGiveTheirNamesAndQuotesInNamesAreEscaped) {
     EXPECT_TRUE(text.contains(",\"Wo\"\"che\","));
     EXPECT_TRUE(text.contains(",\"Ein,mal\","));
     EXPECT_EQ(qv::exchange::QuoteCsvValue("say \"hi\" \"\""), "say \"\"hi\"\" \"\"\"\"");
+}
+
+// The CSV is written straight from the events into a buffer of its own; each line must say what the
+// rows the other exports read say, for titles past the ASCII range and past the buffer's size, notes
+// of no text or kept as text, times with seconds, and row IDs far apart.
+TEST_F(ExportTest, TheCsvLinesSayWhatTheExportRowsSay) {
+    QString longTitle, wideTitle;
+    for (int i = 0; i < 1200; ++i)
+        longTitle += QString(999, QLatin1Char('x')) + '"';
+    for (int i = 0; i < 400; ++i)
+        wideTitle += QString::fromUtf8("\u00fc\u20ac\"") + QString(997, QChar(0x00e9));
+    addRow({{"Title", QString::fromUtf8("Gr\u00fc\u00dfe \"\u00dc\" \xF0\x9F\x98\x80")},
+            {"B_Date", at(2026, 3, 2, 9, 15, 30)},
+            {"End_Date", at(2026, 3, 2, 9, 45, 1)},
+            {"Description", note(QString::fromUtf8("Z\u00fcrich \"Nord\"\n\u20ac 5"))}});
+    addRow({{"Title", ""}, {"B_Date", at(2026, 3, 3, 8)}, {"End_Date", at(2026, 3, 3, 9)}, {"Description", note("")}});
+    const qint64 asText = addRow({{"Title", "note kept as text"},
+                                  {"B_Date", at(2026, 3, 4, 8)},
+                                  {"End_Date", at(2026, 3, 4, 9)},
+                                  {"Description", note("as text")}});
+    db->ADOConnection1.exec(
+        QString("UPDATE Calendar SET Description = CAST(Description AS TEXT) WHERE ID = %1").arg(asText));
+    addRow({{"Title", longTitle}, {"B_Date", at(2026, 3, 5, 8)}, {"End_Date", at(2026, 3, 5, 9)}});
+    addRow({{"Title", wideTitle}, {"B_Date", at(2026, 3, 5, 10)}, {"End_Date", at(2026, 3, 5, 11)}});
+    addRow({{"ID", 1000000000},
+            {"Title", "far away"},
+            {"B_Date", at(2026, 3, 6, 8)},
+            {"End_Date", at(2026, 3, 6, 9)},
+            {"Repeat", "11"},
+            {"Count_Val", 2},
+            {"Description", note("daily")}});
+    LoadEntries();
+
+    const QDate first(2026, 3, 1), last(2026, 3, 31);
+    const QString csv = env->root() + "/lines.csv";
+    exportText(first, last, csv, true);
+    qv::exchange::DateTimeText dates(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto field = [](const QString& text) {
+        return text.isEmpty() ? QString() : '"' + qv::exchange::QuoteCsvValue(text) + '"';
+    };
+    QString expected = "\"Title\",\"BeginDate\",\"EndDate\",\"Completion\",\"Repeat\",\"Description\"\r\n";
+    const auto rows = qv::exchange::collectExportRows(EntriesStorage(), db->ADOConnection1, first, last, {});
+    ASSERT_GE(rows.size(), 7u); // the series gives a line every other day
+    for (const qv::exchange::ExportRow& r : rows) {
+        QString description = r.description;
+        description.chop(2);
+        description.replace("\r\n", "\n");
+        expected += field(r.title) + ',' + field(dates.text(*r.begin)) + ',' + field(dates.text(*r.end)) + ',' +
+                    field(QString::number(r.completion)) + ',' + field(r.repeat) + ',' +
+                    (r.description.isEmpty() ? QString() : '"' + qv::exchange::QuoteCsvValue(description) + '"') +
+                    "\r\n";
+    }
+    const QByteArray written = readBytes(csv), want = expected.toUtf8();
+    const auto differ = std::mismatch(written.begin(), written.end(), want.begin(), want.end());
+    const qsizetype at = differ.first - written.begin();
+    EXPECT_EQ(written.size(), want.size());
+    EXPECT_EQ(at, want.size()) << "written: " << written.mid(at - 40, 80).toStdString()
+                               << "\nexpected: " << want.mid(at - 40, 80).toStdString();
+    // The fields the oracle above could get wrong alike are spelled out.
+    EXPECT_TRUE(written.contains(
+        QString::fromUtf8("\"Gr\u00fc\u00dfe \"\"\u00dc\"\" \xF0\x9F\x98\x80\",\"3/2/2026 9:15:30 AM\",\"3/2/2026 "
+                          "9:45:01 AM\",\"0\",\"One time\",\"Z\u00fcrich \"\"Nord\"\"\n\u20ac 5\"\r\n")
+            .toUtf8()));
+    EXPECT_TRUE(written.contains(",\"3/3/2026 8:00:00 AM\",\"3/3/2026 9:00:00 AM\",\"0\",\"One time\",\"\"\r\n"));
+    EXPECT_TRUE(written.contains("\"note kept as text\",\"3/4/2026 8:00:00 AM\",\"3/4/2026 9:00:00 AM\",\"0\",\"One "
+                                 "time\",\"as text\"\r\n"));
+    EXPECT_TRUE(
+        written.contains("\"far away\",\"3/8/2026 8:00:00 AM\",\"3/8/2026 9:00:00 AM\",\"0\",\"Daily\",\"daily\""));
 }
 
 // Plain notes are read without a document; every note must give the lines the document gives.
