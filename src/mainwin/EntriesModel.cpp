@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 TEntriesModel::TEntriesModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -403,12 +404,18 @@ bool radixTimeOrder(std::size_t n, const Time& time, const Has& has, bool descen
     constexpr int kIndexBits = 20;
     if (n >= (std::size_t(1) << kIndexBits))
         return false;
+    keys.resize(2 * n);
+    quint64* a = keys.data();
+    quint64* b = keys.data() + n;
+    // Each row's time is read once (a row's copy is far from the next one's); b holds it meanwhile.
     double lo = 0, hi = 0;
     bool any = false;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!has(i))
+        a[i] = has(i);
+        if (!a[i])
             continue;
         const double t = time(i);
+        std::memcpy(&b[i], &t, sizeof t);
         lo = any ? std::min(lo, t) : t;
         hi = any ? std::max(hi, t) : t;
         any = true;
@@ -417,21 +424,22 @@ bool radixTimeOrder(std::size_t n, const Time& time, const Has& has, bool descen
     if (!(spanMs < double(quint64(1) << (63 - kIndexBits - 1))))
         return false;
     const quint64 top = quint64(std::llround(spanMs)) + 1;
-    keys.resize(2 * n);
-    quint64* a = keys.data();
-    quint64* b = keys.data() + n;
     for (std::size_t i = 0; i < n; ++i) {
         // Empty cells first, or last when descending, as in the general comparison.
         quint64 k = descending ? top + 1 : 0;
-        if (has(i)) {
-            const quint64 ms = quint64(std::llround((time(i) - lo) * 86400000.0)) + 1;
+        if (a[i]) {
+            double t;
+            std::memcpy(&t, &b[i], sizeof t);
+            const quint64 ms = quint64(std::llround((t - lo) * 86400000.0)) + 1;
             k = descending ? top + 1 - ms : ms;
         }
         a[i] = (k << kIndexBits) | i;
     }
     constexpr int kDigit = 11;
     std::vector<std::size_t> count(std::size_t(1) << kDigit);
-    for (int shift = 0; shift < 64; shift += kDigit) {
+    // The keys start in row order and every pass keeps the order of equal digits: the row number
+    // below the time needs no passes of its own.
+    for (int shift = kIndexBits; shift < 64; shift += kDigit) {
         std::fill(count.begin(), count.end(), 0);
         for (std::size_t i = 0; i < n; ++i)
             ++count[(a[i] >> shift) & ((1u << kDigit) - 1)];
