@@ -543,6 +543,12 @@ QString GetBackgroundPictureFile(bool FromControls) {
                        model.textValue(S::BackgroundFolderPath), model.textValue(S::FolderPictureName));
 }
 
+QString StoredBackgroundPictureFile() {
+    using settings::readValue;
+    return pictureFile(readValue(S::BackgroundMode).toInt(), readValue(S::BackgroundPicturePath).toString(),
+                       readValue(S::BackgroundFolderPath).toString(), readValue(S::FolderPictureName).toString());
+}
+
 TAppliedSettings DialogSettings() {
     TAppliedSettings s = AppliedSettings();
     if (TOptionsFrm* f = optionsFrm())

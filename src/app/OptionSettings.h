@@ -114,6 +114,8 @@ void ClearFirstRun();
 QString BackgroundPictureFile(const TAppliedSettings& Settings);
 // The same from the dialog's controls (what OK would apply) or from the applied settings.
 QString GetBackgroundPictureFile(bool FromControls);
+// The same as the settings file holds it, before the options are loaded.
+QString StoredBackgroundPictureFile();
 // The dialog's values in the form of applied settings; values without a control, and every value
 // while there is no dialog, are the applied ones.
 TAppliedSettings DialogSettings();

@@ -149,7 +149,9 @@ public:
     virtual ~DesktopServices() = default;
     virtual void InitDesktopCalendar() = 0;
     // Starts decoding the background picture on a worker thread, so that the first wallpaper
-    // waits for nothing but the entries.
+    // waits for nothing but the entries: from the settings file as soon as the display is open
+    // (PrefetchStoredBackground), then from the loaded options, which also prepare the fonts.
+    virtual void PrefetchStoredBackground() = 0;
     virtual void PrefetchBackground() = 0;
     virtual void UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture) = 0;
     // The Options preview of a page (0 General .. 3 Fonts) from the values the dialog shows: size is

@@ -131,6 +131,13 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
                        MB_OK | MB_ICONWARNING);
     });
 
+    // The picture decodes from here on, beside everything else the start does: it is the longest
+    // single step before the first wallpaper. The desktop is asked which it is first: without a
+    // session bus that question forks a bus launcher, whose copied pages the decode would pay for.
+    if (DesktopServices* desktop = qv::app::desktop()) {
+        qv::wallpaperBackend();
+        desktop->PrefetchStoredBackground();
+    }
     ShowSplashScreen();
 
     // The start's settings (first-run defaults, the imported wallpaper) reach the file in one write.

@@ -416,16 +416,25 @@ void TDesktopCalendar::applyToDesktop(const QString& file, const QImage& image, 
         backend->setDesktopColor(colour, &error);
 }
 
-void TDesktopCalendar::PrefetchBackground() {
+void TDesktopCalendar::prefetch(const QString& file, int position, TColor colour) {
     const auto primary = FindMonitor(true);
     if (!primary)
         return;
     const QSize size = primary->geometry.size();
     const BackgroundTarget target{size, primary->geometry.topLeft(), true, size};
     // The first composition's background too, so that it waits for nothing the load could hide.
-    const int position = model().intValue(Key::BackgroundPicturePosition);
-    m_cache.prefetch(::GetBackgroundPictureFile(false), decodeCover(target, position),
-                     BackgroundCache::Layout{target, position, model().intValue(Key::DesktopBackgroundColor)});
+    m_cache.prefetch(file, decodeCover(target, position), BackgroundCache::Layout{target, position, colour});
+}
+
+void TDesktopCalendar::PrefetchStoredBackground() {
+    // Where the loaded options differ (a first run), the picture they select decodes when drawn.
+    prefetch(::StoredBackgroundPictureFile(), qv::settings::readValue(Key::BackgroundPicturePosition).toInt(),
+             qv::settings::readValue(Key::DesktopBackgroundColor).toInt());
+}
+
+void TDesktopCalendar::PrefetchBackground() {
+    prefetch(::GetBackgroundPictureFile(false), model().intValue(Key::BackgroundPicturePosition),
+             model().intValue(Key::DesktopBackgroundColor));
     // And its fonts, while the picture decodes and the calendar's first weeks are read.
     PrepareCalendarFonts(CalendarSettingsFromOptions(AppliedSettings()));
 }

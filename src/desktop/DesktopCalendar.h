@@ -39,6 +39,7 @@ public:
     ~TDesktopCalendar() override;
 
     void InitDesktopCalendar() override;
+    void PrefetchStoredBackground() override;
     void PrefetchBackground() override;
     void UpdateDesktopWallpaper(const QString& picturePath, bool drawCalendar, bool reapplyWithoutPicture) override;
     OptionsPreview DrawOptionsPreview(const TAppliedSettings& values, const QString& picturePath, int page,
@@ -79,6 +80,7 @@ public:
     bool desktopIsOurs();
 
 private:
+    void prefetch(const QString& file, int position, TColor colour);
     void drawCalendar(QImage& target, bool wholePreview, bool sample, const QString& cellPicturePath,
                       CalendarSettings settings, const QImage* background = nullptr);
     QImage drawBackground(const QString& pictureFile, TColor colour, int position, const qv::app::MonitorInfo& monitor,

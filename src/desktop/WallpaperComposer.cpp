@@ -1,5 +1,7 @@
 #include "desktop/WallpaperComposer.h"
 
+#include "desktop/JpegStrips.h"
+
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
@@ -309,6 +311,25 @@ QSize pictureTooLargeToShow(const QString& path, const QSize& cover) {
 bool loadPictureFile(const QString& path, QImage& picture, QString* error, const QSize& cover) {
     QImageReader reader(path);
     planDecode(reader, cover);
+    // A large photo decodes in two strips at once: the decode is most of the first wallpaper's wait.
+    if (reader.format() == "jpeg" && reader.transformation() == QImageIOHandler::TransformationNone) {
+        const QSize size = reader.size(), scaled = reader.scaledSize();
+        // The reduction the reader itself would decode at, and only where it would not scale after.
+        int denom = 1;
+        if (scaled.isValid() && !scaled.isEmpty()) {
+            const int ratio = std::min(size.width() / scaled.width(), size.height() / scaled.height());
+            denom = ratio < 2 ? 1 : ratio < 4 ? 2 : ratio < 8 ? 4 : 8;
+            if (scaled != QSize((size.width() + denom - 1) / denom, (size.height() + denom - 1) / denom))
+                denom = 0;
+        }
+        if (denom > 0 && size.isValid()) {
+            QImage img = decodeJpegInStrips(path, denom, qint64(kPictureLimitMB) << 20);
+            if (!img.isNull()) {
+                picture = img;
+                return true;
+            }
+        }
+    }
     QImage img = reader.read();
     if (img.isNull() || img.width() <= 0 || img.height() <= 0) {
         if (error)

@@ -59,6 +59,7 @@ public:
 class FakeDesktop : public DesktopServices {
 public:
     void InitDesktopCalendar() override {}
+    void PrefetchStoredBackground() override {}
     void PrefetchBackground() override {}
     void UpdateDesktopWallpaper(const QString&, bool, bool) override { ++wallpaperUpdates; }
     OptionsPreview DrawOptionsPreview(const TAppliedSettings&, const QString&, int, const QSize&,
