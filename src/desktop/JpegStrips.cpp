@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include <jpeglib.h>
@@ -63,8 +64,8 @@ public:
     // Output rows per row of blocks: a split there skips whole rows of codes.
     int rowGroup() const { return m_cinfo.max_v_samp_factor * m_cinfo.min_DCT_scaled_size; }
 
-    // Decodes rows [from, to) into image; false on any error or warning.
-    bool decode(QImage& image, int from, int to) {
+    // Decodes rows [from, to) into the rows at bits; false on any error or warning.
+    bool decode(uchar* bits, qsizetype stride, int from, int to) {
         if (setjmp(m_failure.jump))
             return false;
         if (!jpeg_start_decompress(&m_cinfo))
@@ -73,7 +74,7 @@ public:
         if (row != from)
             return false;
         while (row < to) {
-            JSAMPROW line = image.scanLine(row);
+            JSAMPROW line = bits + row * stride;
             if (jpeg_read_scanlines(&m_cinfo, &line, 1) != 1)
                 return false;
             ++row;
@@ -113,9 +114,17 @@ QImage decodeJpegInStrips(const QString& path, int denom, qint64 maxBytes) {
     // takes the larger share so that both end together.
     const int group = std::max(1, top.rowGroup());
     const int split = std::clamp((h * 3 / 5) / group * group, group, h - group);
+    // The rows are taken once: scanLine() on one image from two threads would race in its detach.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     bool bottomOk = false;
-    std::thread other([&] { bottomOk = bottom.decode(image, split, h); });
-    const bool topOk = top.decode(image, 0, split);
+    std::thread other;
+    try {
+        other = std::thread([&] { bottomOk = bottom.decode(bits, stride, split, h); });
+    } catch (const std::system_error&) {
+        return {}; // no thread to be had: one decode, the usual way
+    }
+    const bool topOk = top.decode(bits, stride, 0, split);
     other.join();
     return topOk && bottomOk ? image : QImage();
 }
