@@ -330,6 +330,8 @@ void TAppointmentsFrm::cxTextEdit1PropertiesChange(QObject* Sender) {
         const QString subject = m_ui->subjectEdit->text();
         const QString untitled = RichTextActionsDM ? RichTextActionsDM->FUntitledText : QStringLiteral("Untitled");
         setWindowTitle((subject.isEmpty() ? untitled : subject) + QStringLiteral(" - Quorvel"));
+    } else if (Sender == m_ui->generalNoteEdit || Sender == m_ui->descriptionNoteEdit) {
+        ++m_noteChanges;
     }
     setModified();
 }
@@ -571,6 +573,8 @@ bool TAppointmentsFrm::LoadNote(const QByteArray& Stream, QString* Error) {
     }
     // The Description tab's editor reads it only when the tab is first shown.
     m_pendingNote = Stream;
+    m_savedNote = Stream;
+    m_savedNoteAt = m_noteChanges;
     return true;
 }
 

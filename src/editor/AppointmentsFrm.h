@@ -141,12 +141,16 @@ private:
     bool m_closing = false;            // Cancel or a successful OK closes without the question
     bool m_closed = false;             // FormClose ran
     bool m_shownOnce = false;
-    bool m_noteSyncing = false;
+    bool m_noteSyncing = false; // a note is loaded into an editor by the window, not typed
     bool m_saving = false;
     bool m_closeAfterSave = false; // a close asked for while a save ran
-    int m_changes = 0; // counts the edits, so a save knows of edits made while it ran // a note is loaded into an
-                       // editor by the window, not typed
+    int m_changes = 0;             // counts the edits, so a save knows of edits made while it ran
+    int m_noteChanges = 0;         // counts the edits of the note alone
     int m_lastTab = 0;
     QByteArray m_pendingNote; // the Description editor's note, read when its tab is first shown
     QByteArray m_storedNote;  // the row's note until the window first shows
+    // The note as the row holds it, taken when m_noteChanges stood at m_savedNoteAt: a save after
+    // no edit of the note stores these bytes again instead of writing the note out anew.
+    QByteArray m_savedNote;
+    int m_savedNoteAt = -1;
 };

@@ -173,15 +173,21 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
         fields.Sound_File = FSoundFile;
         fields.Categories = FCategories;
         qv::RichTextEditor* note = GetActiveEditor();
+        int converted = 0;
         {
             const bool was = m_noteSyncing;
             m_noteSyncing = true;
-            TRichTextActionsDM::ConvertPictureToJpeg(note);
+            converted = TRichTextActionsDM::ConvertPictureToJpeg(note);
             m_noteSyncing = was;
         }
+        const int noteChanges = m_noteChanges;
         const bool wroteNote = TRichTextActionsDM::HasContent(note);
+        // A note nobody edited is stored as the bytes it was read from: writing a long note out again
+        // would cost more than the rest of the save.
+        const bool noteAsStored = converted == 0 && m_savedNoteAt == noteChanges && !m_savedNote.isEmpty() &&
+                                  !note->document()->isModified();
         if (wroteNote)
-            fields.Description = note->noteStream();
+            fields.Description = noteAsStored ? m_savedNote : note->noteStream();
         else if (!FUnreadableNote.isEmpty())
             fields.Description = FUnreadableNote;
 
@@ -201,6 +207,8 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
         FEntryID = event->resourceId();
         if (wroteNote)
             FUnreadableNote.clear();
+        m_savedNote = fields.Description.value_or(QByteArray());
+        m_savedNoteAt = noteChanges;
         EntriesStorage().fullRefresh();
         if (!FExceptionsAccepted && event->hasExceptions() && event->eventType() == EventType::Pattern) {
             try {

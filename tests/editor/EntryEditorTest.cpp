@@ -627,6 +627,90 @@ TEST_F(EntryEditorTest, AStoredNoteShowsOnBothTabsAndEditsFollowThem) {
     EXPECT_EQ(stored.toPlainText(), "stored words and more");
 }
 
+// A save that leaves the note alone stores it as it was read; one after an edit stores the edit, also
+// when the edit was made on the other tab and later saves change only the subject.
+TEST_F(EntryEditorTest, AnUneditedNoteIsStoredAsReadAndEditsAreNeverLostToIt) {
+    QTextDocument doc;
+    QTextCursor(&doc).insertText(QStringLiteral("stored words"));
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    QTextCursor(&doc).insertText(QStringLiteral("bold "), bold);
+    const QByteArray note = qv::rt::writeNoteStream(&doc);
+    const qint64 id = addRow({{"Title", "noted"},
+                              {"B_Date", at(2025, 3, 5, 8)},
+                              {"End_Date", at(2025, 3, 5, 9)},
+                              {"Description", note}});
+    show(QDate(2025, 3, 5), QDate(2025, 3, 5));
+    select("noted");
+    TAppointmentsFrm* f = openSelected();
+    ASSERT_TRUE(f);
+    const auto storedText = [&] {
+        QTextDocument stored;
+        return qv::rt::readNoteStream(&stored, row(id)["Description"].toByteArray()) ? stored.toPlainText()
+                                                                                     : QStringLiteral("unreadable");
+    };
+
+    typeSubject(f, "renamed");
+    QTest::mouseClick(applyButton(f), Qt::LeftButton);
+    EXPECT_EQ(row(id)["Title"].toString(), "renamed");
+    EXPECT_EQ(row(id)["Description"].toByteArray(), note);
+
+    pages(f)->setCurrentIndex(1);
+    descriptionNote(f)->moveCursor(QTextCursor::End);
+    descriptionNote(f)->setFocus();
+    QTest::keyClicks(descriptionNote(f), " and more");
+    pages(f)->setCurrentIndex(0); // the tabs take the edit over and both read as unmodified
+    typeSubject(f, "edited");
+    QTest::mouseClick(applyButton(f), Qt::LeftButton);
+    EXPECT_EQ(storedText(), "bold stored words and more");
+
+    typeSubject(f, "again");
+    QTest::mouseClick(applyButton(f), Qt::LeftButton);
+    EXPECT_EQ(row(id)["Title"].toString(), "again");
+    EXPECT_EQ(storedText(), "bold stored words and more");
+
+    // An undo back to the note as saved is stored as such.
+    generalNote(f)->setFocus();
+    generalNote(f)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(generalNote(f), "!");
+    QTest::mouseClick(applyButton(f), Qt::LeftButton);
+    EXPECT_EQ(storedText(), "bold stored words and more!");
+    generalNote(f)->undo();
+    QTest::mouseClick(applyButton(f), Qt::LeftButton);
+    EXPECT_EQ(storedText(), "bold stored words and more");
+}
+
+// A picture kept as neither JPEG, GIF nor PNG is turned into a JPEG by any save, even one that
+// changes only the subject.
+TEST_F(EntryEditorTest, AStoredBitmapPictureBecomesAJpegOnASubjectOnlySave) {
+    QImage bmp(40, 30, QImage::Format_RGB32);
+    bmp.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(bmp.save(&buffer, "BMP"));
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("a picture: "));
+    qv::rt::insertPicture(c, bytes);
+    const qint64 id = addRow({{"Title", "pictured"},
+                              {"B_Date", at(2025, 3, 5, 8)},
+                              {"End_Date", at(2025, 3, 5, 9)},
+                              {"Description", qv::rt::writeNoteStream(&doc)}});
+    show(QDate(2025, 3, 5), QDate(2025, 3, 5));
+    select("pictured");
+    TAppointmentsFrm* f = openSelected();
+    ASSERT_TRUE(f);
+    typeSubject(f, "renamed");
+    QTest::mouseClick(applyButton(f), Qt::LeftButton);
+    QTextDocument stored;
+    ASSERT_TRUE(qv::rt::readNoteStream(&stored, row(id)["Description"].toByteArray()));
+    const qv::rt::PictureStore* pictures = qv::rt::PictureStore::find(&stored);
+    ASSERT_TRUE(pictures);
+    ASSERT_EQ(pictures->ids().size(), 1);
+    EXPECT_EQ(pictures->get(pictures->ids()[0])->format, "jpeg");
+}
+
 // The Format bar is filled when the Description tab first shows; its boxes then show the font
 // where the note starts, and its colour buttons carry the last colours used.
 TEST_F(EntryEditorTest, TheFormatBarShowsTheFontWhereTheNoteStarts) {
