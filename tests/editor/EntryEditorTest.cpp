@@ -111,6 +111,16 @@ QPushButton* applyButton(QWidget* f) {
     return qv::test::control<QPushButton>(f, "applyButton");
 }
 
+// A small picture in BMP, a format notes keep only as JPEG.
+QByteArray redBitmap() {
+    QImage bmp(40, 30, QImage::Format_RGB32);
+    bmp.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return bmp.save(&buffer, "BMP") ? bytes : QByteArray();
+}
+
 class EntryEditorTest : public qv::test::ProgramFixture {
 protected:
     EntryEditorTest() : ProgramFixture({.commandModule = true, .palette = true, .entryEditors = true}) {}
@@ -138,6 +148,16 @@ protected:
                        {"Per_Type", "0"},
                        {"Count_Val", 1},
                        {"Week_Days", "0100000"}});
+    }
+    // An entry on 5 March 2025, 08:00-09:00, stored with this note, opened from the grid.
+    TAppointmentsFrm* openStoredNote(const QString& title, const QByteArray& note, qint64* id = nullptr) {
+        const qint64 added = addRow(
+            {{"Title", title}, {"B_Date", at(2025, 3, 5, 8)}, {"End_Date", at(2025, 3, 5, 9)}, {"Description", note}});
+        if (id)
+            *id = added;
+        show(QDate(2025, 3, 5), QDate(2025, 3, 5));
+        select(title);
+        return openSelected();
     }
     QVariantMap row(qint64 id) { return qv::test::readCalendarRow(db->ADOConnection1, id); }
     QList<QVariantMap> rows(const QString& where = QStringLiteral("1")) {
@@ -573,12 +593,8 @@ TEST_F(EntryEditorTest, TheNoteFollowsTheTabsAndPicturesOtherThanJpegGifPngAreSt
     descriptionNote(f)->moveCursor(QTextCursor::End);
     descriptionNote(f)->setFocus();
     QTest::keyClicks(descriptionNote(f), " and more");
-    QImage bmp(40, 30, QImage::Format_RGB32);
-    bmp.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(bmp.save(&buffer, "BMP"));
+    const QByteArray bytes = redBitmap();
+    ASSERT_FALSE(bytes.isEmpty());
     ASSERT_TRUE(module->InsertPictureData(descriptionNote(f), bytes));
     pages(f)->setCurrentIndex(0);
     EXPECT_TRUE(generalNote(f)->toPlainText().startsWith("first words and more"));
@@ -604,13 +620,8 @@ TEST_F(EntryEditorTest, TheNoteFollowsTheTabsAndPicturesOtherThanJpegGifPngAreSt
 TEST_F(EntryEditorTest, AStoredNoteShowsOnBothTabsAndEditsFollowThem) {
     QTextDocument doc;
     doc.setPlainText("stored words");
-    const qint64 id = addRow({{"Title", "noted"},
-                              {"B_Date", at(2025, 3, 5, 8)},
-                              {"End_Date", at(2025, 3, 5, 9)},
-                              {"Description", qv::rt::writeNoteStream(&doc)}});
-    show(QDate(2025, 3, 5), QDate(2025, 3, 5));
-    select("noted");
-    TAppointmentsFrm* f = openSelected();
+    qint64 id = 0;
+    TAppointmentsFrm* f = openStoredNote("noted", qv::rt::writeNoteStream(&doc), &id);
     EXPECT_EQ(generalNote(f)->toPlainText(), "stored words");
     EXPECT_FALSE(applyButton(f)->isEnabled());
     pages(f)->setCurrentIndex(1);
@@ -636,13 +647,8 @@ TEST_F(EntryEditorTest, AnUneditedNoteIsStoredAsReadAndEditsAreNeverLostToIt) {
     bold.setFontWeight(QFont::Bold);
     QTextCursor(&doc).insertText(QStringLiteral("bold "), bold);
     const QByteArray note = qv::rt::writeNoteStream(&doc);
-    const qint64 id = addRow({{"Title", "noted"},
-                              {"B_Date", at(2025, 3, 5, 8)},
-                              {"End_Date", at(2025, 3, 5, 9)},
-                              {"Description", note}});
-    show(QDate(2025, 3, 5), QDate(2025, 3, 5));
-    select("noted");
-    TAppointmentsFrm* f = openSelected();
+    qint64 id = 0;
+    TAppointmentsFrm* f = openStoredNote("noted", note, &id);
     ASSERT_TRUE(f);
     const auto storedText = [&] {
         QTextDocument stored;
@@ -683,23 +689,14 @@ TEST_F(EntryEditorTest, AnUneditedNoteIsStoredAsReadAndEditsAreNeverLostToIt) {
 // A picture kept as neither JPEG, GIF nor PNG is turned into a JPEG by any save, even one that
 // changes only the subject.
 TEST_F(EntryEditorTest, AStoredBitmapPictureBecomesAJpegOnASubjectOnlySave) {
-    QImage bmp(40, 30, QImage::Format_RGB32);
-    bmp.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(bmp.save(&buffer, "BMP"));
+    const QByteArray bytes = redBitmap();
+    ASSERT_FALSE(bytes.isEmpty());
     QTextDocument doc;
     QTextCursor c(&doc);
     c.insertText(QStringLiteral("a picture: "));
     qv::rt::insertPicture(c, bytes);
-    const qint64 id = addRow({{"Title", "pictured"},
-                              {"B_Date", at(2025, 3, 5, 8)},
-                              {"End_Date", at(2025, 3, 5, 9)},
-                              {"Description", qv::rt::writeNoteStream(&doc)}});
-    show(QDate(2025, 3, 5), QDate(2025, 3, 5));
-    select("pictured");
-    TAppointmentsFrm* f = openSelected();
+    qint64 id = 0;
+    TAppointmentsFrm* f = openStoredNote("pictured", qv::rt::writeNoteStream(&doc), &id);
     ASSERT_TRUE(f);
     typeSubject(f, "renamed");
     QTest::mouseClick(applyButton(f), Qt::LeftButton);
@@ -719,14 +716,8 @@ TEST_F(EntryEditorTest, TheFormatBarShowsTheFontWhereTheNoteStarts) {
     serif.setFontFamilies({QStringLiteral("DejaVu Serif")});
     serif.setFontPointSize(14);
     QTextCursor(&doc).insertText(QStringLiteral("serif words"), serif);
-    addRow({{"Title", "serif"},
-            {"B_Date", at(2025, 3, 5, 8)},
-            {"End_Date", at(2025, 3, 5, 9)},
-            {"Description", qv::rt::writeNoteStream(&doc)}});
     module->FLastFontColor = qv::rgbColor(200, 10, 10);
-    show(QDate(2025, 3, 5), QDate(2025, 3, 5));
-    select("serif");
-    TAppointmentsFrm* f = openSelected();
+    TAppointmentsFrm* f = openStoredNote("serif", qv::rt::writeNoteStream(&doc));
     ASSERT_TRUE(f);
     QTabBar* tabs = pages(f)->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
@@ -747,13 +738,8 @@ TEST_F(EntryEditorTest, ADamagedNoteIsReportedAndKeptUntilANewNoteIsSaved) {
     QTextDocument doc;
     doc.setPlainText(QString("a note that was written once ").repeated(20));
     const QByteArray damaged = qv::rt::writeNoteStream(&doc).left(60);
-    const qint64 id = addRow({{"Title", "damaged"},
-                              {"B_Date", at(2025, 3, 5, 8)},
-                              {"End_Date", at(2025, 3, 5, 9)},
-                              {"Description", damaged}});
-    show(QDate(2025, 3, 5), QDate(2025, 3, 5));
-    select("damaged");
-    TAppointmentsFrm* f = openSelected();
+    qint64 id = 0;
+    TAppointmentsFrm* f = openStoredNote("damaged", damaged, &id);
     ASSERT_EQ(dialogs->count(qv::DialogKind::MessageBox), 1);
     EXPECT_TRUE(dialogs->lastMessageText().startsWith("The note of this entry is damaged"));
     EXPECT_TRUE(generalNote(f)->toPlainText().isEmpty());
