@@ -299,11 +299,3 @@ void SaveEntryFormBounds(const QWidget* Editor) {
         return;
     WriteFormBounds(TBoundsKey::CalendarForm, FormPlacement(Editor));
 }
-
-void SaveWindowSettings() {
-    qv::RegistryBatch batch; // one write of the file for the whole save
-    if (MainWindowServices* main = qv::app::mainWindow())
-        main->SaveWindowSettings();
-    if (EditorServices* editor = qv::app::editor())
-        editor->SaveSpellSettings();
-}

@@ -93,6 +93,3 @@ void SaveEntryFormBounds(const QWidget* Editor);
 // none is stored.
 QByteArray ReadEntryToolbarsLayout();
 void WriteEntryToolbarsLayout(const QByteArray& Layout);
-
-// Saves the window settings: the main window's share, then the spelling settings.
-void SaveWindowSettings();

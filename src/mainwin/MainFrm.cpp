@@ -618,6 +618,9 @@ void TMainFrm::SaveWindowSettings() {
     SaveInterfaceSettings();
     SaveViewSettings();
     SaveToolbarLayout();
+    // The spell checker's dictionaries and options go with the windows' state.
+    if (EditorServices* editor = qv::app::editor())
+        editor->SaveSpellSettings();
 }
 
 void TMainFrm::SaveGridLayout() {

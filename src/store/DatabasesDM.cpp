@@ -63,8 +63,14 @@ const CalendarFileProblem kReadOnlyFolder{
     "Its folder is read-only, and Quorvel must be able to write there while the calendar is open.", true};
 
 // Looks at the file without opening it as a database, so that nothing is ever written to a file
-// that cannot be ours. The cause goes to the log when report is set.
+// that cannot be ours. The cause goes to the log when report is set. Must run before the file's
+// connection opens: closing the descriptor read here would drop that connection's lock.
 const CalendarFileProblem* calendarFileProblem(const QString& path, bool report = true) {
+    if (qv::db::heldByThisProcess(path)) {
+        // Held by our own connection, so a sound file of ours; its header is not read again.
+        qCWarning(lcStore).noquote() << path << "is already open in this process; not looking at it again";
+        return nullptr;
+    }
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0) {
@@ -176,7 +182,8 @@ class StartupLoad {
 
 public:
     StartupLoad(const QString& path, std::function<void()> beforeRest)
-        : m_path(path), m_window(FirstMonthWindow(QDate::currentDate())), m_beforeRest(std::move(beforeRest)),
+        : m_path(path), m_problem(calendarFileProblem(path, false)), m_window(FirstMonthWindow(QDate::currentDate())),
+          m_beforeRest(std::move(beforeRest)),
           m_first(std::make_unique<qv::SchedulerStorage>(EntriesStorageAsIs().customFields())),
           m_thread([this] { run(); }) {}
     ~StartupLoad() {
@@ -195,6 +202,8 @@ public:
     enum class State { Reading, FirstMonth, Whole };
     State state() const { return m_state; }
     const QString& path() const { return m_path; }
+    // What the file showed before the read's connection opened it.
+    const CalendarFileProblem* problem() const { return m_problem; }
     const EntryWindow& window() const { return m_window; }
     const qv::SchedulerStorage* firstMonth() const { return m_first.get(); }
     // Its memory goes with it: a cleared storage keeps its slots.
@@ -269,7 +278,7 @@ private:
         storage.beginUpdate();
         try {
             storage.clear();
-            if (!calendarFileProblem(m_path, false)) {
+            if (!m_problem) {
                 m_connection.open(m_path, OpenMode::Exclusive);
                 try {
                     EnsureWindowIndex(m_connection);
@@ -318,6 +327,8 @@ private:
     }
 
     const QString m_path;
+    // Looked at on the starting thread, before any connection holds the file.
+    const CalendarFileProblem* const m_problem;
     const EntryWindow m_window;
     const std::function<void()> m_beforeRest;
     std::unique_ptr<qv::SchedulerStorage> m_first; // the first weeks' entries, until the whole calendar is there
@@ -486,7 +497,12 @@ bool TDatabasesDM::OpenDatabase() {
                          MessageIcon::Warning);
         return false;
     }
-    if (const CalendarFileProblem* problem = calendarFileProblem(path)) {
+    // The start's read looked at the file before it opened it; looking again now would open a
+    // second descriptor of a file whose lock is held.
+    const CalendarFileProblem* problem = g_startupLoad && g_startupLoad->path() == path && !g_startupLoad->problem()
+                                             ? nullptr
+                                             : calendarFileProblem(path);
+    if (problem) {
         EndStartupLoad();
         emit aboutToAskUser();
         reportCalendarFileProblem(path, *problem);

@@ -61,15 +61,17 @@ double now() {
 
 namespace {
 
-const QString kSelectMasters = QStringLiteral(
-    "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
-    "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL AS Description1, "
-    "Per_Type, Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y "
-    "FROM Calendar WHERE OwnerID = 0");
-const QString kSelectExceptions = QStringLiteral(
-    "SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, Remind_Before, "
-    "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL AS Description1 "
-    "FROM Calendar WHERE OwnerID = ?");
+const QString kSelectMasters =
+    QStringLiteral("SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
+                   "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, length(Description) IS "
+                   "NULL AS Description1, "
+                   "Per_Type, Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y "
+                   "FROM Calendar WHERE OwnerID = 0");
+const QString kSelectExceptions =
+    QStringLiteral("SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, Remind_Before, "
+                   "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, length(Description) IS "
+                   "NULL AS Description1 "
+                   "FROM Calendar WHERE OwnerID = ?");
 // The master rows a window needs, in ID order as the whole read gives them: single entries that
 // start at most kShortSpan days before it (CalendarStart) or last longer than that (CalendarSpan)
 // and overlap it, and every series that starts before its end (CalendarSeriesIds, which holds what
@@ -77,10 +79,11 @@ const QString kSelectExceptions = QStringLiteral(
 // a list of all their IDs to fetch the rows by took SQLite longer to build than the rows took to
 // read. The unary plus keeps SQLite from taking another index for those terms; Repeat is never NULL.
 constexpr double kShortSpan = 31;
-const QString kWindowColumns = QStringLiteral(
-    "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
-    "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL AS Description1, "
-    "Per_Type, Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y ");
+const QString kWindowColumns =
+    QStringLiteral("SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
+                   "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, length(Description) IS "
+                   "NULL AS Description1, "
+                   "Per_Type, Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y ");
 // ?1 the window's start, ?2 its end, ?3 kShortSpan days before its start, ?4 the span that is long.
 const QString kSelectWindowShort =
     kWindowColumns + QStringLiteral("FROM Calendar INDEXED BY CalendarStart WHERE Repeat = '0' AND B_Date >= ?3 "
@@ -99,7 +102,8 @@ const QString kSelectWindowSeries = kWindowColumns + QStringLiteral("FROM Calend
 // index and are put in ID order by the reader.
 const QString kSelectWindowExceptions = QStringLiteral(
     "SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, Remind_Before, "
-    "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL AS Description1 "
+    "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, length(Description) IS NULL AS "
+    "Description1 "
     "FROM Calendar INDEXED BY CalendarOccurrence WHERE OwnerID = ?1 AND OwnerID > 0 "
     "AND (RecurrenceIndex BETWEEN ?2 AND ?3 OR (Type = '4' AND B_Date < ?5 AND (End_Date >= ?4 OR B_Date >= ?4)))");
 

@@ -7,7 +7,11 @@
 #include <QLoggingCategory>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace qv::db {
 
@@ -17,22 +21,57 @@ Q_LOGGING_CATEGORY(lcDb, "qv.db")
 
 const char kPlainHeader[] = "SQLite format 3";
 
-// An encrypted file has no plain header: NOTADB on it means a wrong or missing key, not a damaged file.
-bool looksEncrypted(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+// The files this process's connections have open, by device and inode. Closing any descriptor of
+// a file drops every POSIX lock the process holds on it, SQLite's included, so nothing may open
+// and close one of these outside SQLite while a connection has it.
+struct FileId {
+    dev_t dev;
+    ino_t ino;
+    bool operator<(const FileId& o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
+};
+
+std::mutex g_heldMutex;
+std::map<FileId, int> g_held;
+
+bool fileId(const QString& path, FileId& id) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
-    const QByteArray head = f.read(16);
+    id = {st.st_dev, st.st_ino};
+    return true;
+}
+
+// Reads the file's first bytes through SQLite's own descriptor, so no lock is lost.
+QByteArray headerThrough(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return {};
+    QByteArray head(16, '\0');
+    if (file->pMethods->xRead(file, head.data(), head.size(), 0) != SQLITE_OK)
+        return {};
+    return head;
+}
+
+// An encrypted file has no plain header: NOTADB on it means a wrong or missing key, not a damaged file.
+bool looksEncrypted(sqlite3* db, const QString& path) {
+    QByteArray head = headerThrough(db);
+    if (head.isEmpty() && !heldByThisProcess(path)) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        head = f.read(16);
+    }
     return head.size() == 16 && !head.startsWith(kPlainHeader);
 }
 
-int helpContextFor(int code, const QString& path) {
+int helpContextFor(int code, sqlite3* db, const QString& path) {
     switch (code & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return kHelpContextInUse;
     case SQLITE_NOTADB:
-        return looksEncrypted(path) ? kHelpContextBadPassword : 0;
+        return looksEncrypted(db, path) ? kHelpContextBadPassword : 0;
     default:
         return 0;
     }
@@ -42,6 +81,14 @@ int helpContextFor(int code, const QString& path) {
 std::atomic<bool> g_cipherChecked{false};
 
 } // namespace
+
+bool heldByThisProcess(const QString& path) {
+    FileId id{};
+    if (!fileId(path, id))
+        return false;
+    std::lock_guard lock(g_heldMutex);
+    return g_held.count(id) != 0;
+}
 
 DbError::DbError(const QString& message, int helpContext, int code)
     : std::runtime_error(message.toStdString()), m_helpContext(helpContext), m_code(code) {}
@@ -60,6 +107,9 @@ Connection& Connection::operator=(Connection&& other) noexcept {
         // Its statements name the other connection object; the new owner prepares its own.
         other.dropCachedQueries();
         m_db = std::exchange(other.m_db, nullptr);
+        m_held = std::exchange(other.m_held, false);
+        m_fileDev = other.m_fileDev;
+        m_fileIno = other.m_fileIno;
         m_mode = other.m_mode;
         m_path = std::move(other.m_path);
         m_lastPath = std::move(other.m_lastPath);
@@ -72,7 +122,7 @@ void Connection::fail(int code, const QString& what) const {
     QString text = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
     if (!what.isEmpty())
         text = what + QStringLiteral(": ") + text;
-    throw DbError(text, helpContextFor(code, m_path), code);
+    throw DbError(text, helpContextFor(code, m_db, m_path), code);
 }
 
 void Connection::open(const QString& path, OpenMode mode, const QString& password) {
@@ -87,6 +137,16 @@ void Connection::open(const QString& path, OpenMode mode, const QString& passwor
     const int rc =
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     m_db = db;
+    if (rc == SQLITE_OK) {
+        FileId id{};
+        if (fileId(path, id)) {
+            std::lock_guard lock(g_heldMutex);
+            ++g_held[id];
+            m_held = true;
+            m_fileDev = id.dev;
+            m_fileIno = id.ino;
+        }
+    }
     auto bail = [&](int code, const QString& what) {
         try {
             fail(code, what);
@@ -156,6 +216,13 @@ void Connection::close() {
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
+    }
+    if (m_held) {
+        m_held = false;
+        std::lock_guard lock(g_heldMutex);
+        const auto it = g_held.find(FileId{static_cast<dev_t>(m_fileDev), static_cast<ino_t>(m_fileIno)});
+        if (it != g_held.end() && --it->second == 0)
+            g_held.erase(it);
     }
 }
 

@@ -32,6 +32,10 @@ private:
 
 enum class OpenMode { Shared, Exclusive };
 
+// Whether a connection of this process has the file open. Such a file must not be opened and
+// closed outside SQLite: on Linux the close drops every lock the process holds on it.
+bool heldByThisProcess(const QString& path);
+
 class Query;
 class CachedQuery;
 
@@ -84,6 +88,10 @@ private:
     void dropStaleJournal();
 
     sqlite3* m_db = nullptr;
+    // The file's identity while it counts as held (see heldByThisProcess).
+    bool m_held = false;
+    unsigned long long m_fileDev = 0;
+    unsigned long long m_fileIno = 0;
     std::vector<std::pair<QString, std::unique_ptr<Query>>> m_cached;
     OpenMode m_mode = OpenMode::Shared;
     QString m_path;
