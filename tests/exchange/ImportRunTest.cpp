@@ -5,6 +5,7 @@
 #include "RichEntries.h"
 #include "StoreFixture.h"
 
+#include <QProcess>
 #include <QTextDocument>
 
 using namespace qv::exchange;
@@ -274,6 +275,34 @@ TEST_F(ImportRunTest, TheProgramsOwnFilesAreKnownByAnySpelling) {
     };
     for (const auto& [path, kind] : cases)
         EXPECT_EQ(ownFileAt(path), kind) << path.toStdString();
+}
+
+// The calendar stays locked against other processes while an import writes it: a reader from
+// outside is refused at any row, and the file is whole afterwards.
+TEST_F(ImportRunTest, AnOutsideReaderDuringAnImportIsRefusedAndTheCalendarStaysWhole) {
+    QByteArray csv = "Title,Start,End,Done,Notes\r\n";
+    for (int i = 0; i < 2000; ++i)
+        csv += "Row " + QByteArray::number(i) + ",2026-03-04 09:00,2026-03-04 10:00,0,note\r\n";
+    const QString path = writeFile("many.csv", csv);
+    const QString calendar = db->FDatabaseFile;
+    ASSERT_FALSE(calendar.isEmpty());
+    int outsideReads = 0, outsideRefused = 0;
+    importTextFile(db->ADOConnection1, path, QLatin1Char(','), titleStartEndNotes(), "Untitled", [&](int row, bool) {
+        if (row % 500 != 250)
+            return;
+        QProcess reader;
+        reader.start(QStringLiteral("sqlcipher"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 0"), calendar,
+                                                   QStringLiteral("SELECT count(*) FROM Calendar;")});
+        ASSERT_TRUE(reader.waitForFinished(60000));
+        ++outsideReads;
+        outsideRefused += reader.readAllStandardError().contains("locked");
+    });
+    EXPECT_EQ(outsideReads, 4);
+    EXPECT_EQ(outsideRefused, outsideReads);
+    EXPECT_EQ(rowCount(), 2000);
+    qv::db::Query check(db->ADOConnection1, QStringLiteral("PRAGMA integrity_check"));
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.textValue(0), QStringLiteral("ok"));
 }
 
 } // namespace
