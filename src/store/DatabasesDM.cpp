@@ -45,22 +45,36 @@ TDatabasesDM* databasesDM() {
 
 namespace {
 
+// What the user can do about a calendar file the program cannot use.
+enum class CalendarFileAdvice {
+    Restore,     // a backup, or a new calendar
+    Permissions, // the user's rights
+    WritableDisk // rights cannot help: the disk itself takes no writes
+};
+
 // Why the calendar file cannot serve as the program's database, in the user's words.
 struct CalendarFileProblem {
     const char* key;
     const char* english;
-    bool permissions = false; // mended by the user's rights, not by a backup
+    CalendarFileAdvice advice = CalendarFileAdvice::Restore;
 };
 
 const CalendarFileProblem kFolder{"Database message21", "It is a folder, not a file."};
 const CalendarFileProblem kEmpty{"Database message22", "It is empty."};
 const CalendarFileProblem kDamaged{"Database message23", "It is damaged, or it is not a Quorvel calendar file."};
-const CalendarFileProblem kUnreadable{"Database message24", "You have no permission to read it.", true};
+const CalendarFileProblem kUnreadable{"Database message24", "You have no permission to read it.",
+                                      CalendarFileAdvice::Permissions};
 const CalendarFileProblem kReadOnly{"Database message25", "It is read-only, and Quorvel must be able to write to it.",
-                                    true};
+                                    CalendarFileAdvice::Permissions};
 const CalendarFileProblem kReadOnlyFolder{
     "Database message26",
-    "Its folder is read-only, and Quorvel must be able to write there while the calendar is open.", true};
+    "Its folder is read-only, and Quorvel must be able to write there while the calendar is open.",
+    CalendarFileAdvice::Permissions};
+const CalendarFileProblem kReadOnlyFileSystem{
+    "Database message29",
+    "Its folder is on a read-only file system (a write-protected disk, a disc or a read-only mount), and Quorvel "
+    "must be able to write there while the calendar is open.",
+    CalendarFileAdvice::WritableDisk};
 
 // Looks at the file without opening it as a database, so that nothing is ever written to a file
 // that cannot be ours. The cause goes to the log when report is set. Must run before the file's
@@ -106,15 +120,17 @@ const CalendarFileProblem* calendarFileProblem(const QString& path, bool report 
         return &kDamaged;
     }
     if (::access(native.constData(), W_OK) != 0) {
+        const int error = errno;
         if (report)
-            qCWarning(lcStore).noquote() << "Cannot write" << path << ":" << std::strerror(errno);
-        return &kReadOnly;
+            qCWarning(lcStore).noquote() << "Cannot write" << path << ":" << std::strerror(error);
+        return error == EROFS ? &kReadOnlyFileSystem : &kReadOnly;
     }
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     if (::access(folder.constData(), W_OK | X_OK) != 0) {
+        const int error = errno;
         if (report)
-            qCWarning(lcStore).noquote() << "Cannot write in the folder of" << path << ":" << std::strerror(errno);
-        return &kReadOnlyFolder;
+            qCWarning(lcStore).noquote() << "Cannot write in the folder of" << path << ":" << std::strerror(error);
+        return error == EROFS ? &kReadOnlyFileSystem : &kReadOnlyFolder;
     }
     return nullptr;
 }
@@ -125,14 +141,26 @@ void reportCalendarFileProblem(const QString& path, const CalendarFileProblem& p
                              .arg(QDir::toNativeSeparators(path));
     const QString reason = GetLanguageText(QStringLiteral("Messages"), QString::fromLatin1(problem.key),
                                            QString::fromLatin1(problem.english));
-    const QString advice =
-        problem.permissions
-            ? GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Database message27"),
-                              QStringLiteral("The file has not been changed. Give your user permission to read and "
-                                             "write the file and its folder, then start Quorvel again."))
-            : GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Database message28"),
-                              QStringLiteral("The file has not been changed. Restore the calendar from a backup, or "
-                                             "move the file aside, then start Quorvel again."));
+    QString advice;
+    switch (problem.advice) {
+    case CalendarFileAdvice::Restore:
+        advice = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Database message28"),
+                                 QStringLiteral("The file has not been changed. Restore the calendar from a backup, or "
+                                                "move the file aside, then start Quorvel again."));
+        break;
+    case CalendarFileAdvice::Permissions:
+        advice = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Database message27"),
+                                 QStringLiteral("The file has not been changed. Give your user permission to read and "
+                                                "write the file and its folder, then start Quorvel again."));
+        break;
+    case CalendarFileAdvice::WritableDisk:
+        advice = GetLanguageText(
+            QStringLiteral("Messages"), QStringLiteral("Database message30"),
+            QStringLiteral(
+                "The file has not been changed. Copy the Quorvel folder to a disk you can write to and "
+                "start Quorvel from there, or have the disk mounted for writing, then start Quorvel again."));
+        break;
+    }
     ShowStoreText(head + QStringLiteral("\n\n") + reason + QStringLiteral("\n\n") + advice, MessageIcon::Error);
 }
 
