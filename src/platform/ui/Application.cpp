@@ -52,7 +52,7 @@ void Application::endSession(bool quitAfterwards) {
         m_sessionEnded = true;
         emit sessionEnding();
     }
-    // SIGTERM cannot be declined: the process ends once its handlers have saved what they must.
+    // A signal cannot be declined: the process ends once its handlers have saved what they must.
     if (quitAfterwards)
         quit();
 }

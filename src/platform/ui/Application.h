@@ -17,8 +17,8 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 signals:
-    // Once per run: the session manager asked us to save (commitDataRequest) or SIGTERM arrived.
-    // After SIGTERM the event loop quits once the connected handlers have run.
+    // Once per run: the session manager asked us to save (commitDataRequest), or SIGTERM, SIGINT or
+    // SIGHUP arrived. After a signal the event loop quits once the connected handlers have run.
     void sessionEnding();
 
 private:

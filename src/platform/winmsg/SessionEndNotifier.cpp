@@ -1,9 +1,12 @@
 #include "platform/winmsg/SessionEndNotifier.h"
 
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -13,18 +16,36 @@ namespace qv {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcSessionEnd, "qv.session")
+
 // [0] is written by the signal handler, [1] is watched by the event loop.
 int g_fds[2] = {-1, -1};
-struct sigaction g_previous {};
 
-void onTerminate(int) {
+struct Watched {
+    int signal;
+    bool keepIgnored; // started under nohup or in the background: the user asked not to end on it
+    struct sigaction previous;
+    bool installed;
+};
+std::array<Watched, 4> g_watched{{
+    {SIGTERM, false, {}, false},
+    {SIGINT, true, {}, false},
+    {SIGHUP, true, {}, false},
+    {SIGPIPE, true, {}, false},
+}};
+
+void onEndSignal(int signal) {
     const int saved = errno;
-    const char byte = 1;
+    const char byte = char(signal);
     // Only async-signal-safe calls here. A full buffer already holds a pending wake-up.
     if (::write(g_fds[0], &byte, 1) < 0) {
     }
     errno = saved;
 }
+
+// A handler rather than SIG_IGN: the write that met a closed terminal or reader fails with EPIPE,
+// and programs we start still get the default disposition (exec resets handlers, not SIG_IGN).
+void onBrokenPipe(int) {}
 
 } // namespace
 
@@ -41,17 +62,26 @@ SessionEndNotifier::SessionEndNotifier(QObject* parent) : QObject(parent) {
     m_notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SessionEndNotifier::drain);
 
-    struct sigaction action {};
-    action.sa_handler = onTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &g_previous);
+    for (Watched& w : g_watched) {
+        struct sigaction current {};
+        ::sigaction(w.signal, nullptr, &current);
+        if (w.keepIgnored && current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = w.signal == SIGPIPE ? onBrokenPipe : onEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        w.installed = ::sigaction(w.signal, &action, &w.previous) == 0;
+    }
 }
 
 SessionEndNotifier::~SessionEndNotifier() {
     if (!m_notifier)
         return;
-    ::sigaction(SIGTERM, &g_previous, nullptr);
+    for (Watched& w : g_watched) {
+        if (std::exchange(w.installed, false))
+            ::sigaction(w.signal, &w.previous, nullptr);
+    }
     delete m_notifier;
     ::close(g_fds[0]);
     ::close(g_fds[1]);
@@ -60,8 +90,12 @@ SessionEndNotifier::~SessionEndNotifier() {
 
 void SessionEndNotifier::drain() {
     char buffer[64];
-    while (::read(g_fds[1], buffer, sizeof(buffer)) > 0) {
-    }
+    int signal = 0;
+    for (ssize_t n; (n = ::read(g_fds[1], buffer, sizeof(buffer))) > 0;)
+        signal = buffer[n - 1];
+    // Which one ended the run, for a report that asks why the program went.
+    const char* name = signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "SIGTERM";
+    qCInfo(lcSessionEnd, "Ending on %s", name);
     emit sessionEnding();
 }
 

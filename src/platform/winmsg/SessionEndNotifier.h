@@ -6,9 +6,12 @@ class QSocketNotifier;
 
 namespace qv {
 
-// Turns SIGTERM (how the session and the service manager ask a process to end) into the queued
-// signal sessionEnding() on the thread that owns the notifier. One notifier per process; the
-// previous SIGTERM disposition comes back when it is destroyed.
+// Turns SIGTERM (how the session and the service manager ask a process to end), SIGINT (Ctrl+C) and
+// SIGHUP (a closed terminal) into the queued signal sessionEnding() on the thread that owns the
+// notifier: all three end the program the same way. A signal the process was started with ignored
+// (nohup) stays ignored, except SIGTERM. While the notifier lives, a write to a closed pipe fails
+// instead of killing the process. One notifier per process; the previous dispositions come back
+// when it is destroyed.
 class SessionEndNotifier : public QObject {
     Q_OBJECT
 public:

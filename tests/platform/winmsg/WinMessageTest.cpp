@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -116,19 +118,62 @@ TEST(ModalDialogGuard, RaisesOnlyWhenClearAndLowersOnlyWhatItRaised) {
     ModalDialogActive = false;
 }
 
-TEST(SessionEndNotifier, SigtermBecomesAQueuedSignalAndTheOldHandlerComesBack) {
-    int endings = 0;
+TEST(SessionEndNotifier, EachEndSignalBecomesAQueuedSignalAndTheOldHandlerComesBack) {
+    // The session's end, Ctrl+C and a closed terminal.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        int endings = 0;
+        {
+            qv::SessionEndNotifier notifier;
+            ASSERT_TRUE(notifier.isActive());
+            QObject::connect(&notifier, &qv::SessionEndNotifier::sessionEnding, [&] { ++endings; });
+            ASSERT_EQ(::kill(::getpid(), signal), 0);
+            EXPECT_EQ(endings, 0) << "must not be emitted from inside the signal handler";
+            ASSERT_TRUE(qv::test::waitFor([&] { return endings > 0; }));
+        }
+        struct sigaction current {};
+        ::sigaction(signal, nullptr, &current);
+        EXPECT_EQ(current.sa_handler, SIG_DFL);
+    }
+}
+
+TEST(SessionEndNotifier, AStartUnderNohupKeepsIgnoringTheTerminalButNotTheSession) {
+    const auto disposition = [](int signal) {
+        struct sigaction current {};
+        ::sigaction(signal, nullptr, &current);
+        return current.sa_handler;
+    };
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(signal, SIG_IGN);
     {
         qv::SessionEndNotifier notifier;
         ASSERT_TRUE(notifier.isActive());
-        QObject::connect(&notifier, &qv::SessionEndNotifier::sessionEnding, [&] { ++endings; });
-        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
-        EXPECT_EQ(endings, 0) << "must not be emitted from inside the signal handler";
-        ASSERT_TRUE(qv::test::waitFor([&] { return endings > 0; }));
+        EXPECT_EQ(disposition(SIGHUP), SIG_IGN);
+        EXPECT_EQ(disposition(SIGINT), SIG_IGN);
+        EXPECT_NE(disposition(SIGTERM), SIG_IGN) << "the session could not end the program";
     }
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        EXPECT_EQ(disposition(signal), SIG_IGN) << ::strsignal(signal);
+        ::signal(signal, SIG_DFL);
+    }
+}
+
+TEST(SessionEndNotifier, AWriteToAClosedPipeFailsInsteadOfEndingTheProcess) {
+    struct sigaction before {};
+    ::sigaction(SIGPIPE, nullptr, &before);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]); // the reader is gone, as a terminal's pager after Ctrl+C
+    {
+        qv::SessionEndNotifier notifier;
+        errno = 0;
+        EXPECT_EQ(::write(fds[1], "x", 1), -1);
+        EXPECT_EQ(errno, EPIPE);
+    }
+    ::close(fds[1]);
     struct sigaction current {};
-    ::sigaction(SIGTERM, nullptr, &current);
-    EXPECT_EQ(current.sa_handler, SIG_DFL);
+    ::sigaction(SIGPIPE, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, before.sa_handler);
 }
 
 } // namespace
