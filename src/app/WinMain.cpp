@@ -292,6 +292,13 @@ void LeaveDesktop() {
 }
 
 void WMQueryEndSession() {
+    // The session will not wait: from here on nothing asks, and what the end meets goes to the log.
+    if (g_programRuns)
+        qv::beginShutdown();
+    // Open editors save what they hold first: a save redraws the calendar, which must not come
+    // back once the desktop has been handed back.
+    if (EntryEditorServices* editors = qv::app::entryEditors())
+        editors->CloseAllEditors(true);
     if (qv::app::desktop())
         LeaveDesktop();
     qv::app::wallpaperState().calendarShown = false; // the plain background is already there

@@ -16,8 +16,8 @@ void ApplicationSetExitStatus(int status);
 
 // Exit and the end of the session: the desktop keeps the user's background and nothing of ours.
 void LeaveDesktop();
-// The end of the desktop session, with or without an Options dialog: the desktop gets the
-// background alone and the program ends.
+// The end of the desktop session (or SIGTERM, SIGINT, SIGHUP), with or without an Options dialog:
+// open editors save without a question, the desktop gets the background alone and the program ends.
 void WMQueryEndSession();
 
 namespace qv::app {

@@ -29,7 +29,6 @@
 #include "platform/core/DateSerial.h"
 #include "platform/desktop/Notifications.h"
 #include "platform/registry/Registry.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/DateNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
@@ -204,12 +203,6 @@ void TMainFrm::FormCreate() {
     LoadToolbarLayout();
     FLastDate = QDate::currentDate();
     FGridBackground = QImage();
-    // The session will not wait for questions: open editors save what they hold.
-    if (auto* app = qobject_cast<qv::Application*>(QCoreApplication::instance()))
-        connect(app, &qv::Application::sessionEnding, this, [] {
-            if (EntryEditorServices* editors = qv::app::entryEditors())
-                editors->CloseAllEditors(true);
-        });
     buildTray();
     ApplyLanguage();
     qv::app::registerForm(this, qv::app::FormRank::MainFrm, [this] { ApplyLanguage(); });

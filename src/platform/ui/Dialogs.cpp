@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,6 +27,8 @@
 namespace qv {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDialogs, "qv.ui")
 
 DialogSeam::Handler& installedHandler() {
     static DialogSeam::Handler handler;
@@ -204,8 +207,9 @@ DialogAnswer DialogSeam::run(const DialogRequest& request, const std::function<D
     if (request.raisesModalFlag)
         guard.emplace();
     if (shutdownBegun()) {
-        qWarning().noquote() << QStringLiteral("Not shown while the program ends: %1 %2")
-                                    .arg(request.caption, request.text.isEmpty() ? request.name : request.text);
+        qCWarning(lcDialogs).noquote() << QStringLiteral("Not shown while the program ends: %1 %2")
+                                              .arg(request.caption,
+                                                   request.text.isEmpty() ? request.name : request.text);
         return DialogSeam::defaultAnswer(request);
     }
     if (const Handler& h = installedHandler())

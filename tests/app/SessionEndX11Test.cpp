@@ -1,0 +1,187 @@
+// The real program ended from outside: by the session (SIGTERM), by Ctrl+C in its terminal (SIGINT)
+// or by closing that terminal (SIGHUP). Each ends it as the end of a session does, whatever is on
+// the screen at the time, and nothing of that end waits for an answer.
+#include "platform/db/Database.h"
+#include "platform/desktop/X11Root.h"
+#include "ProgramX11.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace qv::test;
+
+namespace {
+
+QStringList titlesIn(const QString& calendar) {
+    qv::db::Connection db;
+    db.open(calendar, qv::db::OpenMode::Shared);
+    qv::db::Query q(db, QStringLiteral("SELECT Title FROM Calendar"));
+    QStringList titles;
+    while (q.next())
+        titles << q.textValue(0);
+    return titles;
+}
+
+// The program's standard error as a terminal's: read while it lives, gone when the terminal closes,
+// so that whatever the program writes after that meets a pipe without a reader.
+class TerminalOutput {
+public:
+    explicit TerminalOutput(QProcess& process) {
+        if (::pipe2(m_fds, O_CLOEXEC) != 0)
+            return;
+        ::fcntl(m_fds[0], F_SETFL, O_NONBLOCK);
+        process.setChildProcessModifier([fd = m_fds[1]] { ::dup2(fd, STDERR_FILENO); });
+        m_reader = std::make_unique<QSocketNotifier>(m_fds[0], QSocketNotifier::Read);
+        QObject::connect(m_reader.get(), &QSocketNotifier::activated, [this] { drain(); });
+    }
+    ~TerminalOutput() { close(); }
+    bool isOpen() const { return m_reader != nullptr; }
+    // Once the program has started: it holds the writing end.
+    void started() { closeFd(m_fds[1]); }
+    void close() {
+        m_reader.reset();
+        closeFd(m_fds[0]);
+        closeFd(m_fds[1]);
+    }
+
+private:
+    void drain() {
+        char buffer[4096];
+        while (::read(m_fds[0], buffer, sizeof buffer) > 0) {
+        }
+    }
+    static void closeFd(int& fd) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    int m_fds[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> m_reader;
+};
+
+TEST(SessionEndX11, EachEndSignalSavesTheOpenEditorAndHandsTheDesktopBack) {
+    const struct {
+        int signal;
+        const char* title;
+        bool terminalGone; // the closed terminal takes the program's output with it
+    } cases[] = {
+        {SIGTERM, "Dentist at nine", false},
+        {SIGINT, "Plumber at ten", false},
+        {SIGHUP, "Haircut at noon", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::strsignal(c.signal));
+        TestEnvironment env;
+        storeReturningUser();
+        ProgramUnderTest program(env);
+        TerminalOutput terminal(program.process());
+        ASSERT_TRUE(terminal.isOpen());
+        ASSERT_TRUE(program.start());
+        terminal.started();
+        const QString main = waitForMainWindow();
+        ASSERT_FALSE(main.isEmpty()) << "the main window never showed";
+        ASSERT_TRUE(waitFor([] { return qv::x11::readRootState().ours; })) << "the calendar never reached the root";
+
+        activate(main);
+        xdotool({"key", "--clearmodifiers", "ctrl+n"});
+        const QString editor = waitForWindow(QStringLiteral("Untitled - Quorvel"));
+        ASSERT_FALSE(editor.isEmpty()) << "New opened no editor";
+        activate(editor);
+        xdotool({"type", "--delay", "20", c.title});
+        ASSERT_FALSE(waitForWindow(QString::fromLatin1(c.title) + QStringLiteral(" - Quorvel")).isEmpty());
+
+        if (c.terminalGone)
+            terminal.close();
+        ::kill(pid_t(program.process().processId()), c.signal);
+        ASSERT_TRUE(program.process().waitForFinished(kProgramWaitMs));
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << "killed by the signal";
+        EXPECT_EQ(program.process().exitCode(), 0);
+        EXPECT_EQ(titlesIn(env.programFolder() + QStringLiteral("/calendar.qvd")), QStringList{c.title});
+        EXPECT_FALSE(qv::x11::readRootState().ours) << "the calendar stayed on the desktop";
+        EXPECT_FALSE(readTextFile(env.dialogLog()).contains(QStringLiteral("Save changes?")));
+    }
+}
+
+// A folder of the test's own on a file system mounted read-only, or empty when this machine does not
+// let the test mount one.
+class ReadOnlyMount {
+public:
+    explicit ReadOnlyMount(const QString& folder) : m_folder(folder) {
+        QDir().mkpath(folder);
+        const QByteArray path = QFile::encodeName(folder);
+        if (::mount("tmpfs", path.constData(), "tmpfs", 0, "size=128m,mode=0700") != 0) {
+            m_error = std::strerror(errno);
+            return;
+        }
+        m_mounted = true;
+    }
+    ~ReadOnlyMount() {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+    bool makeReadOnly() {
+        return ::mount(nullptr, QFile::encodeName(m_folder).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    QString m_folder;
+    QString m_error;
+    bool m_mounted = false;
+};
+
+TEST(SessionEndX11, TheStartsRefusalOnAReadOnlyDiskGivesWayToTheSessionsEnd) {
+    TestEnvironment env;
+    storeReturningUser();
+    const QString folder = env.root() + QStringLiteral("/readonly");
+    ReadOnlyMount mount(folder);
+    if (!mount.mounted())
+        GTEST_SKIP() << "cannot mount a file system here (" << qPrintable(mount.error()) << ")";
+    const QString program = folder + QStringLiteral("/Quorvel");
+    ASSERT_TRUE(copyTree(env.programFolder(), program));
+    ASSERT_TRUE(mount.makeReadOnly());
+
+    // The refusal names the disk, not the user's rights.
+    {
+        ProgramUnderTest logged(env);
+        logged.setVariable(QStringLiteral("QUORVEL_HOME"), program);
+        ASSERT_TRUE(logged.start());
+        ASSERT_TRUE(logged.process().waitForFinished(kProgramWaitMs));
+        EXPECT_EQ(logged.process().exitCode(), 1);
+        const QString said = readTextFile(env.dialogLog());
+        EXPECT_TRUE(said.contains(QStringLiteral("read-only file system"))) << qPrintable(said);
+        EXPECT_TRUE(said.contains(QStringLiteral("a disk you can write to"))) << qPrintable(said);
+        EXPECT_FALSE(said.contains(QStringLiteral("Give your user permission"))) << qPrintable(said);
+    }
+
+    // The box really up, then the session ends: handing the desktop back cannot write the wallpaper
+    // there, and says so in the log instead of a second box.
+    ProgramUnderTest onScreen(env, ProgramUnderTest::Dialogs::OnScreen);
+    onScreen.setVariable(QStringLiteral("QUORVEL_HOME"), program);
+    ASSERT_TRUE(onScreen.start({}, QProcess::SeparateChannels));
+    ASSERT_FALSE(waitForWindow(QStringLiteral("Quorvel")).isEmpty()) << "no refusal on the screen";
+    ::kill(pid_t(onScreen.process().processId()), SIGTERM);
+    // The bound only turns a hang into a failure.
+    ASSERT_TRUE(onScreen.process().waitForFinished(kProgramWaitMs)) << "the end waits on a box";
+    EXPECT_EQ(onScreen.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(onScreen.process().exitCode(), 1) << "the start failed, whatever ended it";
+    const QString log = QString::fromLocal8Bit(onScreen.process().readAllStandardError());
+    EXPECT_TRUE(log.contains(QStringLiteral("Not shown while the program ends"))) << qPrintable(log);
+}
+
+} // namespace
