@@ -43,6 +43,8 @@
 namespace {
 
 bool g_terminated = false;
+// A signal asked for the end of the session; its work waits until every loop has unwound.
+bool g_sessionEndPending = false;
 int g_exitStatus = 0;
 // WinMain runs: the program itself, not a test that drives its parts.
 bool g_programRuns = false;
@@ -116,6 +118,23 @@ void tightenPrivateFiles() {
         qv::keepPrivate(qv::programPath(QString::fromLatin1(name)));
 }
 
+// A signal lands in whatever loop runs: a dialog's, a long step's progress, a wait on the desktop.
+// Saving and handing the desktop back there would pull the ground from under the code that goes on
+// once that loop returns (an editor asking whether to save, an import, the backup's closed calendar).
+// So only the request goes through now: nothing asks any more and every loop ends.
+void requestSessionEnd() {
+    if (g_programRuns)
+        qv::beginShutdown();
+    g_sessionEndPending = true;
+    ApplicationTerminate();
+}
+
+// ...and the end's work runs once they have unwound.
+void finishSessionEnd() {
+    if (std::exchange(g_sessionEndPending, false))
+        WMQueryEndSession();
+}
+
 void runProgram(qv::Application& app, qv::SingleInstance& instance) {
     const QStringList args = app.arguments();
     if (args.size() > 1 && args.at(1) == QStringLiteral("/uninstall")) {
@@ -149,15 +168,21 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
     // Until the dialog exists, the preview follows the screens here.
     QObject::connect(&qv::app::optionsView(), &qv::app::OptionsView::previewLayoutAsked, &app,
                      [] { LayOutProgramPreview(false); });
-    QObject::connect(&app, &qv::Application::sessionEnding, &app, &WMQueryEndSession);
+    // The session manager waits for its answer; a signal is answered once the loops have unwound.
+    QObject::connect(&app, &qv::Application::sessionEnding, &app,
+                     [](bool signalled) { signalled ? requestSessionEnd() : WMQueryEndSession(); });
+    // One that came while Qt and the splash started is taken now.
+    if (app.sessionEnded())
+        requestSessionEnd();
     if (DesktopServices* desktop = qv::app::desktop())
         desktop->PrefetchBackground(); // overlaps the entries' load
 
     // Every part is installed: WinMain checked before the start.
     objects.add(qv::app::store()->createDatabasesDM());
-    if (!qv::app::mainWindowPart()->openCalendar()) {
-        // The calendar could not be opened and the user was told why: end here, before anything
-        // reaches the desktop.
+    if (g_terminated || !qv::app::mainWindowPart()->openCalendar()) {
+        // The calendar could not be opened and the user was told why, or the program was asked to
+        // end while it started: end here, before anything reaches the desktop. There is nothing to
+        // save nor to hand back, whatever the end's request.
         FreeSplashScreen();
         return;
     }
@@ -233,6 +258,7 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
     qv::app::IdleTrim idleTrim;
     if (!g_terminated)
         app.exec();
+    finishSessionEnd();
     // Ended before the dialog was built, which otherwise takes the calendar off the desktop.
     if (!options && qv::app::wallpaperState().calendarShown && qv::app::desktop())
         LeaveDesktop();

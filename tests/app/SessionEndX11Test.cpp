@@ -2,7 +2,11 @@
 // or by closing that terminal (SIGHUP). Each ends it as the end of a session does, whatever is on
 // the screen at the time, and nothing of that end waits for an answer.
 #include "platform/db/Database.h"
+#include "app/WinMain.h"
 #include "platform/desktop/X11Root.h"
+#include "platform/winmsg/Messages.h"
+#include "platform/winmsg/SingleInstance.h"
+#include "BackgroundSettings.h"
 #include "ProgramX11.h"
 #include "TestEnvironment.h"
 
@@ -24,6 +28,14 @@
 using namespace qv::test;
 
 namespace {
+
+// The root's picture as xprop shows it: a new one each time anything is put on the desktop.
+QString rootPixmap() {
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_XROOTPMAP_ID")});
+    p.waitForFinished(kStateWaitMs);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
 
 QStringList titlesIn(const QString& calendar) {
     qv::db::Connection db;
@@ -116,6 +128,40 @@ TEST(SessionEndX11, EachEndSignalSavesTheOpenEditorAndHandsTheDesktopBack) {
     }
 }
 
+// The signal comes while the program waits for an answer about the very editor the end must save,
+// asked by the editor's own close or by Exit: the question goes, and the entry is saved all the same.
+TEST(SessionEndX11, TheEndDuringTheSaveQuestionSavesTheEntry) {
+    for (const bool exit : {false, true}) {
+        SCOPED_TRACE(exit ? "Exit" : "the editor's close");
+        TestEnvironment env;
+        storeReturningUser();
+        ProgramUnderTest program(env, ProgramUnderTest::Dialogs::OnScreen);
+        ASSERT_TRUE(program.start());
+        const QString main = waitForMainWindow();
+        ASSERT_FALSE(main.isEmpty()) << "the main window never showed";
+        activate(main);
+        xdotool({"key", "--clearmodifiers", "ctrl+n"});
+        const QString editor = waitForWindow(QStringLiteral("Untitled - Quorvel"));
+        ASSERT_FALSE(editor.isEmpty()) << "New opened no editor";
+        activate(editor);
+        xdotool({"type", "--delay", "20", "Vet at four"});
+        ASSERT_FALSE(waitForWindow(QStringLiteral("Vet at four - Quorvel")).isEmpty());
+        if (exit)
+            ASSERT_TRUE(qv::SingleInstance::sendToRunning(QString::fromLatin1(qv::app::kPaletteCaption),
+                                                          WM_CLOSE_INSTANCE, 0, 0, kStateWaitMs));
+        else
+            xdotool({"key", "Escape"});
+        ASSERT_FALSE(waitForWindow(QStringLiteral("Quorvel"), kStateWaitMs, {main}).isEmpty()) << "no question";
+
+        ::kill(pid_t(program.process().processId()), SIGTERM);
+        ASSERT_TRUE(program.process().waitForFinished(kProgramWaitMs)) << "the end waits on the question";
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.process().exitCode(), 0);
+        EXPECT_EQ(titlesIn(env.programFolder() + QStringLiteral("/calendar.qvd")), QStringList{"Vet at four"});
+        EXPECT_FALSE(qv::x11::readRootState().ours) << "the calendar stayed on the desktop";
+    }
+}
+
 // A folder of the test's own on a file system mounted read-only, or empty when this machine does not
 // let the test mount one.
 class ReadOnlyMount {
@@ -169,19 +215,46 @@ TEST(SessionEndX11, TheStartsRefusalOnAReadOnlyDiskGivesWayToTheSessionsEnd) {
         EXPECT_FALSE(said.contains(QStringLiteral("Give your user permission"))) << qPrintable(said);
     }
 
-    // The box really up, then the session ends: handing the desktop back cannot write the wallpaper
-    // there, and says so in the log instead of a second box.
+    // The box really up, then the session ends: the box goes, and the desktop the start never
+    // reached is left as it was (no wallpaper written there, no second box about it).
+    const QString rootBefore = rootPixmap();
     ProgramUnderTest onScreen(env, ProgramUnderTest::Dialogs::OnScreen);
     onScreen.setVariable(QStringLiteral("QUORVEL_HOME"), program);
-    ASSERT_TRUE(onScreen.start({}, QProcess::SeparateChannels));
+    ASSERT_TRUE(onScreen.start());
     ASSERT_FALSE(waitForWindow(QStringLiteral("Quorvel")).isEmpty()) << "no refusal on the screen";
     ::kill(pid_t(onScreen.process().processId()), SIGTERM);
     // The bound only turns a hang into a failure.
     ASSERT_TRUE(onScreen.process().waitForFinished(kProgramWaitMs)) << "the end waits on a box";
     EXPECT_EQ(onScreen.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(onScreen.process().exitCode(), 1) << "the start failed, whatever ended it";
-    const QString log = QString::fromLocal8Bit(onScreen.process().readAllStandardError());
-    EXPECT_TRUE(log.contains(QStringLiteral("Not shown while the program ends"))) << qPrintable(log);
+    EXPECT_EQ(rootPixmap(), rootBefore);
+}
+
+// A box of the start is up when the session ends: it goes, and the same fault met again while the
+// desktop is handed back is logged, not asked about.
+TEST(SessionEndX11, ABoxUpAtTheSignalGoesAndTheEndLogsWhatItMeets) {
+    TestEnvironment env;
+    storeReturningUser();
+    const QString broken = env.root() + QStringLiteral("/broken.png");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(4096, '\x5a'));
+    }
+    storeBackground({1, broken, {}, {}, 0, 0});
+    ProgramUnderTest program(env, ProgramUnderTest::Dialogs::OnScreen);
+    ASSERT_TRUE(program.start({}, QProcess::SeparateChannels));
+    ASSERT_FALSE(waitForWindow(QStringLiteral("Quorvel")).isEmpty()) << "the broken picture was not reported";
+
+    ::kill(pid_t(program.process().processId()), SIGTERM);
+    ASSERT_TRUE(program.process().waitForFinished(kProgramWaitMs)) << "the end waits on a box";
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+    const QString log = QString::fromLocal8Bit(program.process().readAllStandardError());
+    EXPECT_TRUE(log.contains(QStringLiteral("qv.ui: Not shown while the program ends: Quorvel")) &&
+                log.contains(broken))
+        << qPrintable(log);
+    EXPECT_FALSE(qv::x11::readRootState().ours) << "the calendar stayed on the desktop";
 }
 
 } // namespace

@@ -47,14 +47,15 @@ void Application::reportException(const QString& text) {
     m_reporting = false;
 }
 
-void Application::endSession(bool quitAfterwards) {
+void Application::endSession(bool signalled) {
     if (!m_sessionEnded) {
         m_sessionEnded = true;
-        emit sessionEnding();
+        emit sessionEnding(signalled);
     }
-    // A signal cannot be declined: the process ends once its handlers have saved what they must.
-    if (quitAfterwards)
-        quit();
+    // A signal cannot be declined. exit(), not quit(): quit() first closes every window, which may
+    // ask questions or refuse, and it leaves a dialog's own loop running.
+    if (signalled)
+        exit(0);
 }
 
 } // namespace qv

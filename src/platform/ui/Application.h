@@ -16,13 +16,17 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // The session's end came already, before anyone may have been connected to hear it.
+    bool sessionEnded() const { return m_sessionEnded; }
+
 signals:
     // Once per run: the session manager asked us to save (commitDataRequest), or SIGTERM, SIGINT or
-    // SIGHUP arrived. After a signal the event loop quits once the connected handlers have run.
-    void sessionEnding();
+    // SIGHUP arrived (signalled). The session manager waits for its handlers; a signal lands in
+    // whatever loop runs, and every loop of the thread ends once the handlers have run.
+    void sessionEnding(bool signalled);
 
 private:
-    void endSession(bool quitAfterwards);
+    void endSession(bool signalled);
     void reportException(const QString& text);
 
     SessionEndNotifier* m_sessionEnd = nullptr;
