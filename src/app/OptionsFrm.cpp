@@ -554,6 +554,9 @@ void TOptionsFrm::FormCreate() {
     }
     changerEnabling();
     InstallCalendarAreaEditor(this);
+    // Made after the start opened the language file: its texts come now, not at the next change.
+    if (LanguageFile())
+        ApplyLanguage();
 
     m_ui->applyButton->setEnabled(false);
 }
