@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -135,6 +137,12 @@ QStringList unreachable(QWidget* window) {
                      .arg(area.width())
                      .arg(area.height());
     found << misplacedOnServer(window);
+    // A body scrolls sideways only when the window already takes the screen's whole width.
+    if (const QScrollArea* body = qv::scrolledBody(window);
+        body && body->horizontalScrollBar()->isVisible() && window->frameGeometry().width() < area.width() - 1)
+        found << QStringLiteral("the body scrolls sideways in a window %1 wide, with %2 free")
+                     .arg(window->frameGeometry().width())
+                     .arg(area.width());
     for (QPushButton* b : window->findChildren<QPushButton*>()) {
         if (!b->isVisible() || scrolled(b))
             continue;

@@ -210,7 +210,9 @@ void fitToScreen(QWidget* window) {
     QSize wanted = window->size();
     const QSize needed = window->minimumSizeHint().expandedTo(window->minimumSize());
     if ((needed.width() > room.width() || needed.height() > room.height()) && wrapBody(window)) {
-        // The scroll bar takes its width from the body, not from the controls.
+        // The window grows to the screen before its body scrolls: it takes what its controls need,
+        // and the scroll bar takes its width beside them, not from them.
+        wanted = wanted.expandedTo(needed);
         if (const QScrollArea* scroll = scrolledBody(window))
             wanted.rwidth() += scroll->verticalScrollBar()->sizeHint().width();
     }
