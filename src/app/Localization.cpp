@@ -4,6 +4,7 @@
 #include "app/Services.h"
 #include "app/Settings.h"
 #include "app/SplashScreenFrm.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/ini/IniFile.h"
 #include "platform/richtext/RichTextEditor.h"
@@ -142,6 +143,10 @@ void LoadLanguageFile(const QString& Path) {
     g_languageFile = std::make_unique<qv::IniFile>(Path);
     if (g_languageFile->refused())
         ShowDamagedFileMessage(Path);
+    // Why a file could not be written is told in the language too, by whichever layer wrote it.
+    qv::setFileTextTranslator([](const QString& key, const QString& english) {
+        return GetLanguageText(QStringLiteral("Messages"), key, english);
+    });
     qv::app::applyLanguageToForms();
 }
 

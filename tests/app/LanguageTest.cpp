@@ -1,4 +1,5 @@
 #include "app/FormRegistry.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/ini/IniFile.h"
 #include "OptionsDialogFixture.h"
 #include "app/OptionsControls.h"
@@ -15,6 +16,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
+
+#include <cerrno>
 
 namespace {
 
@@ -170,6 +173,24 @@ TEST_F(LanguageTest, EveryMessageBoxTextIsLookedUpAndTranslatedInGerman) {
     for (const auto& [section, key] : keys)
         EXPECT_NE(ReadLanguageText(section, key, QStringLiteral("\x01missing")), QStringLiteral("\x01missing"))
             << section.toStdString() << " / " << key.toStdString();
+}
+
+// Why a file could not be written comes from the layer that wrote it, in the loaded language.
+TEST_F(LanguageTest, WhyAFileCannotBeWrittenIsToldInTheLanguage) {
+    const int codes[] = {ENOSPC, EDQUOT, EACCES, EROFS, ENOENT, ENOTDIR, EISDIR, EFBIG, ENAMETOOLONG, EIO};
+    QStringList english;
+    for (int code : codes)
+        english << qv::FileWriteError{"/d/f", "/d", code}.reason();
+    LoadLanguageFile(QStringLiteral(QUORVEL_SHARE_DIR "/Language/German.qvlg"));
+    for (qsizetype i = 0; i < english.size(); ++i) {
+        const QString german = qv::FileWriteError{"/d/f", "/d", codes[i]}.reason();
+        EXPECT_NE(german, english[i]);
+        EXPECT_EQ(german.contains("/d"), english[i].contains("/d")) << german.toStdString();
+    }
+    EXPECT_EQ((qv::FileWriteError{"/d/f", "/d/f", ENOSPC}.message()),
+              QString::fromUtf8("Die Datei /d/f kann nicht geschrieben werden.\r\nDer Datenträger ist voll."));
+    CloseLanguageFile();
+    EXPECT_EQ((qv::FileWriteError{"/d/f", "/d/f", ENOSPC}.message()), "Cannot write the file /d/f.\nThe disk is full.");
 }
 
 TEST_F(LanguageTest, TextHelpersFollowTheirRules) {
