@@ -2,6 +2,7 @@
 // calendar file and writing the same bytes.
 #include "exchange/CsvWriter.h"
 #include "exchange/ExportRows.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
 #include "platform/richtext/NoteStream.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -108,10 +108,7 @@ void bareReadAndWrite(ExportData& d) {
                q.textValue(4).size() + q.blobValue(5).size();
     }
     benchmark::DoNotOptimize(sum);
-    QSaveFile out(d.floorCsv);
-    out.open(QIODevice::WriteOnly);
-    out.write(d.bytes);
-    out.commit();
+    qv::writeFileAtomically(d.floorCsv, d.bytes);
 }
 
 void exportCsv(ExportData& d) {

@@ -1,10 +1,9 @@
 #include "exchange/CsvWriter.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
 #include "platform/scheduler/SchedulerStorage.h"
-
-#include <QSaveFile>
 
 #include <cstring>
 #include <stdexcept>
@@ -174,9 +173,9 @@ void CsvFileWriter::appendField(QByteArray& out, QStringView text) {
 }
 
 CsvFileWriter::CsvFileWriter(const QString& path, const QLocale& locale)
-    : m_file(std::make_unique<QSaveFile>(path)), m_dates(locale) {
-    if (!m_file->open(QIODevice::WriteOnly))
-        throw std::runtime_error(("Cannot create " + path + ": " + m_file->errorString()).toStdString());
+    : m_file(std::make_unique<AtomicFile>(path)), m_dates(locale) {
+    if (!m_file->open())
+        throw std::runtime_error(m_file->error().message().toStdString());
     m_text.resize(kChunk);
     // The scratch table's columns from the title to the note, in its order (share/schema/export.sql).
     const QByteArrayView header("\"Title\",\"BeginDate\",\"EndDate\",\"Completion\",\"Repeat\",\"Description\"\r\n");
@@ -255,14 +254,14 @@ void CsvFileWriter::makeRoom(qsizetype n) {
 
 void CsvFileWriter::flush() {
     if (m_used && m_file->write(m_text.constData(), m_used) != m_used)
-        throw std::runtime_error(("Cannot write " + m_file->fileName() + ": " + m_file->errorString()).toStdString());
+        throw std::runtime_error(m_file->error().message().toStdString());
     m_used = 0;
 }
 
 void CsvFileWriter::commit() {
     flush();
     if (!m_file->commit())
-        throw std::runtime_error(("Cannot save " + m_file->fileName() + ": " + m_file->errorString()).toStdString());
+        throw std::runtime_error(m_file->error().message().toStdString());
 }
 
 void writeCsvExport(const qv::SchedulerStorage& storage, qv::db::Connection& calendar, const QDate& first,

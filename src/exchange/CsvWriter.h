@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
-class QSaveFile;
+namespace qv {
+class AtomicFile;
+}
 
 namespace qv::db {
 class Connection;
@@ -75,7 +77,7 @@ private:
     }
     void makeRoom(qsizetype n);
     void flush();
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<AtomicFile> m_file;
     DateTimeText m_dates;
     QByteArray m_text; // its size is the room; m_used bytes of it are the lines not yet written
     qsizetype m_used = 0;

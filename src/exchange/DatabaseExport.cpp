@@ -1,5 +1,6 @@
 #include "exchange/DatabaseExport.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Leftovers.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/db/Compaction.h"
@@ -16,11 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcExport, "qv.exchange")
 
@@ -103,35 +100,33 @@ bool heldElsewhere(const QString& path) {
     return false;
 }
 
-// Puts the finished copy at target in one rename. Across file systems it goes through a hidden
-// copy beside the target first, which the sweep above removes should the program stop meanwhile.
+// Puts the finished copy at target in one rename; across file systems it is copied there whole
+// first.
 void placeFile(const QString& scratch, const QString& target) {
     if (::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData()) == 0) {
-        const int folder = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
+        qv::syncFolder(QFileInfo(target).absolutePath());
         return;
     }
     if (errno != EXDEV)
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2")
-                                     .arg(target, QString::fromLocal8Bit(std::strerror(errno)))
-                                     .toStdString());
-    QTemporaryFile beside(QFileInfo(target).absolutePath() + QStringLiteral("/.export-XXXXXX"));
+        throw std::runtime_error(
+            qv::FileWriteError{target, QFileInfo(target).absolutePath(), errno}.message().toStdString());
     QFile from(scratch);
-    if (!beside.open() || !from.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("Cannot write " + target + ": " + beside.errorString()).toStdString());
-    while (!from.atEnd()) {
-        const QByteArray block = from.read(1 << 20);
-        if (block.isEmpty() || beside.write(block) != block.size())
-            throw std::runtime_error(("Cannot write " + target + ": " + beside.errorString()).toStdString());
+    if (!from.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("Cannot read " + scratch + ": " + from.errorString()).toStdString());
+    qv::AtomicFile copy(target);
+    bool read = true;
+    if (copy.open()) {
+        while (read && !from.atEnd()) {
+            const QByteArray block = from.read(1 << 20);
+            read = !block.isEmpty();
+            if (!read || copy.write(block) != block.size())
+                break; // a failed write fails the commit
+        }
     }
-    if (!beside.flush() || ::fsync(beside.handle()) != 0)
-        throw std::runtime_error(("Cannot flush " + target + ": " + beside.errorString()).toStdString());
-    qv::db::replaceFile(beside.fileName(), target);
-    beside.setAutoRemove(false);
+    if (!read)
+        throw std::runtime_error(("Cannot read " + scratch + ": " + from.errorString()).toStdString());
+    if (!copy.commit())
+        throw std::runtime_error(copy.error().message().toStdString());
 }
 
 } // namespace

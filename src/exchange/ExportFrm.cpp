@@ -11,6 +11,7 @@
 #include "exchange/OwnFiles.h"
 #include "exchange/XmlWriter.h"
 #include "mainwin/MainFrm.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/AccessibleNames.h"
@@ -38,6 +39,8 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
+
+#include <cerrno>
 
 Q_DECLARE_LOGGING_CATEGORY(lcExport)
 
@@ -299,8 +302,15 @@ void TExportFrm::cxButton1Click() {
     }
     const QString folder = folderPart(path);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        ShowStoreMessage(QStringLiteral("Export message1"), QStringLiteral("Cannot find specified path."),
-                         MessageIcon::Warning);
+        QString text = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Export message1"),
+                                       QStringLiteral("Cannot find specified path."));
+        // Which folder, and whether it is missing or a file stands in its place.
+        if (!folder.isEmpty()) {
+            const QString shown = QDir::cleanPath(folder);
+            const int cause = QFileInfo::exists(shown) ? ENOTDIR : ENOENT;
+            text += QLatin1Char('\n') + qv::FileWriteError{path, shown, cause}.reason();
+        }
+        ShowStoreText(text, MessageIcon::Warning);
         m_ui->fileEdit->lineEdit()->setFocus();
         return;
     }

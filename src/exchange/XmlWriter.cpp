@@ -1,9 +1,9 @@
 #include "exchange/XmlWriter.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
 
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include <stdexcept>
@@ -105,9 +105,9 @@ void writeSchema(QXmlStreamWriter& xml, const std::vector<Column>& columns) {
 
 void writeXmlFile(qv::db::Connection& scratch, const QString& path, const Progress& progress) {
     const std::vector<Column> columns = scratchColumns(scratch);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(("Cannot create " + path + ": " + file.errorString()).toStdString());
+    AtomicFile file(path);
+    if (!file.open())
+        throw std::runtime_error(file.error().message().toStdString());
     QXmlStreamWriter xml(&file);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
@@ -122,7 +122,8 @@ void writeXmlFile(qv::db::Connection& scratch, const QString& path, const Progre
     xml.writeStartElement(kRowsetNs, QStringLiteral("data"));
     qv::db::Query rows(scratch, QStringLiteral("SELECT * FROM CalendarExp ORDER BY 1"));
     int done = 0;
-    while (rows.next()) {
+    // A write that failed fails the commit below; the rest of the rows need not be made.
+    while (!xml.hasError() && rows.next()) {
         xml.writeEmptyElement(kRowNs, QStringLiteral("row"));
         for (int i = 0; i < int(columns.size()); ++i) {
             if (rows.isNull(i))
@@ -150,8 +151,8 @@ void writeXmlFile(qv::db::Connection& scratch, const QString& path, const Progre
     xml.writeEndElement(); // data
     xml.writeEndElement(); // xml
     xml.writeEndDocument();
-    if (xml.hasError() || !file.commit())
-        throw std::runtime_error(("Cannot save " + path + ": " + file.errorString()).toStdString());
+    if (!file.commit())
+        throw std::runtime_error(file.error().message().toStdString());
 }
 
 } // namespace qv::exchange

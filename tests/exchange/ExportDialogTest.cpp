@@ -1,6 +1,7 @@
 // The export dialog, clicked and typed into as a user does, on a real calendar file.
 #include "Controls.h"
 #include "ExportFixture.h"
+#include "SmallDisk.h"
 #include "TestEnvironment.h"
 
 #include "app/OptionsControls.h"
@@ -120,7 +121,10 @@ TEST_F(ExportDialogTest, RefusalsLeaveTheDialogOpenAndTheFilesUntouched) {
     const Case cases[] = {
         {"empty field", 0, "", ""},
         {"bare name", 0, "Calendar.csv", "Cannot find specified path."},
-        {"missing folder", 0, env->root() + "/nowhere/Calendar.csv", "Cannot find specified path."},
+        {"missing folder", 0, env->root() + "/nowhere/Calendar.csv",
+         "Cannot find specified path.\nThe folder " + env->root() + "/nowhere does not exist."},
+        {"a file in the folder's place", 0, database + "/Calendar.csv",
+         "Cannot find specified path.\n" + database + " is not a folder."},
         {"folder without a name", 0, env->root() + "/", ""},
         {"the open database letter for letter", 2, database, itself},
         {"the open database by another spelling", 2, env->programFolder() + "/./Templates/../calendar.qvd", itself},
@@ -163,6 +167,38 @@ TEST_F(ExportDialogTest, RefusalsLeaveTheDialogOpenAndTheFilesUntouched) {
     EXPECT_EQ(dialogs->lastMessageText(), "Cannot create a new database.");
     EXPECT_FALSE(QFile::exists(env->root() + "/copy.dvt"));
     EXPECT_TRUE(form->isVisible());
+}
+
+// A full disk: the user is told which file and why, the file there keeps its bytes, and nothing
+// is said to have succeeded.
+TEST_F(ExportDialogTest, AFullDiskKeepsTheOldFileAndSaysWhichAndWhy) {
+    addSmallCalendar();
+    qv::test::SmallDisk disk;
+    QV_SKIP_WITHOUT(disk);
+    const QByteArray old = "the user's own file\r\n";
+    const QString files[] = {disk.filePath("year.csv"), disk.filePath("year.xml")};
+    for (const QString& file : files) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(old), old.size());
+    }
+    ASSERT_TRUE(disk.fill());
+    const QStringList onDisk = QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (int format : {0, 1}) {
+        const QString& file = files[format];
+        SCOPED_TRACE(file.toStdString());
+        choose(format);
+        startDateEdit()->setDate(QDate(2026, 1, 1));
+        endDateEdit()->setDate(QDate(2026, 12, 31));
+        typePath(file);
+        const int messages = dialogs->count(qv::DialogKind::MessageBox);
+        clickExport();
+        EXPECT_EQ(dialogs->count(qv::DialogKind::MessageBox), messages + 1);
+        EXPECT_EQ(dialogs->lastMessageText(), "Cannot write the file " + file + ".\nThe disk is full.");
+        EXPECT_EQ(readBytes(file), old);
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), onDisk);
+        EXPECT_TRUE(form->isVisible());
+    }
 }
 
 TEST_F(ExportDialogTest, ExportsAYearToCsvAndTheCalendarToADatabase) {
