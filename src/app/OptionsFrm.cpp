@@ -973,7 +973,10 @@ void TOptionsFrm::cxButton1Click(QObject* Sender) {
         desktop->ScheduleNextWallpaperChange();
     FRestartChanger = false;
     try {
+        // Written here, so that a file that cannot be written is told and the dialog stays open.
+        qv::RegistryBatch batch;
         SaveAllOptions();
+        batch.commit();
     } catch (const qv::RegistryError& e) {
         qv::messageBox(QString::fromLocal8Bit(e.what()), MB_OK | MB_ICONWARNING);
         return;

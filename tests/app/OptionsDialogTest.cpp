@@ -5,9 +5,11 @@
 #include "app/SharedFunctions.h"
 #include "OptionsDialogFixture.h"
 #include "SettingsModel.h"
+#include "SmallDisk.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -125,6 +127,31 @@ TEST_F(OptionsDialogTest, ApplySavesAndStaysOpen) {
     EXPECT_EQ(reg.readInteger("CellSpacing"), 12);
     click(control<QPushButton>("cancelButton"));
     EXPECT_EQ(control<QSpinBox>("cellSpacingSpin")->value(), 12);
+}
+
+TEST_F(OptionsDialogTest, ApplyOnAFullDiskSaysWhyAndKeepsTheSettingsFile) {
+    qv::test::SmallDisk disk(QFileInfo(env->registryFile()).absolutePath());
+    QV_SKIP_WITHOUT(disk);
+    TOptionsFrm* f = showDialog();
+    writeFile("back.png", "png");
+    control<TButtonEdit>("picturePathEdit")->setValueByUser(env->programFolder() + "/back.png");
+    const QByteArray before = registryText().toUtf8();
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_TRUE(disk.fill());
+
+    showTab(control<QWidget>("calendarTab"));
+    control<QSpinBox>("cellSpacingSpin")->setFocus();
+    control<QSpinBox>("cellSpacingSpin")->selectAll();
+    QTest::keyClicks(control<QSpinBox>("cellSpacingSpin"), "12");
+    const int messages = recorder->count(qv::DialogKind::MessageBox);
+    click(control<QPushButton>("applyButton"));
+    EXPECT_EQ(recorder->count(qv::DialogKind::MessageBox), messages + 1);
+    EXPECT_EQ(recorder->lastMessageText(),
+              "Cannot save the settings.\nCannot write the file " + env->registryFile() + ".\nThe disk is full.");
+    // Nothing was saved: the file keeps its bytes, and Apply stays there to try again.
+    EXPECT_EQ(registryText().toUtf8(), before);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(control<QPushButton>("applyButton")->isEnabled());
 }
 
 TEST_F(OptionsDialogTest, HotkeyCaptureWritesWhatThePressedKeyGives) {

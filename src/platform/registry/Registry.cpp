@@ -387,7 +387,7 @@ void RegistryBatch::commit() {
     try {
         regstore::endBatch();
     } catch (const regstore::StoreError& e) {
-        throw RegistryError(QStringLiteral("Cannot save the settings: %1").arg(e.what()).toStdString());
+        throw RegistryError(QStringLiteral("Cannot save the settings.\n%1").arg(e.what()).toStdString());
     }
 }
 

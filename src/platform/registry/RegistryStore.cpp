@@ -1,5 +1,7 @@
 #include "platform/registry/RegistryStore.h"
 
+#include "platform/core/AtomicFile.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
@@ -164,30 +166,6 @@ bool readAll(int fd, QByteArray& out, int& error) {
     }
 }
 
-bool writeAll(int fd, const QByteArray& data) {
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-void syncFolder(const QString& folder) {
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd); // makes the rename durable; some file systems refuse, and nothing better can be done then
-        ::close(fd);
-    }
-}
-
 QString folderOf(const QString& path) {
     return QFileInfo(path).absolutePath();
 }
@@ -343,29 +321,16 @@ std::shared_ptr<const Snapshot> loadSnapshot(const QString& path) {
     return emptySnapshot();
 }
 
-// Writes the tree to a temporary file beside the target, flushes it and renames it into place.
+// Writes the tree whole beside the target and puts it in place; the new file stays open as the snapshot's pin.
 std::shared_ptr<const Snapshot> replaceFile(const QString& path, RegKey root, const QByteArray& text) {
-    const QString tmpPath = path + QStringLiteral(".tmp");
-    const QByteArray nativeTmp = native(tmpPath);
-    // Only the holder of the exclusive lock uses this name, so whatever is there was left by a crash.
-    ::unlink(nativeTmp.constData());
-    const int fd = ::open(nativeTmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        throw StoreError(QStringLiteral("cannot create %1: %2").arg(tmpPath, errorText(errno)).toStdString());
+    AtomicFile file(path, AtomicFile::Durability::Synced, AtomicFile::Links::Replace);
     struct stat st {};
-    const bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0 &&
-                    ::rename(nativeTmp.constData(), native(path).constData()) == 0 && ::fstat(fd, &st) == 0;
-    if (!ok) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(nativeTmp.constData());
-        throw StoreError(QStringLiteral("cannot write %1: %2").arg(path, errorText(error)).toStdString());
-    }
-    syncFolder(folderOf(path));
+    if (!file.open() || file.write(text) != text.size() || !file.commit() || ::fstat(file.handle(), &st) != 0)
+        throw StoreError(file.error().message().toStdString());
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->id = FileId(st);
     snapshot->root = std::move(root);
-    snapshot->pinFd = fd;
+    snapshot->pinFd = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
     return snapshot;
 }
 
