@@ -16,6 +16,8 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <optional>
+
 Q_LOGGING_CATEGORY(lcSpellSettings, "qv.spell")
 
 namespace {
@@ -57,6 +59,7 @@ struct ListFile {
     const char* file;
     bool withNames;
     bool damaged = false;
+    std::optional<QList<qv::BlockListItem>> held = std::nullopt; // what the file holds, when known
 };
 ListFile g_lists[] = {{"User.lst", true}, {"User.la", false}, {"User.lc", false}};
 
@@ -94,6 +97,7 @@ void loadLists(TAutoCorrect& ac) {
     QStringList broken;
     for (ListFile& l : g_lists) {
         l.damaged = false;
+        l.held.reset();
         const QString path = dictionaryFile(l.file);
         if (!QFile::exists(path))
             continue;
@@ -105,6 +109,7 @@ void loadLists(TAutoCorrect& ac) {
             broken << QStringLiteral("%1 (%2)").arg(path, error);
             continue;
         }
+        l.held = *items;
         if (&l == &g_lists[0])
             ac.SetReplacements(*items);
         else if (&l == &g_lists[1])
@@ -120,17 +125,31 @@ void loadLists(TAutoCorrect& ac) {
                        MB_OK | MB_ICONWARNING);
 }
 
+// Writes the lists that changed; a list that cannot be written keeps its file as it was, and the
+// user is told which and why.
 void saveLists(const TAutoCorrect& ac) {
-    for (const ListFile& l : g_lists) {
+    QStringList failed;
+    for (ListFile& l : g_lists) {
         if (l.damaged)
             continue;
         const QList<qv::BlockListItem> items = &l == &g_lists[0]   ? ac.Replacements()
                                                : &l == &g_lists[1] ? exceptionItems(ac.FirstLetterExceptions)
                                                                    : exceptionItems(ac.InitialCapsExceptions);
+        if (l.held == items)
+            continue;
+        const QString path = dictionaryFile(l.file);
         QString error;
-        if (!qv::writeBlockList(dictionaryFile(l.file), items, l.withNames, &error))
-            qCWarning(lcSpellSettings) << "AutoCorrect list not written:" << dictionaryFile(l.file) << error;
+        if (qv::writeBlockList(path, items, l.withNames, &error))
+            l.held = items;
+        else
+            failed << QStringLiteral("%1 (%2)").arg(path, error);
     }
+    if (!failed.isEmpty())
+        qv::messageBox(GetLanguageText(QStringLiteral("Spelling"), QStringLiteral("Spelling message10"),
+                                       QStringLiteral("An AutoCorrect list could not be saved; its file is kept as "
+                                                      "it was:#n#r%1"))
+                           .arg(failed.join(QLatin1Char('\n'))),
+                       MB_OK | MB_ICONWARNING);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/spell/BlockList.h"
 
 #include "Controls.h"
+#include "SmallDisk.h"
 #include "dialogs/DialogRecorder.h"
 #include "TestEnvironment.h"
 
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QContextMenuEvent>
@@ -558,6 +560,61 @@ TEST_F(SpellingTest, IgnoreIgnoreAllAndUndoLastInTheSpellingDialog) {
     EXPECT_EQ(seen, (QStringList{"qwzx", "vbnm", "qwzx", "vbnm", "qwzx"}));
     EXPECT_EQ(editors[0]->toPlainText(), "qwzx and vbnm");
     EXPECT_EQ(qv::test::readTextFile(dicts + "User.dic"), "zork\n");
+}
+
+// The dictionaries' folder on a full disk: Add and a changed AutoCorrect list say which file and
+// why, and the files keep their bytes.
+TEST_F(SpellingTest, AFullDiskKeepsTheUserDictionaryAndTheListsAndSaysWhy) {
+    QMap<QString, QByteArray> shipped;
+    for (const char* name : {"en_US.dic", "en_US.aff"}) {
+        QFile f(dicts + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        shipped.insert(QString::fromLatin1(name), f.readAll());
+    }
+    qv::test::SmallDisk disk(dicts, 4 * 1024 * 1024);
+    QV_SKIP_WITHOUT(disk);
+    shipped.insert("User.dic", "zork\n");
+    for (auto it = shipped.cbegin(); it != shipped.cend(); ++it) {
+        QFile f(disk.filePath(it.key()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(it.value()), it.value().size());
+    }
+    // The AutoCorrect lists as the user has them: nothing to write there.
+    for (const char* list : {"User.lst", "User.la", "User.lc"})
+        ASSERT_TRUE(qv::writeBlockList(disk.filePath(list), {}, QByteArray(list) == "User.lst"));
+    ASSERT_TRUE(disk.fill());
+
+    start();
+    ASSERT_TRUE(waitLoaded());
+    openEditors();
+    editors[0]->setPlainText("blorp and more");
+    editors[0]->moveCursor(QTextCursor::Start);
+    qv::test::DialogRecorder dialogs;
+    QStringList seen;
+    dialogs.answerNext([&](const qv::DialogRequest& r) {
+        auto* d = qobject_cast<TSpellingDialog*>(r.dialog);
+        seen << d->CurrentWord();
+        button(d, "btnAdd")->click();
+        seen << d->CurrentWord(); // still there: it was not added
+        button(d, "btnCancel")->click();
+        return qv::DialogAnswer::fromDialog(d);
+    });
+    module->Action("rvActionSpellChecking1")->trigger();
+    EXPECT_EQ(seen, (QStringList{"blorp", "blorp"}));
+    ASSERT_EQ(dialogs.count(qv::DialogKind::MessageBox), 1);
+    EXPECT_EQ(dialogs.lastMessageText(),
+              "The word could not be added to the user dictionary " + dicts + "User.dic:\r\nThe disk is full.");
+    EXPECT_EQ(qv::test::readTextFile(dicts + "User.dic"), "zork\n");
+    EXPECT_FALSE(engine().isCorrect("blorp"));
+
+    // An AutoCorrect list that changed cannot be saved either: told once, its file as it was.
+    const QString list = qv::test::readTextFile(dicts + "User.lst");
+    module->FAutoCorrect.Add("adn", "and");
+    SaveSpellDictionaries();
+    ASSERT_EQ(dialogs.count(qv::DialogKind::MessageBox), 2);
+    EXPECT_EQ(dialogs.lastMessageText(), "An AutoCorrect list could not be saved; its file is kept as it was:\r\n" +
+                                             dicts + "User.lst (The disk is full.)");
+    EXPECT_EQ(qv::test::readTextFile(dicts + "User.lst"), list);
 }
 
 TEST_F(SpellingTest, TheSpellingCommandSaysWhenThereIsNothingToDo) {

@@ -1,7 +1,8 @@
 #include "platform/spell/BlockList.h"
 
+#include "platform/core/AtomicFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -62,10 +63,10 @@ std::optional<QList<BlockListItem>> readBlockList(const QString& path, QString* 
 }
 
 bool writeBlockList(const QString& path, const QList<BlockListItem>& items, bool withNames, QString* error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    AtomicFile f(path);
+    if (!f.open()) {
         if (error)
-            *error = f.errorString();
+            *error = f.error().reason();
         return false;
     }
     QXmlStreamWriter xml(&f);
@@ -82,9 +83,10 @@ bool writeBlockList(const QString& path, const QList<BlockListItem>& items, bool
     }
     xml.writeEndElement();
     xml.writeEndDocument();
-    if (xml.hasError() || !f.commit()) {
+    // A failed write also fails the commit.
+    if (!f.commit()) {
         if (error)
-            *error = f.errorString();
+            *error = f.error().reason();
         return false;
     }
     return true;

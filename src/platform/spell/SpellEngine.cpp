@@ -1,11 +1,11 @@
 #include "platform/spell/SpellEngine.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/spell/HunspellDictionary.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QThread>
 
 Q_LOGGING_CATEGORY(lcSpell, "qv.spell")
@@ -299,17 +299,10 @@ bool SpellEngine::addWord(const QString& word, QString* error) {
 }
 
 bool SpellEngine::writeUserWords(const QStringList& words, QString* error) {
-    QSaveFile f(m_userPath);
     QByteArray data = words.join(QLatin1Char('\n')).toUtf8();
     if (!words.isEmpty())
         data.append('\n');
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        qCWarning(lcSpell) << "user dictionary not written:" << m_userPath << f.errorString();
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return writeFileAtomically(m_userPath, data, error);
 }
 
 bool SpellEngine::removeWord(const QString& word, QString* error) {
