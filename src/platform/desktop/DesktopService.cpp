@@ -1,5 +1,6 @@
 #include "platform/desktop/DesktopService.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/ProgramFolder.h"
 
 #include <QDBusArgument>
@@ -17,7 +18,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcDesktopService, "qv.desktop")
@@ -40,11 +40,14 @@ QJsonObject readSaved() {
     return QJsonDocument::fromJson(f.readAll()).object();
 }
 
-void writeSaved(const QJsonObject& all) {
+bool writeSaved(const QJsonObject& all, QString* error) {
     QDir().mkpath(QFileInfo(savedFile()).absolutePath());
-    QSaveFile f(savedFile());
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(all).toJson()) < 0 || !f.commit())
-        qCWarning(lcDesktopService, "Cannot write %s: %s", qPrintable(savedFile()), qPrintable(f.errorString()));
+    FileWriteError failure;
+    if (writeFileAtomically(savedFile(), QJsonDocument(all).toJson(), &failure))
+        return true;
+    if (error)
+        *error = failure.message();
+    return false;
 }
 
 int g_inFlight = 0;
@@ -212,18 +215,18 @@ QJsonObject savedDesktop(const QString& backend) {
     return readSaved().value(backend).toObject();
 }
 
-void saveDesktop(const QString& backend, const QJsonObject& state) {
+bool saveDesktop(const QString& backend, const QJsonObject& state, QString* error) {
     QJsonObject all = readSaved();
     all.insert(backend, state);
-    writeSaved(all);
+    return writeSaved(all, error);
 }
 
-void forgetDesktop(const QString& backend) {
+bool forgetDesktop(const QString& backend) {
     QJsonObject all = readSaved();
     if (!all.contains(backend))
-        return;
+        return true;
     all.remove(backend);
-    writeSaved(all);
+    return writeSaved(all, nullptr);
 }
 
 } // namespace qv::desktop

@@ -77,9 +77,10 @@ private:
 };
 
 // What a desktop showed before our first wallpaper, kept per backend across runs so that Exit
-// and "/uninstall" can put it back.
+// and "/uninstall" can put it back. A failed write keeps the file as it was: false, with the file
+// and the reason in *error.
 QJsonObject savedDesktop(const QString& backend);
-void saveDesktop(const QString& backend, const QJsonObject& state);
-void forgetDesktop(const QString& backend);
+[[nodiscard]] bool saveDesktop(const QString& backend, const QJsonObject& state, QString* error);
+bool forgetDesktop(const QString& backend);
 
 } // namespace qv::desktop

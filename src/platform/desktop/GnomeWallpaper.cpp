@@ -180,7 +180,8 @@ public:
     bool setWallpaper(const QString& path, WallpaperStyle style, const QImage* image, QString* error) override {
         if (!usable(error))
             return false;
-        rememberBefore();
+        if (!rememberBefore(error))
+            return false;
         desktop::ShownFile shown;
         if (!desktop::prepareShownFile(path, style, image, &shown, error))
             return false;
@@ -205,7 +206,8 @@ public:
     bool setNoPicture(QString* error) override {
         if (!usable(error))
             return false;
-        rememberBefore();
+        if (!rememberBefore(error))
+            return false;
         return set(QStringLiteral("picture-options"), QStringLiteral("none"), error);
     }
 
@@ -217,7 +219,8 @@ public:
     bool setDesktopColor(TColor colour, QString* error) override {
         if (!usable(error))
             return false;
-        rememberBefore();
+        if (!rememberBefore(error))
+            return false;
         return set(QStringLiteral("primary-color"), desktop::solidColour(colour).name(), error);
     }
 
@@ -301,14 +304,15 @@ private:
     }
 
     // Keeps what the desktop shows while it is not ours, so Exit and "/uninstall" can put it back.
-    void rememberBefore() {
+    // False when it cannot be kept: the desktop must then stay as it is.
+    bool rememberBefore(QString* error) {
         const Keys keys = readKeys();
         if (desktop::isOurs(decode(keys)))
-            return;
+            return true;
         QJsonObject state;
         for (auto it = keys.begin(); it != keys.end(); ++it)
             state.insert(it.key(), it.value());
-        desktop::saveDesktop(m_name, state);
+        return desktop::saveDesktop(m_name, state, error);
     }
 
     bool set(const QString& key, const QString& value, QString* error) {

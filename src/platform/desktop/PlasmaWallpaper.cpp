@@ -47,7 +47,8 @@ public:
 
     bool setWallpaper(const QString& path, WallpaperStyle style, const QImage* image, QString* error) override {
         const QList<uint> all = screens();
-        rememberBefore(all);
+        if (!rememberBefore(all, error))
+            return false;
         if (desktop::isProgramFile(path) && style == WallpaperStyle::Tile && QGuiApplication::screens().size() > 1)
             return setPerScreen(all, path, image, error);
         desktop::ShownFile shown;
@@ -65,7 +66,8 @@ public:
 
     bool setNoPicture(QString* error) override {
         const QList<uint> all = screens();
-        rememberBefore(all);
+        if (!rememberBefore(all, error))
+            return false;
         const QColor c = desktop::solidColour(desktopColor());
         bool ok = true;
         for (uint screen : all)
@@ -81,7 +83,8 @@ public:
 
     bool setDesktopColor(TColor colour, QString* error) override {
         const QList<uint> all = screens();
-        rememberBefore(all);
+        if (!rememberBefore(all, error))
+            return false;
         const QColor c = desktop::solidColour(colour);
         bool ok = true;
         for (uint screen : all) {
@@ -233,16 +236,17 @@ private:
         return desktop::variantToText(plain);
     }
 
-    void rememberBefore(const QList<uint>& all) {
+    // False when what the desktop shows cannot be kept: the desktop must then stay as it is.
+    bool rememberBefore(const QList<uint>& all, QString* error) {
         QJsonObject state;
         for (uint screen : all) {
             bool read = false;
             const QVariantMap map = wallpaperOf(screen, &read);
             if (!read || desktop::isOurs(decode(map)))
-                return;
+                return true;
             state.insert(QString::number(screen), toText(map));
         }
-        desktop::saveDesktop(name(), state);
+        return desktop::saveDesktop(name(), state, error);
     }
 };
 

@@ -69,7 +69,8 @@ public:
     bool setWallpaper(const QString& path, WallpaperStyle style, const QImage* image, QString* error) override {
         bool read = false;
         const Properties all = readAll(&read);
-        rememberBefore(all, read);
+        if (!rememberBefore(all, read, error))
+            return false;
         desktop::ShownFile shown;
         if (!desktop::prepareShownFile(path, style, image, &shown, error))
             return false;
@@ -87,7 +88,8 @@ public:
     bool setNoPicture(QString* error) override {
         bool read = false;
         const Properties all = readAll(&read);
-        rememberBefore(all, read);
+        if (!rememberBefore(all, read, error))
+            return false;
         bool ok = true;
         for (const QString& p : backdrops(all))
             ok = ok && set(p + kStyle, 0, error);
@@ -108,7 +110,8 @@ public:
     bool setDesktopColor(TColor colour, QString* error) override {
         bool read = false;
         const Properties all = readAll(&read);
-        rememberBefore(all, read);
+        if (!rememberBefore(all, read, error))
+            return false;
         const QColor c = desktop::solidColour(colour);
         const QVariantList rgba = {double(c.redF()), double(c.greenF()), double(c.blueF()), 1.0};
         bool ok = true;
@@ -227,9 +230,10 @@ private:
         return w;
     }
 
-    void rememberBefore(const Properties& all, bool read) {
+    // False when what the desktop shows cannot be kept: the desktop must then stay as it is.
+    bool rememberBefore(const Properties& all, bool read, QString* error) {
         if (!read || desktop::isOurs(decode(all)))
-            return;
+            return true;
         QJsonObject state;
         for (const QString& p : backdrops(all)) {
             for (const QString& suffix : {kImage, kStyle, kColour}) {
@@ -238,7 +242,7 @@ private:
                              all.contains(key) ? QJsonValue(desktop::variantToText(all.value(key))) : QJsonValue());
             }
         }
-        desktop::saveDesktop(name(), state);
+        return desktop::saveDesktop(name(), state, error);
     }
 
     bool set(const QString& property, const QVariant& value, QString* error) {

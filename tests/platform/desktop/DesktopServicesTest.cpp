@@ -6,6 +6,7 @@
 #include "platform/desktop/WallpaperBackends.h"
 
 #include "DesktopBus.h"
+#include "SmallDisk.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -146,6 +147,35 @@ TEST_F(DesktopServices, GnomeGetsAFreshCopyOfOursAndItsOwnSettingsBack) {
     EXPECT_TRUE(later->restorePrevious(previous, WallpaperStyle::CropToFit, &error));
     settle();
     EXPECT_EQ(gsettingsGet(QStringLiteral("picture-uri")), before[0]);
+}
+
+// What the desktop showed is kept for Exit before anything of ours goes up; where it cannot be
+// kept, the desktop is left as it is and the file and the reason are given.
+TEST_F(DesktopServices, GnomeIsLeftAsItIsWhenItsSettingCannotBeKept) {
+    ASSERT_TRUE(resetGnome());
+    const QString previousUri = qv::gvariantString(QUrl::fromLocalFile(previous).toString(QUrl::FullyEncoded));
+    ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri"), previousUri));
+    settle();
+    const QStringList before = gnomeWallpaperKeys();
+    SmallDisk disk(env.configHome() + QStringLiteral("/Velmora"));
+    QV_SKIP_WITHOUT(disk);
+    ASSERT_TRUE(disk.fill());
+    const QString expected =
+        QStringLiteral("Cannot write the file %1/QuorvelDesktopBefore.json.\nThe disk is full.").arg(disk.path());
+
+    auto gnome = qv::makeGnomeWallpaper();
+    QString error;
+    EXPECT_FALSE(gnome->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error));
+    EXPECT_EQ(error, expected);
+    error.clear();
+    EXPECT_FALSE(gnome->setDesktopColor(qv::rgbColor(9, 9, 9), &error));
+    EXPECT_EQ(error, expected);
+    error.clear();
+    EXPECT_FALSE(gnome->setNoPicture(&error));
+    EXPECT_EQ(error, expected);
+    settle();
+    EXPECT_EQ(gnomeWallpaperKeys(), before);
+    EXPECT_TRUE(copies().isEmpty());
 }
 
 // --- XFCE ----------------------------------------------------------------------------------------
