@@ -1,8 +1,10 @@
 #include "app/GlobalHotkey.h"
 
 #include "app/OptionsFrm.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/desktop/X11Input.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/winmsg/WinMessage.h"
 
 #include <QCoreApplication>
@@ -10,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSocketNotifier>
 
 #include <memory>
@@ -161,9 +162,7 @@ void SetRunAtStartup(bool Enable) {
         return;
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(StartupEntryText(QCoreApplication::applicationFilePath()).toUtf8());
-    file.commit();
+    qv::FileWriteError error;
+    if (!qv::writeFileAtomically(path, StartupEntryText(QCoreApplication::applicationFilePath()).toUtf8(), &error))
+        qv::messageBox(error.message(), MB_OK | MB_ICONWARNING);
 }

@@ -1,13 +1,13 @@
 #include "desktop/WallpaperComposer.h"
 
 #include "desktop/JpegStrips.h"
+#include "platform/core/AtomicFile.h"
 
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -651,21 +651,15 @@ bool writeWallpaperBmp(const QString& path, const QImage& source, QString* error
     }
     // Replaced whole, so that a desktop reading it never sees half a picture, but not synced: the
     // file is made again at every start, and syncing megabytes held up the first wallpaper.
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    bool ok = file.open() && forEachBmpPiece(image, header, [&](const char* data, qsizetype size) {
-                  return file.write(data, size) == size;
-              });
-    ok = ok && file.flush();
-    QString failure = file.errorString();
-    if (ok && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        ok = false;
-        failure = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    if (ok)
-        file.setAutoRemove(false);
-    if (!ok && error)
-        *error = failure;
-    return ok;
+    qv::AtomicFile file(path, qv::AtomicFile::Durability::Unsynced, qv::AtomicFile::Links::Replace);
+    if (file.open() &&
+        forEachBmpPiece(image, header,
+                        [&](const char* data, qsizetype size) { return file.write(data, size) == size; }) &&
+        file.commit())
+        return true;
+    if (error)
+        *error = file.error().reason();
+    return false;
 }
 
 bool patchWallpaperBmp(const QString& path, const QImage& source, const QRect& area, QString* error) {

@@ -3,6 +3,7 @@
 #include "app/Localization.h"
 #include "editor/NoteColorBox.h"
 #include "mainwin/MainFrm.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
@@ -269,11 +270,16 @@ void TBackgroundFrm::cxButton2Click() {
         file += QStringLiteral(".bmp");
     QImage image;
     image.loadFromData(FPicture);
-    if (!image.save(file, "BMP")) {
+    qv::AtomicFile out(file);
+    if (!out.open() || !image.save(&out, "BMP") || !out.commit()) {
+        out.close();
+        // The disk's reason when the disk failed; else the picture could not be made.
         qWarning().noquote() << QStringLiteral("Cannot write the picture %1").arg(file);
-        qv::messageBox(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("File cannot be written"),
-                                       QStringLiteral("Cannot write the file %1."))
-                           .arg(file),
+        qv::messageBox(out.error().code
+                           ? out.error().message()
+                           : GetLanguageText(QStringLiteral("Messages"), QStringLiteral("File cannot be written"),
+                                             QStringLiteral("Cannot write the file %1."))
+                                 .arg(file),
                        MB_OK | MB_ICONERROR);
     }
 }

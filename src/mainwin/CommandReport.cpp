@@ -3,20 +3,23 @@
 #include "app/Services.h"
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/MainFrm.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/ui/Ribbon.h"
 
 #include <QAction>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <typeinfo>
 #include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcMainWin)
 
 namespace {
 
@@ -120,11 +123,9 @@ void writeCommandReportOnRequest(TMainFrm* frame) {
         return;
     // After start-up has installed every part and built every menu.
     QTimer::singleShot(0, frame, [frame, path] {
-        // Whole or not at all: the reader polls for the file.
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(QJsonDocument(commandReport(*frame)).toJson());
-            file.commit();
-        }
+        // Whole or not at all: the reader polls for the file. Whoever asked reads the log.
+        qv::FileWriteError error;
+        if (!qv::writeFileAtomically(path, QJsonDocument(commandReport(*frame)).toJson(), &error))
+            qCWarning(lcMainWin).noquote() << "The command report was not written:" << error.message();
     });
 }

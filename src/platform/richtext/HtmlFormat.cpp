@@ -1,5 +1,6 @@
 #include "platform/richtext/HtmlFormat.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/richtext/HtmlStyles.h"
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/TextFormat.h"

@@ -1,5 +1,6 @@
 #include "platform/richtext/NoteOutput.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/richtext/HtmlFormat.h"
 #include "platform/richtext/RichTextEditor.h"
 #include "platform/richtext/RtfFormat.h"

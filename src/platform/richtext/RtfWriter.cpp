@@ -1,4 +1,6 @@
 #include "platform/richtext/RichText.h"
+
+#include "platform/core/AtomicFile.h"
 #include "platform/richtext/RtfFormat.h"
 #include "platform/richtext/TextFormat.h"
 

@@ -1,6 +1,7 @@
 #include "platform/richtext/TextFormat.h"
 
-#include <QSaveFile>
+#include "platform/core/AtomicFile.h"
+
 #include <QStringConverter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -114,16 +115,6 @@ QString decodeText(const QByteArray& data) {
     QStringDecoder sys(QStringConverter::System);
     const QString l = sys.decode(data);
     return sys.hasError() ? QString::fromLatin1(data) : l;
-}
-
-bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
 }
 
 bool writeTextFile(const QTextDocument* doc, const QString& path, TextEncoding encoding, int wrap, QString* error) {

@@ -29,7 +29,4 @@ bool writeTextFile(const QTextDocument* doc, const QString& path, TextEncoding e
 // Inserts plain text at the cursor in the cursor's format.
 void insertPlainText(QTextCursor& cursor, const QString& text);
 
-// Writes bytes to path through a temporary file and a rename; false with *error on any failure.
-bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error);
-
 } // namespace qv::rt

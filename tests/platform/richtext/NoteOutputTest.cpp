@@ -140,6 +140,13 @@ TEST(NoteOutput, FailedSaveIsShownAndTheDocumentStaysModified) {
         qv::test::DialogRecorder rec;
         EXPECT_FALSE(saveDocumentReporting(&doc, dir.filePath(QStringLiteral("blocker/x.rtf")), format));
         EXPECT_EQ(rec.count(DialogKind::MessageBox), 1);
+        // The file, and why: the folder is a file (HTML first fails on the folder for its pictures).
+        const QString path = dir.filePath(QStringLiteral("blocker/x.rtf"));
+        const QString message = rec.lastMessageText();
+        EXPECT_TRUE(message.startsWith("Cannot write the file " + path + ".\n")) << message.toStdString();
+        if (format != SaveFormat::Html) {
+            EXPECT_TRUE(message.endsWith("\n" + blocker.fileName() + " is not a folder.")) << message.toStdString();
+        }
         EXPECT_TRUE(doc.isModified());
         EXPECT_TRUE(saveDocumentReporting(&doc, dir.filePath(QStringLiteral("ok.out")), format));
         EXPECT_FALSE(doc.isModified());
