@@ -5,6 +5,7 @@
 #include "app/OptionsFrm.h"
 #include "app/Services.h"
 #include "app/Settings.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/registry/Registry.h"
 
@@ -334,15 +335,10 @@ void collect(const OptionRow& r) {
 bool adoptLastWallpaper() {
     const QString source = qv::programPath(QStringLiteral("Quorvel.bmp"));
     const QString target = qv::programPath(QStringLiteral("Calendar.bmp"));
-    const QString temp = target + QStringLiteral(".new");
-    QFile::remove(temp);
-    if (!QFileInfo::exists(source) || !QFile::copy(source, temp))
+    if (!QFileInfo::exists(source) ||
+        !qv::copyFileAtomically(source, target, nullptr, qv::AtomicFile::Durability::Synced,
+                                qv::AtomicFile::Links::Replace))
         return false;
-    QFile::remove(target);
-    if (!QFile::rename(temp, target)) {
-        QFile::remove(temp);
-        return false;
-    }
     if (TOptionsFrm* f = optionsFrm()) {
         f->showControlValue(S::BackgroundMode, 1);
         f->showControlValue(S::BackgroundPicturePath, target);

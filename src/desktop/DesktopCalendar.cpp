@@ -14,6 +14,7 @@
 #include "app/WinMain.h"
 #include "desktop/CellEffects.h"
 #include "desktop/DesktopClicks.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/desktop/DesktopChanges.h"
 #include "platform/desktop/DesktopService.h"
@@ -394,8 +395,7 @@ QString TDesktopCalendar::GetCurrentWallpaperFile(qv::CurrentWallpaper::Kind* ki
     if (base.isEmpty())
         base = QStringLiteral("wallpaper");
     const QString copy = folder + QLatin1Char('/') + base + QStringLiteral(".jpg");
-    QFile::remove(copy);
-    if (QFile::copy(path, copy))
+    if (qv::copyFileAtomically(path, copy, nullptr, qv::AtomicFile::Durability::Synced, qv::AtomicFile::Links::Replace))
         return copy;
     return path;
 }
@@ -673,9 +673,8 @@ void TDesktopCalendar::InitDesktopCalendar() {
     }
     // Our own wallpaper is up but its background is gone: it becomes the background.
     const QString recovered = qv::programPath(kRecoveredWallpaper);
-    QFile::remove(recovered);
-    QFile::copy(own, recovered);
-    if (!QFileInfo(recovered).isFile()) {
+    if (!qv::copyFileAtomically(own, recovered, nullptr, qv::AtomicFile::Durability::Synced,
+                                qv::AtomicFile::Links::Replace)) {
         UpdateDesktopWallpaper(QString(), true, true);
         return;
     }

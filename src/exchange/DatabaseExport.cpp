@@ -110,23 +110,10 @@ void placeFile(const QString& scratch, const QString& target) {
     if (errno != EXDEV)
         throw std::runtime_error(
             qv::FileWriteError{target, QFileInfo(target).absolutePath(), errno}.message().toStdString());
-    QFile from(scratch);
-    if (!from.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("Cannot read " + scratch + ": " + from.errorString()).toStdString());
-    qv::AtomicFile copy(target);
-    bool read = true;
-    if (copy.open()) {
-        while (read && !from.atEnd()) {
-            const QByteArray block = from.read(1 << 20);
-            read = !block.isEmpty();
-            if (!read || copy.write(block) != block.size())
-                break; // a failed write fails the commit
-        }
-    }
-    if (!read)
-        throw std::runtime_error(("Cannot read " + scratch + ": " + from.errorString()).toStdString());
-    if (!copy.commit())
-        throw std::runtime_error(copy.error().message().toStdString());
+    qv::FileWriteError failure;
+    if (!qv::copyFileAtomically(scratch, target, &failure))
+        throw std::runtime_error(failure.code ? failure.message().toStdString()
+                                              : ("Cannot read " + scratch).toStdString());
 }
 
 } // namespace

@@ -328,4 +328,35 @@ bool writeFileAtomically(const QString& path, QByteArrayView data, QString* reas
     return false;
 }
 
+bool copyFileAtomically(const QString& from, const QString& to, FileWriteError* error,
+                        AtomicFile::Durability durability, AtomicFile::Links links) {
+    QFile source(from);
+    AtomicFile copy(to, durability, links);
+    bool read = source.open(QIODevice::ReadOnly);
+    if (read && copy.open()) {
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = source.read(block.data(), block.size());
+            if (n <= 0) {
+                read = n == 0;
+                break;
+            }
+            if (copy.write(block.constData(), n) != n)
+                break; // a failed write fails the commit
+        }
+    }
+    if (!read) {
+        qCWarning(lcFiles).noquote() << QStringLiteral("Cannot read %1: %2").arg(from, source.errorString());
+        copy.close();
+        if (error)
+            *error = {to, from, 0};
+        return false;
+    }
+    if (copy.commit())
+        return true;
+    if (error)
+        *error = copy.error();
+    return false;
+}
+
 } // namespace qv

@@ -95,6 +95,12 @@ bool writeFileAtomically(const QString& path, QByteArrayView data, FileWriteErro
 bool writeFileAtomically(const QString& path, QByteArrayView data, QString* reason = nullptr,
                          AtomicFile::Durability durability = AtomicFile::Durability::Synced);
 
+// Copies the file from to the file to in one AtomicFile. False with *error set when the copy cannot
+// be written; false with error->code 0 when from cannot be read (the cause goes to the log).
+bool copyFileAtomically(const QString& from, const QString& to, FileWriteError* error = nullptr,
+                        AtomicFile::Durability durability = AtomicFile::Durability::Synced,
+                        AtomicFile::Links links = AtomicFile::Links::Follow);
+
 // Makes the renames and removals done in folder durable; a file system that refuses is left as it is.
 void syncFolder(const QString& folder);
 

@@ -139,22 +139,24 @@ bool prepareShownFile(const QString& path, WallpaperStyle style, const QImage* i
         return true;
     shown->path = freshCopyPath(path);
     shown->copy = true;
+    // Made again for every change: never waited on to reach the disk.
+    constexpr auto kUnsynced = AtomicFile::Durability::Unsynced;
+    constexpr auto kReplace = AtomicFile::Links::Replace;
     bool ok = false;
+    FileWriteError failure;
     if (style == WallpaperStyle::Tile && QGuiApplication::screens().size() > 1) {
         QImage picture = image && !image->isNull() ? *image : QImage(path);
         if (!picture.isNull()) {
             shown->spanned = true;
-            ok = layoutForRoot(picture, style, clBlack).save(shown->path, "BMP");
+            AtomicFile file(shown->path, kUnsynced, kReplace);
+            ok = file.open() && layoutForRoot(picture, style, clBlack).save(&file, "BMP") && file.commit();
+            failure = file.error();
         }
     } else {
-        QFile::remove(shown->path);
-        ok = QFile::copy(path, shown->path);
+        ok = copyFileAtomically(path, shown->path, &failure, kUnsynced, kReplace);
     }
-    if (!ok) {
-        QFile::remove(shown->path);
-        if (error)
-            *error = QStringLiteral("Cannot write %1.").arg(shown->path);
-    }
+    if (!ok && error)
+        *error = failure.code ? failure.message() : QStringLiteral("Cannot write %1.").arg(shown->path);
     return ok;
 }
 

@@ -1,3 +1,4 @@
+#include "platform/core/AtomicFile.h"
 #include "platform/desktop/DesktopService.h"
 #include "platform/desktop/WallpaperBackends.h"
 #include "platform/desktop/ScreenPixels.h"
@@ -140,10 +141,13 @@ private:
         for (uint screen : all) {
             const QScreen* s = ordered.value(int(screen), const_cast<QScreen*>(primary));
             const QString file = desktop::freshCopyPath(path);
-            if (!whole.copy(desktop::pixelGeometry(s).translated(-desktop::pixelVirtualGeometry().topLeft()))
-                     .save(file, "BMP")) {
+            AtomicFile out(file, AtomicFile::Durability::Unsynced, AtomicFile::Links::Replace);
+            if (!out.open() ||
+                !whole.copy(desktop::pixelGeometry(s).translated(-desktop::pixelVirtualGeometry().topLeft()))
+                     .save(&out, "BMP") ||
+                !out.commit()) {
                 if (error)
-                    *error = QStringLiteral("Cannot write %1.").arg(file);
+                    *error = out.error().code ? out.error().message() : QStringLiteral("Cannot write %1.").arg(file);
                 ok = false;
                 break;
             }

@@ -290,4 +290,33 @@ TEST(AtomicFile, ReplacesTheFileWholeAndPrivate) {
     EXPECT_EQ(QFileInfo(target).size(), 0);
 }
 
+TEST(AtomicFile, ACopyIsWholeOrNotMadeAtAll) {
+    QTemporaryDir temp;
+    const QString source = temp.filePath("picture.bmp");
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < 3 * 1024 * 1024 + 5; ++i) // several pieces, the last a short one
+        bytes += QByteArray::number(i);
+    ASSERT_TRUE(writeBytes(source, bytes));
+    const QString target = temp.filePath("copy.bmp");
+    ASSERT_TRUE(writeBytes(target, kOld));
+    qv::FileWriteError error;
+    ASSERT_TRUE(qv::copyFileAtomically(source, target, &error));
+    EXPECT_EQ(readBytes(target), bytes);
+
+    // A source that cannot be read leaves the copy as it was.
+    EXPECT_FALSE(qv::copyFileAtomically(temp.filePath("missing.bmp"), target, &error));
+    EXPECT_EQ(error.code, 0);
+    EXPECT_EQ(readBytes(target), bytes);
+
+    SmallDisk disk;
+    QV_SKIP_WITHOUT(disk);
+    const QString onDisk = disk.filePath("copy.bmp");
+    ASSERT_TRUE(writeBytes(onDisk, kOld));
+    ASSERT_TRUE(disk.fill());
+    EXPECT_FALSE(qv::copyFileAtomically(source, onDisk, &error));
+    EXPECT_EQ(error.code, ENOSPC);
+    EXPECT_EQ(error.file, onDisk);
+    EXPECT_EQ(readBytes(onDisk), kOld);
+}
+
 } // namespace
