@@ -78,10 +78,8 @@ void TColorSchemeFrm::ApplyLanguage() {
 }
 
 void TColorSchemeFrm::showEvent(QShowEvent* event) {
-    if (!event->spontaneous() && !m_raisedModal) {
-        m_raisedModal = true;
-        ModalDialogActive = true;
-    }
+    if (!event->spontaneous() && !m_modal)
+        m_modal.emplace();
     QDialog::showEvent(event);
 }
 
@@ -131,6 +129,5 @@ void TColorSchemeFrm::FormClose() {
         ApplySkin(m_ui->nativeColorsRadio->isChecked(), m_ui->skinCombo->currentText());
     else
         ApplySkin(m_nativeAtStart, m_skinAtStart);
-    if (m_raisedModal)
-        ModalDialogActive = false;
+    m_modal.reset();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/winmsg/ModalDialog.h"
+
 #include <QDialog>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 namespace Ui {
@@ -39,5 +42,5 @@ private:
     QString m_skinAtStart;
     bool m_ok = false;
     bool m_closed = false;
-    bool m_raisedModal = false;
+    std::optional<qv::ModalDialogGuard> m_modal;
 };

@@ -587,7 +587,8 @@ void TOptionsFrm::showEvent(QShowEvent* event) {
 }
 
 void TOptionsFrm::FormShow() {
-    ModalDialogActive = true;
+    if (!m_modal)
+        m_modal.emplace();
     drawPreview();
     ApplyColorScheme();
     UpdatingGuard updating(this);
@@ -617,7 +618,7 @@ void TOptionsFrm::closeEvent(QCloseEvent* event) {
 }
 
 void TOptionsFrm::FormClose() {
-    ModalDialogActive = false;
+    m_modal.reset();
     if (m_ui->applyButton->isEnabled()) {
         UpdatingGuard updating(this);
         try {

@@ -3,6 +3,7 @@
 #include "app/OptionSettings.h"
 #include "platform/core/Colors.h"
 #include "platform/winmsg/Messages.h"
+#include "platform/winmsg/ModalDialog.h"
 
 #include <QDialog>
 #include <QFont>
@@ -139,6 +140,7 @@ private:
     TColorComboBox* m_activeColorCombo = nullptr;
     // What FUpdating and Apply were as each change of the desktop began, innermost last.
     std::vector<std::pair<bool, bool>> m_desktopChanges;
+    std::optional<qv::ModalDialogGuard> m_modal; // while the dialog is up
 
     QLabel* previewImage() const;
     TOptionsPaintBox* calendarArea() const;

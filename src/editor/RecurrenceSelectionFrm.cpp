@@ -49,10 +49,7 @@ TRecurrenceSelectionFrm::TRecurrenceSelectionFrm(QWidget* parent)
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     RegisterColorSchemeWindow(QStringLiteral("RecurrenceSelectionFrm"), this, [this] { ApplyColorScheme(); });
     ApplyColorScheme();
-    if (!ModalDialogActive) {
-        FRaisedModalFlag = true;
-        ModalDialogActive = true;
-    }
+    m_modal.emplace();
 }
 
 TRecurrenceSelectionFrm::~TRecurrenceSelectionFrm() {
@@ -114,10 +111,7 @@ void TRecurrenceSelectionFrm::done(int result) {
 }
 
 void TRecurrenceSelectionFrm::FormClose() {
-    if (FRaisedModalFlag) {
-        ModalDialogActive = false;
-        FRaisedModalFlag = false;
-    }
+    m_modal.reset();
 }
 
 namespace {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/winmsg/ModalDialog.h"
+
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TRecurrenceSelectionFrm;
@@ -38,7 +41,7 @@ protected:
 private:
     void FormClose();
     std::unique_ptr<Ui::TRecurrenceSelectionFrm> m_ui;
-    bool FRaisedModalFlag = false;
+    std::optional<qv::ModalDialogGuard> m_modal;
 };
 
 // The prompt of a mode with the title in place of the template's first "%s"; a translation without

@@ -62,10 +62,8 @@ void TDeleteConfirmationFrm::ApplyLanguage() {
 }
 
 void TDeleteConfirmationFrm::showEvent(QShowEvent* event) {
-    if (!FRaisedModalFlag && !ModalDialogActive) {
-        FRaisedModalFlag = true;
-        ModalDialogActive = true;
-    }
+    if (!m_modal)
+        m_modal.emplace();
     ShowCheckBox();
     QDialog::showEvent(event);
 }
@@ -96,10 +94,7 @@ void TDeleteConfirmationFrm::FormClose() {
     // The box counts whichever way the dialog closed.
     if (FShowCheckBox && m_ui->dontShowAgainBox->isChecked())
         SaveDeleteConfirmation(false);
-    if (FRaisedModalFlag) {
-        ModalDialogActive = false;
-        FRaisedModalFlag = false;
-    }
+    m_modal.reset();
 }
 
 bool ConfirmEntryDeletion(QWidget* over) {

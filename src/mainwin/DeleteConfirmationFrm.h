@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/winmsg/ModalDialog.h"
+
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TDeleteConfirmationFrm;
@@ -35,7 +38,7 @@ protected:
 private:
     void FormClose();
     std::unique_ptr<Ui::TDeleteConfirmationFrm> m_ui;
-    bool FRaisedModalFlag = false;
+    std::optional<qv::ModalDialogGuard> m_modal;
     bool m_closed = false;
 };
 

@@ -60,11 +60,8 @@ void TGoToDateFrm::ApplyLanguage() {
 }
 
 void TGoToDateFrm::showEvent(QShowEvent* event) {
-    if (!event->spontaneous()) {
-        FRaisedModalFlag = !ModalDialogActive;
-        if (FRaisedModalFlag)
-            ModalDialogActive = true;
-    }
+    if (!event->spontaneous() && !m_modal)
+        m_modal.emplace();
     QDialog::showEvent(event);
 }
 
@@ -92,10 +89,7 @@ void TGoToDateFrm::FormClose() {
     if (m_closed)
         return;
     m_closed = true;
-    if (FRaisedModalFlag) {
-        ModalDialogActive = false;
-        FRaisedModalFlag = false;
-    }
+    m_modal.reset();
 }
 
 TGoToDateFrm* TGoToDateFrm::openFor(QWidget* parent) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/winmsg/ModalDialog.h"
+
 #include <QDate>
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TGoToDateFrm;
@@ -37,6 +40,6 @@ private:
     void FormCreate();
     void FormClose();
     std::unique_ptr<Ui::TGoToDateFrm> m_ui; // the layout (GoToDateFrm.ui)
-    bool FRaisedModalFlag = false;
+    std::optional<qv::ModalDialogGuard> m_modal;
     bool m_closed = false;
 };

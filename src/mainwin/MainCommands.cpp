@@ -756,7 +756,8 @@ void TMainFrm::dxBarButtonBelowRibbonClick() {
 }
 
 void TMainFrm::dxBarManagerMainShowCustomizingForm() {
-    ModalDialogActive = true;
+    if (!m_customizingModal)
+        m_customizingModal.emplace();
     if (style() == MixedStyle) {
         FQATWasVisible = ribbon->qatVisible();
         ribbon->setQATVisible(false);
@@ -764,7 +765,7 @@ void TMainFrm::dxBarManagerMainShowCustomizingForm() {
 }
 
 void TMainFrm::dxBarManagerMainHideCustomizingForm() {
-    ModalDialogActive = false;
+    m_customizingModal.reset();
     if (style() == MixedStyle)
         ribbon->setQATVisible(FQATWasVisible);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Services.h"
+#include "platform/winmsg/ModalDialog.h"
 
 #include <QDate>
 #include <QHash>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -309,6 +311,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::optional<qv::ModalDialogGuard> m_customizingModal; // while the bars' customizing dialog is up
     qv::Ribbon* ribbon = nullptr;
     qv::DateNavigator* dateNavigator = nullptr;
     TGridView* entriesGrid = nullptr;

@@ -110,9 +110,8 @@ void TCalendarPrintFrm2::showEvent(QShowEvent* event) {
 }
 
 void TCalendarPrintFrm2::FormShow() {
-    FRaisedModalFlag = !ModalDialogActive;
-    if (FRaisedModalFlag)
-        ModalDialogActive = true;
+    if (!m_modal)
+        m_modal.emplace();
     m_ui->wallCalendarButton->setChecked(true);
     cxRadioButton1Click();
     ApplyLanguage();
@@ -374,8 +373,5 @@ void TCalendarPrintFrm2::FormClose() {
     if (m_closed)
         return;
     m_closed = true;
-    if (FRaisedModalFlag) {
-        ModalDialogActive = false;
-        FRaisedModalFlag = false;
-    }
+    m_modal.reset();
 }

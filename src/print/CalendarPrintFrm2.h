@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/winmsg/ModalDialog.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QImage;
 class QPrinter;
@@ -66,6 +69,6 @@ private:
     void printWallCalendar();
     void printRecordsList();
     std::unique_ptr<Ui::TCalendarPrintFrm2> m_ui;
-    bool FRaisedModalFlag = false;
+    std::optional<qv::ModalDialogGuard> m_modal;
     bool m_closed = false;
 };

@@ -1,6 +1,7 @@
 // Every dialog of the program used from the keyboard alone: Tab visits its fields in reading order,
 // a dialog with OK has a default button for Enter, and Esc closes it as Cancel does.
 #include "platform/ui/AccessibleNames.h"
+#include "platform/winmsg/ModalDialog.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 #include "dialogs/DialogTable.h"
@@ -184,6 +185,11 @@ TEST_F(DialogKeyboard, EnterHasADefaultButtonAndEscClosesEveryDialogAsCancel) {
         if (auto* dialog = qobject_cast<QDialog*>(window.get())) {
             EXPECT_EQ(dialog->result(), QDialog::Rejected);
         }
+        // Closed, the dialog no longer counts as open for the desktop, the tray and the hotkey.
+        EXPECT_FALSE(ModalDialogActive) << "the modal flag stayed up after Esc";
+        window.reset();
+        EXPECT_FALSE(ModalDialogActive) << "the modal flag stayed up after the dialog went";
+        ModalDialogActive = false;
     }
 }
 
