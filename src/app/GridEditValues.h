@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -19,8 +18,8 @@ struct TEditAppGridValues {
     bool TitleChanged = false;
     QString Title;
     bool DatesChanged = false;
-    QDateTime Start;
-    QDateTime Finish;
+    double Start = 0; // date serials, as stored
+    double Finish = 0;
     bool CompletionChanged = false;
     int Completion = 0;
     bool ReminderChanged = false;

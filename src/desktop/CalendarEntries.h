@@ -8,7 +8,7 @@
 // One entry as the calendar draws it.
 struct CalendarEntry {
     QString caption;
-    QDateTime start;
+    QDateTime start; // only their date() and time() are read: the day and time as written
     QDateTime finish;
     bool allDay = false;
     int completion = 0; // 100 = completed

@@ -2,7 +2,6 @@
 
 #include "platform/core/DateSerial.h"
 
-#include <bit>
 #include <utility>
 
 namespace {
@@ -15,21 +14,13 @@ constexpr double kMargin = 1.0 / 86400000.0;
 StorageEntrySource::StorageEntrySource(const qv::SchedulerStorage* storage, Filter filter)
     : m_storage(storage), m_filter(std::move(filter)) {}
 
-QDateTime StorageEntrySource::dateTimeOf(double serial) {
-    if (!m_prepared)
-        return qv::fromDateSerial(serial);
-    // A local date and time costs a time-zone lookup; a window's entries share few distinct times.
-    auto [it, added] = m_dateTimes.try_emplace(std::bit_cast<quint64>(serial));
-    if (added)
-        it->second = qv::fromDateSerial(serial);
-    return it->second;
-}
-
 CalendarEntry StorageEntrySource::entryOf(const qv::SchedulerEvent& e, double start, double finish, int completion) {
     CalendarEntry entry;
     entry.caption = e.caption();
-    entry.start = dateTimeOf(start);
-    entry.finish = dateTimeOf(finish);
+    // The days and times as stored: an entry in an hour the clocks skip keeps its day and its place
+    // among the day's entries. No time zone is asked either.
+    entry.start = qv::storedDateTime(start);
+    entry.finish = qv::storedDateTime(finish);
     entry.allDay = e.allDay();
     entry.completion = completion >= 0 ? e.customField(completion).toInt() : 0;
     return entry;
@@ -90,7 +81,6 @@ void StorageEntrySource::prepareWindow(const QDate& first, const QDate& last, in
 
 void StorageEntrySource::releaseWindow() {
     m_prepared = false;
-    m_dateTimes.clear();
     for (auto& day : m_days)
         day.clear();
 }

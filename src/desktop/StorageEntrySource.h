@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 // The day's entries from the scheduler storage: occurrences of series included, and only those
@@ -28,7 +27,6 @@ public:
 
 private:
     CalendarEntry entryOf(const qv::SchedulerEvent& e, double start, double finish, int completion);
-    QDateTime dateTimeOf(double serial);
     // What the drawing reads of one copy of the prepared window.
     struct Item {
         double start;
@@ -52,5 +50,4 @@ private:
     qint64 m_firstDay = 0; // serial day of the prepared window's first day
     bool m_prepared = false;
     std::vector<std::vector<Item>> m_days; // each day's first entries, in order
-    std::unordered_map<quint64, QDateTime> m_dateTimes; // by serial, while a window is prepared
 };

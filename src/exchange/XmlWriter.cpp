@@ -136,7 +136,7 @@ void writeXmlFile(qv::db::Connection& scratch, const QString& path, const Progre
                 value = QString::number(rows.intValue(i));
                 break;
             case Kind::DateTime:
-                value = qv::fromDateSerial(rows.doubleValue(i)).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+                value = qv::storedDateTime(rows.doubleValue(i)).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
                 break;
             case Kind::Text:
             case Kind::Memo:

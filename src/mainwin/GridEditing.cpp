@@ -327,8 +327,8 @@ void TMainFrm::tvAppointmentsEditValueChanged(const QModelIndex& index, const QV
             if (store::isMidnightPair(s, f))
                 f -= 1.0; // the grid's form of an all-day end: the last day itself
             values->DatesChanged = true;
-            values->Start = qv::fromDateSerial(s);
-            values->Finish = qv::fromDateSerial(f);
+            values->Start = s;
+            values->Finish = f;
             break;
         }
         case TEntriesModel::End: {
@@ -338,8 +338,8 @@ void TMainFrm::tvAppointmentsEditValueChanged(const QModelIndex& index, const QV
                 break;
             }
             values->DatesChanged = true;
-            values->Start = qv::fromDateSerial(start);
-            values->Finish = qv::fromDateSerial(f);
+            values->Start = start;
+            values->Finish = f;
             break;
         }
         default:

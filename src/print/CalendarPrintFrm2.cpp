@@ -198,8 +198,8 @@ void TCalendarPrintFrm2::ApplyLanguage() {
 
 void TCalendarPrintFrm2::SetDefaultsFromSelection() {
     if (mainFrm() && mainFrm()->gridFirstDay() > 0) {
-        m_ui->fromDateEdit->setDate(qv::fromDateSerial(mainFrm()->gridFirstDay()).date());
-        m_ui->toDateEdit->setDate(qv::fromDateSerial(mainFrm()->gridLastDay()).date());
+        m_ui->fromDateEdit->setDate(qv::dateFromSerial(mainFrm()->gridFirstDay()));
+        m_ui->toDateEdit->setDate(qv::dateFromSerial(mainFrm()->gridLastDay()));
     }
     m_ui->monthCombo->setCurrentIndex(std::clamp(ShownMonth, 1, 12) - 1);
     m_ui->yearSpin->setValue(ShownYear);

@@ -186,8 +186,8 @@ public:
                 return;
             }
             // The dates travel only with a date edit; otherwise they are empty.
-            const double start = v.DatesChanged ? qv::toDateSerial(v.Start) : 0.0;
-            const double finish = v.DatesChanged ? qv::toDateSerial(v.Finish) : 0.0;
+            const double start = v.DatesChanged ? v.Start : 0.0;
+            const double finish = v.DatesChanged ? v.Finish : 0.0;
             ::UpdateEntry(event, v.TitleChanged, v.Title, v.DatesChanged, start, finish, v.CompletionChanged,
                           v.Completion, v.ReminderChanged, v.Reminder, v.PriorityChanged, v.Priority, v.CategoryChanged,
                           v.Categories);
