@@ -17,13 +17,13 @@
 #include "store/EntryStorage.h"
 #include "platform/ui/DateEditButtons.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TypedDateEdit.h"
 #include "ui_AppointmentsFrm.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,7 +134,7 @@ void TAppointmentsFrm::FormCreate() {
     m_lastTab = 0;
 
     const QString format = dateTimeFormat();
-    for (QDateTimeEdit* d : {m_ui->startEdit, m_ui->endEdit}) {
+    for (qv::TypedDateEdit* d : {m_ui->startEdit, m_ui->endEdit}) {
         // The field starts in the locale's short format, most often this very one; setting it
         // again would parse and redraw the field for nothing.
         if (d->displayFormat() != format)
@@ -148,9 +148,9 @@ void TAppointmentsFrm::FormCreate() {
     connect(m_ui->subjectEdit, &QLineEdit::returnPressed, this, &TAppointmentsFrm::cxButton1Click);
     connect(m_ui->completedBox, &QCheckBox::toggled, this, [this] { cxTextEdit1PropertiesChange(m_ui->completedBox); });
     connect(m_ui->allDayBox, &QCheckBox::toggled, this, &TAppointmentsFrm::cxCheckBox1PropertiesChange);
-    connect(m_ui->startEdit, &QDateTimeEdit::editingFinished, this,
+    connect(m_ui->startEdit, &qv::TypedDateEdit::editingFinished, this,
             &TAppointmentsFrm::cxDateEdit1PropertiesEditValueChanged);
-    connect(m_ui->endEdit, &QDateTimeEdit::editingFinished, this,
+    connect(m_ui->endEdit, &qv::TypedDateEdit::editingFinished, this,
             &TAppointmentsFrm::cxDateEdit2PropertiesEditValueChanged);
     // A day picked in the drop-down calendar, Now or Today counts as soon as it is picked.
     qv::addNowTodayButtons(m_ui->startEdit, [this] { cxDateEdit1PropertiesEditValueChanged(); });
@@ -338,19 +338,25 @@ void TAppointmentsFrm::cxTextEdit1PropertiesChange(QObject* Sender) {
 
 // ---- Dates --------------------------------------------------------------------------------------------
 
-double TAppointmentsFrm::fieldValue(const QDateTimeEdit* Edit) const {
-    return qv::toDateSerial(Edit->dateTime());
+// The stored serial while the field shows it unchanged: a time the clocks skip stays as stored.
+double TAppointmentsFrm::fieldValue(const qv::TypedDateEdit* Edit) const {
+    return Edit->serial();
+}
+
+// The field's day as stored.
+double TAppointmentsFrm::dayValue(const qv::TypedDateEdit* Edit) const {
+    return qv::toDateSerial(qv::dateFromSerial(fieldValue(Edit)));
 }
 
 void TAppointmentsFrm::setDateFieldsAllDay(bool AllDay) {
     const int width = fontMetrics().averageCharWidth();
     const QString format = AllDay ? dateFormat() : dateTimeFormat();
-    for (QDateTimeEdit* d : {m_ui->startEdit, m_ui->endEdit}) {
+    for (qv::TypedDateEdit* d : {m_ui->startEdit, m_ui->endEdit}) {
         // A new format is parsed and the field redrawn; the same one again would change nothing.
         if (d->displayFormat() != format) {
-            const QDateTime v = d->dateTime();
+            const double v = fieldValue(d);
             d->setDisplayFormat(format);
-            d->setDateTime(v);
+            d->setSerial(v);
         }
         d->setMinimumWidth(width * (AllDay ? 16 : 24));
     }
@@ -359,27 +365,19 @@ void TAppointmentsFrm::setDateFieldsAllDay(bool AllDay) {
 void TAppointmentsFrm::ShowDates(double Start, double Finish) {
     FlagScope loading(FLoading);
     setDateFieldsAllDay(m_ui->allDayBox->isChecked());
-    m_ui->startEdit->setDateTime(qv::fromDateSerial(Start));
-    m_ui->endEdit->setDateTime(qv::fromDateSerial(Finish));
+    m_ui->startEdit->setSerial(Start);
+    m_ui->endEdit->setSerial(Finish);
 }
 
 void TAppointmentsFrm::cxCheckBox1PropertiesChange() {
     if (m_ui->allDayBox->isChecked()) {
-        FlagScope loading(FLoading);
-        setDateFieldsAllDay(true);
-        m_ui->startEdit->setDateTime(QDateTime(m_ui->startEdit->date(), QTime(0, 0)));
-        m_ui->endEdit->setDateTime(QDateTime(m_ui->endEdit->date(), QTime(0, 0)));
-        FStart = fieldValue(m_ui->startEdit);
-        FFinish = fieldValue(m_ui->endEdit);
+        FStart = dayValue(m_ui->startEdit);
+        FFinish = dayValue(m_ui->endEdit);
     } else {
-        setDateFieldsAllDay(false);
-        const QDateTime start(m_ui->startEdit->date(), QTime(12, 0));
-        FStart = qv::toDateSerial(start);
+        FStart = qv::toDateSerial(qv::dateFromSerial(fieldValue(m_ui->startEdit)), QTime(12, 0));
         FFinish = FStart + kHalfHour;
-        FlagScope loading(FLoading);
-        m_ui->startEdit->setDateTime(start);
-        m_ui->endEdit->setDateTime(qv::fromDateSerial(FFinish));
     }
+    ShowDates(FStart, FFinish);
     setModified();
 }
 
@@ -389,7 +387,7 @@ void TAppointmentsFrm::cxDateEdit1PropertiesEditValueChanged() {
     const double v = fieldValue(m_ui->startEdit);
     if (v <= 1.0) {
         FlagScope loading(FLoading);
-        m_ui->startEdit->setDateTime(qv::fromDateSerial(FStart));
+        m_ui->startEdit->setSerial(FStart);
         return;
     }
     if (std::fabs(v - FStart) < 0.5 / 86400000.0)
@@ -399,7 +397,7 @@ void TAppointmentsFrm::cxDateEdit1PropertiesEditValueChanged() {
     FFinish = v + duration;
     {
         FlagScope loading(FLoading);
-        m_ui->endEdit->setDateTime(qv::fromDateSerial(FFinish));
+        m_ui->endEdit->setSerial(FFinish);
     }
     if (!m_ui->allDayBox->isChecked() && atMidnight(fieldValue(m_ui->startEdit)) &&
         atMidnight(fieldValue(m_ui->endEdit)))
@@ -413,7 +411,7 @@ void TAppointmentsFrm::cxDateEdit2PropertiesEditValueChanged() {
     const double v = fieldValue(m_ui->endEdit);
     if (v <= 1.0) {
         FlagScope loading(FLoading);
-        m_ui->endEdit->setDateTime(qv::fromDateSerial(FFinish));
+        m_ui->endEdit->setSerial(FFinish);
         return;
     }
     if (std::fabs(v - FFinish) < 0.5 / 86400000.0)
@@ -478,8 +476,8 @@ void TAppointmentsFrm::cxButton5Click() {
     }
     const bool allDay = m_ui->allDayBox->isChecked();
     scratch->setAllDay(allDay);
-    scratch->setStart(allDay ? qv::toDateSerial(m_ui->startEdit->date()) : fieldValue(m_ui->startEdit));
-    scratch->setFinish(allDay ? qv::toDateSerial(m_ui->endEdit->date()) + 1.0 : fieldValue(m_ui->endEdit));
+    scratch->setStart(allDay ? dayValue(m_ui->startEdit) : fieldValue(m_ui->startEdit));
+    scratch->setFinish(allDay ? dayValue(m_ui->endEdit) + 1.0 : fieldValue(m_ui->endEdit));
 
     const int item = m_ui->recurrenceCombo->currentIndex();
     if (item != 0) {
@@ -489,7 +487,7 @@ void TAppointmentsFrm::cxButton5Click() {
         scratch->setEventType(qv::EventType::Pattern);
     }
     qv::RecurrenceInfo& r = scratch->recurrenceInfo();
-    const QDate start = m_ui->startEdit->date();
+    const QDate start = qv::dateFromSerial(fieldValue(m_ui->startEdit));
     auto preset = [&](qv::RecurrenceKind kind) {
         r = qv::RecurrenceInfo();
         r.recurrence = kind;

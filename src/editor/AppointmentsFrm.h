@@ -9,12 +9,12 @@
 #include <memory>
 
 class QAbstractButton;
-class QDateTimeEdit;
 class TNoteBars;
 
 namespace qv {
 class RichTextEditor;
 class SchedulerEvent;
+class TypedDateEdit;
 } // namespace qv
 
 namespace Ui {
@@ -132,7 +132,8 @@ private:
     void setDateFieldsAllDay(bool AllDay);
     void setSeriesFieldsEnabled();
     void setComboSilently(int Index);
-    double fieldValue(const QDateTimeEdit* Edit) const;
+    double fieldValue(const qv::TypedDateEdit* Edit) const;
+    double dayValue(const qv::TypedDateEdit* Edit) const;
     bool saveNow(QAbstractButton* Sender, int ChangesBefore);
 
     std::unique_ptr<Ui::TAppointmentsFrm> m_ui;

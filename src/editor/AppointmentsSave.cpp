@@ -12,12 +12,12 @@
 #include "platform/core/DateSerial.h"
 #include "platform/richtext/RichTextEditor.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TypedDateEdit.h"
 #include "store/Entries.h"
 #include "store/EntryStorage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
@@ -67,21 +67,18 @@ bool TAppointmentsFrm::SaveFromEditor(QAbstractButton* Sender) {
 }
 
 bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
-    // A date being typed counts.
-    if (m_ui->startEdit->hasFocus()) {
-        m_ui->startEdit->interpretText();
-        cxDateEdit1PropertiesEditValueChanged();
-    } else if (m_ui->endEdit->hasFocus()) {
-        m_ui->endEdit->interpretText();
-        cxDateEdit2PropertiesEditValueChanged();
-    }
+    // A date being typed counts; one that cannot be read stops the save.
+    if (!m_ui->startEdit->takeTypedText() || !m_ui->endEdit->takeTypedText())
+        return false;
+    cxDateEdit1PropertiesEditValueChanged();
+    cxDateEdit2PropertiesEditValueChanged();
     if (!isModified() && !FIsNewRecord) {
         if (Sender == m_ui->okButton)
             m_closing = true; // closes unchanged
         return true;
     }
-    const double shownStart = qv::toDateSerial(m_ui->startEdit->dateTime());
-    const double shownEnd = qv::toDateSerial(m_ui->endEdit->dateTime());
+    const double shownStart = fieldValue(m_ui->startEdit);
+    const double shownEnd = fieldValue(m_ui->endEdit);
     if (!CheckDateOrder(shownStart, shownEnd)) {
         m_ui->endEdit->setFocus();
         return false;
@@ -149,8 +146,8 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
         const bool allDay = m_ui->allDayBox->isChecked();
         event->setAllDay(allDay);
         if (allDay) {
-            event->setStart(qv::toDateSerial(m_ui->startEdit->date()));
-            event->setFinish(qv::toDateSerial(m_ui->endEdit->date()) + 1.0);
+            event->setStart(dayValue(m_ui->startEdit));
+            event->setFinish(dayValue(m_ui->endEdit) + 1.0);
         } else {
             event->setStart(shownStart);
             event->setFinish(shownEnd);

@@ -12,12 +12,11 @@
 #include "platform/scheduler/SchedulerEvent.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TypedDateEdit.h"
 #include "store/RecurrenceCode.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -44,14 +43,20 @@ QDateTime boxValue(double serial) {
     return qv::fromDateSerial(serial);
 }
 
-double serialOf(const QDateTimeEdit* box) {
-    return qv::toDateSerial(box->dateTime());
+// The stored serial while the box shows it unchanged: a time the clocks skip stays as stored.
+double serialOf(const qv::TypedDateEdit* box) {
+    return box->serial();
 }
 
 // Sets a box without running its change handler.
-void setBox(QDateTimeEdit* box, double serial) {
+void setBox(qv::TypedDateEdit* box, double serial) {
     const QSignalBlocker block(box);
-    box->setDateTime(boxValue(serial));
+    box->setSerial(serial);
+}
+
+// A date box shows the serial's day.
+void setDay(qv::TypedDateEdit* box, double serial) {
+    box->setSerial(qv::toDateSerial(qv::dateFromSerial(serial)));
 }
 
 QString dateTimeFormat(bool dateOnly) {
@@ -75,11 +80,8 @@ TRecurrenceFrm::TRecurrenceFrm(QWidget* parent) : QDialog(parent), m_ui(std::mak
     // Serial 0 stays reachable, so that a start "not later than serial 1" can be typed and refused.
     const QDateTime earliest(QDate(1899, 12, 30), QTime(0, 0));
     const QDateTime latest(QDate(3999, 12, 31), QTime(23, 59));
-    for (QDateTimeEdit* box :
-         {static_cast<QDateTimeEdit*>(m_ui->startEdit), static_cast<QDateTimeEdit*>(m_ui->endEdit),
-          static_cast<QDateTimeEdit*>(m_ui->endDateEdit), static_cast<QDateTimeEdit*>(m_ui->recurrenceStartEdit)}) {
+    for (qv::TypedDateEdit* box : {m_ui->startEdit, m_ui->endEdit, m_ui->endDateEdit, m_ui->recurrenceStartEdit})
         box->setDateTimeRange(earliest, latest);
-    }
     m_ui->endDateEdit->setDisplayFormat(dateTimeFormat(true));
     m_ui->recurrenceStartEdit->setDisplayFormat(dateTimeFormat(true));
     showAllDay(false);
@@ -145,24 +147,24 @@ void TRecurrenceFrm::connectHandlers() {
     connect(m_ui->yearlyMonthCombo, &QComboBox::currentIndexChanged, this,
             [this](int item) { m_ui->yearlyDaySpin->setMaximum(rf::monthLength(item + 1)); });
 
-    connect(m_ui->endDateEdit, &QDateEdit::dateChanged, this, [this] { valueEdited(m_ui->endOnRadio); });
-    connect(m_ui->endDateEdit, &QDateEdit::editingFinished, this, &TRecurrenceFrm::cxSpinEdit1Exit);
+    connect(m_ui->endDateEdit, &qv::TypedDateEdit::dateChanged, this, [this] { valueEdited(m_ui->endOnRadio); });
+    connect(m_ui->endDateEdit, &qv::TypedDateEdit::editingFinished, this, &TRecurrenceFrm::cxSpinEdit1Exit);
     // An emptied end date takes the start's date rather than staying blank.
     connect(m_ui->endDateEdit->findChild<QLineEdit*>(), &QLineEdit::textEdited, this, [this](const QString& t) {
         if (t.trimmed().isEmpty() && FEvent)
-            m_ui->endDateEdit->setDate(qv::dateFromSerial(FEvent->start()));
+            setDay(m_ui->endDateEdit, FEvent->start());
     });
 
-    connect(m_ui->startEdit, &QDateTimeEdit::dateTimeChanged, this,
+    connect(m_ui->startEdit, &qv::TypedDateEdit::dateTimeChanged, this,
             &TRecurrenceFrm::cxDateEdit1PropertiesEditValueChanged);
-    connect(m_ui->endEdit, &QDateTimeEdit::dateTimeChanged, this,
+    connect(m_ui->endEdit, &qv::TypedDateEdit::dateTimeChanged, this,
             &TRecurrenceFrm::cxDateEdit2PropertiesEditValueChanged);
-    connect(m_ui->startEdit, &QDateTimeEdit::editingFinished, this, &TRecurrenceFrm::cxDateEdit1Exit);
-    connect(m_ui->endEdit, &QDateTimeEdit::editingFinished, this, &TRecurrenceFrm::cxDateEdit1Exit);
+    connect(m_ui->startEdit, &qv::TypedDateEdit::editingFinished, this, &TRecurrenceFrm::cxDateEdit1Exit);
+    connect(m_ui->endEdit, &qv::TypedDateEdit::editingFinished, this, &TRecurrenceFrm::cxDateEdit1Exit);
     connect(m_ui->allDayBox, &QCheckBox::toggled, this, &TRecurrenceFrm::cxCheckBox8PropertiesChange);
-    connect(m_ui->recurrenceStartEdit, &QDateEdit::dateChanged, this,
+    connect(m_ui->recurrenceStartEdit, &qv::TypedDateEdit::dateChanged, this,
             &TRecurrenceFrm::cxDateEdit4PropertiesEditValueChanged);
-    connect(m_ui->recurrenceStartEdit, &QDateEdit::editingFinished, this, &TRecurrenceFrm::cxDateEdit1Exit);
+    connect(m_ui->recurrenceStartEdit, &qv::TypedDateEdit::editingFinished, this, &TRecurrenceFrm::cxDateEdit1Exit);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &TRecurrenceFrm::cxButton1Click);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -288,7 +290,7 @@ TRecurrenceFields TRecurrenceFrm::readFields() const {
     TRecurrenceFields f;
     f.DateOnlyLayout = IsDateOnlyLayout();
     f.AllDay = m_ui->allDayBox->isChecked();
-    f.Start = f.DateOnlyLayout ? qv::toDateSerial(m_ui->recurrenceStartEdit->date()) : serialOf(m_ui->startEdit);
+    f.Start = serialOf(f.DateOnlyLayout ? m_ui->recurrenceStartEdit : m_ui->startEdit);
     f.Finish = serialOf(m_ui->endEdit);
     f.Kind = m_ui->patternPages->currentIndex();
     f.DailyEveryDays = !m_ui->dailyWeekdaysRadio->isChecked();
@@ -312,7 +314,7 @@ TRecurrenceFields TRecurrenceFrm::readFields() const {
             : m_ui->endOnRadio->isChecked()  ? TRecurrenceFields::EndOn
                                              : TRecurrenceFields::NoEnd;
     f.EndCount = m_ui->endCountSpin->value();
-    f.EndDate = qv::toDateSerial(m_ui->endDateEdit->date());
+    f.EndDate = serialOf(m_ui->endDateEdit);
     return f;
 }
 
@@ -324,7 +326,7 @@ void TRecurrenceFrm::showPage(int page) {
 // Called with FUpdating set: the change handlers stay quiet.
 void TRecurrenceFrm::showFields(const TRecurrenceFields& f) {
     if (f.DateOnlyLayout) {
-        m_ui->recurrenceStartEdit->setDate(qv::dateFromSerial(f.Start));
+        setDay(m_ui->recurrenceStartEdit, f.Start);
     } else {
         m_ui->allDayBox->setChecked(f.AllDay);
         showAllDay(f.AllDay);
@@ -354,7 +356,7 @@ void TRecurrenceFrm::showFields(const TRecurrenceFields& f) {
                                           : m_ui->noEndRadio)
         ->setChecked(true);
     m_ui->endCountSpin->setValue(f.EndCount);
-    m_ui->endDateEdit->setDate(qv::dateFromSerial(f.EndDate));
+    setDay(m_ui->endDateEdit, f.EndDate);
 }
 
 void TRecurrenceFrm::SetDailyDefaults() {
@@ -402,7 +404,7 @@ void TRecurrenceFrm::UpdateRecurrenceEnd() {
         return;
     FUpdating = true;
     m_ui->endCountSpin->setValue(f.EndCount);
-    m_ui->endDateEdit->setDate(qv::dateFromSerial(f.EndDate));
+    setDay(m_ui->endDateEdit, f.EndDate);
     FUpdating = false;
     FModified = false;
 }
@@ -531,7 +533,7 @@ void TRecurrenceFrm::cxDateEdit4PropertiesEditValueChanged() {
     if (FUpdating || !FEvent)
         return;
     FModified = true;
-    const double day = qv::toDateSerial(m_ui->recurrenceStartEdit->date());
+    const double day = serialOf(m_ui->recurrenceStartEdit);
     FEvent->setStart(day);
     FEvent->setFinish(day + 1);
 }
@@ -550,16 +552,18 @@ void TRecurrenceFrm::cxButton1Click() {
     const bool dateOnly = IsDateOnlyLayout();
     // A typed value counts even while its box still has the focus.
     if (dateOnly) {
-        m_ui->recurrenceStartEdit->interpretText();
+        if (!m_ui->recurrenceStartEdit->takeTypedText())
+            return;
     } else {
-        m_ui->startEdit->interpretText();
-        m_ui->endEdit->interpretText();
+        if (!m_ui->startEdit->takeTypedText() || !m_ui->endEdit->takeTypedText())
+            return;
         if (!CheckDateOrder(serialOf(m_ui->startEdit), serialOf(m_ui->endEdit))) {
             m_ui->endEdit->setFocus();
             return;
         }
     }
-    m_ui->endDateEdit->interpretText();
+    if (!m_ui->endDateEdit->takeTypedText())
+        return;
     StoreEventRecurrence(FEvent);
 
     switch (FEvent->validStatus()) {

@@ -77,7 +77,7 @@ TExportFrm::TExportFrm(QWidget* parent)
     m_ui->formatCombo->addItems({QStringLiteral("Text files (*.CSV)"), QStringLiteral("XML documents (*.XML)"),
                                  QStringLiteral("Quorvel databases (*.QVD)"),
                                  QStringLiteral("Drevant databases (*.DVT)")});
-    for (QDateEdit* field : {m_ui->startDateEdit, m_ui->endDateEdit}) {
+    for (qv::TypedDateEdit* field : {m_ui->startDateEdit, m_ui->endDateEdit}) {
         field->setDisplayFormat(qv::exchange::fourDigitYearFormat(QLocale().dateFormat(QLocale::ShortFormat)));
         // The least date shows as a blank field: what the database formats leave in it.
         field->setMinimumDate(kNoDate);
@@ -87,7 +87,7 @@ TExportFrm::TExportFrm(QWidget* parent)
             if (text.trimmed().isEmpty())
                 field->setDate(QDate::currentDate());
         });
-        connect(field, &QDateEdit::editingFinished, this, [field] {
+        connect(field, &qv::TypedDateEdit::editingFinished, this, [field] {
             if (field->isEnabled() && field->date() <= kNoDate)
                 field->setDate(QDate::currentDate());
         });
@@ -237,7 +237,7 @@ QString TExportFrm::filter() const {
 }
 
 void TExportFrm::blankRange(bool blank) {
-    for (QDateEdit* field : {m_ui->startDateEdit, m_ui->endDateEdit}) {
+    for (qv::TypedDateEdit* field : {m_ui->startDateEdit, m_ui->endDateEdit}) {
         const QSignalBlocker quiet(field);
         field->setEnabled(!blank);
         if (blank)
@@ -293,8 +293,9 @@ void TExportFrm::step(int done) {
 void TExportFrm::cxButton1Click() {
     if (m_busy)
         return;
-    m_ui->startDateEdit->takeTypedText();
-    m_ui->endDateEdit->takeTypedText();
+    // A date that cannot be read exports nothing.
+    if (!m_ui->startDateEdit->takeTypedText() || !m_ui->endDateEdit->takeTypedText())
+        return;
     const QString path = m_ui->fileEdit->text();
     if (path.isEmpty()) {
         cxButtonEdit1PropertiesButtonClick();

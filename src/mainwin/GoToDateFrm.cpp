@@ -5,10 +5,10 @@
 #include "app/Localization.h"
 #include "app/Palette.h"
 #include "app/SharedFunctions.h"
+#include "platform/ui/TypedDateEdit.h"
 #include "platform/winmsg/ModalDialog.h"
 #include "ui_GoToDateFrm.h"
 
-#include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,8 +66,9 @@ void TGoToDateFrm::showEvent(QShowEvent* event) {
 }
 
 void TGoToDateFrm::cxButton1Click() {
-    // Take what was typed, not what the field held before.
-    m_ui->dateEdit->interpretText();
+    // Take what was typed, not what the field held before; a text that names no date goes nowhere.
+    if (!m_ui->dateEdit->takeTypedText())
+        return;
     const QDate date = m_ui->dateEdit->date();
     if (FMode == 0)
         GoToNavigatorDate(date);

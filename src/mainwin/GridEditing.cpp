@@ -11,6 +11,7 @@
 #include "mainwin/MainFrm.h"
 #include "platform/core/DateSerial.h"
 #include "platform/ui/DateNavigator.h"
+#include "platform/ui/TypedDateEdit.h"
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/WinMessage.h"
 #include "store/Entries.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -37,8 +37,8 @@ QString dateTimeFormat() {
     return l.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + l.timeFormat(QLocale::ShortFormat);
 }
 
-QDateTimeEdit* makeDateEdit(QWidget* parent, const QString& name) {
-    auto* e = new QDateTimeEdit(parent);
+qv::TypedDateEdit* makeDateEdit(QWidget* parent, const QString& name) {
+    auto* e = new qv::TypedDateEdit(parent);
     e->setObjectName(name);
     e->setAccessibleName(name);
     e->setDisplayFormat(dateTimeFormat());
@@ -72,8 +72,8 @@ TNewItemRow::TNewItemRow(TGridView* grid) : QWidget(grid), m_grid(grid) {
         w->installEventFilter(this);
     }
     connect(m_title, &QLineEdit::textEdited, this, [this] { m_modified = true; });
-    connect(m_start, &QDateTimeEdit::editingFinished, this, &TNewItemRow::startEdited);
-    connect(m_end, &QDateTimeEdit::editingFinished, this, &TNewItemRow::endEdited);
+    connect(m_start, &qv::TypedDateEdit::editingFinished, this, &TNewItemRow::startEdited);
+    connect(m_end, &qv::TypedDateEdit::editingFinished, this, &TNewItemRow::endEdited);
     QHeaderView* h = grid->horizontalHeader();
     connect(h, &QHeaderView::sectionResized, this, &TNewItemRow::layoutEditors);
     connect(h, &QHeaderView::sectionMoved, this, &TNewItemRow::layoutEditors);
@@ -125,12 +125,14 @@ void TNewItemRow::values(NewItemRowValues* v) const {
 
 void TNewItemRow::showDates() {
     const QSignalBlocker a(m_start), b(m_end);
-    m_start->setDateTime(qv::fromDateSerial(m_startValue));
-    m_end->setDateTime(qv::fromDateSerial(m_endValue));
+    m_start->setSerial(m_startValue);
+    m_end->setSerial(m_endValue);
 }
 
 void TNewItemRow::startEdited() {
-    const double v = qv::toDateSerial(m_start->dateTime());
+    // Enter comes here before the field has read what was typed.
+    m_start->takeTypedText();
+    const double v = m_start->serial();
     if (v == m_startValue)
         return;
     const double d = m_endValue - m_startValue;
@@ -143,7 +145,8 @@ void TNewItemRow::startEdited() {
 }
 
 void TNewItemRow::endEdited() {
-    const double v = qv::toDateSerial(m_end->dateTime());
+    m_end->takeTypedText();
+    const double v = m_end->serial();
     if (v == m_endValue)
         return;
     if (std::trunc(v) > 1 && CheckDateOrder(m_startValue, v)) {
@@ -209,7 +212,7 @@ bool TNewItemRow::eventFilter(QObject* watched, QEvent* event) {
 QWidget* TGridEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                          const QModelIndex& index) const {
     if (index.column() == TEntriesModel::Begin || index.column() == TEntriesModel::End) {
-        QDateTimeEdit* e =
+        qv::TypedDateEdit* e =
             makeDateEdit(parent, index.column() == TEntriesModel::Begin ? QStringLiteral("tvAppointmentsBegin")
                                                                         : QStringLiteral("tvAppointmentsEnd"));
         e->setAutoFillBackground(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwin/GridPainting.h"
+#include "platform/ui/TypedDateEdit.h"
 
 #include <QDate>
 #include <QPointer>
@@ -52,8 +53,8 @@ private:
 
     TGridView* m_grid;
     QLineEdit* m_title;
-    QDateTimeEdit* m_start;
-    QDateTimeEdit* m_end;
+    qv::TypedDateEdit* m_start;
+    qv::TypedDateEdit* m_end;
     QString m_text = QStringLiteral("Click here to add a new Appointment");
     bool m_active = false;
     bool m_modified = false;

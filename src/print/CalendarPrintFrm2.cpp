@@ -53,7 +53,7 @@ TCalendarPrintFrm2::TCalendarPrintFrm2(QWidget* parent)
     m_ui->cancelButton->setAutoDefault(false);
     m_ui->progressBar->setRange(0, 42);
 
-    for (QDateEdit* edit : {m_ui->fromDateEdit, m_ui->toDateEdit}) {
+    for (qv::TypedDateEdit* edit : {m_ui->fromDateEdit, m_ui->toDateEdit}) {
         edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
         edit->setDate(QDate::currentDate());
         // Never blank, never before the date scale's first day.
@@ -61,7 +61,7 @@ TCalendarPrintFrm2::TCalendarPrintFrm2(QWidget* parent)
             if (t.trimmed().isEmpty())
                 edit->setDate(QDate::currentDate());
         });
-        connect(edit, &QDateEdit::dateChanged, this, [edit](const QDate& d) {
+        connect(edit, &qv::TypedDateEdit::dateChanged, this, [edit](const QDate& d) {
             if (!d.isValid() || d <= QDate(1899, 12, 31))
                 edit->setDate(QDate::currentDate());
         });
@@ -313,9 +313,9 @@ QDate TCalendarPrintFrm2::CellDate(int column, int row, const QDate& first) cons
 }
 
 void TCalendarPrintFrm2::printRecordsList() {
-    // Take what was typed, not what the field held before.
-    m_ui->fromDateEdit->takeTypedText();
-    m_ui->toDateEdit->takeTypedText();
+    // Take what was typed, not what the field held before; a date that cannot be read prints nothing.
+    if (!m_ui->fromDateEdit->takeTypedText() || !m_ui->toDateEdit->takeTypedText())
+        return;
     if (m_ui->templateCombo->currentIndex() < 0)
         return;
     const QDate from = m_ui->fromDateEdit->date(), to = m_ui->toDateEdit->date();

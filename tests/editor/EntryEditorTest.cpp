@@ -30,6 +30,7 @@
 #include "Controls.h"
 #include "ProgramFixture.h"
 #include "TestEnvironment.h"
+#include "ZoneScope.h"
 #include "dialogs/DialogRecorder.h"
 #include "DateSerials.h"
 
@@ -220,14 +221,14 @@ protected:
             return qv::DialogAnswer::fromDialog(dlg);
         });
     }
-    // Types a date (and time) into a field as shown, and leaves it.
+    // Types a date (and time) over a field's text as the field shows it, and leaves it.
     static void typeDate(QDateTimeEdit* edit, const QDateTime& value) {
-        // Digits from the first section on; each full section moves on to the next.
+        typeText(edit, QLocale().toString(value, edit->displayFormat()));
+    }
+    static void typeText(QDateTimeEdit* edit, const QString& text) {
         edit->setFocus();
-        edit->setSelectedSection(edit->sectionAt(0));
-        QString digits = QLocale().toString(value, edit->displayFormat());
-        digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-        QTest::keyClicks(edit, digits);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Tab);
     }
     static void typeSubject(TAppointmentsFrm* f, const QString& text) {
@@ -472,6 +473,92 @@ TEST_F(EntryEditorTest, OkOnAnUntouchedNewEntryInsertsAnUntitledRowAndShowsIt) {
     EXPECT_TRUE(all[0]["Description"].isNull());
     EXPECT_EQ(titles(), QStringList{"Untitled"});
     EXPECT_TRUE(editors().isEmpty());
+}
+
+// Whole dates typed over Start and End keep their day; a text that names no date is refused with
+// the message, also when OK is clicked straight from it, and the field keeps its value.
+TEST_F(EntryEditorTest, TypedDatesKeepTheirDayAndAnUnreadableOneStopsTheSave) {
+    show(QDate(2026, 12, 24), QDate(2026, 12, 28));
+    TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
+    ASSERT_TRUE(f);
+    allDayBox(f)->setChecked(false);
+    typeText(startEdit(f), "24 Dec 2026");
+    EXPECT_EQ(startEdit(f)->dateTime(), QDateTime(QDate(2026, 12, 24), QTime(12, 0)));
+    EXPECT_EQ(endEdit(f)->dateTime(), QDateTime(QDate(2026, 12, 24), QTime(12, 30)));
+    typeText(endEdit(f), "28 Dec 2026 14:00");
+    EXPECT_EQ(endEdit(f)->dateTime(), QDateTime(QDate(2026, 12, 28), QTime(14, 0)));
+    typeText(startEdit(f), "soon");
+    EXPECT_TRUE(qv::test::waitFor([&] { return dialogs->lastMessageText() == "Invalid Date"; }));
+    EXPECT_EQ(startEdit(f)->dateTime(), QDateTime(QDate(2026, 12, 24), QTime(12, 0)));
+    EXPECT_EQ(startEdit(f)->text(), "24/12/2026 12:00");
+    const int told = dialogs->count();
+
+    // OK straight from an unreadable date saves nothing; the next OK saves what the fields show.
+    startEdit(f)->setFocus();
+    QTest::keyClick(startEdit(f), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(startEdit(f), "31/02/2026");
+    QTest::mouseClick(okButton(f), Qt::LeftButton);
+    EXPECT_TRUE(qv::test::waitFor([&] { return dialogs->count() == told + 1; }));
+    EXPECT_EQ(dialogs->lastMessageText(), "Invalid Date");
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(rows().isEmpty());
+    QPointer<TAppointmentsFrm> alive(f);
+    QTest::mouseClick(okButton(f), Qt::LeftButton);
+    EXPECT_TRUE(qv::test::waitFor([&] { return alive.isNull(); }));
+    const QList<QVariantMap> all = rows();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_DOUBLE_EQ(all[0]["B_Date"].toDouble(), at(2026, 12, 24, 12));
+    EXPECT_DOUBLE_EQ(all[0]["End_Date"].toDouble(), at(2026, 12, 28, 14));
+    EXPECT_EQ(dialogs->count(), told + 1);
+}
+
+// Entries at 02:30 on the night the clocks go from 02:00 to 03:00: the editor shows 03:00, the first
+// time that exists, and OK after an edit of the subject keeps the stored time, for a one-time entry and
+// for an occurrence of a nightly series that gets its own row.
+TEST_F(EntryEditorTest, AnEntryInAnHourTheClocksSkipKeepsItsTimeOnOk) {
+    const qv::test::ZoneScope zone("Europe/Berlin");
+    const QDate night(2026, 3, 29);
+    const double start = qv::toDateSerial(night, QTime(2, 30)), end = qv::toDateSerial(night, QTime(3, 30));
+    const qint64 single = addEntry("once", start, end);
+    const qint64 series = addRow({{"Title", "nightly"},
+                                  {"B_Date", start - 2},
+                                  {"End_Date", end - 2},
+                                  {"Repeat", "11"},
+                                  {"Per_Type", "0"},
+                                  {"Count_Val", 1}});
+    show(night, night);
+    ASSERT_EQ(model()->rowCount(), 2);
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(model()->data(model()->index(r, TEntriesModel::Begin)).toDateTime(), QDateTime(night, QTime(3, 0)));
+
+    struct Case {
+        const char* title;
+        bool occurrence;
+    };
+    for (const Case& c : {Case{"once", false}, Case{"nightly", true}}) {
+        SCOPED_TRACE(c.title);
+        show(night, night);
+        select(c.title);
+        if (c.occurrence)
+            choose(true);
+        TAppointmentsFrm* f = openSelected();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(startEdit(f)->text(), "29/03/2026 03:00");
+        EXPECT_EQ(endEdit(f)->text(), "29/03/2026 03:30");
+        typeSubject(f, QStringLiteral("%1 moved").arg(c.title));
+        QPointer<TAppointmentsFrm> alive(f);
+        QTest::mouseClick(okButton(f), Qt::LeftButton);
+        EXPECT_TRUE(qv::test::waitFor([&] { return alive.isNull(); }));
+    }
+    EXPECT_DOUBLE_EQ(row(single)["B_Date"].toDouble(), start);
+    EXPECT_DOUBLE_EQ(row(single)["End_Date"].toDouble(), end);
+    const QList<QVariantMap> own = rows(QStringLiteral("OwnerID = %1").arg(series));
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_DOUBLE_EQ(own[0]["B_Date"].toDouble(), start);
+    EXPECT_DOUBLE_EQ(own[0]["End_Date"].toDouble(), end);
+    show(night, night);
+    EXPECT_EQ(titles().size(), 2);
+    EXPECT_TRUE(titles().contains("nightly moved"));
 }
 
 TEST_F(EntryEditorTest, ApplyTwiceUpdatesTheOneRowItInserted) {

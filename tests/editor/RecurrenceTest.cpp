@@ -8,11 +8,11 @@
 #include "platform/ui/MessageBox.h"
 #include "Controls.h"
 #include "DateSerials.h"
+#include "ZoneScope.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -285,7 +285,7 @@ protected:
     QPushButton* button(const char* name) const { return qv::test::control<QPushButton>(dlg.get(), name); }
     QStackedWidget* pages(const char* name) const { return qv::test::control<QStackedWidget>(dlg.get(), name); }
     QDateTimeEdit* dateTimeEdit(const char* name) const { return qv::test::control<QDateTimeEdit>(dlg.get(), name); }
-    QDateEdit* dateEdit(const char* name) const { return qv::test::control<QDateEdit>(dlg.get(), name); }
+    QDateTimeEdit* dateEdit(const char* name) const { return qv::test::control<QDateTimeEdit>(dlg.get(), name); }
     QCheckBox* weekdayBox(int position) const { return box(weekdayBoxName(position).constData()); }
     void pressOk() { click(button("okButton")); }
     bool accepted() const { return dlg->result() == QDialog::Accepted && !dlg->isVisible(); }
@@ -395,12 +395,13 @@ TEST_F(RecurrenceFrmTest, AllDayAndTheStartBox) {
     EXPECT_EQ(dateTimeEdit("endEdit")->dateTime(), QDateTime(QDate(2024, 5, 5), QTime(12, 30)));
     EXPECT_FALSE(e->allDay());
 
-    // An emptied start box gets the event's start back.
+    // An emptied start box is refused and keeps the event's start.
     dateTimeEdit("startEdit")->setFocus();
     QTest::keyClick(dateTimeEdit("startEdit"), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(dateTimeEdit("startEdit"), Qt::Key_Delete);
     QTest::keyClick(dateTimeEdit("startEdit"), Qt::Key_Tab);
     EXPECT_EQ(dateTimeEdit("startEdit")->dateTime(), QDateTime(QDate(2024, 5, 5), QTime(12, 0)));
+    EXPECT_TRUE(qv::test::waitFor([&] { return dialogs.lastMessageText() == "Invalid Date"; }));
 
     // Moving the start keeps the duration; both times at midnight make it all-day again.
     pick(dateTimeEdit("startEdit"), QDateTime(QDate(2024, 5, 7), QTime(10, 0)));
@@ -419,6 +420,24 @@ TEST_F(RecurrenceFrmTest, AStartAfterTheEndIsRefused) {
     EXPECT_EQ(dialogs.lastMessageText(), QStringLiteral("The end date you entered occurs before the start date."));
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), dateTimeEdit("endEdit"));
+}
+
+// A start in an hour the clocks skip shows as the first time after it and is kept as stored; an end
+// typed as a whole date and time is taken.
+TEST_F(RecurrenceFrmTest, AStartTheClocksSkipShowsTheNextTimeAndIsKept) {
+    const qv::test::ZoneScope zone("Europe/Berlin");
+    const double start = qv::toDateSerial(QDate(2026, 3, 29), QTime(2, 30));
+    open(start, qv::toDateSerial(QDate(2026, 3, 29), QTime(3, 30)));
+    EXPECT_EQ(dateTimeEdit("startEdit")->dateTime(), QDateTime(QDate(2026, 3, 29), QTime(3, 0)));
+    EXPECT_EQ(dateTimeEdit("startEdit")->text(), "3/29/2026 3:00 AM");
+    type(dateTimeEdit("endEdit"), QStringLiteral("March 29, 2026 4:15 AM"));
+    type(spin("dailyDaysSpin"), QStringLiteral("2"));
+    pressOk();
+    ASSERT_TRUE(accepted());
+    EXPECT_DOUBLE_EQ(e->start(), start);
+    EXPECT_DOUBLE_EQ(e->finish(), qv::toDateSerial(QDate(2026, 3, 29), QTime(4, 15)));
+    EXPECT_EQ(std::as_const(*e).recurrenceInfo().periodicity, 2);
+    EXPECT_EQ(dialogs.count(), 0);
 }
 
 TEST_F(RecurrenceFrmTest, TheDateOnlyLayoutMakesAnAllDaySeries) {

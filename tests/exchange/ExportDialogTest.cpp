@@ -10,7 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -47,8 +47,8 @@ protected:
     // The dialog's controls, found by name as a user finds them by label.
     QComboBox* formatCombo() const { return qv::test::control<QComboBox>(form, "formatCombo"); }
     TButtonEdit* fileEdit() const { return qv::test::control<TButtonEdit>(form, "fileEdit"); }
-    QDateEdit* startDateEdit() const { return qv::test::control<QDateEdit>(form, "startDateEdit"); }
-    QDateEdit* endDateEdit() const { return qv::test::control<QDateEdit>(form, "endDateEdit"); }
+    QDateTimeEdit* startDateEdit() const { return qv::test::control<QDateTimeEdit>(form, "startDateEdit"); }
+    QDateTimeEdit* endDateEdit() const { return qv::test::control<QDateTimeEdit>(form, "endDateEdit"); }
     QPushButton* exportButton() const { return qv::test::control<QPushButton>(form, "exportButton"); }
 
     QPointer<TExportFrm> form;
@@ -68,7 +68,7 @@ TEST_F(ExportDialogTest, FormatsSetTheFileExtensionAndTheRange) {
     startDateEdit()->setDate(QDate(2026, 1, 5));
     choose(3);
     EXPECT_EQ(fileEdit()->text(), folder + "Calendar.dvt");
-    for (QDateEdit* field : {startDateEdit(), endDateEdit()}) {
+    for (QDateTimeEdit* field : {startDateEdit(), endDateEdit()}) {
         EXPECT_FALSE(field->isEnabled());
         EXPECT_TRUE(field->text().trimmed().isEmpty());
     }
@@ -245,7 +245,7 @@ TEST_F(ExportDialogTest, TypedDatesAreTakenOnLeavingTheFieldAndOnEnter) {
     typePath("Calendar.csv"); // a bare name: Export refuses it and the dialog stays open
     QApplication::setActiveWindow(form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(form, qv::test::kStateWaitMs));
-    auto type = [](QDateEdit* field, const QString& text) {
+    auto type = [](QDateTimeEdit* field, const QString& text) {
         QTest::mouseClick(field->findChild<QLineEdit*>(), Qt::LeftButton);
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, text);

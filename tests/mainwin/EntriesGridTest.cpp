@@ -28,6 +28,7 @@
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 #include "DateSerials.h"
+#include "ZoneScope.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -392,6 +393,52 @@ TEST_F(EntriesGridTest, EndBeforeStartInTheGridIsRefusedWithTheMessage) {
     QTest::keyClick(line, Qt::Key_Return);
     EXPECT_TRUE(qv::test::waitFor([&] { return row(a)["Title"].toString() == "renamed"; }));
     EXPECT_EQ(titles(), QStringList{"renamed"});
+}
+
+// The grid's in-place date editors take a whole typed date, a cell's and the new-item row's. On an
+// entry in the hour the clocks skip they open on the first time after it, and an edit of the end
+// keeps the start as stored.
+TEST_F(EntriesGridTest, InPlaceDateEditorsTakeTypedDatesAndKeepASkippedStart) {
+    const qv::test::ZoneScope zone("Europe/Berlin");
+    const QDate night(2026, 3, 29);
+    const double start = qv::toDateSerial(night, QTime(2, 30));
+    const qint64 a = addEntry("night", start, qv::toDateSerial(night, QTime(3, 30)));
+    show(night, night);
+    auto openEditor = [&](int column, const char* name) {
+        const QModelIndex i = model()->index(0, column);
+        main->gridView()->setCurrentIndex(i);
+        main->gridView()->edit(i);
+        QPointer<QDateTimeEdit> editor;
+        for (QDateTimeEdit* e : main->gridView()->findChildren<QDateTimeEdit*>(QString::fromLatin1(name)))
+            if (e->isVisible())
+                editor = e;
+        return editor;
+    };
+    QPointer<QDateTimeEdit> begin = openEditor(TEntriesModel::Begin, "tvAppointmentsBegin");
+    ASSERT_TRUE(begin);
+    EXPECT_EQ(begin->dateTime(), QDateTime(night, QTime(3, 0)));
+    main->hideGridInplaceEditor(false);
+    EXPECT_TRUE(qv::test::waitFor([&] { return !begin || !begin->isVisible(); }));
+
+    QPointer<QDateTimeEdit> end = openEditor(TEntriesModel::End, "tvAppointmentsEnd");
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->dateTime(), QDateTime(night, QTime(3, 30)));
+    QTest::keyClick(end, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(end, "29 Mar 2026 05:00");
+    QTest::keyClick(end, Qt::Key_Return);
+    EXPECT_TRUE(
+        qv::test::waitFor([&] { return row(a)["End_Date"].toDouble() == qv::toDateSerial(night, QTime(5, 0)); }));
+    EXPECT_DOUBLE_EQ(row(a)["B_Date"].toDouble(), start);
+
+    QTest::mouseClick(main->FNewItemRow, Qt::LeftButton, {}, QPoint(50, 8));
+    ASSERT_TRUE(main->FNewItemRow->isActive());
+    QTest::keyClicks(main->FNewItemRow->titleEdit(), "typed");
+    QDateTimeEdit* rowStart = main->FNewItemRow->startEdit();
+    rowStart->setFocus();
+    QTest::keyClick(rowStart, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(rowStart, "30 Mar 2026 09:00");
+    QTest::keyClick(rowStart, Qt::Key_Return);
+    EXPECT_EQ(count(QStringLiteral("Title = 'typed' AND B_Date = %1").arg(at(2026, 3, 30, 9), 0, 'g', 17)), 1);
 }
 
 TEST_F(EntriesGridTest, AnEditPostedForAnEntryThatIsGoneIsSkipped) {

@@ -36,7 +36,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -573,6 +573,37 @@ TEST_F(MainFrmTest, GoToDateMovesTheNavigatorOrOnlyTheDesktopMonth) {
     EXPECT_EQ(ShownYear, 2024);
     EXPECT_EQ(ShownMonth, 11);
     EXPECT_EQ(m.navigator()->date(), QDate(2025, 2, 14)); // the navigator stays
+}
+
+// Go To Date takes the whole date typed over its field; a text that names no date goes nowhere, says
+// so and keeps the field's date.
+TEST_F(MainFrmTest, GoToDateTakesTheWholeTypedDate) {
+    TMainFrm& m = startMain();
+    m.navigator()->setDate(QDate(2025, 2, 14));
+    qv::test::DialogRecorder recorder;
+    recorder.answerNext([&](const qv::DialogRequest& r) {
+        auto* dlg = qobject_cast<TGoToDateFrm*>(r.dialog);
+        dlg->show();
+        QApplication::setActiveWindow(dlg);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg, qv::test::kStateWaitMs));
+        auto* field = qv::test::control<QDateTimeEdit>(dlg, "dateEdit");
+        auto* ok = qv::test::control<QPushButton>(dlg, "okButton");
+        auto typeAndClickOk = [&](const char* text) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, QString::fromLatin1(text));
+            QTest::mouseClick(ok, Qt::LeftButton);
+        };
+        typeAndClickOk("someday");
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(qv::test::waitFor([&] { return recorder.lastMessageText() == "Invalid Date"; }));
+        EXPECT_EQ(field->date(), QDate::currentDate());
+        typeAndClickOk("24 Dec 2026");
+        EXPECT_FALSE(dlg->isVisible());
+        return qv::DialogAnswer::code(dlg->result());
+    });
+    m.action(QStringLiteral("dxBarButtonGoToDate"))->trigger();
+    EXPECT_EQ(m.navigator()->date(), QDate(2026, 12, 24));
 }
 
 TEST_F(MainFrmTest, GoToDateKeepsAFlagItDidNotRaise) {

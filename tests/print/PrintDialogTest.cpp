@@ -15,7 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -151,10 +151,10 @@ TEST(PrintDialog, TypedRecordsDatesAreTakenOnLeavingTheFieldAndOnEnter) {
         QApplication::setActiveWindow(d);
         ASSERT_TRUE(QTest::qWaitForWindowActive(d, qv::test::kStateWaitMs));
         QTest::mouseClick(qv::test::control<QRadioButton>(d, "recordsListButton"), Qt::LeftButton);
-        auto* from = qv::test::control<QDateEdit>(d, "fromDateEdit");
-        auto* to = qv::test::control<QDateEdit>(d, "toDateEdit");
+        auto* from = qv::test::control<QDateTimeEdit>(d, "fromDateEdit");
+        auto* to = qv::test::control<QDateTimeEdit>(d, "toDateEdit");
         ASSERT_TRUE(from->isVisible());
-        auto type = [](QDateEdit* field, const QString& text) {
+        auto type = [](QDateTimeEdit* field, const QString& text) {
             QTest::mouseClick(field->findChild<QLineEdit*>(), Qt::LeftButton);
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(field, text);

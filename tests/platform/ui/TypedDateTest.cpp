@@ -1,9 +1,15 @@
 // Dates typed into a date field as people write them.
 #include "platform/ui/TypedDateEdit.h"
 #include "TestEnvironment.h"
+#include "ZoneScope.h"
+#include "dialogs/DialogRecorder.h"
+#include "platform/core/DateSerial.h"
 
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +45,7 @@ TEST(TypedDate, WrittenFormsGiveTheirDay) {
 }
 
 TEST(TypedDate, TheFieldTakesTheTypedDayWhenLeftOrOnEnter) {
+    qv::test::DialogRecorder dialogs;
     QWidget window;
     auto* field = new qv::TypedDateEdit(&window);
     auto* other = new QLineEdit(&window);
@@ -62,7 +69,7 @@ TEST(TypedDate, TheFieldTakesTheTypedDayWhenLeftOrOnEnter) {
     const Step steps[] = {
         {"01 Dec 2026", false, QDate(2026, 12, 1)},
         {"2027-01-15", true, QDate(2027, 1, 15)},
-        {"no day at all", false, QDate(2027, 1, 15)}, // the previous day comes back
+        {"no day at all", false, QDate(2027, 1, 15)}, // the previous day comes back, and a message
         {"2/3/28", true, QDate(2028, 2, 3)},          // the field's own format
     };
     for (const Step& s : steps) {
@@ -74,6 +81,189 @@ TEST(TypedDate, TheFieldTakesTheTypedDayWhenLeftOrOnEnter) {
         EXPECT_EQ(field->date(), s.expected) << s.text;
         EXPECT_EQ(field->findChild<QLineEdit*>()->text(), QLocale("en_US").toString(s.expected, "M/d/yy")) << s.text;
     }
+    EXPECT_TRUE(qv::test::waitFor([&] { return dialogs.count() == 1; }));
+    EXPECT_EQ(dialogs.lastMessageText(), "Invalid Date");
+}
+
+TEST(TypedDate, ADateWithATimeGivesBoth) {
+    const QDate today(2025, 6, 1);
+    struct Case {
+        const char* text;
+        const char* locale;
+        const char* format; // the field's own
+        QDate date;         // invalid: refused
+        QTime time;         // invalid: no time typed
+    };
+    const Case cases[] = {
+        {"12/28/26 2:30 PM", "en_US", "M/d/yy h:mm AP", QDate(2026, 12, 28), QTime(14, 30)},
+        {"28 Dec 2026 14:30", "en_US", "M/d/yy h:mm AP", QDate(2026, 12, 28), QTime(14, 30)},
+        {"December 28, 2026 9:05 am", "en_US", "M/d/yy h:mm AP", QDate(2026, 12, 28), QTime(9, 5)},
+        {"2026-12-28 9:05:30 PM", "en_US", "M/d/yy h:mm AP", QDate(2026, 12, 28), QTime(21, 5, 30)},
+        {"28 Dec 2026", "en_US", "M/d/yy h:mm AP", QDate(2026, 12, 28), QTime()},
+        {"28/12/2026 07:00", "en_GB", "dd/MM/yyyy HH:mm", QDate(2026, 12, 28), QTime(7, 0)},
+        {"28.12.26 14:30", "de_DE", "dd.MM.yy HH:mm", QDate(2026, 12, 28), QTime(14, 30)},
+        {"28. Dezember 2026 14:30", "de_DE", "dd.MM.yy HH:mm", QDate(2026, 12, 28), QTime(14, 30)},
+        {"28 Dec 2026 25:00", "en_US", "M/d/yy h:mm AP", QDate(), QTime()},
+        {"14:30", "en_US", "M/d/yy h:mm AP", QDate(), QTime()},
+        {"28 Dec 2026 soon", "en_US", "M/d/yy h:mm AP", QDate(), QTime()},
+    };
+    for (const Case& c : cases) {
+        const qv::TypedDateTime typed = qv::parseTypedDateTime(c.text, c.format, QLocale(c.locale), today);
+        EXPECT_EQ(typed.date, c.date) << c.text;
+        EXPECT_EQ(typed.time, c.time) << c.text;
+    }
+}
+
+// Whole dates typed over the text of a date field and of a date-and-time field, taken when the
+// field is left, on Enter or by a button that takes the text first (as OK buttons do). A text that
+// names no date is refused with the message, and the field keeps and shows its value.
+TEST(TypedDate, TheFieldTakesWholeDatesAndRefusesTheRestKeepingItsValue) {
+    qv::test::DialogRecorder dialogs;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto field = [&](const char* locale, const char* format, const QDateTime& value) {
+        auto* f = new qv::TypedDateEdit(&window);
+        f->setLocale(QLocale(QString::fromLatin1(locale)));
+        f->setDisplayFormat(QString::fromLatin1(format));
+        f->setDateTime(value);
+        column->addWidget(f);
+        return f;
+    };
+    qv::TypedDateEdit* const fields[] = {
+        field("en_US", "M/d/yy", QDateTime(QDate(2025, 6, 1), QTime(0, 0))),
+        field("en_US", "M/d/yy h:mm AP", QDateTime(QDate(2025, 6, 1), QTime(9, 15))),
+        field("de_DE", "dd.MM.yy HH:mm", QDateTime(QDate(2025, 6, 1), QTime(9, 15))),
+    };
+    auto* other = new QLineEdit(&window);
+    column->addWidget(other);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, qv::test::kStateWaitMs));
+
+    enum Leave { Tab, Enter, Take };
+    struct Step {
+        int field; // 0 date, 1 date and time, 2 the same in German
+        const char* text;
+        Leave leave;
+        QDateTime expected;
+        bool refused;
+    };
+    const auto at = [](int y, int m, int d, int h = 0, int min = 0) {
+        return QDateTime(QDate(y, m, d), QTime(h, min));
+    };
+    const Step steps[] = {
+        {0, "24 Dec 2026", Tab, at(2026, 12, 24), false},
+        {0, "December 25, 2026", Enter, at(2026, 12, 25), false},
+        {0, "12/26/26", Take, at(2026, 12, 26), false}, // the field's own format
+        {0, "2026-12-27", Tab, at(2026, 12, 27), false},
+        {0, "31 Feb 2026", Tab, at(2026, 12, 27), true},
+        {0, "soon", Enter, at(2026, 12, 27), true},
+        {0, "", Take, at(2026, 12, 27), true},
+        {0, "1 Jan 1700", Tab, at(2026, 12, 27), true},          // before the field's first day
+        {1, "28 Dec 2026", Tab, at(2026, 12, 28, 9, 15), false}, // a date alone keeps the time
+        {1, "12/29/26 2:30 PM", Enter, at(2026, 12, 29, 14, 30), false},
+        {1, "30 Dec 2026 16:45", Take, at(2026, 12, 30, 16, 45), false},
+        {1, "December 31, 2026 7:05 am", Tab, at(2026, 12, 31, 7, 5), false},
+        {1, "31 Dec 2026 25:00", Tab, at(2026, 12, 31, 7, 5), true},
+        {1, "7:30", Enter, at(2026, 12, 31, 7, 5), true},
+        {2, "24.12.26 14:30", Tab, at(2026, 12, 24, 14, 30), false},
+        {2, "1. Dezember 2026 8:00", Enter, at(2026, 12, 1, 8, 0), false},
+        {2, "2 Dec 2026", Take, at(2026, 12, 2, 8, 0), false},
+        {2, "32.12.26", Tab, at(2026, 12, 2, 8, 0), true},
+    };
+    int messages = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.text);
+        qv::TypedDateEdit* f = fields[s.field];
+        f->setFocus();
+        QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+        if (*s.text)
+            QTest::keyClicks(f, QString::fromLatin1(s.text));
+        else
+            QTest::keyClick(f, Qt::Key_Delete);
+        if (s.leave == Tab)
+            other->setFocus();
+        else if (s.leave == Enter)
+            QTest::keyClick(f, Qt::Key_Return);
+        else
+            EXPECT_EQ(f->takeTypedText(), !s.refused);
+        EXPECT_EQ(f->dateTime(), s.expected);
+        EXPECT_EQ(f->text(), f->locale().toString(s.expected, f->displayFormat()));
+        if (s.refused) {
+            ++messages;
+            EXPECT_TRUE(qv::test::waitFor([&] { return dialogs.count() == messages; }));
+            EXPECT_EQ(dialogs.lastMessageText(), "Invalid Date");
+        }
+        // Once told, the field takes its value as it stands.
+        EXPECT_TRUE(qv::test::waitFor([&] { return f->takeTypedText(); }));
+        EXPECT_EQ(dialogs.count(), messages);
+    }
+}
+
+// Enter on a refused date stays in the dialog; on a good one it reaches the default button.
+TEST(TypedDate, EnterOnARefusedDateLeavesTheDialogOpen) {
+    qv::test::DialogRecorder dialogs;
+    QDialog dialog;
+    auto* column = new QVBoxLayout(&dialog);
+    auto* f = new qv::TypedDateEdit(&dialog);
+    f->setLocale(QLocale(QStringLiteral("en_US")));
+    f->setDisplayFormat(QStringLiteral("M/d/yy"));
+    f->setDate(QDate(2025, 6, 1));
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    column->addWidget(f);
+    column->addWidget(ok);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, qv::test::kStateWaitMs));
+    f->setFocus();
+    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f, QStringLiteral("soon"));
+    QTest::keyClick(f, Qt::Key_Return);
+    EXPECT_TRUE(qv::test::waitFor([&] { return dialogs.count() == 1; }));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(f->date(), QDate(2025, 6, 1));
+    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f, QStringLiteral("24 Dec 2026"));
+    QTest::keyClick(f, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(f->date(), QDate(2026, 12, 24));
+}
+
+// A stored time the clocks skip shows as the first one after it and comes back as stored until the
+// value is changed.
+TEST(TypedDate, AStoredSerialComesBackUntilTheValueChanges) {
+    const qv::test::ZoneScope zone("Europe/Berlin");
+    const double stored = qv::toDateSerial(QDate(2026, 3, 29), QTime(2, 30));
+    qv::TypedDateEdit f;
+    f.setLocale(QLocale(QStringLiteral("en_GB")));
+    f.setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
+    f.setSerial(stored);
+    EXPECT_EQ(f.text(), "29/03/2026 03:00");
+    EXPECT_DOUBLE_EQ(f.serial(), stored);
+    // The shown value typed again is no change.
+    f.findChild<QLineEdit*>()->setText(QStringLiteral("29/03/2026 03:00"));
+    EXPECT_TRUE(f.takeTypedText());
+    EXPECT_DOUBLE_EQ(f.serial(), stored);
+    // A new time is the time shown; back at the value it was given, the field gives the stored one.
+    f.findChild<QLineEdit*>()->setText(QStringLiteral("29 Mar 2026 04:10"));
+    EXPECT_TRUE(f.takeTypedText());
+    EXPECT_DOUBLE_EQ(f.serial(), qv::toDateSerial(QDate(2026, 3, 29), QTime(4, 10)));
+    f.findChild<QLineEdit*>()->setText(QStringLiteral("29/03/2026 03:00"));
+    EXPECT_TRUE(f.takeTypedText());
+    EXPECT_DOUBLE_EQ(f.serial(), stored);
+    // A typed time the clocks skip is the first one after it.
+    f.setSerial(qv::toDateSerial(QDate(2026, 3, 28), QTime(2, 45)));
+    f.findChild<QLineEdit*>()->setText(QStringLiteral("29 Mar 2026 02:45"));
+    EXPECT_TRUE(f.takeTypedText());
+    EXPECT_EQ(f.text(), "29/03/2026 03:00");
+    EXPECT_DOUBLE_EQ(f.serial(), qv::toDateSerial(QDate(2026, 3, 29), QTime(3, 0)));
+    // A date field gives its day.
+    f.setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    f.setSerial(qv::toDateSerial(QDate(2026, 3, 30)));
+    f.setDate(QDate(2026, 3, 31));
+    EXPECT_DOUBLE_EQ(f.serial(), qv::toDateSerial(QDate(2026, 3, 31)));
 }
 
 } // namespace
