@@ -274,7 +274,7 @@ void clickDropDownButton(QDateTimeEdit* edit, const char* name) {
     QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 6, edit->height() / 2));
     QCalendarWidget* calendar = edit->calendarWidget();
     ASSERT_TRUE(qv::test::waitFor([&] { return calendar->isVisible(); }));
-    auto* button = calendar->findChild<QPushButton*>(QString::fromLatin1(name));
+    auto* button = calendar->window()->findChild<QPushButton*>(QString::fromLatin1(name));
     ASSERT_TRUE(button);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(calendar->window()->isVisible());
@@ -313,7 +313,7 @@ TEST_F(EntryEditorTest, NowAndTodayUnderTheDateFieldsFollowTheFieldRules) {
     QTest::mouseClick(startEdit(f), Qt::LeftButton, {}, QPoint(startEdit(f)->width() - 6, 5));
     QCalendarWidget* calendar = startEdit(f)->calendarWidget();
     ASSERT_TRUE(qv::test::waitFor([&] { return calendar->isVisible(); }));
-    EXPECT_EQ(calendar->findChild<QPushButton*>("NowButton")->text(), "Jetzt");
+    EXPECT_EQ(calendar->window()->findChild<QPushButton*>("NowButton")->text(), "Jetzt");
     calendar->window()->hide();
     qv::resetPlatformTexts();
 }

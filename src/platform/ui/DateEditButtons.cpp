@@ -1,5 +1,6 @@
 #include "platform/ui/DateEditButtons.h"
 
+#include "platform/core/DateSerial.h"
 #include "platform/ui/PlatformTexts.h"
 
 #include <QBoxLayout>
@@ -74,11 +75,15 @@ private:
         QCalendarWidget* calendar = m_edit->calendarWidget();
         QObject::connect(
             calendar, &QCalendarWidget::clicked, m_edit, [picked = m_picked] { picked(); }, Qt::QueuedConnection);
-        auto* box = qobject_cast<QBoxLayout*>(calendar->layout());
+        // The bar goes under the calendar in the drop-down, not into the calendar: the calendar's size
+        // is that of its month alone, and a bar inside it would cover its last weeks.
+        QWidget* popup = calendar->parentWidget();
+        auto* box = popup ? qobject_cast<QBoxLayout*>(popup->layout()) : nullptr;
         if (!box)
             return;
-        auto* bar = new NowTodayBar(calendar);
+        auto* bar = new NowTodayBar(popup);
         box->addWidget(bar);
+        popup->adjustSize();
         QDateTimeEdit* edit = m_edit;
         auto take = [edit, calendar, picked = m_picked](const QDateTime& value) {
             // The drop-down puts back the day it opened with when it closes without a day clicked, so
@@ -94,7 +99,7 @@ private:
             take(QDateTime(now.date(), timeShown ? QTime(now.time().hour(), now.time().minute()) : QTime(0, 0)));
         });
         QObject::connect(bar->today, &QPushButton::clicked, edit,
-                         [edit, take] { take(QDateTime(QDate::currentDate(), edit->time())); });
+                         [edit, take] { take(localDateTime(QDate::currentDate(), edit->time())); });
     }
 
     QDateTimeEdit* m_edit;

@@ -1,13 +1,17 @@
-// Dates typed into a date field as people write them.
+// Dates typed into a date field as people write them, and the field's drop-down calendar.
 #include "platform/ui/TypedDateEdit.h"
 #include "TestEnvironment.h"
 #include "ZoneScope.h"
 #include "dialogs/DialogRecorder.h"
 #include "platform/core/DateSerial.h"
+#include "platform/ui/DateEditButtons.h"
 
+#include <QCalendarWidget>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -264,6 +268,67 @@ TEST(TypedDate, AStoredSerialComesBackUntilTheValueChanges) {
     f.setSerial(qv::toDateSerial(QDate(2026, 3, 30)));
     f.setDate(QDate(2026, 3, 31));
     EXPECT_DOUBLE_EQ(f.serial(), qv::toDateSerial(QDate(2026, 3, 31)));
+}
+
+// The drop-down with the Now and Today bar shows whole weeks and is never scrolled, and a click on
+// each day of a month that spans six weeks picks that day (August 2026 starts on a Saturday).
+TEST(DateDropDown, EveryDayOfASixWeekMonthIsPickedWhereItIsClicked) {
+    SCOPED_TRACE(qgetenv("QT_SCALE_FACTOR").toStdString());
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new qv::TypedDateEdit(&window);
+    field->setLocale(QLocale(QStringLiteral("en_GB"))); // weeks from Monday
+    field->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
+    field->setCalendarPopup(true);
+    field->setDateTime(QDateTime(QDate(2026, 8, 14), QTime(9, 30)));
+    int picked = 0;
+    qv::addNowTodayButtons(field, [&] { ++picked; });
+    column->addWidget(field);
+    column->addStretch();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, qv::test::kStateWaitMs));
+
+    // The cell showing a day of the month: a number seen twice is the other month's in the first
+    // week (the later days) or the last weeks (the earlier days).
+    auto cellOf = [](const QTableView* view, int day) {
+        const QAbstractItemModel* m = view->model();
+        QModelIndex found;
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const QModelIndex i = m->index(r, c);
+                if (i.data().toString() == QString::number(day) && (!found.isValid() || day >= 15))
+                    found = i;
+            }
+        return found;
+    };
+    for (int day = 1; day <= 31; ++day) {
+        SCOPED_TRACE(day);
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 6, field->height() / 2));
+        QCalendarWidget* calendar = field->calendarWidget();
+        ASSERT_TRUE(qv::test::waitFor([&] { return calendar->isVisible(); }));
+        QWidget* popup = calendar->window();
+        auto* view = calendar->findChild<QTableView*>();
+        ASSERT_TRUE(view);
+        auto* today = popup->findChild<QPushButton*>(QStringLiteral("TodayButton"));
+        ASSERT_TRUE(today);
+        // The bar has its own room below the month; every week and the weekday row show whole.
+        const QRect bar = today->parentWidget()->geometry();
+        EXPECT_GE(bar.top(), calendar->geometry().bottom());
+        EXPECT_TRUE(popup->rect().contains(bar));
+        EXPECT_TRUE(popup->rect().contains(calendar->geometry()));
+        EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->model()->index(r, 0)))) << "row " << r;
+        const QModelIndex cell = cellOf(view, day);
+        ASSERT_TRUE(cell.isValid());
+        const QRect r = view->visualRect(cell);
+        ASSERT_TRUE(view->viewport()->rect().contains(r));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+        EXPECT_TRUE(qv::test::waitFor([&] { return !popup->isVisible(); }));
+        EXPECT_EQ(field->dateTime(), QDateTime(QDate(2026, 8, day), QTime(9, 30)));
+        EXPECT_TRUE(qv::test::waitFor([&] { return picked == day; }));
+    }
 }
 
 } // namespace
