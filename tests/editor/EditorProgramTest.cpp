@@ -1,12 +1,17 @@
 // The real program under Xvfb, driven with xdotool as a user drives it: New, a title, Enter; the entry
 // is selected in the grid, opens again with Edit, changes and is applied with Ctrl+S.
+#include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
 #include "platform/desktop/X11Keyboard.h"
 #include "platform/registry/Registry.h"
+#include "CalendarRows.h"
 #include "ProgramX11.h"
 #include "TestEnvironment.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +132,84 @@ TEST(EditorProgram, F7ChecksTheNoteAndAutoCorrectSwitchesCapsLockOff) {
         xdotool({"key", "Caps_Lock"});
 
     ASSERT_TRUE(program.end());
+}
+
+// Dates as a user types them, in the real program on the night the clocks skip an hour (02:00 to
+// 03:00 in Berlin): Go To Date takes "29 Mar 2026"; the entry stored at 02:30 keeps 02:30 when only its
+// subject changes; a start typed as a whole date and time moves the other entry.
+TEST(EditorProgram, TypedDatesAndAnEntryInTheSkippedHour) {
+    qv::test::TestEnvironment env;
+    qv::test::storeReturningUser();
+    const QDate night(2026, 3, 29);
+    const auto at = [](const QDate& day, int hour, int minute) { return qv::toDateSerial(day, QTime(hour, minute)); };
+    qint64 skipped = 0, noon = 0;
+    {
+        qv::db::Connection db;
+        db.open(env.programFolder() + QStringLiteral("/calendar.qvd"), qv::db::OpenMode::Shared);
+        const auto add = [&](const char* title, double start, double end) {
+            return qv::test::insertCalendarRow(
+                db, {{"Title", title}, {"B_Date", start}, {"End_Date", end}, {"All_Day", "N"}});
+        };
+        skipped = add("night", at(night, 2, 30), at(night, 3, 30));
+        noon = add("noon", at(night, 12, 0), at(night, 13, 0));
+    }
+    qv::test::ProgramUnderTest program(env, qv::test::ProgramUnderTest::Dialogs::OnScreen);
+    program.setVariable(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    ASSERT_TRUE(program.start());
+    const QString main = qv::test::waitForMainWindow();
+    ASSERT_FALSE(main.isEmpty()) << "the main window never showed";
+    const QString shot = env.root() + QStringLiteral("/failure.png");
+    const auto open = [&](const QString& title) {
+        const QString window = waitForWindow(title);
+        if (window.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+        return window;
+    };
+    const auto typeOver = [](const char* text) {
+        xdotool({"key", "--clearmodifiers", "ctrl+a"});
+        xdotool({"type", "--delay", "20", text});
+    };
+
+    activate(main);
+    xdotool({"key", "--clearmodifiers", "ctrl+g"});
+    const QString goTo = open(QStringLiteral("Go To Date"));
+    ASSERT_FALSE(goTo.isEmpty()) << "Ctrl+G opened no Go To Date; see " << qPrintable(shot);
+    activate(goTo);
+    typeOver("29 Mar 2026");
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(qv::test::waitFor([] { return windowsTitled(QStringLiteral("Go To Date")).isEmpty(); }));
+
+    // The day's first entry; Enter in the subject is OK.
+    activate(main);
+    xdotool({"key", "Home", "--clearmodifiers", "ctrl+Return"});
+    const QString first = open(QStringLiteral("night - Quorvel"));
+    ASSERT_FALSE(first.isEmpty()) << "the entries of 29 March were not listed; see " << qPrintable(shot);
+    activate(first);
+    typeOver("night moved");
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(qv::test::waitFor([] { return windowsTitled(QStringLiteral("night moved - Quorvel")).isEmpty(); }));
+
+    // The next one: a start typed over the field's text, then Ctrl+S and Esc.
+    activate(main);
+    xdotool({"key", "Down", "--clearmodifiers", "ctrl+Return"});
+    const QString second = open(QStringLiteral("noon - Quorvel"));
+    ASSERT_FALSE(second.isEmpty()) << "the second entry did not open; see " << qPrintable(shot);
+    activate(second);
+    xdotool({"key", "Tab"});
+    typeOver("30 Mar 2026 05:00");
+    xdotool({"key", "Return", "--clearmodifiers", "ctrl+s"});
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(qv::test::waitFor([] { return windowsTitled(QStringLiteral("noon - Quorvel")).isEmpty(); }));
+    ASSERT_TRUE(program.end());
+
+    qv::db::Connection db;
+    db.open(env.programFolder() + QStringLiteral("/calendar.qvd"), qv::db::OpenMode::Shared);
+    const QVariantMap a = qv::test::readCalendarRow(db, skipped), b = qv::test::readCalendarRow(db, noon);
+    EXPECT_EQ(a["Title"].toString(), "night moved");
+    EXPECT_DOUBLE_EQ(a["B_Date"].toDouble(), at(night, 2, 30));
+    EXPECT_DOUBLE_EQ(a["End_Date"].toDouble(), at(night, 3, 30));
+    EXPECT_DOUBLE_EQ(b["B_Date"].toDouble(), at(night.addDays(1), 5, 0));
+    EXPECT_DOUBLE_EQ(b["End_Date"].toDouble(), at(night.addDays(1), 6, 0));
 }
 
 } // namespace
