@@ -15,6 +15,7 @@
 #include "platform/core/DateSerial.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/AccessibleNames.h"
+#include "platform/ui/DateEditButtons.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TypedDateEdit.h"
@@ -83,6 +84,7 @@ TExportFrm::TExportFrm(QWidget* parent)
         field->setMinimumDate(kNoDate);
         field->setSpecialValueText(QStringLiteral(" "));
         field->setDate(QDate::currentDate());
+        qv::addNowTodayButtons(field, {});
         connect(field->findChild<QLineEdit*>(), &QLineEdit::textEdited, this, [field](const QString& text) {
             if (text.trimmed().isEmpty())
                 field->setDate(QDate::currentDate());

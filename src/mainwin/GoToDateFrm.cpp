@@ -5,6 +5,7 @@
 #include "app/Localization.h"
 #include "app/Palette.h"
 #include "app/SharedFunctions.h"
+#include "platform/ui/DateEditButtons.h"
 #include "platform/ui/TypedDateEdit.h"
 #include "platform/winmsg/ModalDialog.h"
 #include "ui_GoToDateFrm.h"
@@ -20,6 +21,7 @@ TGoToDateFrm::TGoToDateFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_un
     m_ui->setupUi(this);
     m_ui->dateEdit->setDate(QDate::currentDate());
     m_ui->dateEdit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    qv::addNowTodayButtons(m_ui->dateEdit, {});
     resize(253, 79);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &TGoToDateFrm::cxButton1Click);

@@ -14,6 +14,7 @@
 #include "mainwin/MainFrm.h"
 #include "platform/ui/AccessibleNames.h"
 #include "platform/core/DateSerial.h"
+#include "platform/ui/DateEditButtons.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TypedDateEdit.h"
@@ -56,6 +57,7 @@ TCalendarPrintFrm2::TCalendarPrintFrm2(QWidget* parent)
     for (qv::TypedDateEdit* edit : {m_ui->fromDateEdit, m_ui->toDateEdit}) {
         edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
         edit->setDate(QDate::currentDate());
+        qv::addNowTodayButtons(edit, {});
         // Never blank, never before the date scale's first day.
         connect(edit->findChild<QLineEdit*>(), &QLineEdit::textEdited, this, [edit](const QString& t) {
             if (t.trimmed().isEmpty())
