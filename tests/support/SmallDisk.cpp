@@ -52,6 +52,10 @@ bool SmallDisk::fill() {
     return error == ENOSPC;
 }
 
+void SmallDisk::release() {
+    QFile::remove(filePath(QStringLiteral(".filler")));
+}
+
 bool SmallDisk::makeReadOnly() {
     return m_mounted && ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs",
                                 MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;

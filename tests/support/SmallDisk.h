@@ -28,6 +28,8 @@ public:
     // Takes every byte still free with a file of its own, so that the next write that needs room
     // fails; false when that file could not be made.
     bool fill();
+    // Gives back what fill() took.
+    void release();
     // No write there succeeds any more (the file system is read-only from now on).
     bool makeReadOnly();
 

@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 
 #include <atomic>
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -93,6 +94,52 @@ bool heldByThisProcess(const QString& path) {
 DbError::DbError(const QString& message, int helpContext, int code)
     : std::runtime_error(message.toStdString()), m_helpContext(helpContext), m_code(code) {}
 
+DbError::DbError(const QString& message, int helpContext, int code, int systemErrno, const QString& path)
+    : std::runtime_error(message.toStdString()), m_helpContext(helpContext), m_code(code), m_systemErrno(systemErrno),
+      m_path(path) {}
+
+FailureCause DbError::cause() const {
+    // The system's error is read only for the codes SQLite keeps it for: it may be a stale one.
+    auto bySystemError = [this] {
+        switch (m_systemErrno) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return FailureCause::DiskFull;
+        case EROFS:
+        case EACCES:
+        case EPERM:
+            return FailureCause::ReadOnly;
+        case ENOENT:
+        case ENOTDIR:
+            return FailureCause::Missing;
+        default:
+            return FailureCause::InputOutput;
+        }
+    };
+    switch (m_code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return FailureCause::InUse;
+    case SQLITE_FULL:
+        return FailureCause::DiskFull;
+    case SQLITE_READONLY:
+        // Moved: the name no longer leads to the file the connection writes.
+        return m_code == SQLITE_READONLY_DBMOVED ? FailureCause::Missing : FailureCause::ReadOnly;
+    case SQLITE_PERM:
+        return FailureCause::ReadOnly;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        return bySystemError();
+    case SQLITE_CORRUPT:
+        return FailureCause::Damaged;
+    case SQLITE_NOTADB:
+        return FailureCause::NotDatabase;
+    default:
+        return m_helpContext == kHelpContextInUse ? FailureCause::InUse : FailureCause::Other;
+    }
+}
+
 Connection::~Connection() {
     close();
 }
@@ -122,7 +169,10 @@ void Connection::fail(int code, const QString& what) const {
     QString text = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
     if (!what.isEmpty())
         text = what + QStringLiteral(": ") + text;
-    throw DbError(text, helpContextFor(code, m_db, m_path), code);
+    // The system's error tells a full disk from a broken one behind the same I/O error code; taken
+    // first, before anything else reaches the file.
+    const int systemErrno = m_db ? sqlite3_system_errno(m_db) : 0;
+    throw DbError(text, helpContextFor(code, m_db, m_path), code, systemErrno, m_path);
 }
 
 void Connection::open(const QString& path, OpenMode mode, const QString& password) {

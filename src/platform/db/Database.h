@@ -18,16 +18,36 @@ namespace qv::db {
 inline constexpr int kHelpContextInUse = 5003045;       // the file is held by someone else
 inline constexpr int kHelpContextBadPassword = 5003031; // wrong or missing password
 
+// What lies behind a database error, as far as it decides what the user is told.
+enum class FailureCause {
+    InUse,       // another connection holds the file's lock
+    DiskFull,    // no room for the file or its journal to grow
+    ReadOnly,    // the file or its folder cannot be written
+    Missing,     // the file or its folder is gone
+    InputOutput, // the disk failed to read or write
+    Damaged,     // pages or their links are broken
+    NotDatabase, // no database of ours: another format, or encrypted with another key
+    Other,       // a refused value or a fault of the program: nothing the user can mend
+};
+
 class DbError : public std::runtime_error {
 public:
     DbError(const QString& message, int helpContext = 0, int code = 0);
+    // A failure of the connection to path; systemErrno is the system's error behind it, 0 when none.
+    DbError(const QString& message, int helpContext, int code, int systemErrno, const QString& path);
     int helpContext() const { return m_helpContext; }
     int code() const { return m_code; }
+    int systemErrno() const { return m_systemErrno; }
+    // The file the failing connection had open; empty when it was none.
+    const QString& path() const { return m_path; }
     QString message() const { return QString::fromUtf8(what()); }
+    FailureCause cause() const;
 
 private:
     int m_helpContext;
     int m_code;
+    int m_systemErrno = 0;
+    QString m_path;
 };
 
 enum class OpenMode { Shared, Exclusive };

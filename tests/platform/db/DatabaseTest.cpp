@@ -1,4 +1,6 @@
 #include "platform/db/Compaction.h"
+#include "DamagedPages.h"
+#include "SmallDisk.h"
 #include "TestEnvironment.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
@@ -11,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlcipher/sqlite3.h>
+
+#include <cerrno>
+#include <functional>
 #include <random>
 
 using namespace qv::db;
@@ -382,6 +388,129 @@ TEST_F(DatabaseTest, CompactionKeepsEncryption) {
     compactInPlace(secret, dir.filePath("s.tmp"), "pw", true);
     EXPECT_EQ(helpContextOf(secret, OpenMode::Shared), kHelpContextBadPassword);
     EXPECT_EQ(helpContextOf(secret, OpenMode::Shared, "pw"), -1);
+}
+
+// The error what raised; one without a cause's code when it raised none.
+DbError failureOf(const std::function<void()>& what) {
+    try {
+        what();
+    } catch (const DbError& e) {
+        return e;
+    }
+    return DbError(QStringLiteral("nothing failed"));
+}
+
+TEST_F(DatabaseTest, FailuresNameTheirFileAndTellTheirCauseApart) {
+    qv::test::SmallDisk disk({}, 1 << 20);
+    QV_SKIP_WITHOUT(disk);
+    const auto insertNote = [](Connection& c) {
+        Query q(c, "INSERT INTO Calendar (Title, Description) VALUES ('note', ?)");
+        q.bindBlob(1, QByteArray(256 * 1024, 'n'));
+        q.exec();
+    };
+    const struct Case {
+        const char* name;
+        std::function<DbError(const QString& file)> fail; // file: a fresh database on the small disk
+        FailureCause cause;
+    } cases[] = {
+        {"disk full",
+         [&](const QString& file) {
+             Connection c;
+             c.open(file, OpenMode::Exclusive);
+             EXPECT_TRUE(disk.fill());
+             const DbError e = failureOf([&] { insertNote(c); });
+             disk.release();
+             return e;
+         },
+         FailureCause::DiskFull},
+        {"moved away while open",
+         [&](const QString& file) {
+             Connection c;
+             c.open(file, OpenMode::Exclusive);
+             EXPECT_TRUE(QFile::rename(file, file + ".moved"));
+             const DbError e = failureOf([&] { insertNote(c); });
+             c.close();
+             QFile::remove(file + ".moved");
+             return e;
+         },
+         FailureCause::Missing},
+        {"damaged page",
+         [&](const QString& file) {
+             {
+                 Connection c;
+                 c.open(file, OpenMode::Exclusive);
+                 for (int i = 0; i < 40; ++i)
+                     c.exec(QStringLiteral("INSERT INTO Calendar (Title, Description) VALUES ('row %1', zeroblob(600))")
+                                .arg(i, 3, 10, QLatin1Char('0')));
+             }
+             EXPECT_TRUE(qv::test::damagePageHolding(file, "row 020"));
+             Connection c;
+             return failureOf([&] {
+                 c.open(file, OpenMode::Exclusive);
+                 Query q(c, "SELECT Title, Description FROM Calendar");
+                 while (q.next()) {
+                 }
+             });
+         },
+         FailureCause::Damaged},
+        {"not a database",
+         [&](const QString& file) {
+             QFile f(file);
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QByteArray(8192, 'x'));
+             f.close();
+             Connection c;
+             return failureOf([&] { c.open(file, OpenMode::Shared); });
+         },
+         FailureCause::NotDatabase},
+        {"held by another process",
+         [&](const QString& file) {
+             QProcess holder;
+             holder.start(QStringLiteral(QV_DB_HOLDER), {file});
+             EXPECT_TRUE(holder.waitForReadyRead(qv::test::kProgramWaitMs));
+             Connection c;
+             const DbError e = failureOf([&] { c.open(file, OpenMode::Shared); });
+             holder.closeWriteChannel();
+             holder.waitForFinished(qv::test::kProgramWaitMs);
+             return e;
+         },
+         FailureCause::InUse},
+        // Last: the disk stays read-only.
+        {"read-only disk",
+         [&](const QString& file) {
+             EXPECT_TRUE(disk.makeReadOnly());
+             Connection c;
+             return failureOf([&] {
+                 c.open(file, OpenMode::Shared);
+                 insertNote(c);
+             });
+         },
+         FailureCause::ReadOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = disk.path() + "/calendar.qvd";
+        makeDatabase(file, {});
+        const DbError e = c.fail(file);
+        EXPECT_EQ(e.cause(), c.cause) << e.what();
+        EXPECT_EQ(e.path(), file);
+        QFile::remove(file);
+        QFile::remove(file + "-journal");
+    }
+
+    // What the system said decides between causes that share a code.
+    const struct {
+        int code;
+        int systemErrno;
+        FailureCause cause;
+    } codes[] = {
+        {SQLITE_IOERR_WRITE, ENOSPC, FailureCause::DiskFull}, {SQLITE_IOERR_WRITE, EFBIG, FailureCause::DiskFull},
+        {SQLITE_IOERR_READ, EIO, FailureCause::InputOutput},  {SQLITE_CANTOPEN, EACCES, FailureCause::ReadOnly},
+        {SQLITE_CANTOPEN, ENOENT, FailureCause::Missing},     {SQLITE_CORRUPT, ENOSPC, FailureCause::Damaged},
+        {SQLITE_CONSTRAINT, 0, FailureCause::Other},
+    };
+    for (const auto& c : codes)
+        EXPECT_EQ(DbError("x", 0, c.code, c.systemErrno, path).cause(), c.cause) << c.code << " " << c.systemErrno;
 }
 
 } // namespace
