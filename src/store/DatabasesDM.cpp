@@ -8,6 +8,7 @@
 #include "platform/core/ProgramFolder.h"
 #include "platform/db/Compaction.h"
 #include "platform/winmsg/ModalDialog.h"
+#include "store/DatabaseFailure.h"
 #include "store/Entries.h"
 #include "store/EntryChanges.h"
 #include "store/EntryStorage.h"
@@ -444,7 +445,8 @@ void FinishEntriesLoad() {
         try {
             module->OpenDatabase(g_startupLoad->path());
         } catch (const std::exception& e) {
-            ShowExceptionMessage(e);
+            // Sound at the start, failing now: the program goes on with what it read.
+            ShowCalendarReadFailure(g_startupLoad->path(), e);
         }
     }
     for (const std::function<void()>& done : std::exchange(g_whenLoaded, {}))
@@ -468,7 +470,18 @@ void ShowStoreText(const QString& text, MessageIcon icon) {
 }
 
 void ShowExceptionMessage(const std::exception& error) {
-    ShowStoreText(QString::fromUtf8(error.what()), MessageIcon::Error);
+    const auto* dbError = dynamic_cast<const DbError*>(&error);
+    const QString reason = DatabaseFailureReason(DatabaseFailureCause(error));
+    if (!dbError || dbError->path().isEmpty() || reason.isEmpty()) {
+        ShowStoreText(QString::fromUtf8(error.what()), MessageIcon::Error);
+        return;
+    }
+    // A cause the user can act on is said in words; the database's own text is for the log.
+    qCWarning(lcStore).noquote() << "Cannot use" << dbError->path() << ":" << error.what();
+    const QString head = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Database message67"),
+                                         QStringLiteral("Quorvel cannot use the file %1."))
+                             .arg(QDir::toNativeSeparators(dbError->path()));
+    ShowStoreText(head + QStringLiteral("\n\n") + reason, MessageIcon::Error);
 }
 
 void ShowStoreMessage(const QString& key, const QString& english, MessageIcon icon) {

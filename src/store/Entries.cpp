@@ -4,6 +4,7 @@
 #include "app/Services.h"
 #include "platform/core/DateSerial.h"
 #include "platform/core/TextBlocks.h"
+#include "store/DatabaseFailure.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
 #include "store/RecurrenceCode.h"
@@ -297,6 +298,9 @@ private:
         try {
             read();
         } catch (...) {
+            // The rows read before a damaged page still count: the caller takes them, then the error.
+            if (!m_batch.rows.empty())
+                hand(m_batch);
             std::lock_guard lock(m_mutex);
             m_error = std::current_exception();
         }
@@ -312,7 +316,7 @@ private:
         }
         qv::db::Query masters(m_connection, kSelectMasters);
         std::unique_ptr<qv::db::Query> exceptions;
-        Batch batch;
+        Batch& batch = m_batch;
         batch.rows.reserve(kBatch);
         while (masters.next()) {
             readMaster(batch, masters, exceptions);
@@ -409,7 +413,7 @@ private:
         for (Source& s : sources)
             s.step();
         std::unique_ptr<qv::db::Query> exceptions;
-        Batch batch;
+        Batch& batch = m_batch;
         batch.rows.reserve(kBatch);
         for (;;) {
             Source* next = nullptr;
@@ -455,6 +459,7 @@ private:
     std::exception_ptr m_error;
     bool m_finished = false;
     bool m_stop = false;
+    Batch m_batch;        // the one being filled
     std::thread m_thread; // last: it starts once everything above is there
 };
 
@@ -708,13 +713,6 @@ void writeLead(qv::db::Table& t, int m) {
     t.setValue(QStringLiteral("Remind_Before"), value);
 }
 
-void showSaveFailed() {
-    ShowStoreMessage(QStringLiteral("Database message3"),
-                     QStringLiteral("Cannot save entry. Database has been blocked by another user. Please retry "
-                                    "this operation in few seconds."),
-                     MessageIcon::Warning);
-}
-
 } // namespace
 
 bool SaveEntry(SchedulerEvent* Event, bool Insert, bool DeletedOccurrence, const TEventFields& Fields) {
@@ -793,13 +791,13 @@ bool SaveEntry(SchedulerEvent* Event, bool Insert, bool DeletedOccurrence, const
             Event->setResourceId(newId);
         Event->endEditing();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         if (Event->isEditing())
             Event->endEditing();
         t.cancel();
-        if (tx)
-            tx->rollback();
-        showSaveFailed();
+        // Its end rolls back without throwing: a disk that failed the write may fail the rollback too.
+        tx.reset();
+        ShowEntryWriteFailure(e);
         return false;
     }
 }
@@ -807,11 +805,12 @@ bool SaveEntry(SchedulerEvent* Event, bool Insert, bool DeletedOccurrence, const
 bool DeleteEntryRecord(SchedulerEvent* Event) {
     TDatabasesDM& module = dm();
     qv::db::Table& t = module.ADOTableCalendar;
-    t.refresh();
-    if (!locateByResourceId(t, Event->resourceId()))
-        return false;
-    const qint64 key = t.key();
     try {
+        // A row that cannot be read (a damaged page) is a failed delete too, never an escape.
+        t.refresh();
+        if (!locateByResourceId(t, Event->resourceId()))
+            return false;
+        const qint64 key = t.key();
         qv::db::Transaction tx(module.ADOConnection1);
         t.deleteRow();
         if (Event->eventType() == EventType::Pattern) {
@@ -822,11 +821,8 @@ bool DeleteEntryRecord(SchedulerEvent* Event) {
         }
         tx.commit();
         return true;
-    } catch (const std::exception&) {
-        ShowStoreMessage(QStringLiteral("Database message4"),
-                         QStringLiteral("Cannot delete entry. Database has been blocked by another user. Please "
-                                        "retry this operation in few seconds."),
-                         MessageIcon::Warning);
+    } catch (const std::exception& e) {
+        ShowEntryWriteFailure(e, true);
         return false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/Localization.h"
 #include "app/Services.h"
+#include "store/DatabaseFailure.h"
 #include "store/DatabasesDM.h"
 #include "store/Entries.h"
 #include "store/EntryStorage.h"
@@ -161,11 +162,8 @@ bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title,
                     t.cancel();
                     throw;
                 }
-            } catch (const std::exception&) {
-                ShowStoreMessage(QStringLiteral("Database message3"),
-                                 QStringLiteral("Cannot save entry. Database has been blocked by another user. Please "
-                                                "retry this operation in few seconds."),
-                                 MessageIcon::Warning);
+            } catch (const std::exception& e) {
+                ShowEntryWriteFailure(e);
             }
             if (ok) {
                 target->beginEditing();

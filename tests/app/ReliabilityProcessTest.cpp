@@ -4,6 +4,9 @@
 #include "platform/registry/Registry.h"
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/SingleInstance.h"
+#include "CalendarRows.h"
+#include "DamagedPages.h"
+#include "DateSerials.h"
 #include "TestEnvironment.h"
 
 #include <QCryptographicHash>
@@ -14,6 +17,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -423,6 +427,51 @@ TEST_F(ReliabilityTest, AnUnreadablePictureKeepsItsSettingAndNothingShowsAtExit)
     ASSERT_TRUE(reg.openKey(kOptions + "\\Calendar", false));
     EXPECT_EQ(reg.readInteger("BackgroundMode"), 1);
     EXPECT_EQ(reg.readString("BackgroundPicturePath"), picture);
+}
+
+TEST_F(ReliabilityTest, ACalendarFoundDamagedAfterTheStartIsNamedAndTheProgramGoesOn) {
+    returningUser();
+    // A run on the sound file first, as before the disk failed: the calendar gets what a run adds.
+    QProcess* first = start();
+    ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }, qv::test::kStateWaitMs));
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, 5000));
+    ASSERT_TRUE(finished(first));
+    {
+        qv::db::Connection c;
+        c.open(calendar(), qv::db::OpenMode::Exclusive);
+        // Years back, so that the first wallpaper's weeks do without them and the rest meets the damage.
+        for (int i = 0; i < 40; ++i)
+            qv::test::insertCalendarRow(c, {{"Title", QStringLiteral("row %1").arg(i, 3, 10, QLatin1Char('0'))},
+                                            {"B_Date", qv::test::at(2010, 1, 4, 9)},
+                                            {"End_Date", qv::test::at(2010, 1, 4, 10)},
+                                            {"Description", QByteArray(600, 'n')}});
+        qv::test::insertCalendarRow(c, {{"Title", "today"},
+                                        {"B_Date", qv::test::at(QDate::currentDate(), 9)},
+                                        {"End_Date", qv::test::at(QDate::currentDate(), 10)}});
+    }
+    ASSERT_TRUE(qv::test::damagePageHolding(calendar(), "row 020"));
+    QFile::remove(env->dialogLog());
+
+    QProcess p;
+    QProcessEnvironment e = env->processEnvironment();
+    e.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}: %{message}"));
+    p.setProcessEnvironment(e);
+    p.start(qv::test::TestEnvironment::executable(), {});
+    ASSERT_TRUE(qv::test::waitFor([&] { return dialogs().contains("could not read the whole calendar file"); }))
+        << qPrintable(dialogs());
+    const QString said = dialogs();
+    EXPECT_TRUE(said.contains(calendar())) << qPrintable(said);
+    EXPECT_TRUE(said.contains("The file is damaged.")) << qPrintable(said);
+    EXPECT_TRUE(said.contains("The entries read so far are shown")) << qPrintable(said);
+    EXPECT_FALSE(said.contains("malformed")) << qPrintable(said);
+    // It goes on, holding the file, so that a backup can be restored from its menu.
+    ASSERT_TRUE(qv::test::waitFor([&] { return listening(); }, qv::test::kStateWaitMs));
+    EXPECT_EQ(p.state(), QProcess::Running);
+    ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, 5000));
+    ASSERT_TRUE(finished(&p));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString log = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_TRUE(log.contains(QRegularExpression("qv\\.store: .*malformed"))) << qPrintable(log);
 }
 
 TEST(ReliabilityNoDisplay, SaysSoInOneLineAndEndsWithStatusOne) {

@@ -29,6 +29,7 @@
 #include "CalendarRows.h"
 #include "Controls.h"
 #include "ProgramFixture.h"
+#include "SmallDisk.h"
 #include "TestEnvironment.h"
 #include "ZoneScope.h"
 #include "dialogs/DialogRecorder.h"
@@ -901,6 +902,37 @@ TEST_F(EntryEditorTest, ASaveThatFailsKeepsTheWindowOpenAndModified) {
     QTest::mouseClick(applyButton(f), Qt::LeftButton);
     EXPECT_EQ(dialogs->lastMessageText(), "The end date you entered occurs before the start date.");
     EXPECT_TRUE(applyButton(f)->isEnabled());
+}
+
+TEST_F(EntryEditorTest, OkOnAFullDiskSaysSoKeepsTheWordsAndStoresThemOnceThereIsRoom) {
+    qv::test::SmallDisk disk({}, 2 << 20);
+    QV_SKIP_WITHOUT(disk);
+    const QString onDisk = disk.path() + "/calendar.qvd";
+    ASSERT_TRUE(QFile::copy(db->FDatabaseFile, onDisk));
+    db->OpenDatabase(onDisk);
+    ASSERT_TRUE(db->ADOConnection1.isConnected());
+    TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
+    typeSubject(f, "kept");
+    generalNote(f)->setFocus();
+    QTest::keyClicks(generalNote(f), "words typed before the disk filled");
+    ASSERT_TRUE(disk.fill());
+
+    QTest::mouseClick(okButton(f), Qt::LeftButton);
+    EXPECT_EQ(dialogs->lastMessageText(),
+              "Cannot save the entry in the calendar file " + onDisk +
+                  ".\n\nThe disk is full.\n\nThe change has not been saved. Free some space on the disk, then try "
+                  "again.");
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(subjectEdit(f)->text(), "kept");
+    EXPECT_EQ(generalNote(f)->toPlainText(), "words typed before the disk filled");
+    EXPECT_TRUE(rows().isEmpty());
+
+    disk.release();
+    QTest::mouseClick(okButton(f), Qt::LeftButton);
+    const QList<QVariantMap> stored = rows();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first()["Title"].toString(), "kept");
+    EXPECT_TRUE(editors().isEmpty());
 }
 
 TEST_F(EntryEditorTest, DeletingAnEntryClosesItsEditorsWithoutAQuestion) {

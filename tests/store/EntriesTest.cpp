@@ -8,8 +8,11 @@ using qv::SchedulerEvent;
 
 namespace {
 
-const QString kSaveFailed = QStringLiteral(
-    "Cannot save entry. Database has been blocked by another user. Please retry this operation in few seconds.");
+// A row the calendar refused for a reason the user cannot mend: no lock, no full disk.
+QString saveRefused() {
+    return "Cannot save the entry in the calendar file " + folder("calendar.qvd") +
+           ".\n\nThe change has not been saved.";
+}
 
 SchedulerEvent* byCaption(const QString& caption) {
     for (int i = 0; i < EntriesStorage().eventCount(); ++i) {
@@ -320,7 +323,7 @@ TEST_F(StoreTest, FailuresRollBackAndLeaveNoTransactionOrEditOpen) {
         "CREATE TRIGGER refuse BEFORE INSERT ON Calendar BEGIN SELECT RAISE(ABORT, 'blocked'); END");
     SchedulerEvent* e = newTimedEvent("refused", at(2024, 5, 3, 9), at(2024, 5, 3, 10));
     EXPECT_FALSE(SaveEntry(e, true, false, TEventFields{}));
-    EXPECT_EQ(messages(), (QStringList{kSaveFailed, kSaveFailed}));
+    EXPECT_EQ(messages(), (QStringList{saveRefused(), saveRefused()}));
     EXPECT_FALSE(db->ADOConnection1.inTransaction());
     EXPECT_FALSE(db->ADOTableCalendar.isEditing());
     EXPECT_FALSE(e->isEditing());

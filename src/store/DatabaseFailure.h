@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/db/Database.h"
+
+#include <QString>
+
+#include <exception>
+
+// What the user is told when the calendar file fails under an operation: the file, the reason in
+// the user's words and what to do. The database's own text goes to the log.
+
+// The cause of any exception; one that is no database error is Other.
+qv::db::FailureCause DatabaseFailureCause(const std::exception& error);
+// One sentence on what is wrong with the file; empty for Other and InUse, which have none to give.
+QString DatabaseFailureReason(qv::db::FailureCause cause);
+
+// A change of an entry (or its deletion) that was not stored: the lock message for a real lock,
+// else the calendar file, the reason and what to do.
+void ShowEntryWriteFailure(const std::exception& error, bool deleting = false);
+// The calendar, sound at the start, failed while the rest of it was read: the entries read so far
+// stay, and the user is told so and what to do.
+void ShowCalendarReadFailure(const QString& path, const std::exception& error);
