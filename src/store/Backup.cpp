@@ -6,6 +6,7 @@
 #include "platform/core/Leftovers.h"
 #include "platform/cab/Cabinet.h"
 #include "platform/core/ProgramFolder.h"
+#include "store/DatabaseFailure.h"
 #include "store/DatabasesDM.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <atomic>
@@ -62,11 +64,13 @@ bool isPlainDatabaseName(const QString& name) {
 // A calendar database far beyond any real one: a cabinet that unpacks to more is refused unopened.
 constexpr std::uint64_t kMaxRestoredBytes = std::uint64_t(2) << 30;
 
-void restoreFailed(const QString& why) {
+// reason, when given, says why in the user's words after the lead.
+void restoreFailed(const QString& why, const QString& reason = {}) {
     qCWarning(lcBackup).noquote() << "Restore failed:" << why;
-    ShowStoreMessage(QStringLiteral("Backup message5"),
-                     QStringLiteral("The backup could not be restored. The calendar was left as it was."),
-                     MessageIcon::Warning);
+    const QString lead = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message5"),
+                                         QStringLiteral("The backup could not be restored. The calendar was left as "
+                                                        "it was."));
+    ShowStoreText(reason.isEmpty() ? lead : lead + QStringLiteral("\n\n") + reason, MessageIcon::Warning);
 }
 
 } // namespace
@@ -148,6 +152,14 @@ QString RestoreRefusalText(TRestoreRefusal refusal, const QString& path) {
         reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message7"),
                                  QStringLiteral("The backup file is damaged: its checksum is wrong."));
         break;
+    case TRestoreRefusal::NotCalendar:
+        reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message10"),
+                                 QStringLiteral("The backup file does not hold a Quorvel calendar."));
+        break;
+    case TRestoreRefusal::DamagedCalendar:
+        reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message11"),
+                                 QStringLiteral("The calendar in the backup file is damaged."));
+        break;
     case TRestoreRefusal::TooLarge:
         reason = GetLanguageText(
             QStringLiteral("Messages"), QStringLiteral("Backup message8"),
@@ -155,6 +167,48 @@ QString RestoreRefusalText(TRestoreRefusal refusal, const QString& path) {
         break;
     }
     return reason + QStringLiteral(" (") + path + QLatin1Char(')');
+}
+
+bool TDatabasesDM::TestRestoredCalendar(const QString& path, const QString& backupPath) {
+    TRestoreRefusal refusal = TRestoreRefusal::None;
+    ADOConnectionPack.close();
+    try {
+        ADOConnectionPack.open(path, qv::db::OpenMode::Exclusive);
+        qv::db::Query table(
+            ADOConnectionPack,
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Calendar'"));
+        if (!table.next() || table.intValue(0) == 0) {
+            qCWarning(lcBackup).noquote() << backupPath << "holds a database without a Calendar table";
+            refusal = TRestoreRefusal::NotCalendar;
+        } else {
+            // Damage found now keeps the calendar in use; found after the swap it would replace it.
+            qv::db::Query check(ADOConnectionPack, QStringLiteral("PRAGMA quick_check(1)"));
+            if (!check.next() || check.textValue(0) != QLatin1String("ok")) {
+                qCWarning(lcBackup).noquote() << backupPath << "holds a damaged calendar:" << check.textValue(0);
+                refusal = TRestoreRefusal::DamagedCalendar;
+            }
+        }
+    } catch (const qv::db::DbError& e) {
+        ADOConnectionPack.close();
+        switch (e.cause()) {
+        case qv::db::FailureCause::NotDatabase:
+            refusal = TRestoreRefusal::NotCalendar;
+            break;
+        case qv::db::FailureCause::Damaged:
+            refusal = TRestoreRefusal::DamagedCalendar;
+            break;
+        default:
+            // Not the backup's fault (a full disk, say): the cause in words, naming the file.
+            ShowExceptionMessage(e);
+            return false;
+        }
+        qCWarning(lcBackup).noquote() << backupPath << "does not hold a usable calendar:" << e.what();
+    }
+    ADOConnectionPack.close();
+    if (refusal == TRestoreRefusal::None)
+        return true;
+    ShowStoreText(RestoreRefusalText(refusal, backupPath), MessageIcon::Warning);
+    return false;
 }
 
 void SetRestoreStepHook(std::function<void(TRestoreStep)> hook) {
@@ -229,9 +283,17 @@ bool TDatabasesDM::RestoreDatabase(const QString& backupPath, const std::functio
     const QString aside = tmpFolder + QStringLiteral("/before-restore.qvd");
     QFile::remove(extracted);
     std::string error;
-    if (!qv::cab::extractOnlyMember(native(backupPath), native(extracted), error)) {
+    bool diskFull = false;
+    if (!qv::cab::extractOnlyMember(native(backupPath), native(extracted), error, &diskFull)) {
+        const QString why = backupPath + QStringLiteral(": ") + QString::fromStdString(error);
+        if (diskFull) {
+            // No room to unpack it in: the backup is not to blame.
+            restoreFailed(why, DatabaseFailureReason(qv::db::FailureCause::DiskFull) + QStringLiteral(" (") +
+                                   QDir::toNativeSeparators(tmpFolder) + QLatin1Char(')'));
+            return false;
+        }
+        qCWarning(lcBackup).noquote() << "Restore failed:" << why;
         // The checks passed, so the compressed data itself is bad.
-        qCWarning(lcBackup).noquote() << "Restore failed:" << backupPath << ":" << QString::fromStdString(error);
         ShowStoreText(GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message9"),
                                       QStringLiteral("The backup file is damaged: its data cannot be unpacked.")) +
                           QStringLiteral(" (") + backupPath + QLatin1Char(')'),
@@ -239,8 +301,9 @@ bool TDatabasesDM::RestoreDatabase(const QString& backupPath, const std::functio
         return false;
     }
     reached(TRestoreStep::Extracted);
-    // Says why itself when it refuses.
-    if (!CanOpenExclusive(extracted))
+    // The unpacked copy goes on every way out; once moved in place the name is free and this does nothing.
+    const auto dropCopy = qScopeGuard([&] { QFile::remove(extracted); });
+    if (!TestRestoredCalendar(extracted, backupPath))
         return false;
     reached(TRestoreStep::Tested);
     if (advance)
@@ -272,6 +335,7 @@ bool TDatabasesDM::RestoreDatabase(const QString& backupPath, const std::functio
     if (::rename(native(extracted).c_str(), native(live).c_str()) != 0) {
         restoreFailed(QStringLiteral("cannot move the restored file to %1: %2")
                           .arg(live, QString::fromLocal8Bit(std::strerror(errno))));
+        QFile::remove(aside); // the live name still holds the old calendar
         reopenOld();
         return false;
     }

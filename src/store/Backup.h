@@ -12,7 +12,8 @@
 QString BackupFileName(const QString& databasePath, const QString& folder, const QDate& day);
 
 // Why a file cannot be restored; None when it can.
-enum class TRestoreRefusal { None, NotFound, NotBackup, Truncated, Damaged, TooLarge };
+// NotCalendar and DamagedCalendar are found only once the calendar is unpacked.
+enum class TRestoreRefusal { None, NotFound, NotBackup, Truncated, Damaged, TooLarge, NotCalendar, DamagedCalendar };
 // Checks the file's name and its cabinet: whole, every block's checksum right, exactly one member
 // with a plain name ending ".qvd" and no larger than a calendar we restore.
 TRestoreRefusal CheckBackupFile(const QString& path);

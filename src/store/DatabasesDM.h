@@ -39,6 +39,9 @@ public:
     // Puts a checked backup in place of the open database and reopens it; advance is called after
     // each of the three steps. On any failure the old database is back in place and open.
     bool RestoreDatabase(const QString& backupPath, const std::function<void()>& advance = {});
+    // Whether the calendar unpacked from backupPath to path opens exclusively, is a calendar and is
+    // whole; otherwise the user is told why, naming the backup. Leaves no connection open.
+    bool TestRestoredCalendar(const QString& path, const QString& backupPath);
     bool OpenPrintTemplates();
     void ClosePrintTemplates();
     // The password prompt; empty when the user cancelled.

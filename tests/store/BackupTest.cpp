@@ -2,6 +2,8 @@
 #include "TestEnvironment.h"
 
 #include "CabinetMaker.h"
+#include "DamagedPages.h"
+#include "SmallDisk.h"
 #include "app/OptionSettings.h"
 #include "app/OptionsControls.h"
 #include "platform/cab/Cabinet.h"
@@ -13,6 +15,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <functional>
 
 #include <unistd.h>
 
@@ -179,6 +182,34 @@ TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAnd
     QByteArray huge = whole;
     putLe32(huge, int(le32(whole, 16)), 0xFFFFFFF0u);
     writeAll(backups + "/huge.qvd.copy", huge);
+    // Whole cabinets of one ".qvd" whose content is no calendar: only unpacking finds it.
+    const QString scratch = env->root() + "/member.qvd";
+    auto packed = [&](const char* name, const std::function<void()>& make) {
+        QFile::remove(scratch);
+        writeAll(scratch, {});
+        make();
+        const QByteArray member = readAll(scratch);
+        ASSERT_TRUE(qv::test::makeCabinet(n(backups + "/" + name), {{"calendar.qvd", member.toStdString()}}));
+    };
+    packed("letter.qvd.copy", [&] { writeAll(scratch, QByteArray(6000, 'x')); });
+    packed("foreign.qvd.copy", [&] {
+        qv::db::Connection c;
+        c.open(scratch, qv::db::OpenMode::Exclusive);
+        c.exec("CREATE TABLE Contacts (ID INTEGER PRIMARY KEY, Name TEXT)");
+    });
+    packed("broken.qvd.copy", [&] {
+        QFile::remove(scratch);
+        QFile::copy(qv::test::TestEnvironment::stagedProgramFolder() + "/calendar.qvd", scratch);
+        QFile(scratch).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        {
+            qv::db::Connection c;
+            c.open(scratch, qv::db::OpenMode::Exclusive);
+            for (int i = 0; i < 20; ++i)
+                qv::test::insertCalendarRow(
+                    c, {{"Title", QStringLiteral("kept %1").arg(i)}, {"Description", QByteArray(900, 'k')}});
+        }
+        ASSERT_TRUE(qv::test::damagePageHolding(scratch, "kept 9"));
+    });
 
     struct Case {
         const char* file;
@@ -195,6 +226,9 @@ TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAnd
         {"flipped.qvd.copy", QStringLiteral("The backup file is damaged: its checksum is wrong.")},
         {"unsummed.qvd.copy", QStringLiteral("The backup file is damaged: its data cannot be unpacked.")},
         {"huge.qvd.copy", QStringLiteral("The calendar in the backup file is too large to restore (more than 2 GB).")},
+        {"letter.qvd.copy", QStringLiteral("The backup file does not hold a Quorvel calendar.")},
+        {"foreign.qvd.copy", QStringLiteral("The backup file does not hold a Quorvel calendar.")},
+        {"broken.qvd.copy", QStringLiteral("The calendar in the backup file is damaged.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -207,6 +241,31 @@ TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAnd
     EXPECT_FALSE(QFileInfo::exists(env->root() + "/x.qvd"));
     // The good one still restores.
     EXPECT_EQ(restoreWithDialog(good), kDone);
+}
+
+TEST_F(BackupTest, ARestoreWithNoRoomToUnpackSaysTheDiskIsFullAndLeavesNothing) {
+    addDailySeries(QStringLiteral("live"));
+    ASSERT_TRUE(db->CreateBackupFile(db->FDatabaseFile, backups));
+    const QString backup = backups + "/" + filesIn(backups).first();
+    {
+        // The program's scratch folder on a small disk, full.
+        qv::test::SmallDisk disk(folder("TmpFiles"));
+        QV_SKIP_WITHOUT(disk);
+        ASSERT_TRUE(disk.fill());
+        auto onDisk = [&] {
+            return QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        const QStringList before = onDisk();
+
+        EXPECT_EQ(restoreWithDialog(backup),
+                  "The backup could not be restored. The calendar was left as it was.\n\nThe disk is full. (" +
+                      folder("TmpFiles") + ")");
+        EXPECT_TRUE(db->ADOConnection1.isConnected());
+        EXPECT_EQ(rowCount("Title = 'live'"), 1);
+        EXPECT_EQ(onDisk(), before);
+    }
+    // The backup was not to blame: with room to unpack it, it restores.
+    EXPECT_EQ(restoreWithDialog(backup), kDone);
 }
 
 TEST_F(BackupTest, RestorePutsTheBackupInPlaceAndReloadsIt) {

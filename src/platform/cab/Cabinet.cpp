@@ -400,7 +400,11 @@ bool listMembers(const std::string& cabPath, std::vector<std::string>& names, st
     return true;
 }
 
-bool extractOnlyMember(const std::string& cabPath, const std::string& targetPath, std::string& error) {
+bool extractOnlyMember(const std::string& cabPath, const std::string& targetPath, std::string& error, bool* diskFull) {
+    bool unasked = false;
+    bool& noRoom = diskFull ? *diskFull : unasked;
+    noRoom = false;
+    auto full = [](int e) { return e == ENOSPC || e == EDQUOT; };
     Loaded loaded;
     if (!load(cabPath, loaded, error))
         return false;
@@ -411,6 +415,7 @@ bool extractOnlyMember(const std::string& cabPath, const std::string& targetPath
     // A fresh private folder of ours; the member is written there under our own name only.
     std::string folder = folderOf(targetPath) + "/.extract-XXXXXX";
     if (!::mkdtemp(folder.data())) {
+        noRoom = full(errno);
         error = errnoText("Cannot create a folder in", folderOf(targetPath));
         return false;
     }
@@ -420,14 +425,17 @@ bool extractOnlyMember(const std::string& cabPath, const std::string& targetPath
     {
         GObjectRef<GFile> dir(g_file_new_for_path(folder.c_str()));
         ErrorHolder err;
-        if (!gcab_cabinet_extract_simple(loaded.cabinet.get(), dir.get(), renameMember, kMember, nullptr, &err.e))
+        if (!gcab_cabinet_extract_simple(loaded.cabinet.get(), dir.get(), renameMember, kMember, nullptr, &err.e)) {
+            noRoom = g_error_matches(err.e, G_IO_ERROR, G_IO_ERROR_NO_SPACE);
             error = err.text("Cannot extract the cabinet");
-        else if (::chmod(extracted.c_str(), 0600) != 0 || !syncFile(extracted))
+        } else if (::chmod(extracted.c_str(), 0600) != 0 || !syncFile(extracted)) {
+            noRoom = full(errno);
             error = errnoText("Cannot read back", extracted);
-        else if (::rename(extracted.c_str(), targetPath.c_str()) != 0)
+        } else if (::rename(extracted.c_str(), targetPath.c_str()) != 0) {
             error = errnoText("Cannot move the extracted file to", targetPath);
-        else
+        } else {
             ok = true;
+        }
     }
     ::unlink(extracted.c_str());
     ::rmdir(folder.c_str());

@@ -40,7 +40,9 @@ Verdict inspect(const std::string& cabPath, std::uint64_t maxMemberBytes, std::s
 
 // Extracts the cabinet's only member to targetPath. The member's own name never becomes a path:
 // the bytes go to targetPath, whose folder must exist. A cabinet with another number of members
-// is refused unopened.
-bool extractOnlyMember(const std::string& cabPath, const std::string& targetPath, std::string& error);
+// is refused unopened. diskFull, when given, says whether the failure was a lack of room where the
+// member goes rather than the cabinet's fault.
+bool extractOnlyMember(const std::string& cabPath, const std::string& targetPath, std::string& error,
+                       bool* diskFull = nullptr);
 
 } // namespace qv::cab
