@@ -68,6 +68,40 @@ void StartUpdateCheck(bool Silent) {
     updater->CheckVersion();
 }
 
+QString UpdateFailureText(const TMyUpdater& Updater) {
+    const QString url = Updater.Url.trimmed();
+    switch (Updater.Failure) {
+    case TUpdateFailure::None:
+        break;
+    case TUpdateFailure::Address:
+        return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Update message1"),
+                               QStringLiteral("%1 is not a web address."))
+            .arg(url);
+    case TUpdateFailure::Unreachable:
+        return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Update message2"),
+                               QStringLiteral("The server of %1 cannot be reached. Check the connection to the "
+                                              "internet."))
+            .arg(url);
+    case TUpdateFailure::NoAnswer:
+        return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Update message3"),
+                               QStringLiteral("The server of %1 did not answer in time."))
+            .arg(url);
+    case TUpdateFailure::ServerAnswer:
+        return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Update message4"),
+                               QStringLiteral("The server has no version list at %1 (it answered %2)."))
+            .arg(url, (QString::number(Updater.ResponseCode) + QLatin1Char(' ') + Updater.ResponseReason).trimmed());
+    case TUpdateFailure::TooLarge:
+        return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Update message5"),
+                               QStringLiteral("The file at %1 is too large to be a version list."))
+            .arg(url);
+    case TUpdateFailure::NotVersionList:
+        return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Update message6"),
+                               QStringLiteral("The file at %1 is not a readable version list."))
+            .arg(url);
+    }
+    return {};
+}
+
 void UpdateCheckFinished(TMyUpdater* Updater) {
     if (!FUpdater || FUpdater != Updater)
         return;
@@ -81,12 +115,12 @@ void UpdateCheckFinished(TMyUpdater* Updater) {
     }
     if (!skip) {
         if (!Updater->Silent && Updater->Failed) {
-            const QString message =
-                !Updater->ErrorText.isEmpty()
-                    ? Updater->ErrorText
-                    : GetLanguageText(QStringLiteral("Update Checker"), QStringLiteral("Update Checker text4"),
-                                      QStringLiteral("Cannot load versions information."));
-            qv::messageBox(message, MB_OK | MB_ICONWARNING);
+            // The client's own text is in the log; the user is told why in words.
+            const QString lead =
+                GetLanguageText(QStringLiteral("Update Checker"), QStringLiteral("Update Checker text4"),
+                                QStringLiteral("Cannot load versions information."));
+            const QString reason = UpdateFailureText(*Updater);
+            qv::messageBox(reason.isEmpty() ? lead : lead + QStringLiteral("\n\n") + reason, MB_OK | MB_ICONWARNING);
         } else if (!Updater->Silent || Updater->IsNewer) {
             TUpdateCheckerFrm::ShowUpdateResult(*Updater);
         }

@@ -16,6 +16,8 @@ bool UpdateCheckBusy();
 void StartUpdateCheck(bool Silent);
 // The end of a check: records the day of a successful one, then shows what there is to show.
 void UpdateCheckFinished(TMyUpdater* Updater);
+// Why the check failed, in the user's words and naming the list's address; empty when it did not.
+QString UpdateFailureText(const TMyUpdater& Updater);
 // Where the version list is fetched from: the UpdateListUrl setting, or the project's own address.
 QString UpdateListUrl();
 // How long a check may take before it counts as failed.

@@ -147,6 +147,8 @@ void TMyUpdater::Reset() {
     ProxyPort = 0;
     ProxyAddress.clear();
     ResponseCode = 0;
+    ResponseReason.clear();
+    Failure = TUpdateFailure::None;
 }
 
 void TMyUpdater::CheckVersion() {
@@ -158,6 +160,8 @@ void TMyUpdater::CheckVersion() {
     VersionInfo.Clear();
     ErrorText.clear();
     ResponseCode = 0;
+    ResponseReason.clear();
+    Failure = TUpdateFailure::None;
     m_body.clear();
     m_timedOut = false;
     m_tooLarge = false;
@@ -169,6 +173,7 @@ void TMyUpdater::CheckVersion() {
         // Only web addresses: the list must never come from a file or another local source.
         if (!Url.isEmpty())
             qCWarning(lcUpdate) << "Version list address refused:" << Url;
+        Failure = TUpdateFailure::Address;
         QTimer::singleShot(0, this, [this] { Finish({}); });
         return;
     }
@@ -206,18 +211,22 @@ void TMyUpdater::DownloadFinished() {
     if (!m_tooLarge && reply->isOpen())
         m_body += reply->readAll();
     ResponseCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    ResponseReason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     if (m_timedOut) {
         qCWarning(lcUpdate) << "Version list: no answer from" << Url << "within" << TimeoutMs << "ms";
+        Failure = TUpdateFailure::NoAnswer;
     } else if (m_tooLarge) {
         qCWarning(lcUpdate) << "Version list from" << Url << "is larger than" << MaxListSize << "bytes";
+        Failure = TUpdateFailure::TooLarge;
     } else if (reply->error() != QNetworkReply::NoError) {
         ErrorText = reply->errorString();
         qCWarning(lcUpdate) << "Version list not fetched:" << ErrorText;
+        Failure = ResponseCode != 0 ? TUpdateFailure::ServerAnswer : TUpdateFailure::Unreachable;
     } else if (ResponseCode != 200) {
         // Redirects are not followed: the list is read only where the setting says it is.
-        qCWarning(lcUpdate) << "Version list: the server answered" << ResponseCode
-                            << reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()
+        qCWarning(lcUpdate) << "Version list: the server answered" << ResponseCode << ResponseReason
                             << reply->header(QNetworkRequest::LocationHeader).toString();
+        Failure = TUpdateFailure::ServerAnswer;
     }
     const bool ok = !m_timedOut && !m_tooLarge && reply->error() == QNetworkReply::NoError && ResponseCode == 200;
     Finish(ok ? m_body : QByteArray());
@@ -232,6 +241,8 @@ void TMyUpdater::Finish(const QByteArray& Body) {
         if (!Failed)
             IsNewer = VersionInfo.VersionNumber > CurrentVersion;
     }
+    if (Failed && Failure == TUpdateFailure::None)
+        Failure = TUpdateFailure::NotVersionList;
     m_running = false;
     // Last: the handler may release the updater.
     if (OnDone)

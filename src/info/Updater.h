@@ -58,6 +58,17 @@ struct TMyVersionInfo {
     bool LoadFromXml(const QByteArray& Document);
 };
 
+// Why a check failed, for the message that says so.
+enum class TUpdateFailure {
+    None,
+    Address,        // the address is no web address
+    Unreachable,    // no connection to the server
+    NoAnswer,       // no answer within the time allowed
+    ServerAnswer,   // an answer other than the list (404, a redirect)
+    TooLarge,       // far larger than a version list
+    NotVersionList, // empty, malformed, or not of the list's form
+};
+
 // One update check: fetches the version list asynchronously and compares its number with ours.
 // OnDone runs exactly once, from the event loop, never from inside CheckVersion; it may delete
 // the updater (with deleteLater).
@@ -84,8 +95,10 @@ public:
     bool Silent = false;
     // The whole fetch, connection included, must end within this time.
     int TimeoutMs = DefaultTimeoutMs;
-    // The HTTP status of the answer, 0 when none came.
+    // The HTTP status of the answer, 0 when none came, and its reason phrase.
     int ResponseCode = 0;
+    QString ResponseReason;
+    TUpdateFailure Failure = TUpdateFailure::None;
 
     void Reset();
     void CheckVersion();

@@ -257,25 +257,43 @@ TEST_F(UpdateCheckTest, SilentCheckShowsOnlyANewVersionNotSkipped) {
     EXPECT_EQ(recorder->count(), 0);
 }
 
-TEST_F(UpdateCheckTest, FailedChecksWarnOnlyWhenAskedFor) {
+TEST_F(UpdateCheckTest, FailedChecksWarnOnlyWhenAskedForAndSayWhy) {
     HttpServer::Response hang;
     hang.hang = true;
     server.serve("/hang.xml", hang);
     server.serve("/empty.xml", QByteArray());
+    server.serve("/cut.xml", makeList({}).chopped(20));
+    server.serve("/huge.xml", makeList({}) + QByteArray(TMyUpdater::MaxListSize, ' '));
+    // Entities that would grow a few hundred bytes into gigabytes.
+    QByteArray bomb = "<?xml version=\"1.0\"?><!DOCTYPE VersionInfo [<!ENTITY a \"aaaaaaaaaa\">";
+    for (char e = 'b'; e <= 'j'; ++e)
+        bomb += "<!ENTITY " + QByteArray(1, e) + " \"" + ("&" + QByteArray(1, char(e - 1)) + ";").repeated(10) + "\">";
+    bomb += "]><VersionInfo><Title>&j;</Title><VersionText>v2.3</VersionText><VersionNumber>2202</VersionNumber>"
+            "</VersionInfo>";
+    server.serve("/bomb.xml", bomb);
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString nobody = QStringLiteral("http://127.0.0.1:%1/versions.xml").arg(closed.serverPort());
+    closed.close();
     const struct {
         const char* name;
-        const char* path;
-        const char* message; // part of the warning
+        QString url;
+        const char* reason; // after the lead, %1 the address
+        int timeoutMs = TMyUpdater::DefaultTimeoutMs;
     } cases[] = {
-        {"404", "/missing.xml", "Not Found"},
-        {"empty", "/empty.xml", "Cannot load versions information."},
-        {"never answers", "/hang.xml", "Cannot load versions information."},
+        {"404", server.url("/missing.xml"), "The server has no version list at %1 (it answered 404 Not Found)."},
+        {"empty", server.url("/empty.xml"), "The file at %1 is not a readable version list."},
+        {"cut off", server.url("/cut.xml"), "The file at %1 is not a readable version list."},
+        {"entity bomb", server.url("/bomb.xml"), "The file at %1 is not a readable version list."},
+        {"oversized", server.url("/huge.xml"), "The file at %1 is too large to be a version list."},
+        {"never answers", server.url("/hang.xml"), "The server of %1 did not answer in time.", 300},
+        {"nobody listening", nobody, "The server of %1 cannot be reached. Check the connection to the internet."},
     };
-    qv::info::SetUpdateCheckTimeout(300);
     for (bool silent : {true, false})
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (silent ? " silent" : " manual"));
-            qv::test::setApplied(qv::settings::Key::UpdateListUrl, server.url(QString::fromLatin1(c.path)));
+            qv::info::SetUpdateCheckTimeout(c.timeoutMs);
+            qv::test::setApplied(qv::settings::Key::UpdateListUrl, c.url);
             const int boxes = recorder->count();
             qv::info::StartUpdateCheck(silent);
             // The start returns at once; the check ends later, from the event loop.
@@ -289,8 +307,8 @@ TEST_F(UpdateCheckTest, FailedChecksWarnOnlyWhenAskedFor) {
                 EXPECT_EQ(recorder->count(), boxes);
             } else {
                 ASSERT_EQ(recorder->count(), boxes + 1);
-                EXPECT_TRUE(recorder->lastMessageText().contains(QString::fromLatin1(c.message)))
-                    << recorder->lastMessageText().toStdString();
+                EXPECT_EQ(recorder->lastMessageText(),
+                          "Cannot load versions information.\n\n" + QString::fromLatin1(c.reason).arg(c.url));
             }
         }
 }

@@ -253,6 +253,7 @@ TEST(UpdaterTest, OnlyWebAddressesAreFetched) {
         EXPECT_TRUE(check.updater.Failed);
         EXPECT_FALSE(check.updater.IsNewer);
         EXPECT_EQ(check.updater.ResponseCode, 0);
+        EXPECT_EQ(check.updater.Failure, TUpdateFailure::Address);
     }
 }
 
