@@ -1,5 +1,6 @@
 #include "app/Services.h"
 
+#include <QCoreApplication>
 #include <QVariant>
 
 #include <cxxabi.h>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,6 +28,7 @@ RecurrenceQuestion* g_recurrenceQuestion = nullptr;
 EntryPreviewServices* g_entryPreview = nullptr;
 FindWindowServices* g_findWindow = nullptr;
 ReportServices* g_report = nullptr;
+std::vector<std::function<void(EntryViewServices&)>> g_whenEntryViews;
 
 } // namespace
 
@@ -83,8 +86,26 @@ ReportServices* report() {
 void setMainWindow(MainWindowServices* services) {
     g_mainWindow = services;
 }
+void whenEntryViews(std::function<void(EntryViewServices&)> done) {
+    if (g_entryViews)
+        done(*g_entryViews);
+    else
+        g_whenEntryViews.push_back(std::move(done));
+}
+
 void setEntryViews(EntryViewServices* services) {
     g_entryViews = services;
+    if (!services || g_whenEntryViews.empty())
+        return;
+    // Not from inside the constructor that installs them.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            for (std::function<void(EntryViewServices&)>& done : std::exchange(g_whenEntryViews, {}))
+                if (g_entryViews)
+                    done(*g_entryViews);
+        },
+        Qt::QueuedConnection);
 }
 void setDesktop(DesktopServices* services) {
     g_desktop = services;

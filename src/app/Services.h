@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <typeinfo>
 
 class QDate;
@@ -363,6 +364,10 @@ RecurrenceQuestion* recurrenceQuestion();
 EntryPreviewServices* entryPreview();
 FindWindowServices* findWindow();
 ReportServices* report();
+
+// Runs done once the entry views are installed: at once when they are, else from the event loop after
+// they come (the start builds its windows after the first wallpaper). In the order asked.
+void whenEntryViews(std::function<void(EntryViewServices&)> done);
 
 // Installed by the subsystems; nullptr removes the part. Not owned.
 void setMainWindow(MainWindowServices* services);

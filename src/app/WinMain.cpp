@@ -189,12 +189,15 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
     FreeSplashScreen();
 
     if (DesktopServices* desktop = qv::app::desktop()) {
+        // Clicks are watched before the first wallpaper goes up: an arrow clicked as soon as it shows
+        // counts, although its message waits for the windows built below.
+        desktop->startHookThread();
         desktop->InitDesktopCalendar();
         qv::app::wallpaperState().calendarShown = true;
     }
 
-    // The windows come once the first wallpaper is up. What needs them waits: the tray icon, the
-    // desktop clicks and a second start's call (the channel opens with them) begin after.
+    // The windows come once the first wallpaper is up. What needs them waits: the tray icon and a
+    // second start's call (the channel opens with them) begin after.
     const auto buildWindows = [&] {
         options.reset(new TOptionsFrm);
         // The preview is not drawn here: the dialog draws it afresh each time it shows.

@@ -160,9 +160,11 @@ void DesktopClicks::HandleDesktopClick(bool IsDouble, int X, int Y) {
     const HitGeometry g = StoredHitGeometry();
     const QRect rect(g.gridLeft + cell.column * (g.cellWidth + g.cellSpacing),
                      g.gridTop + cell.row * (g.cellHeight + g.cellSpacing), g.cellWidth, g.cellHeight);
-    // Without the main window part (a start cut short) there is no day list to open.
-    if (EntryViewServices* views = qv::app::entryViews())
-        views->ShowDayEntriesList(CellToDate(cell.column, cell.row), rect);
+    const QDate day = CellToDate(cell.column, cell.row);
+    // Without the main window part (a start cut short) there is no day list to open. A double click
+    // while the start still builds its windows opens the day it was on once they are there.
+    if (qv::app::entryViews() || qv::app::mainWindowPart())
+        qv::app::whenEntryViews([day, rect](EntryViewServices& views) { views.ShowDayEntriesList(day, rect); });
     else
-        qCInfo(lcDesktop) << "No day list to open for" << CellToDate(cell.column, cell.row);
+        qCInfo(lcDesktop) << "No day list to open for" << day;
 }

@@ -1,6 +1,7 @@
 #include "app/Services.h"
 
 #include "FakeParts.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,25 @@ TEST(ServicesTest, StartCheckNamesEveryPartNotInstalled) {
     }
     for (const Row& row : rows)
         row.install(false);
+}
+
+// What waits for the entry views (a desktop double click while the start builds its windows) runs
+// once they are installed, in the order asked, and never from inside the installing call.
+TEST(ServicesTest, WhatWaitsForTheEntryViewsRunsInOrderOnceThereAre) {
+    qv::test::FakeEntryViews views;
+    const QDate first(2027, 3, 18), second(2027, 4, 1);
+    qv::app::whenEntryViews([&](EntryViewServices& v) { v.ShowDayEntriesList(first, QRect(1, 2, 3, 4)); });
+    qv::app::whenEntryViews([&](EntryViewServices& v) { v.ShowDayEntriesList(second, QRect()); });
+    qv::app::setEntryViews(&views);
+    EXPECT_TRUE(views.dayLists.empty());
+    ASSERT_TRUE(qv::test::waitFor([&] { return views.dayLists.size() == 2; }));
+    EXPECT_EQ(views.dayLists[0].date, first);
+    EXPECT_EQ(views.dayLists[0].cell, QRect(1, 2, 3, 4));
+    EXPECT_EQ(views.dayLists[1].date, second);
+    // Installed: at once.
+    qv::app::whenEntryViews([&](EntryViewServices& v) { v.ShowDayEntriesList(first, QRect()); });
+    EXPECT_EQ(views.dayLists.size(), 3u);
+    qv::app::setEntryViews(nullptr);
 }
 
 } // namespace

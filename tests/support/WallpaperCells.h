@@ -47,8 +47,13 @@ inline HitGeometry dayGrid(const QImage& bmp, CalendarSettings s) {
         scaleCalendarArea(s.area, pw, bmp.width(), left0, top0, aw, ah);
         const CalendarLayout L =
             layoutCalendar(bmp.size(), left0, top0, aw, ah, s.captionFontSize, s.cellSpacing, s.showWeekNumbers, false);
-        if (L.gridLeft == left && L.top0 == top)
-            return HitGeometry{L.gridLeft, L.gridTop, L.cellW, L.cellH, L.t, {}, {}, {}, {}};
+        if (L.gridLeft == left && L.top0 == top) {
+            // The arrows as the drawing places them, drawn on a scratch copy.
+            QImage scratch(bmp.size(), QImage::Format_RGB32);
+            const ArrowBoxes a = DrawNavigationArrows(scratch, L.gridLeft, L.top0, 0, false, 0, L.HH, L.gridW);
+            return HitGeometry{L.gridLeft, L.gridTop,   L.cellW,       L.cellH,       L.t,
+                               a.yearBack, a.monthBack, a.yearForward, a.monthForward};
+        }
     }
     return {};
 }
