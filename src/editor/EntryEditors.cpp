@@ -11,6 +11,7 @@
 #include "platform/richtext/RichTextEditor.h"
 #include "platform/scheduler/SchedulerEvent.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TypeAhead.h"
 #include "store/DatabasesDM.h"
 #include "store/Entries.h"
 
@@ -196,6 +197,7 @@ void TEntryEditors::OpenNewEntryEditor(const QDate& day) {
     f->show();
     f->raise();
     f->activateWindow();
+    qv::passTypeAheadTo(f);
 }
 
 void TEntryEditors::OpenEntryEditor(SchedulerEvent* event) {
@@ -227,6 +229,7 @@ void TEntryEditors::OpenEntryEditor(SchedulerEvent* event) {
             match = f->FEntryID == id;
         if (match) {
             f->restoreAndRaise();
+            qv::passTypeAheadTo(f);
             return;
         }
     }
@@ -269,6 +272,7 @@ void TEntryEditors::OpenEntryEditor(SchedulerEvent* event) {
     f->show();
     f->raise();
     f->activateWindow();
+    qv::passTypeAheadTo(f);
     if (!f->FUnreadableNote.isEmpty()) {
         // An empty note in its place would look like a note that was never written.
         const QString text = GetLanguageText(

@@ -4,6 +4,7 @@
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/MainFrm.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TypeAhead.h"
 #include "mainwin/BackupFrm.h"
 #include "mainwin/RestoreFrm.h"
 
@@ -33,6 +34,7 @@ void TMainFrm::dxBarButtonFindClick() {
             find->showNormal();
         find->raise();
         find->activateWindow();
+        qv::passTypeAheadTo(find);
     }
     find = window->createFindWindow();
     if (!find)
@@ -46,6 +48,7 @@ void TMainFrm::dxBarButtonFindClick() {
     placeOverMainWindow(find);
     find->raise();
     find->activateWindow();
+    qv::passTypeAheadTo(find);
 }
 
 void TMainFrm::dxBarButtonBackupClick() {

@@ -370,6 +370,8 @@ TEST_F(FindTest, ResultsOpenTheEditorOrSelectTheGridRow) {
     doubleClick(list->viewport(), QPoint(10, first.center().y()));
     ASSERT_EQ(EntryEditorForms().FEditorForms().size(), 1) << dialogs->lastMessageText().toStdString();
     EXPECT_EQ(EntryEditorForms().FEditorForms()[0]->windowTitle(), "Dentist - Quorvel");
+    // Keys typed before the editor has the keyboard would go to it.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(EntryEditorForms().FEditorForms()[0]));
 
     // A row deleted after the search: "Record not found." and nothing opens.
     qv::db::Query del(db->ADOConnection1, QStringLiteral("DELETE FROM Calendar WHERE ID = ?"));

@@ -27,6 +27,12 @@ public:
 
     QString name() const { return property(QStringLiteral("Name")).toString(); }
     QString role() const { return call("org.a11y.atspi.Accessible", "GetRoleName").value(0).toString(); }
+    // What a text field holds.
+    QString text() const {
+        return call("org.a11y.atspi.Text", "GetText", {QVariant::fromValue(0), QVariant::fromValue(-1)})
+            .value(0)
+            .toString();
+    }
     QList<AccessibleNode> children() const {
         const QVariantList reply = call("org.a11y.atspi.Accessible", "GetChildren");
         return reply.isEmpty() ? QList<AccessibleNode>() : nodesIn(reply.at(0).value<QDBusArgument>());
