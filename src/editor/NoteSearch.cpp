@@ -38,19 +38,46 @@ bool TRichTextActionsDM::FindNextInEditor(qv::RichTextEditor* Editor, const QStr
     return false;
 }
 
+int ReplaceAllInDocument(QTextDocument* Document, const QString& Text, const QString& Replacement, bool MatchCase,
+                         bool WholeWords, QTextCursor* Last) {
+    if (!Document || Text.isEmpty())
+        return 0;
+    QTextDocument::FindFlags flags;
+    if (MatchCase)
+        flags |= QTextDocument::FindCaseSensitively;
+    if (WholeWords)
+        flags |= QTextDocument::FindWholeWords;
+    // Cursors of the document's own, never the editor's: moving the editor's caret lays the note out and
+    // scrolls it for every match. One edit block makes it one undo step and one layout at its end.
+    QTextCursor block(Document);
+    block.beginEditBlock();
+    QTextCursor at(Document);
+    int count = 0;
+    for (;;) {
+        QTextCursor found = Document->find(Text, at, flags);
+        if (found.isNull())
+            break;
+        // The cursor ends after the inserted text, so a replacement is never searched again.
+        found.insertText(Replacement);
+        at = found;
+        ++count;
+    }
+    block.endEditBlock();
+    if (Last)
+        *Last = at;
+    return count;
+}
+
 int ReplaceAllInEditor(qv::RichTextEditor* Editor, const QString& Text, const QString& Replacement, bool MatchCase,
                        bool WholeWords) {
     if (!Editor || Editor->isReadOnly() || Text.isEmpty())
         return 0;
-    QTextCursor start = Editor->textCursor();
-    start.movePosition(QTextCursor::Start);
-    Editor->setTextCursor(start);
-    int count = 0;
-    qv::RichTextEditor::UndoGroup undo(Editor);
-    while (SearchText(Editor, Text, MatchCase, WholeWords)) {
-        // The caret ends after the inserted text, so a replacement is never searched again.
-        Editor->textCursor().insertText(Replacement);
-        ++count;
+    QTextCursor last;
+    const int count = ReplaceAllInDocument(Editor->document(), Text, Replacement, MatchCase, WholeWords, &last);
+    // The caret after the last replacement, as a search would leave it; the view moves once.
+    if (count > 0) {
+        Editor->setTextCursor(last);
+        Editor->ensureCursorVisible();
     }
     return count;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 
 class QAction;
+class QTextCursor;
+class QTextDocument;
 class QTextEdit;
 class TRichTextActionsDM;
 namespace qv {
@@ -17,6 +19,10 @@ bool SearchText(QTextEdit* Editor, const QString& Text, bool MatchCase, bool Who
 void RunFindDialog(TRichTextActionsDM* Module, QAction* Action, qv::RichTextEditor* Editor, bool Replace);
 // Find Next: the last text again, or Find when nothing was searched for yet in this run.
 void RunFindNext(TRichTextActionsDM* Module, QAction* Action, qv::RichTextEditor* Editor);
-// Replaces every match from the start of the note, as one undo step; returns the count.
+// Replaces every match from the start of the document, as one undo step; returns the count. *Last (when
+// given) ends after the last replacement.
+int ReplaceAllInDocument(QTextDocument* Document, const QString& Text, const QString& Replacement, bool MatchCase,
+                         bool WholeWords, QTextCursor* Last = nullptr);
+// The same in an editor, its caret left after the last replacement.
 int ReplaceAllInEditor(qv::RichTextEditor* Editor, const QString& Text, const QString& Replacement, bool MatchCase,
                        bool WholeWords);
