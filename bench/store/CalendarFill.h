@@ -10,10 +10,15 @@
 #include "store/RecurrenceCode.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QString>
 
 #include <random>
+#include <string>
+#include <utility>
+
+#include <sqlcipher/sqlite3.h>
 
 namespace qvbench {
 
@@ -154,14 +159,15 @@ inline qint64 bareRead(qv::db::Connection& c) {
     qv::db::Query masters(
         c, QStringLiteral(
                "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
-               "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL, "
+               "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, length(Description) IS NULL, "
                "Per_Type, "
                "Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y FROM Calendar "
                "WHERE OwnerID = 0"));
     qv::db::Query exceptions(
         c, QStringLiteral(
                "SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, Remind_Before, "
-               "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL FROM "
+               "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, length(Description) IS NULL "
+               "FROM "
                "Calendar "
                "WHERE OwnerID = ?"));
     return stepThrough(masters, exceptions);
@@ -181,7 +187,7 @@ inline qint64 bareReadFirstMonth(qv::db::Connection& c) {
     constexpr double kShortSpan = 31;
     const QString columns = QStringLiteral(
         "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
-        "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, Description IS NULL, "
+        "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, length(Description) IS NULL, "
         "Per_Type, Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y ");
     qv::db::Query shortOnes(c, columns + QStringLiteral("FROM Calendar INDEXED BY CalendarStart WHERE Repeat = '0' "
                                                         "AND B_Date >= ?3 AND B_Date < ?2 AND +End_Date >= ?1 "
@@ -209,7 +215,7 @@ inline qint64 bareReadFirstMonth(qv::db::Connection& c) {
     qv::db::Query exceptions(
         c, QStringLiteral("SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, "
                           "Remind_Before, Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, "
-                          "Description IS NULL FROM Calendar INDEXED BY CalendarOccurrence WHERE OwnerID = ?1 "
+                          "length(Description) IS NULL FROM Calendar INDEXED BY CalendarOccurrence WHERE OwnerID = ?1 "
                           "AND OwnerID > 0 AND (RecurrenceIndex BETWEEN ?2 AND ?3 OR (Type = '4' AND B_Date < ?5 "
                           "AND (End_Date >= ?4 OR B_Date >= ?4)))"));
     qint64 sum = 0;
@@ -257,6 +263,60 @@ inline qint64 bareReadFirstMonth(qv::db::Connection& c) {
             for (int col = 0; col < 16; ++col)
                 sum += exceptions.intValue(col);
         }
+    }
+    return sum;
+}
+
+} // namespace qvbench
+
+namespace qvbench {
+
+// The 42 days the first wallpaper shows on a start today: six weeks from the start of the week the
+// month begins in.
+inline std::pair<double, double> shownDays(const QDate& today) {
+    const QDate first(today.year(), today.month(), 1);
+    const int weekStart = QLocale::system().firstDayOfWeek();
+    const QDate gridStart = first.addDays(-((first.dayOfWeek() - weekStart + 7) % 7));
+    auto serial = [](const QDate& d) { return qv::toDateSerial(QDateTime(d, QTime(0, 0))); };
+    return {serial(gridStart), serial(gridStart.addDays(42))};
+}
+
+// The floor of the first wallpaper's read: the rows those 42 days show, read raw through SQLite's own
+// calls with nothing built from them. Single entries overlapping the days (by start, the long ones by
+// span), every series begun before their end, and the changed or deleted occurrences dated in them.
+// No occurrence is worked out: which series really meet the days is the program's own work.
+inline qint64 rawReadShownDays(sqlite3* db, const QDate& today) {
+    const auto [from, to] = shownDays(today);
+    constexpr double kShortSpan = 31;
+    const char* columns = "SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, "
+                          "Remind_Before, Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, "
+                          "length(Description) IS NULL, Per_Type, Repeat_Count, Per_Date, Count_Val, DismissDate, "
+                          "Week_Days, Day_M, DOW, W_NUM, Month_Y ";
+    const std::string statements[] = {
+        std::string(columns) + "FROM Calendar INDEXED BY CalendarStart WHERE Repeat = '0' AND B_Date >= ?3 AND "
+                               "B_Date < ?2 AND +End_Date >= ?1 AND +OwnerID = 0",
+        std::string(columns) + "FROM Calendar INDEXED BY CalendarSpan WHERE Repeat = '0' AND End_Date - B_Date >= ?4 "
+                               "AND +B_Date < ?3 AND +End_Date >= ?1 AND +OwnerID = 0",
+        std::string(columns) + "FROM Calendar INDEXED BY CalendarSeriesIds WHERE Repeat <> '0' AND OwnerID = 0 AND "
+                               "B_Date < ?2",
+        "SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, Remind_Before, "
+        "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, length(Description) IS NULL FROM "
+        "Calendar WHERE OwnerID > 0 AND B_Date < ?2 AND (End_Date >= ?1 OR B_Date >= ?1)",
+    };
+    qint64 sum = 0;
+    for (const std::string& sql : statements) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            return -1;
+        const int params = sqlite3_bind_parameter_count(st);
+        const double values[] = {from, to, from - kShortSpan, kShortSpan - 1};
+        for (int i = 1; i <= params; ++i)
+            sqlite3_bind_double(st, i, values[i - 1]);
+        const int n = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int col = 0; col < n; ++col)
+                sum += sqlite3_column_int64(st, col);
+        sqlite3_finalize(st);
     }
     return sum;
 }

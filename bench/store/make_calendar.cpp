@@ -3,7 +3,8 @@
 //   qv_make_calendar calendar <empty.qvd> <out.qvd> <entries>   single entries around today
 //   qv_make_calendar background <out.jpg>
 //   qv_make_calendar bare-read <calendar.qvd>     prints the best of three reads in ms
-//   qv_make_calendar bare-read-first <calendar.qvd>   the same for the first wallpaper's rows
+//   qv_make_calendar bare-read-first <calendar.qvd>   the same for a raw read of the rows the first
+//                                                     wallpaper's 42 days show
 #include "CalendarFill.h"
 
 #include "store/Entries.h"
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 3; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
             if (first)
-                qvbench::bareReadFirstMonth(c);
+                qvbench::rawReadShownDays(c.handle(), QDate::currentDate());
             else
                 qvbench::bareRead(c);
             best = std::min(best,
