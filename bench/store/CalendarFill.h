@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <random>
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -283,7 +284,8 @@ inline std::pair<double, double> shownDays(const QDate& today) {
 
 // The floor of the first wallpaper's read: the rows those 42 days show, read raw through SQLite's own
 // calls with nothing built from them. Single entries overlapping the days (by start, the long ones by
-// span), every series begun before their end, and the changed or deleted occurrences dated in them.
+// span), every series begun before their end, and each one's changed or deleted occurrences dated in
+// them.
 // No occurrence is worked out: which series really meet the days is the program's own work.
 inline qint64 rawReadShownDays(sqlite3* db, const QDate& today) {
     const auto [from, to] = shownDays(today);
@@ -292,32 +294,63 @@ inline qint64 rawReadShownDays(sqlite3* db, const QDate& today) {
                           "Remind_Before, Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, "
                           "length(Description) IS NULL, Per_Type, Repeat_Count, Per_Date, Count_Val, DismissDate, "
                           "Week_Days, Day_M, DOW, W_NUM, Month_Y ";
-    const std::string statements[] = {
+    const std::string singles[] = {
         std::string(columns) + "FROM Calendar INDEXED BY CalendarStart WHERE Repeat = '0' AND B_Date >= ?3 AND "
                                "B_Date < ?2 AND +End_Date >= ?1 AND +OwnerID = 0",
         std::string(columns) + "FROM Calendar INDEXED BY CalendarSpan WHERE Repeat = '0' AND End_Date - B_Date >= ?4 "
                                "AND +B_Date < ?3 AND +End_Date >= ?1 AND +OwnerID = 0",
-        std::string(columns) + "FROM Calendar INDEXED BY CalendarSeriesIds WHERE Repeat <> '0' AND OwnerID = 0 AND "
-                               "B_Date < ?2",
+    };
+    const std::string series = std::string(columns) +
+                               "FROM Calendar INDEXED BY CalendarSeriesIds WHERE Repeat <> '0' AND OwnerID = 0 AND "
+                               "B_Date < ?2";
+    const char* exceptions =
         "SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, Remind_Before, "
         "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, length(Description) IS NULL FROM "
-        "Calendar WHERE OwnerID > 0 AND B_Date < ?2 AND (End_Date >= ?1 OR B_Date >= ?1)",
-    };
-    qint64 sum = 0;
-    for (const std::string& sql : statements) {
+        "Calendar INDEXED BY CalendarOccurrence WHERE OwnerID = ?5 AND OwnerID > 0 AND B_Date < ?2 AND "
+        "(End_Date >= ?1 OR B_Date >= ?1)";
+    const double values[] = {from, to, from - kShortSpan, kShortSpan - 1};
+    auto prepare = [&](const char* sql) -> sqlite3_stmt* {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-            return -1;
-        const int params = sqlite3_bind_parameter_count(st);
-        const double values[] = {from, to, from - kShortSpan, kShortSpan - 1};
-        for (int i = 1; i <= params; ++i)
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+            return nullptr;
+        for (int i = 1; i <= std::min(4, sqlite3_bind_parameter_count(st)); ++i)
             sqlite3_bind_double(st, i, values[i - 1]);
+        return st;
+    };
+    auto stepAll = [](sqlite3_stmt* st, qint64& sum) {
         const int n = sqlite3_column_count(st);
         while (sqlite3_step(st) == SQLITE_ROW)
             for (int col = 0; col < n; ++col)
                 sum += sqlite3_column_int64(st, col);
+    };
+    qint64 sum = 0;
+    for (const std::string& sql : singles) {
+        sqlite3_stmt* st = prepare(sql.c_str());
+        if (!st)
+            return -1;
+        stepAll(st, sum);
         sqlite3_finalize(st);
     }
+    sqlite3_stmt* masters = prepare(series.c_str());
+    sqlite3_stmt* changed = prepare(exceptions);
+    if (!masters || !changed) {
+        sqlite3_finalize(masters);
+        sqlite3_finalize(changed);
+        return -1;
+    }
+    const int n = sqlite3_column_count(masters);
+    while (sqlite3_step(masters) == SQLITE_ROW) {
+        for (int col = 0; col < n; ++col)
+            sum += sqlite3_column_int64(masters, col);
+        const auto* hasException = sqlite3_column_text(masters, 7);
+        if (!hasException || hasException[0] != 'Y')
+            continue;
+        sqlite3_reset(changed);
+        sqlite3_bind_int64(changed, 5, sqlite3_column_int64(masters, 0));
+        stepAll(changed, sum);
+    }
+    sqlite3_finalize(masters);
+    sqlite3_finalize(changed);
     return sum;
 }
 

@@ -51,9 +51,10 @@ int main(int argc, char** argv) {
         double best = 1e300;
         for (int i = 0; i < 3; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
-            if (first)
-                qvbench::rawReadShownDays(c.handle(), QDate::currentDate());
-            else
+            if (first && qvbench::rawReadShownDays(c.handle(), QDate::currentDate()) < 0) {
+                std::fprintf(stderr, "the raw read failed: %s\n", sqlite3_errmsg(c.handle()));
+                return 1;
+            } else
                 qvbench::bareRead(c);
             best = std::min(best,
                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
