@@ -14,6 +14,7 @@
 #include "mainwin/MainFrm.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "store/DatabaseFailure.h"
 #include "store/DatabasesDM.h"
 #include "store/DatabasesExp.h"
 #include "store/Entries.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -87,7 +89,7 @@ TImportFrm::TImportFrm(QWidget* parent)
     showPage(1);
 
     connect(m_ui->nextButton, &QPushButton::clicked, this, &TImportFrm::cxButton1Click);
-    connect(m_ui->cancelButton, &QPushButton::clicked, this, &TImportFrm::close);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &TImportFrm::cancelButtonClick);
     connect(m_ui->backButton, &QPushButton::clicked, this, &TImportFrm::cxButton3Click);
     connect(m_ui->formatCombo, &QComboBox::currentIndexChanged, this, &TImportFrm::cxComboBox1PropertiesChange);
     connect(m_ui->separatorCombo, &QComboBox::currentIndexChanged, this, &TImportFrm::cxComboBox3PropertiesChange);
@@ -153,6 +155,7 @@ void TImportFrm::ApplyLanguage() {
     FNextText = ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Next"), FNextText);
     FImportText = ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Import"), FImportText);
     FCloseText = ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Close"), FCloseText);
+    FCancelText = m_ui->cancelButton->text();
     m_ui->sourceOptionsLabel->setText(AddColon(
         ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Source options"), "Source options")));
     m_ui->formatLabel->setText(AddColon(
@@ -279,8 +282,9 @@ void TImportFrm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TImportFrm::closeEvent(QCloseEvent* event) {
-    // A run in progress finishes first; its transaction must not be cut off.
+    // A run in progress stops between rows and says so; its transaction is not cut off.
     if (m_running) {
+        requestCancel();
         event->ignore();
         return;
     }
@@ -289,8 +293,36 @@ void TImportFrm::closeEvent(QCloseEvent* event) {
 }
 
 void TImportFrm::reject() {
-    if (!m_running)
+    if (m_running)
+        requestCancel();
+    else
         QDialog::reject();
+}
+
+void TImportFrm::cancelButtonClick() {
+    if (m_running)
+        requestCancel();
+    else
+        close();
+}
+
+void TImportFrm::requestCancel() {
+    if (!m_running || m_stop)
+        return;
+    m_stop = true;
+    // Taken: the run ends at its next row.
+    m_ui->cancelButton->setEnabled(false);
+}
+
+void TImportFrm::setRunning(bool running) {
+    m_running = running;
+    if (running)
+        m_stop = false;
+    const QString& text = running ? FCancelText : FCloseText;
+    m_ui->cancelButton->setText(text);
+    m_ui->cancelButton->setAccessibleName(text);
+    m_ui->cancelButton->setEnabled(true);
+    emit runningChanged(running);
 }
 
 void TImportFrm::cxComboBox1PropertiesChange() {
@@ -371,8 +403,8 @@ void TImportFrm::runStarted() {
     showPage(4);
     m_ui->nextButton->hide();
     m_ui->backButton->hide();
-    m_ui->cancelButton->setText(FCloseText);
-    m_ui->cancelButton->setAccessibleName(FCloseText);
+    m_ui->cancelButton->setText(FCancelText);
+    m_ui->cancelButton->setAccessibleName(FCancelText);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -463,7 +495,8 @@ void TImportFrm::pump(bool force) {
         m_ui->resultsGrid->scrollToBottom();
     }
     m_ui->progressBar->setValue(m_progress);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The user's input too: Cancel and Escape are taken here, between rows.
+    QCoreApplication::processEvents();
 }
 
 void TImportFrm::refreshEntries() {
@@ -481,11 +514,15 @@ void TImportFrm::refreshEntries() {
 
 namespace {
 
-void reportRun(const qv::exchange::ImportCounts& counts, bool failed) {
-    if (failed) {
-        ShowStoreMessage(QStringLiteral("Import message3"),
-                         QStringLiteral("The import was stopped by an error. No entries were imported."),
-                         MessageIcon::Warning);
+void reportRun(const qv::exchange::ImportCounts& counts, const QString& failure) {
+    if (!failure.isEmpty()) {
+        ShowStoreText(failure, MessageIcon::Warning);
+        return;
+    }
+    if (counts.cancelled) {
+        ShowStoreMessage(QStringLiteral("Import message7"),
+                         QStringLiteral("The import was cancelled. No entries were imported."),
+                         MessageIcon::Information);
         return;
     }
     if (counts.failed == 0) {
@@ -498,6 +535,14 @@ void reportRun(const qv::exchange::ImportCounts& counts, bool failed) {
     if (!text.contains(QLatin1String("%1")) || !text.contains(QLatin1String("%2")))
         text = english;
     qv::messageBox(text.arg(counts.done).arg(counts.failed), MB_OK | MB_ICONWARNING);
+}
+
+QString paragraphs(const QStringList& parts) {
+    QStringList shown;
+    for (const QString& part : parts)
+        if (!part.isEmpty())
+            shown << part;
+    return shown.join(QStringLiteral("\n\n"));
 }
 
 } // namespace
@@ -517,27 +562,28 @@ void TImportFrm::ImportTextRecords() {
         return title;
     });
     m_results->clear();
-    m_running = true;
-    m_ui->cancelButton->setEnabled(false);
+    setRunning(true);
     m_progress = 0;
     qv::exchange::ImportCounts counts;
-    bool failed = false;
+    QString failure;
     try {
         counts = qv::exchange::importTextFile(
-            databasesDM()->ADOConnection1, m_ui->fileEdit->text(), separator(), map, untitled, [this](int, bool bad) {
+            databasesDM()->ADOConnection1, m_ui->fileEdit->text(), separator(), map, untitled,
+            [this](int, bool bad) {
                 m_pendingStates.push_back(bad ? ImportResultsModel::Failed : ImportResultsModel::Done);
                 ++m_progress;
                 pump(false);
-            });
+            },
+            QLocale(), &m_stop);
     } catch (const std::exception& e) {
         qCWarning(lcImport) << "the text import was rolled back:" << e.what();
-        failed = true;
+        failure = failureText(e);
     }
     pump(true);
-    if (failed)
+    if (!failure.isEmpty() || counts.cancelled)
         m_results->setAllStates(ImportResultsModel::Failed);
-    // Storage and grids follow the file, whichever way the run ended.
-    runFinished(counts, failed, true);
+    // Storage and grids follow the file, whichever way the run ended; a cancelled run left it as it was.
+    runFinished(counts, failure, !counts.cancelled);
 }
 
 void TImportFrm::ImportDatabaseRecords() {
@@ -548,39 +594,95 @@ void TImportFrm::ImportDatabaseRecords() {
     m_results->clear();
     m_results->append(ImportResultsModel::Pending);
     m_ui->resultsGrid->selectRow(0);
-    m_running = true;
-    m_ui->cancelButton->setEnabled(false);
+    setRunning(true);
     qv::exchange::ImportCounts counts;
-    bool failed = false;
+    QString failure;
     int total = 0;
     try {
+        qv::exchange::checkImportSource(m_databases->ADOConnectionDVT);
         qv::db::Query count(m_databases->ADOConnectionDVT, QStringLiteral("SELECT count(*) FROM Calendar"));
         total = count.next() ? int(count.intValue(0)) : 0;
         m_ui->progressBar->setRange(0, qMax(total, 1));
         m_ui->progressBar->setValue(0);
         m_progress = 0;
-        counts = qv::exchange::importDatabase(databasesDM()->ADOConnection1, m_databases->ADOConnectionDVT,
-                                              qv::app::untitledText(), [this](int, bool) {
-                                                  ++m_progress;
-                                                  pump(false);
-                                              });
+        counts = qv::exchange::importDatabase(
+            databasesDM()->ADOConnection1, m_databases->ADOConnectionDVT, qv::app::untitledText(),
+            [this](int, bool) {
+                ++m_progress;
+                pump(false);
+            },
+            QLocale(), &m_stop);
     } catch (const std::exception& e) {
         qCWarning(lcImport) << "the database import was rolled back:" << e.what();
-        failed = true;
+        failure = failureText(e);
     }
     pump(true);
-    m_results->setState(0, failed ? ImportResultsModel::Failed : ImportResultsModel::Done);
-    runFinished(counts, failed, total > 0);
+    const bool done = failure.isEmpty() && !counts.cancelled;
+    m_results->setState(0, done ? ImportResultsModel::Done : ImportResultsModel::Failed);
+    runFinished(counts, failure, total > 0 && !counts.cancelled);
 }
 
-void TImportFrm::runFinished(const qv::exchange::ImportCounts& counts, bool failed, bool refresh) {
-    m_running = false;
-    m_ui->cancelButton->setEnabled(true);
+QString TImportFrm::failureText(const std::exception& error) const {
+    using qv::exchange::ImportRefused;
+    const QString none = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Import message13"),
+                                         QStringLiteral("No entries were imported."));
+    auto native = [](const QString& path) { return QDir::toNativeSeparators(path); };
+    if (const auto* refused = dynamic_cast<const ImportRefused*>(&error)) {
+        QString head;
+        switch (refused->reason()) {
+        case ImportRefused::Reason::EmptyFile:
+            head = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Import message8"),
+                                   QStringLiteral("The file %1 is empty."))
+                       .arg(native(refused->path()));
+            break;
+        case ImportRefused::Reason::NoCalendarTable:
+            head = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Import message9"),
+                                   QStringLiteral("The file %1 holds no calendar: it has no Calendar table."))
+                       .arg(native(refused->path()));
+            break;
+        case ImportRefused::Reason::MissingColumns:
+            head = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Import message10"),
+                                   QStringLiteral("The Calendar table of the file %1 lacks the columns %2."))
+                       .arg(native(refused->path()), refused->columns().join(QStringLiteral(", ")));
+            break;
+        case ImportRefused::Reason::Unreadable:
+            head = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Import message11"),
+                                   QStringLiteral("Quorvel cannot read the file %1."))
+                       .arg(native(refused->path()));
+            break;
+        }
+        return paragraphs({head, none});
+    }
+    const auto* dbError = dynamic_cast<const qv::db::DbError*>(&error);
+    qv::db::FailureCause cause = DatabaseFailureCause(error);
+    const QString reason = DatabaseFailureReason(cause);
+    if (!dbError || dbError->path().isEmpty() || reason.isEmpty())
+        return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Import message3"),
+                               QStringLiteral("The import was stopped by an error. No entries were imported."));
+    const QString& path = dbError->path();
+    if (m_databases->ADOConnectionDVT.isConnected() && path == m_databases->ADOConnectionDVT.path())
+        return paragraphs({GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Import message11"),
+                                           QStringLiteral("Quorvel cannot read the file %1."))
+                               .arg(native(path)),
+                           reason, none});
+    // The calendar was sound when it opened: a file that no longer reads as one was damaged since.
+    if (cause == qv::db::FailureCause::NotDatabase)
+        cause = qv::db::FailureCause::Damaged;
+    const QString advice = DatabaseFailureAdvice(cause);
+    return paragraphs({GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Import message12"),
+                                       QStringLiteral("Quorvel cannot write the imported entries into the calendar "
+                                                      "file %1."))
+                           .arg(native(path)),
+                       DatabaseFailureReason(cause), advice.isEmpty() ? none : none + QLatin1Char(' ') + advice});
+}
+
+void TImportFrm::runFinished(const qv::exchange::ImportCounts& counts, const QString& failure, bool refresh) {
+    setRunning(false);
     if (refresh)
         refreshEntries();
     m_ui->progressBar->setValue(m_ui->progressBar->maximum());
     m_ui->progressBar->repaint();
-    reportRun(counts, failed);
+    reportRun(counts, failure);
     m_ui->progressBar->setValue(0);
     m_ui->progressBar->repaint();
 }

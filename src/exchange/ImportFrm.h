@@ -5,6 +5,8 @@
 #include <QDialog>
 
 #include <array>
+#include <atomic>
+#include <exception>
 #include <memory>
 
 class QMenu;
@@ -22,13 +24,15 @@ struct ImportCounts;
 // or of Drevant straight to the results, into the open calendar.
 class TImportFrm : public QDialog {
     Q_OBJECT
+    // True while an import writes the calendar; Cancel and Escape then stop it.
+    Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
 public:
     explicit TImportFrm(QWidget* parent = nullptr);
     ~TImportFrm() override;
 
     QMenu* ButtonFieldsMenu = nullptr;
 
-    QString FNextText, FImportText, FCloseText, FDoneText, FFailedText;
+    QString FNextText, FImportText, FCloseText, FCancelText, FDoneText, FFailedText;
     QString FTitleName, FStartName, FEndName, FCompletionName, FDescriptionName;
 
     void ApplyColorScheme();
@@ -57,6 +61,10 @@ public:
     qv::exchange::ImportResultsModel* resultsModel() const { return m_results; }
     // Source names per destination, in mapping order.
     const std::array<QStringList, qv::exchange::DestCount>& destinationFields() const { return m_mapped; }
+    bool isRunning() const { return m_running; }
+
+signals:
+    void runningChanged(bool running);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -73,7 +81,14 @@ private:
     void repaintDestinations();
     void refreshEntries();
     void runStarted();
-    void runFinished(const qv::exchange::ImportCounts& counts, bool failed, bool refresh);
+    void setRunning(bool running);
+    // Cancel, Escape or the window's close while a run goes on: it stops before its next row.
+    void requestCancel();
+    void cancelButtonClick();
+    // The user's words for why a run was stopped by the error.
+    QString failureText(const std::exception& error) const;
+    // failure is empty when the run was not stopped by an error.
+    void runFinished(const qv::exchange::ImportCounts& counts, const QString& failure, bool refresh);
     // Shows the rows done so far and lets the window paint, at most every few dozen milliseconds.
     void pump(bool force);
     QChar separator() const;
@@ -88,6 +103,7 @@ private:
     std::array<QStringList, qv::exchange::DestCount> m_mapped;
     qv::exchange::DateTextReader m_dates;
     bool m_running = false;
+    std::atomic<bool> m_stop{false};
     qint64 m_lastPump = 0;
     int m_progress = 0;
     std::vector<std::uint8_t> m_pendingStates;

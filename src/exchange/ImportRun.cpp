@@ -7,12 +7,21 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 namespace qv::exchange {
+
+ImportRefused::ImportRefused(Reason reason, const QString& path, const QString& detail, const QStringList& columns)
+    : std::runtime_error((path + QStringLiteral(": ") + detail).toStdString()), m_reason(reason), m_path(path),
+      m_columns(columns) {}
 
 namespace {
 
@@ -23,11 +32,13 @@ const QString kInsertText = QStringLiteral(
     "Per_Date, Per_Type, Count_Val, Day_M, Month_Y, W_NUM, DOW, Week_Days, DismissDate, Modified) "
     "VALUES ('N', ?, ?, ?, ?, 2, ?, ?, ?, 'N', 15, 0, 0, 'N', '0', 0, NULL, '0', 0, 0, 0, 0, 0, '', NULL, ?)");
 
-// The columns a database row copies, and how.
+// The columns a database row copies, and how; whole numbers outside [low, high] are refused.
 enum class Copy { Text, Integer, Date, Field };
 struct CopiedColumn {
     const char* name;
     Copy copy;
+    qint64 low = std::numeric_limits<qint32>::min();
+    qint64 high = std::numeric_limits<qint32>::max();
 };
 const CopiedColumn kCopied[] = {
     {"Type", Copy::Text},
@@ -44,10 +55,12 @@ const CopiedColumn kCopied[] = {
     {"RecurrenceIndex", Copy::Integer},
     {"Repeat_Count", Copy::Integer},
     {"Count_Val", Copy::Integer},
-    {"Day_M", Copy::Integer},
-    {"Month_Y", Copy::Integer},
-    {"W_NUM", Copy::Integer},
-    {"DOW", Copy::Integer},
+    // A recurrence reads these as a day of the month, a month, the week of the month (5 the last)
+    // and a weekday (1 Sunday); 0 where the pattern has none.
+    {"Day_M", Copy::Integer, 0, 31},
+    {"Month_Y", Copy::Integer, 0, 12},
+    {"W_NUM", Copy::Integer, 0, 5},
+    {"DOW", Copy::Integer, 0, 7},
     {"B_Date", Copy::Date},
     {"End_Date", Copy::Date},
     {"Per_Date", Copy::Date},
@@ -56,11 +69,97 @@ const CopiedColumn kCopied[] = {
     {"Description", Copy::Field},
 };
 
-// Copies one foreign row into the open database with the owner given; returns the new ID.
+// Read besides the copied columns.
+const char* const kAlsoRead[] = {"ID", "OwnerID", "Title", "Completion"};
+
+// Date serials of 1 Jan 0001 to 31 Dec 9999, and the "no date" mark below them.
+constexpr double kFirstDate = -693593.0;
+constexpr double kAfterLastDate = 2958466.0;
+constexpr double kNoDate = -700000.0;
+
+std::optional<qint64> integerOf(const qv::db::Query& row, int column) {
+    switch (row.type(column)) {
+    case qv::db::ValueType::Null:
+        return 0;
+    case qv::db::ValueType::Integer:
+        return row.intValue(column);
+    case qv::db::ValueType::Real: {
+        const double d = row.doubleValue(column);
+        if (!std::isfinite(d) || d != std::trunc(d) || std::abs(d) > 9e15)
+            return std::nullopt;
+        return qint64(d);
+    }
+    case qv::db::ValueType::Text: {
+        const QString text = row.textValue(column).trimmed();
+        if (text.isEmpty())
+            return 0;
+        bool ok = false;
+        const qint64 v = text.toLongLong(&ok);
+        return ok ? std::optional<qint64>(v) : std::nullopt;
+    }
+    case qv::db::ValueType::Blob:
+        break;
+    }
+    return std::nullopt;
+}
+
+// A date serial, or nothing for an empty value; false when the value is no date.
+bool dateOf(const qv::db::Query& row, int column, const DateTextReader& dates, std::optional<double>* out) {
+    *out = std::nullopt;
+    if (row.isEmpty(column))
+        return true;
+    switch (row.type(column)) {
+    case qv::db::ValueType::Integer:
+    case qv::db::ValueType::Real: {
+        const double d = row.doubleValue(column);
+        const bool isDate = d >= kFirstDate && d < kAfterLastDate;
+        const bool noDate = std::trunc(d) == kNoDate;
+        if (!isDate && !noDate)
+            return false;
+        *out = d;
+        return true;
+    }
+    case qv::db::ValueType::Text:
+        *out = dates.read(row.textValue(column));
+        return out->has_value();
+    case qv::db::ValueType::Null:
+    case qv::db::ValueType::Blob:
+        break;
+    }
+    return false;
+}
+
+// Binds the value as text: numbers in their text form, a blob only when it is UTF-8 text.
+bool bindAsText(qv::db::Query& q, int index, const qv::db::Query& row, int column) {
+    switch (row.type(column)) {
+    case qv::db::ValueType::Null:
+        q.bindText(index, QString(QLatin1String("")));
+        return true;
+    case qv::db::ValueType::Text:
+        q.bindColumn(index, row, column);
+        return true;
+    case qv::db::ValueType::Integer:
+    case qv::db::ValueType::Real:
+        q.bindText(index, row.textValue(column));
+        return true;
+    case qv::db::ValueType::Blob: {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(row.blobValue(column));
+        if (utf8.hasError())
+            return false;
+        q.bindText(index, text);
+        return true;
+    }
+    }
+    return false;
+}
+
+// Copies one foreign row into the open database with the owner given.
 class DatabaseRowCopier {
 public:
-    DatabaseRowCopier(qv::db::Connection& target, const qv::db::Query& source, const QString& untitled)
-        : m_target(target), m_untitled(untitled) {
+    DatabaseRowCopier(qv::db::Connection& target, const qv::db::Query& source, const QString& untitled,
+                      const DateTextReader& dates)
+        : m_target(target), m_untitled(untitled), m_dates(dates) {
         QStringList names{QStringLiteral("OwnerID"),  QStringLiteral("HasAttachment"), QStringLiteral("Title"),
                           QStringLiteral("Priority"), QStringLiteral("Completion"),    QStringLiteral("Remind_Check")};
         m_title = source.columnIndex(QStringLiteral("Title"));
@@ -77,43 +176,50 @@ public:
                                                                QLatin1Char(')'));
     }
 
-    qint64 copy(const qv::db::Query& row, qint64 owner) {
+    // The new row's ID; nothing, and nothing written, when a value does not convert.
+    std::optional<qint64> copy(const qv::db::Query& row, qint64 owner) {
         qv::db::Query& q = *m_insert;
         q.reset();
         q.bindInt(1, owner);
         q.bindText(2, QStringLiteral("N"));
-        // Values go across with their stored type and bytes; a note is a blob that text would ruin.
+        // Values go across with their stored type and bytes where the column takes them; a note is
+        // a blob that text would ruin.
         if (row.isEmpty(m_title))
             q.bindText(3, m_untitled);
-        else
-            q.bindColumn(3, row, m_title);
+        else if (!bindAsText(q, 3, row, m_title))
+            return std::nullopt;
         q.bindInt(4, 2);
-        q.bindInt(5, row.intValue(m_completion) == 100 ? 100 : 0);
+        const std::optional<qint64> completion = integerOf(row, m_completion);
+        q.bindInt(5, completion == 100 ? 100 : 0);
         q.bindText(6, QStringLiteral("N"));
         int index = 7;
         for (std::size_t i = 0; i < std::size(kCopied); ++i, ++index) {
+            const CopiedColumn& c = kCopied[i];
             const int column = m_columns[i];
-            switch (kCopied[i].copy) {
+            switch (c.copy) {
             case Copy::Text:
-                if (row.isNull(column))
-                    q.bindText(index, QString(QLatin1String("")));
-                else
-                    q.bindColumn(index, row, column);
+                if (!bindAsText(q, index, row, column))
+                    return std::nullopt;
                 break;
-            case Copy::Integer:
-                if (row.isNull(column))
-                    q.bindInt(index, 0);
-                else
-                    q.bindColumn(index, row, column);
+            case Copy::Integer: {
+                const std::optional<qint64> v = integerOf(row, column);
+                if (!v || *v < c.low || *v > c.high)
+                    return std::nullopt;
+                q.bindInt(index, *v);
                 break;
-            case Copy::Date:
-                if (row.isEmpty(column))
+            }
+            case Copy::Date: {
+                std::optional<double> date;
+                if (!dateOf(row, column, m_dates, &date))
+                    return std::nullopt;
+                if (date)
+                    q.bindDouble(index, *date);
+                else
                     q.bindNull(index);
-                else
-                    q.bindColumn(index, row, column);
                 break;
+            }
             case Copy::Field:
-                if (QByteArrayView(kCopied[i].name) == "Description" && row.isEmpty(column))
+                if (QByteArrayView(c.name) == "Description" && row.isEmpty(column))
                     q.bindNull(index);
                 else if (row.isNull(column))
                     q.bindText(index, QString(QLatin1String("")));
@@ -129,11 +235,16 @@ public:
 private:
     qv::db::Connection& m_target;
     QString m_untitled;
+    const DateTextReader& m_dates;
     int m_title = 0;
     int m_completion = 0;
     std::vector<int> m_columns;
     std::unique_ptr<qv::db::Query> m_insert;
 };
+
+bool stopped(const std::atomic<bool>* stop) {
+    return stop && stop->load(std::memory_order_relaxed);
+}
 
 } // namespace
 
@@ -257,10 +368,10 @@ qint64 TextEntryWriter::write(const ImportedEntry& entry) {
 
 ImportCounts importTextFile(qv::db::Connection& target, const QString& path, QChar separator,
                             const ImportMapping& mapping, const QString& untitled, const ImportProgress& progress,
-                            const QLocale& locale) {
+                            const QLocale& locale, const std::atomic<bool>* stop) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw qv::db::DbError(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") + file.errorString());
+        throw ImportRefused(ImportRefused::Reason::Unreadable, path, file.errorString());
     CsvReader reader(&file, separator, CsvReader::Limits{kMaxCsvColumns, -1});
     ImportCounts counts;
     qv::db::Transaction transaction(target);
@@ -269,7 +380,7 @@ ImportCounts importTextFile(qv::db::Connection& target, const QString& path, QCh
     if (reader.readHeader()) {
         QStringList fields;
         int row = 0;
-        while (reader.readRecord(fields)) {
+        while (!stopped(stop) && reader.readRecord(fields)) {
             const ImportedEntry entry = buildImportedEntry(fields, mapping, dates);
             if (entry.failed)
                 ++counts.failed;
@@ -282,41 +393,80 @@ ImportCounts importTextFile(qv::db::Connection& target, const QString& path, QCh
             ++row;
         }
     }
+    if (stopped(stop)) {
+        transaction.rollback();
+        return ImportCounts{0, 0, true};
+    }
     if (reader.failed())
-        throw qv::db::DbError(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString());
+        throw ImportRefused(ImportRefused::Reason::Unreadable, path, file.errorString());
     transaction.commit();
     return counts;
 }
 
+void checkImportSource(qv::db::Connection& source) {
+    const QString path = source.path();
+    {
+        // A file of no bytes opens as a database without a table.
+        qv::db::Query tables(source, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        if (!tables.next() || tables.intValue(0) == 0)
+            throw ImportRefused(ImportRefused::Reason::EmptyFile, path, QStringLiteral("no tables"));
+    }
+    qv::db::Query columns(source, QStringLiteral("PRAGMA table_info(\"Calendar\")"));
+    QStringList have;
+    while (columns.next())
+        have << columns.textValue(1); // cid, name, type, ...
+    if (have.isEmpty())
+        throw ImportRefused(ImportRefused::Reason::NoCalendarTable, path, QStringLiteral("no table Calendar"));
+    QStringList missing;
+    auto need = [&](const char* name) {
+        const QString column = QString::fromLatin1(name);
+        if (!have.contains(column, Qt::CaseInsensitive))
+            missing << column;
+    };
+    for (const char* name : kAlsoRead)
+        need(name);
+    for (const CopiedColumn& c : kCopied)
+        need(c.name);
+    if (!missing.isEmpty())
+        throw ImportRefused(ImportRefused::Reason::MissingColumns, path,
+                            QStringLiteral("Calendar lacks ") + missing.join(QStringLiteral(", ")), missing);
+}
+
 ImportCounts importDatabase(qv::db::Connection& target, qv::db::Connection& source, const QString& untitled,
-                            const ImportProgress& progress) {
+                            const ImportProgress& progress, const QLocale& locale, const std::atomic<bool>* stop) {
+    checkImportSource(source);
     ImportCounts counts;
+    const DateTextReader dates(locale);
     qv::db::Transaction transaction(target);
     qv::db::Query masters(source, QStringLiteral("SELECT * FROM Calendar WHERE OwnerID = 0 ORDER BY ID"));
     qv::db::Query exceptions(source, QStringLiteral("SELECT * FROM Calendar WHERE OwnerID = ? ORDER BY ID"));
     std::unique_ptr<DatabaseRowCopier> copier;
     int id = -1, repeat = -1, hasException = -1;
-    while (masters.next()) {
+    auto counted = [&](bool copied) {
+        ++(copied ? counts.done : counts.failed);
+        if (progress)
+            progress(-1, !copied);
+    };
+    while (!stopped(stop) && masters.next()) {
         if (!copier) {
-            copier = std::make_unique<DatabaseRowCopier>(target, masters, untitled);
+            copier = std::make_unique<DatabaseRowCopier>(target, masters, untitled, dates);
             id = masters.columnIndex(QStringLiteral("ID"));
             repeat = masters.columnIndex(QStringLiteral("Repeat"));
             hasException = masters.columnIndex(QStringLiteral("HasException"));
         }
-        const qint64 newId = copier->copy(masters, 0);
-        ++counts.done;
-        if (progress)
-            progress(-1, false);
+        const std::optional<qint64> newId = copier->copy(masters, 0);
+        counted(newId.has_value());
         if (masters.textValue(repeat) == QLatin1String("0") || masters.textValue(hasException) != QLatin1String("Y"))
             continue;
         exceptions.reset();
         exceptions.bindInt(1, masters.intValue(id));
-        while (exceptions.next()) {
-            copier->copy(exceptions, newId);
-            ++counts.done;
-            if (progress)
-                progress(-1, false);
-        }
+        // Without their series the changed and deleted occurrences would belong to nothing.
+        while (!stopped(stop) && exceptions.next())
+            counted(newId && copier->copy(exceptions, *newId));
+    }
+    if (stopped(stop)) {
+        transaction.rollback();
+        return ImportCounts{0, 0, true};
     }
     transaction.commit();
     return counts;

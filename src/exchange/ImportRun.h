@@ -5,9 +5,12 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 class QTextDocument;
 
@@ -16,6 +19,28 @@ namespace qv::exchange {
 struct ImportCounts {
     int done = 0;
     int failed = 0;
+    bool cancelled = false; // stopped on request and rolled back: nothing of the run stays
+};
+
+// A source that cannot be imported at all, and why.
+class ImportRefused : public std::runtime_error {
+public:
+    enum class Reason {
+        EmptyFile,       // a database without any table, as a file of no bytes opens
+        NoCalendarTable, // a database without the table of entries
+        MissingColumns,  // the table lacks columns the copy reads
+        Unreadable,      // the text file cannot be opened or read to its end
+    };
+    ImportRefused(Reason reason, const QString& path, const QString& detail, const QStringList& columns = {});
+    Reason reason() const { return m_reason; }
+    const QString& path() const { return m_path; }
+    // The missing columns, for MissingColumns.
+    const QStringList& columns() const { return m_columns; }
+
+private:
+    Reason m_reason;
+    QString m_path;
+    QStringList m_columns;
 };
 
 // The note stream of a description: one plain paragraph per line.
@@ -54,16 +79,24 @@ private:
 using ImportProgress = std::function<void(int row, bool failed)>;
 
 // Imports every record of a delimited text file into the Calendar table in one transaction.
-// Errors (a file that cannot be read, a refused write) roll everything back and are thrown as
-// DbError; nothing of the run stays then.
+// Errors roll everything back and are thrown: ImportRefused for a file that cannot be read, DbError
+// for a refused write; nothing of the run stays then. Setting stop ends the run before its next
+// row, rolled back, with counts.cancelled set.
 // Dates are read as the locale writes them.
 ImportCounts importTextFile(qv::db::Connection& target, const QString& path, QChar separator,
                             const ImportMapping& mapping, const QString& untitled, const ImportProgress& progress,
-                            const QLocale& locale = QLocale());
+                            const QLocale& locale = QLocale(), const std::atomic<bool>* stop = nullptr);
+
+// Throws ImportRefused when another database has no Calendar table the copy can read.
+void checkImportSource(qv::db::Connection& source);
 
 // Copies the entries of another database's Calendar table: each master row, and the exception
-// rows of a series, which then point at the series' new ID. One transaction, as above.
+// rows of a series, which then point at the series' new ID. Each value is converted to its
+// column's type (dates written as text are read as the locale writes them); a row holding a value
+// that does not convert, or a recurrence number out of range, is not written and counts as failed,
+// and so do the exception rows of a series that failed. One transaction, refusals and stop as above.
 ImportCounts importDatabase(qv::db::Connection& target, qv::db::Connection& source, const QString& untitled,
-                            const ImportProgress& progress);
+                            const ImportProgress& progress, const QLocale& locale = QLocale(),
+                            const std::atomic<bool>* stop = nullptr);
 
 } // namespace qv::exchange

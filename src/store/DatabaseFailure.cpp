@@ -12,8 +12,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcStore, "qv.store")
 
-// What the user can do about the cause; empty when nothing.
-QString advice(FailureCause cause) {
+} // namespace
+
+QString DatabaseFailureAdvice(FailureCause cause) {
     switch (cause) {
     case FailureCause::DiskFull:
         return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Database message60"),
@@ -38,6 +39,8 @@ QString advice(FailureCause cause) {
     }
     return {};
 }
+
+namespace {
 
 // The calendar was sound when it opened: a file that no longer reads as one has been damaged since.
 FailureCause calendarCause(const std::exception& error) {
@@ -124,7 +127,7 @@ void ShowEntryWriteFailure(const std::exception& error, bool deleting) {
                                                        QStringLiteral("The entry has not been deleted."))
                                      : GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Database message58"),
                                                        QStringLiteral("The change has not been saved."));
-    const QString next = advice(cause);
+    const QString next = DatabaseFailureAdvice(cause);
     ShowStoreText(paragraphs({head.arg(QDir::toNativeSeparators(path)), DatabaseFailureReason(cause),
                               next.isEmpty() ? outcome : outcome + QLatin1Char(' ') + next}),
                   MessageIcon::Warning);
@@ -139,7 +142,7 @@ void ShowCalendarReadFailure(const QString& path, const std::exception& error) {
         GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Database message66"),
                         QStringLiteral("The entries read so far are shown; others may be missing, and changes may "
                                        "not be saved."));
-    const QString next = advice(cause);
+    const QString next = DatabaseFailureAdvice(cause);
     ShowStoreText(paragraphs({head.arg(QDir::toNativeSeparators(path)), DatabaseFailureReason(cause),
                               next.isEmpty() ? outcome : outcome + QLatin1Char(' ') + next}),
                   MessageIcon::Warning);

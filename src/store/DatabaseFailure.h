@@ -13,6 +13,8 @@
 qv::db::FailureCause DatabaseFailureCause(const std::exception& error);
 // One sentence on what is wrong with the file; empty for Other and InUse, which have none to give.
 QString DatabaseFailureReason(qv::db::FailureCause cause);
+// What the user can do about it; empty when nothing.
+QString DatabaseFailureAdvice(qv::db::FailureCause cause);
 
 // A change of an entry (or its deletion) that was not stored: the lock message for a real lock,
 // else the calendar file, the reason and what to do.

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTextDocument>
 
+#include <atomic>
+
 using namespace qv::exchange;
 using storetest::at;
 using storetest::folder;
@@ -224,8 +226,47 @@ TEST_F(ImportRunTest, AForeignTableWithoutAColumnImportsNothing) {
     }
     qv::db::Connection source;
     source.open(path, qv::db::OpenMode::Shared);
-    EXPECT_THROW(importDatabase(db->ADOConnection1, source, "Untitled", {}), qv::db::DbError);
+    try {
+        importDatabase(db->ADOConnection1, source, "Untitled", {});
+        ADD_FAILURE() << "imported a table without the columns";
+    } catch (const ImportRefused& e) {
+        EXPECT_EQ(e.reason(), ImportRefused::Reason::MissingColumns);
+        EXPECT_TRUE(e.columns().contains("B_Date"));
+        EXPECT_FALSE(e.columns().contains("Title"));
+    }
     EXPECT_EQ(rowCount(), 0);
+}
+
+// A stop asked for between rows ends either run at once, and what it wrote is gone again.
+TEST_F(ImportRunTest, AStoppedRunLeavesTheTableAsItWas) {
+    addRow({{"Title", "kept"}, {"B_Date", at(2026, 1, 1, 9)}, {"End_Date", at(2026, 1, 1, 10)}});
+    QByteArray csv = "Title,Start\n";
+    for (int i = 0; i < 50; ++i)
+        csv += "Row " + QByteArray::number(i) + ",2026-03-04 09:00\n";
+    const QString text = writeFile("rows.csv", csv);
+    const QString other = foreignDatabase("rows.qvd");
+    qv::db::Connection source;
+    source.open(other, qv::db::OpenMode::Shared);
+    for (int i = 0; i < 50; ++i)
+        qv::test::insertCalendarRow(source, {{"Title", QString("Row %1").arg(i)}, {"B_Date", at(2026, 3, 4, 9)}});
+    for (const bool database : {false, true}) {
+        SCOPED_TRACE(database ? "database" : "text file");
+        std::atomic<bool> stop{false};
+        int rows = 0;
+        const auto progress = [&](int, bool) {
+            if (++rows == 10)
+                stop = true;
+        };
+        const ImportCounts counts =
+            database ? importDatabase(db->ADOConnection1, source, "Untitled", progress, QLocale(), &stop)
+                     : importTextFile(db->ADOConnection1, text, QLatin1Char(','), titleStartEndNotes(), "Untitled",
+                                      progress, QLocale(), &stop);
+        EXPECT_TRUE(counts.cancelled);
+        EXPECT_EQ(counts.done, 0);
+        EXPECT_EQ(rows, 10);
+        EXPECT_EQ(rowCount(), 1);
+        EXPECT_FALSE(db->ADOConnection1.inTransaction());
+    }
 }
 
 TEST(ImportNotes, TheFastNotesAreTheDocumentsOwnBytes) {

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+
 using storetest::folder;
 
 namespace {
@@ -119,6 +121,41 @@ protected:
 
     QString cell(QTableView* grid, int row, int column) const {
         return grid->model()->index(row, column).data().toString();
+    }
+
+    // A new wizard in place of the one used.
+    void restartWizard() {
+        delete wizard.data();
+        wizard = new TImportFrm;
+        wizard->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard, qv::test::kStateWaitMs));
+    }
+
+    // Imports a Drevant file as a user does: format, path, Import.
+    void importDrevant(const QString& path) {
+        formatCombo()->setCurrentIndex(2);
+        typePath(path);
+        click(nextButton());
+    }
+
+    // A Drevant file whose Calendar has the template's columns but no declared types or defaults,
+    // so every value stays as written; the columns named in without are left out.
+    QString looseDrevantFile(const QString& name, const QStringList& without = {}) {
+        const QString path = env->root() + QLatin1Char('/') + name;
+        QFile(path).open(QIODevice::WriteOnly);
+        qv::db::Connection templ;
+        templ.open(folder("Templates/dv_bases.tdb"), qv::db::OpenMode::Shared);
+        qv::db::Query names(templ, "PRAGMA table_info(Calendar)");
+        QStringList columns;
+        while (names.next()) {
+            const QString column = names.textValue(names.columnIndex("name"));
+            if (column != "ID" && !without.contains(column))
+                columns << QLatin1Char('"') + column + QLatin1Char('"');
+        }
+        qv::db::Connection c;
+        c.open(path, qv::db::OpenMode::Shared);
+        c.exec("CREATE TABLE Calendar (ID INTEGER PRIMARY KEY AUTOINCREMENT, " + columns.join(", ") + ")");
+        return path;
     }
 
     std::unique_ptr<TDatabasesEx> module;
@@ -396,6 +433,266 @@ TEST_F(ImportWizardTest, AHugeFileIsPreviewedWithinBoundsAndSaysWhatIsLeftOut) {
     click(nextButton());
     ASSERT_EQ(page(), 3);
     EXPECT_EQ(texts(sourceFieldsList()), (QStringList{"Title", "Notes"}));
+}
+
+// Values of the wrong type in a Drevant file: each is converted to its column's type, or its row is
+// not written and counted as failed; nothing is stored as it came.
+TEST_F(ImportWizardTest, WrongTypedValuesAreConvertedOrFailTheirRow) {
+    using storetest::at;
+    struct Case {
+        const char* name;
+        const char* column;
+        QVariant value;
+        const char* type; // the stored type; nullptr when the row fails
+        QVariant stored;
+    };
+    const Case cases[] = {
+        {"date as text", "B_Date", "2026-03-01 10:00", "real", at(2026, 3, 1, 10)},
+        {"date as a word", "B_Date", "tomorrow", nullptr, {}},
+        {"modified as a word", "Modified", "yesterday", nullptr, {}},
+        {"modified empty", "Modified", "", "null", {}},
+        {"date after the year 9999", "End_Date", 1.0e7, nullptr, {}},
+        {"the no-date mark", "Per_Date", -700000.0, "real", -700000.0},
+        {"date as bytes", "End_Date", QByteArray("\x01\x02", 2), nullptr, {}},
+        {"count as a word", "Repeat_Count", "two", nullptr, {}},
+        {"count as digits", "Repeat_Count", " 3 ", "integer", 3},
+        {"count with a fraction", "Count_Val", 2.5, nullptr, {}},
+        {"count as a whole real", "Count_Val", 2.0, "integer", 2},
+        {"count as bytes", "Alarm_Action", QByteArray("1"), nullptr, {}},
+        {"count beyond 32 bits", "Remind_Before", Q_INT64_C(5000000000), nullptr, {}},
+        {"null count", "Alarm_Action", QVariant(), "integer", 0},
+        {"weekday 7", "DOW", 7, "integer", 7},
+        {"weekday 8", "DOW", 8, nullptr, {}},
+        {"week 6", "W_NUM", 6, nullptr, {}},
+        {"week -1", "W_NUM", -1, nullptr, {}},
+        {"day 32", "Day_M", 32, nullptr, {}},
+        {"month 13", "Month_Y", 13, nullptr, {}},
+        {"month 12", "Month_Y", "12", "integer", 12},
+        {"days as a number", "Week_Days", 1111100, "text", "1111100"},
+        {"title as UTF-8 bytes", "Title", QString("Zürich").toUtf8(), "text", "Zürich"},
+        {"type as broken bytes", "Type", QByteArray("\xff\xfe", 2), nullptr, {}},
+    };
+    const QString path = looseDrevantFile("typed.dvt");
+    int good = 0, bad = 0;
+    {
+        qv::db::Connection c;
+        c.open(path, qv::db::OpenMode::Shared);
+        for (const Case& k : cases) {
+            // Sound_File names the case: every other column may be under test.
+            QVariantMap row{
+                {"OwnerID", 0},  {"Title", k.name},     {"B_Date", at(2026, 3, 2, 9)}, {"End_Date", at(2026, 3, 2, 10)},
+                {"Repeat", "0"}, {"HasException", "N"}, {"Sound_File", k.name}};
+            row.insert(k.column, k.value);
+            qv::test::insertCalendarRow(c, row);
+            ++(k.type ? good : bad);
+        }
+        // A series refused for its weekday takes its changed occurrences with it; a sound series
+        // keeps its sound exception and loses the other.
+        auto series = [&](const QString& name, int dow, const QVariant& secondModified) {
+            const qint64 master = qv::test::insertCalendarRow(c, {{"OwnerID", 0},
+                                                                  {"Title", name},
+                                                                  {"B_Date", at(2026, 3, 2, 9)},
+                                                                  {"End_Date", at(2026, 3, 2, 10)},
+                                                                  {"Repeat", "32"},
+                                                                  {"W_NUM", 1},
+                                                                  {"DOW", dow},
+                                                                  {"Count_Val", 1},
+                                                                  {"HasException", "Y"},
+                                                                  {"Sound_File", name}});
+            for (const QVariant& modified : {QVariant(at(2026, 2, 1)), secondModified})
+                qv::test::insertCalendarRow(c, {{"OwnerID", master},
+                                                {"Type", "4"},
+                                                {"Title", name + " moved"},
+                                                {"B_Date", at(2026, 4, 6, 11)},
+                                                {"End_Date", at(2026, 4, 6, 12)},
+                                                {"RecurrenceIndex", 1},
+                                                {"Modified", modified},
+                                                {"Sound_File", name}});
+        };
+        series("weekday 9 series", 9, at(2026, 2, 1));
+        series("sound series", 2, "yesterday");
+        good += 2;
+        bad += 4;
+    }
+
+    importDrevant(path);
+    ASSERT_EQ(page(), 4);
+    EXPECT_EQ(cell(resultsGrid(), 0, 0), "typed.dvt");
+    EXPECT_EQ(cell(resultsGrid(), 0, 1), "Done");
+    EXPECT_EQ(dialogs->lastMessageText().toStdString(),
+              QString("Entries imported: %1. Rows that could not be imported: %2.").arg(good).arg(bad).toStdString());
+    EXPECT_EQ(rowCount(), good);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        qv::db::Query q(db->ADOConnection1,
+                        QString("SELECT typeof(\"%1\"), \"%1\" FROM Calendar WHERE Sound_File = ?").arg(k.column));
+        q.bindText(1, k.name);
+        if (!k.type) {
+            EXPECT_FALSE(q.next());
+            continue;
+        }
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.textValue(0), k.type);
+        if (k.stored.typeId() == QMetaType::Double)
+            EXPECT_NEAR(q.doubleValue(1), k.stored.toDouble(), 1e-8);
+        else
+            EXPECT_EQ(q.value(1).toString(), k.stored.toString());
+    }
+    EXPECT_EQ(rowCount("Sound_File = 'weekday 9 series'"), 0);
+    EXPECT_EQ(rowCount("Sound_File = 'sound series' AND OwnerID = 0"), 1);
+    EXPECT_EQ(rowCount("Sound_File = 'sound series' AND OwnerID > 0"), 1);
+    // Every date is a date serial: nothing the calendar would read as a number it is not.
+    EXPECT_EQ(rowCount("typeof(B_Date) NOT IN ('real', 'null') OR typeof(Modified) NOT IN ('real', 'null')"), 0);
+}
+
+// A database import that cannot begin says why, and leaves the calendar as it was.
+TEST_F(ImportWizardTest, ARefusedImportNamesTheReason) {
+    addRow({{"Title", "kept"}, {"B_Date", storetest::at(2026, 1, 1, 9)}});
+    const QString none = "\n\nNo entries were imported.";
+    struct Case {
+        const char* file;
+        std::function<void(const QString&)> make;
+        QString message; // %1 is the file
+    };
+    const Case cases[] = {
+        {"empty.dvt", [](const QString& path) { QFile(path).open(QIODevice::WriteOnly); },
+         "The file %1 is empty." + none},
+        {"tables.dvt",
+         [](const QString& path) {
+             QFile(path).open(QIODevice::WriteOnly);
+             qv::db::Connection c;
+             c.open(path, qv::db::OpenMode::Shared);
+             c.exec("CREATE TABLE Notes (Text TEXT)");
+         },
+         "The file %1 holds no calendar: it has no Calendar table." + none},
+        {"columns.dvt",
+         [this](const QString&) {
+             looseDrevantFile("columns.dvt", {"W_NUM", "DOW"});
+         },
+         "The Calendar table of the file %1 lacks the columns W_NUM, DOW." + none},
+        {"damaged.dvt",
+         [](const QString& path) {
+             ASSERT_TRUE(QFile::copy(folder("Templates/dv_bases.tdb"), path));
+             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+             {
+                 qv::db::Connection c;
+                 c.open(path, qv::db::OpenMode::Shared);
+                 qv::db::Transaction t(c);
+                 qv::db::Query add(c, "INSERT INTO Calendar (Title, B_Date) VALUES (?, 46000)");
+                 for (int i = 0; i < 3000; ++i) {
+                     add.reset();
+                     add.bindText(1, QString(200, QLatin1Char('a' + i % 26)));
+                     add.exec();
+                 }
+                 t.commit();
+             }
+             // Pages of the table's rows and indexes overwritten; the schema on the first page is whole.
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             const qint64 size = f.size();
+             for (const qint64 at : {size / 3, size / 2, 2 * size / 3}) {
+                 f.seek(at / 4096 * 4096);
+                 f.write(QByteArray(4096, '\xA5'));
+             }
+         },
+         "Quorvel cannot read the file %1.\n\nThe file is damaged." + none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        restartWizard();
+        const QString path = env->root() + QLatin1Char('/') + c.file;
+        c.make(path);
+        importDrevant(path);
+        ASSERT_EQ(page(), 4);
+        const auto* box = dialogs->last(qv::DialogKind::MessageBox);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->request.text.toStdString(), c.message.arg(path).toStdString());
+        EXPECT_TRUE(box->request.flags & MB_ICONWARNING);
+        EXPECT_EQ(cell(resultsGrid(), 0, 1), "Failed");
+        EXPECT_EQ(cancelButton()->text(), "Close");
+        EXPECT_EQ(rowCount(), 1);
+    }
+}
+
+// Cancel or Escape during a long import: it stops between rows, the calendar is as it was before,
+// and the wizard says so and stays open with its Close button.
+TEST_F(ImportWizardTest, CancelOrEscapeStopsARunningImportAndKeepsTheCalendar) {
+    addRow({{"Title", "kept"}, {"B_Date", storetest::at(2026, 1, 1, 9)}, {"End_Date", storetest::at(2026, 1, 1, 10)}});
+    LoadEntries();
+    constexpr int kRows = 50000;
+    QByteArray csv = "Title,When\n";
+    for (int i = 0; i < kRows; ++i)
+        csv += "Row " + QByteArray::number(i) + ",2026-03-04 09:00\n";
+    const QString text = writeFile("many.csv", csv);
+    const QString database = env->root() + "/many.dvt";
+    ASSERT_TRUE(QFile::copy(folder("Templates/dv_bases.tdb"), database));
+    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        qv::db::Connection c;
+        c.open(database, qv::db::OpenMode::Shared);
+        qv::db::Transaction t(c);
+        qv::db::Query add(c, "INSERT INTO Calendar (Title, B_Date, End_Date) VALUES (?, ?, ?)");
+        for (int i = 0; i < kRows; ++i) {
+            add.reset();
+            add.bindText(1, QString("Row %1").arg(i));
+            add.bindDouble(2, storetest::at(2026, 3, 4, 9));
+            add.bindDouble(3, storetest::at(2026, 3, 4, 10));
+            add.exec();
+        }
+        t.commit();
+    }
+
+    struct Case {
+        const char* name;
+        bool database;
+        bool escape;
+    };
+    for (const Case& c :
+         {Case{"a text file stopped by Cancel", false, false}, Case{"a Drevant file stopped by Escape", true, true}}) {
+        SCOPED_TRACE(c.name);
+        restartWizard();
+        QList<bool> states;
+        QObject::connect(wizard, &TImportFrm::runningChanged, wizard, [&](bool running) { states << running; });
+        // Once rows have been written, the user stops the run.
+        int stoppedAt = 0;
+        QObject::connect(progressBar(), &QProgressBar::valueChanged, wizard, [&](int value) {
+            if (stoppedAt || !wizard->isRunning() || value < 1)
+                return;
+            stoppedAt = value;
+            EXPECT_EQ(cancelButton()->text(), "Cancel");
+            if (c.escape)
+                QTest::keyClick(wizard, Qt::Key_Escape);
+            else
+                click(cancelButton());
+        });
+        if (c.database) {
+            importDrevant(database);
+        } else {
+            typePath(text);
+            click(nextButton());
+            click(nextButton());
+            map("When", "Start");
+            map("Title", "Title");
+            click(nextButton());
+        }
+        ASSERT_EQ(page(), 4);
+        EXPECT_GT(stoppedAt, 0);
+        EXPECT_LT(stoppedAt, kRows);
+        EXPECT_EQ(states, (QList<bool>{true, false}));
+        const auto* box = dialogs->last(qv::DialogKind::MessageBox);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->request.text.toStdString(), "The import was cancelled. No entries were imported.");
+        EXPECT_EQ(rowCount(), 1);
+        EXPECT_EQ(rowCount("Title = 'kept'"), 1);
+        EXPECT_EQ(EntriesStorage().eventCount(), 1);
+        EXPECT_FALSE(db->ADOConnection1.inTransaction());
+        for (int r = 0; r < resultsGrid()->model()->rowCount(); ++r)
+            EXPECT_EQ(cell(resultsGrid(), r, 1), "Failed");
+        EXPECT_TRUE(wizard->isVisible());
+        EXPECT_EQ(cancelButton()->text(), "Close");
+        click(cancelButton());
+        EXPECT_TRUE(wizard.isNull() || !wizard->isVisible());
+    }
 }
 
 } // namespace
