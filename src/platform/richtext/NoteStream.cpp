@@ -1,5 +1,6 @@
 #include "platform/richtext/NoteStream.h"
 #include "platform/richtext/NoteStreamFormat.h"
+#include "platform/richtext/NoteStreamReader.h"
 
 #include "platform/richtext/RichText.h"
 
@@ -386,311 +387,6 @@ public:
     }
 };
 
-// Every read is bounds-checked; the first failure sticks and later reads return zeros.
-class Reader {
-public:
-    Reader(const QByteArray& d) : m_d(d) {}
-
-    bool ok() const { return m_error.isEmpty(); }
-    QString error() const { return m_error; }
-    void fail(const QString& why) {
-        if (m_error.isEmpty())
-            m_error = why + QStringLiteral(" (at byte %1)").arg(m_pos);
-    }
-    qsizetype remaining() const { return m_d.size() - m_pos; }
-    bool atEnd() const { return m_pos >= m_d.size(); }
-
-    bool need(qsizetype n) {
-        if (!ok())
-            return false;
-        if (n < 0 || remaining() < n) {
-            fail(QStringLiteral("truncated stream"));
-            return false;
-        }
-        return true;
-    }
-    quint8 u8() {
-        if (!need(1))
-            return 0;
-        return quint8(m_d[m_pos++]);
-    }
-    quint16 u16() {
-        const quint16 a = u8();
-        return quint16(a | (u8() << 8));
-    }
-    quint32 u32() {
-        if (!need(4))
-            return 0;
-        quint32 v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= quint32(quint8(m_d[m_pos++])) << (8 * i);
-        return v;
-    }
-    qint64 i64() {
-        if (!need(8))
-            return 0;
-        quint64 v = 0;
-        for (int i = 0; i < 8; ++i)
-            v |= quint64(quint8(m_d[m_pos++])) << (8 * i);
-        return qint64(v);
-    }
-    double f64() {
-        const quint64 v = quint64(i64());
-        double d;
-        std::memcpy(&d, &v, 8);
-        if (!std::isfinite(d) || std::fabs(d) > 1e7) {
-            fail(QStringLiteral("number out of range"));
-            return 0;
-        }
-        return d;
-    }
-    // A count of things each at least minSize bytes long.
-    quint32 count(qsizetype minSize) {
-        const quint32 n = u32();
-        if (ok() && qsizetype(n) * minSize > remaining()) {
-            fail(QStringLiteral("count exceeds the data"));
-            return 0;
-        }
-        return n;
-    }
-    QByteArray bytes() {
-        const quint32 n = u32();
-        if (!need(qsizetype(n)))
-            return {};
-        QByteArray b = m_d.mid(m_pos, n);
-        m_pos += n;
-        return b;
-    }
-    void skipBytes() {
-        const quint32 n = u32();
-        if (need(qsizetype(n)))
-            m_pos += n;
-    }
-    // Text as it was, a leading U+FEFF included (a plain UTF-8 conversion takes it for a byte order mark).
-    // Decoded in place, with no copy of the bytes: a note has a string for every run of text.
-    QString str() {
-        const quint32 n = u32();
-        if (!need(qsizetype(n)))
-            return {};
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
-        QString s = utf8.decode(QByteArrayView(m_d.constData() + m_pos, n));
-        m_pos += n;
-        return s;
-    }
-    QColor color() {
-        const quint8 valid = u8();
-        const quint32 rgba = u32();
-        return valid ? QColor::fromRgba(rgba) : QColor();
-    }
-
-    QVariant value(int depth) { return valueOf(u8(), depth); }
-
-    // Reads a value with value()'s checks, making nothing of the common kinds.
-    void skipValue(int depth) {
-        const quint8 t = u8();
-        switch (t) {
-        case VBool:
-            u8();
-            return;
-        case VInt:
-            u32();
-            return;
-        case VLongLong:
-            i64();
-            return;
-        case VDouble:
-            f64();
-            return;
-        case VString:
-        case VBytes:
-            skipBytes();
-            return;
-        case VStringList: {
-            const quint32 n = count(4);
-            for (quint32 i = 0; i < n && ok(); ++i)
-                skipBytes();
-            return;
-        }
-        case VBrush:
-            u8();
-            [[fallthrough]];
-        case VColor:
-            u8();
-            u32();
-            return;
-        default:
-            valueOf(t, depth);
-            return;
-        }
-    }
-
-    QVariant valueOf(quint8 t, int depth) {
-        switch (t) {
-        case VBool:
-            return bool(u8());
-        case VInt:
-            return int(u32());
-        case VLongLong:
-            return i64();
-        case VDouble:
-            return f64();
-        case VString:
-            return str();
-        case VStringList: {
-            const quint32 n = count(4);
-            QStringList l;
-            for (quint32 i = 0; i < n && ok(); ++i)
-                l << str();
-            return l;
-        }
-        case VBrush: {
-            const quint8 solid = u8();
-            const QColor c = color();
-            return solid ? QBrush(c) : QBrush();
-        }
-        case VColor:
-            return color();
-        case VBytes:
-            return bytes();
-        case VPen: {
-            const quint8 style = u8();
-            const double w = f64();
-            const QColor c = color();
-            if (style > Qt::CustomDashLine) {
-                fail(QStringLiteral("bad pen"));
-                return {};
-            }
-            QPen p(c);
-            p.setStyle(Qt::PenStyle(style));
-            p.setWidthF(std::max(0.0, std::min(w, 100.0)));
-            return p;
-        }
-        case VLength: {
-            const quint8 type = u8();
-            const double v = f64();
-            if (type > QTextLength::PercentageLength) {
-                fail(QStringLiteral("bad length"));
-                return {};
-            }
-            return QVariant::fromValue(QTextLength(QTextLength::Type(type), v));
-        }
-        case VTab: {
-            QTextOption::Tab tab;
-            tab.position = f64();
-            const quint8 type = u8();
-            tab.delimiter = QChar(u16());
-            if (type > QTextOption::DelimiterTab) {
-                fail(QStringLiteral("bad tab"));
-                return {};
-            }
-            tab.type = QTextOption::TabType(type);
-            return QVariant::fromValue(tab);
-        }
-        case VList: {
-            if (depth >= MaxVariantDepth) {
-                fail(QStringLiteral("list nested too deep"));
-                return {};
-            }
-            const quint32 n = count(2);
-            QVariantList l;
-            for (quint32 i = 0; i < n && ok(); ++i)
-                l << value(depth + 1);
-            return l;
-        }
-        default:
-            fail(QStringLiteral("unknown value type %1").arg(t));
-            return {};
-        }
-    }
-
-    // Reads a format and vets it for its context.
-    QTextFormat format(Ctx ctx) {
-        const quint8 type = u8();
-        const quint32 objectType = u32();
-        const quint32 n = count(5);
-        QTextFormat f(type);
-        for (quint32 i = 0; i < n && ok(); ++i) {
-            const int key = int(u32());
-            QVariant v = value(0);
-            if (!ok())
-                break;
-            if (!keepProperty(key) || !vetProperty(key, v))
-                continue;
-            if (key == QTextFormat::FontFamilies && v.toStringList().isEmpty())
-                continue;
-            if ((key == QTextFormat::FontPointSize || key == QTextFormat::FontPixelSize) &&
-                (v.toDouble() < 1 || v.toDouble() > 1638))
-                continue;
-            if ((key == QTextFormat::ImageWidth || key == QTextFormat::ImageHeight) &&
-                (v.toDouble() < 0 || v.toDouble() > 16384))
-                continue;
-            f.setProperty(key, v);
-        }
-        if (!ok())
-            return {};
-        const int wanted = objectTypeFor(ctx, type, objectType);
-        if (wanted < 0)
-            return {};
-        if (wanted > 0)
-            f.setObjectType(wanted);
-        return f;
-    }
-
-    // Reads a format with format()'s checks without making it; the object type it would carry, or -1.
-    int skipFormat(Ctx ctx) {
-        const quint8 type = u8();
-        const quint32 objectType = u32();
-        const quint32 n = count(5);
-        for (quint32 i = 0; i < n && ok(); ++i) {
-            u32();
-            skipValue(0);
-        }
-        return ok() ? objectTypeFor(ctx, type, objectType) : -1;
-    }
-
-private:
-    // The object type a format of the context carries; -1 (and the reader failed) when it does not belong.
-    int objectTypeFor(Ctx ctx, quint8 type, quint32 objectType) {
-        const int wanted = [&] {
-            switch (ctx) {
-            case Ctx::Fragment:
-                if (type != QTextFormat::CharFormat)
-                    return -1;
-                // Text typed or linked at a cell's start once took the cell's object type along.
-                if (objectType == QTextFormat::TableCellObject)
-                    return 0;
-                if (objectType == 0 || objectType == QTextFormat::ImageObject || objectType == CheckBoxObject)
-                    return int(objectType);
-                return -1;
-            case Ctx::BlockChar: // a cell's first paragraph carries the cell's format
-                return type == QTextFormat::CharFormat &&
-                               (objectType == 0 || objectType == QTextFormat::TableCellObject)
-                           ? 0
-                           : -1;
-            case Ctx::Cell:
-                return type == QTextFormat::CharFormat && objectType == QTextFormat::TableCellObject ? int(objectType)
-                                                                                                     : -1;
-            case Ctx::Block:
-                return type == QTextFormat::BlockFormat ? 0 : -1;
-            case Ctx::Table:
-                return type == QTextFormat::FrameFormat ? int(QTextFormat::TableObject) : -1;
-            case Ctx::Root:
-                return type == QTextFormat::FrameFormat ? 0 : -1;
-            case Ctx::List:
-                return type == QTextFormat::ListFormat ? 0 : -1;
-            }
-            return -1;
-        }();
-        if (wanted < 0)
-            fail(QStringLiteral("unexpected format %1/%2 in context %3").arg(type).arg(objectType).arg(int(ctx)));
-        return wanted;
-    }
-
-    const QByteArray& m_d;
-    qsizetype m_pos = 8;
-    QString m_error;
-};
-
 // Whether setting the stored format on a cell would leave its format as it is: the cell keeps its own
 // object links and spans whatever the stored format says of them.
 bool sameCellFormat(const QTextCharFormat& stored, const QTextCharFormat& current) {
@@ -704,175 +400,439 @@ bool sameCellFormat(const QTextCharFormat& stored, const QTextCharFormat& curren
     return own(stored) == own(current);
 }
 
-bool validText(const QString& s) {
-    for (QChar c : s) {
-        const ushort u = c.unicode();
-        // Qt keeps paragraph and frame boundaries (U+2029, U+FDD0, U+FDD1) in the text itself.
-        if (u == '\n' || u == '\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1)
-            return false;
-    }
-    return true;
-}
-
-class Builder {
+// Builds the document the stream describes.
+class DocumentSink {
 public:
-    Builder(QTextDocument* doc, Reader& r) : m_doc(doc), m_r(r) {}
+    static constexpr bool BuildsFormats = true;
 
-    // Reads the items of one frame. The cursor stands in the frame's first, empty block.
-    void frame(QTextCursor& cur, int depth) {
-        bool blockUsed = false; // the block at the cursor holds a read paragraph already
-        for (;;) {
-            const quint8 item = m_r.u8();
-            if (!m_r.ok())
-                return;
-            if (item == IEnd)
-                return;
-            if (item == IBlock) {
-                block(cur, blockUsed, depth > 0 && !blockUsed);
-                blockUsed = true;
-            } else if (item == ITable) {
-                if (depth >= MaxNesting) {
-                    m_r.fail(QStringLiteral("tables nested too deep"));
-                    return;
-                }
-                if (!blockUsed) {
-                    // A table right at the start of a frame: Qt keeps an empty paragraph before it.
-                    blockUsed = true;
-                }
-                table(cur, depth);
-                // The cursor now stands in the empty paragraph Qt keeps after a table.
-                blockUsed = false;
-            } else {
-                m_r.fail(QStringLiteral("unknown item %1").arg(item));
-                return;
-            }
-        }
+    explicit DocumentSink(QTextDocument* doc) : m_doc(doc), m_store(PictureStore::of(doc)) {
+        m_cursors.emplace_back(doc);
+    }
+    ~DocumentSink() {
+        if (m_editing)
+            m_cursors.front().endEditBlock();
     }
 
-private:
-    void block(QTextCursor& cur, bool blockUsed, bool firstInCell) {
-        const QTextBlockFormat bf = m_r.format(Ctx::Block).toBlockFormat();
-        const QTextCharFormat cf = m_r.format(Ctx::BlockChar).toCharFormat();
-        const quint32 listId = m_r.u32();
-        // Made only for a list's first item: a list format is not free to make, and most blocks are in none.
-        std::optional<QTextListFormat> newList;
-        if (m_r.ok() && listId != 0 && !m_lists.contains(listId)) {
-            if (listId != quint32(m_lists.size() + 1)) {
-                m_r.fail(QStringLiteral("bad list id"));
-                return;
-            }
-            newList = m_r.format(Ctx::List).toListFormat();
-        } else if (listId != 0 && !m_lists.value(listId)) {
-            m_r.fail(QStringLiteral("bad list id"));
+    void picture(const QString& id, QByteArrayView format, QByteArrayView bytes, Reader& r) {
+        if (!m_store->put(id, bytes.toByteArray(), format.toByteArray()))
+            r.fail(QStringLiteral("damaged picture"));
+    }
+    void root(const QTextFormat& f) {
+        m_doc->rootFrame()->setFrameFormat(f.toFrameFormat());
+        m_cursors.front().beginEditBlock();
+        m_editing = true;
+    }
+    void block(const QTextFormat& blockFormat, const QTextFormat& blockCharFormat, quint32 listId,
+               const QTextFormat* newList, bool blockUsed, bool firstInCell, Reader& r) {
+        if (listId != 0 && !newList && !m_lists.value(listId)) {
+            r.fail(QStringLiteral("bad list id"));
             return;
         }
-        if (!m_r.ok())
-            return;
+        QTextCursor& cur = m_cursors.back();
+        const QTextBlockFormat bf = blockFormat.toBlockFormat();
         if (blockUsed)
-            cur.insertBlock(bf, cf);
+            cur.insertBlock(bf, blockCharFormat.toCharFormat());
         else {
             cur.setBlockFormat(bf);
             if (!firstInCell) // there the cell format stands in its place
-                cur.setBlockCharFormat(cf);
+                cur.setBlockCharFormat(blockCharFormat.toCharFormat());
         }
-        if (listId != 0) {
-            if (newList)
-                m_lists.insert(listId, cur.createList(*newList));
-            QPointer<QTextList> list = m_lists.value(listId);
-            if (!list) {
-                m_r.fail(QStringLiteral("bad list"));
-                return;
-            }
-            // Joining by the format keeps the stored indent (createList would change it).
-            QTextBlockFormat joined = bf;
-            joined.setObjectIndex(list->objectIndex());
-            cur.setBlockFormat(joined);
+        if (listId == 0)
+            return;
+        if (newList)
+            m_lists.insert(listId, cur.createList(newList->toListFormat()));
+        const QPointer<QTextList> list = m_lists.value(listId);
+        if (!list) {
+            r.fail(QStringLiteral("bad list"));
+            return;
         }
-        const quint32 n = m_r.count(10);
-        for (quint32 i = 0; i < n && m_r.ok(); ++i) {
-            const QTextCharFormat f = m_r.format(Ctx::Fragment).toCharFormat();
-            const QString text = m_r.str();
-            if (!m_r.ok())
-                return;
-            if (text.isEmpty() || !validText(text)) {
-                m_r.fail(QStringLiteral("bad text"));
-                return;
-            }
-            if (f.objectType() != 0 && text.count(QChar::ObjectReplacementCharacter) != text.size()) {
-                m_r.fail(QStringLiteral("object without its character"));
-                return;
-            }
-            cur.insertText(text, f);
-        }
+        // Joining by the format keeps the stored indent (createList would change it).
+        QTextBlockFormat joined = bf;
+        joined.setObjectIndex(list->objectIndex());
+        cur.setBlockFormat(joined);
     }
-
-    void table(QTextCursor& cur, int depth) {
-        const QTextTableFormat tf = m_r.format(Ctx::Table).toTableFormat();
-        const quint32 rows = m_r.u32();
-        const quint32 cols = m_r.u32();
-        if (!m_r.ok())
-            return;
-        if (rows == 0 || cols == 0 || rows > 4096 || cols > 256 || qint64(rows) * cols > 65536) {
-            m_r.fail(QStringLiteral("bad table size"));
+    void run(const QTextFormat& f, int objectType, QByteArrayView utf8, Reader& r) {
+        m_utf8.resetState();
+        const QString text = m_utf8.decode(utf8);
+        if (const char* why = runTextProblem(text.constData(), text.constData() + text.size(), objectType)) {
+            r.fail(QString::fromLatin1(why));
             return;
         }
-        const quint32 ncells = m_r.count(16 + 11);
-        if (!m_r.ok())
-            return;
-        if (ncells == 0 || ncells > rows * cols) {
-            m_r.fail(QStringLiteral("bad cell count"));
-            return;
-        }
+        m_cursors.back().insertText(text, f.toCharFormat());
+    }
+    void beforeTable() {}
+    void beginTable(const QTextFormat& f, quint32 rows, quint32 cols, Reader&) {
+        const QTextTableFormat tf = f.toTableFormat();
         QTextTableFormat fmt = tf;
         fmt.clearColumnWidthConstraints();
         const QList<QTextLength> widths = tf.columnWidthConstraints();
         if (widths.size() == int(cols))
             fmt.setColumnWidthConstraints(widths);
-        QTextTable* t = cur.insertTable(int(rows), int(cols), fmt);
-        // Cells must tile the grid exactly, in row-major order of their top-left corners.
-        QList<bool> covered(int(rows * cols), false);
-        for (quint32 i = 0; i < ncells && m_r.ok(); ++i) {
-            const quint32 r = m_r.u32(), c = m_r.u32(), rs = m_r.u32(), cs = m_r.u32();
-            const QTextCharFormat cellFmt = m_r.format(Ctx::Cell).toCharFormat();
-            if (!m_r.ok())
-                return;
-            if (r >= rows || c >= cols || rs == 0 || cs == 0 || rs > rows - r || cs > cols - c) {
-                m_r.fail(QStringLiteral("bad cell"));
-                return;
-            }
-            for (quint32 y = r; y < r + rs; ++y)
-                for (quint32 x = c; x < c + cs; ++x) {
-                    bool& b = covered[int(y * cols + x)];
-                    if (b) {
-                        m_r.fail(QStringLiteral("overlapping cells"));
-                        return;
-                    }
-                    b = true;
-                }
-            if (rs > 1 || cs > 1)
-                t->mergeCells(int(r), int(c), int(rs), int(cs));
-            QTextTableCell cell = t->cellAt(int(r), int(c));
-            // Most cells keep the format a new cell has; setting it again costs a format change in the document.
-            if (!sameCellFormat(cellFmt, cell.format()))
-                cell.setFormat(cellFmt);
-            QTextCursor cc = cell.firstCursorPosition();
-            frame(cc, depth + 1);
-        }
-        if (!m_r.ok())
-            return;
-        if (covered.contains(false)) {
-            m_r.fail(QStringLiteral("cells leave gaps"));
-            return;
-        }
-        cur.setPosition(t->lastPosition() + 1);
+        m_tables.push_back(m_cursors.back().insertTable(int(rows), int(cols), fmt));
     }
+    void beginCell(quint32 row, quint32 col, quint32 rowSpan, quint32 colSpan, const QTextFormat& f, Reader&) {
+        QTextTable* t = m_tables.back();
+        if (rowSpan > 1 || colSpan > 1)
+            t->mergeCells(int(row), int(col), int(rowSpan), int(colSpan));
+        QTextTableCell cell = t->cellAt(int(row), int(col));
+        // Most cells keep the format a new cell has; setting it again costs a format change in the document.
+        const QTextCharFormat cellFormat = f.toCharFormat();
+        if (!sameCellFormat(cellFormat, cell.format()))
+            cell.setFormat(cellFormat);
+        m_cursors.push_back(cell.firstCursorPosition());
+    }
+    void endCell() { m_cursors.pop_back(); }
+    void endTable(Reader&) {
+        // On to the empty paragraph Qt keeps after a table.
+        m_cursors.back().setPosition(m_tables.back()->lastPosition() + 1);
+        m_tables.pop_back();
+    }
+    void endFrame() {}
 
+private:
     QTextDocument* m_doc;
-    Reader& m_r;
+    PictureStore* m_store;
+    std::vector<QTextCursor> m_cursors; // the frame being read: the root's, then each cell's
+    std::vector<QTextTable*> m_tables;
     QHash<quint32, QPointer<QTextList>> m_lists;
+    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom};
+    bool m_editing = false;
+};
+
+// The text of a stream made only of paragraphs; refuses lists, tables and pictures.
+class ParagraphsSink {
+public:
+    static constexpr bool BuildsFormats = false;
+    QString out;
+
+    void picture(const QString&, QByteArrayView, QByteArrayView, Reader& r) {
+        r.fail(QStringLiteral("pictures")); // their checks belong to the document
+    }
+    void root(int) {}
+    void block(int, int, quint32 listId, const QTextFormat*, bool blockUsed, bool, Reader& r) {
+        if (listId != 0)
+            r.fail(QStringLiteral("a list")); // its numbers come from the document
+        else if (blockUsed)
+            out += QLatin1Char('\n');
+    }
+    void run(int, int objectType, QByteArrayView utf8, Reader& r) {
+        m_utf8.resetState();
+        const QString text = m_utf8.decode(utf8);
+        if (objectType != 0 || runTextProblem(text.constData(), text.constData() + text.size(), objectType))
+            r.fail(QStringLiteral("not plain text"));
+        else
+            out += text;
+    }
+    void beforeTable() {}
+    void beginTable(int, quint32, quint32, Reader& r) { r.fail(QStringLiteral("a table")); }
+    void beginCell(quint32, quint32, quint32, quint32, int, Reader&) {}
+    void endCell() {}
+    void endTable(Reader&) {}
+    void endFrame() {}
+
+private:
+    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom};
 };
 
 } // namespace
+
+namespace notestream {
+
+qint64 Reader::i64() {
+    if (!need(8))
+        return 0;
+    quint64 v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= quint64(quint8(m_d.constData()[m_pos++])) << (8 * i);
+    return qint64(v);
+}
+
+double Reader::f64() {
+    const quint64 v = quint64(i64());
+    double d;
+    std::memcpy(&d, &v, 8);
+    if (!std::isfinite(d) || std::fabs(d) > 1e7) {
+        fail(QStringLiteral("number out of range"));
+        return 0;
+    }
+    return d;
+}
+
+QByteArray Reader::bytes() {
+    return view().toByteArray();
+}
+
+QString Reader::str() {
+    const QByteArrayView b = view();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(b);
+}
+
+QColor Reader::color() {
+    const quint8 valid = u8();
+    const quint32 rgba = u32();
+    return valid ? QColor::fromRgba(rgba) : QColor();
+}
+
+QVariant Reader::value(int depth) {
+    return valueOf(u8(), depth);
+}
+
+// value()'s reads and checks, making nothing.
+void Reader::skipValue(int depth) {
+    switch (u8()) {
+    case VBool:
+        u8();
+        return;
+    case VInt:
+        u32();
+        return;
+    case VLongLong:
+        i64();
+        return;
+    case VDouble:
+        f64();
+        return;
+    case VString:
+    case VBytes:
+        view();
+        return;
+    case VStringList: {
+        const quint32 n = count(4);
+        for (quint32 i = 0; i < n && ok(); ++i)
+            view();
+        return;
+    }
+    case VBrush:
+        u8();
+        [[fallthrough]];
+    case VColor:
+        u8();
+        u32();
+        return;
+    case VPen: {
+        const quint8 style = u8();
+        f64();
+        u8();
+        u32();
+        if (style > Qt::CustomDashLine)
+            fail(QStringLiteral("bad pen"));
+        return;
+    }
+    case VLength: {
+        const quint8 type = u8();
+        f64();
+        if (type > QTextLength::PercentageLength)
+            fail(QStringLiteral("bad length"));
+        return;
+    }
+    case VTab: {
+        f64();
+        const quint8 type = u8();
+        u16(); // delimiter
+        if (type > QTextOption::DelimiterTab)
+            fail(QStringLiteral("bad tab"));
+        return;
+    }
+    case VList: {
+        if (depth >= MaxVariantDepth) {
+            fail(QStringLiteral("list nested too deep"));
+            return;
+        }
+        const quint32 n = count(2);
+        for (quint32 i = 0; i < n && ok(); ++i)
+            skipValue(depth + 1);
+        return;
+    }
+    default:
+        // Reached after a failure too; the first error stands.
+        fail(QStringLiteral("unknown value type"));
+        return;
+    }
+}
+
+QVariant Reader::valueOf(quint8 t, int depth) {
+    switch (t) {
+    case VBool:
+        return bool(u8());
+    case VInt:
+        return int(u32());
+    case VLongLong:
+        return i64();
+    case VDouble:
+        return f64();
+    case VString:
+        return str();
+    case VStringList: {
+        const quint32 n = count(4);
+        QStringList l;
+        for (quint32 i = 0; i < n && ok(); ++i)
+            l << str();
+        return l;
+    }
+    case VBrush: {
+        const quint8 solid = u8();
+        const QColor c = color();
+        return solid ? QBrush(c) : QBrush();
+    }
+    case VColor:
+        return color();
+    case VBytes:
+        return bytes();
+    case VPen: {
+        const quint8 style = u8();
+        const double w = f64();
+        const QColor c = color();
+        if (style > Qt::CustomDashLine) {
+            fail(QStringLiteral("bad pen"));
+            return {};
+        }
+        QPen p(c);
+        p.setStyle(Qt::PenStyle(style));
+        p.setWidthF(std::max(0.0, std::min(w, 100.0)));
+        return p;
+    }
+    case VLength: {
+        const quint8 type = u8();
+        const double v = f64();
+        if (type > QTextLength::PercentageLength) {
+            fail(QStringLiteral("bad length"));
+            return {};
+        }
+        return QVariant::fromValue(QTextLength(QTextLength::Type(type), v));
+    }
+    case VTab: {
+        QTextOption::Tab tab;
+        tab.position = f64();
+        const quint8 type = u8();
+        tab.delimiter = QChar(u16());
+        if (type > QTextOption::DelimiterTab) {
+            fail(QStringLiteral("bad tab"));
+            return {};
+        }
+        tab.type = QTextOption::TabType(type);
+        return QVariant::fromValue(tab);
+    }
+    case VList: {
+        if (depth >= MaxVariantDepth) {
+            fail(QStringLiteral("list nested too deep"));
+            return {};
+        }
+        const quint32 n = count(2);
+        QVariantList l;
+        for (quint32 i = 0; i < n && ok(); ++i)
+            l << value(depth + 1);
+        return l;
+    }
+    default:
+        fail(QStringLiteral("unknown value type %1").arg(t));
+        return {};
+    }
+}
+
+// Reads a format and vets it for its context.
+QTextFormat Reader::format(Ctx ctx) {
+    const quint8 type = u8();
+    const quint32 objectType = u32();
+    const quint32 n = count(5);
+    QTextFormat f(type);
+    for (quint32 i = 0; i < n && ok(); ++i) {
+        const int key = int(u32());
+        QVariant v = value(0);
+        if (!ok())
+            break;
+        if (!keepProperty(key) || !vetProperty(key, v))
+            continue;
+        if (key == QTextFormat::FontFamilies && v.toStringList().isEmpty())
+            continue;
+        if ((key == QTextFormat::FontPointSize || key == QTextFormat::FontPixelSize) &&
+            (v.toDouble() < 1 || v.toDouble() > 1638))
+            continue;
+        if ((key == QTextFormat::ImageWidth || key == QTextFormat::ImageHeight) &&
+            (v.toDouble() < 0 || v.toDouble() > 16384))
+            continue;
+        f.setProperty(key, v);
+    }
+    if (!ok())
+        return {};
+    const int wanted = objectTypeFor(ctx, type, objectType);
+    if (wanted < 0)
+        return {};
+    if (wanted > 0)
+        f.setObjectType(wanted);
+    return f;
+}
+
+// Reads a format with format()'s checks without making it; the object type it would carry, or -1.
+int Reader::skipFormat(Ctx ctx) {
+    const quint8 type = u8();
+    const quint32 objectType = u32();
+    const quint32 n = count(5);
+    for (quint32 i = 0; i < n && ok(); ++i) {
+        u32();
+        skipValue(0);
+    }
+    return ok() ? objectTypeFor(ctx, type, objectType) : -1;
+}
+
+// The object type a format of the context carries; -1 (and the reader failed) when it does not belong.
+int Reader::objectTypeFor(Ctx ctx, quint8 type, quint32 objectType) {
+    const int wanted = [&] {
+        switch (ctx) {
+        case Ctx::Fragment:
+            if (type != QTextFormat::CharFormat)
+                return -1;
+            // Text typed or linked at a cell's start once took the cell's object type along.
+            if (objectType == QTextFormat::TableCellObject)
+                return 0;
+            if (objectType == 0 || objectType == QTextFormat::ImageObject || objectType == CheckBoxObject)
+                return int(objectType);
+            return -1;
+        case Ctx::BlockChar: // a cell's first paragraph carries the cell's format
+            return type == QTextFormat::CharFormat && (objectType == 0 || objectType == QTextFormat::TableCellObject)
+                       ? 0
+                       : -1;
+        case Ctx::Cell:
+            return type == QTextFormat::CharFormat && objectType == QTextFormat::TableCellObject ? int(objectType) : -1;
+        case Ctx::Block:
+            return type == QTextFormat::BlockFormat ? 0 : -1;
+        case Ctx::Table:
+            return type == QTextFormat::FrameFormat ? int(QTextFormat::TableObject) : -1;
+        case Ctx::Root:
+            return type == QTextFormat::FrameFormat ? 0 : -1;
+        case Ctx::List:
+            return type == QTextFormat::ListFormat ? 0 : -1;
+        }
+        return -1;
+    }();
+    if (wanted < 0)
+        fail(QStringLiteral("unexpected format %1/%2 in context %3").arg(type).arg(objectType).arg(int(ctx)));
+    return wanted;
+}
+
+const char* runTextProblem(const QChar* begin, const QChar* end, int objectType) {
+    if (begin == end)
+        return "bad text";
+    if (objectType != 0)
+        return std::all_of(begin, end, [](QChar c) { return c == QChar::ObjectReplacementCharacter; })
+                   ? nullptr
+                   : "object without its character";
+    // Checked without branches: good text, the common case, then costs a few instructions a character.
+    bool bad = false;
+    for (const QChar* c = begin; c != end; ++c) {
+        const char16_t u = c->unicode();
+        bad |= (u == '\n') | (u == '\r') | (u == 0x2029) | (u == 0xFDD0) | (u == 0xFDD1);
+    }
+    return bad ? "bad text" : nullptr;
+}
+
+quint16 streamVersion(const QByteArray& data) {
+    if (data.size() < 8 || std::memcmp(data.constData(), Magic, 6) != 0)
+        return 0;
+    return quint16(quint8(data[6]) | (quint8(data[7]) << 8));
+}
+
+} // namespace notestream
 
 QString variantText(const QVariant& v) {
     const int t = v.typeId();
@@ -945,42 +905,14 @@ QByteArray writeNoteStream(const QTextDocument* doc) {
 }
 
 bool plainTextOfParagraphs(const QByteArray& data, QString& text) {
-    if (!looksLikeNoteStream(data) || quint16(quint8(data[6]) | (quint8(data[7]) << 8)) != NoteStreamVersion)
+    if (streamVersion(data) != NoteStreamVersion)
         return false;
     Reader r(data);
-    r.u16(); // flags
-    if (r.count(12) != 0)
-        return false; // pictures: their checks belong to the document
-    r.skipFormat(Ctx::Root);
-    QString out;
-    bool first = true;
-    // The reads and checks are the document builder's, in its order; what it would build is skipped.
-    for (;;) {
-        const quint8 item = r.u8();
-        if (!r.ok() || item == ITable)
-            return false;
-        if (item == IEnd)
-            break;
-        if (item != IBlock)
-            return false;
-        r.skipFormat(Ctx::Block);
-        r.skipFormat(Ctx::BlockChar);
-        if (r.u32() != 0)
-            return false; // a list item: its number comes from the document
-        if (!first)
-            out += QLatin1Char('\n');
-        first = false;
-        const quint32 n = r.count(10);
-        for (quint32 i = 0; i < n; ++i) {
-            const int objectType = r.skipFormat(Ctx::Fragment);
-            const QString s = r.str();
-            if (!r.ok() || objectType != 0 || s.isEmpty() || !validText(s))
-                return false;
-            out += s;
-        }
-    }
-    if (!r.ok() || !r.atEnd())
+    ParagraphsSink sink;
+    Walker<ParagraphsSink>(r, sink).walk();
+    if (!r.ok())
         return false;
+    QString& out = sink.out;
     out.remove(QChar::ObjectReplacementCharacter);
     out.replace(QChar::LineSeparator, QLatin1Char('\n'));
     out.replace(QChar::Nbsp, QLatin1Char(' '));
@@ -1004,36 +936,14 @@ bool readNoteStream(QTextDocument* doc, const QByteArray& data, QString* error) 
     };
     if (!looksLikeNoteStream(data))
         return finish(false, QStringLiteral("not a note stream"));
-    Reader r(data);
-    {
-        // The reader starts after the magic; version and flags follow.
-    }
-    const quint16 version = quint16(quint8(data[6]) | (quint8(data[7]) << 8));
+    const quint16 version = streamVersion(data);
     if (version != NoteStreamVersion)
         return finish(false, QStringLiteral("unsupported note stream version %1").arg(version));
-    r.u16(); // flags
-    PictureStore* store = PictureStore::of(doc);
-    const quint32 npics = r.count(12);
-    for (quint32 i = 0; i < npics && r.ok(); ++i) {
-        const QString id = r.str();
-        const QByteArray format = r.bytes();
-        const QByteArray bytes = r.bytes();
-        if (!r.ok())
-            break;
-        if (!id.startsWith(QLatin1String("qvpic:")) || !store->put(id, bytes, format))
-            r.fail(QStringLiteral("damaged picture"));
+    Reader r(data);
+    {
+        DocumentSink sink(doc);
+        Walker<DocumentSink>(r, sink).walk();
     }
-    const QTextFrameFormat root = r.format(Ctx::Root).toFrameFormat();
-    if (!r.ok())
-        return finish(false, r.error());
-    doc->rootFrame()->setFrameFormat(root);
-    QTextCursor cur(doc);
-    cur.beginEditBlock();
-    Builder b(doc, r);
-    b.frame(cur, 0);
-    cur.endEditBlock();
-    if (r.ok() && !r.atEnd())
-        r.fail(QStringLiteral("trailing data"));
     return finish(r.ok(), r.error());
 }
 
