@@ -222,18 +222,15 @@ void THyperlinkFrm::ApplyLink() {
         c.insertText(m_ui->textEdit->text(), f);
         c.endEditBlock();
         e->setTextCursor(c);
-        // Typing goes on in the style it had, never in the link's.
-        QTextCharFormat after = typing;
-        if (qv::rt::isLink(after) || !qv::rt::tag(after).isEmpty()) {
-            after.setAnchor(false);
-            after.clearProperty(QTextFormat::AnchorHref);
+        // Typing goes on in the style it had, never in the link's: the caret's style when it was no
+        // link, else the style of the text around the new link.
+        if (qv::rt::isLink(typing)) {
+            e->leaveLinkAtCaret();
+        } else {
+            QTextCharFormat after = typing;
             qv::rt::setTag(after, {});
-            after.clearProperty(qv::rt::LinkHoverColor);
-            after.clearProperty(QTextFormat::TextToolTip);
-            qv::rt::setTextColor(after, qv::rt::clWindowText);
-            after.setFontUnderline(false);
+            e->setCurrentCharFormat(after);
         }
-        e->setCurrentCharFormat(after);
         return;
     }
     // Removing: only a selected text run that is a link.

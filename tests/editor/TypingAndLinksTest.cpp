@@ -1,12 +1,16 @@
 #include "EditorFixture.h"
 
+#include "Controls.h"
 #include "dialogs/DialogRecorder.h"
+#include "editor/HyperlinkFrm.h"
 #include "platform/richtext/RichText.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QSet>
 #include <QTextBlock>
 #include <QUrl>
 
@@ -49,6 +53,19 @@ QList<LinkRun> links(QTextDocument* doc) {
                              qv::rt::textColor(fr.charFormat())});
         }
     return runs;
+}
+
+// Equal formats, or the properties in which they differ.
+::testing::AssertionResult sameFormat(const QTextFormat& a, const QTextFormat& b) {
+    if (a == b)
+        return ::testing::AssertionSuccess();
+    auto r = ::testing::AssertionFailure();
+    QMap<int, QVariant> pa = a.properties(), pb = b.properties();
+    for (int key : QSet<int>(pa.keyBegin(), pa.keyEnd()) | QSet<int>(pb.keyBegin(), pb.keyEnd()))
+        if (pa.value(key) != pb.value(key))
+            r << "property " << key << ": " << pa.value(key).toString().toStdString() << " / "
+              << pb.value(key).toString().toStdString() << "; ";
+    return r;
 }
 
 } // namespace
@@ -170,6 +187,87 @@ TEST_F(TypingTest, TextTypedAfterALinkIsPlainAndEnterEndsAnAddressToo) {
     EXPECT_EQ(editor->textCursor().positionInBlock(), 0);
     QTest::keyClicks(editor, "x");
     EXPECT_EQ(links(editor->document())[0].end, 10);
+}
+
+// A note in the note font holding links of every origin: typed addresses, one from the Hyperlink dialog
+// at the end of a paragraph, and one stored in a font of its own. Text typed at the end of any of them,
+// right away and after the note went through its stream, has the format of the text around the link.
+TEST_F(TypingTest, TextTypedAtALinksEndHasTheFormatOfTheTextAroundIt) {
+    module->ApplyEditorDefaults(editor, false);
+    QTest::keyClicks(editor, "see www.example.org and mail bob@example.net next ");
+    qv::test::DialogRecorder recorder;
+    recorder.answerNext([](const qv::DialogRequest& r) {
+        auto* d = qobject_cast<THyperlinkFrm*>(r.dialog);
+        EXPECT_NE(d, nullptr);
+        if (!d)
+            return qv::DialogAnswer::cancel();
+        d->show();
+        QApplication::processEvents();
+        QTest::keyClicks(qv::test::control<QLineEdit>(d, "linkEdit"), "x.example");
+        QTest::keyClick(qv::test::control<QLineEdit>(d, "linkEdit"), Qt::Key_Return);
+        return qv::DialogAnswer::fromDialog(d);
+    });
+    editor->setFocus();
+    trigger("rvActionInsertHyperlink1");
+    ASSERT_EQ(recorder.count(qv::DialogKind::Dialog), 1);
+    ASSERT_EQ(text(), "see www.example.org and mail bob@example.net next http://x.example");
+    const QTextCharFormat note = editor->document()->begin().begin().fragment().charFormat();
+    ASSERT_FALSE(qv::rt::isLink(note));
+    // Typing straight after the dialog's link.
+    QTest::keyClicks(editor, "Z");
+    QTextCursor typed(editor->document());
+    typed.setPosition(67);
+    EXPECT_TRUE(sameFormat(typed.charFormat(), note));
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    ASSERT_EQ(text(), "see www.example.org and mail bob@example.net next http://x.example");
+    // A second paragraph with a link in a font other than the note's, as a stored note may hold.
+    QTextCursor c(editor->document());
+    c.movePosition(QTextCursor::End);
+    c.insertBlock(editor->document()->lastBlock().blockFormat(), note);
+    c.insertText("read ", note);
+    QTextCharFormat other = note;
+    other.setFontFamilies({QStringLiteral("DejaVu Serif")});
+    other.setFontPointSize(13);
+    c.setCharFormat(other);
+    qv::rt::insertLink(c, "www.other.org", "http://www.other.org");
+    c.insertText(" end", note);
+    const QByteArray stored = editor->noteStream();
+
+    // The links, from the back, so that what is typed does not move the places still to come.
+    const QStringList cases = {"www.other.org", "http://x.example", "bob@example.net", "www.example.org"};
+    auto typeAfterLinks = [&](const char* pass) {
+        for (const QString& link : cases) {
+            SCOPED_TRACE(std::string(pass) + ": after " + link.toStdString());
+            const int end = int(editor->document()->toPlainText().indexOf(link) + link.size());
+            QTextCursor at(editor->document());
+            at.setPosition(end);
+            ASSERT_TRUE(qv::rt::isLink(at.charFormat()));
+            QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->cursorRect(at).center() + QPoint(1, 0));
+            ASSERT_EQ(editor->textCursor().position(), end);
+            QTest::keyClicks(editor, "Z");
+            at.setPosition(end + 1);
+            EXPECT_EQ(editor->document()->characterAt(end), QLatin1Char('Z'));
+            EXPECT_TRUE(sameFormat(at.charFormat(), editor->document()->begin().begin().fragment().charFormat()));
+        }
+    };
+    typeAfterLinks("as made");
+
+    // Saved and read again: the links come back as they were and typing after them is as before.
+    ASSERT_TRUE(editor->loadNoteStream(stored));
+    typeAfterLinks("reopened");
+
+    // Enter at a link's end starts a paragraph in the note's format.
+    ASSERT_TRUE(editor->loadNoteStream(stored));
+    QTextCursor end(editor->document());
+    end.setPosition(66);
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->cursorRect(end).center() + QPoint(1, 0));
+    ASSERT_EQ(editor->textCursor().position(), 66);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, "W");
+    EXPECT_EQ(editor->textCursor().block().text(), "W");
+    EXPECT_TRUE(
+        sameFormat(editor->textCursor().charFormat(), editor->document()->begin().begin().fragment().charFormat()));
+    EXPECT_FALSE(qv::rt::isLink(editor->textCursor().block().charFormat()));
 }
 
 // ---- Opening links -------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QInputMethodEvent>
 #include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -25,6 +26,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace qv {
 
@@ -149,6 +151,90 @@ QPair<int, int> linkRange(QTextDocument* doc, int pos) {
             end = fr.position() + fr.length();
     }
     return {start, end};
+}
+
+// Plain text beside a link: not an object, not a link.
+bool isPlainText(const QTextCharFormat& f) {
+    return !f.isImageFormat() && f.objectType() == 0 && !rt::isLink(f);
+}
+
+// The format of the text around a link, for what is typed at one of its ends: the paragraph's text
+// after the link, else before it, else the nearest text of the paragraphs around.
+QTextCharFormat formatAroundLink(const QTextBlock& block, int pos, const QTextCharFormat& link) {
+    auto lastPlain = [](const QTextBlock& b, int before) -> std::optional<QTextCharFormat> {
+        std::optional<QTextCharFormat> found;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            if (fr.position() + fr.length() <= before && isPlainText(fr.charFormat()))
+                found = fr.charFormat();
+        }
+        return found;
+    };
+    auto firstPlain = [](const QTextBlock& b, int from) -> std::optional<QTextCharFormat> {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            if (fr.position() >= from && isPlainText(fr.charFormat()))
+                return fr.charFormat();
+        }
+        return std::nullopt;
+    };
+    std::optional<QTextCharFormat> found = firstPlain(block, pos);
+    if (!found)
+        found = lastPlain(block, pos);
+    // A paragraph that holds only links: the paragraphs around, not too far away.
+    QTextBlock back = block.previous(), ahead = block.next();
+    for (int i = 0; i < 64 && !found && (back.isValid() || ahead.isValid()); ++i) {
+        if (back.isValid()) {
+            found = lastPlain(back, std::numeric_limits<int>::max());
+            back = back.previous();
+        }
+        if (!found && ahead.isValid()) {
+            found = firstPlain(ahead, 0);
+            ahead = ahead.next();
+        }
+    }
+    QTextCharFormat f;
+    if (found) {
+        f = *found;
+    } else {
+        // No text around it: the link's own look without what makes it a link.
+        f = link;
+        for (int p : {int(QTextFormat::IsAnchor), int(QTextFormat::AnchorHref), int(QTextFormat::AnchorName),
+                      int(rt::Tag), int(rt::LinkHoverColor), int(QTextFormat::TextToolTip),
+                      int(QTextFormat::ForegroundBrush), int(QTextFormat::TextUnderlineStyle),
+                      int(QTextFormat::FontUnderline), int(QTextFormat::TextUnderlineColor)})
+            f.clearProperty(p);
+    }
+    f.clearProperty(QTextFormat::ObjectIndex);
+    f.clearProperty(QTextFormat::ObjectType);
+    return f;
+}
+
+// A caret at either end of a link would type into it; there it takes the format of the text around
+// the link instead. The caret's own format, set by a command, is left alone when it is no link.
+bool leaveLinkEdge(QTextCursor& c) {
+    if (c.hasSelection())
+        return false;
+    const QTextCharFormat f = c.charFormat();
+    if (!rt::isLink(f))
+        return false;
+    QTextDocument* doc = c.document();
+    const QTextBlock block = c.block();
+    const int pos = c.position();
+    auto formatAt = [doc](int p) {
+        QTextCursor at(doc);
+        at.setPosition(p + 1);
+        return at.charFormat();
+    };
+    const bool blockStart = pos == block.position();
+    const bool blockEnd = pos >= block.position() + block.length() - 1;
+    const QString href = f.anchorHref();
+    const bool linkBefore = !blockStart && rt::isLink(formatAt(pos - 1)) && formatAt(pos - 1).anchorHref() == href;
+    const bool linkAfter = !blockEnd && rt::isLink(formatAt(pos)) && formatAt(pos).anchorHref() == href;
+    if (linkBefore && linkAfter)
+        return false; // inside the link: typing there changes its text
+    c.setCharFormat(formatAroundLink(block, pos, f));
+    return true;
 }
 
 } // namespace
@@ -422,26 +508,23 @@ void RichTextEditor::keyPressEvent(QKeyEvent* e) {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (!isReadOnly() && (enter || (text.size() == 1 && isWordDelimiter(text[0]))))
         emit wordEnded(enter ? QChar(QLatin1Char('\r')) : text[0]);
-    // Typing at the end of a link continues in plain text.
-    if (!isReadOnly() && !text.isEmpty() && text[0].isPrint()) {
-        QTextCursor c = textCursor();
-        if (!c.hasSelection() && rt::isLink(c.charFormat())) {
-            QTextCursor next = c;
-            next.movePosition(QTextCursor::NextCharacter);
-            const bool atEnd = next.position() == c.position() || !rt::isLink(next.charFormat()) ||
-                               next.charFormat().anchorHref() != c.charFormat().anchorHref();
-            if (atEnd) {
-                QTextCharFormat f = c.charFormat();
-                f.setAnchor(false);
-                for (int p : {int(QTextFormat::AnchorHref), int(rt::Tag), int(rt::LinkHoverColor),
-                              int(QTextFormat::TextToolTip), int(QTextFormat::ForegroundBrush)})
-                    f.clearProperty(p);
-                c.setCharFormat(f);
-                setTextCursor(c);
-            }
-        }
-    }
+    // What is typed at the end (or start) of a link is no part of it.
+    const bool typed = !text.isEmpty() && (text[0].isPrint() || text[0] == QLatin1Char('\t'));
+    if (!isReadOnly() && (typed || enter))
+        leaveLinkAtCaret();
     QTextEdit::keyPressEvent(e);
+}
+
+void RichTextEditor::leaveLinkAtCaret() {
+    QTextCursor c = textCursor();
+    if (leaveLinkEdge(c))
+        setTextCursor(c);
+}
+
+void RichTextEditor::inputMethodEvent(QInputMethodEvent* e) {
+    if (!isReadOnly() && !e->commitString().isEmpty())
+        leaveLinkAtCaret();
+    QTextEdit::inputMethodEvent(e);
 }
 
 void RichTextEditor::mousePressEvent(QMouseEvent* e) {
@@ -668,6 +751,7 @@ void RichTextEditor::insertFromMimeData(const QMimeData* source) {
     if (!done && source->hasUrls())
         done = insertUrls(c, source->urls());
     if (!done && source->hasText()) {
+        leaveLinkEdge(c);
         c.insertText(source->text());
         done = true;
     }

@@ -79,6 +79,10 @@ public:
     // The picture character at a viewport point, or -1.
     int pictureAt(const QPoint& viewportPos) const;
 
+    // A caret at the end (or start) of a link takes the format of the text around the link, so that
+    // what is typed next is no part of it. Typing, pasting text and input methods do this themselves.
+    void leaveLinkAtCaret();
+
     // Pastes what the data holds, as a paste from the clipboard would, in one undo step.
     void pasteMimeData(const QMimeData* source) { insertFromMimeData(source); }
 
@@ -96,6 +100,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
