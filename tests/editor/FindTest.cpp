@@ -252,6 +252,20 @@ TEST_F(FindTest, WhatIsFoundAndWhatIsNot) {
     EXPECT_TRUE(box("showCompletedBox")->isChecked());
 }
 
+TEST_F(FindTest, EnterInTheSearchFieldSearches) {
+    addEntry("Dentist");
+    db->ReloadEntries();
+    TFindFrm* f = openFind();
+    ASSERT_TRUE(f);
+    QLineEdit* field = combo("searchCombo")->lineEdit();
+    field->setFocus();
+    QTest::keyClicks(field, "dent");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(qv::test::waitFor([f] { return !f->Searching(); }, qv::test::kStateWaitMs));
+    EXPECT_EQ(results(), QStringList{"Dentist"});
+    EXPECT_EQ(label("resultsLabel")->text(), "Found 1 record(s)");
+}
+
 TEST_F(FindTest, ANoteThatCannotBeReadIsSkippedAndCounted) {
     addEntry("Plain", {{"Description", QByteArray("QVNOTE\x01\x00garbage", 15)}});
     addEntry("Other", {{"Description", note("plain words")}});
