@@ -614,8 +614,8 @@ TEST_F(ImportWizardTest, ARefusedImportNamesTheReason) {
     }
 }
 
-// Cancel or Escape during a long import: it stops between rows, the calendar is as it was before,
-// and the wizard says so and stays open with its Close button.
+// Cancel, Escape or the window's close during a long import: it stops between rows, the calendar is
+// as it was before, and the wizard says so and stays open with its Close button.
 TEST_F(ImportWizardTest, CancelOrEscapeStopsARunningImportAndKeepsTheCalendar) {
     addRow({{"Title", "kept"}, {"B_Date", storetest::at(2026, 1, 1, 9)}, {"End_Date", storetest::at(2026, 1, 1, 10)}});
     LoadEntries();
@@ -642,13 +642,15 @@ TEST_F(ImportWizardTest, CancelOrEscapeStopsARunningImportAndKeepsTheCalendar) {
         t.commit();
     }
 
+    enum class Stop { CancelButton, Escape, CloseWindow };
     struct Case {
         const char* name;
         bool database;
-        bool escape;
+        Stop stop;
     };
-    for (const Case& c :
-         {Case{"a text file stopped by Cancel", false, false}, Case{"a Drevant file stopped by Escape", true, true}}) {
+    for (const Case& c : {Case{"a text file stopped by Cancel", false, Stop::CancelButton},
+                          Case{"a Drevant file stopped by Escape", true, Stop::Escape},
+                          Case{"a text file stopped by closing the window", false, Stop::CloseWindow}}) {
         SCOPED_TRACE(c.name);
         restartWizard();
         QList<bool> states;
@@ -660,10 +662,18 @@ TEST_F(ImportWizardTest, CancelOrEscapeStopsARunningImportAndKeepsTheCalendar) {
                 return;
             stoppedAt = value;
             EXPECT_EQ(cancelButton()->text(), "Cancel");
-            if (c.escape)
-                QTest::keyClick(wizard, Qt::Key_Escape);
-            else
+            switch (c.stop) {
+            case Stop::CancelButton:
                 click(cancelButton());
+                break;
+            case Stop::Escape:
+                QTest::keyClick(wizard, Qt::Key_Escape);
+                break;
+            case Stop::CloseWindow:
+                // As the window manager's close button asks.
+                EXPECT_FALSE(wizard->close());
+                break;
+            }
         });
         if (c.database) {
             importDrevant(database);
