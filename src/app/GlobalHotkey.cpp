@@ -33,6 +33,13 @@ struct HotkeyListener {
 
     void deliver() {
         const int presses = grabber.takePresses();
+        if (grabber.broken() && notifier) {
+            // Another client cut the connection; its socket would wake us for nothing from now on.
+            qWarning("The hotkey's X connection was closed; the hotkey works again once it is set anew.");
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+            notifier = nullptr;
+        }
         for (int i = 0; i < presses; ++i)
             if (optionsFrm() && g_atom != 0)
                 qv::postMessage(optionsFrm(), WM_HOTKEY, quintptr(g_atom), 0);

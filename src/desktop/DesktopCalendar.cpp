@@ -592,7 +592,9 @@ void TDesktopCalendar::watchDesktopChanges() {
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_changes,
                      [this] { stopHookThread(); });
     QObject::connect(m_changes, &qv::DesktopChangeNotifier::changed, m_changes, [this](bool monitors) {
-        if (qv::app::wallpaperState().settingWallpaper || (!monitors && desktopIsOurs()))
+        // Another run's calendar is no wallpaper of the user's: drawing over it would only make that
+        // run draw over ours in turn. Each draws when its own calendar changes.
+        if (qv::app::wallpaperState().settingWallpaper || (!monitors && (desktopIsOurs() || desktopIsAnotherFolders())))
             return;
         AppSettingChange();
     });
@@ -641,6 +643,16 @@ bool TDesktopCalendar::desktopIsOurs() {
     const qv::CurrentWallpaper current = backend->current();
     return current.kind == qv::CurrentWallpaper::Kind::File && current.path == ws.file &&
            backend->desktopColor() == ws.desktopColor;
+}
+
+bool TDesktopCalendar::desktopIsAnotherFolders() {
+    qv::WallpaperBackend* backend = qv::wallpaperBackend();
+    if (!backend)
+        return false;
+    const qv::CurrentWallpaper current = backend->current();
+    return current.kind == qv::CurrentWallpaper::Kind::File &&
+           !qv::desktop::isProgramFile(qv::desktop::originalOfCopy(current.path)) &&
+           qv::desktop::isComposedWallpaper(current.path);
 }
 
 void TDesktopCalendar::InitDesktopCalendar() {

@@ -78,6 +78,8 @@ public:
     void AppSettingChange();
     // Whether the desktop shows what our last redraw put there.
     bool desktopIsOurs();
+    // Whether it shows the calendar of another program folder's run on this display.
+    bool desktopIsAnotherFolders();
 
 private:
     void prefetch(const QString& file, int position, TColor colour);

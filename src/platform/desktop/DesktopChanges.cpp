@@ -36,21 +36,34 @@ DesktopChangeNotifier::DesktopChangeNotifier(QObject* parent) : QObject(parent),
     // The desktop's own settings (GNOME, XFCE) say when the user set a wallpaper or a colour there.
     if (WallpaperBackend* backend = wallpaperBackend())
         backend->watchChanges(this, [this] { schedule(false); });
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        m_root = std::make_unique<x11::RootPropertyWatcher>();
-        if (m_root->open() && m_root->fd() >= 0) {
-            m_notifier = new QSocketNotifier(m_root->fd(), QSocketNotifier::Read, this);
-            connect(m_notifier, &QSocketNotifier::activated, this, [this] {
-                if (m_root->takeChanges())
-                    schedule(false);
-            });
-        } else {
-            m_root.reset();
-        }
-    }
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        watchRoot();
 }
 
 DesktopChangeNotifier::~DesktopChangeNotifier() = default;
+
+void DesktopChangeNotifier::watchRoot() {
+    delete m_notifier;
+    m_notifier = nullptr;
+    m_root = std::make_unique<x11::RootPropertyWatcher>();
+    if (!m_root->open() || m_root->fd() < 0) {
+        m_root.reset();
+        return;
+    }
+    m_notifier = new QSocketNotifier(m_root->fd(), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+        const bool changed = m_root->takeChanges();
+        if (m_root->broken()) {
+            // Another client cut the connection: watch on a new one, and look at what was missed.
+            QTimer::singleShot(0, this, [this] { watchRoot(); });
+            m_notifier->setEnabled(false);
+            schedule(false);
+            return;
+        }
+        if (changed)
+            schedule(false);
+    });
+}
 
 void DesktopChangeNotifier::watchScreen(QScreen* screen) {
     connect(screen, &QScreen::geometryChanged, this, [this](const QRect&) { schedule(true); });

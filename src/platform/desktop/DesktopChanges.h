@@ -29,6 +29,7 @@ signals:
     void changed(bool monitors);
 
 private:
+    void watchRoot();
     void watchScreen(QScreen* screen);
     void schedule(bool monitors);
 

@@ -30,7 +30,7 @@ RawPointerWatcher::RawPointerWatcher() : d(new Impl) {}
 
 RawPointerWatcher::~RawPointerWatcher() {
     if (d->dpy)
-        XCloseDisplay(d->dpy);
+        closeHelperDisplay(d->dpy);
     for (int fd : d->wakePipe)
         if (fd >= 0)
             close(fd);
@@ -38,7 +38,7 @@ RawPointerWatcher::~RawPointerWatcher() {
 }
 
 bool RawPointerWatcher::open(std::string* error) {
-    d->dpy = XOpenDisplay(nullptr);
+    d->dpy = openHelperDisplay();
     if (!d->dpy) {
         if (error)
             *error = "no X display";
@@ -96,14 +96,6 @@ bool isDesktopType(Display* dpy, Window w, Atom windowType, Atom desktopType) {
     return desktop;
 }
 
-namespace {
-
-int ignoreErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
-} // namespace
-
 void RawPointerWatcher::run(const std::atomic<bool>& stop) {
     Display* dpy = d->dpy;
     if (!dpy)
@@ -141,7 +133,7 @@ void RawPointerWatcher::run(const std::atomic<bool>& stop) {
             r.time = time;
             // Over the desktop: no window at all, or a desktop-type window (possibly inside a frame).
             r.overDesktop = child == None;
-            auto* previous = XSetErrorHandler(ignoreErrors); // windows may vanish meanwhile
+            ErrorTrap trap(dpy); // windows may vanish meanwhile
             for (int depth = 0; child != None && depth < 4 && !r.overDesktop; ++depth) {
                 if (isDesktopType(dpy, child, d->windowType, d->desktopType)) {
                     r.overDesktop = true;
@@ -152,8 +144,7 @@ void RawPointerWatcher::run(const std::atomic<bool>& stop) {
                     break;
                 child = next;
             }
-            XSync(dpy, False);
-            XSetErrorHandler(previous);
+            trap.sync();
             if (onRelease)
                 onRelease(r);
         }
@@ -189,13 +180,6 @@ struct KeyGrabber::Impl {
 
 namespace {
 
-bool g_badAccess = false;
-int recordBadAccess(Display*, XErrorEvent* e) {
-    if (e->error_code == BadAccess)
-        g_badAccess = true;
-    return 0;
-}
-
 unsigned int numLockMask(Display* dpy) {
     unsigned int mask = 0;
     XModifierKeymap* map = XGetModifierMapping(dpy);
@@ -218,14 +202,18 @@ KeyGrabber::KeyGrabber() : d(new Impl) {}
 KeyGrabber::~KeyGrabber() {
     ungrab();
     if (d->dpy)
-        XCloseDisplay(d->dpy);
+        closeHelperDisplay(d->dpy);
     delete d;
 }
 
 KeyGrabber::Result KeyGrabber::grab(unsigned long keysym, bool ctrlAlt) {
     ungrab();
+    if (d->dpy && helperBroken(d->dpy)) {
+        closeHelperDisplay(d->dpy);
+        d->dpy = nullptr;
+    }
     if (!d->dpy)
-        d->dpy = XOpenDisplay(nullptr);
+        d->dpy = openHelperDisplay();
     if (!d->dpy)
         return Result::NoDisplay;
     const KeyCode code = XKeysymToKeycode(d->dpy, KeySym(keysym));
@@ -235,16 +223,13 @@ KeyGrabber::Result KeyGrabber::grab(unsigned long keysym, bool ctrlAlt) {
     const unsigned int base = ctrlAlt ? (ControlMask | Mod1Mask) : 0;
     const unsigned int num = numLockMask(d->dpy);
     const unsigned int variants[] = {0, LockMask, num, num | LockMask};
-    XSync(d->dpy, False);
-    g_badAccess = false;
-    auto* previous = XSetErrorHandler(recordBadAccess);
+    ErrorTrap trap(d->dpy);
     for (unsigned int v : variants)
         XGrabKey(d->dpy, code, base | v, root, True, GrabModeAsync, GrabModeAsync);
-    XSync(d->dpy, False);
-    XSetErrorHandler(previous);
+    const bool taken = trap.sync() == BadAccess;
     d->code = code;
     d->modifiers = base;
-    if (g_badAccess) {
+    if (taken) {
         // Someone else holds it: take back whatever variants we did get.
         for (unsigned int v : variants)
             XUngrabKey(d->dpy, code, base | v, root);
@@ -271,6 +256,10 @@ int KeyGrabber::fd() const {
     return d->dpy ? ConnectionNumber(d->dpy) : -1;
 }
 
+bool KeyGrabber::broken() const {
+    return d->dpy && helperBroken(d->dpy);
+}
+
 int KeyGrabber::takePresses() {
     if (!d->dpy)
         return 0;
@@ -286,12 +275,10 @@ int KeyGrabber::takePresses() {
 }
 
 unsigned long KeyGrabber::atom(const char* name) {
-    Display* dpy = XOpenDisplay(nullptr);
+    const HelperDisplay dpy(openHelperDisplay());
     if (!dpy)
         return 0;
-    const Atom a = XInternAtom(dpy, name, False);
-    XCloseDisplay(dpy);
-    return a;
+    return XInternAtom(dpy.get(), name, False);
 }
 
 // ---- root properties -----------------------------------------------------------------------------
@@ -305,14 +292,14 @@ RootPropertyWatcher::RootPropertyWatcher() : d(new Impl) {}
 
 RootPropertyWatcher::~RootPropertyWatcher() {
     if (d->dpy)
-        XCloseDisplay(d->dpy);
+        closeHelperDisplay(d->dpy);
     delete d;
 }
 
 bool RootPropertyWatcher::open() {
     if (d->dpy)
         return true;
-    d->dpy = XOpenDisplay(nullptr);
+    d->dpy = openHelperDisplay();
     if (!d->dpy)
         return false;
     const char* names[] = {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID", "_QUORVEL_DESKTOP_COLOR", "_QUORVEL_WALLPAPER"};
@@ -325,6 +312,10 @@ bool RootPropertyWatcher::open() {
 
 int RootPropertyWatcher::fd() const {
     return d->dpy ? ConnectionNumber(d->dpy) : -1;
+}
+
+bool RootPropertyWatcher::broken() const {
+    return d->dpy && helperBroken(d->dpy);
 }
 
 bool RootPropertyWatcher::takeChanges() {

@@ -54,6 +54,8 @@ public:
     int fd() const;
     // Reads what arrived; the number of presses of the grabbed combination.
     int takePresses();
+    // Whether the server closed the connection: its socket then stays readable and says nothing.
+    bool broken() const;
     // An atom of the name (0 without a display), the hotkey's identifier.
     static unsigned long atom(const char* name);
 
@@ -74,6 +76,8 @@ public:
     int fd() const;
     // Reads what arrived; true when one of the watched properties changed.
     bool takeChanges();
+    // Whether the server closed the connection: its socket then stays readable and says nothing.
+    bool broken() const;
 
 private:
     struct Impl;

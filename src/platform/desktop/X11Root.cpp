@@ -15,16 +15,10 @@ namespace qv::x11 {
 
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display* d) const {
-        if (d)
-            XCloseDisplay(d);
-    }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+using DisplayPtr = HelperDisplay;
 
 DisplayPtr openDisplay() {
-    return DisplayPtr(XOpenDisplay(nullptr));
+    return DisplayPtr(openHelperDisplay());
 }
 
 // For the setters, which report why they could not start.
@@ -92,13 +86,39 @@ void deleteProperty(Display* d, Window w, const char* name) {
         XDeleteProperty(d, w, prop);
 }
 
-// Frees the pixmap an earlier setter left retained, the convention every root setter follows.
-void killPreviousPixmap(Display* d, Window root) {
+// Whether id names a pixmap of the root's depth on the server now (a window answers too, hence
+// the second look).
+bool isRootPixmap(Display* d, unsigned long id) {
+    ErrorTrap trap(d);
+    Window rootOut;
+    int x, y;
+    unsigned w = 0, h = 0, border, depth = 0;
+    const Status geometry = XGetGeometry(d, id, &rootOut, &x, &y, &w, &h, &border, &depth);
+    if (trap.sync() != 0 || !geometry || int(depth) != DefaultDepth(d, DefaultScreen(d)))
+        return false;
+    XWindowAttributes a;
+    XGetWindowAttributes(d, id, &a);
+    return trap.sync() == BadWindow && !helperBroken(d);
+}
+
+// Frees the pixmap an earlier setter left retained, the convention every root setter follows: it
+// names its pixmap in both properties only once it is to be freed by the next one, and keeps it in
+// a connection closed with RetainPermanent, so killing its client reaches no live connection.
+// The caller holds the server grabbed and publishes its own pixmap before releasing it, so that no
+// one else reads these names in between. A name that no longer is such a pixmap is stale (someone
+// freed it without saying so): its client number may be a new, live connection's by now, so it is
+// left alone; so is ours, the pixmap the caller is about to publish, when a stale name is its id.
+void killPreviousPixmap(Display* d, Window root, unsigned long ours) {
     unsigned long esetroot = 0, xroot = 0;
     const bool haveE = readCardinal(d, root, "ESETROOT_PMAP_ID", XA_PIXMAP, esetroot);
     const bool haveX = readCardinal(d, root, "_XROOTPMAP_ID", XA_PIXMAP, xroot);
-    if (haveE && haveX && esetroot == xroot && esetroot != 0)
-        XKillClient(d, esetroot);
+    if (!haveE || !haveX || esetroot != xroot || esetroot == 0)
+        return;
+    if (esetroot == ours || !isRootPixmap(d, esetroot))
+        return;
+    ErrorTrap trap(d);
+    XKillClient(d, esetroot);
+    trap.sync();
 }
 
 unsigned long pixelOf(Display* d, uint32_t colour) {
@@ -128,6 +148,8 @@ RootState readRootState() {
         return s;
     s.connected = true;
     const Window root = DefaultRootWindow(d.get());
+    // All of it as one setter left it, never half of the next one's.
+    ServerGrab grab(d.get());
     unsigned long pixmap = 0, ours = 0, style = 0, colour = 0;
     // Setters differ in the type they give the property; any 32-bit value counts.
     s.hasPicture = readCardinal(d.get(), root, "_XROOTPMAP_ID", AnyPropertyType, pixmap) && pixmap != 0;
@@ -167,8 +189,6 @@ void putPixels(Display* dpy, Drawable drawable, Visual* visual, int depth, const
     XFreeGC(dpy, gc);
 }
 
-int g_xError = 0;
-
 } // namespace
 
 bool updateRootPicture(unsigned long published, const uint32_t* pixels, int w, int h, int x, int y, int rw, int rh,
@@ -179,22 +199,19 @@ bool updateRootPicture(unsigned long published, const uint32_t* pixels, int w, i
     Display* dpy = d.get();
     const int screen = DefaultScreen(dpy);
     const Window root = RootWindow(dpy, screen);
+    // No other setter frees the pixmap between the look and the drawing.
+    ServerGrab grab(dpy);
     unsigned long pixmap = 0, ours = 0;
     if (published == 0 || !readCardinal(dpy, root, "_XROOTPMAP_ID", AnyPropertyType, pixmap) || pixmap != published ||
         !readCardinal(dpy, root, "_QUORVEL_WALLPAPER_PIXMAP", XA_PIXMAP, ours) || ours != pixmap)
         return false;
     // The pixmap may be gone with a client that freed it: ask for its size with errors caught.
-    g_xError = 0;
-    auto* old = XSetErrorHandler([](Display*, XErrorEvent*) {
-        g_xError = 1;
-        return 0;
-    });
+    ErrorTrap trap(dpy);
     Window rootOut;
     int px, py;
     unsigned pw = 0, ph = 0, border, depth = 0;
-    const bool alive = XGetGeometry(dpy, pixmap, &rootOut, &px, &py, &pw, &ph, &border, &depth) && !g_xError;
-    XSync(dpy, False);
-    XSetErrorHandler(old);
+    const bool alive = XGetGeometry(dpy, pixmap, &rootOut, &px, &py, &pw, &ph, &border, &depth) && trap.sync() == 0 &&
+                       !helperBroken(dpy);
     if (!alive || int(pw) != w || int(ph) != h || int(depth) != DefaultDepth(dpy, screen))
         return false;
     if (rw > 0 && rh > 0)
@@ -208,8 +225,7 @@ bool updateRootPicture(unsigned long published, const uint32_t* pixels, int w, i
         XSetWindowBackgroundPixmap(dpy, root, pixmap);
         XClearArea(dpy, root, x, y, unsigned(rw), unsigned(rh), False);
     }
-    XSync(dpy, False);
-    return true;
+    return trap.sync() == 0 && !helperBroken(dpy);
 }
 
 bool setRootPicture(const uint32_t* pixels, int w, int h, const std::string& path, int style, std::string* error,
@@ -233,11 +249,19 @@ bool setRootPicture(const uint32_t* pixels, int w, int h, const std::string& pat
             *error = "the X screen is not a true-colour screen of 24 bits or more";
         return false;
     }
-    XSetCloseDownMode(dpy, RetainPermanent);
+    ErrorTrap trap(dpy);
     const Pixmap pixmap = XCreatePixmap(dpy, root, unsigned(w), unsigned(h), unsigned(depth));
     putPixels(dpy, pixmap, visual, depth, pixels, w, 0, 0, w, h);
+    if (trap.sync() != 0 || helperBroken(dpy)) {
+        if (error)
+            *error = "the X server could not take the picture";
+        return false; // the pixmap goes with the connection
+    }
 
-    killPreviousPixmap(dpy, root);
+    // From here until this connection has closed, retaining the pixmap, no other client is served:
+    // whoever next reads the names below finds a pixmap that may be freed, never a live connection.
+    ServerGrab grab(dpy);
+    killPreviousPixmap(dpy, root, pixmap);
     writeCardinal(dpy, root, "_XROOTPMAP_ID", XA_PIXMAP, pixmap);
     writeCardinal(dpy, root, "ESETROOT_PMAP_ID", XA_PIXMAP, pixmap);
     writeCardinal(dpy, root, "_QUORVEL_WALLPAPER_PIXMAP", XA_PIXMAP, pixmap);
@@ -245,7 +269,14 @@ bool setRootPicture(const uint32_t* pixels, int w, int h, const std::string& pat
     writeCardinal(dpy, root, "_QUORVEL_WALLPAPER_STYLE", XA_CARDINAL, static_cast<unsigned long>(style));
     XSetWindowBackgroundPixmap(dpy, root, pixmap);
     XClearWindow(dpy, root);
-    XSync(dpy, False);
+    XSetCloseDownMode(dpy, RetainPermanent);
+    const bool ok = trap.sync() == 0 && !helperBroken(dpy);
+    grab.keepUntilClose();
+    if (!ok) {
+        if (error)
+            *error = "the X server refused the wallpaper";
+        return false;
+    }
     if (published)
         *published = pixmap;
     return true;
@@ -268,7 +299,8 @@ bool clearRootPicture(uint32_t colour, std::string* error) {
         return false;
     Display* dpy = d.get();
     const Window root = DefaultRootWindow(dpy);
-    killPreviousPixmap(dpy, root);
+    ServerGrab grab(dpy);
+    killPreviousPixmap(dpy, root, 0);
     deleteProperty(dpy, root, "_XROOTPMAP_ID");
     deleteProperty(dpy, root, "ESETROOT_PMAP_ID");
     deleteProperty(dpy, root, "_QUORVEL_WALLPAPER_PIXMAP");
@@ -286,6 +318,7 @@ bool setRootColour(uint32_t colour, std::string* error) {
         return false;
     Display* dpy = d.get();
     const Window root = DefaultRootWindow(dpy);
+    ServerGrab grab(dpy);
     writeCardinal(dpy, root, "_QUORVEL_DESKTOP_COLOR", XA_CARDINAL, colour);
     unsigned long pixmap = 0;
     if (!readCardinal(dpy, root, "_XROOTPMAP_ID", XA_PIXMAP, pixmap) || pixmap == 0) {
@@ -349,11 +382,8 @@ bool desktopWindowPresent() {
         if (children)
             XFree(children);
     }
-    auto* old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const bool found = std::any_of(candidates.begin(), candidates.end(), isDesktop);
-    XSync(dpy, False);
-    XSetErrorHandler(old);
-    return found;
+    ErrorTrap trap(dpy); // windows may vanish meanwhile
+    return std::any_of(candidates.begin(), candidates.end(), isDesktop);
 }
 
 } // namespace qv::x11
