@@ -1,6 +1,8 @@
 // Xlib only: its headers clash with Qt's.
 #include "print/KeyboardLocks.h"
 
+#include "platform/desktop/X11Detail.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
@@ -13,9 +15,9 @@ Display* display() {
     // One connection of our own for the life of the program; none without $DISPLAY.
     static Display* dpy = [] {
         const char* name = std::getenv("DISPLAY");
-        Display* d = name && *name ? XOpenDisplay(nullptr) : nullptr;
+        Display* d = name && *name ? qv::x11::openHelperDisplay() : nullptr;
         if (d)
-            std::atexit([] { XCloseDisplay(display()); });
+            std::atexit([] { qv::x11::closeHelperDisplay(display()); });
         return d;
     }();
     return dpy;
@@ -37,7 +39,7 @@ KeyboardLocks readKeyboardLocks() {
     KeyboardLocks locks;
     Display* dpy = display();
     unsigned state = 0;
-    if (!dpy || XkbGetIndicatorState(dpy, XkbUseCoreKbd, &state) != Success)
+    if (!dpy || qv::x11::helperBroken(dpy) || XkbGetIndicatorState(dpy, XkbUseCoreKbd, &state) != Success)
         return locks;
     locks.known = true;
     locks.caps = lit(dpy, state, "Caps Lock");

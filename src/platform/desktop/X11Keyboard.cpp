@@ -1,5 +1,7 @@
 #include "platform/desktop/X11Keyboard.h"
 
+#include "platform/desktop/X11Detail.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
@@ -11,16 +13,16 @@ namespace qv::x11 {
 
 namespace {
 
-struct CloseDisplay {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using DisplayPtr = std::unique_ptr<Display, CloseDisplay>;
+using DisplayPtr = HelperDisplay;
 
 // A connection of its own: the switch is rare, and Qt's connection belongs to Qt's thread.
 DisplayPtr openKeyboard() {
-    int event = 0, error = 0, reason = 0;
+    DisplayPtr d(openHelperDisplay());
+    int opcode = 0, event = 0, error = 0;
     int major = XkbMajorVersion, minor = XkbMinorVersion;
-    return DisplayPtr(XkbOpenDisplay(nullptr, &event, &error, &major, &minor, &reason));
+    if (d && !XkbQueryExtension(d.get(), &opcode, &event, &error, &major, &minor))
+        d.reset();
+    return d;
 }
 
 bool waylandSession() {
