@@ -41,8 +41,11 @@ bool TDatabasesEx::openForeign(const QString& path, bool askPassword) {
     }
     ADOTableCalendarDVT.close();
     ADOConnectionDVT.close();
+    // The exclusive lock comes with an empty write transaction, which gives a file of no bytes a
+    // database header: such a file is only read, and found empty, and the user's file stays as it was.
+    const qv::db::OpenMode mode = QFileInfo(path).size() == 0 ? qv::db::OpenMode::Shared : qv::db::OpenMode::Exclusive;
     try {
-        ADOConnectionDVT.open(path, qv::db::OpenMode::Exclusive);
+        ADOConnectionDVT.open(path, mode);
         return true;
     } catch (const qv::db::DbError& e) {
         if (e.helpContext() == qv::db::kHelpContextInUse) {

@@ -545,7 +545,12 @@ TEST_F(ImportWizardTest, WrongTypedValuesAreConvertedOrFailTheirRow) {
     EXPECT_EQ(rowCount("typeof(B_Date) NOT IN ('real', 'null') OR typeof(Modified) NOT IN ('real', 'null')"), 0);
 }
 
-// A database import that cannot begin says why, and leaves the calendar as it was.
+static QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+// A database import that cannot begin says why, and leaves the calendar and its source as they were.
 TEST_F(ImportWizardTest, ARefusedImportNamesTheReason) {
     addRow({{"Title", "kept"}, {"B_Date", storetest::at(2026, 1, 1, 9)}});
     const QString none = "\n\nNo entries were imported.";
@@ -602,7 +607,9 @@ TEST_F(ImportWizardTest, ARefusedImportNamesTheReason) {
         restartWizard();
         const QString path = env->root() + QLatin1Char('/') + c.file;
         c.make(path);
+        const QByteArray before = fileBytes(path);
         importDrevant(path);
+        EXPECT_EQ(fileBytes(path), before) << "the source is never changed";
         ASSERT_EQ(page(), 4);
         const auto* box = dialogs->last(qv::DialogKind::MessageBox);
         ASSERT_TRUE(box);
