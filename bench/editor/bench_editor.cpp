@@ -1,10 +1,10 @@
 // Opening and saving an entry editor on an entry with a large note (200 paragraphs, 10 tables, 10
 // pictures), beside the floors: a plain QTextEdit showing the same note loaded as HTML (pictures from
-// files beside the page; the goal's floor is its first paint in a fresh process), and
-// SaveEntry of the same row with the stream already serialized. Then a
-// photo of 8000 x 8000 pixels pasted into a note: the peak resident memory of paste, save and reopen
-// over idle, and opening that note beside its floor (the photo's decode at the size drawn plus opening
-// the note without it, in alternated runs).
+// files beside the page; the goal's floor is its first paint in a fresh process), and SaveEntry of
+// the same row with the stream already serialized. Then a photo of 8000 x 8000 pixels pasted into a
+// note, as JPEG and as PNG: the peak resident memory of paste, save and reopen over idle, and opening
+// that note beside its floor (the photo's decode at the size drawn plus opening the note without it,
+// in alternated runs).
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
 #include "editor/RichTextActionsDM.h"
@@ -268,78 +268,97 @@ long statusKb(const char* field) {
     return -1;
 }
 
-// An 8000 x 8000 photo-like JPEG: smooth colour with a fine texture.
-QByteArray bigJpeg() {
-    QImage img(8000, 8000, QImage::Format_RGB888);
-    for (int y = 0; y < img.height(); ++y) {
-        uchar* line = img.scanLine(y);
-        for (int x = 0; x < img.width(); ++x) {
-            line[3 * x] = uchar(x * 255 / 8000);
-            line[3 * x + 1] = uchar(y * 255 / 8000);
-            line[3 * x + 2] = uchar(((x / 16 + y / 16) % 2) * 60 + ((x * 7 + y * 13) % 31) + 90);
-        }
-    }
+// Clears the peak resident size: from here VmHWM counts from what is resident now.
+void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// An 8000 x 8000 photo of noise over a gradient, which hardly compresses: about 37 MB as JPEG and
+// 192 MB as PNG, the sizes of a large camera picture and of the same picture saved as PNG.
+QByteArray bigPhoto(const char* format) {
     QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "JPEG", 90);
+    {
+        QImage img(8000, 8000, QImage::Format_RGB888);
+        quint64 s = 88172645463325252ULL;
+        for (int y = 0; y < img.height(); ++y) {
+            uchar* line = img.scanLine(y);
+            for (int x = 0; x < img.width() * 3; ++x) {
+                s ^= s << 13;
+                s ^= s >> 7;
+                s ^= s << 17;
+                line[x] = uchar(((x / 3) * 255 / 8000 + y * 255 / 8000) / 2 + int(s % 81) - 40);
+            }
+        }
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        // PNG stored without compression: compressing noise takes minutes and gains nothing.
+        img.save(&buf, format, QByteArray(format) == "PNG" ? 100 : 90);
+    }
+    malloc_trim(0);
     return bytes;
 }
 
-struct Photo {
-    QByteArray jpeg;
-    QString withId, withoutId; // the pasted note, and the same note without its picture
-    QSize drawn;               // the picture's size as the editor draws it
-    long idleKb = 0, peakKb = 0;
+qint64 addRow(const QString& title) {
+    qv::db::Query q(Data::get().module->ADOConnection1,
+                    QStringLiteral("INSERT INTO Calendar (Title, B_Date, End_Date, All_Day) VALUES (?, ?, ?, 'N')"));
+    const double start = qv::toDateSerial(QDateTime(QDate(2025, 3, 6), QTime(9, 0)));
+    q.bind(1, title);
+    q.bind(2, start);
+    q.bind(3, start + 1.0 / 24);
+    q.exec();
+    return Data::get().module->ADOConnection1.lastInsertId();
+}
 
-    static Photo& get() {
-        static Photo p;
-        return p;
-    }
+// The peak resident memory of each step a user takes with a large picture: paste it into the note
+// of an open entry (up to the paint that shows it), OK, and open the entry again (up to its first
+// paint). Each peak is read from a reset of VmHWM at its step's start and set against idle, the
+// resident size before the first.
+struct PictureSteps {
+    QString id;
+    qint64 fileBytes = 0;
+    long idleKb = 0, pasteKb = 0, saveKb = 0, reopenKb = 0;
+    QSize drawn; // the picture's size as the reopened editor draws it
 
-    qint64 addRow(const QString& title) {
-        qv::db::Query q(
-            Data::get().module->ADOConnection1,
-            QStringLiteral("INSERT INTO Calendar (Title, B_Date, End_Date, All_Day) VALUES (?, ?, ?, 'N')"));
-        const double start = qv::toDateSerial(QDateTime(QDate(2025, 3, 6), QTime(9, 0)));
-        q.bind(1, title);
-        q.bind(2, start);
-        q.bind(3, start + 1.0 / 24);
-        q.exec();
-        return Data::get().module->ADOConnection1.lastInsertId();
-    }
+    long peakKb() const { return std::max({pasteKb, saveKb, reopenKb}); }
 
-    // Paste, OK and reopen as a user would, with the peak resident memory over idle read around them.
-    void pasteSaveReopen() {
+    void run(const QByteArray& bytes, const QString& mimeType, const QString& title) {
         Data& d = Data::get();
-        jpeg = bigJpeg();
-        const qint64 with = addRow(QStringLiteral("Photo"));
+        fileBytes = bytes.size();
+        id = QString::number(addRow(title));
         d.module->ReloadEntries();
-        withId = QString::number(with);
-        // What making the photo took is not the editor's.
-        malloc_trim(0);
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5"); // resets VmHWM
-        clear.close();
+        settle();
+        resetPeak();
         idleKb = statusKb("VmRSS:");
 
-        TAppointmentsFrm* f = openEditor(withId);
+        TAppointmentsFrm* f = openEditor(id);
         auto* mime = new QMimeData;
-        mime->setData(QStringLiteral("image/jpeg"), jpeg);
+        mime->setData(mimeType, QByteArray(bytes.constData(), bytes.size())); // as if received
         QGuiApplication::clipboard()->setMimeData(mime);
         auto* note = f->findChild<qv::RichTextEditor*>(QStringLiteral("generalNoteEdit"));
         note->setFocus();
         note->paste();
+        // The picture came from another program, which keeps it; here the clipboard is ours, and would
+        // hold the bytes on for as long as the run.
+        QGuiApplication::clipboard()->clear();
+        note->viewport()->update();
+        waitForPaint(f);
+        pasteKb = statusKb("VmHWM:");
+
+        resetPeak();
         QPointer<TAppointmentsFrm> closing(f);
         f->SaveFromEditor(f->findChild<QPushButton*>(QStringLiteral("okButton")));
         for (int i = 0; closing && i < 1000; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        QGuiApplication::clipboard()->clear();
-        TAppointmentsFrm* again = openEditor(withId);
-        peakKb = statusKb("VmHWM:");
+        saveKb = statusKb("VmHWM:");
+
+        settle();
+        resetPeak();
+        TAppointmentsFrm* again = openEditor(id);
+        reopenKb = statusKb("VmHWM:");
         const auto* againNote = again->findChild<qv::RichTextEditor*>(QStringLiteral("generalNoteEdit"));
         const QList<int> pos = qv::rt::picturePositions(againNote->document());
         if (!pos.isEmpty()) {
@@ -348,11 +367,43 @@ struct Photo {
             drawn = qv::rt::pictureInfo(c.charFormat()).displaySize * again->devicePixelRatio();
         }
         delete again;
+        settle();
+    }
+
+    void report(const char* what, double limitMb) const {
+        auto mb = [this](long kb) { return (kb - idleKb) / 1024.0; };
+        std::printf("%s (%.1f MB) drawn at %dx%d: idle %.0f MB; over it paste %.0f MB, OK %.0f MB, reopen %.0f MB\n",
+                    what, fileBytes / 1048576.0, drawn.width(), drawn.height(), idleKb / 1024.0, mb(pasteKb),
+                    mb(saveKb), mb(reopenKb));
+        benchgoal::check(std::string(what) + ": paste, OK, reopen: peak MB over idle",
+                         idleKb > 0 && peakKb() > 0 ? std::max(mb(peakKb()), 0.001) : 0.0, limitMb);
+    }
+};
+
+struct Photo {
+    QByteArray jpeg;
+    QString withId, withoutId; // the pasted note, and the same note without its picture
+    QSize drawn;               // the picture's size as the editor draws it
+    PictureSteps jpegSteps, pngSteps;
+
+    static Photo& get() {
+        static Photo p;
+        return p;
+    }
+
+    void pasteSaveReopen() {
+        Data& d = Data::get();
+        jpeg = bigPhoto("JPEG");
+        jpegSteps.run(jpeg, QStringLiteral("image/jpeg"), QStringLiteral("Photo"));
+        withId = jpegSteps.id;
+        drawn = jpegSteps.drawn;
+        pngSteps.run(bigPhoto("PNG"), QStringLiteral("image/png"), QStringLiteral("Photo as PNG"));
+        malloc_trim(0);
 
         // The same note without the picture.
         QTextDocument doc;
         qv::db::Query q(d.module->ADOConnection1, QStringLiteral("SELECT Description FROM Calendar WHERE ID = ?"));
-        q.bind(1, with);
+        q.bind(1, withId.toLongLong());
         q.next();
         qv::rt::readNoteStream(&doc, q.value(0).toByteArray());
         for (int p : qv::rt::picturePositions(&doc)) {
@@ -536,10 +587,10 @@ int main(int argc, char** argv) {
                 "alternated runs)\n",
                 ms[0], ms[1], ms[2]);
     benchgoal::check("open photo note / (decode at drawn size + open without it)", ms[0] / (ms[1] + ms[2]), 1.5);
-    const double extraMb = (photo.peakKb - photo.idleKb) / 1024.0;
-    std::printf("paste, save and reopen: idle %.0f MB, peak %.0f MB\n", photo.idleKb / 1024.0, photo.peakKb / 1024.0);
-    benchgoal::check("paste, save and reopen: peak resident MB over idle",
-                     photo.idleKb > 0 && photo.peakKb > 0 ? std::max(extraMb, 0.001) : 0.0, 150);
+    // The JPEG's bytes are held once and decoded only at the size drawn; the PNG's are held by the note
+    // and by the row that SQLite writes or reads.
+    photo.jpegSteps.report("8000x8000 JPEG", 150);
+    photo.pngSteps.report("8000x8000 PNG", 2 * photo.pngSteps.fileBytes / 1048576.0 + 150);
     benchmark::Shutdown();
     return benchgoal::exitStatus();
 }

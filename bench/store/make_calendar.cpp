@@ -2,17 +2,27 @@
 // program's start-up is compared with (a bare read of that calendar).
 //   qv_make_calendar calendar <empty.qvd> <out.qvd> <entries>   single entries around today
 //   qv_make_calendar background <out.jpg>
+//   qv_make_calendar note <empty.qvd> <out.qvd> <MB>   one entry today whose note holds a picture of
+//                                                      noise (a PNG of about MB megabytes; 0: no note)
 //   qv_make_calendar bare-read <calendar.qvd>     prints the best of three reads in ms
 //   qv_make_calendar bare-read-first <calendar.qvd>   the same for a raw read of the rows the first
 //                                                     wallpaper's 42 days show
 #include "CalendarFill.h"
 
+#include "platform/richtext/NoteStream.h"
+#include "platform/richtext/RichText.h"
+#include "platform/core/DateSerial.h"
 #include "store/Entries.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QBuffer>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
 
 #include <chrono>
 #include <cstdio>
@@ -27,6 +37,47 @@ int main(int argc, char** argv) {
             return 1;
         QFile(args[3]).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         qvbench::fillCalendar(args[3], args[4].toInt(), QDate::currentDate());
+        return 0;
+    }
+    if (args.size() == 5 && args[1] == QLatin1String("note")) {
+        QFile::remove(args[3]);
+        if (!QFile::copy(args[2], args[3]))
+            return 1;
+        QFile(args[3]).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QByteArray note;
+        if (const double mb = args[4].toDouble(); mb > 0) {
+            // Noise, stored without compression: its file is as large as its pixels.
+            const int side = int(std::sqrt(mb * 1e6 / 3));
+            QByteArray png;
+            {
+                QImage img(side, side, QImage::Format_RGB888);
+                QRandomGenerator rng(11);
+                for (int y = 0; y < side; ++y)
+                    rng.fillRange(reinterpret_cast<quint32*>(img.scanLine(y)), side * 3 / 4);
+                QBuffer buf(&png);
+                buf.open(QIODevice::WriteOnly);
+                if (!img.save(&buf, "PNG", 100))
+                    return 1;
+            }
+            QTextDocument doc;
+            QTextCursor c(&doc);
+            c.insertText(QStringLiteral("A photo: "));
+            if (!qv::rt::insertPicture(c, png, QSize(640, 640)))
+                return 1;
+            note = qv::rt::writeNoteStream(&doc);
+        }
+        qv::db::Connection db;
+        db.open(args[3], qv::db::OpenMode::Shared);
+        qv::db::Query q(db, QStringLiteral("INSERT INTO Calendar (Title, B_Date, End_Date, All_Day, Description) "
+                                           "VALUES ('Photo', ?, ?, 'N', ?)"));
+        const double start = qv::toDateSerial(QDateTime(QDate::currentDate(), QTime(9, 0)));
+        q.bind(1, start);
+        q.bind(2, start + 1.0 / 24);
+        if (note.isEmpty())
+            q.bindNull(3);
+        else
+            q.bind(3, note);
+        q.exec();
         return 0;
     }
     if (args.size() == 3 && args[1] == QLatin1String("background")) {

@@ -86,6 +86,7 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
 
     SchedulerEvent* event = nullptr;
     bool ok = false;
+    bool storedActiveNote = false; // the row holds the active editor's note as m_savedNote
     const bool insert = FIsNewRecord;
     {
         StorageUpdatingGuard updating;
@@ -183,6 +184,10 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
         // would cost more than the rest of the save.
         const bool noteAsStored = converted == 0 && m_savedNoteAt == noteChanges && !m_savedNote.isEmpty() &&
                                   !note->document()->isModified();
+        // The stream read or stored last is let go before the next is written: a photo's bytes are
+        // then held twice at most while the row is written, in the note and in SQLite's row.
+        if (wroteNote && !noteAsStored)
+            m_savedNote.clear();
         if (wroteNote)
             fields.Description = noteAsStored ? m_savedNote : note->noteStream();
         else if (!FUnreadableNote.isEmpty())
@@ -206,6 +211,7 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
             FUnreadableNote.clear();
         m_savedNote = fields.Description.value_or(QByteArray());
         m_savedNoteAt = noteChanges;
+        storedActiveNote = wroteNote;
         EntriesStorage().fullRefresh();
         if (!FExceptionsAccepted && event->hasExceptions() && event->eventType() == EventType::Pattern) {
             try {
@@ -226,8 +232,18 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
         m_noteSyncing = true;
         qv::RichTextEditor* other =
             GetActiveEditor() == m_ui->generalNoteEdit ? m_ui->descriptionNoteEdit : m_ui->generalNoteEdit;
-        if (GetActiveEditor()->document()->isModified())
-            copyNote(GetActiveEditor(), other);
+        if (GetActiveEditor()->document()->isModified()) {
+            // The stream just stored, when nothing was typed since, fills the other editor: its
+            // pictures then share the bytes the active editor and that stream already share.
+            if (storedActiveNote && m_savedNoteAt == m_noteChanges && !m_savedNote.isEmpty()) {
+                other->clear();
+                other->loadNoteStream(m_savedNote);
+                if (other == m_ui->descriptionNoteEdit)
+                    m_pendingNote.clear();
+            } else {
+                copyNote(GetActiveEditor(), other);
+            }
+        }
         m_ui->generalNoteEdit->document()->setModified(false);
         m_ui->descriptionNoteEdit->document()->setModified(false);
         m_noteSyncing = was;

@@ -606,9 +606,8 @@ void ReloadEntryExceptions(SchedulerEvent* Pattern) {
         e->setCustomField(QStringLiteral("HasAttachment"), QStringLiteral("N"));
         e->setCustomField(QStringLiteral("Priority"), 2);
         e->setCustomField(QStringLiteral("Completion"), t.value(QStringLiteral("Completion")).toInt() == 100 ? 100 : 0);
-        const QVariant note = t.value(QStringLiteral("Description"));
         e->setCustomField(QStringLiteral("HasDescription"),
-                          !note.isNull() && !note.toByteArray().isEmpty() ? QStringLiteral("Y") : QStringLiteral("N"));
+                          !t.isEmpty(QStringLiteral("Description")) ? QStringLiteral("Y") : QStringLiteral("N"));
         e->endEditing();
         e->post();
     }
@@ -768,8 +767,7 @@ bool SaveEntry(SchedulerEvent* Event, bool Insert, bool DeletedOccurrence, const
         t.setValue(QStringLiteral("Modified"), store::now());
 
         t.post();
-        const QVariant note = t.value(QStringLiteral("Description"));
-        const bool hasNote = !note.isNull() && !note.toByteArray().isEmpty();
+        const bool hasNote = !t.isEmpty(QStringLiteral("Description"));
         const QString newId = QString::number(t.key());
         const bool exceptionRow =
             DeletedOccurrence || Event->eventType() == EventType::Exception || Event->eventType() == EventType::Custom;

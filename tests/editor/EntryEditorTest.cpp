@@ -1085,6 +1085,56 @@ std::optional<qv::rt::Picture> storedPicture(const QByteArray& description) {
 
 } // namespace
 
+// A picture larger than the note is decoded only at the size the note draws it: after the paste and
+// when the entry opens again.
+TEST_F(EntryEditorTest, APastedPictureIsDecodedAtTheSizeDrawn) {
+    QImage big(3000, 2000, QImage::Format_RGB32);
+    big.fill(QColor(200, 40, 40));
+    QByteArray png;
+    {
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(big.save(&buf, "PNG"));
+    }
+    const qint64 id = addEntry(QStringLiteral("wide"), at(2025, 3, 5, 8), at(2025, 3, 5, 9));
+    auto expectDrawnSize = [](qv::RichTextEditor* note) {
+        note->viewport()->repaint();
+        const QList<int> pos = qv::rt::picturePositions(note->document());
+        ASSERT_EQ(pos.size(), 1);
+        QTextCursor c(note->document());
+        c.setPosition(pos.first() + 1);
+        const qv::rt::PictureInfo info = qv::rt::pictureInfo(c.charFormat());
+        const QSize shown = info.displaySize * note->devicePixelRatio();
+        ASSERT_LT(shown.width(), 3000);
+        const QList<QSize> decoded = qv::rt::PictureStore::find(note->document())->decodedSizes(info.id);
+        ASSERT_FALSE(decoded.isEmpty());
+        for (const QSize& s : decoded)
+            EXPECT_TRUE(std::abs(s.width() - shown.width()) <= 1 && std::abs(s.height() - shown.height()) <= 1)
+                << s.width() << "x" << s.height() << " shown at " << shown.width() << "x" << shown.height();
+    };
+
+    show(QDate(2025, 3, 5), QDate(2025, 3, 5));
+    select(QStringLiteral("wide"));
+    TAppointmentsFrm* f = openSelected();
+    ASSERT_TRUE(f);
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    generalNote(f)->setFocus();
+    QTest::keyClick(generalNote(f), Qt::Key_V, Qt::ControlModifier);
+    expectDrawnSize(generalNote(f));
+    QPointer<TAppointmentsFrm> closing(f);
+    QTest::mouseClick(okButton(f), Qt::LeftButton);
+    ASSERT_TRUE(qv::test::waitFor([&] { return closing.isNull() || !closing->isVisible(); }));
+    ASSERT_TRUE(storedPicture(row(id)["Description"].toByteArray()));
+
+    show(QDate(2025, 3, 5), QDate(2025, 3, 5));
+    select(QStringLiteral("wide"));
+    TAppointmentsFrm* again = openSelected();
+    ASSERT_TRUE(again);
+    expectDrawnSize(generalNote(again));
+}
+
 // A photo pasted into a note is stored as the bytes it came with, whichever way it comes, and is
 // drawn when the entry opens again; only bare pixels are encoded, once, as JPEG.
 TEST_F(EntryEditorTest, PastedPicturesAreStoredAsTheirBytesAndShownAfterReopening) {

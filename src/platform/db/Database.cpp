@@ -314,6 +314,24 @@ void Connection::exec(const QString& sql) {
         fail(rc);
 }
 
+std::optional<QByteArray> Connection::readBlob(const QString& table, const QString& column, qint64 rowid) {
+    if (!m_db)
+        throw DbError(QStringLiteral("The database is not open."));
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(m_db, "main", table.toUtf8().constData(), column.toUtf8().constData(), rowid, 0, &blob) !=
+        SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        return std::nullopt;
+    }
+    const int size = sqlite3_blob_bytes(blob);
+    QByteArray bytes(size, Qt::Uninitialized);
+    const int rc = size > 0 ? sqlite3_blob_read(blob, bytes.data(), size, 0) : SQLITE_OK;
+    sqlite3_blob_close(blob);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    return bytes;
+}
+
 void Connection::releaseMemory() {
     if (m_db)
         sqlite3_db_release_memory(m_db);
@@ -401,6 +419,16 @@ void Query::bindText(int index, const QString& value) {
 void Query::bindBlob(int index, const QByteArray& value) {
     // An empty blob must stay a blob, not NULL: sqlite treats a null pointer as NULL.
     static const char empty = 0;
+    // Large bytes are bound where they lie, held here until the reset: a copy would add a photo's
+    // size to what saving a note with it costs. Bytes this array does not own are copied.
+    QByteArray held = value;
+    if (value.size() >= 64 * 1024 && held.data_ptr().d_ptr()) {
+        m_boundBlobs.push_back(held);
+        const int rc = sqlite3_bind_blob64(m_stmt, index, held.constData(), sqlite3_uint64(held.size()), SQLITE_STATIC);
+        if (rc != SQLITE_OK)
+            m_connection.fail(rc);
+        return;
+    }
     const int rc =
         sqlite3_bind_blob(m_stmt, index, value.isEmpty() ? &empty : value.constData(), value.size(), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
@@ -455,6 +483,7 @@ void Query::reset() {
     m_types.clear();
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
+    m_boundBlobs.clear();
 }
 
 int Query::columnCount() const {

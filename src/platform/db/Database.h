@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -92,6 +93,9 @@ public:
     // Runs statements without parameters (schema, pragmas). Values always go through Query.
     void exec(const QString& sql);
     qint64 lastInsertId() const;
+    // The bytes of one blob, read straight into the result: a row's read would have SQLite hold a copy
+    // of its own as well. Nothing when the row has no such value or it is no blob.
+    std::optional<QByteArray> readBlob(const QString& table, const QString& column, qint64 rowid);
     // Gives back the cache's pages that nothing holds, after a large read that will not come again.
     void releaseMemory();
     sqlite3* handle() const { return m_db; }
@@ -171,6 +175,8 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     // The current row's column types as SQLite codes; -1 until first read.
     mutable std::vector<signed char> m_types;
+    // Large blobs bound where they lie, held until the statement is reset.
+    std::vector<QByteArray> m_boundBlobs;
 };
 
 // A statement of Connection::cachedQuery, reset when this ends.

@@ -8,6 +8,8 @@ namespace {
 QString quoted(const QString& name) {
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
+// Blobs from this size on are left out of a row's read.
+constexpr int DeferredBlobBytes = 1024 * 1024;
 } // namespace
 
 Table::Table(Connection& connection, const QString& tableName, const QString& keyColumn)
@@ -16,11 +18,41 @@ Table::Table(Connection& connection, const QString& tableName, const QString& ke
 void Table::open() {
     close();
     m_columns.clear();
+    m_blobColumns.clear();
+    m_keyIsRowid = false;
     Query info(m_connection, QStringLiteral("PRAGMA table_info(") + quoted(m_table) + QLatin1Char(')'));
-    while (info.next())
-        m_columns << info.textValue(1);
+    int keyParts = 0;
+    while (info.next()) {
+        const QString name = info.textValue(1);
+        const QString type = info.textValue(2);
+        m_columns << name;
+        if (type.contains(QLatin1String("BLOB"), Qt::CaseInsensitive))
+            m_blobColumns << name;
+        if (info.intValue(5) > 0) {
+            ++keyParts;
+            m_keyIsRowid = name.compare(m_key, Qt::CaseInsensitive) == 0 &&
+                           type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        }
+    }
     if (m_columns.isEmpty())
         throw DbError(QStringLiteral("Table not found: ") + m_table);
+    m_keyIsRowid = m_keyIsRowid && keyParts == 1;
+    // A row is read without its large blobs (SQLite tells a blob's type and length without reading its
+    // bytes); a flag for each says whether it was left out.
+    auto large = [](const QString& c) {
+        return QStringLiteral("(typeof(%1) = 'blob' AND length(%1) >= %2)").arg(quoted(c)).arg(DeferredBlobBytes);
+    };
+    QStringList select;
+    for (const QString& c : m_columns) {
+        if (m_blobColumns.contains(c))
+            select << QStringLiteral("CASE WHEN %1 THEN NULL ELSE %2 END").arg(large(c), quoted(c));
+        else
+            select << quoted(c);
+    }
+    for (const QString& c : m_blobColumns)
+        select << large(c);
+    m_rowSql = QStringLiteral("SELECT ") + select.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + quoted(m_table) +
+               QStringLiteral(" WHERE ") + quoted(m_key) + QStringLiteral(" = ?");
     m_active = true;
 }
 
@@ -29,6 +61,7 @@ void Table::close() {
     m_state = State::Browse;
     m_currentKey.reset();
     m_row.clear();
+    m_deferred.clear();
     m_pending.clear();
     m_pendingOrder.clear();
     m_keys.clear();
@@ -71,16 +104,31 @@ void Table::loadKeys() {
 
 void Table::loadRow() {
     m_row.clear();
+    m_deferred.clear();
     // Every locate runs this; preparing it each time cost more than the read.
-    CachedQuery q = m_connection.cachedQuery(QStringLiteral("SELECT * FROM ") + quoted(m_table) +
-                                             QStringLiteral(" WHERE ") + quoted(m_key) + QStringLiteral(" = ?"));
+    CachedQuery q = m_connection.cachedQuery(m_rowSql);
     q->bindInt(1, *m_currentKey);
     if (!q->next()) {
         m_currentKey.reset();
         return;
     }
-    for (int i = 0; i < q->columnCount(); ++i)
-        m_row.insert(q->columnName(i).toLower(), q->value(i));
+    for (int i = 0; i < m_columns.size(); ++i)
+        m_row.insert(m_columns[i].toLower(), q->value(i));
+    for (int i = 0; i < m_blobColumns.size(); ++i)
+        if (q->intValue(int(m_columns.size()) + i) != 0)
+            m_deferred << m_blobColumns[i].toLower();
+}
+
+QVariant Table::readDeferred(const QString& column) const {
+    if (m_keyIsRowid) {
+        if (std::optional<QByteArray> bytes = m_connection.readBlob(m_table, column, *m_currentKey))
+            return QVariant(*bytes);
+    }
+    // No row number to reach it by, or the row changed since.
+    Query q(m_connection, QStringLiteral("SELECT ") + quoted(column) + QStringLiteral(" FROM ") + quoted(m_table) +
+                              QStringLiteral(" WHERE ") + quoted(m_key) + QStringLiteral(" = ?"));
+    q.bindInt(1, *m_currentKey);
+    return q.next() ? q.value(0) : QVariant();
 }
 
 void Table::first() {
@@ -90,6 +138,7 @@ void Table::first() {
     m_position = 0;
     m_currentKey.reset();
     m_row.clear();
+    m_deferred.clear();
     if (!m_keys.empty()) {
         m_currentKey = m_keys.front();
         loadRow();
@@ -103,6 +152,7 @@ void Table::next() {
     ++m_position;
     m_currentKey.reset();
     m_row.clear();
+    m_deferred.clear();
     if (m_position < m_keys.size()) {
         m_currentKey = m_keys[m_position];
         loadRow();
@@ -133,6 +183,7 @@ void Table::append() {
     requireActive();
     m_currentKey.reset();
     m_row.clear();
+    m_deferred.clear();
     m_state = State::Insert;
     m_pending.clear();
     m_pendingOrder.clear();
@@ -161,7 +212,32 @@ QVariant Table::value(const QString& column) const {
     auto pending = m_pending.constFind(name);
     if (pending != m_pending.constEnd())
         return *pending;
+    if (m_currentKey && m_deferred.contains(name.toLower()))
+        return readDeferred(name);
     return m_row.value(name.toLower());
+}
+
+bool Table::isNull(const QString& column) const {
+    const QString name = checkedColumn(column);
+    auto pending = m_pending.constFind(name);
+    if (pending != m_pending.constEnd())
+        return pending->isNull();
+    return !m_deferred.contains(name.toLower()) && m_row.value(name.toLower()).isNull();
+}
+
+bool Table::isEmpty(const QString& column) const {
+    const QString name = checkedColumn(column);
+    auto pending = m_pending.constFind(name);
+    if (pending == m_pending.constEnd() && m_deferred.contains(name.toLower()))
+        return false;
+    const QVariant v = pending != m_pending.constEnd() ? *pending : m_row.value(name.toLower());
+    if (v.isNull())
+        return true;
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray().isEmpty();
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().isEmpty();
+    return false;
 }
 
 void Table::post() {
@@ -222,6 +298,7 @@ void Table::deleteRow() {
     q.exec();
     m_currentKey.reset();
     m_row.clear();
+    m_deferred.clear();
     m_keysLoaded = false;
 }
 

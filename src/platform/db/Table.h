@@ -41,8 +41,11 @@ public:
     void cancel();
     bool isEditing() const { return m_state != State::Browse; }
 
+    // A large blob (a note with a photo) is not read with its row but here, each time it is asked for.
     QVariant value(const QString& column) const;
-    bool isNull(const QString& column) const { return value(column).isNull(); }
+    bool isNull(const QString& column) const;
+    // NULL, or text or a blob of no bytes; reads no large blob.
+    bool isEmpty(const QString& column) const;
     void setValue(const QString& column, const QVariant& value);
     void setNull(const QString& column) { setValue(column, QVariant()); }
     qint64 key() const { return m_currentKey.value_or(0); }
@@ -58,15 +61,20 @@ private:
     QString checkedColumn(const QString& column) const;
     void loadKeys();
     void loadRow();
+    QVariant readDeferred(const QString& column) const;
 
     Connection& m_connection;
     QString m_table;
     QString m_key;
     QStringList m_columns;
+    QStringList m_blobColumns; // declared BLOB
+    bool m_keyIsRowid = false;
+    QString m_rowSql;
     bool m_active = false;
     State m_state = State::Browse;
     std::optional<qint64> m_currentKey;
     QHash<QString, QVariant> m_row;     // current row, by lower-case column name
+    QStringList m_deferred;             // its large blobs, by lower-case name: read when asked for
     QHash<QString, QVariant> m_pending; // edits not yet posted
     QStringList m_pendingOrder;
     std::vector<qint64> m_keys;

@@ -405,7 +405,8 @@ class DocumentSink {
 public:
     static constexpr bool BuildsFormats = true;
 
-    explicit DocumentSink(QTextDocument* doc) : m_doc(doc), m_store(PictureStore::of(doc)) {
+    DocumentSink(QTextDocument* doc, const QByteArray& stream)
+        : m_doc(doc), m_store(PictureStore::of(doc)), m_stream(stream) {
         m_cursors.emplace_back(doc);
     }
     ~DocumentSink() {
@@ -414,7 +415,9 @@ public:
     }
 
     void picture(const QString& id, QByteArrayView format, QByteArrayView bytes, Reader& r) {
-        if (!m_store->put(id, bytes.toByteArray(), format.toByteArray()))
+        // A photo's bytes share the stream's buffer instead of being copied out of it.
+        const QByteArray data = sharedSlice(m_stream, bytes.data() - m_stream.constData(), bytes.size());
+        if (!m_store->put(id, data, format.toByteArray()))
             r.fail(QStringLiteral("damaged picture"));
     }
     void root(const QTextFormat& f) {
@@ -492,6 +495,7 @@ public:
 private:
     QTextDocument* m_doc;
     PictureStore* m_store;
+    const QByteArray& m_stream;
     std::vector<QTextCursor> m_cursors; // the frame being read: the root's, then each cell's
     std::vector<QTextTable*> m_tables;
     QHash<quint32, QPointer<QTextList>> m_lists;
@@ -871,11 +875,11 @@ bool looksLikeNoteStream(const QByteArray& data) {
     return data.size() >= 8 && std::memcmp(data.constData(), Magic, 6) == 0;
 }
 
-QByteArray writeNoteStream(const QTextDocument* doc) {
+namespace {
+
+// The stream, with where each picture's bytes lie in it.
+QByteArray writeStream(const QTextDocument* doc, QList<std::pair<QString, qsizetype>>* placed) {
     Writer w;
-    w.out.append(Magic, 6);
-    w.u16(NoteStreamVersion);
-    w.u16(0);
     // Pictures the document refers to, each once.
     QStringList used;
     const DocumentBackground bg = documentBackground(doc);
@@ -887,21 +891,49 @@ QByteArray writeNoteStream(const QTextDocument* doc) {
     const PictureStore* store = PictureStore::find(doc);
     QList<const Picture*> pics;
     QStringList ids;
+    qsizetype pictureBytes = 0;
     for (const QString& id : used) {
         if (const Picture* p = store ? store->get(id) : nullptr) {
             pics << p;
             ids << id;
+            pictureBytes += p->data.size();
         }
     }
+    // A photo's bytes go in once, never through the buffer's growth.
+    if (pictureBytes > 0)
+        w.out.reserve(pictureBytes + 64 * 1024);
+    w.out.append(Magic, 6);
+    w.u16(NoteStreamVersion);
+    w.u16(0);
     w.u32(quint32(pics.size()));
     for (int i = 0; i < pics.size(); ++i) {
         w.str(ids[i]);
         w.bytes(pics[i]->format);
+        if (placed)
+            placed->append({ids[i], w.out.size() + 4});
         w.bytes(pics[i]->data);
     }
     w.format(doc->rootFrame()->frameFormat());
     w.frame(doc->rootFrame()->begin());
     return w.out;
+}
+
+} // namespace
+
+QByteArray writeNoteStream(const QTextDocument* doc) {
+    return writeStream(doc, nullptr);
+}
+
+QByteArray writeNoteStreamSharing(QTextDocument* doc) {
+    QList<std::pair<QString, qsizetype>> placed;
+    const QByteArray out = writeStream(doc, &placed);
+    if (!placed.isEmpty()) {
+        PictureStore* store = PictureStore::of(doc);
+        for (const auto& [id, at] : placed)
+            if (const Picture* p = store->get(id))
+                store->shareBytes(id, sharedSlice(out, at, p->data.size()));
+    }
+    return out;
 }
 
 bool plainTextOfParagraphs(const QByteArray& data, QString& text) {
@@ -941,7 +973,7 @@ bool readNoteStream(QTextDocument* doc, const QByteArray& data, QString* error) 
         return finish(false, QStringLiteral("unsupported note stream version %1").arg(version));
     Reader r(data);
     {
-        DocumentSink sink(doc);
+        DocumentSink sink(doc, data);
         Walker<DocumentSink>(r, sink).walk();
     }
     return finish(r.ok(), r.error());

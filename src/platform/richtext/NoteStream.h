@@ -18,9 +18,13 @@ namespace qv::rt {
 constexpr quint16 NoteStreamVersion = 1;
 
 QByteArray writeNoteStream(const QTextDocument* doc);
+// The same stream, after which doc's pictures hold their bytes inside it: a photo's bytes are then kept
+// once between the document and the stream, as after readNoteStream.
+QByteArray writeNoteStreamSharing(QTextDocument* doc);
 
-// Replaces doc's content with the stream's. On failure doc is left empty, the result is false and
-// *error (when given) says why. The modified flag and the undo stack are cleared either way.
+// Replaces doc's content with the stream's; its pictures share data's bytes rather than copy them. On
+// failure doc is left empty, the result is false and *error (when given) says why. The modified flag and
+// the undo stack are cleared either way.
 bool readNoteStream(QTextDocument* doc, const QByteArray& data, QString* error = nullptr);
 
 // The plain text of a note made only of paragraphs (no lists, tables or pictures), read straight

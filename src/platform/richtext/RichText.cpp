@@ -214,6 +214,17 @@ QByteArray pictureFormat(const QByteArray& data) {
     return QImageReader::imageFormat(&buf).toLower();
 }
 
+QByteArray sharedSlice(const QByteArray& whole, qsizetype from, qsizetype size) {
+    Q_ASSERT(from >= 0 && size >= 0 && from + size <= whole.size());
+    QByteArray owner = whole;
+    QByteArray::DataPointer& d = owner.data_ptr();
+    if (!d.d_ptr() || size == 0)
+        return QByteArray(whole.constData() + from, size);
+    // One more reference to the buffer, handed to the slice, which points inside it.
+    d.d_ptr()->ref();
+    return QByteArray(QByteArray::DataPointer(d.d_ptr(), d.data() + from, size));
+}
+
 QSize pictureSize(const QByteArray& data, const QByteArray& format) {
     QBuffer buf;
     buf.setData(data);
@@ -431,6 +442,12 @@ bool PictureStore::replace(const QString& id, const QByteArray& data, const QByt
     return put(id, data, format);
 }
 
+void PictureStore::shareBytes(const QString& id, const QByteArray& sameBytes) {
+    auto it = m_pictures.find(id);
+    if (it != m_pictures.end() && it->data.size() == sameBytes.size())
+        it->data = sameBytes;
+}
+
 const Picture* PictureStore::get(const QString& id) const {
     auto it = m_pictures.constFind(id);
     return it == m_pictures.constEnd() ? nullptr : &it.value();
@@ -463,6 +480,14 @@ QImage PictureStore::drawn(const QString& id, QSize size) const {
         }
     }
     return image;
+}
+
+QList<QSize> PictureStore::decodedSizes(const QString& id) const {
+    QList<QSize> sizes;
+    for (const Drawn& d : m_drawn)
+        if (d.id == id)
+            sizes << d.image.size();
+    return sizes;
 }
 
 bool isPicture(const QTextCharFormat& f) {

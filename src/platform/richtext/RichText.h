@@ -185,11 +185,16 @@ public:
     bool put(const QString& id, const QByteArray& data, const QByteArray& format);
     // Replaces an existing picture's bytes in place (JPEG conversion).
     bool replace(const QString& id, const QByteArray& data, const QByteArray& format);
+    // Holds bytes equal to the picture's own in their place (its bytes inside a note stream just written),
+    // so that the picture and the stream keep one copy between them. What was decoded stays.
+    void shareBytes(const QString& id, const QByteArray& sameBytes);
     const Picture* get(const QString& id) const;
     QStringList ids() const { return m_order; }
     // The picture decoded to fit size (device pixels; never beyond its own size), kept for the next
     // paint at that size. Null when it cannot be decoded.
     QImage drawn(const QString& id, QSize size) const;
+    // The sizes the picture is kept decoded at since it was last drawn.
+    QList<QSize> decodedSizes(const QString& id) const;
 
 private:
     explicit PictureStore(QTextDocument* doc);
@@ -213,6 +218,11 @@ QSize devicePixels(const QPainter* p, const QRectF& rect);
 // Draws a picture of doc's store into rect, decoded at the size rect takes on the painter's device (a
 // printer's page gets the printer's resolution); a picture that cannot be decoded shows as a box.
 void drawPicture(QPainter* p, const QTextDocument* doc, const QString& id, const QRectF& rect);
+
+// Bytes [from, from + size) of whole, sharing whole's buffer rather than copying it (a copy when whole
+// does not own its bytes). Unlike a raw view it keeps the buffer alive; unlike other arrays it is not
+// followed by a terminating zero.
+QByteArray sharedSlice(const QByteArray& whole, qsizetype from, qsizetype size);
 
 // Sniffs the format of encoded picture bytes ("png", "jpeg", "gif", "bmp", ... or "").
 QByteArray pictureFormat(const QByteArray& data);

@@ -446,7 +446,7 @@ bool RichTextEditor::loadNoteStream(const QByteArray& data, QString* error) {
 }
 
 QByteArray RichTextEditor::noteStream() const {
-    return rt::writeNoteStream(document());
+    return rt::writeNoteStreamSharing(document());
 }
 
 void RichTextEditor::setSpellChecker(const SpellChecker* checker) {

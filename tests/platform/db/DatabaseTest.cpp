@@ -213,6 +213,70 @@ TEST_F(DatabaseTest, TableCursorAppendsEditsLocatesAndKeepsValuesLiteral) {
     EXPECT_THROW(t.value("NoSuchColumn"), DbError);
 }
 
+// What SQLite itself has allocated at most since the last call.
+qint64 sqlitePeakSinceLast() {
+    sqlite3_int64 current = 0, peak = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &peak, 1);
+    return peak - current;
+}
+
+// A note with a photo is a blob of many megabytes: the row is read without it, it is read when asked
+// for straight into its bytes, and written from them, so that SQLite never holds a second copy.
+TEST_F(DatabaseTest, ALargeBlobIsReadOnlyWhenAskedForAndWrittenWithoutACopy) {
+    Connection c;
+    c.open(path, OpenMode::Exclusive);
+    Table t(c, "Calendar");
+    t.open();
+    QByteArray big(8 * 1024 * 1024, Qt::Uninitialized);
+    std::mt19937 random(5);
+    for (char& b : big)
+        b = char(random());
+    const QString longText(2 * 1024 * 1024, QLatin1Char('t'));
+    struct Case {
+        const char* what;
+        QVariant value;
+        bool empty;
+        bool large; // read apart from its row
+    };
+    const Case cases[] = {
+        {"large blob", big, false, true},
+        {"blob just under the size left out", big.left(1024 * 1024 - 1), false, false},
+        {"empty blob", QByteArray(""), true, false},
+        {"NULL", QVariant(), true, false},
+        {"long text", longText, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        t.append();
+        t.setValue("Title", "photo");
+        t.setValue("Description", k.value);
+        sqlitePeakSinceLast();
+        t.post();
+        const qint64 bytes = k.value.typeId() == QMetaType::QByteArray ? k.value.toByteArray().size() : 0;
+        if (k.large)
+            EXPECT_LT(sqlitePeakSinceLast(), bytes * 3 / 2); // the row SQLite writes, and no copy beside it
+        const qint64 key = t.key();
+
+        t.close();
+        t.open();
+        sqlitePeakSinceLast();
+        ASSERT_TRUE(t.locate(key));
+        // SQLite's page cache takes its 2 MB or so whatever is read; the blob would take 8.
+        if (k.large)
+            EXPECT_LT(sqlitePeakSinceLast(), bytes / 2);
+        EXPECT_EQ(t.value("Title").toString(), "photo");
+        EXPECT_EQ(t.isNull("Description"), k.value.isNull());
+        EXPECT_EQ(t.isEmpty("Description"), k.empty);
+        sqlitePeakSinceLast();
+        const QVariant read = t.value("Description");
+        if (k.large)
+            EXPECT_LT(sqlitePeakSinceLast(), bytes / 2);
+        EXPECT_EQ(read.typeId(), k.value.typeId());
+        EXPECT_EQ(read, k.value);
+        EXPECT_EQ(t.value("Description"), k.value); // asked again
+    }
+}
+
 TEST_F(DatabaseTest, LocateReadsTheFileAsItIsNowAndHoldsNoReadBetweenLocates) {
     Connection reader;
     reader.open(path, OpenMode::Shared);

@@ -62,6 +62,51 @@ TEST(NoteStream, KeepsPictureBytesAndFormat) {
     EXPECT_EQ(p->size, QSize(33, 17));
 }
 
+// A photo's bytes are kept once between a note and its stream: read, the pictures point into the
+// stream; written by the editor, the pictures move into it. Either outlives the other unchanged.
+TEST(NoteStream, PicturesShareTheStreamsBytes) {
+    const QByteArray png = encodedPicture("PNG", {40, 30});
+    const QByteArray jpeg = encodedPicture("JPEG", {33, 17});
+    auto inside = [](const QByteArray& part, const QByteArray& whole) {
+        return part.constData() >= whole.constData() &&
+               part.constData() + part.size() <= whole.constData() + whole.size();
+    };
+    auto pictures = [](const QTextDocument* d) {
+        QList<QByteArray> out;
+        const PictureStore* s = PictureStore::find(d);
+        for (const QString& id : s->ids())
+            out << s->get(id)->data;
+        return out;
+    };
+
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    ASSERT_TRUE(insertPicture(c, QByteArray(png.constData(), png.size())));
+    c.insertText(QStringLiteral(" and "));
+    ASSERT_TRUE(insertPicture(c, QByteArray(jpeg.constData(), jpeg.size())));
+    QByteArray stream = writeNoteStreamSharing(&doc);
+    EXPECT_EQ(stream, writeNoteStream(&doc));
+    for (const QByteArray& bytes : pictures(&doc))
+        EXPECT_TRUE(inside(bytes, stream));
+
+    QTextDocument back;
+    ASSERT_TRUE(readNoteStream(&back, stream));
+    for (const QByteArray& bytes : pictures(&back))
+        EXPECT_TRUE(inside(bytes, stream));
+
+    // The stream gone, both documents keep their pictures whole; a change to one copies it first.
+    stream = QByteArray();
+    EXPECT_EQ(pictures(&doc), (QList<QByteArray>{png, jpeg}));
+    EXPECT_EQ(pictures(&back), (QList<QByteArray>{png, jpeg}));
+    QByteArray changed = pictures(&back).first();
+    changed[0] = 'x';
+    EXPECT_EQ(pictures(&doc).first(), png);
+    EXPECT_EQ(pictures(&back).first(), png);
+    QTextDocument again;
+    ASSERT_TRUE(readNoteStream(&again, writeNoteStream(&back)));
+    EXPECT_EQ(dumpStructure(&again), dumpStructure(&doc));
+}
+
 TEST(NoteStream, WritingALongNoteLaysOutNoneOfIt) {
     // Pictures at the end, one of them twice and one in a table: each is written once.
     QTextDocument doc;
