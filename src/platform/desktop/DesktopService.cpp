@@ -122,6 +122,16 @@ bool isComposedWallpaper(const QString& path) {
     return info.dir().dirName() == kCopyFolder && copy.match(info.fileName()).hasMatch();
 }
 
+bool isOurPicture(const QString& path) {
+    if (path.isEmpty())
+        return false;
+    if (isComposedWallpaper(path))
+        return true;
+    const QFileInfo info(path);
+    static const QRegularExpression copy(QStringLiteral("^.+-\\d+-\\d+\\.[^.]+$"));
+    return info.dir().dirName() == kCopyFolder && copy.match(info.fileName()).hasMatch();
+}
+
 void removeCopiesExcept(const QStringList& keep) {
     QDir dir(qv::programPath(kCopyFolder));
     QStringList kept;

@@ -36,6 +36,9 @@ QString originalOfCopy(const QString& path);
 // a copy made for a caching desktop): never a picture of the user's.
 bool isComposedWallpaper(const QString& path);
 void removeCopiesExcept(const QStringList& keep);
+// Whether path names a picture of a program folder, this one or another, that is no user's: a
+// composed wallpaper or a copy made for a caching desktop. Such a name is never left behind.
+bool isOurPicture(const QString& path);
 
 // The file a caching desktop is given for path: path itself for a file of the user's, else a fresh
 // copy. With several monitors and the tile style our desktop-wide picture is laid out as the whole

@@ -160,6 +160,63 @@ bool Settings::setText(const std::string& key, const std::string& text, std::str
     return d->set(d->settings, key, value, error);
 }
 
+std::string Settings::defaultText(const std::string& key) const {
+    GSettingsSchemaKey* k = d->key(key);
+    if (!k)
+        return {};
+    GVariant* value = g_settings_schema_key_get_default_value(k);
+    g_settings_schema_key_unref(k);
+    gchar* printed = g_variant_print(value, TRUE);
+    std::string out(printed);
+    g_free(printed);
+    g_variant_unref(value);
+    return out;
+}
+
+bool Settings::isSet(const std::string& key) const {
+    if (!hasKey(key))
+        return false;
+    GVariant* value = g_settings_get_user_value(d->settings, key.c_str());
+    if (!value)
+        return false;
+    g_variant_unref(value);
+    return true;
+}
+
+bool Settings::setOrReset(const std::vector<std::pair<std::string, std::string>>& values, std::string* error) {
+    for (const auto& [key, text] : values) {
+        GSettingsSchemaKey* k = d->key(key);
+        if (!k) {
+            if (error)
+                *error = "no key " + key;
+            g_settings_revert(d->batch);
+            return false;
+        }
+        if (text.empty()) {
+            g_settings_schema_key_unref(k);
+            g_settings_reset(d->batch, key.c_str());
+            continue;
+        }
+        GError* parseError = nullptr;
+        GVariant* value =
+            g_variant_parse(g_settings_schema_key_get_value_type(k), text.c_str(), nullptr, nullptr, &parseError);
+        g_settings_schema_key_unref(k);
+        if (!value) {
+            if (error)
+                *error = std::string("cannot read the value for ") + key + ": " + parseError->message;
+            g_error_free(parseError);
+            g_settings_revert(d->batch);
+            return false;
+        }
+        if (!d->set(d->batch, key, value, error)) {
+            g_settings_revert(d->batch);
+            return false;
+        }
+    }
+    g_settings_apply(d->batch);
+    return true;
+}
+
 void Settings::sync() {
     g_settings_sync();
 }

@@ -30,6 +30,13 @@ public:
     bool setStrings(const std::vector<std::pair<std::string, std::string>>& values, std::string* error);
     // text is GVariant text of the key's type (as text() gives it).
     bool setText(const std::string& key, const std::string& text, std::string* error);
+    // The schema's default as GVariant text; "" for a key the schema lacks.
+    std::string defaultText(const std::string& key) const;
+    // Whether the key holds a value of the user's rather than the schema's default.
+    bool isSet(const std::string& key) const;
+    // Several keys as one change: each to its GVariant text, or back to the schema's default
+    // where the text is empty. Nothing is written when one of them is refused.
+    bool setOrReset(const std::vector<std::pair<std::string, std::string>>& values, std::string* error);
     // Returns once every write of this process has reached the settings store.
     void sync();
 

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -111,6 +112,26 @@ const QStringList kOptions = {QStringLiteral("centered"), QStringLiteral("wallpa
                               QStringLiteral("scaled"), QStringLiteral("zoom")};
 
 using Keys = QMap<QString, QString>; // key -> GVariant text as gsettings prints it
+// Keys to write as one change: GVariant text, or "" for the schema's default.
+using Changes = std::vector<std::pair<std::string, std::string>>;
+
+// Whether a key's text names a picture of ours (of any program folder).
+bool namesOurPicture(const QString& text) {
+    const QUrl url(parseGVariantString(text));
+    return url.isLocalFile() && desktop::isOurPicture(url.toLocalFile());
+}
+
+// What a key held before our first wallpaper, from the kept desktop: its text, "" for the
+// schema's default, nothing when it was not kept. A name of ours there (an earlier run left it
+// behind) is no value of the user's: the default stands for it.
+std::optional<QString> kept(const QJsonObject& saved, const QString& key) {
+    if (!saved.contains(key))
+        return std::nullopt;
+    const QJsonValue v = saved.value(key);
+    if (!v.isString() || namesOurPicture(v.toString()))
+        return QString();
+    return v.toString();
+}
 
 // Runs the settings' own main context from Qt's event loop: its fds and its time-out wake us, and
 // each wake-up runs what is ready without blocking.
@@ -234,34 +255,66 @@ public:
         const QJsonObject saved = desktop::savedDesktop(m_name);
         if (!m_settings || saved.isEmpty() || !desktop::isOurs(current()))
             return false;
-        Keys before;
-        for (auto it = saved.begin(); it != saved.end(); ++it)
-            before.insert(it.key(), it.value().toString());
-        if (!desktop::showed(decode(before), picture, style))
+        if (!desktop::showed(decode(keysOf(saved)), picture, style))
             return false;
-        // The values go back as the text they were kept as, key by key, in the desktop's order:
-        // the picture, its options, then the colour.
-        for (const QString& key : kKeys) {
-            std::string why;
-            if (before.contains(key) &&
-                !m_settings->setText(key.toStdString(), before.value(key).toStdString(), &why)) {
-                qCWarning(lcDesktopService, "Cannot set %s %s: %s", qPrintable(m_schema), qPrintable(key), why.c_str());
-                if (error)
-                    *error = QString::fromStdString(why);
-                return false;
-            }
-        }
+        Changes changes;
+        for (const QString& key : kKeys)
+            if (saved.contains(key))
+                changes.emplace_back(key.toStdString(), kept(saved, key).value_or(QString()).toStdString());
+        if (!write(changes, error))
+            return false;
         desktop::forgetDesktop(m_name);
         desktop::removeCopiesExcept({});
         return true;
     }
 
+    // Every key we changed gets the user's value from before, but for what the background needs:
+    // the picture's own file with its options, or options 'none' for the colour alone (the colour
+    // itself is the background's already). No key is left naming a picture of ours.
     bool leave(const QString& picture, WallpaperStyle style, QString* error) override {
-        const bool ok = WallpaperBackend::leave(picture, style, error);
+        if (!m_settings)
+            return true; // nothing of ours can be up there
+        const Keys now = readKeys();
+        const QJsonObject saved = desktop::savedDesktop(m_name);
+        const bool ours = desktop::isOurs(decode(now));
+        const QStringList uriKeys = {QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark")};
+        Changes changes;
+        const auto change = [&](const QString& key, const QString& text) {
+            if (now.contains(key))
+                changes.emplace_back(key.toStdString(), text.toStdString());
+        };
+        if (ours) {
+            // The desktop as it was, when it showed just this background.
+            const bool same = !saved.isEmpty() && desktop::showed(decode(keysOf(saved)), picture, style);
+            const QString uri = gvariantString(QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded));
+            for (const QString& key : uriKeys) {
+                if (!same && !picture.isEmpty())
+                    change(key, uri);
+                else if (const std::optional<QString> value = kept(saved, key))
+                    change(key, *value);
+                else if (namesOurPicture(now.value(key)))
+                    change(key, QString());
+            }
+            const QString options = QStringLiteral("picture-options");
+            if (same)
+                change(options, kept(saved, options).value_or(QString()));
+            else
+                change(options, gvariantString(picture.isEmpty() ? QStringLiteral("none")
+                                                                 : kOptions.value(int(style), kOptions[2])));
+        } else {
+            // Someone else's picture is up: only a name of ours left beside it goes.
+            for (const QString& key : uriKeys)
+                if (namesOurPicture(now.value(key)))
+                    change(key, kept(saved, key).value_or(QString()));
+        }
+        if (!changes.empty() && !write(changes, error))
+            return false;
         // Written before the process ends, however busy the machine.
-        if (m_settings)
-            m_settings->sync();
-        return ok;
+        m_settings->sync();
+        if (ours)
+            desktop::forgetDesktop(m_name);
+        desktop::removeCopiesExcept({});
+        return true;
     }
 
 private:
@@ -309,10 +362,39 @@ private:
         const Keys keys = readKeys();
         if (desktop::isOurs(decode(keys)))
             return true;
+        // A key at its default is kept as null: it goes back to the default, whatever that is then.
+        // A name of ours left beside someone else's setting (the picture turned off outside while
+        // ours showed) is no value of the user's: what was kept for that key before stays.
+        const QJsonObject earlier = desktop::savedDesktop(m_name);
         QJsonObject state;
-        for (auto it = keys.begin(); it != keys.end(); ++it)
-            state.insert(it.key(), it.value());
+        for (auto it = keys.begin(); it != keys.end(); ++it) {
+            if (namesOurPicture(it.value()))
+                state.insert(it.key(), earlier.value(it.key()).isString() ? earlier.value(it.key()) : QJsonValue());
+            else
+                state.insert(it.key(),
+                             m_settings->isSet(it.key().toStdString()) ? QJsonValue(it.value()) : QJsonValue());
+        }
         return desktop::saveDesktop(m_name, state, error);
+    }
+
+    // The kept desktop's keys as text, a default one as the schema's default.
+    Keys keysOf(const QJsonObject& saved) const {
+        Keys keys;
+        for (auto it = saved.begin(); it != saved.end(); ++it)
+            keys.insert(it.key(), it.value().isString()
+                                      ? it.value().toString()
+                                      : QString::fromStdString(m_settings->defaultText(it.key().toStdString())));
+        return keys;
+    }
+
+    bool write(const Changes& changes, QString* error) {
+        std::string why;
+        if (m_settings->setOrReset(changes, &why))
+            return true;
+        qCWarning(lcDesktopService, "Cannot set %s: %s", qPrintable(m_schema), why.c_str());
+        if (error)
+            *error = QString::fromStdString(why);
+        return false;
     }
 
     bool set(const QString& key, const QString& value, QString* error) {

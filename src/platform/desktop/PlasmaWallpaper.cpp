@@ -120,6 +120,53 @@ public:
         return true;
     }
 
+    // Each screen gets the user's wallpaper from before, but for what the background needs: the
+    // picture's own file with its fill mode, or the colour plugin for the colour alone; the colour
+    // is the background's already. The image plugin keeps its settings while another plugin
+    // shows, so they go back too, and never keep a name of ours.
+    bool leave(const QString& picture, WallpaperStyle style, QString* error) override {
+        if (!desktop::isOurs(current()))
+            return true; // the user or another program has put something else up
+        const QJsonObject saved = desktop::savedDesktop(name());
+        QMap<uint, QVariantMap> before;
+        for (auto it = saved.begin(); it != saved.end(); ++it)
+            before.insert(it.key().toUInt(), desktop::variantFromText(it.value().toString()).toMap());
+        const bool same = !before.isEmpty() && desktop::showed(decode(before.first()), picture, style);
+        const QString colour = desktop::solidColour(desktopColor()).name();
+        const QString key = QStringLiteral("Color");
+        for (uint screen : screens()) {
+            QVariantMap was = before.value(screen);
+            const QString plugin = was.take(kPluginKey).toString();
+            const QString image = QUrl(was.value(QStringLiteral("Image")).toString()).toLocalFile();
+            // The image plugin's settings as they were, where they are known and no name of ours.
+            QVariantMap imageParams{{QStringLiteral("Image"), QString()}, {key, colour}};
+            if (plugin == kImagePlugin && !desktop::isOurPicture(image)) {
+                imageParams = was;
+                imageParams.insert(key, colour);
+            }
+            bool ok = true;
+            if (same && before.contains(screen) && !plugin.isEmpty()) {
+                was.insert(key, colour);
+                ok = (plugin == kImagePlugin || setOn(screen, kImagePlugin, imageParams, error)) &&
+                     setOn(screen, plugin, plugin == kImagePlugin ? imageParams : was, error);
+            } else if (!picture.isEmpty()) {
+                ok = setOn(screen, kImagePlugin,
+                           {{QStringLiteral("Image"), QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded)},
+                            {QStringLiteral("FillMode"), kFillMode[std::clamp(int(style), 0, 4)]},
+                            {key, colour}},
+                           error);
+            } else {
+                ok = setOn(screen, kImagePlugin, imageParams, error) &&
+                     setOn(screen, kColourPlugin, {{key, colour}}, error);
+            }
+            if (!ok)
+                return false;
+        }
+        desktop::forgetDesktop(name());
+        desktop::removeCopiesExcept({});
+        return true;
+    }
+
 private:
     // Plasma tiles each monitor from its own corner: each gets the part of our desktop-wide picture
     // it shows, laid out from the primary monitor's corner as the other desktops show it.

@@ -11,7 +11,9 @@
 #include <QLoggingCategory>
 #include <QScreen>
 
+#include <optional>
 #include <set>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDesktopService)
 
@@ -158,6 +160,67 @@ public:
         return true;
     }
 
+    // Every property we changed gets the user's value from before, but for what the background
+    // needs: the picture's own file with its style, or style 0 for the colour alone (the colour
+    // itself is the background's already). No property is left naming a picture of ours.
+    bool leave(const QString& picture, WallpaperStyle style, QString* error) override {
+        bool read = false;
+        const Properties now = readAll(&read);
+        if (!read)
+            return true; // nothing known, nothing touched
+        const QJsonObject saved = desktop::savedDesktop(name());
+        const bool ours = desktop::isOurs(decode(now));
+        Properties before;
+        std::set<QString> prefixes;
+        for (const QString& p : backdrops(now))
+            prefixes.insert(p);
+        for (auto it = saved.begin(); it != saved.end(); ++it) {
+            prefixes.insert(it.key().left(it.key().lastIndexOf(QLatin1Char('/')) + 1));
+            if (!it.value().isNull())
+                before.insert(it.key(), desktop::variantFromText(it.value().toString()));
+        }
+        const bool same = ours && !saved.isEmpty() && desktop::showed(decode(before), picture, style);
+        // What a property held before our first wallpaper: its value, an invalid one where it was
+        // not there (or named a picture of ours), nothing when it was not kept.
+        const auto kept = [&](const QString& property) -> std::optional<QVariant> {
+            if (!saved.contains(property))
+                return std::nullopt;
+            const QVariant value = before.value(property);
+            if (property.endsWith(QLatin1Char('/') + kImage) && desktop::isOurPicture(value.toString()))
+                return QVariant();
+            return value;
+        };
+        QList<std::pair<QString, QVariant>> images, styles; // an invalid value: reset
+        for (const QString& p : prefixes) {
+            const QString image = p + kImage;
+            const QString styleKey = p + kStyle;
+            const bool namesOurs = desktop::isOurPicture(now.value(image).toString());
+            if (ours && !same && !picture.isEmpty())
+                images.append({image, picture});
+            else if (const std::optional<QVariant> value = ours ? kept(image) : std::nullopt)
+                images.append({image, *value});
+            else if (namesOurs)
+                images.append({image, kept(image).value_or(QVariant())});
+            if (!ours)
+                continue;
+            if (!same)
+                styles.append({styleKey, picture.isEmpty() ? 0 : kXfceStyle[std::clamp(int(style), 0, 4)]});
+            else if (const std::optional<QVariant> value = kept(styleKey))
+                styles.append({styleKey, *value});
+        }
+        // The colour alone goes up before the pictures are named back, a picture before its style.
+        const QList<std::pair<QString, QVariant>> all =
+            ours && !same && picture.isEmpty() ? styles + images : images + styles;
+        for (const auto& [property, value] : all)
+            if ((value.isValid() || now.contains(property)) &&
+                !(value.isValid() ? set(property, value, error) : reset(property, error)))
+                return false;
+        if (ours)
+            desktop::forgetDesktop(name());
+        desktop::removeCopiesExcept({});
+        return true;
+    }
+
 private:
     Properties readAll(bool* ok) {
         QDBusMessage m =
@@ -234,12 +297,18 @@ private:
     bool rememberBefore(const Properties& all, bool read, QString* error) {
         if (!read || desktop::isOurs(decode(all)))
             return true;
+        // A name of ours left beside someone else's setting (the picture turned off outside while
+        // ours showed) is no value of the user's: what was kept for it before stays.
+        const QJsonObject earlier = desktop::savedDesktop(name());
         QJsonObject state;
         for (const QString& p : backdrops(all)) {
             for (const QString& suffix : {kImage, kStyle, kColour}) {
                 const QString key = p + suffix;
-                state.insert(key,
-                             all.contains(key) ? QJsonValue(desktop::variantToText(all.value(key))) : QJsonValue());
+                if (suffix == kImage && desktop::isOurPicture(all.value(key).toString()))
+                    state.insert(key, earlier.value(key).isString() ? earlier.value(key) : QJsonValue());
+                else
+                    state.insert(key,
+                                 all.contains(key) ? QJsonValue(desktop::variantToText(all.value(key))) : QJsonValue());
             }
         }
         return desktop::saveDesktop(name(), state, error);

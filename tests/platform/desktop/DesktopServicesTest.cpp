@@ -19,6 +19,13 @@
 
 #include <gtest/gtest.h>
 
+// Failures show the text.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* out) {
+    *out << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 using qv::CurrentWallpaper;
 using qv::WallpaperStyle;
 using namespace qv::test;
@@ -178,6 +185,206 @@ TEST_F(DesktopServices, GnomeIsLeftAsItIsWhenItsSettingCannotBeKept) {
     EXPECT_TRUE(copies().isEmpty());
 }
 
+// --- Leaving a GSettings desktop: every key back, but for what the background needs ----------
+
+// GNOME and Cinnamon keep the same keys, each in a schema of its own (Cinnamon's lacks the dark
+// picture; it cannot run here, so its keys live in a schema of the test's, on the same dconf).
+struct GSettingsDesktop {
+    const char* backend;
+    QString schema;
+    QStringList keys;
+};
+
+const GSettingsDesktop kGSettingsDesktops[] = {
+    {"gnome",
+     QStringLiteral("org.gnome.desktop.background"),
+     {QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark"), QStringLiteral("picture-options"),
+      QStringLiteral("primary-color")}},
+    {"cinnamon",
+     QStringLiteral("org.cinnamon.desktop.background"),
+     {QStringLiteral("picture-uri"), QStringLiteral("picture-options"), QStringLiteral("primary-color")}},
+};
+
+using KeyValues = QMap<QString, QString>; // key -> GVariant text as gsettings prints it
+
+KeyValues keysOf(const GSettingsDesktop& d) {
+    KeyValues values;
+    for (const QString& key : d.keys)
+        values.insert(
+            key,
+            QString::fromUtf8(tool(QStringLiteral("gsettings"), {QStringLiteral("get"), d.schema, key}).out).trimmed());
+    return values;
+}
+
+// Sets the keys given, and puts every other one back to its default.
+::testing::AssertionResult setKeys(const GSettingsDesktop& d, const KeyValues& values) {
+    if (!tool(QStringLiteral("gsettings"), {QStringLiteral("reset-recursively"), d.schema}).ok)
+        return ::testing::AssertionFailure() << "cannot reset " << qPrintable(d.schema);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (d.keys.contains(it.key()) &&
+            !tool(QStringLiteral("gsettings"), {QStringLiteral("set"), d.schema, it.key(), it.value()}).ok)
+            return ::testing::AssertionFailure() << "cannot set " << qPrintable(it.key());
+    return ::testing::AssertionSuccess();
+}
+
+// Success when no key names a picture of ours or a file that is not there.
+::testing::AssertionResult namesNothingGone(const KeyValues& values) {
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const QUrl url(qv::parseGVariantString(it.value()));
+        if (url.isLocalFile() &&
+            (url.toLocalFile().contains(QLatin1String("/DesktopCopies/")) || !QFile::exists(url.toLocalFile())))
+            return ::testing::AssertionFailure() << qPrintable(it.key()) << " names " << qPrintable(url.toLocalFile());
+    }
+    return ::testing::AssertionSuccess();
+}
+
+QString uriText(const QString& path) {
+    return QStringLiteral("'%1'").arg(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+}
+
+// Exit, the end of the session and "/uninstall" against the real dconf: whatever background the
+// program ends with, each key ends as the user had it, but for the picture keys and the options
+// that the background itself needs; nothing names a copy of ours.
+TEST_F(DesktopServices, GSettingsDesktopsGetEveryKeyBackButWhatTheBackgroundNeeds) {
+    const QString light = makePicture(env.root() + QStringLiteral("/light.png"), qRgb(200, 200, 30));
+    const QString dark = makePicture(env.root() + QStringLiteral("/dark.png"), qRgb(20, 20, 90));
+    const QString other = makePicture(env.root() + QStringLiteral("/other.png"), qRgb(90, 20, 20));
+    // The picture a start recovers from our own wallpaper lives in the program folder: shown as
+    // itself, never as a copy that goes with us.
+    const QString recovered = makePicture(qv::programPath(QStringLiteral("Calendar.bmp")), qRgb(9, 90, 9));
+    const KeyValues user = {{QStringLiteral("picture-uri"), uriText(light)},
+                            {QStringLiteral("picture-uri-dark"), uriText(dark)},
+                            {QStringLiteral("picture-options"), QStringLiteral("'zoom'")},
+                            {QStringLiteral("primary-color"), QStringLiteral("'#112233'")}};
+    const struct {
+        const char* name;
+        QString picture;
+        WallpaperStyle style;
+        bool ownColour;    // the program's background has a colour of its own
+        KeyValues changed; // the keys that differ from the user's at the end
+    } cases[] = {
+        {"no picture",
+         {},
+         WallpaperStyle::Stretch,
+         false,
+         {{QStringLiteral("picture-options"), QStringLiteral("'none'")}}},
+        {"no picture in a colour of its own",
+         {},
+         WallpaperStyle::Stretch,
+         true,
+         {{QStringLiteral("picture-options"), QStringLiteral("'none'")},
+          {QStringLiteral("primary-color"), QStringLiteral("'#405060'")}}},
+        {"the user's picture", light, WallpaperStyle::CropToFit, false, {}},
+        {"the user's picture in another style",
+         light,
+         WallpaperStyle::Center,
+         false,
+         {{QStringLiteral("picture-uri-dark"), uriText(light)},
+          {QStringLiteral("picture-options"), QStringLiteral("'centered'")}}},
+        {"another picture",
+         other,
+         WallpaperStyle::Tile,
+         true,
+         {{QStringLiteral("picture-uri"), uriText(other)},
+          {QStringLiteral("picture-uri-dark"), uriText(other)},
+          {QStringLiteral("picture-options"), QStringLiteral("'wallpaper'")},
+          {QStringLiteral("primary-color"), QStringLiteral("'#405060'")}}},
+        {"a picture of the program folder",
+         recovered,
+         WallpaperStyle::Stretch,
+         false,
+         {{QStringLiteral("picture-uri"), uriText(recovered)},
+          {QStringLiteral("picture-uri-dark"), uriText(recovered)},
+          {QStringLiteral("picture-options"), QStringLiteral("'stretched'")}}},
+    };
+    for (const GSettingsDesktop& d : kGSettingsDesktops) {
+        SCOPED_TRACE(d.backend);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(setKeys(d, user));
+            KeyValues expected = keysOf(d);
+            for (auto it = c.changed.begin(); it != c.changed.end(); ++it)
+                if (expected.contains(it.key()))
+                    expected[it.key()] = it.value();
+            auto desktop = qv::makeWallpaperBackend(QString::fromLatin1(d.backend));
+            QString error;
+            ASSERT_TRUE(desktop->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error)) << qPrintable(error);
+            if (c.ownColour)
+                ASSERT_TRUE(desktop->setDesktopColor(qv::rgbColor(0x40, 0x50, 0x60), &error));
+            ASSERT_TRUE(desktop->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error));
+            ASSERT_TRUE(desktop->leave(c.picture, c.style, &error)) << qPrintable(error);
+            // Read by another process the moment leave() returns.
+            const KeyValues after = keysOf(d);
+            EXPECT_EQ(after, expected);
+            EXPECT_TRUE(namesNothingGone(after));
+            EXPECT_TRUE(copies().isEmpty());
+        }
+    }
+}
+
+// What the user had, as they last had it: keys at their defaults stay defaults, a picture turned
+// off outside while ours showed keeps the user's picture named, and a copy an earlier run left
+// named goes for the default.
+TEST_F(DesktopServices, GSettingsDesktopsGiveBackDefaultsAndNoNameOfOurs) {
+    const QString light = makePicture(env.root() + QStringLiteral("/light.png"), qRgb(200, 200, 30));
+    const QString dark = makePicture(env.root() + QStringLiteral("/dark.png"), qRgb(20, 20, 90));
+    const QString leftBehind = qv::programPath(QStringLiteral("DesktopCopies/Quorvel-1700000000000-1.bmp"));
+    for (const GSettingsDesktop& d : kGSettingsDesktops) {
+        SCOPED_TRACE(d.backend);
+        auto settings = qv::gio::Settings::open(d.schema.toStdString());
+        ASSERT_TRUE(settings);
+        const auto setKeys_ = [&](const KeyValues& values) { return setKeys(d, values); };
+        QString error;
+
+        // Nothing of the user's: every key ends at its default, not merely at its text.
+        ASSERT_TRUE(setKeys_({}));
+        const KeyValues defaults = keysOf(d);
+        {
+            auto desktop = qv::makeWallpaperBackend(QString::fromLatin1(d.backend));
+            ASSERT_TRUE(desktop->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error)) << qPrintable(error);
+            ASSERT_TRUE(desktop->leave(QString(), WallpaperStyle::Stretch, &error)) << qPrintable(error);
+        }
+        KeyValues expected = defaults;
+        expected[QStringLiteral("picture-options")] = QStringLiteral("'none'");
+        EXPECT_EQ(keysOf(d), expected);
+        for (const QString& key : {QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark")})
+            EXPECT_FALSE(settings->isSet(key.toStdString())) << qPrintable(key);
+
+        // The user turns the picture off outside while ours shows; the program composes again.
+        const KeyValues user = {{QStringLiteral("picture-uri"), uriText(light)},
+                                {QStringLiteral("picture-uri-dark"), uriText(dark)},
+                                {QStringLiteral("picture-options"), QStringLiteral("'scaled'")}};
+        ASSERT_TRUE(setKeys_(user));
+        expected = keysOf(d);
+        expected[QStringLiteral("picture-options")] = QStringLiteral("'none'");
+        {
+            auto desktop = qv::makeWallpaperBackend(QString::fromLatin1(d.backend));
+            ASSERT_TRUE(desktop->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error)) << qPrintable(error);
+            settle();
+            ASSERT_TRUE(tool(QStringLiteral("gsettings"), {QStringLiteral("set"), d.schema,
+                                                           QStringLiteral("picture-options"), QStringLiteral("'none'")})
+                            .ok);
+            ASSERT_TRUE(desktop->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error)) << qPrintable(error);
+            ASSERT_TRUE(desktop->leave(QString(), WallpaperStyle::Stretch, &error)) << qPrintable(error);
+        }
+        EXPECT_EQ(keysOf(d), expected);
+
+        // An earlier run ended with its copy named and deleted.
+        ASSERT_TRUE(setKeys_({{QStringLiteral("picture-uri"), uriText(leftBehind)},
+                              {QStringLiteral("picture-uri-dark"), uriText(leftBehind)},
+                              {QStringLiteral("picture-options"), QStringLiteral("'none'")}}));
+        {
+            auto desktop = qv::makeWallpaperBackend(QString::fromLatin1(d.backend));
+            ASSERT_TRUE(desktop->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error)) << qPrintable(error);
+            ASSERT_TRUE(desktop->leave(QString(), WallpaperStyle::Stretch, &error)) << qPrintable(error);
+        }
+        expected = defaults;
+        expected[QStringLiteral("picture-options")] = QStringLiteral("'none'");
+        EXPECT_EQ(keysOf(d), expected);
+        EXPECT_TRUE(copies().isEmpty());
+    }
+}
+
 // --- XFCE ----------------------------------------------------------------------------------------
 
 const QStringList kBackdrops = {QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace0/"),
@@ -275,6 +482,63 @@ TEST_F(DesktopServices, LeavingHandsTheUsersBackgroundBackAndNoCopyOfOurs) {
     EXPECT_EQ(gsettingsGet(QStringLiteral("picture-options")), QStringLiteral("'none'"));
 }
 
+// The same on XFCE, backdrop by backdrop: a property we added goes again, the colour is the
+// background's, and a picture turned off outside keeps the user's picture named.
+TEST_F(DesktopServices, XfceGetsEveryPropertyBackButWhatTheBackgroundNeeds) {
+    const QString light = makePicture(env.root() + QStringLiteral("/light.png"), qRgb(200, 200, 30));
+    const QString other = makePicture(env.root() + QStringLiteral("/other.png"), qRgb(90, 20, 20));
+    const QString recovered = makePicture(qv::programPath(QStringLiteral("Calendar.bmp")), qRgb(9, 90, 9));
+    const QByteArray none; // the property is not there
+    const struct {
+        const char* name;
+        QString picture;
+        WallpaperStyle style;
+        bool ownColour;
+        bool turnedOffOutside; // the user turns the picture off while ours shows
+        QString image;         // every backdrop's at the end
+        QList<QByteArray> styles;
+    } cases[] = {
+        {"no picture", {}, WallpaperStyle::Stretch, false, false, light, {"0", "0", "0"}},
+        {"no picture in a colour of its own", {}, WallpaperStyle::Stretch, true, false, light, {"0", "0", "0"}},
+        {"the picture turned off outside", {}, WallpaperStyle::Stretch, false, true, light, {"0", "0", "0"}},
+        {"the user's picture", light, WallpaperStyle::CropToFit, false, false, light, {"5", none, none}},
+        {"another picture", other, WallpaperStyle::Tile, true, false, other, {"2", "2", "2"}},
+        {"a picture of the program folder",
+         recovered,
+         WallpaperStyle::Stretch,
+         false,
+         false,
+         recovered,
+         {"3", "3", "3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetXfce();
+        for (const QString& b : kBackdrops)
+            ASSERT_TRUE(xfconfSet(b + QStringLiteral("last-image"), QStringLiteral("string"), light));
+        ASSERT_TRUE(
+            xfconfSet(kBackdrops[0] + QStringLiteral("image-style"), QStringLiteral("int"), QStringLiteral("5")));
+        auto xfce = qv::makeXfceWallpaper();
+        QString error;
+        ASSERT_TRUE(xfce->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error)) << qPrintable(error);
+        if (c.ownColour)
+            ASSERT_TRUE(xfce->setDesktopColor(qv::rgbColor(0x40, 0x50, 0x60), &error));
+        if (c.turnedOffOutside)
+            for (const QString& b : kBackdrops)
+                ASSERT_TRUE(xfconfSet(b + QStringLiteral("image-style"), QStringLiteral("int"), QStringLiteral("0")));
+        ASSERT_TRUE(xfce->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error));
+        ASSERT_TRUE(xfce->leave(c.picture, c.style, &error)) << qPrintable(error);
+        for (int i = 0; i < kBackdrops.size(); ++i) {
+            SCOPED_TRACE(qPrintable(kBackdrops[i]));
+            EXPECT_EQ(QString::fromUtf8(xfconfGet(kBackdrops[i] + QStringLiteral("last-image")).out), c.image);
+            const ToolOutput style = xfconfGet(kBackdrops[i] + QStringLiteral("image-style"));
+            EXPECT_EQ(style.ok ? style.out : none, c.styles[i]);
+            EXPECT_EQ(xfconfGet(kBackdrops[i] + QStringLiteral("rgba1")).ok, c.ownColour);
+        }
+        EXPECT_TRUE(copies().isEmpty());
+    }
+}
+
 TEST_F(DesktopServices, XfceChangesMadeOutsideAreReported) {
     resetXfce();
     auto xfce = qv::makeXfceWallpaper();
@@ -357,6 +621,88 @@ TEST_F(DesktopServices, PlasmaGetsTypedValuesAndAFixedScript) {
     EXPECT_TRUE(copies().isEmpty());
     shell.kill();
     shell.waitForFinished(qv::test::kProgramWaitMs);
+}
+
+// Leaving Plasma: each screen ends as the user had it but for what the background needs, and the
+// image plugin, which keeps its settings while the colour plugin shows, names no copy of ours.
+TEST_F(DesktopServices, PlasmaGetsItsWallpaperBackButWhatTheBackgroundNeeds) {
+    const QString other = makePicture(env.root() + QStringLiteral("/other.png"), qRgb(90, 20, 20));
+    const QString previousUri = QUrl::fromLocalFile(previous).toString();
+    const struct {
+        const char* name;
+        QString picture;
+        WallpaperStyle style;
+        bool ownColour;
+        QString plugin, image; // each screen's at the end; the image plugin's picture
+        int fillMode;
+        QString colour;
+    } cases[] = {
+        {"no picture",
+         {},
+         WallpaperStyle::Stretch,
+         true,
+         QStringLiteral("org.kde.color"),
+         previousUri,
+         2,
+         QStringLiteral("#405060")},
+        {"the user's picture", previous, WallpaperStyle::CropToFit, false, QStringLiteral("org.kde.image"), previousUri,
+         2, QStringLiteral("#1e90ff")},
+        {"another picture", other, WallpaperStyle::Center, true, QStringLiteral("org.kde.image"),
+         QUrl::fromLocalFile(other).toString(QUrl::FullyEncoded), 6, QStringLiteral("#405060")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString log = env.root() + QStringLiteral("/plasma-%1.jsonl").arg(int(&c - cases));
+        QProcess shell;
+        shell.setProcessChannelMode(QProcess::ForwardedChannels);
+        shell.start(QStringLiteral(RECORDING_PLASMASHELL), {log, QStringLiteral("0,1"), previous});
+        ASSERT_TRUE(shell.waitForStarted(kProgramWaitMs));
+        ASSERT_TRUE(waitForBusName(QStringLiteral("org.kde.plasmashell")));
+        auto plasma = qv::makePlasmaWallpaper();
+        QString error;
+        ASSERT_TRUE(plasma->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error)) << qPrintable(error);
+        if (c.ownColour)
+            ASSERT_TRUE(plasma->setDesktopColor(qv::rgbColor(0x40, 0x50, 0x60), &error));
+        ASSERT_TRUE(plasma->leave(c.picture, c.style, &error)) << qPrintable(error);
+
+        // The last settings each plugin was given on each screen, merged as the shell keeps them.
+        QMap<int, QMap<QString, QJsonObject>> configs;
+        QMap<int, QString> shown;
+        for (const QJsonObject& call : calls(log)) {
+            if (call[QStringLiteral("method")] != QStringLiteral("setWallpaper"))
+                continue;
+            const QJsonArray args = call[QStringLiteral("args")].toArray();
+            const int screen = args[2].toInt();
+            shown[screen] = args[0].toString();
+            QJsonObject& config = configs[screen][args[0].toString()];
+            const QJsonObject params = args[1].toObject();
+            for (auto it = params.begin(); it != params.end(); ++it)
+                config.insert(it.key(), it.value()[QStringLiteral("value")]);
+        }
+        for (int screen : {0, 1}) {
+            SCOPED_TRACE(screen);
+            EXPECT_EQ(shown.value(screen), c.plugin);
+            const QJsonObject image = configs[screen][QStringLiteral("org.kde.image")];
+            EXPECT_EQ(image[QStringLiteral("Image")].toString(), c.image);
+            EXPECT_EQ(configs[screen][c.plugin][QStringLiteral("Color")].toString(), c.colour);
+            if (c.plugin == QStringLiteral("org.kde.image"))
+                EXPECT_EQ(image[QStringLiteral("FillMode")].toInt(), c.fillMode);
+        }
+        EXPECT_TRUE(copies().isEmpty());
+        shell.kill();
+        shell.waitForFinished(kProgramWaitMs);
+        // The next case's shell is the one that answers.
+        ASSERT_TRUE(waitFor(
+            [] {
+                return tool(QStringLiteral("dbus-send"),
+                            {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                             QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                             QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                             QStringLiteral("string:org.kde.plasmashell")})
+                    .out.contains("boolean false");
+            },
+            kProgramWaitMs));
+    }
 }
 
 } // namespace

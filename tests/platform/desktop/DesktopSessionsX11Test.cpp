@@ -406,4 +406,112 @@ TEST(GnomeProgram, ExitOnABusyMachinePutsEveryKeyBackInEveryMode) {
     }
 }
 
+// The background the program ends with is not the one GNOME showed before its first start: the
+// user turned the picture off in GNOME while the calendar showed, or a start after a crash took
+// our own picture for the background. Exit, the end of the session and "/uninstall" leave each
+// key as the user had it, but for the picture keys and the options that background needs, and no
+// key names a copy of ours or a file that is gone.
+TEST(GnomeProgram, EveryEndLeavesTheUsersKeysAndOnlyWhatTheBackgroundNeeds) {
+    TestEnvironment env;
+    shareDconf(env);
+    storeReturningUser(false);
+    const QString light = makePicture(env.root() + QStringLiteral("/light.png"), qRgb(0, 90, 200));
+    const QString dark = makePicture(env.root() + QStringLiteral("/dark.png"), qRgb(0, 20, 60));
+    const QString recovered = env.programFolder() + QStringLiteral("/Calendar.bmp");
+    QProcessEnvironment e = env.processEnvironment();
+    e.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    e.remove(QStringLiteral("QUORVEL_WALLPAPER_BACKEND"));
+    const QString bmp = env.programFolder() + QStringLiteral("/Quorvel.bmp");
+    const QString copies = env.programFolder() + QStringLiteral("/DesktopCopies");
+    const auto calendarShown = [&] {
+        const QString shown = shownFile();
+        const QImage a(shown), b(bmp);
+        return shown.startsWith(copies + QLatin1Char('/')) && !a.isNull() && a == b &&
+               gsettingsGet(QStringLiteral("picture-options")) != QLatin1String("'none'");
+    };
+    const auto start = [&](QProcess& program, const QStringList& args = {}) {
+        program.setProcessEnvironment(e);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(TestEnvironment::executable(), args);
+        return program.waitForStarted(kProgramWaitMs);
+    };
+    enum class End { Exit, SessionEnd, CrashAndUninstall };
+    enum class Background { TurnedOffOutside, RecoveredAfterACrash };
+    const struct {
+        const char* name;
+        Background background;
+        End end;
+    } cases[] = {
+        {"no picture, Exit", Background::TurnedOffOutside, End::Exit},
+        {"no picture, end of session", Background::TurnedOffOutside, End::SessionEnd},
+        {"no picture, uninstall", Background::TurnedOffOutside, End::CrashAndUninstall},
+        {"our picture, Exit", Background::RecoveredAfterACrash, End::Exit},
+        {"our picture, end of session", Background::RecoveredAfterACrash, End::SessionEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(resetGnome());
+        ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri"), uriKey(light)));
+        ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-uri-dark"), uriKey(dark)));
+        ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-options"), QStringLiteral("'zoom'")));
+        ASSERT_TRUE(gsettingsSet(QStringLiteral("primary-color"), QStringLiteral("'#112233'")));
+        QStringList expected = gnomeWallpaperKeys(); // uri, dark, options, colour
+        QProcess program;
+        ASSERT_TRUE(start(program));
+        ASSERT_TRUE(waitFor(calendarShown, kProgramWaitMs)) << qPrintable(gsettingsGet(QStringLiteral("picture-uri")));
+        if (c.background == Background::TurnedOffOutside) {
+            // The program takes "no picture" for its background and shows its calendar again.
+            ASSERT_TRUE(gsettingsSet(QStringLiteral("picture-options"), QStringLiteral("'none'")));
+            ASSERT_TRUE(waitFor([&] { return storedBackground().mode == 0 && calendarShown(); }, kProgramWaitMs));
+            expected[2] = QStringLiteral("'none'");
+        } else {
+            // A crash leaves our picture up; the next start, with no picture of the user's to
+            // show, takes it for the background.
+            ::kill(pid_t(program.processId()), SIGKILL);
+            program.waitForFinished(kProgramWaitMs);
+            const QString crashed = shownFile();
+            BackgroundSettings none = storedBackground();
+            none.mode = 0;
+            storeBackground(none);
+            ASSERT_TRUE(start(program));
+            ASSERT_TRUE(waitFor(
+                [&] { return storedBackground().picture == recovered && shownFile() != crashed && calendarShown(); },
+                kProgramWaitMs));
+            expected[0] = expected[1] = uriKey(recovered);
+            expected[2] = QStringLiteral("'stretched'");
+        }
+        switch (c.end) {
+        case End::Exit:
+            ASSERT_TRUE(qv::SingleInstance::sendToRunning(QStringLiteral("PopupMenuControlsFrm (Quorvel)"),
+                                                          WM_CLOSE_INSTANCE, 0, 0, kProgramWaitMs));
+            ASSERT_TRUE(program.waitForFinished(kProgramWaitMs));
+            EXPECT_EQ(program.exitCode(), 0);
+            break;
+        case End::SessionEnd:
+            ::kill(pid_t(program.processId()), SIGTERM);
+            ASSERT_TRUE(program.waitForFinished(kProgramWaitMs));
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.exitCode(), 0);
+            break;
+        case End::CrashAndUninstall: {
+            ::kill(pid_t(program.processId()), SIGKILL);
+            program.waitForFinished(kProgramWaitMs);
+            QProcess uninstall;
+            ASSERT_TRUE(start(uninstall, {QStringLiteral("/uninstall")}));
+            ASSERT_TRUE(uninstall.waitForFinished(kProgramWaitMs));
+            EXPECT_EQ(uninstall.exitCode(), 0);
+            break;
+        }
+        }
+        const QStringList after = gnomeWallpaperKeys();
+        EXPECT_EQ(after, expected);
+        for (const QString& text : after.mid(0, 2)) {
+            const QString file = QUrl(qv::parseGVariantString(text)).toLocalFile();
+            EXPECT_TRUE(QFile::exists(file)) << qPrintable(file);
+            EXPECT_FALSE(file.startsWith(copies)) << qPrintable(file);
+        }
+        EXPECT_TRUE(QDir(copies).isEmpty());
+    }
+}
+
 } // namespace

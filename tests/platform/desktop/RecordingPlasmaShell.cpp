@@ -20,11 +20,14 @@ class RecordingShell : public QObject, protected QDBusContext {
 public:
     RecordingShell(const QString& log, const QString& screens, const QString& picture) : m_log(log) {
         m_log.open(QIODevice::WriteOnly | QIODevice::Append);
-        for (const QString& s : screens.split(QLatin1Char(',')))
-            m_state.insert(s.toUInt(), QVariantMap{{QStringLiteral("wallpaperPlugin"), QStringLiteral("org.kde.image")},
-                                                   {QStringLiteral("Image"), QUrl::fromLocalFile(picture).toString()},
-                                                   {QStringLiteral("FillMode"), 2},
-                                                   {QStringLiteral("Color"), QStringLiteral("#1e90ff")}});
+        for (const QString& s : screens.split(QLatin1Char(','))) {
+            Screen& screen = m_state[s.toUInt()];
+            screen.plugin = QStringLiteral("org.kde.image");
+            screen.configs[screen.plugin] =
+                QVariantMap{{QStringLiteral("Image"), QUrl::fromLocalFile(picture).toString()},
+                            {QStringLiteral("FillMode"), 2},
+                            {QStringLiteral("Color"), QStringLiteral("#1e90ff")}};
+        }
     }
 
 public slots:
@@ -41,15 +44,18 @@ public slots:
             typed.insert(it.key(), QJsonObject{{QStringLiteral("type"), QString::fromLatin1(it.value().typeName())},
                                                {QStringLiteral("value"), QJsonValue::fromVariant(it.value())}});
         record(QJsonArray{plugin, typed, qint64(screen)});
-        QVariantMap& state = m_state[screen];
-        if (state.value(QStringLiteral("wallpaperPlugin")).toString() != plugin)
-            state = QVariantMap{{QStringLiteral("wallpaperPlugin"), plugin}};
+        // As the shell does: each plugin keeps its settings while another one shows.
+        Screen& state = m_state[screen];
+        state.plugin = plugin;
         for (auto it = params.begin(); it != params.end(); ++it)
-            state.insert(it.key(), it.value());
+            state.configs[plugin].insert(it.key(), it.value());
     }
     Q_SCRIPTABLE QVariantMap wallpaper(uint screen) {
         record(QJsonArray{qint64(screen)});
-        return m_state.value(screen);
+        const Screen state = m_state.value(screen);
+        QVariantMap map = state.configs.value(state.plugin);
+        map.insert(QStringLiteral("wallpaperPlugin"), state.plugin);
+        return map;
     }
 
 private:
@@ -61,8 +67,12 @@ private:
         m_log.flush();
     }
 
+    struct Screen {
+        QString plugin;
+        QMap<QString, QVariantMap> configs;
+    };
     QFile m_log;
-    QMap<uint, QVariantMap> m_state;
+    QMap<uint, Screen> m_state;
 };
 
 int main(int argc, char** argv) {
