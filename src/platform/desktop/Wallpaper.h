@@ -50,9 +50,11 @@ public:
     // when that was picture (empty: no picture) with style. False when there is nothing like it.
     virtual bool restorePrevious(const QString& picture, WallpaperStyle style, QString* error);
     // Exit and "/uninstall": while the desktop shows ours, it gets the user's background back
-    // (picture with style, empty for none; its own earlier settings where they showed just that),
-    // and afterwards nothing on the desktop names a file of ours that a later start, of this
-    // program folder or another, could take for the user's. Written when it returns.
+    // (picture with style, empty for none; its own earlier settings where they showed just that).
+    // A desktop with settings of its own gets each one we changed back as the user had it, but for
+    // what that background needs. Afterwards nothing on the desktop names a file of ours that a
+    // later start, of this program folder or another, could take for the user's, or a file that
+    // goes with us. Written when it returns.
     virtual bool leave(const QString& picture, WallpaperStyle style, QString* error);
     // Whether the desktop shows the pixels we hand it rather than a file it reads by name: Exit
     // then composes the background itself and calls forgetOurs() instead of leave().
