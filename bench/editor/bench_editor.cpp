@@ -312,16 +312,16 @@ qint64 addRow(const QString& title) {
 }
 
 // The peak resident memory of each step a user takes with a large picture: paste it into the note
-// of an open entry (up to the paint that shows it), OK, and open the entry again (up to its first
-// paint). Each peak is read from a reset of VmHWM at its step's start and set against idle, the
-// resident size before the first.
+// of an open entry (up to the paint that shows it), OK, open the entry again (up to its first paint),
+// and add a word to the note and OK. Each peak is read from a reset of VmHWM at its step's start and set against idle,
+// the resident size before the first.
 struct PictureSteps {
     QString id;
     qint64 fileBytes = 0;
-    long idleKb = 0, pasteKb = 0, saveKb = 0, reopenKb = 0;
+    long idleKb = 0, pasteKb = 0, saveKb = 0, reopenKb = 0, editKb = 0;
     QSize drawn; // the picture's size as the reopened editor draws it
 
-    long peakKb() const { return std::max({pasteKb, saveKb, reopenKb}); }
+    long peakKb() const { return std::max({pasteKb, saveKb, reopenKb, editKb}); }
 
     void run(const QByteArray& bytes, const QString& mimeType, const QString& title) {
         Data& d = Data::get();
@@ -366,16 +366,30 @@ struct PictureSteps {
             c.setPosition(pos.first() + 1);
             drawn = qv::rt::pictureInfo(c.charFormat()).displaySize * again->devicePixelRatio();
         }
-        delete again;
+        // A word added to the note opened again, and OK.
+        resetPeak();
+        auto* againEdit = again->findChild<qv::RichTextEditor*>(QStringLiteral("generalNoteEdit"));
+        againEdit->setFocus();
+        againEdit->moveCursor(QTextCursor::End);
+        againEdit->insertPlainText(QStringLiteral(" again"));
+        closing = again;
+        again->SaveFromEditor(again->findChild<QPushButton*>(QStringLiteral("okButton")));
+        for (int i = 0; closing && i < 1000; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        editKb = statusKb("VmHWM:");
+        delete closing.data();
         settle();
     }
 
     void report(const char* what, double limitMb) const {
         auto mb = [this](long kb) { return (kb - idleKb) / 1024.0; };
-        std::printf("%s (%.1f MB) drawn at %dx%d: idle %.0f MB; over it paste %.0f MB, OK %.0f MB, reopen %.0f MB\n",
+        std::printf("%s (%.1f MB) drawn at %dx%d: idle %.0f MB; over it paste %.0f MB, OK %.0f MB, reopen %.0f MB, "
+                    "a word added and OK %.0f MB\n",
                     what, fileBytes / 1048576.0, drawn.width(), drawn.height(), idleKb / 1024.0, mb(pasteKb),
-                    mb(saveKb), mb(reopenKb));
-        benchgoal::check(std::string(what) + ": paste, OK, reopen: peak MB over idle",
+                    mb(saveKb), mb(reopenKb), mb(editKb));
+        benchgoal::check(std::string(what) + ": paste, OK, reopen, edit: peak MB over idle",
                          idleKb > 0 && peakKb() > 0 ? std::max(mb(peakKb()), 0.001) : 0.0, limitMb);
     }
 };

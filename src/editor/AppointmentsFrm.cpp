@@ -571,6 +571,7 @@ bool TAppointmentsFrm::LoadNote(const QByteArray& Stream, QString* Error) {
     }
     // The Description tab's editor reads it only when the tab is first shown.
     m_pendingNote = Stream;
+    m_descriptionFromGeneral = false;
     m_savedNote = Stream;
     m_savedNoteAt = m_noteChanges;
     return true;
@@ -580,8 +581,10 @@ void TAppointmentsFrm::copyNote(qv::RichTextEditor* From, qv::RichTextEditor* To
     FlagScope syncing(m_noteSyncing);
     To->clear();
     To->loadNoteStream(From->noteStream());
-    if (To == m_ui->descriptionNoteEdit)
+    if (To == m_ui->descriptionNoteEdit) {
         m_pendingNote.clear();
+        m_descriptionFromGeneral = false;
+    }
 }
 
 void TAppointmentsFrm::cxPageControl1PageChanging(int NewIndex) {
@@ -598,6 +601,8 @@ void TAppointmentsFrm::cxPageControl1PageChanging(int NewIndex) {
         m_ui->descriptionNoteEdit->loadNoteStream(m_pendingNote);
         m_ui->descriptionNoteEdit->setTextCursor(QTextCursor(m_ui->descriptionNoteEdit->document()));
         m_pendingNote.clear();
+    } else if (to == m_ui->descriptionNoteEdit && m_descriptionFromGeneral) {
+        copyNote(from, to);
     }
     m_ui->generalNoteEdit->document()->setModified(false);
     m_ui->descriptionNoteEdit->document()->setModified(false);

@@ -149,6 +149,9 @@ private:
     int m_noteChanges = 0;         // counts the edits of the note alone
     int m_lastTab = 0;
     QByteArray m_pendingNote; // the Description editor's note, read when its tab is first shown
+    // The Description editor, not shown yet, takes the General editor's note when first shown (its
+    // pending note was let go while a save wrote a new one).
+    bool m_descriptionFromGeneral = false;
     QByteArray m_storedNote;  // the row's note until the window first shows
     // The note as the row holds it, taken when m_noteChanges stood at m_savedNoteAt: a save after
     // no edit of the note stores these bytes again instead of writing the note out anew.

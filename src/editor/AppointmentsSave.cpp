@@ -186,8 +186,13 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
                                   !note->document()->isModified();
         // The stream read or stored last is let go before the next is written: a photo's bytes are
         // then held twice at most while the row is written, in the note and in SQLite's row.
-        if (wroteNote && !noteAsStored)
+        if (wroteNote && !noteAsStored) {
             m_savedNote.clear();
+            if (!m_pendingNote.isEmpty()) {
+                m_pendingNote.clear();
+                m_descriptionFromGeneral = true;
+            }
+        }
         if (wroteNote)
             fields.Description = noteAsStored ? m_savedNote : note->noteStream();
         else if (!FUnreadableNote.isEmpty())
@@ -238,8 +243,10 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
             if (storedActiveNote && m_savedNoteAt == m_noteChanges && !m_savedNote.isEmpty()) {
                 other->clear();
                 other->loadNoteStream(m_savedNote);
-                if (other == m_ui->descriptionNoteEdit)
+                if (other == m_ui->descriptionNoteEdit) {
                     m_pendingNote.clear();
+                    m_descriptionFromGeneral = false;
+                }
             } else {
                 copyNote(GetActiveEditor(), other);
             }
