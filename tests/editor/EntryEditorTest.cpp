@@ -726,6 +726,40 @@ TEST_F(EntryEditorTest, AStoredNoteShowsOnBothTabsAndEditsFollowThem) {
     EXPECT_EQ(stored.toPlainText(), "stored words and more");
 }
 
+// The Description tab, never shown, reads the note as the General tab holds it: after an edit that
+// was saved, and after one that failed to save and was undone.
+TEST_F(EntryEditorTest, TheUnshownDescriptionTabFollowsSavesOfTheGeneralTab) {
+    QTextDocument doc;
+    doc.setPlainText("stored words");
+    const QByteArray note = qv::rt::writeNoteStream(&doc);
+    struct Case {
+        const char* what;
+        bool fails;
+        const char* shown;
+    };
+    for (const Case& k :
+         {Case{"saved", false, "stored words and more"}, Case{"failed and undone", true, "stored words"}}) {
+        SCOPED_TRACE(k.what);
+        qint64 id = 0;
+        TAppointmentsFrm* f = openStoredNote(k.what, note, &id);
+        ASSERT_TRUE(f);
+        generalNote(f)->moveCursor(QTextCursor::End);
+        generalNote(f)->setFocus();
+        QTest::keyClicks(generalNote(f), " and more");
+        if (k.fails)
+            db->ADOConnection1.exec(QStringLiteral("DELETE FROM Calendar WHERE ID = %1").arg(id));
+        QTest::mouseClick(applyButton(f), Qt::LeftButton);
+        if (k.fails) {
+            EXPECT_EQ(dialogs->lastMessageText(), "This record has been deleted by another user.");
+            while (generalNote(f)->document()->isModified() && generalNote(f)->document()->isUndoAvailable())
+                generalNote(f)->undo();
+            ASSERT_EQ(generalNote(f)->toPlainText(), "stored words");
+        }
+        pages(f)->setCurrentIndex(1);
+        EXPECT_EQ(descriptionNote(f)->toPlainText(), k.shown);
+    }
+}
+
 // A save that leaves the note alone stores it as it was read; one after an edit stores the edit, also
 // when the edit was made on the other tab and later saves change only the subject.
 TEST_F(EntryEditorTest, AnUneditedNoteIsStoredAsReadAndEditsAreNeverLostToIt) {
