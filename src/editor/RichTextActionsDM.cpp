@@ -14,6 +14,7 @@
 #include "editor/SpellCommands.h"
 #include "editor/SpellSettings.h"
 #include "editor/SpellingDialog.h"
+#include "editor/TextWrappingFrm.h"
 #include "mainwin/MainFrm.h"
 #include "platform/desktop/X11Keyboard.h"
 #include "platform/richtext/HtmlFormat.h"
@@ -124,6 +125,17 @@ QString stripAccelerator(QString s) {
 
 bool isBlank(QChar c) {
     return c.isSpace() || c == QChar(0x200B);
+}
+
+// Whether a paragraph the selection touches starts a page.
+bool hasPageBreak(const QTextCursor& c) {
+    if (c.isNull())
+        return false;
+    const int end = c.selectionEnd();
+    for (QTextBlock b = c.document()->findBlock(c.selectionStart()); b.isValid() && b.position() <= end; b = b.next())
+        if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -793,6 +805,8 @@ void TRichTextActionsDM::AttachEditor(qv::RichTextEditor* Editor) {
     connect(Editor, &QTextEdit::selectionChanged, this, &TRichTextActionsDM::UpdateActions, Qt::UniqueConnection);
     // A note loaded into the editor moves no caret, yet every mark may change.
     connect(Editor, &QTextEdit::textChanged, this, &TRichTextActionsDM::UpdateActions, Qt::UniqueConnection);
+    connect(Editor, &QTextEdit::undoAvailable, this, &TRichTextActionsDM::UpdateActions, Qt::UniqueConnection);
+    connect(Editor, &QTextEdit::redoAvailable, this, &TRichTextActionsDM::UpdateActions, Qt::UniqueConnection);
     if (FSpellChecker)
         FSpellChecker->AttachEditor(Editor);
 }
@@ -824,10 +838,33 @@ void TRichTextActionsDM::UpdateActions() {
                                           "rvActionTableCellBottomBorder1",
                                           "rvActionTableCellAllBorders1",
                                           "rvActionTableCellNoBorders1"};
+    // Commands that change the text or its formats where the caret is.
+    static const QStringList formatLike = {
+        "rvActionFontBold1",      "rvActionFontItalic1",       "rvActionFontUnderline1",      "rvActionFontStrikeout1",
+        "rvActionSuperscript1",   "rvActionSubscript1",        "rvActionAlignLeft1",          "rvActionAlignCenter1",
+        "rvActionAlignRight1",    "rvActionAlignJustify1",     "rvActionIndentDec1",          "rvActionIndentInc1",
+        "rvActionParaBullets1",   "rvActionParaNumbering1",    "rvActionLineSpacing100",      "rvActionLineSpacing150",
+        "rvActionLineSpacing200", "rvActionFontGrowOnePoint1", "rvActionFontShrinkOnePoint1", "rvActionFonts1",
+        "rvActionFontColor1",     "rvActionHighlight1"};
     for (const QString& n : insertLike)
+        m_byName.value(n)->setEnabled(canEdit);
+    for (const QString& n : formatLike)
         m_byName.value(n)->setEnabled(canEdit);
     for (const QString& n : tableLike)
         m_byName.value(n)->setEnabled(inTable);
+    const QTextCursor caret = e ? e->textCursor() : QTextCursor();
+    // Merging needs more than one cell selected.
+    int firstRow = 0, rows = 0, firstColumn = 0, columns = 0;
+    if (inTable && caret.hasComplexSelection())
+        caret.selectedTableCells(&firstRow, &rows, &firstColumn, &columns);
+    m_byName.value(QStringLiteral("rvActionTableMergeCells1"))->setEnabled(inTable && rows * columns > 1);
+    m_byName.value(QStringLiteral("rvActionVAlign1"))->setEnabled(canEdit && TextWrappingPicture(e) >= 0);
+    m_byName.value(QStringLiteral("rvActionCharCase1"))->setEnabled(canEdit && caret.hasSelection());
+    m_byName.value(QStringLiteral("rvActionRemovePageBreak1"))->setEnabled(canEdit && hasPageBreak(caret));
+    m_byName.value(QStringLiteral("rvActionUndo1"))->setEnabled(canEdit && e->document()->isUndoAvailable());
+    m_byName.value(QStringLiteral("rvActionRedo1"))->setEnabled(canEdit && e->document()->isRedoAvailable());
+    m_byName.value(QStringLiteral("rvActionSelectAll1"))->setEnabled(e != nullptr);
+    m_byName.value(QStringLiteral("rvActionShowSpecialCharacters1"))->setEnabled(e != nullptr);
     m_byName.value(QStringLiteral("rvActionPaste1"))->setEnabled(canPaste);
     m_byName.value(QStringLiteral("rvActionPasteSpecial1"))->setEnabled(canPaste);
     m_byName.value(QStringLiteral("rvActionCut1"))->setEnabled(canEdit && e->textCursor().hasSelection());
@@ -1112,10 +1149,14 @@ void TRichTextActionsDM::ConvertTextStyle(qv::RichTextEditor* Editor, int Conver
 }
 
 void TRichTextActionsDM::ApplyFontName(qv::RichTextEditor* Editor, const QString& FontName) {
+    if (!editable(Editor))
+        return;
     ConvertTextStyle(Editor, cnFontName, clNone, FLastFontColor, 10, FontName);
 }
 
 void TRichTextActionsDM::ApplyFontSize(qv::RichTextEditor* Editor, const QString& SizeText) {
+    if (!editable(Editor))
+        return;
     bool ok = false;
     int size = SizeText.trimmed().toInt(&ok);
     if (!ok || size <= 0)
@@ -1134,13 +1175,15 @@ void TRichTextActionsDM::SyncFontControls(qv::RichTextEditor* Editor, QComboBox*
 }
 
 void TRichTextActionsDM::ApplyFontColor(qv::RichTextEditor* Editor, TColor Color, QAbstractButton* Button) {
-    ConvertTextStyle(Editor, cnTextColor, clNone, Color, 10, QString());
+    if (editable(Editor))
+        ConvertTextStyle(Editor, cnTextColor, clNone, Color, 10, QString());
     if (Button)
         PaintColorButtonGlyph(Button, Color);
 }
 
 void TRichTextActionsDM::ApplyHighlightColor(qv::RichTextEditor* Editor, TColor Color, QAbstractButton* Button) {
-    ConvertTextStyle(Editor, cnBackColor, Color, FLastFontColor, 10, QString());
+    if (editable(Editor))
+        ConvertTextStyle(Editor, cnBackColor, Color, FLastFontColor, 10, QString());
     if (Button)
         PaintColorButtonGlyph(Button, Color);
 }

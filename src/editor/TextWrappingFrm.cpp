@@ -69,8 +69,9 @@ QImage illustration(PictureAlign align) {
     return img;
 }
 
-// The picture character the command works on: the one selected alone, else the one at the caret.
-int picturePosition(const qv::RichTextEditor* editor) {
+} // namespace
+
+int TextWrappingPicture(const qv::RichTextEditor* editor) {
     const QTextCursor c = editor->textCursor();
     QTextDocument* doc = editor->document();
     auto pictureAt = [doc](int pos) {
@@ -86,8 +87,6 @@ int picturePosition(const qv::RichTextEditor* editor) {
         return c.position();
     return pictureAt(c.position() - 1) ? c.position() - 1 : -1;
 }
-
-} // namespace
 
 TTextWrappingFrm::TTextWrappingFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TTextWrappingFrm>()) {
     m_ui->setupUi(this);
@@ -202,7 +201,7 @@ void TTextWrappingFrm::keyPressEvent(QKeyEvent* e) {
 }
 
 TTextWrappingFrm* CreateTextWrappingDialog(qv::RichTextEditor* Editor) {
-    const int position = picturePosition(Editor);
+    const int position = TextWrappingPicture(Editor);
     if (position < 0)
         return nullptr;
     auto* dialog = new TTextWrappingFrm;

@@ -43,6 +43,8 @@ private:
 namespace qv {
 class RichTextEditor;
 }
+// The picture the command works on: the one selected alone, else the one at the caret; -1 for none.
+int TextWrappingPicture(const qv::RichTextEditor* Editor);
 // The dialog on the picture at the editor's caret, writing the choice back on OK and deleted when it
 // closes; nullptr when there is no picture there.
 TTextWrappingFrm* CreateTextWrappingDialog(qv::RichTextEditor* Editor);

@@ -7,6 +7,7 @@
 #include "platform/richtext/RichText.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextTable>
@@ -234,6 +235,128 @@ TEST_F(EditorFixture, GridLinesShowABorderlessTableOnScreenAndTouchNoUndo) {
     editor->setReadOnly(true);
     module->UpdateActions();
     EXPECT_TRUE(grid->isEnabled());
+}
+
+// ---- Commands only where they can act -------------------------------------------------------------------
+
+// A note with plain text, a link, a paragraph that starts a page, a picture between two letters and
+// a table. For each place of the caret, the commands that depend on it are enabled exactly where they
+// can act; the states follow the caret without being asked.
+TEST_F(EditorFixture, CommandsAreEnabledOnlyWhereTheyCanAct) {
+    QImage image(12, 10, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+
+    QTextDocument* doc = editor->document();
+    QTextCursor c(doc);
+    c.insertText("plain text ");
+    qv::rt::insertLink(c, "www.example.org", "http://www.example.org");
+    c.insertText(" after");
+    c.insertBlock();
+    QTextBlockFormat pageStart = c.blockFormat();
+    pageStart.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    c.setBlockFormat(pageStart);
+    c.insertText("new page");
+    pageStart.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+    c.insertBlock(pageStart);
+    c.insertText("x");
+    const int picture = c.position();
+    ASSERT_TRUE(qv::rt::insertPicture(c, png));
+    c.insertText("y");
+    c.insertBlock();
+    QTextTable* table = qv::rt::insertTable(c, 2, 2);
+    table->cellAt(0, 0).firstCursorPosition().insertText("a");
+    table->cellAt(0, 1).firstCursorPosition().insertText("b");
+    doc->clearUndoRedoStacks();
+    const int pageText = doc->findBlockByNumber(1).position();
+
+    const QList<std::pair<QString, const char*>> commands = {
+        {"wrap", "rvActionVAlign1"},
+        {"row", "rvActionTableInsertRowsBelow1"},
+        {"cellColor", "rvActionCellColor1"},
+        {"merge", "rvActionTableMergeCells1"},
+        {"case", "rvActionCharCase1"},
+        {"noBreak", "rvActionRemovePageBreak1"},
+        {"undo", "rvActionUndo1"},
+        {"redo", "rvActionRedo1"},
+        {"bold", "rvActionFontBold1"},
+        {"indent", "rvActionIndentInc1"},
+        {"picture", "rvActionInsertPicture1"},
+        {"link", "rvActionInsertHyperlink1"},
+        {"cut", "rvActionCut1"},
+        {"copy", "rvActionCopy1"},
+    };
+    auto place = [&](int anchor, int position) {
+        QTextCursor at(doc);
+        at.setPosition(anchor);
+        at.setPosition(position, QTextCursor::KeepAnchor);
+        editor->setTextCursor(at);
+    };
+    struct Situation {
+        const char* name;
+        std::function<void()> put;
+        const char* enabled; // the commands enabled there
+    };
+    const char* editing = "bold indent picture link";
+    const QList<Situation> situations = {
+        {"caret in plain text", [&] { place(3, 3); }, editing},
+        {"plain text selected", [&] { place(0, 5); }, "case bold indent picture link cut copy"},
+        {"caret in a link", [&] { place(14, 14); }, editing},
+        {"caret at a link's end", [&] { place(26, 26); }, editing},
+        {"caret in a paragraph that starts a page", [&] { place(pageText + 2, pageText + 2); },
+         "noBreak bold indent picture link"},
+        {"caret after a picture", [&] { place(picture + 1, picture + 1); }, "wrap bold indent picture link"},
+        {"caret before a picture", [&] { place(picture, picture); }, "wrap bold indent picture link"},
+        {"a picture selected alone", [&] { place(picture, picture + 1); },
+         "wrap case bold indent picture link cut copy"},
+        {"a picture selected with a letter", [&] { place(picture - 1, picture + 1); },
+         "case bold indent picture link cut copy"},
+        {"caret beside the picture's letters", [&] { place(picture + 2, picture + 2); }, editing},
+        {"caret in a table cell",
+         [&] { place(table->cellAt(0, 0).firstPosition(), table->cellAt(0, 0).firstPosition()); },
+         "row cellColor bold indent picture link"},
+        {"two table cells selected",
+         [&] { place(table->cellAt(0, 0).firstPosition(), table->cellAt(0, 1).lastPosition()); },
+         "row cellColor merge case bold indent picture link cut copy"},
+        {"after typing",
+         [&] {
+             place(3, 3);
+             QTest::keyClicks(editor, "q");
+         },
+         "undo bold indent picture link"},
+        {"after an undo", [&] { editor->undo(); }, "redo bold indent picture link"},
+        {"read-only, a picture selected alone",
+         [&] {
+             editor->setReadOnly(true);
+             place(picture, picture + 1);
+         },
+         "copy"},
+        {"read-only, caret in a table cell",
+         [&] { place(table->cellAt(0, 0).firstPosition(), table->cellAt(0, 0).firstPosition()); }, ""},
+    };
+    for (const Situation& k : situations) {
+        k.put();
+        QStringList on;
+        for (const auto& [shortName, action] : commands)
+            if (module->Action(action)->isEnabled())
+                on << shortName;
+        EXPECT_EQ(on.join(' ').toStdString(), k.enabled) << k.name;
+    }
+
+    // Text Wrapping opens its dialog on a picture only.
+    editor->setReadOnly(false);
+    place(3, 3);
+    qv::test::DialogRecorder recorder;
+    recorder.setDefault([](const qv::DialogRequest&) { return qv::DialogAnswer::code(QDialog::Rejected); });
+    module->Action("rvActionVAlign1")->trigger();
+    EXPECT_EQ(recorder.count(qv::DialogKind::Dialog), 0);
+    place(picture, picture + 1);
+    module->Action("rvActionVAlign1")->trigger();
+    ASSERT_EQ(recorder.count(qv::DialogKind::Dialog), 1);
+    EXPECT_EQ(recorder.entries().back().request.name, "TTextWrappingFrm");
 }
 
 // ---- Hypertext links ------------------------------------------------------------------------------------
