@@ -369,19 +369,22 @@ TEST_F(DesktopServices, GSettingsDesktopsGiveBackDefaultsAndNoNameOfOurs) {
         }
         EXPECT_EQ(keysOf(d), expected);
 
-        // An earlier run ended with its copy named and deleted.
-        ASSERT_TRUE(setKeys_({{QStringLiteral("picture-uri"), uriText(leftBehind)},
-                              {QStringLiteral("picture-uri-dark"), uriText(leftBehind)},
-                              {QStringLiteral("picture-options"), QStringLiteral("'none'")}}));
-        {
-            auto desktop = qv::makeWallpaperBackend(QString::fromLatin1(d.backend));
-            ASSERT_TRUE(desktop->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error)) << qPrintable(error);
-            ASSERT_TRUE(desktop->leave(QString(), WallpaperStyle::Stretch, &error)) << qPrintable(error);
-        }
+        // An earlier run ended with its copy named and deleted; this one shows its calendar, or
+        // only takes ours down ("/uninstall" while the desktop shows no picture).
         expected = defaults;
         expected[QStringLiteral("picture-options")] = QStringLiteral("'none'");
-        EXPECT_EQ(keysOf(d), expected);
-        EXPECT_TRUE(copies().isEmpty());
+        for (const bool showsOurs : {true, false}) {
+            SCOPED_TRACE(showsOurs ? "shows ours" : "shows no picture");
+            ASSERT_TRUE(setKeys_({{QStringLiteral("picture-uri"), uriText(leftBehind)},
+                                  {QStringLiteral("picture-uri-dark"), uriText(leftBehind)},
+                                  {QStringLiteral("picture-options"), QStringLiteral("'none'")}}));
+            auto desktop = qv::makeWallpaperBackend(QString::fromLatin1(d.backend));
+            if (showsOurs)
+                ASSERT_TRUE(desktop->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error)) << qPrintable(error);
+            ASSERT_TRUE(desktop->leave(QString(), WallpaperStyle::Stretch, &error)) << qPrintable(error);
+            EXPECT_EQ(keysOf(d), expected);
+            EXPECT_TRUE(copies().isEmpty());
+        }
     }
 }
 
