@@ -248,6 +248,8 @@ public:
     virtual QList<EntryEditorView*> openEntryEditors() = 0;
     // Cancels the editors of a deleted entry (a series: also those of its occurrences).
     virtual void CloseEditorsOfEvent(qv::SchedulerEvent* event) = 0;
+    // Cancels editors found before a change; those closed since are passed over.
+    virtual void CancelEditors(const QList<EntryEditorView*>& editors) = 0;
     // Before the program ends: each modified editor asks whether to save (Yes saves, No drops the
     // changes, Cancel keeps it open); with assumeYes (the session ends and will not wait) each is
     // saved without a question. Then every editor closes. False when an editor stays open.

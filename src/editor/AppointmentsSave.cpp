@@ -87,7 +87,7 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
     SchedulerEvent* event = nullptr;
     bool ok = false;
     bool storedActiveNote = false; // the row holds the active editor's note as m_savedNote
-    const bool insert = FIsNewRecord;
+    bool insert = FIsNewRecord;
     {
         StorageUpdatingGuard updating;
         bool created = false;
@@ -95,9 +95,20 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
             event = EntriesStorage().createEvent();
             created = true;
         } else if (FEntryID == FSeriesID) {
-            if (SchedulerEvent* series = FindEventByID(FEntryID)) {
-                event = CreateOccurrenceException(series, FRecurrenceIndex, int(EventType::Custom));
-                created = event != nullptr;
+            if (SchedulerEvent* series = FindSeriesByID(FEntryID)) {
+                // The occurrence may have got a row of its own since the window opened: that row is
+                // what this window edits now; a deleted occurrence takes no changes.
+                if (SchedulerEvent* own = series->exceptionAt(FRecurrenceIndex)) {
+                    if (own->eventType() == EventType::Custom) {
+                        event = own;
+                        insert = false;
+                        FEntryID = own->resourceId();
+                        FIsNewRecord = false;
+                    }
+                } else {
+                    event = CreateOccurrenceException(series, FRecurrenceIndex, int(EventType::Custom));
+                    created = event != nullptr;
+                }
             }
         } else {
             event = FindEventByID(FEntryID);

@@ -14,6 +14,8 @@
 #include "platform/ui/TypeAhead.h"
 #include "store/DatabasesDM.h"
 #include "store/Entries.h"
+#include "store/EntryChanges.h"
+#include "store/EntryStorage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -206,17 +208,32 @@ void TEntryEditors::OpenEntryEditor(SchedulerEvent* event) {
     SchedulerEvent* series = event->pattern();
     const bool recurring = series && event->eventType() != EventType::None && event->eventType() != EventType::Pattern;
     bool occurrence = false;
+    qv::SchedulerEventList now;
     if (recurring) {
+        // The question runs the event loop: meanwhile a grid edit posted as the focus left the grid
+        // may give the occurrence a row of its own, or a deletion take it or its series away with
+        // the copy's stored event. What was asked about is looked up again afterwards.
+        const QString seriesID = series->resourceId();
+        const int index = event->recurrenceIndex();
         const TRecurrenceChoice choice = qv::app::askRecurrence(event, false, questionOwner());
         if (choice == TRecurrenceChoice::Cancelled)
             return;
         occurrence = choice == TRecurrenceChoice::Occurrence;
+        series = FindSeriesByID(seriesID);
+        event = occurrence ? FindOccurrence(series, index, now) : series;
+        if (!event) {
+            qCWarning(lcEditor) << "occurrence" << index << "of entry" << seriesID
+                                << "went while the question was open";
+            return;
+        }
     }
     SchedulerEvent* shown = recurring && !occurrence ? series : event;
     const QString id = shown->resourceId();
+    const QString seriesID = occurrence ? series->resourceId() : QString();
 
     // One editor per target. An occurrence editor always names its series, so the series' own
-    // editor (index 0 too) never passes for its first occurrence.
+    // editor (index 0 too) never passes for its first occurrence; it stays the occurrence's editor
+    // when the occurrence gets a row of its own.
     for (TAppointmentsFrm* f : FEditorForms()) {
         if (f->FEntryID.isEmpty())
             continue;
@@ -224,7 +241,7 @@ void TEntryEditors::OpenEntryEditor(SchedulerEvent* event) {
         if (recurring && !occurrence)
             match = f->FEntryID == id && f->FSeriesID.isEmpty();
         else if (occurrence)
-            match = f->FEntryID == id && !f->FSeriesID.isEmpty() && f->FRecurrenceIndex == event->recurrenceIndex();
+            match = f->FSeriesID == seriesID && f->FRecurrenceIndex == event->recurrenceIndex();
         else
             match = f->FEntryID == id;
         if (match) {
@@ -241,7 +258,7 @@ void TEntryEditors::OpenEntryEditor(SchedulerEvent* event) {
     auto* f = new TAppointmentsFrm;
     f->FLoading = true;
     f->FEntryID = id;
-    f->FSeriesID = occurrence ? series->resourceId() : QString();
+    f->FSeriesID = seriesID;
     f->FRecurrenceIndex = occurrence ? event->recurrenceIndex() : 0;
     f->FIsNewRecord = occurrence && event->eventType() == EventType::Occurrence;
     if (occurrence)
@@ -307,26 +324,16 @@ void TEntryEditors::CloseEntryEditors(const SchedulerEvent* event) {
 }
 
 void TEntryEditors::CloseEditorsOfEvent(SchedulerEvent* event) {
-    if (!event)
-        return;
-    const QString id = event->resourceId();
-    const bool isSeries = event->eventType() == EventType::Pattern;
-    const bool recurring = event->eventType() != EventType::None;
+    if (event)
+        CancelEditors(EditorsOfEvent(*event, openEntryEditors()));
+}
+
+void TEntryEditors::CancelEditors(const QList<EntryEditorView*>& editors) {
     QList<QPointer<TAppointmentsFrm>> doomed;
-    for (TAppointmentsFrm* f : FEditorForms()) {
-        if (f->FEntryID.isEmpty())
-            continue;
-        bool match = false;
-        if (isSeries)
-            match = f->FEntryID == id || f->FSeriesID == id;
-        else if (recurring)
-            // Only an occurrence editor stands for one occurrence; the series' own editor has index 0 too.
-            match = f->FEntryID == id && !f->FSeriesID.isEmpty() && f->FRecurrenceIndex == event->recurrenceIndex();
-        else
-            match = f->FEntryID == id;
-        if (match)
+    const QList<TAppointmentsFrm*> open = FEditorForms();
+    for (TAppointmentsFrm* f : open)
+        if (editors.contains(static_cast<EntryEditorView*>(f)))
             doomed << f;
-    }
     for (const QPointer<TAppointmentsFrm>& f : doomed)
         if (f)
             f->cxButton2Click();

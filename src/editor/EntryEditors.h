@@ -15,6 +15,7 @@ public:
     void OpenEntryEditor(qv::SchedulerEvent* event) override;
     QList<EntryEditorView*> openEntryEditors() override;
     void CloseEditorsOfEvent(qv::SchedulerEvent* event) override;
+    void CancelEditors(const QList<EntryEditorView*>& editors) override;
     bool CloseAllEditors(bool assumeYes) override;
 
     // Whether an editor of one of the series' occurrences is open (editors of the series itself

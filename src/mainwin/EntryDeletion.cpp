@@ -8,6 +8,7 @@
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
+#include "store/Entries.h"
 #include "store/EntryStorage.h"
 
 #include <QCheckBox>
@@ -28,12 +29,28 @@ void AskRecurrenceScope(SchedulerEvent* event, bool ask) {
         return;
     }
     TRecurrenceChoice choice = TRecurrenceChoice::Occurrence;
+    qv::SchedulerEventList now;
     if (ask) {
         QWidget* over = entriesListFrm() && entriesListFrm()->isVisible() ? static_cast<QWidget*>(entriesListFrm())
                                                                           : static_cast<QWidget*>(mainFrm());
+        const SchedulerEvent* series = event->pattern();
+        const QString seriesID = series ? series->resourceId() : QString();
+        const int index = event->recurrenceIndex();
         choice = qv::app::askRecurrence(event, true, over);
         if (choice == TRecurrenceChoice::Cancelled)
             return;
+        // The question runs the event loop: a grid edit posted as the focus left the grid may have
+        // given the occurrence a row of its own meanwhile, or something taken the series away.
+        if (series) {
+            SchedulerEvent* stillThere = FindSeriesByID(seriesID);
+            event = choice == TRecurrenceChoice::Series ? stillThere : FindOccurrence(stillThere, index, now);
+            if (!event)
+                return;
+            if (choice == TRecurrenceChoice::Series) {
+                EntriesStorage().deleteEvent(event);
+                return;
+            }
+        }
     }
     if (choice == TRecurrenceChoice::Series) {
         if (SchedulerEvent* series = event->pattern())

@@ -47,6 +47,15 @@ qv::TypedDateEdit* makeDateEdit(QWidget* parent, const QString& name) {
     return e;
 }
 
+// A date cell's value as a serial: the date editors hand over the serial itself.
+double serialOf(const QVariant& v) {
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::Double)
+        return v.toDouble();
+    return qv::toDateSerial(v.toDateTime());
+}
+
 bool isInside(const QWidget* w, const QWidget* parent) {
     for (; w; w = w->parentWidget())
         if (w == parent)
@@ -248,13 +257,34 @@ void TGridEditDelegate::closeOpenEditor(bool accept) {
     emit closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+void TGridEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    // A date editor starts from the stored serial, so that leaving it unedited gives that serial
+    // back, also for a time the clocks skip, which it shows as the first time after it.
+    auto* dates = qobject_cast<qv::TypedDateEdit*>(editor);
+    const auto* model = qobject_cast<const TEntriesModel*>(index.model());
+    if (dates && model && index.row() < model->rowCount()) {
+        const TGridRow row = model->row(index.row());
+        dates->setSerial(index.column() == TEntriesModel::Begin ? row.start : row.end);
+        return;
+    }
+    TGridCellDelegate::setEditorData(editor, index);
+}
+
 void TGridEditDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {
     // A message box about the value takes the focus from the editor, which commits again.
     if (m_committing || !mainFrm())
         return;
     m_committing = true;
-    const QByteArray property = editor->metaObject()->userProperty().name();
-    mainFrm()->tvAppointmentsEditValueChanged(index, editor->property(property.constData()));
+    QVariant value;
+    if (auto* dates = qobject_cast<qv::TypedDateEdit*>(editor)) {
+        // A text that cannot be read is refused by the field, which keeps its value.
+        dates->takeTypedText();
+        value = dates->serial();
+    } else {
+        const QByteArray property = editor->metaObject()->userProperty().name();
+        value = editor->property(property.constData());
+    }
+    mainFrm()->tvAppointmentsEditValueChanged(index, value);
     m_committing = false;
 }
 
@@ -315,14 +345,17 @@ void TMainFrm::tvAppointmentsEditValueChanged(const QModelIndex& index, const QV
         values->LastDay = FLastDay;
         const double start = event->start();
         const double duration = event->duration();
+        // Only a value that differs from the stored one is written: leaving a cell as it was must
+        // not make a changed occurrence of a plain one.
         switch (index.column()) {
         case TEntriesModel::Title:
             values->TitleChanged = true;
             values->Title = v.toString();
+            values->Apply = values->Title != event->caption();
             break;
         case TEntriesModel::Begin: {
-            const double s = v.isNull() ? 0 : qv::toDateSerial(v.toDateTime());
-            if (std::trunc(s) <= 1) {
+            const double s = serialOf(v);
+            if (std::trunc(s) <= 1 || s == start) {
                 values->Apply = false;
                 break;
             }
@@ -335,8 +368,9 @@ void TMainFrm::tvAppointmentsEditValueChanged(const QModelIndex& index, const QV
             break;
         }
         case TEntriesModel::End: {
-            const double f = v.isNull() ? 0 : qv::toDateSerial(v.toDateTime());
-            if (std::trunc(f) <= 1 || !CheckDateOrder(start, f)) {
+            const double f = serialOf(v);
+            const double shownEnd = event->allDay() ? event->finish() - 1.0 : event->finish();
+            if (std::trunc(f) <= 1 || f == shownEnd || !CheckDateOrder(start, f)) {
                 values->Apply = false;
                 break;
             }

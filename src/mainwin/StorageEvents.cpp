@@ -5,6 +5,7 @@
 #include "platform/ui/MessageBox.h"
 #include "store/DatabasesDM.h"
 #include "store/Entries.h"
+#include "store/EntryChanges.h"
 #include "store/EntryStorage.h"
 
 #include <QLoggingCategory>
@@ -17,25 +18,23 @@ using qv::SchedulerEvent;
 
 namespace {
 
-bool hasSeries(const SchedulerEvent& e) {
-    return e.pattern() != nullptr;
+QList<EntryEditorView*> openEditors() {
+    EntryEditorServices* editors = qv::app::entryEditors();
+    return editors ? editors->openEntryEditors() : QList<EntryEditorView*>();
 }
 
 // The editor open on the event: the last one that matches counts.
 EntryEditorView* editorOf(const SchedulerEvent& event) {
     EntryEditorView* found = nullptr;
-    EntryEditorServices* editors = qv::app::entryEditors();
-    for (EntryEditorView* ed : editors ? editors->openEntryEditors() : QList<EntryEditorView*>()) {
-        if (ed->entryID().isEmpty() || ed->entryID() != event.resourceId())
-            continue;
-        const bool whole = ed->patternID().isEmpty() && !hasSeries(event);
-        const bool occurrence = !ed->patternID().isEmpty() &&
-                                (hasSeries(event) || event.eventType() == EventType::Exception) &&
-                                ed->recurrenceIndex() == event.recurrenceIndex();
-        if (whole || occurrence)
+    for (EntryEditorView* ed : openEditors())
+        if (EditorStandsFor(*ed, event))
             found = ed;
-    }
     return found;
+}
+
+void cancelEditors(const QList<EntryEditorView*>& doomed) {
+    if (EntryEditorServices* editors = qv::app::entryEditors(); editors && !doomed.isEmpty())
+        editors->CancelEditors(doomed);
 }
 
 bool locateRow(qv::db::Table& t, const QString& resourceId) {
@@ -79,6 +78,10 @@ bool TMainFrm::cxSchedulerStorage1EventModified(SchedulerEvent& event) {
                                                                           : qv::app::untitledText());
     }
     const bool deletedOccurrence = event.eventType() == EventType::Exception;
+    // Found before the write: a deleted occurrence's row gives the event an ID of its own, which no
+    // editor opened on the plain occurrence holds.
+    const QList<EntryEditorView*> doomed =
+        deletedOccurrence ? EditorsOfEvent(event, openEditors()) : QList<EntryEditorView*>();
     TEventFields fields;
     if (FEventInserted && !deletedOccurrence) {
         fields.WriteExtra = true;
@@ -121,17 +124,14 @@ bool TMainFrm::cxSchedulerStorage1EventModified(SchedulerEvent& event) {
         UpdateGridRowsForEvent(FEventInserted, &event, false);
         UpdateGridRowsForEvent(FEventInserted, &event, true);
     }
-    if (ok && editor) {
-        if (deletedOccurrence) {
-            if (EntryEditorServices* editors = qv::app::entryEditors())
-                editors->CloseEditorsOfEvent(&event);
-        } else {
-            editor->setSubject(event.caption());
-            if (event.eventType() != EventType::Pattern)
-                editor->setDates(event.allDay(), event.start(), event.allDay() ? event.finish() - 1.0 : event.finish());
-            if (editor->occurrencePending())
-                editor->setOccurrenceRow(event.resourceId());
-        }
+    if (ok && deletedOccurrence) {
+        cancelEditors(doomed);
+    } else if (ok && editor) {
+        editor->setSubject(event.caption());
+        if (event.eventType() != EventType::Pattern)
+            editor->setDates(event.allDay(), event.start(), event.allDay() ? event.finish() - 1.0 : event.finish());
+        if (editor->occurrencePending())
+            editor->setOccurrenceRow(event.resourceId());
     }
     FEventInserted = false;
     return ok;
@@ -140,12 +140,12 @@ bool TMainFrm::cxSchedulerStorage1EventModified(SchedulerEvent& event) {
 bool TMainFrm::cxSchedulerStorage1EventDeleted(SchedulerEvent& event) {
     if (FStorageUpdating)
         return true;
+    const QList<EntryEditorView*> doomed = EditorsOfEvent(event, openEditors());
     if (!databasesDM() || !DeleteEntryRecord(&event)) {
         qCWarning(lcMainWin) << "the row of entry" << event.resourceId() << "was not deleted; the entry stays";
         return false;
     }
-    if (EntryEditorServices* editors = qv::app::entryEditors())
-        editors->CloseEditorsOfEvent(&event);
+    cancelEditors(doomed);
     DeleteGridRowsForEvent(&event, false);
     DeleteGridRowsForEvent(&event, true);
     // The event leaves the storage only after this handler: the wallpaper is drawn once it is gone.

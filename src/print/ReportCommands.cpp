@@ -193,6 +193,7 @@ public:
     void OpenEntryEditor(qv::SchedulerEvent* event) override { m_inner->OpenEntryEditor(event); }
     QList<EntryEditorView*> openEntryEditors() override { return m_inner->openEntryEditors(); }
     void CloseEditorsOfEvent(qv::SchedulerEvent* event) override { m_inner->CloseEditorsOfEvent(event); }
+    void CancelEditors(const QList<EntryEditorView*>& editors) override { m_inner->CancelEditors(editors); }
     bool CloseAllEditors(bool assumeYes) override {
         if (!m_inner->CloseAllEditors(assumeYes))
             return false;

@@ -622,6 +622,33 @@ SchedulerEvent* FindEventByID(const QString& ID) {
     return nullptr;
 }
 
+SchedulerEvent* FindSeriesByID(const QString& ID) {
+    for (int i = 0; i < EntriesStorage().eventCount(); ++i) {
+        SchedulerEvent* e = EntriesStorage().event(i);
+        if (e->eventType() == EventType::Pattern && e->hasResourceId(ID))
+            return e;
+    }
+    return nullptr;
+}
+
+SchedulerEvent* FindOccurrence(SchedulerEvent* Series, int Index, qv::SchedulerEventList& List) {
+    if (!Series || Series->eventType() != EventType::Pattern || Index < 0)
+        return nullptr;
+    if (SchedulerEvent* own = Series->exceptionAt(Index))
+        return own->eventType() == EventType::Custom ? own : nullptr;
+    double start = 0;
+    if (!Series->calculator().occurrence(Index + 1, &start))
+        return nullptr;
+    const int from = List.count();
+    EntriesStorage().getEvents(List, std::floor(start), std::floor(start) + 1.0);
+    for (int i = from; i < List.count(); ++i) {
+        SchedulerEvent* e = List.at(i);
+        if (e->eventType() == EventType::Occurrence && e->pattern() == Series && e->recurrenceIndex() == Index)
+            return e;
+    }
+    return nullptr;
+}
+
 namespace {
 
 void writeRecurrenceColumns(qv::db::Table& t, SchedulerEvent* Event, bool DeletedOccurrence) {
@@ -696,6 +723,24 @@ void writeRecurrenceColumns(qv::db::Table& t, SchedulerEvent* Event, bool Delete
         t.setNull(QStringLiteral("DismissDate"));
 }
 
+// The row the series already holds for the occurrence an exception event stands for: its ID and
+// Type ("3" deleted, "4" changed); ID 0 when there is none (or the series has no row yet).
+std::pair<qint64, QString> storedOccurrenceRow(qv::db::Connection& connection, SchedulerEvent* Event) {
+    SchedulerEvent* series = Event->storage() ? Event->storage()->eventById(Event->parentId()) : nullptr;
+    bool ok = false;
+    const qint64 owner = series ? series->resourceId().toLongLong(&ok) : 0;
+    if (!ok || owner <= 0)
+        return {0, QString()};
+    qv::db::Query q(connection,
+                    QStringLiteral("SELECT ID, Type FROM Calendar WHERE OwnerID = ? AND RecurrenceIndex = ? "
+                                   "AND Type IN ('3', '4') ORDER BY Type, ID LIMIT 1"));
+    q.bindInt(1, owner);
+    q.bindInt(2, Event->recurrenceIndex());
+    if (!q.next())
+        return {0, QString()};
+    return {q.intValue(0), q.textValue(1)};
+}
+
 void writeLead(qv::db::Table& t, int m) {
     int unit = 0, value = m;
     if (m % 10080 == 0) {
@@ -722,8 +767,28 @@ bool SaveEntry(SchedulerEvent* Event, bool Insert, bool DeletedOccurrence, const
         t.close();
         t.open();
         tx.emplace(module.ADOConnection1);
-        if (Insert) {
+        const bool exceptionRow =
+            DeletedOccurrence || Event->eventType() == EventType::Exception || Event->eventType() == EventType::Custom;
+        // One occurrence has one row: one written already (by another window, or before this
+        // storage knew of it) is the one that changes. A deleted occurrence is not changed again.
+        bool appendRow = Insert;
+        if (Insert && exceptionRow) {
+            const auto [existing, type] = storedOccurrenceRow(module.ADOConnection1, Event);
+            if (existing > 0) {
+                const bool deleting = DeletedOccurrence || Event->eventType() == EventType::Exception;
+                t.refresh();
+                if ((type == QLatin1String("3") && !deleting) || !t.locate(existing)) {
+                    tx->rollback();
+                    showRecordDeleted();
+                    return false;
+                }
+                appendRow = false;
+            }
+        }
+        if (appendRow) {
             t.append();
+        } else if (Insert) {
+            t.edit();
         } else {
             t.refresh();
             if (!locateByResourceId(t, Event->resourceId())) {
@@ -742,10 +807,10 @@ bool SaveEntry(SchedulerEvent* Event, bool Insert, bool DeletedOccurrence, const
         t.setValue(QStringLiteral("Remind_Check"), Event->reminder() ? QStringLiteral("Y") : QStringLiteral("N"));
         t.setValue(QStringLiteral("Remind"), Event->reminderDate());
         const int lead = Event->reminderMinutesBeforeStart();
-        if (Insert || lead > 0)
+        if (appendRow || lead > 0)
             writeLead(t, lead);
         if (Fields.WriteExtra) {
-            if (Insert)
+            if (appendRow)
                 t.setValue(QStringLiteral("HasAttachment"), Fields.HasAttachment);
             t.setValue(QStringLiteral("Priority"), Fields.Priority);
             t.setValue(QStringLiteral("Completion"), Fields.Completion);
@@ -769,8 +834,6 @@ bool SaveEntry(SchedulerEvent* Event, bool Insert, bool DeletedOccurrence, const
         t.post();
         const bool hasNote = !t.isEmpty(QStringLiteral("Description"));
         const QString newId = QString::number(t.key());
-        const bool exceptionRow =
-            DeletedOccurrence || Event->eventType() == EventType::Exception || Event->eventType() == EventType::Custom;
         if (Insert && exceptionRow) {
             const qint64 owner = t.value(QStringLiteral("OwnerID")).toLongLong();
             t.refresh();

@@ -11,6 +11,7 @@
 
 namespace qv {
 class SchedulerEvent;
+class SchedulerEventList;
 class SchedulerStorage;
 namespace db {
 class Connection;
@@ -63,6 +64,11 @@ void EnsureWindowIndex(qv::db::Connection& connection);
 void ReloadEntryExceptions(qv::SchedulerEvent* Pattern);
 // The first stored event whose ResourceID is exactly ID.
 qv::SchedulerEvent* FindEventByID(const QString& ID);
+// The stored series whose ResourceID is ID; nullptr when it is gone or is no series.
+qv::SchedulerEvent* FindSeriesByID(const QString& ID);
+// The series' occurrence at the index as it stands now: its changed occurrence, or a display copy
+// of the plain one (kept by list); nullptr when it was deleted or the series has no such occurrence.
+qv::SchedulerEvent* FindOccurrence(qv::SchedulerEvent* Series, int Index, qv::SchedulerEventList& List);
 
 // Writes the event into its Calendar row (a new one with Insert) in one transaction. False when
 // the row is gone or the write failed; the user has then been told.

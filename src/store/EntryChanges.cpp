@@ -33,20 +33,41 @@ EntryEditorView* matchingEditor(SchedulerEvent* Event) {
     StoreViewServices* views = qv::app::storeViews();
     if (!views)
         return nullptr;
-    for (EntryEditorView* ed : views->openEntryEditors()) {
-        if (ed->entryID().isEmpty() || ed->entryID() != Event->resourceId())
-            continue;
-        const bool whole = ed->patternID().isEmpty() && !Event->pattern();
-        const bool occurrence = !ed->patternID().isEmpty() &&
-                                (Event->pattern() || Event->eventType() == EventType::Exception) &&
-                                ed->recurrenceIndex() == Event->recurrenceIndex();
-        if (whole || occurrence)
+    for (EntryEditorView* ed : views->openEntryEditors())
+        if (EditorStandsFor(*ed, *Event))
             found = ed; // the last match counts
-    }
     return found;
 }
 
 } // namespace
+
+bool EditorStandsFor(const EntryEditorView& Editor, const SchedulerEvent& Event) {
+    if (Editor.entryID().isEmpty())
+        return false;
+    const SchedulerEvent* series = Event.pattern();
+    if (Editor.patternID().isEmpty())
+        return !series && Editor.entryID() == Event.resourceId();
+    if (!series && Event.eventType() != EventType::Exception)
+        return false;
+    if (Editor.recurrenceIndex() != Event.recurrenceIndex())
+        return false;
+    // The series' ID and the index name the occurrence whether or not it had a row when the editor
+    // opened; the event's own ID covers one whose series is gone.
+    return Editor.entryID() == Event.resourceId() || (series && Editor.patternID() == series->resourceId());
+}
+
+QList<EntryEditorView*> EditorsOfEvent(const SchedulerEvent& Event, const QList<EntryEditorView*>& Open) {
+    QList<EntryEditorView*> out;
+    const bool isSeries = Event.eventType() == EventType::Pattern;
+    const QString id = Event.resourceId();
+    for (EntryEditorView* ed : Open) {
+        if (ed->entryID().isEmpty())
+            continue;
+        if (isSeries ? ed->entryID() == id || ed->patternID() == id : EditorStandsFor(*ed, Event))
+            out << ed;
+    }
+    return out;
+}
 
 bool AddEntryFromNewRow() {
     NewItemRowValues row;
@@ -108,6 +129,16 @@ bool UpdateEntry(SchedulerEvent* Event, bool TitleChanged, const QString& Title,
         return false;
     if (EntryViewServices* grid = qv::app::entryViews())
         grid->hideGridInplaceEditor(false);
+    if (Event->eventType() == EventType::Occurrence) {
+        // A copy made before the occurrence got a row of its own: that row is what changes, and a
+        // deleted occurrence stays deleted.
+        const SchedulerEvent* series = Event->pattern();
+        if (SchedulerEvent* own = series ? series->exceptionAt(Event->recurrenceIndex()) : nullptr) {
+            if (own->eventType() != EventType::Custom)
+                return false;
+            Event = own;
+        }
+    }
     EntryEditorView* editor = matchingEditor(Event);
     if (editor && !editor->startDateEnabled() && Event->eventType() != EventType::Pattern) {
         editor->restoreAndRaise();

@@ -278,6 +278,38 @@ TEST_F(ChangesTest, AFailedChangedOccurrenceChangesNothingAndTheGridShowsTheSeri
     EXPECT_FALSE(db->ADOConnection1.inTransaction());
 }
 
+// A row another window wrote for an occurrence after this storage was read: a change of that
+// occurrence goes into the row; a deleted one takes no change. Never a second row for the index.
+TEST_F(ChangesTest, AnOccurrenceRowTheStorageDoesNotKnowIsTheOneThatChanges) {
+    struct Case {
+        const char* type;
+        bool written;
+    };
+    for (const Case& c : {Case{"4", true}, Case{"3", false}}) {
+        SCOPED_TRACE(c.type);
+        db->ADOConnection1.exec("DELETE FROM Calendar");
+        const qsizetype told = messages().size();
+        const qint64 master = addDailySeries();
+        LoadEntries();
+        SchedulerEvent* occurrence = shown(master, at(2024, 5, 9), 3);
+        ASSERT_NE(occurrence, nullptr);
+        const qint64 behind = addRow({{"OwnerID", master},
+                                      {"Type", c.type},
+                                      {"RecurrenceIndex", 3},
+                                      {"Title", "behind"},
+                                      {"B_Date", at(2024, 5, 9, 9)},
+                                      {"End_Date", at(2024, 5, 9, 10)}});
+        EXPECT_EQ(UpdateEntry(occurrence, true, "new", false, 0, 0, false, 0, false, 0, false, 2, false, {}),
+                  c.written);
+        EXPECT_EQ(rowCount("OwnerID <> 0"), 1);
+        EXPECT_EQ(row(behind)["Type"].toString(), c.type);
+        EXPECT_EQ(row(behind)["Title"].toString(), c.written ? "new" : "behind");
+        EXPECT_EQ(messages().mid(told),
+                  c.written ? QStringList() : QStringList{"This record has been deleted by another user."});
+        EXPECT_FALSE(FStorageUpdating);
+    }
+}
+
 TEST_F(ChangesTest, ChangedOccurrencesAreReadAgainFromTheirRows) {
     const qint64 master = addDailySeries("daily", "Y");
     const qint64 changed = addRow({{"OwnerID", master},

@@ -139,6 +139,7 @@ public:
     void OpenEntryEditor(qv::SchedulerEvent*) override {}
     QList<EntryEditorView*> openEntryEditors() override { return {}; }
     void CloseEditorsOfEvent(qv::SchedulerEvent*) override {}
+    void CancelEditors(const QList<EntryEditorView*>&) override {}
     bool CloseAllEditors(bool) override { return true; }
 };
 

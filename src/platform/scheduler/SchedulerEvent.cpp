@@ -101,6 +101,13 @@ std::span<SchedulerEvent* const> SchedulerEvent::exceptions() const {
     return f ? std::span<SchedulerEvent* const>(f->exceptions(), f->size) : std::span<SchedulerEvent* const>();
 }
 
+SchedulerEvent* SchedulerEvent::exceptionAt(int recurrenceIndex) const {
+    for (SchedulerEvent* x : exceptions())
+        if (x->recurrenceIndex() == recurrenceIndex)
+            return x;
+    return nullptr;
+}
+
 void SchedulerEvent::addException(SchedulerEvent* exception) {
     Family* f = family();
     if (!f || f->size == f->capacity) {

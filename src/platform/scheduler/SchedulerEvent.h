@@ -207,6 +207,8 @@ public:
     // The changed and deleted occurrences of a series; a display copy has none of its own.
     std::span<SchedulerEvent* const> exceptions() const;
     bool hasExceptions() const { return !exceptions().empty(); }
+    // The series' changed or deleted occurrence at the index (the first, should a file hold two).
+    SchedulerEvent* exceptionAt(int recurrenceIndex) const;
     RecurrenceValidStatus validStatus() const;
     OccurrenceCalculator calculator() const;
 

@@ -287,6 +287,9 @@ bool SchedulerStorage::deleteOccurrence(SchedulerEvent* occurrence) {
         return false;
     if (occurrence->eventType() == EventType::Occurrence) {
         SchedulerEvent* pattern = occurrence->pattern();
+        // A copy made before the occurrence got an event of its own: that event is what goes.
+        if (SchedulerEvent* own = pattern ? pattern->exceptionAt(occurrence->recurrenceIndex()) : nullptr)
+            return own->eventType() == EventType::Exception || deleteOccurrence(own);
         SchedulerEvent* deleted = createOccurrence(pattern, occurrence->start(), EventType::Exception);
         if (!deleted)
             return false;
