@@ -3,8 +3,10 @@
 #include "OptionsDialogFixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -66,6 +68,57 @@ TEST_F(RegistryFileTest, OptionsOkWritesTheKeptFile) {
     click(control<QPushButton>("okButton"));
     ASSERT_FALSE(f->isVisible());
     EXPECT_EQ(writtenFile(), fixture("options-ok.reg"));
+}
+
+// The program's own start: the options read before the dialog exists, the dialog built after and
+// shown, one value of each kind of control changed on each tab, OK. First run, then a returning user
+// with the damaged file above.
+TEST_F(RegistryFileTest, TheStartThenOptionsOkWriteTheKeptFiles) {
+    struct Case {
+        const char* name;
+        bool returning;
+        const char* afterStart;
+        const char* afterOk;
+    };
+    for (const Case& c : {Case{"first run", false, "first-run.reg", "start-first-run-ok.reg"},
+                          Case{"returning user", true, nullptr, "start-returning-ok.reg"}}) {
+        SCOPED_TRACE(c.name);
+        form.reset();
+        QFile::remove(env->registryFile());
+        qv::test::resetSettingsModel();
+        if (c.returning) {
+            returningUser();
+            qv::Registry reg;
+            ASSERT_TRUE(reg.openKey(kOptions, true));
+            reg.writeString("PTop", "not a number");
+            reg.writeString("WorkDays", "1101000");
+            ASSERT_TRUE(reg.openKey(kCalendar, true));
+            reg.writeInteger("CellSpacing", 7);
+            reg.writeString("CaptionFont", "DejaVu Sans,14,0IU0,255,1");
+        }
+        LoadProgramOptions();
+        if (c.afterStart)
+            EXPECT_EQ(writtenFile(), fixture(c.afterStart));
+        TOptionsFrm* f = createForm();
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+        auto* tabs = control<QTabWidget>("optionsTabs");
+        tabs->setCurrentIndex(0);
+        control<QCheckBox>("showSplashBox")->click();
+        control<QCheckBox>("workDayBox1")->click();
+        tabs->setCurrentIndex(1);
+        control<QRadioButton>("noBackgroundRadio")->click();
+        tabs->setCurrentIndex(2);
+        control<QRadioButton>("cellColorRadio")->click();
+        control<QSpinBox>("cellSpacingSpin")->setValue(3);
+        tabs->setCurrentIndex(3);
+        control<QComboBox>("captionSizeCombo")->setEditText(QStringLiteral("12"));
+        control<QCheckBox>("recordBoldBox")->click();
+        ASSERT_TRUE(control<QPushButton>("applyButton")->isEnabled());
+        click(control<QPushButton>("okButton"));
+        ASSERT_FALSE(f->isVisible());
+        EXPECT_EQ(writtenFile(), fixture(c.afterOk));
+    }
 }
 
 } // namespace
