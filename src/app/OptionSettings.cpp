@@ -2,7 +2,7 @@
 
 #include "app/BackgroundPicture.h"
 #include "app/DisplayState.h"
-#include "app/OptionsFrm.h"
+#include "app/OptionsView.h"
 #include "app/Services.h"
 #include "app/Settings.h"
 #include "platform/core/AtomicFile.h"
@@ -27,19 +27,17 @@ using settings::Path;
 constexpr int kToolbarsVersion = 4;
 
 // ---------------------------------------------------------------------------------------------
-// The Options dialog's share of the settings model: every value of Options and Options\Calendar,
-// where it lives between load and save. Its key, name, type, default and healing are the model's
-// row; defaults, load, collect and save all walk this table. While the dialog exists, a value with a
-// control lives in it (the dialog's own bindings).
+// The Options dialog's share of the settings model: every value of Options and Options\Calendar.
+// Its key, name, type, default and healing are the model's row; defaults, load and save all walk
+// this table. The model alone holds the values: the dialog shows them when it opens and hands its
+// choices back on OK or Apply.
 
 using Value = OptionValue;
 
 enum Flag : unsigned {
     NoFlag = 0,
     Background = 1, // written by SaveBackgroundSettings
-    AsItStands = 2, // ... from the applied member, not recollected from the dialog
-    Rectangle = 4,  // written by SaveCalendarBounds
-    ApplyLast = 8,  // put into the dialog after the others (the changer unit sets its range)
+    Rectangle = 2,  // written by SaveCalendarBounds
 };
 
 // The applied side: the member of the applied bundle that holds the value decoded (the fonts as their
@@ -129,6 +127,19 @@ AppliedBinding updateChecked() {
             [](TAppliedSettings& s, const Value& v) { s.FLastUpdateCheck = as<int>(v); }};
 }
 
+// Seven days, Sunday first: a character other than "1", or a day the text does not reach, is a day
+// off.
+AppliedBinding workDays() {
+    return {[](const TAppliedSettings& s) -> Value { return s.FWorkDays; },
+            [](TAppliedSettings& s, const Value& v) {
+                const QString days = as<QString>(v);
+                s.FWorkDays.clear();
+                for (int d = 0; d < 7; ++d)
+                    s.FWorkDays.append(d < days.size() && days.at(d) == QLatin1Char('1') ? QLatin1Char('1')
+                                                                                         : QLatin1Char('0'));
+            }};
+}
+
 Value cellPictureDefault() {
     const QString yellow = qv::programPath(QStringLiteral("SkinImages/Yellow.bmp"));
     return QFileInfo::exists(yellow) ? yellow : QString();
@@ -168,7 +179,7 @@ const std::vector<OptionRow>& optionTable() {
         {S::NotePaddingRight, {}},
         {S::CalendarFont, appliedFont<&A::FCalendarFont, false>()},
         {S::RecordsListFont, appliedFont<&A::FRecordsListFont, false>()},
-        {S::WorkDays, applied<&A::FWorkDays>()},
+        {S::WorkDays, workDays()},
         {S::Column1, {}},
         {S::Column2, {}},
         {S::Column1Mode, {}},
@@ -183,10 +194,10 @@ const std::vector<OptionRow>& optionTable() {
         {S::DesktopBackgroundColor, applied<&A::FDesktopBackgroundColor>(), Background},
         {S::BackgroundPicturePosition, applied<&A::FBackgroundPicturePosition>(), Background},
         {S::EnableRotation, applied<&A::FEnableRotation>(), Background},
-        {S::RotationValue, applied<&A::FRotationValue>(), Background | ApplyLast},
+        {S::RotationValue, applied<&A::FRotationValue>(), Background},
         {S::RotationValueType, applied<&A::FRotationValueType>(), Background},
         {S::ChangerTime, applied<&A::FChangerTime>(), Background},
-        {S::ShowOnPrimaryMonitor, applied<&A::FShowOnPrimaryMonitor>(), Background | AsItStands},
+        {S::ShowOnPrimaryMonitor, applied<&A::FShowOnPrimaryMonitor>(), Background},
         {S::CalendarLeft, applied<&A::FCalendarLeft>(), Rectangle},
         {S::CalendarTop, applied<&A::FCalendarTop>(), Rectangle},
         {S::CalendarWidth, applied<&A::FCalendarWidth>(), Rectangle},
@@ -268,20 +279,9 @@ void applyValue(const OptionRow& r, const Value& v) {
     settings::instance().setValue(r.id, toVariant(appliedForm(r, v)));
 }
 
-// The value as the program holds it: applied values in the model; the others in the dialog's control
-// while it exists, else in the model.
-Value currentValue(const OptionRow& r) {
-    if (TOptionsFrm* f = optionsFrm(); f && !r.applied)
-        if (std::optional<Value> shown = f->controlValue(r.id))
-            return *shown;
-    return modelValue(r);
-}
-
-// Puts a value where it lives while the program runs: its control while the dialog exists (the
-// collect then applies it), else the model.
+// A value becomes the program's: an applied one in the form the program keeps it, the others as
+// they come.
 void putValue(const OptionRow& r, const Value& v) {
-    if (TOptionsFrm* f = optionsFrm(); f && f->showControlValue(r.id, v))
-        return;
     if (r.applied)
         applyValue(r, v);
     else
@@ -302,12 +302,6 @@ void writeValue(qv::Registry& reg, const OptionRow& r, const Value& v) {
     settings::instance().setValue(r.id, toVariant(v));
 }
 
-// Every value as it now stands becomes the program's.
-void publishAll() {
-    for (const OptionRow& r : optionTable())
-        settings::instance().setValue(r.id, toVariant(currentValue(r)));
-}
-
 // Writes the rows that pass the filter, each key opened once, in table order.
 template <typename Pred> void writeRows(Pred wanted) {
     qv::Registry reg;
@@ -318,16 +312,9 @@ template <typename Pred> void writeRows(Pred wanted) {
                 continue;
             if (!open && !(open = reg.openKey(settings::pathOf(key), true)))
                 break;
-            writeValue(reg, r, currentValue(r));
+            writeValue(reg, r, modelValue(r));
         }
     }
-}
-
-// The dialog's value of a row applied (rows with both).
-void collect(const OptionRow& r) {
-    if (TOptionsFrm* f = optionsFrm(); f && r.applied)
-        if (std::optional<Value> shown = f->controlValue(r.id))
-            applyValue(r, *shown);
 }
 
 // Step 10 of the load, done safely: the picture that was shown last becomes the background
@@ -339,52 +326,14 @@ bool adoptLastWallpaper() {
         !qv::copyFileAtomically(source, target, nullptr, qv::AtomicFile::Durability::Synced,
                                 qv::AtomicFile::Links::Replace))
         return false;
-    if (TOptionsFrm* f = optionsFrm()) {
-        f->showControlValue(S::BackgroundMode, 1);
-        f->showControlValue(S::BackgroundPicturePath, target);
-    } else {
-        settings::instance().setValue(S::BackgroundMode, 1);
-        settings::instance().setValue(S::BackgroundPicturePath, target);
-    }
+    settings::instance().setValue(S::BackgroundMode, 1);
+    settings::instance().setValue(S::BackgroundPicturePath, target);
     return true;
 }
 
-// The folder picture the background shows now: the listing's choice in the dialog, else the
-// applied name where that file is still in the folder.
-QString shownFolderPicture() {
-    if (optionsFrm())
-        return folderPictures().name(folderPictures().current());
-    return QFileInfo(GetBackgroundPictureFile(false)).isFile() ? settings::instance().textValue(S::FolderPictureName)
-                                                               : QString();
-}
-
-bool folderModeChosen() {
-    if (TOptionsFrm* f = optionsFrm())
-        return f->controlValue(S::BackgroundMode) == Value(2);
-    return settings::instance().intValue(S::BackgroundMode) == 2;
-}
-
-// Sets the dialog's FUpdating for a scope and puts back what it was; nothing without a dialog.
-class Updating {
-public:
-    Updating() : m_f(optionsFrm()), m_was(m_f && m_f->FUpdating) {
-        if (m_f)
-            m_f->FUpdating = true;
-    }
-    ~Updating() {
-        if (m_f)
-            m_f->FUpdating = m_was;
-    }
-    Updating(const Updating&) = delete;
-    Updating& operator=(const Updating&) = delete;
-
-private:
-    TOptionsFrm* m_f;
-    bool m_was;
-};
-
-// Without the dialog the folder picture list follows the applied folder and picture.
-void listAppliedFolder() {
+// The folder picture list follows the applied folder; the applied picture is chosen in it when the
+// listing holds it, else the listing's own choice stays. Returns the picture chosen.
+QString listAppliedFolder() {
     const settings::Settings& model = settings::instance();
     const QString name = model.textValue(S::FolderPictureName);
     FolderPictureList& list = folderPictures();
@@ -392,19 +341,15 @@ void listAppliedFolder() {
     const int index = name.isEmpty() ? -1 : list.indexOf(name);
     if (index >= 0)
         list.setCurrent(index);
+    return list.name(list.current());
 }
 
-// Puts every value where it lives, in table order but with the late rows last.
+// Every value becomes the program's, in table order.
 void putAll(const std::vector<std::optional<Value>>& values) {
     const std::vector<OptionRow>& rows = optionTable();
-    for (bool late : {false, true})
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (bool(rows[i].flags & ApplyLast) == late && values[i])
-                putValue(rows[i], *values[i]);
-    if (TOptionsFrm* f = optionsFrm())
-        f->showNoteBackgroundColorStyle();
-    else
-        listAppliedFolder();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (values[i])
+            putValue(rows[i], *values[i]);
 }
 
 bool g_firstRun = false;
@@ -533,7 +478,7 @@ void ClearFirstRun() {
 
 QString GetBackgroundPictureFile(bool FromControls) {
     if (FromControls)
-        return optionsFrm() ? BackgroundPictureFile(DialogSettings()) : QString(); // no controls to read
+        return qv::app::optionsView().chosenBackgroundPicture();
     const settings::Settings& model = settings::instance();
     return pictureFile(model.intValue(S::BackgroundMode), model.textValue(S::BackgroundPicturePath),
                        model.textValue(S::BackgroundFolderPath), model.textValue(S::FolderPictureName));
@@ -545,14 +490,13 @@ QString StoredBackgroundPictureFile() {
                        readValue(S::BackgroundFolderPath).toString(), readValue(S::FolderPictureName).toString());
 }
 
-TAppliedSettings DialogSettings() {
-    TAppliedSettings s = AppliedSettings();
-    if (TOptionsFrm* f = optionsFrm())
-        for (const OptionRow& r : optionTable())
-            if (r.applied)
-                if (std::optional<Value> shown = f->controlValue(r.id))
-                    r.applied.set(s, *shown);
-    return s;
+void SetAppliedValue(TAppliedSettings& Settings, settings::Key key, const OptionValue& value) {
+    if (const OptionRow& r = optionRow(key); r.applied)
+        r.applied.set(Settings, value);
+}
+
+void SetOptionValue(settings::Key key, const OptionValue& value) {
+    putValue(optionRow(key), value);
 }
 
 OptionValue OptionValueFromVariant(settings::Key key, const QVariant& value) {
@@ -588,9 +532,6 @@ bool InitDefaultOptions() {
     }
     if (!g_firstRun)
         return false;
-    Updating updating;
-    // Every value to its first-run default, the dialog's design values included, so the
-    // defaults do not hang on how the dialog was laid out.
     std::vector<std::optional<Value>> values;
     for (const OptionRow& r : optionTable())
         values.emplace_back(firstRunValue(r));
@@ -600,7 +541,6 @@ bool InitDefaultOptions() {
 }
 
 void LoadAllOptions() {
-    Updating updating;
     const std::vector<OptionRow>& rows = optionTable();
     const auto at = [&rows](settings::Key id) { return size_t(&optionRow(id) - rows.data()); };
     std::vector<std::optional<Value>> stored(rows.size());
@@ -653,68 +593,45 @@ void LoadAllOptions() {
 
     putAll(values);
 
-    // The stored folder picture left the folder: keep showing what was on the desktop. When that
-    // cannot be copied, stay in folder mode with the listing's choice rather than point at a file
-    // that is not there.
-    const std::optional<Value>& storedName = stored[at(S::FolderPictureName)];
-    if (values[at(S::BackgroundMode)] && folderModeChosen() &&
-        shownFolderPicture() != (storedName ? as<QString>(*storedName) : QString())) {
-        adoptLastWallpaper();
-        save = true;
+    // The folder picture list follows the folder. A stored picture it no longer holds gives way to
+    // the listing's choice, if it has one; in folder mode the picture that was shown last is kept on
+    // the desktop when it can be copied, so that the background does not point at a file that is not
+    // there.
+    const QString listed = listAppliedFolder();
+    const QString storedName = settings::instance().textValue(S::FolderPictureName);
+    if (!storedName.isEmpty() && listed != storedName) {
+        if (values[at(S::BackgroundMode)] && settings::instance().intValue(S::BackgroundMode) == 2) {
+            adoptLastWallpaper();
+            save = true;
+        }
+        if (!listed.isEmpty())
+            settings::instance().setValue(S::FolderPictureName, listed);
     }
 
-    CollectOptionValues();
     for (bool h : heal)
         save = save || h;
     if (save)
         SaveAllOptions();
-    publishAll();
-}
-
-void ShowProgramOptions() {
-    if (!optionsFrm())
-        return;
-    // Read before any control moves: a row without an applied member lives in its control now.
-    std::vector<std::optional<Value>> values;
-    for (const OptionRow& r : optionTable())
-        values.emplace_back(modelValue(r));
-    Updating updating;
-    putAll(values);
-}
-
-void CollectOptionValues() {
-    for (const OptionRow& r : optionTable())
-        collect(r);
 }
 
 void SaveAllOptions() {
     qv::RegistryBatch batch; // one write of the file for the whole save
-    CollectOptionValues();
     writeRows([](const OptionRow&) { return true; });
 }
 
 void SaveBackgroundSettings() {
     qv::RegistryBatch batch; // one write of the file for the whole save
-    for (const OptionRow& r : optionTable())
-        if ((r.flags & Background) && !(r.flags & AsItStands))
-            collect(r);
     writeRows([](const OptionRow& r) { return (r.flags & Background) != 0; });
 }
 
 void StopPictureChanger() {
     settings::instance().setValue(S::EnableRotation, false);
-    if (TOptionsFrm* f = optionsFrm()) {
-        Updating updating;
-        f->showControlValue(S::EnableRotation, false);
-    }
+    qv::app::optionsView().showValue(S::EnableRotation, false);
     SaveBackgroundSettings();
 }
 
 void SaveCalendarBounds() {
     qv::RegistryBatch batch; // one write of the file for the whole save
-    for (const OptionRow& r : optionTable())
-        if (r.flags & Rectangle)
-            collect(r);
     writeRows([](const OptionRow& r) { return (r.flags & Rectangle) != 0; });
 }
 
@@ -728,9 +645,8 @@ void SaveNotRemindVersion() {
 }
 
 void SaveDeleteConfirmation(bool On) {
-    if (TOptionsFrm* f = optionsFrm())
-        f->showControlValue(S::DeleteConfirmation, On);
     settings::writeValue(S::DeleteConfirmation, On);
+    qv::app::optionsView().showValue(S::DeleteConfirmation, On);
 }
 
 void SaveDeleteConfirmation() {

@@ -39,8 +39,8 @@ QString FontToString(const TFont& Font);
 void StringToFont(const QString& Text, TFont& Font, bool UseColour);
 
 // The applied values decoded in one bundle: what the calendar is drawn and printed with. A copy,
-// taken from the settings model (AppliedSettings) or from the Options dialog (DialogSettings); the
-// model alone holds the values, and a change goes through it.
+// taken from the settings model (AppliedSettings) or from the Options dialog's unapplied choices
+// (DialogSettings); the model alone holds the values, and a change goes through it.
 struct TAppliedSettings {
     QString FWorkDays;     // Sunday first
     int FBackgroundMode{}; // 0 none, 1 picture, 2 pictures folder
@@ -112,13 +112,11 @@ void ClearFirstRun();
 // The picture the settings select: the picture file (mode 1), the folder's current picture
 // (mode 2, when both parts are known), else none.
 QString BackgroundPictureFile(const TAppliedSettings& Settings);
-// The same from the dialog's controls (what OK would apply) or from the applied settings.
+// The same from the applied settings, or with FromControls what the Options dialog's choices would
+// apply (empty without a dialog).
 QString GetBackgroundPictureFile(bool FromControls);
 // The same as the settings file holds it, before the options are loaded.
 QString StoredBackgroundPictureFile();
-// The dialog's values in the form of applied settings; values without a control, and every value
-// while there is no dialog, are the applied ones.
-TAppliedSettings DialogSettings();
 // An option value as the table and the dialog's controls hold it.
 using OptionValue = std::variant<bool, int, QString, double>;
 // A yes or no may come as a number.
@@ -130,6 +128,12 @@ template <typename T> T OptionValueAs(const OptionValue& v) {
 }
 // The model's value of an option in the form its control takes it.
 OptionValue OptionValueFromVariant(qv::settings::Key key, const QVariant& value);
+// An option value becomes the program's, in the form the program keeps it (a font text decoded and
+// written again, the update check as a whole day).
+void SetOptionValue(qv::settings::Key key, const OptionValue& value);
+// The option's member of a bundle set as the program would decode the value; nothing for an option
+// the bundle does not hold.
+void SetAppliedValue(TAppliedSettings& Settings, qv::settings::Key key, const OptionValue& value);
 // The skins a cell may be drawn with, by name: one data file each; a user's own file is not offered.
 QStringList InstalledCellSkins();
 // The skin of a CellSkin value: empty for 0 (the program's skin) and for a skin no longer installed.
@@ -141,26 +145,22 @@ QStringList OptionValueNames(bool CalendarKey);
 void WriteProgramInfo();
 // On a first run (no key MainForm) writes every option default and returns true.
 bool InitDefaultOptions();
-// Reads every option into the applied settings, through the Options dialog's controls while it
-// exists. A value that is missing or of another type takes its first-run default and is written back.
+// Reads every option into the settings model. A value that is missing or of another type takes its
+// first-run default and is written back. The folder picture list follows the folder read.
 void LoadAllOptions();
-// Copies the dialog's controls into the applied settings (nothing to copy without a dialog).
-void CollectOptionValues();
-// The dialog built after the start read the options: every control shows the program's value.
-void ShowProgramOptions();
-// Collects, then writes every value of Options and Options\Calendar.
+// Writes every value of Options and Options\Calendar as the model holds it.
 void SaveAllOptions();
-// The background part of the applied settings, from the controls, to Options\Calendar.
+// The background part of the model to Options\Calendar.
 void SaveBackgroundSettings();
-// The changer found nothing else to show: it goes off in the applied settings, in the dialog (no
-// handler reacts) and in the registry.
+// The changer found nothing else to show: it goes off in the model and in the registry, and an
+// Options dialog shows it off.
 void StopPictureChanger();
-// The calendar-area box into the applied settings and the registry.
+// The calendar area as the model holds it to the registry.
 void SaveCalendarBounds();
 void SaveUpdateCheckDate();
 void SaveNotRemindVersion();
 void SaveDeleteConfirmation();
-// The "Confirm deletions" option set and written, in the dialog too when it exists.
+// The "Confirm deletions" option set and written; an Options dialog shows it.
 void SaveDeleteConfirmation(bool On);
 
 // The tip of the day's values, as stored (no range check on TipNumber).

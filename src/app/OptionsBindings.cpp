@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +38,7 @@ struct ControlBinding {
 struct ControlRow {
     S id;
     ControlBinding binding;
+    bool late = false; // shown after the others: the changer's unit sets the interval's range first
 };
 
 template <auto Box> ControlBinding checkBox() {
@@ -120,13 +122,14 @@ ControlBinding workDays() {
             }};
 }
 
-// The pictures folder: putting one into the dialog lists its pictures (the first one chosen).
+// The pictures folder: putting another one into the dialog lists its pictures (the first one chosen).
 ControlBinding picturesFolder() {
     return {[](const U& u, const F&) -> Value { return u.picturesFolderEdit->text(); },
             [](U& u, F&, const Value& v) {
                 const QString folder = as<QString>(v);
                 u.picturesFolderEdit->setText(folder);
-                folderPictures().load(folder);
+                if (folderPictures().folder() != folder)
+                    folderPictures().load(folder);
             }};
 }
 
@@ -236,7 +239,7 @@ const std::vector<ControlRow>& controlTable() {
         {S::DesktopBackgroundColor, colour<&U::desktopColorCombo>()},
         {S::BackgroundPicturePosition, itemIndex<&U::picturePositionCombo>()},
         {S::EnableRotation, checkBox<&U::changePictureBox>()},
-        {S::RotationValue, spin<&U::changeIntervalSpin>()},
+        {S::RotationValue, spin<&U::changeIntervalSpin>(), true},
         {S::RotationValueType, itemIndex<&U::changeIntervalUnitCombo>()},
         {S::ShowOnPrimaryMonitor, radioPair<&U::primaryMonitorRadio, &U::secondaryMonitorRadio>()},
         {S::CalendarLeft, calendarLeft()},
@@ -288,6 +291,51 @@ bool TOptionsFrm::showControlValue(qv::settings::Key key, const OptionValue& val
         return false;
     binding->set(*m_ui, m_fonts, value);
     return true;
+}
+
+void TOptionsFrm::showSettings(bool relist) {
+    UpdatingGuard updating(this);
+    const qv::settings::Settings& model = qv::settings::instance();
+    if (relist)
+        folderPictures().load(model.textValue(S::BackgroundFolderPath));
+    // Every value read before any control moves: a control's handler may touch the model.
+    std::vector<std::pair<const ControlRow*, Value>> values;
+    for (const ControlRow& r : controlTable())
+        values.emplace_back(&r, OptionValueFromVariant(r.id, model.value(r.id)));
+    for (bool late : {false, true})
+        for (const auto& [row, value] : values)
+            if (row->late == late)
+                row->binding.set(*m_ui, m_fonts, value);
+    showNoteBackgroundColorStyle();
+    for (TColorComboBox* c : {m_ui->desktopColorCombo, m_ui->captionColorCombo, m_ui->holidayColorCombo,
+                              m_ui->recordColorCombo, m_ui->cellColorCombo, m_ui->shadowColorCombo})
+        c->setColorStyle(true);
+
+    // The controls that depend on others.
+    cxCheckBox15Click();
+    cxRadioButton7Click(false);
+    cxCheckBox16PropertiesChange();
+    cxCheckBox32PropertiesChange();
+    m_ui->startFormatCombo->setEnabled(m_ui->startFieldBox->isChecked());
+    m_ui->endFormatCombo->setEnabled(m_ui->endFieldBox->isChecked());
+    changerEnabling();
+}
+
+void TOptionsFrm::takeSettings() {
+    for (const ControlRow& r : controlTable())
+        SetOptionValue(r.id, r.binding.get(*m_ui, m_fonts));
+}
+
+void TOptionsFrm::takeCalendarBounds() {
+    for (S id : {S::CalendarLeft, S::CalendarTop, S::CalendarWidth, S::CalendarHeight})
+        SetOptionValue(id, *controlValue(id));
+}
+
+TAppliedSettings TOptionsFrm::shownSettings() const {
+    TAppliedSettings s = AppliedSettings();
+    for (const ControlRow& r : controlTable())
+        SetAppliedValue(s, r.id, r.binding.get(*m_ui, m_fonts));
+    return s;
 }
 
 void TOptionsFrm::showNoteBackgroundColorStyle() {

@@ -128,20 +128,11 @@ TOptionsFrm* optionsFrm() {
     return g_optionsFrm;
 }
 
+TAppliedSettings DialogSettings() {
+    return g_optionsFrm ? g_optionsFrm->shownSettings() : AppliedSettings();
+}
+
 namespace {
-
-// Sets FUpdating for a scope and puts back what it was on every way out.
-class UpdatingGuard {
-public:
-    explicit UpdatingGuard(TOptionsFrm* form) : m_form(form), m_was(form->FUpdating) { m_form->FUpdating = true; }
-    ~UpdatingGuard() { m_form->FUpdating = m_was; }
-    UpdatingGuard(const UpdatingGuard&) = delete;
-    UpdatingGuard& operator=(const UpdatingGuard&) = delete;
-
-private:
-    TOptionsFrm* m_form;
-    bool m_was;
-};
 
 // No metafiles: nothing on this platform can draw them.
 const QString kPictureFilter = QStringLiteral(
@@ -194,6 +185,7 @@ TOptionsFrm::TOptionsFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_uniq
     buildControls();
     connectHandlers();
     qv::app::optionsView().setPreviewSize(m_ui->PreviewImage->size());
+    qv::app::optionsView().setChosenPicture([this] { return BackgroundPictureFile(shownSettings()); });
     FormCreate();
 }
 
@@ -203,6 +195,7 @@ TOptionsFrm::~TOptionsFrm() {
         g_optionsFrm = nullptr;
         qv::app::optionsView().setOpen(false);
         qv::app::optionsView().setPreviewSize({});
+        qv::app::optionsView().setChosenPicture({});
     }
 }
 
@@ -315,11 +308,9 @@ void TOptionsFrm::connectHandlers() {
             UpdatingGuard updating(this);
             m_ui->currentPictureCombo->setCurrentIndex(index);
         }
-        // The changer moved on and saved: the preview follows, nothing is left to apply.
-        if (byChanger) {
+        // The changer moved on and saved: the preview follows. Choices not yet applied stay so.
+        if (byChanger)
             drawPreview();
-            m_ui->applyButton->setEnabled(false);
-        }
     });
     connect(m_ui->currentPictureCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (FUpdating)
@@ -531,25 +522,15 @@ void TOptionsFrm::FormCreate() {
 
     FillCellSkinList();
 
-    if (loaded)
-        ShowProgramOptions();
-    else
+    if (!loaded)
         readStoredOptions();
-
-    for (TColorComboBox* c : {m_ui->desktopColorCombo, m_ui->captionColorCombo, m_ui->holidayColorCombo,
-                              m_ui->recordColorCombo, m_ui->cellColorCombo, m_ui->shadowColorCombo})
-        c->setColorStyle(true);
-
-    cxCheckBox15Click();
-    cxRadioButton7Click(false);
-    cxCheckBox16PropertiesChange();
-    cxCheckBox32PropertiesChange();
-    m_ui->startFormatCombo->setEnabled(m_ui->startFieldBox->isChecked());
-    m_ui->endFormatCombo->setEnabled(m_ui->endFieldBox->isChecked());
+    // The list may have been made before this dialog could hear of it.
+    showSettings(true);
 
     if (DesktopServices* desktop = qv::app::desktop()) {
-        if (isRegistrableHotkey(m_ui->hotkeyEdit->text()))
-            desktop->RegisterGlobalHotkey(m_ui->hotkeyEdit->text());
+        const QString hotkey = qv::settings::instance().textValue(qv::settings::Key::Hotkey);
+        if (isRegistrableHotkey(hotkey))
+            desktop->RegisterGlobalHotkey(hotkey);
         layOutPreview(IsFirstRun());
     }
     changerEnabling();
@@ -589,6 +570,7 @@ void TOptionsFrm::showEvent(QShowEvent* event) {
 void TOptionsFrm::FormShow() {
     if (!m_modal)
         m_modal.emplace();
+    showSettings(false);
     drawPreview();
     ApplyColorScheme();
     UpdatingGuard updating(this);
@@ -626,6 +608,7 @@ void TOptionsFrm::FormClose() {
         } catch (const qv::RegistryError& e) {
             qv::messageBox(QString::fromLocal8Bit(e.what()), MB_OK | MB_ICONWARNING);
         }
+        showSettings(false);
         FRestartChanger = false;
     }
     m_ui->applyButton->setEnabled(false);
@@ -680,16 +663,13 @@ void TOptionsFrm::cxTextEdit1KeyUp() {
 }
 
 void TOptionsFrm::SetCurrentPage(int page) {
+    UpdatingGuard updating(this);
     m_ui->optionsTabs->setCurrentIndex(page);
     m_ui->CalendarAreaPB->setVisible(page == 1);
 }
 
 void TOptionsFrm::SetApplyEnabled(bool enabled) {
     m_ui->applyButton->setEnabled(enabled);
-}
-
-bool TOptionsFrm::OpenAtRunChecked() const {
-    return m_ui->openAtRunBox->isChecked();
 }
 
 void TOptionsFrm::showFolderPictures() {
@@ -772,7 +752,7 @@ void TOptionsFrm::drawPreview() {
     // A box not on view leaves the calendar where the values put it.
     const QRect area = box->isVisible() && box->width() > 0 && box->height() > 0 ? box->geometry() : QRect();
     const int page = m_ui->optionsTabs->currentIndex();
-    const TAppliedSettings values = DialogSettings();
+    const TAppliedSettings values = shownSettings();
     const OptionsPreview preview = desktop->DrawOptionsPreview(
         values, m_ui->noBackgroundRadio->isChecked() ? QString() : BackgroundPictureFile(values), page,
         m_ui->PreviewImage->size(), area);
@@ -790,7 +770,7 @@ void TOptionsFrm::layOutPreview(bool atDefaultPlace) {
     QLabel* preview = m_ui->PreviewImage;
     QWidget* box = m_ui->CalendarAreaPB;
     const PreviewLayout layout = desktop->LayoutPreviewArea(preview->height(), box->geometry(), atDefaultPlace,
-                                                            DialogSettings().FShowOnPrimaryMonitor);
+                                                            shownSettings().FShowOnPrimaryMonitor);
     if (layout.preview.isEmpty())
         return;
     const int pw = layout.preview.width(), ph = layout.preview.height();
@@ -807,6 +787,7 @@ void TOptionsFrm::layOutPreview(bool atDefaultPlace) {
     box->setMaximumSize(pw, ph);
     if (layout.moved) {
         box->setGeometry(layout.calendarArea);
+        takeCalendarBounds();
         SaveCalendarBounds();
     }
 }
@@ -968,7 +949,7 @@ void TOptionsFrm::cxButton1Click(QObject* Sender) {
     }
     ApplyGridColumns(true, true);
     // The grids read the applied fonts.
-    CollectOptionValues();
+    takeSettings();
     ApplyGridFonts(true, true);
     if (FRestartChanger && m_ui->changePictureBox->isChecked() && desktop)
         desktop->ScheduleNextWallpaperChange();

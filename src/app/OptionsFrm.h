@@ -49,7 +49,9 @@ struct TOptionFonts {
 };
 
 // The Options dialog. It is never shown as a main window: it lives hidden for the whole run, edits
-// the option values of the settings model and owns the application-wide message hub.
+// the option values of the settings model and owns the application-wide message hub. The model holds
+// the values: the controls show them when the dialog is made and opened (and as the desktop changes
+// them), and hand them back on OK or Apply; nothing outside the dialog reads a control.
 class TOptionsFrm : public QDialog {
     Q_OBJECT
 public:
@@ -78,22 +80,16 @@ public:
     int HelpContext() const;
     // The week-day box of a day, 0 = Sunday .. 6 = Saturday, whatever the display order.
     QCheckBox* weekDayBox(int dayOfWeek) const;
-    // The value of an option as its control holds it; nullopt for a value without a control.
-    std::optional<OptionValue> controlValue(qv::settings::Key key) const;
-    // Puts a value into its control (the control's handlers decide how they react); false for a
-    // value without a control.
-    bool showControlValue(qv::settings::Key key, const OptionValue& value);
-    // The note background colour box shows "no colour" in its clear style.
-    void showNoteBackgroundColorStyle();
+    // The choices on view in the form of applied settings (what OK would apply); values without a
+    // control are the applied ones.
+    TAppliedSettings shownSettings() const;
     // The monitor choice for this many monitors: both offered with two, else the primary alone.
     void SetDialogMonitorCount(int count);
     // Shows a page of the dialog: 0 General, 1 Desktop, 2 Calendar, 3 Fonts. The calendar-area box
-    // shows on the Desktop page alone.
+    // shows on the Desktop page alone. The preview is not drawn: showing the dialog draws it.
     void SetCurrentPage(int page);
     // Apply is enabled while the dialog holds changes not yet applied.
     void SetApplyEnabled(bool enabled);
-    // What "Open at run" says right now (the stored value until the user changes it).
-    bool OpenAtRunChecked() const;
     // The preview of the page on view, drawn by the desktop from the controls' values.
     void drawPreview();
     // The preview as wide as the calendar's screen, the calendar-area box inside it (at its default
@@ -113,7 +109,6 @@ public:
     QString FDragHandle;
     int FDragStartWidth = 0;
     int FDragStartHeight = 0;
-    bool FUpdating = false;
 
     // Every way the dialog closes (OK, Cancel, the close button, Escape) passes here.
     void done(int result) override;
@@ -130,8 +125,13 @@ private:
     // The calendar-area editor works the box over the preview; nothing else reaches the controls.
     friend void InstallCalendarAreaEditor(TOptionsFrm* Form);
 
+    // Sets FUpdating for a scope and puts back what it was on every way out.
+    class UpdatingGuard;
+
     std::unique_ptr<Ui::TOptionsFrm> m_ui;
     TOptionFonts m_fonts;
+    // The dialog fills its own controls: their handlers take no change for the user's.
+    bool FUpdating = false;
     // The colour pop-up shared by the colour boxes: a colour grid, "None" (note background only)
     // and "More Colors...", and the box it was opened for.
     QMenu* m_colorMenu = nullptr;
@@ -146,6 +146,20 @@ private:
     TOptionsPaintBox* calendarArea() const;
     // A value the desktop changed itself, shown as code sets it.
     void showDesktopValue(qv::settings::Key key, const QVariant& value);
+    // The value of an option as its control holds it; nullopt for a value without a control.
+    std::optional<OptionValue> controlValue(qv::settings::Key key) const;
+    // Puts a value into its control (the control's handlers decide how they react); false for a
+    // value without a control.
+    bool showControlValue(qv::settings::Key key, const OptionValue& value);
+    // Every control shows the model's value, and the controls that depend on others follow. With
+    // relist the pictures folder is listed again even where the list already holds it.
+    void showSettings(bool relist);
+    // Every control's value becomes the program's (OK and Apply).
+    void takeSettings();
+    // The calendar-area box becomes the program's calendar area.
+    void takeCalendarBounds();
+    // The note background colour box shows "no colour" in its clear style.
+    void showNoteBackgroundColorStyle();
 
     void FormCreate();
     // Names the controls that no label of their own names.
@@ -176,11 +190,26 @@ private:
     void cxTextEdit1KeyUp();
 };
 
+class TOptionsFrm::UpdatingGuard {
+public:
+    explicit UpdatingGuard(TOptionsFrm* form) : m_form(form), m_was(form->FUpdating) { m_form->FUpdating = true; }
+    ~UpdatingGuard() { m_form->FUpdating = m_was; }
+    UpdatingGuard(const UpdatingGuard&) = delete;
+    UpdatingGuard& operator=(const UpdatingGuard&) = delete;
+
+private:
+    TOptionsFrm* m_form;
+    bool m_was;
+};
+
 // The text a font edit shows ("Tahoma, 8"), drawn in the font itself.
 void ShowFontInEdit(TButtonEdit* Edit, const TFont& Font);
 
 // The program's one Options dialog while it exists.
 TOptionsFrm* optionsFrm();
+// The dialog's choices on view (see TOptionsFrm::shownSettings), or the applied settings without a
+// dialog.
+TAppliedSettings DialogSettings();
 
 // The start reads the options before the dialog exists (the first wallpaper needs them, not the
 // dialog): the settings file, the shown month and week, and the preview the calendar's place is

@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QVariant>
 
+#include <functional>
+
 namespace qv::app {
 
 // The Options dialog as the rest of the program sees it, without holding the form. The dialog keeps
@@ -20,6 +22,9 @@ public:
     // The preview the calendar-area rectangle is measured against; empty without a dialog.
     QSize previewSize() const { return m_previewSize; }
     void setPreviewSize(const QSize& size) { m_previewSize = size; }
+    // The background picture the dialog's choices would apply; empty without a dialog.
+    QString chosenBackgroundPicture() const { return m_chosenPicture ? m_chosenPicture() : QString(); }
+    void setChosenPicture(std::function<QString()> chosen) { m_chosenPicture = std::move(chosen); }
 
     // The desktop changed a value itself: the dialog shows it as code sets it (no handler takes it
     // for the user's).
@@ -42,6 +47,7 @@ signals:
 private:
     bool m_open = false;
     QSize m_previewSize;
+    std::function<QString()> m_chosenPicture;
 };
 
 OptionsView& optionsView();

@@ -201,9 +201,7 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
     const auto buildWindows = [&] {
         options.reset(new TOptionsFrm);
         // The preview is not drawn here: the dialog draws it afresh each time it shows.
-        options->FUpdating = true;
         options->SetCurrentPage(0);
-        options->FUpdating = false;
         objects.add(qv::app::mainWindowPart()->createMainFrm());
         EditorServices* editor = qv::app::editor();
         objects.add(editor->createRichTextActionsDM());
@@ -216,7 +214,7 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
             main->enableHousekeepingTimer();
             if (!main->hasHookThread())
                 main->startHookThread();
-            if (options->OpenAtRunChecked()) {
+            if (qv::settings::instance().boolValue(qv::settings::Key::Open)) {
                 if (QWidget* w = main->mainWidget())
                     w->show();
             }
@@ -235,7 +233,7 @@ void runProgram(qv::Application& app, qv::SingleInstance& instance) {
             if (qv::settings::instance().boolValue(qv::settings::Key::ShowTips))
                 main->dxBarButtonTipOfTheDay();
             // After the first-run check: a start without the window opens no Options dialog.
-            if (!options->OpenAtRunChecked())
+            if (!qv::settings::instance().boolValue(qv::settings::Key::Open))
                 main->StartHidden();
         }
     };

@@ -97,8 +97,9 @@ TEST_F(RegistryFileTest, TheStartThenOptionsOkWriteTheKeptFiles) {
             reg.writeString("CaptionFont", "DejaVu Sans,14,0IU0,255,1");
         }
         LoadProgramOptions();
-        if (c.afterStart)
+        if (c.afterStart) {
             EXPECT_EQ(writtenFile(), fixture(c.afterStart));
+        }
         TOptionsFrm* f = createForm();
         f->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(f));

@@ -5,6 +5,7 @@
 #include "app/GlobalHotkey.h"
 #include "app/OptionsControls.h"
 #include "app/OptionsFrm.h"
+#include "app/OptionsView.h"
 #include "app/Services.h"
 #include "app/SiblingPrograms.h"
 #include "desktop/DesktopCalendar.h"
@@ -98,29 +99,21 @@ QImage captureRoot() {
     return img;
 }
 
-// The background as both the controls and the applied settings hold it (saving copies the
-// controls into the applied settings).
+// The background as the applied settings hold it, shown in the dialog as code shows it.
 void setBackground(int mode, const QString& path, int position, TColor colour) {
-    optionsFrm()->FUpdating = true;
-    (mode == 0   ? qv::test::control<QRadioButton>(optionsFrm(), "noBackgroundRadio")
-     : mode == 1 ? qv::test::control<QRadioButton>(optionsFrm(), "pictureRadio")
-                 : qv::test::control<QRadioButton>(optionsFrm(), "picturesFolderRadio"))
-        ->setChecked(true);
-    qv::test::control<TButtonEdit>(optionsFrm(), "picturePathEdit")->setText(path);
-    qv::test::control<QComboBox>(optionsFrm(), "picturePositionCombo")->setCurrentIndex(position);
-    qv::test::control<TColorComboBox>(optionsFrm(), "desktopColorCombo")->setColorValue(colour);
-    optionsFrm()->FUpdating = false;
-    qv::test::setApplied(qv::settings::Key::BackgroundMode, mode);
-    qv::test::setApplied(qv::settings::Key::BackgroundPicturePath, path);
-    qv::test::setApplied(qv::settings::Key::BackgroundPicturePosition, position);
-    qv::test::setApplied(qv::settings::Key::DesktopBackgroundColor, colour);
+    using Key = qv::settings::Key;
+    for (const auto& [key, value] : {std::pair<Key, QVariant>{Key::BackgroundMode, mode},
+                                     {Key::BackgroundPicturePath, path},
+                                     {Key::BackgroundPicturePosition, position},
+                                     {Key::DesktopBackgroundColor, colour}}) {
+        qv::test::setApplied(key, value);
+        qv::app::optionsView().showValue(key, value);
+    }
 }
 
 // The dialog's preview of a page, drawn as the dialog asks for it.
 void drawPreviewOf(int page) {
-    optionsFrm()->FUpdating = true;
     optionsFrm()->SetCurrentPage(page);
-    optionsFrm()->FUpdating = false;
     optionsFrm()->drawPreview();
 }
 
@@ -348,10 +341,8 @@ TEST_F(DesktopX11, TheDialogShowsWhatTheDesktopChangedItself) {
     EXPECT_EQ(qv::test::control<QComboBox>(optionsFrm(), "picturePositionCombo")->currentIndex(), 1); // Center
     EXPECT_EQ(GetBackgroundPictureFile(true), GetBackgroundPictureFile(false));
 
-    optionsFrm()->FUpdating = true;
-    qv::test::control<QRadioButton>(optionsFrm(), "cellImageRadio")->setChecked(true);
-    optionsFrm()->FUpdating = false;
     qv::test::setApplied(qv::settings::Key::CellMode, 1);
+    qv::app::optionsView().showValue(qv::settings::Key::CellMode, 1);
     qv::test::setApplied(qv::settings::Key::CellPicturePath, env->root() + QStringLiteral("/gone.png"));
     const int said = dialogs.count();
     calendar->UpdateDesktopWallpaper(QString(), true, false);
@@ -605,10 +596,7 @@ TEST_F(DesktopX11, TheOptionsDialogDrawsItsPreviewAsItShows) {
 }
 
 TEST_F(DesktopX11, AToggledWorkDayBoxTintsThePreviewAtOnce) {
-    optionsFrm()->FUpdating = true; // the boxes in this fixture's Monday-first order
-    for (int d = 0; d < 7; ++d)
-        optionsFrm()->weekDayBox(d)->setChecked(d >= 1 && d <= 5);
-    optionsFrm()->FUpdating = false;
+    qv::app::optionsView().showValue(qv::settings::Key::WorkDays, QStringLiteral("0111110")); // Monday to Friday
     optionsFrm()->drawPreview();
     const QImage before = qv::test::control<QLabel>(optionsFrm(), "PreviewImage")->pixmap().toImage();
     ASSERT_EQ(CalendarSettingsFromOptions(DialogSettings()).workDays, QStringLiteral("0111110"));

@@ -161,7 +161,9 @@ TEST_F(PictureChangerTest, StepSkipsBadAndMissingPicturesAndWrapsRoundWithOrWith
         EXPECT_EQ(qv::test::storedBackground().folderPicture, "a.png");
         if (withDialog) {
             EXPECT_EQ(shownList()->currentText(), "a.png");
-            EXPECT_FALSE(form->FUpdating);
+            // The dialog is left taking the user's changes again.
+            control<QCheckBox>("showSplashBox")->click();
+            EXPECT_TRUE(control<QPushButton>("applyButton")->isEnabled());
         }
         folderPictures().stopThumbnails();
     }

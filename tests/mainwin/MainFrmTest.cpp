@@ -5,6 +5,7 @@
 #include "app/OptionsFrm.h"
 #include "app/Palette.h"
 #include "app/Services.h"
+#include "app/Settings.h"
 #include "app/WinMain.h"
 #include "editor/EntryEditors.h"
 #include "info/InfoPart.h"
@@ -102,12 +103,10 @@ protected:
             return std::nullopt;
         return reg.readString(name);
     }
-    // An Options check box the main window reads by name; a missing one fails the test.
-    void setOption(const char* name, bool checked) {
-        auto* box = options->findChild<QCheckBox*>(QLatin1String(name));
-        ASSERT_TRUE(box) << name;
-        box->setChecked(checked);
-        SaveAllOptions(); // as Apply does: the program acts on applied options only
+    // An option as Options OK leaves it: the program acts on applied options only.
+    static void setOption(qv::settings::Key key, bool on) {
+        qv::settings::instance().setValue(key, on);
+        SaveAllOptions();
     }
     static void screenshot(QWidget* w, const QString& name) {
         QDir().mkpath(QStringLiteral(QV_TEST_OUTPUT));
@@ -367,7 +366,7 @@ TEST_F(MainFrmTest, WithoutATrayTheWindowMinimizesToTheTaskbarInstead) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     qv::test::DialogRecorder recorder;
     TMainFrm& m = startMain();
-    setOption("trayOnCloseBox", false);
+    setOption(qv::settings::Key::MinimizeToTray, false);
     m.dxBarButtonHideClick();
     EXPECT_TRUE(m.isVisible());
     EXPECT_TRUE(m.isMinimized());
@@ -376,14 +375,14 @@ TEST_F(MainFrmTest, WithoutATrayTheWindowMinimizesToTheTaskbarInstead) {
         << qPrintable(recorder.lastMessageText());
 
     m.showNormal();
-    setOption("trayOnCloseBox", true);
+    setOption(qv::settings::Key::MinimizeToTray, true);
     m.close();
     EXPECT_TRUE(m.isVisible());
     EXPECT_TRUE(m.isMinimized());
     EXPECT_FALSE(ApplicationTerminated());
 
     m.showNormal();
-    setOption("trayOnMinimizeBox", true);
+    setOption(qv::settings::Key::MinimizeToTray2, true);
     m.showMinimized();
     // The tray step is queued; the Options dialog that follows it proves it has run.
     QTimer::singleShot(0, &m, [&m] { m.dxBarButtonOptions(); });
@@ -639,10 +638,9 @@ TEST_F(MainFrmTest, DisplayFieldsShowAndHideTheGridColumns) {
     qv::test::DialogRecorder recorder;
     TMainFrm& m = startMain();
     auto* list = TEntriesListFrm::Open(); // the day list deletes itself on close
-    qv::test::control<QRadioButton>(options.get(), "noBackgroundRadio")
-        ->setChecked(true); // no background picture to validate
     options->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(options.get(), qv::test::kStateWaitMs));
+    qv::test::control<QRadioButton>(options.get(), "noBackgroundRadio")->click(); // no picture to validate
     auto apply = [&](bool start, bool completion) {
         qv::test::control<QCheckBox>(options.get(), "startFieldBox")->setChecked(start);
         qv::test::control<QCheckBox>(options.get(), "completionFieldBox")->setChecked(completion);

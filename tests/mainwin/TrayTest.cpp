@@ -1,6 +1,7 @@
 // The tray icon on a real X server, with trayer as the tray host.
 #include "app/OptionSettings.h"
 #include "app/OptionsFrm.h"
+#include "app/Settings.h"
 #include "app/WinMain.h"
 #include "mainwin/MainFrm.h"
 #include "platform/registry/Registry.h"
@@ -30,6 +31,12 @@
 #include <memory>
 
 namespace {
+
+// "Minimize to tray on close" as Options OK leaves it: the program acts on applied options only.
+void setTrayOnClose(bool on) {
+    qv::settings::instance().setValue(qv::settings::Key::MinimizeToTray, on);
+    SaveAllOptions();
+}
 
 QString run(const QString& program, const QStringList& args, int* exitCode = nullptr) {
     QProcess p;
@@ -141,8 +148,7 @@ TEST_F(TrayTest, IconShowsTodayAndALeftClickTogglesTheWindow) {
 TEST_F(TrayTest, IconComesBackWhenTheTrayHostRestarts) {
     ASSERT_TRUE(qv::test::waitFor([] { return trayWidget() != nullptr; }));
     // "Open Quorvel at run" off: the icon comes back all the same.
-    auto* open = qv::test::control<QCheckBox>(options.get(), "openAtRunBox");
-    open->setChecked(false);
+    qv::settings::instance().setValue(qv::settings::Key::Open, false);
     host->stop();
     ASSERT_TRUE(qv::test::waitFor([&] {
         main->ReminderTimerTimer();
@@ -182,8 +188,7 @@ TEST_F(TrayTest, ClosingHidesToTheTrayUnlessAskedToEnd) {
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
     main->resize(main->width(), 480);
-    qv::test::control<QCheckBox>(options.get(), "trayOnCloseBox")->setChecked(false);
-    SaveAllOptions();             // as Apply does
+    setTrayOnClose(false);
     main->dxBarButtonHideClick(); // the command goes to the tray whatever the option says
     EXPECT_FALSE(main->isVisible());
     EXPECT_FALSE(ApplicationTerminated());
@@ -192,15 +197,13 @@ TEST_F(TrayTest, ClosingHidesToTheTrayUnlessAskedToEnd) {
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(main->height(), 480);
 
-    qv::test::control<QCheckBox>(options.get(), "trayOnCloseBox")->setChecked(true);
-    SaveAllOptions(); // as Apply does
+    setTrayOnClose(true);
     main->close();
     EXPECT_FALSE(main->isVisible());
     EXPECT_FALSE(ApplicationTerminated());
 
     main->dxBarButtonOpenCalendar();
-    qv::test::control<QCheckBox>(options.get(), "trayOnCloseBox")->setChecked(false);
-    SaveAllOptions(); // as Apply does
+    setTrayOnClose(false);
     main->close();
     EXPECT_FALSE(main->isVisible());
     EXPECT_TRUE(ApplicationTerminated());
