@@ -252,9 +252,8 @@ void TOptionsFrm::ApplyLanguage() {
         const QString text = lookUp(row);
         if (target.startsWith(QStringLiteral("node"))) {
             node(target.mid(4).toInt())->setText(0, text);
-        } else if (target.startsWith(QStringLiteral("cxTabSheet"))) {
-            if (QWidget* tab = findChild<QWidget*>(target))
-                m_ui->optionsTabs->setTabText(m_ui->optionsTabs->indexOf(tab), text);
+        } else if (QWidget* tab = findChild<QWidget*>(target); tab && m_ui->optionsTabs->indexOf(tab) >= 0) {
+            m_ui->optionsTabs->setTabText(m_ui->optionsTabs->indexOf(tab), text);
         } else if (target == QLatin1String("FSampleTitle")) {
             FSampleTitle = text;
         } else if (target == QLatin1String("FSampleCellText")) {

@@ -107,6 +107,11 @@ void TParagraphFrm::ApplyLanguage() {
     m_ui->alignCenterButton->setToolTip(Text(bars, QStringLiteral("Align Center")));
     m_ui->alignRightButton->setToolTip(Text(bars, QStringLiteral("Align Right")));
     m_ui->justifyButton->setToolTip(Text(bars, QStringLiteral("Justify")));
+    // Without pictures of their own these buttons show their text.
+    m_ui->alignLeftButton->setText(Text(opts, QStringLiteral("Left")));
+    m_ui->alignCenterButton->setText(Text(opts, QStringLiteral("Center")));
+    m_ui->alignRightButton->setText(Text(opts, QStringLiteral("Right")));
+    m_ui->justifyButton->setText(Text(bars, QStringLiteral("Justify")));
     m_ui->backColorLabel->setText(AddColon(Text(QStringLiteral("Common"), QStringLiteral("Color"))));
     m_ui->spacingGroup->setTitle(Text(para, QStringLiteral("Spacing")));
     m_ui->spaceBeforeLabel->setText(AddColon(Text(para, QStringLiteral("Before"))));
@@ -118,6 +123,8 @@ void TParagraphFrm::ApplyLanguage() {
     m_ui->firstLineLabel->setText(AddColon(Text(para, QStringLiteral("First line"))));
     m_ui->indentedButton->setToolTip(Text(para, QStringLiteral("Indented")));
     m_ui->hangingButton->setToolTip(Text(para, QStringLiteral("Hanging")));
+    m_ui->indentedButton->setText(m_ui->indentedButton->toolTip());
+    m_ui->hangingButton->setText(m_ui->hangingButton->toolTip());
     m_ui->indentsPreviewLabel->setText(AddColon(Text(buttons, QStringLiteral("Preview"))));
     m_ui->bordersPreviewLabel->setText(m_ui->indentsPreviewLabel->text());
     m_ui->borderTypeLabel->setText(AddColon(Text(para, QStringLiteral("Type"))));

@@ -1,0 +1,162 @@
+// A user who chose German and started the program again meets every window in German from its first
+// show: no caption, label, button, tab, group, list or tree item still says its English text.
+#include "app/Localization.h"
+#include "app/OptionsFrm.h"
+#include "mainwin/MainFrm.h"
+#include "ProgramFixture.h"
+#include "TestEnvironment.h"
+#include "dialogs/DialogTable.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using qv::test::DialogRow;
+
+// A text as it would be compared: without its accelerator mark, its closing colon and its spaces.
+QString bare(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
+    text = text.trimmed();
+    if (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text.trimmed();
+}
+
+// The German language file as its lines give it: English text (the key) to German text, by section.
+struct LanguageTable {
+    QSet<QString> english; // every English text the file translates to something else
+    QSet<QString> german;  // every German text: an English text among them reads the same in both
+};
+
+LanguageTable readGermanTable(const QString& path) {
+    LanguageTable table;
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    QString section;
+    for (const QString& raw : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            section = line.mid(1, line.size() - 2);
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (line.startsWith(QLatin1Char(';')) || eq <= 0 || section == QLatin1String("Info"))
+            continue;
+        const QString key = bare(line.left(eq));
+        const QString value = bare(line.mid(eq + 1));
+        table.german.insert(value);
+        if (key != value)
+            table.english.insert(key);
+    }
+    return table;
+}
+
+// What a user reads on a window: every visible caption, label, button, group title, tab, list and
+// tree item, named by where it shows.
+QList<QPair<QString, QString>> shownTexts(QWidget* window) {
+    QList<QPair<QString, QString>> texts;
+    const auto add = [&texts](const QObject* where, const QString& what, const QString& text) {
+        const QString name = where->objectName().isEmpty() ? QString::fromLatin1(where->metaObject()->className())
+                                                           : where->objectName();
+        texts.append({name + QLatin1Char(' ') + what, text});
+    };
+    add(window, QStringLiteral("title"), window->windowTitle());
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window))
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            add(w, QStringLiteral("text"), label->text());
+        else if (auto* tool = qobject_cast<QToolButton*>(w);
+                 tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+            continue; // its text is never drawn
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            add(w, QStringLiteral("text"), button->text());
+        else if (auto* group = qobject_cast<QGroupBox*>(w))
+            add(w, QStringLiteral("title"), group->title());
+        else if (auto* combo = qobject_cast<QComboBox*>(w); combo && !combo->isEditable())
+            for (int i = 0; i < combo->count(); ++i)
+                add(w, QStringLiteral("item"), combo->itemText(i));
+        if (auto* tabs = qobject_cast<QTabWidget*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                add(w, QStringLiteral("tab"), tabs->tabText(i));
+        if (auto* tree = qobject_cast<QTreeWidget*>(w))
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                add(w, QStringLiteral("item"), (*it)->text(0));
+    }
+    return texts;
+}
+
+// The program's parts made as a start makes them, after the start opened the language the user chose
+// in the last run.
+class DialogLanguage : public qv::test::ProgramFixture {
+protected:
+    DialogLanguage() : ProgramFixture({.commandModule = true, .palette = true, .entryEditors = true}) {}
+    void prepareEnvironment() override {
+        QDir(env->programFolder() + QStringLiteral("/Language")).removeRecursively();
+        ASSERT_TRUE(qv::test::copyTree(QStringLiteral(QUORVEL_SHARE_DIR "/Language"),
+                                       env->programFolder() + QStringLiteral("/Language")));
+        // The last run: the user picks German from the Language menu.
+        ChangeLanguage(QStringLiteral("German"));
+        ASSERT_EQ(LoadLanguageName(), QStringLiteral("German"));
+        // The restart: nothing is open, and the start opens the stored language before any window.
+        CloseLanguageFile();
+        BuildLanguageMenu(nullptr, true, {});
+        ASSERT_NE(LanguageFile(), nullptr);
+    }
+};
+
+TEST_F(DialogLanguage, EveryDialogIsGermanFromItsFirstShowAfterARestart) {
+    startMain();
+    // The dialogs below are made now, the Options dialog included: one at a time, as the program has it.
+    options.reset();
+    const LanguageTable table = readGermanTable(env->programFolder() + QStringLiteral("/Language/German.qvlg"));
+    ASSERT_GT(table.english.size(), 500);
+    ASSERT_TRUE(table.english.contains(QStringLiteral("Cancel"))); // the check can see a button
+
+    for (const DialogRow& row : qv::test::dialogTable()) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<QWidget> dialog = row.open();
+        ASSERT_TRUE(dialog);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), qv::test::kStateWaitMs));
+        std::vector<QWidget*> pages{dialog.get()};
+        for (QStackedWidget* stack : dialog->findChildren<QStackedWidget*>())
+            for (int i = 0; i < stack->count(); ++i)
+                pages.push_back(stack->widget(i));
+        for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                pages.push_back(tabs->widget(i));
+        QStringList english;
+        for (QWidget* page : pages) {
+            qv::test::revealPage(dialog.get(), page);
+            for (const auto& [where, text] : shownTexts(dialog.get())) {
+                const QString b = bare(text);
+                if (table.english.contains(b) && !table.german.contains(b)) {
+                    const QString found = where + QStringLiteral(": \"") + text + QLatin1Char('"');
+                    if (!english.contains(found))
+                        english << found;
+                }
+            }
+        }
+        EXPECT_TRUE(english.isEmpty()) << "still English:\n  " << english.join(QStringLiteral("\n  ")).toStdString();
+        dialog->hide();
+    }
+}
+
+} // namespace
