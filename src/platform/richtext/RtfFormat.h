@@ -23,6 +23,8 @@ bool writeRtfFile(const QTextDocument* doc, const QString& path, QString* error 
 // pages (932, 936, 949, 950, Mac Japanese) and UTF-8 included; footnotes are read inline in brackets
 // after their mark; list numbers and bullets (\listtext, \pntext) are read as text; pictures come from
 // \pict, shapes (\shp) and objects' \result and are read by their bytes whatever their keyword says;
+// the text of text boxes (\shptxt, else \dptxbxtext of a drawing object) is read once, as paragraphs
+// where the box stands;
 // Windows metafiles are kept as their bytes with a placeholder and written back out.
 bool insertRtf(QTextCursor& cursor, const QByteArray& rtf, QString* error = nullptr);
 bool readRtf(QTextDocument* doc, const QByteArray& rtf, QString* error = nullptr);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace qv::rt {
 
@@ -34,7 +35,8 @@ const ushort Cp1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0
                                0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
 // Shape, ShapeName and ShapeValue are a shape's properties (its picture is the value of "pib"); Object is
-// an embedded object, whose \result shows what it looks like.
+// an embedded object, whose \result shows what it looks like; DrawingObject is an older drawing object
+// (\do), of which only a text box's text is read.
 enum class Dest {
     Normal,
     Skip,
@@ -46,7 +48,8 @@ enum class Dest {
     Shape,
     ShapeName,
     ShapeValue,
-    Object
+    Object,
+    DrawingObject
 };
 
 // A control word, compared against literals by length first (a word is checked against many).
@@ -176,6 +179,8 @@ private:
             flushText();
             m_para = m_paraBeforeFootnote;
         }
+        if (m_boxDepth > 0 && int(m_groups.size()) < m_boxDepth)
+            endTextBox();
         if (m_inListText > 0 && int(m_groups.size()) < m_inListText) {
             m_para = m_paraBeforeListText;
             m_inListText = 0;
@@ -316,7 +321,6 @@ private:
                                                   "xe",
                                                   "tc",
                                                   "shptxt",
-                                                  "do",
                                                   "template",
                                                   "userprops",
                                                   "private"};
@@ -344,6 +348,9 @@ private:
                     m_shapeName.clear();
                 } else if (w == "sv") {
                     gr.dest = Dest::ShapeValue;
+                } else if (w == "shptxt" && gr.dest == Dest::Shape) {
+                    startTextBox(gr);
+                    m_shapeText = true;
                 } else if (w == "sp" && gr.dest != Dest::Object) {
                     gr.dest = Dest::Shape;
                 } else if (w == "result" && gr.dest == Dest::Object) {
@@ -353,8 +360,16 @@ private:
                 }
                 return;
             }
+            if (gr.dest == Dest::DrawingObject) {
+                if (w == "dptxbxtext")
+                    startTextBox(gr);
+                else
+                    gr.dest = Dest::Skip;
+                return;
+            }
             if (w == "shp") {
                 m_shapePicture = false;
+                m_shapeText = false;
                 return;
             }
             if (w == "shpinst") {
@@ -362,14 +377,18 @@ private:
                 return;
             }
             if (w == "shprslt") {
-                // What a reader that knows no shapes shows; we have the picture already.
-                if (m_shapePicture)
+                // What a reader that knows no shapes shows; we have the picture or the text already.
+                if (m_shapePicture || m_shapeText)
                     gr.dest = Dest::Skip;
                 return;
             }
             if (w == "object") {
                 flushText();
                 gr.dest = Dest::Object;
+                return;
+            }
+            if (w == "do") {
+                gr.dest = Dest::DrawingObject;
                 return;
             }
             if (w == "footnote") {
@@ -430,7 +449,7 @@ private:
                 return;
             }
         }
-        if (inShape)
+        if (inShape || gr.dest == Dest::DrawingObject)
             return;
         if (gr.dest == Dest::FontTable) {
             fontWord(w, p);
@@ -1042,8 +1061,35 @@ private:
         }
     }
 
+    // A text box's text is read as paragraphs of its own where the box stands; the paragraph around it
+    // goes on after it with its own properties.
+    void startTextBox(Group& gr) {
+        gr.dest = Dest::Normal;
+        if (m_boxDepth > 0 || gr.footnote)
+            return; // a box in a box goes with the outer box's text, one in a footnote with the footnote
+        flushText();
+        if (!m_paraEmpty || !m_runs.isEmpty())
+            endParagraph();
+        m_paraBeforeBox = m_para;
+        m_boxDepth = int(m_groups.size());
+    }
+    void endTextBox() {
+        flushText();
+        if (!m_paraEmpty || !m_runs.isEmpty())
+            endParagraph();
+        m_para = m_paraBeforeBox;
+        m_boxDepth = 0;
+        m_boxJustEnded = true;
+    }
+
     void endParagraph(bool cellEnd = false) {
         flushText();
+        // A box at the end of its paragraph leaves no empty paragraph behind.
+        const bool afterBox = std::exchange(m_boxJustEnded, false);
+        if (afterBox && m_runs.isEmpty() && m_boxDepth == 0) {
+            m_paraEmpty = true;
+            return;
+        }
         Para para;
         para.fmt = m_para.fmt;
         if (!m_para.tabs.isEmpty())
@@ -1068,7 +1114,8 @@ private:
         para.runs = m_runs;
         m_runs.clear();
         m_paraEmpty = true;
-        if (m_para.inTable || cellEnd) {
+        // A text box in a table cell leaves its paragraphs in the cell.
+        if (m_para.inTable || cellEnd || (m_boxDepth > 0 && m_paraBeforeBox.inTable)) {
             if (m_row.cells.isEmpty())
                 m_row.cells.append(QList<Para>());
             m_row.cells.last() << para;
@@ -1339,6 +1386,10 @@ private:
     int m_footnotes = 0;
     QString m_shapeName;         // the name of the shape property being read
     bool m_shapePicture = false; // the current shape gave its picture
+    bool m_shapeText = false;    // the current shape gave the text of its text box
+    int m_boxDepth = 0;          // the depth of the text box's group being read, 0 outside
+    ParaState m_paraBeforeBox;
+    bool m_boxJustEnded = false; // nothing of the paragraph around a text box has come after it yet
     QTextDocument* m_doc = nullptr;
     QTextCursor m_cur;
     bool m_blockUsed = false;

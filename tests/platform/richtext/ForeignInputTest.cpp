@@ -7,9 +7,11 @@
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/RtfFormat.h"
 
+#include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +247,64 @@ TEST(ForeignRtf, PicturesInShapesAndObjectResults) {
         EXPECT_EQ(p->format, QByteArray("png")) << k.name;
         EXPECT_EQ(info.displaySize, QSize(40, 20)) << k.name;
     }
+}
+
+// Text boxes as a word processor writes them: the box's text in the shape (\shptxt) and again in the
+// drawing object that readers without shapes show (\shprslt, \dptxbxtext); an old drawing object on
+// its own; a box in a table cell. Each box's text is read once, as paragraphs where the box stood.
+TEST(ForeignRtf, TextBoxesKeepTheirTextAsParagraphsWhereTheyStood) {
+    QFile file(QStringLiteral(QV_RICHTEXT_TEST_DATA "/textbox.rtf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QTextDocument doc;
+    QString error;
+    ASSERT_TRUE(readRtf(&doc, file.readAll(), &error)) << error.toStdString();
+
+    QStringList outside;
+    QList<QTextBlock> blocks;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        if (!QTextCursor(b).currentTable()) {
+            outside << b.text();
+            blocks << b;
+        }
+    const QStringList expected = {
+        "before ",     "Box text one", "Second box paragraph", " after", "An old drawing object ", "Old box",
+        " ends here.", "last"};
+    // Qt keeps an empty paragraph before a table.
+    outside.removeAll(QString());
+    EXPECT_EQ(outside.join('|').toStdString(), expected.join('|').toStdString());
+
+    // The box keeps its own formats; the paragraph around it keeps its own after it.
+    auto block = [&](const QString& text) {
+        for (const QTextBlock& b : blocks)
+            if (b.text() == text)
+                return b;
+        return QTextBlock();
+    };
+    ASSERT_TRUE(block("Box text one").isValid());
+    QTextCursor one(block("Box text one"));
+    one.setPosition(one.block().position() + 10);
+    EXPECT_EQ(one.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(one.charFormat().fontFamilies().toStringList(), QStringList{"Times New Roman"});
+    QTextCursor second(block("Second box paragraph"));
+    second.setPosition(second.block().position() + 1);
+    EXPECT_EQ(textColor(second.charFormat()), qv::rgbColor(192, 0, 0));
+    EXPECT_EQ(block("before ").blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(block(" after").blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_NE(block("Box text one").blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+
+    // A box in a table cell stays in the cell, and the table keeps its shape.
+    QTextTable* table = nullptr;
+    for (QTextBlock b = doc.begin(); b.isValid() && !table; b = b.next())
+        table = QTextCursor(b).currentTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows(), 1);
+    EXPECT_EQ(table->columns(), 2);
+    QStringList cell;
+    for (QTextBlock b = table->cellAt(0, 0).firstCursorPosition().block();
+         b.isValid() && b.position() <= table->cellAt(0, 0).lastPosition(); b = b.next())
+        cell << b.text();
+    EXPECT_EQ(cell.join('|').toStdString(), "cell |Cell box");
+    EXPECT_EQ(table->cellAt(0, 1).firstCursorPosition().block().text(), "second");
 }
 
 TEST(ForeignRtf, MetafileKeptAsPlaceholderAndWrittenBack) {
