@@ -19,6 +19,7 @@
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/ModalDialog.h"
 #include "platform/winmsg/SingleInstance.h"
+#include "platform/winmsg/SessionEndNotifier.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -333,6 +334,7 @@ void WMQueryEndSession() {
 }
 
 int WinMain(int argc, char** argv) {
+    qv::holdEndSignals();
     // A program linked without one of its parts must not start half-made.
     if (const QStringList missing = qv::app::missingServices(); !missing.isEmpty()) {
         std::fprintf(stderr, "Quorvel: this build lacks a part of the program (%s is not installed).\n",

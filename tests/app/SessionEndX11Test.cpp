@@ -128,6 +128,26 @@ TEST(SessionEndX11, EachEndSignalSavesTheOpenEditorAndHandsTheDesktopBack) {
     }
 }
 
+// A SIGTERM that comes before the program watches for it (held here by the starter, as it is in the
+// program's own first moments) still ends it as the session's end does, once it can.
+TEST(SessionEndX11, ASignalSentAsTheProgramStartsEndsItCleanly) {
+    TestEnvironment env;
+    storeReturningUser();
+    ProgramUnderTest program(env);
+    program.process().setChildProcessModifier([] {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        ::sigprocmask(SIG_BLOCK, &set, nullptr);
+    });
+    ASSERT_TRUE(program.start());
+    ::kill(pid_t(program.process().processId()), SIGTERM);
+    ASSERT_TRUE(program.process().waitForFinished(kProgramWaitMs)) << "the signal was never handled";
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << "killed by the signal";
+    EXPECT_EQ(program.process().exitCode(), 0);
+    EXPECT_FALSE(qv::x11::readRootState().ours) << "the calendar stayed on the desktop";
+}
+
 // The signal comes while the program waits for an answer about the very editor the end must save,
 // asked by the editor's own close or by Exit: the question goes, and the entry is saved all the same.
 TEST(SessionEndX11, TheEndDuringTheSaveQuestionSavesTheEntry) {

@@ -47,7 +47,20 @@ void onEndSignal(int signal) {
 // and programs we start still get the default disposition (exec resets handlers, not SIG_IGN).
 void onBrokenPipe(int) {}
 
+sigset_t endSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, signal);
+    return set;
+}
+
 } // namespace
+
+void holdEndSignals() {
+    const sigset_t set = endSignals();
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
+}
 
 SessionEndNotifier::SessionEndNotifier(QObject* parent) : QObject(parent) {
     if (g_fds[0] >= 0) {
@@ -73,6 +86,9 @@ SessionEndNotifier::SessionEndNotifier(QObject* parent) : QObject(parent) {
         action.sa_flags = SA_RESTART;
         w.installed = ::sigaction(w.signal, &action, &w.previous) == 0;
     }
+    // Held since the start, or by whoever started us: one that came meanwhile is handled now.
+    const sigset_t set = endSignals();
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 SessionEndNotifier::~SessionEndNotifier() {

@@ -12,6 +12,10 @@ namespace qv {
 // (nohup) stays ignored, except SIGTERM. While the notifier lives, a write to a closed pipe fails
 // instead of killing the process. One notifier per process; the previous dispositions come back
 // when it is destroyed.
+// Makes the end signals wait until a notifier watches them: a signal sent while the program starts
+// would otherwise end it at once. Call first thing in main; the notifier lets them through.
+void holdEndSignals();
+
 class SessionEndNotifier : public QObject {
     Q_OBJECT
 public:
