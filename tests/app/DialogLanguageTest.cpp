@@ -1,8 +1,11 @@
 // A user who chose German and started the program again meets every window in German from its first
-// show: no caption, label, button, tab, group, list or tree item still says its English text.
+// show: no caption, label, button, tab, group, list or tree item still says its English text. A text
+// counts as English when the language file translates it, or when the same control shows it
+// unchanged in the window made without a language file.
 #include "app/Localization.h"
 #include "app/OptionsFrm.h"
 #include "mainwin/MainFrm.h"
+#include "platform/ui/PlatformTexts.h"
 #include "ProgramFixture.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogTable.h"
@@ -66,6 +69,12 @@ LanguageTable readGermanTable(const QString& path) {
     return table;
 }
 
+// The program's and its maker's names and their addresses read the same in every language.
+bool isName(const QString& text) {
+    return text.contains(QLatin1String("Quorvel")) || text.contains(QLatin1String("Velmora")) ||
+           text.contains(QLatin1String("://")) || text.contains(QLatin1Char('@'));
+}
+
 // What a user reads on a window: every visible caption, label, button, group title, tab, list and
 // tree item, named by where it shows.
 QList<QPair<QString, QString>> shownTexts(QWidget* window) {
@@ -103,6 +112,17 @@ QList<QPair<QString, QString>> shownTexts(QWidget* window) {
 
 // The program's parts made as a start makes them, after the start opened the language the user chose
 // in the last run.
+std::vector<QWidget*> pagesOf(QWidget* dialog) {
+    std::vector<QWidget*> pages{dialog};
+    for (QStackedWidget* stack : dialog->findChildren<QStackedWidget*>())
+        for (int i = 0; i < stack->count(); ++i)
+            pages.push_back(stack->widget(i));
+    for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            pages.push_back(tabs->widget(i));
+    return pages;
+}
+
 class DialogLanguage : public qv::test::ProgramFixture {
 protected:
     DialogLanguage() : ProgramFixture({.commandModule = true, .palette = true, .entryEditors = true}) {}
@@ -128,26 +148,45 @@ TEST_F(DialogLanguage, EveryDialogIsGermanFromItsFirstShowAfterARestart) {
     ASSERT_GT(table.english.size(), 500);
     ASSERT_TRUE(table.english.contains(QStringLiteral("Cancel"))); // the check can see a button
 
+    const QString german = env->programFolder() + QStringLiteral("/Language/German.qvlg");
     for (const DialogRow& row : qv::test::dialogTable()) {
         SCOPED_TRACE(row.name);
+        // What the dialog says in English, for the texts the language file does not name.
+        CloseLanguageFile();
+        qv::resetPlatformTexts();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QSet<QPair<QString, QString>> inEnglish;
+        {
+            std::unique_ptr<QWidget> dialog = row.open();
+            ASSERT_TRUE(dialog);
+            dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), qv::test::kStateWaitMs));
+            for (QWidget* page : pagesOf(dialog.get())) {
+                qv::test::revealPage(dialog.get(), page);
+                for (const auto& t : shownTexts(dialog.get()))
+                    inEnglish.insert(t);
+            }
+        }
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        LoadLanguageFile(german);
+
         std::unique_ptr<QWidget> dialog = row.open();
         ASSERT_TRUE(dialog);
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), qv::test::kStateWaitMs));
-        std::vector<QWidget*> pages{dialog.get()};
-        for (QStackedWidget* stack : dialog->findChildren<QStackedWidget*>())
-            for (int i = 0; i < stack->count(); ++i)
-                pages.push_back(stack->widget(i));
-        for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>())
-            for (int i = 0; i < tabs->count(); ++i)
-                pages.push_back(tabs->widget(i));
         QStringList english;
-        for (QWidget* page : pages) {
+        for (QWidget* page : pagesOf(dialog.get())) {
             qv::test::revealPage(dialog.get(), page);
             for (const auto& [where, text] : shownTexts(dialog.get())) {
                 const QString b = bare(text);
-                if (table.english.contains(b) && !table.german.contains(b)) {
+                const bool named = table.english.contains(b);
+                // A list's items are often data (fonts, skins, scripts); the rest unchanged from the
+                // English window is a text the language file does not reach.
+                const bool unchanged = !where.endsWith(QLatin1String(" item")) && inEnglish.contains({where, text}) &&
+                                       b.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}"))) && !isName(b);
+                if ((named || unchanged) && !table.german.contains(b)) {
                     const QString found = where + QStringLiteral(": \"") + text + QLatin1Char('"');
                     if (!english.contains(found))
                         english << found;
