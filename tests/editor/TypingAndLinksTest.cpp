@@ -256,6 +256,19 @@ TEST_F(TypingTest, TextTypedAtALinksEndHasTheFormatOfTheTextAroundIt) {
     ASSERT_TRUE(editor->loadNoteStream(stored));
     typeAfterLinks("reopened");
 
+    // Bold chosen at a link's end holds for what is typed there, in the note's font and no link.
+    ASSERT_TRUE(editor->loadNoteStream(stored));
+    QTextCursor link(editor->document());
+    link.setPosition(19);
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->cursorRect(link).center() + QPoint(1, 0));
+    ASSERT_EQ(editor->textCursor().position(), 19);
+    trigger("rvActionFontBold1");
+    QTest::keyClicks(editor, "B");
+    link.setPosition(20);
+    QTextCharFormat bold = editor->document()->begin().begin().fragment().charFormat();
+    bold.setFontWeight(QFont::Bold);
+    EXPECT_TRUE(sameFormat(link.charFormat(), bold));
+
     // Enter at a link's end starts a paragraph in the note's format.
     ASSERT_TRUE(editor->loadNoteStream(stored));
     QTextCursor end(editor->document());

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QSyntaxHighlighter>
@@ -233,7 +234,21 @@ bool leaveLinkEdge(QTextCursor& c) {
     const bool linkAfter = !blockEnd && rt::isLink(formatAt(pos)) && formatAt(pos).anchorHref() == href;
     if (linkBefore && linkAfter)
         return false; // inside the link: typing there changes its text
-    c.setCharFormat(formatAroundLink(block, pos, f));
+    QTextCharFormat around = formatAroundLink(block, pos, f);
+    // What a command put on the caret since it came there (bold, a colour) still holds.
+    QTextCursor fresh(doc);
+    fresh.setPosition(pos);
+    const QTextCharFormat stored = fresh.charFormat();
+    if (f != stored) {
+        static const QSet<int> linkKeys = {
+            QTextFormat::IsAnchor, QTextFormat::AnchorHref,  QTextFormat::AnchorName,  rt::Tag,
+            rt::LinkHoverColor,    QTextFormat::TextToolTip, QTextFormat::ObjectIndex, QTextFormat::ObjectType};
+        const QMap<int, QVariant> own = f.properties(), was = stored.properties();
+        for (auto it = own.cbegin(); it != own.cend(); ++it)
+            if (!linkKeys.contains(it.key()) && was.value(it.key()) != it.value())
+                around.setProperty(it.key(), it.value());
+    }
+    c.setCharFormat(around);
     return true;
 }
 
