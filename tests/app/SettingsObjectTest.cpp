@@ -4,7 +4,9 @@
 #include "app/Settings.h"
 #include "OptionsDialogFixture.h"
 
+#include <QCheckBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -77,6 +79,49 @@ TEST_F(SettingsObjectTest, TheDialogsValuesBecomeTheProgramsAndOutliveIt) {
     ASSERT_EQ(optionsFrm(), nullptr);
     EXPECT_EQ(GetBackgroundPictureFile(false), picture);
     EXPECT_EQ(s::instance().intValue(s::Key::NotePaddingTop), 9);
+}
+
+// A choice made in the open dialog is the program's only after OK: a save from elsewhere meanwhile
+// (the picture changer, the desktop) writes the model's values, and Cancel leaves them. The dialog
+// opens on the model's values, whatever its controls held before.
+TEST_F(SettingsObjectTest, AnUnappliedChoiceStaysInTheDialogAndTheDialogOpensOnTheModel) {
+    createForm();
+    returningUser();
+    TOptionsFrm* f = createForm();
+    const auto open = [&] {
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    };
+    const auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2)); };
+    open();
+    control<QSpinBox>("cellSpacingSpin")->setValue(9);   // applied and shown
+    control<QCheckBox>("showSplashBox")->click();        // kept by its control alone before
+    control<QRadioButton>("noBackgroundRadio")->click(); // the background
+    ASSERT_TRUE(control<QPushButton>("applyButton")->isEnabled());
+
+    SaveAllOptions();
+    SaveBackgroundSettings();
+    EXPECT_EQ(s::instance().intValue(s::Key::CellSpacing), 1);
+    EXPECT_TRUE(s::instance().boolValue(s::Key::Splash));
+    EXPECT_EQ(s::instance().intValue(s::Key::BackgroundMode), 1);
+    EXPECT_EQ(s::readValue(s::Key::CellSpacing).toInt(), 1);
+    EXPECT_TRUE(s::readValue(s::Key::Splash).toBool());
+    EXPECT_EQ(s::readValue(s::Key::BackgroundMode).toInt(), 1);
+    EXPECT_EQ(GetBackgroundPictureFile(true), QString()); // what OK would apply: no picture
+
+    click(control<QPushButton>("cancelButton"));
+    ASSERT_FALSE(f->isVisible());
+    EXPECT_EQ(s::instance().intValue(s::Key::CellSpacing), 1);
+    EXPECT_TRUE(s::instance().boolValue(s::Key::Splash));
+
+    // The program changes values while the dialog is closed; the dialog opens on them.
+    s::instance().setValue(s::Key::CellSpacing, 4);
+    s::instance().setValue(s::Key::Splash, false);
+    open();
+    EXPECT_EQ(control<QSpinBox>("cellSpacingSpin")->value(), 4);
+    EXPECT_FALSE(control<QCheckBox>("showSplashBox")->isChecked());
+    EXPECT_FALSE(control<QPushButton>("applyButton")->isEnabled());
+    click(control<QPushButton>("cancelButton"));
 }
 
 } // namespace
