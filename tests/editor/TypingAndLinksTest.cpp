@@ -283,6 +283,23 @@ TEST_F(TypingTest, TextTypedAtALinksEndHasTheFormatOfTheTextAroundIt) {
     EXPECT_FALSE(qv::rt::isLink(editor->textCursor().block().charFormat()));
 }
 
+TEST_F(TypingTest, TextTypedBeforeALinkThatStartsAParagraphIsNoPartOfIt) {
+    QTest::keyClicks(editor, "www.start.org rest");
+    ASSERT_EQ(links(editor->document()).size(), 1);
+    QTest::keyClick(editor, Qt::Key_Home);
+    QTest::keyClicks(editor, "Q");
+    EXPECT_EQ(text(), "Qwww.start.org rest");
+    const QList<LinkRun> found = links(editor->document());
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].start, 1);
+    EXPECT_EQ(found[0].end, 14);
+    QTextCursor q(editor->document());
+    q.setPosition(1);
+    QTextCursor rest(editor->document());
+    rest.setPosition(16);
+    EXPECT_TRUE(sameFormat(q.charFormat(), rest.charFormat()));
+}
+
 // ---- Opening links -------------------------------------------------------------------------------------
 
 class OpenLinkTest : public EditorFixture {};
