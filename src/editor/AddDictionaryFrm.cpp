@@ -5,6 +5,7 @@
 #include "editor/RichTextActionsDM.h"
 #include "editor/SpellChecker.h"
 #include "platform/spell/Languages.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowFit.h"
 #include "platform/winmsg/ModalDialog.h"
@@ -70,7 +71,7 @@ void TAddDictionaryFrm::FormShow() {
         w->setAccessibleName(static_cast<QLabel*>(w)->text());
     m_ui->affixFileEdit->setAccessibleName(m_ui->affixFileLabel->text());
     m_ui->dictionaryFileEdit->setAccessibleName(m_ui->dictionaryFileLabel->text());
-    m_ui->languageCombo->setAccessibleName(m_ui->languageLabel->text());
+    qv::setBoxName(m_ui->languageCombo, m_ui->languageLabel->text());
     const QString forFile = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Browse for file"),
                                              QStringLiteral("Browse for file"));
     m_ui->affixFileButton->setAccessibleName(forFile);

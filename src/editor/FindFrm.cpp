@@ -11,6 +11,7 @@
 #include "editor/SearchSettings.h"
 #include "mainwin/MainFrm.h"
 #include "platform/richtext/RichText.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/MessageBox.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
@@ -199,7 +200,7 @@ void TFindFrm::ApplyLanguage() {
           static_cast<QAbstractButton*>(m_ui->showCompletedBox)})
         b->setAccessibleName(b->text());
     m_ui->searchLabel->setAccessibleName(m_ui->searchLabel->text());
-    m_ui->searchCombo->setAccessibleName(m_ui->searchLabel->text());
+    qv::setBoxName(m_ui->searchCombo, m_ui->searchLabel->text());
     m_ui->resultsList->setAccessibleName(FResultsHeading);
 }
 

@@ -9,6 +9,7 @@
 #include "editor/PopupMenuControlsFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/richtext/RichTextEditor.h"
+#include "platform/ui/AccessibleNames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -185,13 +186,13 @@ void TNoteBars::fillFormatBar() {
     cxBarEditItemFont = new QFontComboBox(f);
     cxBarEditItemFont->setObjectName(QStringLiteral("cxBarEditItemFont"));
     cxBarEditItemFont->setMinimumWidth(116);
-    cxBarEditItemFont->setAccessibleName(QStringLiteral("Font"));
+    qv::setBoxName(cxBarEditItemFont, QStringLiteral("Font"));
     f->addWidget(cxBarEditItemFont);
     dxBarComboSize = new QComboBox(f);
     dxBarComboSize->setObjectName(QStringLiteral("dxBarComboSize"));
     dxBarComboSize->setEditable(true);
     dxBarComboSize->setMinimumWidth(50);
-    dxBarComboSize->setAccessibleName(QStringLiteral("Size"));
+    qv::setBoxName(dxBarComboSize, QStringLiteral("Size"));
     dxBarComboSize->addItems(FontSizes());
     f->addWidget(dxBarComboSize);
     add(f, {"rvActionFontBold1", "rvActionFontItalic1", "rvActionFontUnderline1", "rvActionFontStrikeout1"});
@@ -708,7 +709,7 @@ void TNoteBars::ApplyLanguage() {
         // description says what it picks.
         for (const auto& [box, key] : {std::pair<QComboBox*, const char*>{cxBarEditItemFont, "Font"},
                                        std::pair<QComboBox*, const char*>{dxBarComboSize, "Size"}}) {
-            box->setAccessibleName(text("Text Editor Toolbars", key));
+            qv::setBoxName(box, text("Text Editor Toolbars", key));
             box->setAccessibleDescription(box->accessibleName());
         }
     }

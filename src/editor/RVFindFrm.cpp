@@ -7,6 +7,7 @@
 #include "editor/RichTextActionsDM.h"
 #include "editor/SearchSettings.h"
 #include "platform/richtext/RichTextEditor.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/MessageBox.h"
 #include "ui_RVFindFrm.h"
 
@@ -63,6 +64,8 @@ TRVFindFrm::TRVFindFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique
     connect(m_ui->replaceCancelButton, &QPushButton::clicked, this, &QDialog::reject);
     ApplyColorScheme();
     ApplyLanguage();
+    // The boxes' edits take their labels' captions.
+    qv::nameByBuddies(this);
 }
 
 TRVFindFrm::~TRVFindFrm() = default;

@@ -90,7 +90,7 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
     entriesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* cells = new TGridCellDelegate(entriesGrid);
     cells->dayInView = [this] { return qv::dateFromSerial(FDay); };
-    entriesGrid->setItemDelegate(cells);
+    entriesGrid->setCellDelegate(cells);
     ui->gridLayout->addWidget(entriesGrid);
     entriesGrid->viewport()->installEventFilter(this);
     entriesGrid->installEventFilter(this);
@@ -166,10 +166,7 @@ void TEntriesListFrm::ApplyLanguage() {
             w->setAccessibleName(a->text());
     // Heard as the main window's list is: by the bar of records it belongs to.
     entriesGrid->setAccessibleName(text("Toolbars", "Records"));
-    TEntriesModel* m = entriesGrid->model();
-    m->setHeaderData(1, Qt::Horizontal, text("Toolbars", "Title"));
-    m->setHeaderData(2, Qt::Horizontal, text("Common", "Start"));
-    m->setHeaderData(3, Qt::Horizontal, text("Common", "End"));
+    entriesGrid->applyLanguage();
     update();
 }
 

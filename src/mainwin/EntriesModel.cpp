@@ -4,6 +4,7 @@
 #include "platform/scheduler/SchedulerStorage.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QMimeData>
 
 #include <algorithm>
@@ -178,10 +179,36 @@ bool TEntriesModel::rowHasDatabaseId(int r, const QString& databaseId) const {
     return e && e->hasResourceId(databaseId);
 }
 
-QVariant TEntriesModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(m_items.size()) || (role != Qt::DisplayRole && role != Qt::EditRole))
+QString TEntriesModel::spokenCell(const Item& item, int column) const {
+    const QVariant value = cell(item, column);
+    if (value.isNull())
         return {};
-    return cell(m_items[std::size_t(index.row())], index.column());
+    switch (column) {
+    case Icon:
+        return value.toInt() == 1 ? m_spoken.recurring : m_spoken.oneTime;
+    case Begin:
+    case End:
+        return m_dateText ? m_dateText(column, value.toDateTime())
+                          : QLocale().toString(value.toDateTime().date(), QLocale::ShortFormat);
+    case Completion:
+        // The tick shows from 100 on, as the delegate draws it.
+        return value.toInt() >= 100 ? m_spoken.completed : m_spoken.notCompleted;
+    case Info:
+        return isYes(value) ? m_spoken.hasNote : m_spoken.noNote;
+    default:
+        return value.toString();
+    }
+}
+
+QVariant TEntriesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(m_items.size()))
+        return {};
+    const Item& item = m_items[std::size_t(index.row())];
+    if (role == Qt::AccessibleTextRole)
+        return spokenCell(item, index.column());
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    return cell(item, index.column());
 }
 
 bool TEntriesModel::setData(const QModelIndex& index, const QVariant& value, int role) {

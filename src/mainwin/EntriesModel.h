@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class QDateTime;
+
 namespace qv {
 class SchedulerEvent;
 class SchedulerEventList;
@@ -78,6 +80,22 @@ public:
     // Sorts again by the last sort() column; rows keep their selection.
     void resort();
     int sortColumn() const { return m_sortColumn; }
+
+    // What a screen reader hears for the cells that show a picture or a formatted date
+    // (Qt::AccessibleTextRole): the meaning of the picture, the date as the grid shows it.
+    struct SpokenTexts {
+        QString oneTime = QStringLiteral("One time");
+        QString recurring = QStringLiteral("Recurring");
+        QString completed = QStringLiteral("Completed");
+        QString notCompleted = QStringLiteral("Not completed");
+        QString hasNote = QStringLiteral("Has a note");
+        QString noNote = QStringLiteral("No note");
+    };
+    void setSpokenTexts(const SpokenTexts& texts) { m_spoken = texts; }
+    // The text a Start or End cell shows; without it, the date alone.
+    void setDateText(std::function<QString(int column, const QDateTime& value)> dateText) {
+        m_dateText = std::move(dateText);
+    }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
 private:
@@ -90,6 +108,7 @@ private:
     // The copy while its stored event is still there, else nullptr.
     const qv::SchedulerEvent* liveCopy(const Item& item) const;
     QVariant cell(const Item& item, int column) const;
+    QString spokenCell(const Item& item, int column) const;
     TGridRow rowOf(const Item& item) const;
     double timeOf(const Item& item, bool start) const;
     // Valid until the next call.
@@ -103,6 +122,8 @@ private:
     mutable std::vector<quint64> m_keys;
     mutable std::vector<int> m_order;
     QHash<int, QHash<int, QVariant>> m_headers; // section -> role -> value
+    SpokenTexts m_spoken;
+    std::function<QString(int, const QDateTime&)> m_dateText;
     int m_sortColumn = Begin;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

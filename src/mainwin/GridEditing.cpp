@@ -302,7 +302,7 @@ void TMainFrm::installGridEditing() {
         using qv::settings::Key;
         return qv::settings::instance().intValue(c == TGridCellDelegate::Begin ? Key::Column1Mode : Key::Column2Mode);
     };
-    entriesGrid->setItemDelegate(delegate);
+    entriesGrid->setCellDelegate(delegate);
     entriesGrid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
                                  QAbstractItemView::AnyKeyPressed);
     FNewItemRow = new TNewItemRow(entriesGrid);

@@ -79,9 +79,12 @@ QString TGridCellDelegate::cellText(const QModelIndex& index) const {
     if (column == Title)
         return value.toString();
     if (column == Begin || column == End)
-        return GridDateText(value.toDateTime(), displayMode ? displayMode(Column(column)) : 0,
-                            dayInView ? dayInView() : QDate());
+        return dateText(Column(column), value.toDateTime());
     return {};
+}
+
+QString TGridCellDelegate::dateText(Column column, const QDateTime& value) const {
+    return GridDateText(value, displayMode ? displayMode(column) : 0, dayInView ? dayInView() : QDate());
 }
 
 bool TGridCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

@@ -29,6 +29,9 @@ public:
     // The display modes of Start and End (the Options "Display fields" boxes).
     std::function<int(Column)> displayMode;
 
+    // A Start or End value as the cell shows it.
+    QString dateText(Column column, const QDateTime& value) const;
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // A Title, Start or End cell whose text is cut shows it whole, on one line, as its hint;
     // other cells show none.

@@ -1,10 +1,12 @@
 #include "mainwin/GridView.h"
 
 #include "mainwin/EntriesModel.h"
+#include "app/Localization.h"
 #include "app/WindowSettings.h"
 #include "mainwin/GridPainting.h"
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -47,9 +49,7 @@ TGridView::TGridView(QWidget* parent, bool withNewItemRow) : QTableView(parent),
     // Heard as the bar over it reads; the window's language replaces it.
     setAccessibleName(QStringLiteral("Records"));
     m_model = new TEntriesModel(this);
-    m_model->setHeaderData(1, Qt::Horizontal, QStringLiteral("Title"));
-    m_model->setHeaderData(2, Qt::Horizontal, QStringLiteral("Start"));
-    m_model->setHeaderData(3, Qt::Horizontal, QStringLiteral("End"));
+    applyLanguage();
     setModel(m_model);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(kDataRowHeight);
@@ -82,6 +82,44 @@ TGridView::TGridView(QWidget* parent, bool withNewItemRow) : QTableView(parent),
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::white);
     setPalette(pal);
+}
+
+void TGridView::setCellDelegate(TGridCellDelegate* cells) {
+    setItemDelegate(cells);
+    m_model->setDateText([cells = QPointer<TGridCellDelegate>(cells)](int column, const QDateTime& value) {
+        return cells ? cells->dateText(TGridCellDelegate::Column(column), value) : GridDateText(value, 1, QDate());
+    });
+}
+
+void TGridView::applyLanguage() {
+    m_model->setHeaderData(
+        TEntriesModel::Title, Qt::Horizontal,
+        ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Title"), QStringLiteral("Title")));
+    m_model->setHeaderData(
+        TEntriesModel::Begin, Qt::Horizontal,
+        ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Start"), QStringLiteral("Start")));
+    m_model->setHeaderData(TEntriesModel::End, Qt::Horizontal,
+                           ReadLanguageText(QStringLiteral("Common"), QStringLiteral("End"), QStringLiteral("End")));
+    // The picture columns show no caption; a reader hears what they mean.
+    m_model->setHeaderData(TEntriesModel::Icon, Qt::Horizontal,
+                           ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Icon"), QStringLiteral("Icon")),
+                           Qt::AccessibleTextRole);
+    m_model->setHeaderData(
+        TEntriesModel::Completion, Qt::Horizontal,
+        ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Completed"), QStringLiteral("Completed")),
+        Qt::AccessibleTextRole);
+    m_model->setHeaderData(TEntriesModel::Info, Qt::Horizontal,
+                           ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Info"), QStringLiteral("Info")),
+                           Qt::AccessibleTextRole);
+    TEntriesModel::SpokenTexts spoken;
+    spoken.oneTime = ReadLanguageText(QStringLiteral("Recurrence"), QStringLiteral("One time"), spoken.oneTime);
+    spoken.recurring = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Recurring"), spoken.recurring);
+    spoken.completed = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Completed"), spoken.completed);
+    spoken.notCompleted =
+        ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Not completed"), spoken.notCompleted);
+    spoken.hasNote = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Has a note"), spoken.hasNote);
+    spoken.noNote = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("No note"), spoken.noNote);
+    m_model->setSpokenTexts(spoken);
 }
 
 const QStringList& TGridView::columnNames() {

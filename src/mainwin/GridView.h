@@ -7,6 +7,7 @@
 struct TGridLayout;
 
 class TEntriesModel;
+class TGridCellDelegate;
 
 // The entries grid: a table view with the main window's column set, fixed row heights and a
 // background picture that continues the rules below the last row.
@@ -21,6 +22,11 @@ public:
     explicit TGridView(QWidget* parent = nullptr, bool withNewItemRow = true);
 
     TEntriesModel* model() const { return m_model; }
+    // Paints the cells with this delegate; a screen reader hears the dates as it draws them.
+    void setCellDelegate(TGridCellDelegate* cells);
+    // The column captions, and the names and cell meanings of the picture columns, in the
+    // interface language.
+    void applyLanguage();
     // Column component names in model order (tvAppointmentsIcon...).
     static const QStringList& columnNames();
     int columnByName(const QString& name) const;

@@ -173,8 +173,9 @@ struct PlatformTextRow {
 
 using PT = PlatformTreatment;
 
-// The texts of the bar customization window; the other bar texts have no place here.
+// The texts of the bar customization window, and the name of a toolbar's overflow button.
 const PlatformTextRow kBarTexts[] = {
+    {"More Buttons", "Toolbars"},
     {"Customize", "Buttons"},
     {"&Customize...", "Buttons", "Customize"},
     {"Close", "Buttons"},
@@ -348,6 +349,7 @@ void TMainFrm::ApplyLanguage() {
         navigationCaptionText->update();
         dateNavigator->setAccessibleName(navigationPanel->windowTitle());
         dateHeader->update();
+        entriesGrid->applyLanguage();
         return;
     }
     for (const TextRow& row : kTexts) {
@@ -402,14 +404,7 @@ void TMainFrm::ApplyLanguage() {
 
     entriesGrid->setAccessibleName(
         ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Records"), QStringLiteral("Records")));
-    TEntriesModel* model = entriesGrid->model();
-    model->setHeaderData(
-        1, Qt::Horizontal,
-        ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Title"), QStringLiteral("Title")));
-    model->setHeaderData(2, Qt::Horizontal,
-                         ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Start"), QStringLiteral("Start")));
-    model->setHeaderData(3, Qt::Horizontal,
-                         ReadLanguageText(QStringLiteral("Common"), QStringLiteral("End"), QStringLiteral("End")));
+    entriesGrid->applyLanguage();
     entriesGrid->setNewItemRowText(ReadLanguageText(QStringLiteral("Common"),
                                                     QStringLiteral("Click here to add a new Appointment"),
                                                     QStringLiteral("Click here to add a new Appointment")));

@@ -10,6 +10,7 @@
 #include "mainwin/MainFrm.h"
 #include "platform/richtext/NoteStream.h"
 #include "platform/richtext/RichTextEditor.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/MenuEntry.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MyDrawPanel.h"
@@ -289,12 +290,12 @@ void TPrintPreviewFrm1::buildRibbon() {
     ribbonFontCombo = new QFontComboBox(boxes);
     ribbonFontCombo->setObjectName(QStringLiteral("ribbonFontCombo"));
     ribbonFontCombo->setMinimumWidth(116);
-    ribbonFontCombo->setAccessibleName(QStringLiteral("Font"));
+    qv::setBoxName(ribbonFontCombo, QStringLiteral("Font"));
     ribbonFontSizeCombo = new QComboBox(boxes);
     ribbonFontSizeCombo->setObjectName(QStringLiteral("ribbonFontSizeCombo"));
     ribbonFontSizeCombo->setEditable(true);
     ribbonFontSizeCombo->setMinimumWidth(50);
-    ribbonFontSizeCombo->setAccessibleName(QStringLiteral("Size"));
+    qv::setBoxName(ribbonFontSizeCombo, QStringLiteral("Size"));
     ribbonFontSizeCombo->addItems(TNoteBars::FontSizes());
     boxRow->addWidget(ribbonFontCombo);
     boxRow->addWidget(ribbonFontSizeCombo);
@@ -485,8 +486,8 @@ void TPrintPreviewFrm1::ApplyLanguage() {
     if (ribbonInsertRowsColumnsMenu) {
         ribbonInsertRowsColumnsMenu->setTitle(text("Text Editor Toolbars", "Insert"));
         ribbonDeleteRowsColumnsMenu->setTitle(text("Toolbars", "Delete"));
-        ribbonFontCombo->setAccessibleName(text("Text Editor Toolbars", "Font"));
-        ribbonFontSizeCombo->setAccessibleName(text("Text Editor Toolbars", "Size"));
+        qv::setBoxName(ribbonFontCombo, text("Text Editor Toolbars", "Font"));
+        qv::setBoxName(ribbonFontSizeCombo, text("Text Editor Toolbars", "Size"));
     }
     // It holds the focus while a colour drop-down is open: heard as the editor it frames.
     editorPanel->setAccessibleName(text("Options", "Text Editor"));

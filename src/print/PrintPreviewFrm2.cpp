@@ -6,6 +6,7 @@
 #include "app/SharedFunctions.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/richtext/Paginator.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/MessageBox.h"
 #include "print/ReportCommands.h"
 #include "ui_PrintPreviewFrm2.h"
@@ -70,7 +71,7 @@ TPrintPreviewFrm2::TPrintPreviewFrm2(QWidget* parent)
     m_zoomCombo->installEventFilter(this);
     m_zoomCombo->setFixedWidth(135);
     m_zoomCombo->setToolTip(QStringLiteral("Zoom"));
-    m_zoomCombo->setAccessibleName(QStringLiteral("Zoom"));
+    qv::setBoxName(m_zoomCombo, QStringLiteral("Zoom"));
     zoomLabel->setBuddy(m_zoomCombo);
     bar->addWidget(m_zoomCombo);
     // A list entry picked, or any text confirmed with Enter (the box keeps typed texts out of its list).
@@ -247,6 +248,7 @@ void TPrintPreviewFrm2::ApplyLanguage() {
     if (auto* caption = findChild<QLabel*>(QStringLiteral("dxBarComboZoomCaption")))
         caption->setText(AddColon(text("Print", "Zoom")));
     m_zoomCombo->setToolTip(text("Print", "Zoom"));
+    qv::setBoxName(m_zoomCombo, m_zoomCombo->toolTip());
     m_pageNumber->setText(text("Print", "Page Number"));
     m_firstPageAction->setText(text("Print", "First Page"));
     m_previousPageAction->setText(text("Print", "Previous Page"));

@@ -14,6 +14,7 @@
 #include "editor/RichTextActionsDM.h"
 #include "mainwin/MainFrm.h"
 #include "platform/scheduler/SchedulerStorage.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/Skins.h"
 #include "print/CalendarPrintFrm2.h"
 #include "print/PrintPreviewFrm1.h"
@@ -40,6 +41,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -122,6 +124,12 @@ struct Misheard {
     QString heard = {}; // the name on the bus
 };
 
+bool isButton(const QString& role) {
+    static const QStringList roles = {"push button",      "toggle button", "button menu",
+                                      "button drop down", "check box",     "radio button"};
+    return roles.contains(role);
+}
+
 // Boxes whose name Qt may take from their current value: a reader needs the label tied to them.
 bool namedByValue(const QString& role) {
     static const QStringList roles = {"combo box", "spin button", "date editor"};
@@ -147,7 +155,18 @@ void walk(const AccessibleNode& node, const QString& path, QList<Misheard>& wron
     else if (reached && namedByValue(role) && !labelled)
         wrong.append({here + QStringLiteral(": no label tied to it"), node.extents(), node.qtId(),
                       Misheard::NamedOrUntabbed, name});
-    if (depth == 0 || holdsItems(role))
+    // A button shown is a button a reader meets, taken by Tab or not (a toolbar's overflow button).
+    else if (name.trimmed().isEmpty() && isButton(role) && node.hasState(AccessibleNode::Showing))
+        wrong.append({here + QStringLiteral(": a button without a name"), node.extents(), node.qtId()});
+    if (depth == 0)
+        return;
+    // The edit of an editable combo box is a stop of its own.
+    if (role == QLatin1String("combo box"))
+        for (const AccessibleNode& child : node.children())
+            if (child.role() == QLatin1String("text") && child.name().trimmed().isEmpty())
+                wrong.append(
+                    {here + QStringLiteral(" / text \"\": an edit box without a name"), child.extents(), child.qtId()});
+    if (holdsItems(role))
         return;
     for (const AccessibleNode& child : node.children())
         walk(child, here, wrong, depth - 1);
@@ -233,6 +252,7 @@ protected:
         ASSERT_TRUE(qv::test::copyTree(QStringLiteral(QUORVEL_SHARE_DIR "/Language"),
                                        env->programFolder() + QStringLiteral("/Language")));
         ASSERT_TRUE(walkerBus().isConnected()) << "no accessibility bus";
+        qv::installAccessibility(qApp); // as the program's application object does
     }
     void TearDown() override {
         CloseLanguageFile();
@@ -319,6 +339,43 @@ TEST(DialogAccessibilityCheck, WordlessNamesUnlabelledBoxesAndNamelessStopsAreCa
     EXPECT_TRUE(wrong.last().contains(QStringLiteral("\"\": reached without a name")));
 }
 
+// The edit inside an editable combo box and a toolbar's overflow button, both without a name, are
+// caught; the program's naming mends both.
+TEST(DialogAccessibilityCheck, NamelessComboEditsAndOverflowButtonsAreCaught) {
+    ASSERT_TRUE(walkerBus().isConnected()) << "no accessibility bus";
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Walk check 3"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(QStringLiteral("&Font:"), &dialog);
+    auto* font = new QComboBox(&dialog);
+    font->setEditable(true);
+    font->addItem(QStringLiteral("Sans"));
+    label->setBuddy(font);
+    auto* bar = new QToolBar(&dialog);
+    for (int i = 0; i < 12; ++i)
+        bar->addAction(QStringLiteral("Command %1").arg(i));
+    bar->setMaximumWidth(160);
+    for (QWidget* w : std::initializer_list<QWidget*>{label, font, bar})
+        layout->addWidget(w);
+    dialog.show();
+    auto* overflow = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_TRUE(overflow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overflow->isVisible(); }, qv::test::kStateWaitMs));
+    overflow->setAccessibleName(QString()); // as Qt leaves it
+    const QStringList wrong = misheard(&dialog);
+    ASSERT_EQ(wrong.size(), 2) << wrong.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(wrong.at(0).contains(QStringLiteral("text \"\": an edit box without a name")));
+    EXPECT_TRUE(wrong.at(1).contains(QStringLiteral("button menu \"\": a button without a name")));
+
+    qv::nameByBuddies(&dialog);
+    qv::installAccessibility(qApp);
+    dialog.hide();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overflow->isVisible(); }, qv::test::kStateWaitMs));
+    const QStringList mended = misheard(&dialog);
+    EXPECT_TRUE(mended.isEmpty()) << mended.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_P(DialogAccessibility, EveryControlIsHeardByItsCaption) {
     loadLanguage();
     for (const qv::test::DialogRow& row : qv::test::dialogTable()) {
@@ -378,6 +435,22 @@ TEST_P(WindowAccessibility, TheMainWindowTheEntryEditorAndTheReportWindowSpeakTh
         SCOPED_TRACE("main window");
         const QStringList wrong = misheard(main.get());
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("\n  ")).toStdString();
+    }
+    {
+        // As at a large scale on a small screen: the toolbars' overflow buttons come.
+        SCOPED_TRACE("main window, too narrow for its toolbars");
+        const QSize size = main->size();
+        main->resize(main->minimumSizeHint().width(), size.height());
+        const auto overflowShown = [&] {
+            for (QToolButton* b : main->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+                if (b->isVisible())
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(overflowShown, qv::test::kStateWaitMs)) << "no toolbar overflows";
+        const QStringList wrong = misheard(main.get());
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("\n  ")).toStdString();
+        main->resize(size);
     }
     main->action(QStringLiteral("dxBarButtonNew"))->trigger();
     ASSERT_FALSE(EntryEditorForms().FEditorForms().isEmpty());

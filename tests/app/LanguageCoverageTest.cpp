@@ -178,7 +178,7 @@ TEST_F(LanguageCoverage, GermanTranslatesEachTextOnce) {
         QStringLiteral("Text"),      QStringLiteral("Symbol"),      QStringLiteral("Normal"),
         QStringLiteral("Port"),      QStringLiteral("Proxy"),       QStringLiteral("Standard"),
         QStringLiteral("Hyperlink"), QStringLiteral("Information"), QStringLiteral("Format"),
-        QStringLiteral("Details"),
+        QStringLiteral("Details"),   QStringLiteral("Info"),
     };
     QFile f(QStringLiteral(QUORVEL_SHARE_DIR "/Language/German.qvlg"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

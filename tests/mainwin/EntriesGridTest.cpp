@@ -1,5 +1,6 @@
 // The entries grid, its commands, the day list and the delete questions, driven as a user would,
 // on a real calendar.qvd.
+#include "app/Localization.h"
 #include "app/Services.h"
 #include "app/Settings.h"
 #include "app/ColorScheme.h"
@@ -30,6 +31,7 @@
 #include "DateSerials.h"
 #include "ZoneScope.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -42,6 +44,7 @@
 #include <QRadioButton>
 #include <QPointer>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -660,6 +663,137 @@ TEST_F(EntriesGridTest, InPlaceEditsLeaveNoStaleEditorBehind) {
     ASSERT_TRUE(qv::test::waitFor([&] { return row(a)["Title"].toString() == "third"; }));
     EXPECT_TRUE(log.matching("closeEditor").isEmpty()) << qPrintable(log.matching("closeEditor").join('\n'));
     EXPECT_FALSE(grid->isPersistentEditorOpen(model()->index(rowOf("third"), TEntriesModel::Title)));
+}
+
+// ---- As assistive tools meet the grid --------------------------------------------------------------
+
+// Every header has a name and every cell says what it shows: a picture's meaning, a date as the
+// column shows it (times on the one day in view, or dates and times as the options ask), in the
+// interface language.
+TEST_F(EntriesGridTest, ScreenReadersHearWhatTheCellsShow) {
+    addDailySeries("daily"); // 09:00-10:00
+    addRow({{"Title", "done"},
+            {"B_Date", at(2024, 5, 6, 11)},
+            {"End_Date", at(2024, 5, 6, 12, 30)},
+            {"Completion", 100},
+            {"Description", QByteArray("a note")}});
+    show(QDate(2024, 5, 6), QDate(2024, 5, 6));
+    ASSERT_GE(rowOf("daily"), 0);
+    ASSERT_GE(rowOf("done"), 0);
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(main->gridView());
+    ASSERT_TRUE(grid && grid->tableInterface());
+    QAccessibleTableInterface* table = grid->tableInterface();
+    const auto heard = [&](const QString& title, int column) {
+        QAccessibleInterface* cell = table->cellAt(rowOf(title), column);
+        return cell ? cell->text(QAccessible::Name) : QStringLiteral("<no cell>");
+    };
+    const auto header = [&](int column) {
+        QAccessibleInterface* cell = table->cellAt(0, column);
+        const QList<QAccessibleInterface*> headers = cell && cell->tableCellInterface()
+                                                         ? cell->tableCellInterface()->columnHeaderCells()
+                                                         : QList<QAccessibleInterface*>();
+        return headers.isEmpty() ? QStringLiteral("<no header>") : headers.first()->text(QAccessible::Name);
+    };
+    const QLocale locale;
+    const auto time = [&](int h, int m = 0) { return locale.toString(QTime(h, m), QLocale::ShortFormat); };
+    const auto dateTime = [&](int h, int m = 0) {
+        return locale.toString(QDate(2024, 5, 6), QLocale::ShortFormat) + QLatin1Char(' ') + time(h, m);
+    };
+    struct Column {
+        int column;
+        QString header, daily, done;
+    };
+    const auto check = [&](const std::vector<Column>& columns) {
+        for (const Column& c : columns) {
+            SCOPED_TRACE(c.column);
+            EXPECT_EQ(header(c.column), c.header);
+            EXPECT_EQ(heard("daily", c.column), c.daily);
+            EXPECT_EQ(heard("done", c.column), c.done);
+        }
+    };
+    check({{TEntriesModel::Icon, "Icon", "Recurring", "One time"},
+           {TEntriesModel::Title, "Title", "daily", "done"},
+           {TEntriesModel::Begin, "Start", time(9), time(11)},
+           {TEntriesModel::End, "End", time(10), time(12, 30)},
+           {TEntriesModel::Completion, "Completed", "Not completed", "Completed"},
+           {TEntriesModel::Info, "Info", "No note", "Has a note"}});
+
+    // Start as date and time, End as date: heard as drawn.
+    using qv::settings::Key;
+    qv::settings::instance().setValue(Key::Column1Mode, 3);
+    qv::settings::instance().setValue(Key::Column2Mode, 1);
+    const QString day = locale.toString(QDate(2024, 5, 6), QLocale::ShortFormat);
+    check({{TEntriesModel::Begin, "Start", dateTime(9), dateTime(11)}, {TEntriesModel::End, "End", day, day}});
+
+    LoadLanguageFile(env->programFolder() + QStringLiteral("/Language/German.qvlg"));
+    main->ApplyLanguage();
+    check({{TEntriesModel::Icon, "Symbol", "Wiederkehrend", "Einmalig"},
+           {TEntriesModel::Title, "Titel", "daily", "done"},
+           {TEntriesModel::Completion, "Erledigt", "Nicht erledigt", "Erledigt"},
+           {TEntriesModel::Info, "Info", "Keine Notiz", "Hat eine Notiz"}});
+}
+
+// A checkable command's tool button toggled by its accessibility action runs the command, as a
+// click does, and its check never disagrees with the window; a style button, one of an exclusive
+// group, stays checked.
+TEST_F(EntriesGridTest, ATogglingAssistiveToolRunsTheCheckedCommand) {
+    addEntry("open", at(2024, 5, 6, 9), at(2024, 5, 6, 10));
+    addEntry("done", at(2024, 5, 6, 11), at(2024, 5, 6, 12), false, 100);
+    show(QDate(2024, 5, 6), QDate(2024, 5, 6));
+    ASSERT_GE(rowOf("done"), 0);
+    QAction* command = main->action("dxBarButtonShowCompleted");
+    QToolButton* button = nullptr;
+    for (QToolButton* b : main->findChildren<QToolButton*>())
+        if (b->defaultAction() == command && b->isVisible())
+            button = b;
+    ASSERT_TRUE(button) << "no tool button for Show Completed shown";
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(iface && iface->actionInterface());
+    ASSERT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_EQ(command->isChecked(), shown);
+        EXPECT_EQ(button->isChecked(), shown);
+        EXPECT_EQ(main->showCompleted(), shown);
+        EXPECT_EQ(rowOf("done") >= 0, shown);
+        EXPECT_GE(rowOf("open"), 0);
+    }
+    // A click runs it once, as before.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(main->showCompleted());
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_EQ(rowOf("done"), -1);
+
+    QAction* standard = main->action("dxBarLargeButtonStandard");
+    ASSERT_TRUE(standard->isChecked());
+    for (QToolButton* b : main->findChildren<QToolButton*>()) {
+        if (b->defaultAction() != standard)
+            continue;
+        QAccessibleInterface* style = QAccessible::queryAccessibleInterface(b);
+        ASSERT_TRUE(style && style->actionInterface());
+        style->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_TRUE(standard->isChecked());
+        EXPECT_TRUE(b->isChecked());
+    }
+    EXPECT_TRUE(main->isStandardStyle());
+}
+
+// The day list is a window of its own, heard as a frame.
+TEST_F(EntriesGridTest, TheDayListIsHeardAsAFrame) {
+    addEntry("one", at(2024, 5, 7, 8), at(2024, 5, 7, 9));
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    main->ShowDayEntriesList(QDate(2024, 5, 7), QRect(100, 120, 80, 60));
+    ASSERT_TRUE(entriesListFrm());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(entriesListFrm());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::Window);
+    // Its grid speaks as the main one.
+    QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(entriesListFrm()->gridView())
+                                     ->tableInterface()
+                                     ->cellAt(0, TEntriesModel::Icon);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("One time"));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "mainwin/MainFrm.h"
 #include "mainwin/StoreMessages.h"
 #include "platform/scheduler/SchedulerStorage.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Skins.h"
 #include "store/DatabasesDM.h"
@@ -27,6 +28,8 @@ ProgramFixture::ProgramFixture(Parts parts) : m_parts(parts) {}
 ProgramFixture::~ProgramFixture() = default;
 
 void ProgramFixture::SetUp() {
+    // As the program's application object does.
+    qv::installAccessibility(qApp);
     env = std::make_unique<TestEnvironment>();
     prepareEnvironment();
     if (HasFatalFailure())

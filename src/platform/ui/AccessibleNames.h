@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QApplication;
+class QComboBox;
 class QWidget;
 
 namespace qv {
@@ -10,7 +12,20 @@ namespace qv {
 QString spokenCaption(const QString& caption);
 
 // Qt names boxes after their buddy labels, but not item views, nor the inner edit of a composite
-// box (its focus proxy): these take their label's caption here. Call once the texts are set.
+// box (its focus proxy, or an editable combo box's edit): these take their label's caption here.
+// Call once the texts are set.
 void nameByBuddies(QWidget* form);
+
+// Names a combo box and, when it is editable, the edit inside it, which a reader reaches on its own.
+void setBoxName(QComboBox* box, const QString& name);
+
+// What Qt leaves unsaid or undone for assistive tools, mended for the whole program:
+// - top-level windows made of a plain QWidget are heard as frames (dialogs for Qt::Dialog), not
+//   as fillers;
+// - a tool button of a checkable command that is toggled without a click (an accessibility
+//   action) runs the command, and shows its check as the command has it;
+// - a toolbar's overflow button is named.
+// Once per application; later calls do nothing.
+void installAccessibility(QApplication* app);
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowFit.h"
 #include "platform/winmsg/SessionEndNotifier.h"
@@ -13,6 +14,7 @@ namespace qv {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setQuitOnLastWindowClosed(false);
     installWindowFit(this);
+    installAccessibility(this);
     m_sessionEnd = new SessionEndNotifier(this);
     connect(m_sessionEnd, &SessionEndNotifier::sessionEnding, this, [this] { endSession(true); });
     connect(

@@ -1,20 +1,166 @@
 #include "platform/ui/DateNavigator.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDragEnterEvent>
+#include <QHash>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QWindow>
 
 #include <algorithm>
 
 namespace qv {
 
+namespace {
+
+QString monthText(const QDate& day) {
+    return QLocale().standaloneMonthName(day.month()) + QLatin1Char(' ') + QString::number(day.year());
+}
+
+// One day of the navigator, as a cell of its table. Made by the navigator's interface on demand
+// and kept in Qt's cache until the navigator goes.
+class DayAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    DayAccessible(DateNavigator* navigator, const QDate& day) : m_navigator(navigator), m_day(day) {}
+
+    bool isValid() const override { return m_navigator; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_navigator ? m_navigator->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_navigator); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? QLocale().toString(m_day, QLocale::LongFormat) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!shown())
+            return {};
+        const QRect r = m_navigator->dayRect(m_day);
+        return QRect(m_navigator->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::State state() const override {
+        QAccessible::State st;
+        if (!m_navigator)
+            return st;
+        st.selectable = true;
+        st.focusable = true;
+        st.selected = m_navigator->selectedDays().contains(m_day);
+        st.focused = m_navigator->hasFocus() && m_navigator->currentDay() == m_day;
+        st.invisible = !shown() || !m_navigator->isVisible();
+        st.disabled = !m_navigator->isEnabled();
+        return st;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    // A press selects the day, as a click does.
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (m_navigator && m_navigator->isEnabled() && name == pressAction())
+            m_navigator->setDate(m_day);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    QDate day() const { return m_day; }
+
+private:
+    bool shown() const {
+        return m_navigator && m_day >= m_navigator->firstVisibleDay() && m_day <= m_navigator->lastVisibleDay();
+    }
+
+    QPointer<DateNavigator> m_navigator;
+    QDate m_day;
+};
+
+// The navigator as a table named by the month of its current day, with a cell per day of the
+// months shown. The keyboard's day is the focused cell.
+class NavigatorAccessible : public QAccessibleWidget {
+public:
+    explicit NavigatorAccessible(DateNavigator* navigator) : QAccessibleWidget(navigator, QAccessible::Table) {}
+    ~NavigatorAccessible() override {
+        for (QAccessible::Id id : std::as_const(m_days))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+        case QAccessible::Name:
+            return monthText(navigator()->currentDay());
+        case QAccessible::Value:
+            return QLocale().toString(navigator()->currentDay(), QLocale::LongFormat);
+        case QAccessible::Description: {
+            // The caption the window gives it ("Calendar").
+            const QString own = QAccessibleWidget::text(QAccessible::Description);
+            return own.isEmpty() ? navigator()->accessibleName() : own;
+        }
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+    int childCount() const override {
+        return int(navigator()->firstVisibleDay().daysTo(navigator()->lastVisibleDay())) + 1;
+    }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        return dayInterface(navigator()->firstVisibleDay().addDays(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child || child->role() != QAccessible::Cell || child->parent() != this)
+            return -1;
+        const auto* day = static_cast<const DayAccessible*>(child);
+        const qint64 index = navigator()->firstVisibleDay().daysTo(day->day());
+        return index >= 0 && index < childCount() ? int(index) : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QDate day = navigator()->dayAt(navigator()->mapFromGlobal(QPoint(x, y)));
+        return day.isValid() ? child(int(navigator()->firstVisibleDay().daysTo(day))) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        return navigator()->hasFocus() ? child(int(navigator()->firstVisibleDay().daysTo(navigator()->currentDay())))
+                                       : nullptr;
+    }
+
+private:
+    DateNavigator* navigator() const { return static_cast<DateNavigator*>(widget()); }
+    QAccessibleInterface* dayInterface(const QDate& day) const {
+        if (const auto it = m_days.constFind(day); it != m_days.constEnd())
+            return QAccessible::accessibleInterface(*it);
+        QAccessibleInterface* iface = new DayAccessible(navigator(), day);
+        m_days.insert(day, QAccessible::registerAccessibleInterface(iface));
+        return iface;
+    }
+
+    mutable QHash<QDate, QAccessible::Id> m_days;
+};
+
+QAccessibleInterface* navigatorAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("qv::DateNavigator") && object && object->isWidgetType())
+        return new NavigatorAccessible(static_cast<DateNavigator*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 DateNavigator::DateNavigator(QWidget* parent) : QWidget(parent) {
+    static const bool accessible = (QAccessible::installFactory(navigatorAccessible), true);
+    Q_UNUSED(accessible);
     const QDate today = QDate::currentDate();
     m_firstMonth = QDate(today.year(), today.month(), 1);
     m_selected = {today};
     m_anchor = today;
+    m_current = today;
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -126,6 +272,92 @@ void DateNavigator::setDate(const QDate& date) {
         setFirstVisibleMonth(month);
     m_anchor = date;
     setSelection({date}, true);
+    setCurrentDay(date);
+}
+
+void DateNavigator::showMonthOf(const QDate& day) {
+    const QDate month(day.year(), day.month(), 1);
+    const int shown = int((month.year() - m_firstMonth.year()) * 12 + month.month() - m_firstMonth.month());
+    if (shown < 0)
+        setFirstVisibleMonth(month);
+    else if (shown >= visibleMonthCount())
+        setFirstVisibleMonth(month.addMonths(1 - visibleMonthCount()));
+}
+
+void DateNavigator::setCurrentDay(const QDate& day) {
+    if (day == m_current)
+        return;
+    const bool newMonth = day.year() != m_current.year() || day.month() != m_current.month();
+    m_current = day;
+    if (!QAccessible::isActive())
+        return;
+    if (newMonth) {
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+    }
+    announceCurrentDay();
+}
+
+void DateNavigator::announceCurrentDay() {
+    if (!hasFocus() || !QAccessible::isActive())
+        return;
+    const qint64 index = firstVisibleDay().daysTo(m_current);
+    if (index < 0 || m_current > lastVisibleDay())
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(int(index));
+    QAccessible::updateAccessibility(&focus);
+}
+
+void DateNavigator::keyPressEvent(QKeyEvent* event) {
+    int days = 0, months = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        days = -1;
+        break;
+    case Qt::Key_Right:
+        days = 1;
+        break;
+    case Qt::Key_Up:
+        days = -7;
+        break;
+    case Qt::Key_Down:
+        days = 7;
+        break;
+    case Qt::Key_PageUp:
+        months = -1;
+        break;
+    case Qt::Key_PageDown:
+        months = 1;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier && mods != Qt::ShiftModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const QDate from = m_current.isValid() ? m_current : date();
+    const QDate to = months ? from.addMonths(months) : from.addDays(days);
+    if (!to.isValid())
+        return;
+    showMonthOf(to);
+    // As a click and a Shift+click do.
+    if (mods & Qt::ShiftModifier) {
+        selectRange(m_anchor, to);
+    } else {
+        m_anchor = to;
+        setSelection({to}, true);
+    }
+    setCurrentDay(to);
+}
+
+void DateNavigator::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    announceCurrentDay();
 }
 
 void DateNavigator::selectRange(const QDate& from, const QDate& to) {
@@ -240,20 +472,24 @@ void DateNavigator::mousePressEvent(QMouseEvent* event) {
             days << day;
         m_anchor = day;
         setSelection(days, true);
+        setCurrentDay(day);
         return;
     }
     if (!(event->modifiers() & Qt::ShiftModifier))
         m_anchor = day;
     m_dragging = true;
     selectRange(m_anchor, day);
+    setCurrentDay(day);
 }
 
 void DateNavigator::mouseMoveEvent(QMouseEvent* event) {
     if (!m_dragging)
         return;
     const QDate day = dayAt(event->position().toPoint());
-    if (day.isValid())
+    if (day.isValid()) {
         selectRange(m_anchor, day);
+        setCurrentDay(day);
+    }
 }
 
 void DateNavigator::mouseReleaseEvent(QMouseEvent*) {

@@ -10,7 +10,10 @@ namespace qv {
 
 // Months side by side and below each other, as many as fit; one or more days selected.
 // A click selects a day, a drag or Shift+click a range, Ctrl+click adds or removes a day.
-// Entries can be dropped on a day.
+// From the keyboard the arrows move the day (a week up and down), Page Up and Page Down the
+// month; with Shift they select the range from the day the selection began.
+// Entries can be dropped on a day. Screen readers meet a table named by its month, with a cell
+// per day of the months shown.
 class DateNavigator : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +29,12 @@ public:
     QDate firstVisibleMonth() const { return m_firstMonth; }
     void setFirstVisibleMonth(const QDate& month);
     int visibleMonthCount() const;
+
+    // The day the keyboard moves from: the one last clicked, typed to or set.
+    QDate currentDay() const { return m_current; }
+    // The months shown, first day to last.
+    QDate firstVisibleDay() const { return m_firstMonth; }
+    QDate lastVisibleDay() const { return m_firstMonth.addMonths(visibleMonthCount()).addDays(-1); }
 
     // The size one month needs.
     QSize monthSize() const;
@@ -48,6 +57,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -65,10 +76,16 @@ private:
     QDate gridStart(const QDate& month) const;
     QRect arrowRect(bool forward) const;
     void setSelection(QList<QDate> days, bool notify);
+    void setCurrentDay(const QDate& day);
+    // Brings the day's month into view, moving the months as little as it takes.
+    void showMonthOf(const QDate& day);
+    // Tells a screen reader which day has the keyboard.
+    void announceCurrentDay();
 
     QDate m_firstMonth;
     QList<QDate> m_selected;
     QDate m_anchor;
+    QDate m_current;
     bool m_dragging = false;
     QDate m_dropHover;
     QString m_dropFormat;
