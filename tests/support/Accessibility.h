@@ -38,7 +38,7 @@ public:
         return reply.isEmpty() ? QList<AccessibleNode>() : nodesIn(reply.at(0).value<QDBusArgument>());
     }
     // The AT-SPI state bits (Focusable, Showing, Checked, ...).
-    enum State { Checked = 4, Enabled = 8, Focusable = 11, Focused = 12, Showing = 25, Visible = 30 };
+    enum State { Checked = 4, Enabled = 8, Focusable = 11, Focused = 12, Selected = 23, Showing = 25, Visible = 30 };
     bool hasState(State s) const {
         const QVariantList reply = call("org.a11y.atspi.Accessible", "GetState");
         if (reply.isEmpty())
