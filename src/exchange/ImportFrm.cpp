@@ -537,14 +537,6 @@ void reportRun(const qv::exchange::ImportCounts& counts, const QString& failure)
     qv::messageBox(text.arg(counts.done).arg(counts.failed), MB_OK | MB_ICONWARNING);
 }
 
-QString paragraphs(const QStringList& parts) {
-    QStringList shown;
-    for (const QString& part : parts)
-        if (!part.isEmpty())
-            shown << part;
-    return shown.join(QStringLiteral("\n\n"));
-}
-
 } // namespace
 
 void TImportFrm::ImportTextRecords() {
@@ -651,7 +643,7 @@ QString TImportFrm::failureText(const std::exception& error) const {
                        .arg(native(refused->path()));
             break;
         }
-        return paragraphs({head, none});
+        return MessageParagraphs({head, none});
     }
     const auto* dbError = dynamic_cast<const qv::db::DbError*>(&error);
     qv::db::FailureCause cause = DatabaseFailureCause(error);
@@ -661,19 +653,20 @@ QString TImportFrm::failureText(const std::exception& error) const {
                                QStringLiteral("The import was stopped by an error. No entries were imported."));
     const QString& path = dbError->path();
     if (m_databases->ADOConnectionDVT.isConnected() && path == m_databases->ADOConnectionDVT.path())
-        return paragraphs({GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Import message11"),
-                                           QStringLiteral("Quorvel cannot read the file %1."))
-                               .arg(native(path)),
-                           reason, none});
+        return MessageParagraphs({GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Import message11"),
+                                                  QStringLiteral("Quorvel cannot read the file %1."))
+                                      .arg(native(path)),
+                                  reason, none});
     // The calendar was sound when it opened: a file that no longer reads as one was damaged since.
     if (cause == qv::db::FailureCause::NotDatabase)
         cause = qv::db::FailureCause::Damaged;
     const QString advice = DatabaseFailureAdvice(cause);
-    return paragraphs({GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Import message12"),
-                                       QStringLiteral("Quorvel cannot write the imported entries into the calendar "
-                                                      "file %1."))
-                           .arg(native(path)),
-                       DatabaseFailureReason(cause), advice.isEmpty() ? none : none + QLatin1Char(' ') + advice});
+    return MessageParagraphs(
+        {GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Import message12"),
+                         QStringLiteral("Quorvel cannot write the imported entries into the calendar "
+                                        "file %1."))
+             .arg(native(path)),
+         DatabaseFailureReason(cause), advice.isEmpty() ? none : none + QLatin1Char(' ') + advice});
 }
 
 void TImportFrm::runFinished(const qv::exchange::ImportCounts& counts, const QString& failure, bool refresh) {

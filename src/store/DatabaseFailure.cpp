@@ -56,15 +56,15 @@ QString calendarPath(const std::exception& error) {
     return module ? module->FDatabaseFile : QString();
 }
 
-QString paragraphs(const QStringList& parts) {
+} // namespace
+
+QString MessageParagraphs(const QStringList& parts) {
     QStringList shown;
     for (const QString& part : parts)
         if (!part.isEmpty())
             shown << part;
     return shown.join(QStringLiteral("\n\n"));
 }
-
-} // namespace
 
 FailureCause DatabaseFailureCause(const std::exception& error) {
     const auto* dbError = dynamic_cast<const qv::db::DbError*>(&error);
@@ -128,8 +128,8 @@ void ShowEntryWriteFailure(const std::exception& error, bool deleting) {
                                      : GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Database message58"),
                                                        QStringLiteral("The change has not been saved."));
     const QString next = DatabaseFailureAdvice(cause);
-    ShowStoreText(paragraphs({head.arg(QDir::toNativeSeparators(path)), DatabaseFailureReason(cause),
-                              next.isEmpty() ? outcome : outcome + QLatin1Char(' ') + next}),
+    ShowStoreText(MessageParagraphs({head.arg(QDir::toNativeSeparators(path)), DatabaseFailureReason(cause),
+                                     next.isEmpty() ? outcome : outcome + QLatin1Char(' ') + next}),
                   MessageIcon::Warning);
 }
 
@@ -143,7 +143,7 @@ void ShowCalendarReadFailure(const QString& path, const std::exception& error) {
                         QStringLiteral("The entries read so far are shown; others may be missing, and changes may "
                                        "not be saved."));
     const QString next = DatabaseFailureAdvice(cause);
-    ShowStoreText(paragraphs({head.arg(QDir::toNativeSeparators(path)), DatabaseFailureReason(cause),
-                              next.isEmpty() ? outcome : outcome + QLatin1Char(' ') + next}),
+    ShowStoreText(MessageParagraphs({head.arg(QDir::toNativeSeparators(path)), DatabaseFailureReason(cause),
+                                     next.isEmpty() ? outcome : outcome + QLatin1Char(' ') + next}),
                   MessageIcon::Warning);
 }

@@ -3,11 +3,15 @@
 #include "platform/db/Database.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
 // What the user is told when the calendar file fails under an operation: the file, the reason in
 // the user's words and what to do. The database's own text goes to the log.
+
+// The parts of a message as its paragraphs, the empty ones left out.
+QString MessageParagraphs(const QStringList& parts);
 
 // The cause of any exception; one that is no database error is Other.
 qv::db::FailureCause DatabaseFailureCause(const std::exception& error);

@@ -33,6 +33,26 @@ struct Settings::Data {
                                                                : nullptr;
     }
 
+    // The text as a value of the key's type, floating; null (and *error says why) when it is none.
+    GVariant* parse(const std::string& name, const std::string& text, std::string* error) const {
+        GSettingsSchemaKey* k = key(name);
+        if (!k) {
+            if (error)
+                *error = "no key " + name;
+            return nullptr;
+        }
+        GError* parseError = nullptr;
+        GVariant* value =
+            g_variant_parse(g_settings_schema_key_get_value_type(k), text.c_str(), nullptr, nullptr, &parseError);
+        g_settings_schema_key_unref(k);
+        if (!value) {
+            if (error)
+                *error = std::string("cannot read the value for ") + name + ": " + parseError->message;
+            g_error_free(parseError);
+        }
+        return value;
+    }
+
     // Takes value, floating or not.
     bool set(GSettings* target, const std::string& name, GVariant* value, std::string* error) {
         g_variant_take_ref(value);
@@ -141,23 +161,8 @@ bool Settings::setStrings(const std::vector<std::pair<std::string, std::string>>
 }
 
 bool Settings::setText(const std::string& key, const std::string& text, std::string* error) {
-    GSettingsSchemaKey* k = d->key(key);
-    if (!k) {
-        if (error)
-            *error = "no key " + key;
-        return false;
-    }
-    GError* parseError = nullptr;
-    GVariant* value =
-        g_variant_parse(g_settings_schema_key_get_value_type(k), text.c_str(), nullptr, nullptr, &parseError);
-    g_settings_schema_key_unref(k);
-    if (!value) {
-        if (error)
-            *error = std::string("cannot read the value for ") + key + ": " + parseError->message;
-        g_error_free(parseError);
-        return false;
-    }
-    return d->set(d->settings, key, value, error);
+    GVariant* value = d->parse(key, text, error);
+    return value && d->set(d->settings, key, value, error);
 }
 
 std::string Settings::defaultText(const std::string& key) const {
@@ -185,30 +190,18 @@ bool Settings::isSet(const std::string& key) const {
 
 bool Settings::setOrReset(const std::vector<std::pair<std::string, std::string>>& values, std::string* error) {
     for (const auto& [key, text] : values) {
-        GSettingsSchemaKey* k = d->key(key);
-        if (!k) {
+        if (!hasKey(key)) {
             if (error)
                 *error = "no key " + key;
             g_settings_revert(d->batch);
             return false;
         }
         if (text.empty()) {
-            g_settings_schema_key_unref(k);
             g_settings_reset(d->batch, key.c_str());
             continue;
         }
-        GError* parseError = nullptr;
-        GVariant* value =
-            g_variant_parse(g_settings_schema_key_get_value_type(k), text.c_str(), nullptr, nullptr, &parseError);
-        g_settings_schema_key_unref(k);
-        if (!value) {
-            if (error)
-                *error = std::string("cannot read the value for ") + key + ": " + parseError->message;
-            g_error_free(parseError);
-            g_settings_revert(d->batch);
-            return false;
-        }
-        if (!d->set(d->batch, key, value, error)) {
+        GVariant* value = d->parse(key, text, error);
+        if (!value || !d->set(d->batch, key, value, error)) {
             g_settings_revert(d->batch);
             return false;
         }
