@@ -148,9 +148,10 @@ TEST_F(NoteTools, ReplaceAllStartsAtTheTopAndCountsWhatItReplaced) {
         QTest::mouseClick(control<QPushButton>(find, "replaceAllButton"), Qt::LeftButton);
         EXPECT_EQ(text(), c.result);
         EXPECT_EQ(recorder.lastMessageText(), c.message);
-        if (QString(c.result) != c.note && *c.replacement) // the caret after the last replacement
+        if (QString(c.result) != c.note && *c.replacement) { // the caret after the last replacement
             EXPECT_EQ(editor->textCursor().position(),
                       QString(c.result).lastIndexOf(c.replacement) + QString(c.replacement).size());
+        }
     }
     // One undo step takes the whole replacement back.
     editor->undo();

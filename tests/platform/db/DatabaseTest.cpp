@@ -253,8 +253,9 @@ TEST_F(DatabaseTest, ALargeBlobIsReadOnlyWhenAskedForAndWrittenWithoutACopy) {
         sqlitePeakSinceLast();
         t.post();
         const qint64 bytes = k.value.typeId() == QMetaType::QByteArray ? k.value.toByteArray().size() : 0;
-        if (k.large)
+        if (k.large) {
             EXPECT_LT(sqlitePeakSinceLast(), bytes * 3 / 2); // the row SQLite writes, and no copy beside it
+        }
         const qint64 key = t.key();
 
         t.close();
@@ -262,15 +263,17 @@ TEST_F(DatabaseTest, ALargeBlobIsReadOnlyWhenAskedForAndWrittenWithoutACopy) {
         sqlitePeakSinceLast();
         ASSERT_TRUE(t.locate(key));
         // SQLite's page cache takes its 2 MB or so whatever is read; the blob would take 8.
-        if (k.large)
+        if (k.large) {
             EXPECT_LT(sqlitePeakSinceLast(), bytes / 2);
+        }
         EXPECT_EQ(t.value("Title").toString(), "photo");
         EXPECT_EQ(t.isNull("Description"), k.value.isNull());
         EXPECT_EQ(t.isEmpty("Description"), k.empty);
         sqlitePeakSinceLast();
         const QVariant read = t.value("Description");
-        if (k.large)
+        if (k.large) {
             EXPECT_LT(sqlitePeakSinceLast(), bytes / 2);
+        }
         EXPECT_EQ(read.typeId(), k.value.typeId());
         EXPECT_EQ(read, k.value);
         EXPECT_EQ(t.value("Description"), k.value); // asked again

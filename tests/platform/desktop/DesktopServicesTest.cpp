@@ -309,8 +309,9 @@ TEST_F(DesktopServices, GSettingsDesktopsGetEveryKeyBackButWhatTheBackgroundNeed
             auto desktop = qv::makeWallpaperBackend(QString::fromLatin1(d.backend));
             QString error;
             ASSERT_TRUE(desktop->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error)) << qPrintable(error);
-            if (c.ownColour)
+            if (c.ownColour) {
                 ASSERT_TRUE(desktop->setDesktopColor(qv::rgbColor(0x40, 0x50, 0x60), &error));
+            }
             ASSERT_TRUE(desktop->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error));
             ASSERT_TRUE(desktop->leave(c.picture, c.style, &error)) << qPrintable(error);
             // Read by another process the moment leave() returns.
@@ -379,8 +380,9 @@ TEST_F(DesktopServices, GSettingsDesktopsGiveBackDefaultsAndNoNameOfOurs) {
                                   {QStringLiteral("picture-uri-dark"), uriText(leftBehind)},
                                   {QStringLiteral("picture-options"), QStringLiteral("'none'")}}));
             auto desktop = qv::makeWallpaperBackend(QString::fromLatin1(d.backend));
-            if (showsOurs)
+            if (showsOurs) {
                 ASSERT_TRUE(desktop->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error)) << qPrintable(error);
+            }
             ASSERT_TRUE(desktop->leave(QString(), WallpaperStyle::Stretch, &error)) << qPrintable(error);
             EXPECT_EQ(keysOf(d), expected);
             EXPECT_TRUE(copies().isEmpty());
@@ -524,11 +526,13 @@ TEST_F(DesktopServices, XfceGetsEveryPropertyBackButWhatTheBackgroundNeeds) {
         auto xfce = qv::makeXfceWallpaper();
         QString error;
         ASSERT_TRUE(xfce->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error)) << qPrintable(error);
-        if (c.ownColour)
+        if (c.ownColour) {
             ASSERT_TRUE(xfce->setDesktopColor(qv::rgbColor(0x40, 0x50, 0x60), &error));
-        if (c.turnedOffOutside)
+        }
+        if (c.turnedOffOutside) {
             for (const QString& b : kBackdrops)
                 ASSERT_TRUE(xfconfSet(b + QStringLiteral("image-style"), QStringLiteral("int"), QStringLiteral("0")));
+        }
         ASSERT_TRUE(xfce->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error));
         ASSERT_TRUE(xfce->leave(c.picture, c.style, &error)) << qPrintable(error);
         for (int i = 0; i < kBackdrops.size(); ++i) {
@@ -664,8 +668,9 @@ TEST_F(DesktopServices, PlasmaGetsItsWallpaperBackButWhatTheBackgroundNeeds) {
         auto plasma = qv::makePlasmaWallpaper();
         QString error;
         ASSERT_TRUE(plasma->setWallpaper(own, WallpaperStyle::Stretch, nullptr, &error)) << qPrintable(error);
-        if (c.ownColour)
+        if (c.ownColour) {
             ASSERT_TRUE(plasma->setDesktopColor(qv::rgbColor(0x40, 0x50, 0x60), &error));
+        }
         ASSERT_TRUE(plasma->leave(c.picture, c.style, &error)) << qPrintable(error);
 
         // The last settings each plugin was given on each screen, merged as the shell keeps them.
@@ -688,8 +693,9 @@ TEST_F(DesktopServices, PlasmaGetsItsWallpaperBackButWhatTheBackgroundNeeds) {
             const QJsonObject image = configs[screen][QStringLiteral("org.kde.image")];
             EXPECT_EQ(image[QStringLiteral("Image")].toString(), c.image);
             EXPECT_EQ(configs[screen][c.plugin][QStringLiteral("Color")].toString(), c.colour);
-            if (c.plugin == QStringLiteral("org.kde.image"))
+            if (c.plugin == QStringLiteral("org.kde.image")) {
                 EXPECT_EQ(image[QStringLiteral("FillMode")].toInt(), c.fillMode);
+            }
         }
         EXPECT_TRUE(copies().isEmpty());
         shell.kill();
