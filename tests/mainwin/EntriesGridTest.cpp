@@ -692,7 +692,12 @@ TEST_F(EntriesGridTest, ScreenReadersHearWhatTheCellsShow) {
         const QList<QAccessibleInterface*> headers = cell && cell->tableCellInterface()
                                                          ? cell->tableCellInterface()->columnHeaderCells()
                                                          : QList<QAccessibleInterface*>();
-        return headers.isEmpty() ? QStringLiteral("<no header>") : headers.first()->text(QAccessible::Name);
+        const QString name =
+            headers.isEmpty() ? QStringLiteral("<no header>") : headers.first()->text(QAccessible::Name);
+        // Qt makes these anew for each call and registers them nowhere: they are the caller's to free.
+        for (QAccessibleInterface* h : headers)
+            QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(h));
+        return name;
     };
     const QLocale locale;
     const auto time = [&](int h, int m = 0) { return locale.toString(QTime(h, m), QLocale::ShortFormat); };
