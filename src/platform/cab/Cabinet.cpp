@@ -175,22 +175,20 @@ bool writeSingleFileCabinet(const std::string& cabPath, const std::string& membe
             if (!gcab_cabinet_add_folder(cabinet.get(), cabFolder.get(), &err.e)) {
                 error = err.text("Cannot build the cabinet");
             } else {
-                // Straight into the file we made, in large writes. The writer seeks back, so it gets
-                // a stream of its own on the file (through /proc for an unnamed one).
+                // Straight into the file we made, through a stream of its own on it (through /proc
+                // for an unnamed one). The writer seeks back to patch the header once the data is
+                // out, so the stream must be the file itself: a buffer between them loses the bytes
+                // it still holds when the seek passes by it.
                 const std::string self = scratch.empty() ? "/proc/self/fd/" + std::to_string(fd) : scratch;
                 GObjectRef<GFile> target(g_file_new_for_path(self.c_str()));
                 GObjectRef<GFileIOStream> file(g_file_open_readwrite(target.get(), nullptr, &err.e));
-                GObjectRef<GOutputStream> out(file
-                                                  ? g_buffered_output_stream_new_sized(
-                                                        g_io_stream_get_output_stream(G_IO_STREAM(file.get())), 1 << 20)
-                                                  : nullptr);
+                GOutputStream* out = file ? g_io_stream_get_output_stream(G_IO_STREAM(file.get())) : nullptr;
                 ProgressData data{&progress};
                 if (!out) {
                     error = err.text("Cannot write the cabinet");
-                } else if (!gcab_cabinet_write(cabinet.get(), out.get(), nullptr, onProgress, &data, nullptr, &err.e)) {
+                } else if (!gcab_cabinet_write(cabinet.get(), out, nullptr, onProgress, &data, nullptr, &err.e)) {
                     error = err.text("Cannot write the cabinet");
-                } else if (!g_output_stream_close(out.get(), nullptr, &err.e) ||
-                           !g_io_stream_close(G_IO_STREAM(file.get()), nullptr, &err.e)) {
+                } else if (!g_io_stream_close(G_IO_STREAM(file.get()), nullptr, &err.e)) {
                     error = err.text("Cannot finish the cabinet");
                 } else if (::fsync(fd) != 0) {
                     error = errnoText("Cannot flush the cabinet for", cabPath);

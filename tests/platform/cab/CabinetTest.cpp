@@ -68,6 +68,35 @@ TEST_F(CabinetTest, WrittenCabinetReadsBackByOtherToolsAndOurs) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size(), 3);
 }
 
+// The writer seeks back to patch the header once the data is out: a cabinet larger than any buffer
+// in between must still read back whole, by our reader, its checksums and by another tool.
+TEST_F(CabinetTest, CabinetsOfRealSizesReadBackByteForByte) {
+    for (const int bytes : {70 * 1024, 1100 * 1024, 9 * 1024 * 1024}) {
+        SCOPED_TRACE(bytes);
+        QByteArray data(bytes, Qt::Uninitialized);
+        QRandomGenerator(unsigned(bytes)).fillRange(reinterpret_cast<quint32*>(data.data()), bytes / 4);
+        writeAll(path("calendar.qvd"), data);
+        const QString cab = path("size.qvd.copy");
+        QFile::remove(cab);
+        std::string error;
+        ASSERT_TRUE(qv::cab::writeSingleFileCabinet(n(cab), "calendar.qvd", n(path("calendar.qvd")), error)) << error;
+
+        std::string detail;
+        EXPECT_EQ(qv::cab::inspect(n(cab), std::uint64_t(1) << 30, detail), qv::cab::Verdict::Sound) << detail;
+        QFile::remove(path("out.qvd"));
+        ASSERT_TRUE(qv::cab::extractOnlyMember(n(cab), n(path("out.qvd")), error)) << error;
+        EXPECT_TRUE(readAll(path("out.qvd")) == data);
+
+        QTemporaryDir other;
+        QProcess gcab;
+        gcab.setWorkingDirectory(other.path());
+        gcab.start(QStringLiteral("gcab"), {QStringLiteral("-x"), cab});
+        ASSERT_TRUE(gcab.waitForFinished(qv::test::kProgramWaitMs));
+        EXPECT_EQ(gcab.exitCode(), 0) << gcab.readAllStandardError().toStdString();
+        EXPECT_TRUE(readAll(QDir(other.path()).filePath(QStringLiteral("calendar.qvd"))) == data);
+    }
+}
+
 TEST_F(CabinetTest, WritingNeverReplacesAFileAndLeavesNothingOnFailure) {
     writeAll(path("calendar.qvd"), "data");
     writeAll(path("taken.qvd.copy"), "someone else's");
