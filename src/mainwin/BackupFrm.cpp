@@ -10,6 +10,7 @@
 #include "platform/ui/AccessibleNames.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "store/DatabaseFailure.h"
 #include "store/DatabasesDM.h"
 
 #include <QFileInfo>
@@ -81,14 +82,15 @@ void TBackupFrm::cxButton1Click() {
             if (total > 0)
                 progressBar()->setValue(i * kBarSteps + int(done * kBarSteps / total));
         };
-        if (!databasesDM()->CompactDatabase(db) || !databasesDM()->CreateBackupFile(db, folder, progress)) {
+        QString why;
+        if (!databasesDM()->CompactDatabase(db) || !databasesDM()->CreateBackupFile(db, folder, progress, &why)) {
             const QString english = QStringLiteral("Cannot create a backup copy of %s file.");
             QString text = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message1"), english);
             if (!text.contains(QLatin1String("%s")))
                 text = english;
             const int at = int(text.indexOf(QLatin1String("%s")));
             text.replace(at, 2, db);
-            qv::messageBox(text, MB_OK | MB_ICONWARNING);
+            qv::messageBox(MessageParagraphs({text, why}), MB_OK | MB_ICONWARNING);
             failed = true;
         }
         progressBar()->setValue((i + 1) * kBarSteps);

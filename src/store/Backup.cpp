@@ -6,6 +6,7 @@
 #include "platform/core/Leftovers.h"
 #include "platform/cab/Cabinet.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/db/Compaction.h"
 #include "store/DatabaseFailure.h"
 #include "store/DatabasesDM.h"
 
@@ -42,14 +43,6 @@ void reached(TRestoreStep step) {
 
 std::string native(const QString& path) {
     return QFile::encodeName(path).toStdString();
-}
-
-void syncFolderOf(const QString& path) {
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // A member name we accept: a plain file name (no folder, nothing that walks up) ending ".qvd".
@@ -215,26 +208,170 @@ void SetRestoreStepHook(std::function<void(TRestoreStep)> hook) {
     restoreHook() = std::move(hook);
 }
 
-bool TDatabasesDM::CreateBackupFile(const QString& path, const QString& folder, const BackupProgress& progress) {
+namespace {
+
+// The reason for a failed backup as the user reads it: what went wrong, where, and what to do.
+QString backupFailureText(qv::cab::Failure failure, const QString& where) {
+    using qv::db::FailureCause;
+    FailureCause cause = FailureCause::InputOutput;
+    QString reason;
+    switch (failure) {
+    case qv::cab::Failure::None:
+        return {};
+    case qv::cab::Failure::NoRoom:
+        cause = FailureCause::DiskFull;
+        break;
+    case qv::cab::Failure::ReadOnly:
+        cause = FailureCause::ReadOnly;
+        break;
+    case qv::cab::Failure::Missing:
+        cause = FailureCause::Missing;
+        break;
+    case qv::cab::Failure::InputOutput:
+        break;
+    case qv::cab::Failure::Check:
+        reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message12"),
+                                 QStringLiteral("The backup file did not read back as it was written, so it was "
+                                                "not kept."));
+        break;
+    }
+    if (reason.isEmpty())
+        reason = DatabaseFailureReason(cause);
+    return MessageParagraphs({reason + QStringLiteral(" (") + QDir::toNativeSeparators(where) + QLatin1Char(')'),
+                              DatabaseFailureAdvice(cause)});
+}
+
+qv::cab::Failure cabFailureOf(qv::db::FailureCause cause) {
+    switch (cause) {
+    case qv::db::FailureCause::DiskFull:
+        return qv::cab::Failure::NoRoom;
+    case qv::db::FailureCause::ReadOnly:
+        return qv::cab::Failure::ReadOnly;
+    case qv::db::FailureCause::Missing:
+        return qv::cab::Failure::Missing;
+    default:
+        return qv::cab::Failure::InputOutput;
+    }
+}
+
+bool sameBytes(const QString& a, const QString& b, std::string& error) {
+    QFile x(a), y(b);
+    if (!x.open(QIODevice::ReadOnly) || !y.open(QIODevice::ReadOnly)) {
+        error = "cannot read " + native(a) + " or " + native(b);
+        return false;
+    }
+    if (x.size() != y.size()) {
+        error = "the member has " + std::to_string(y.size()) + " bytes, the calendar " + std::to_string(x.size());
+        return false;
+    }
+    constexpr qint64 kChunk = 1 << 20;
+    QByteArray p(kChunk, Qt::Uninitialized), q(kChunk, Qt::Uninitialized);
+    for (qint64 at = 0; at < x.size(); at += kChunk) {
+        const qint64 n = x.read(p.data(), kChunk);
+        if (n <= 0 || y.read(q.data(), kChunk) != n || std::memcmp(p.constData(), q.constData(), size_t(n)) != 0) {
+            error = "the member differs from the calendar after byte " + std::to_string(at);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads a written cabinet back the way a restore will: every block's checksum, the member
+// unpacked, the same bytes as the calendar it was made from, and a calendar inside that opens,
+// passes SQLite's integrity check and holds the rows the open one held. Runs off the GUI thread
+// on connections of its own.
+qv::cab::Failure checkBackup(const std::string& cabinet, const QString& source, qint64 rows, const QString& scratch,
+                             std::string& error) {
+    std::string detail;
+    if (qv::cab::inspect(cabinet, kMaxRestoredBytes, detail) != qv::cab::Verdict::Sound) {
+        error = "the written cabinet does not read back: " + detail;
+        return qv::cab::Failure::Check;
+    }
+    QFile::remove(scratch);
+    const auto drop = qScopeGuard([&] { QFile::remove(scratch); });
+    bool noRoom = false;
+    if (!qv::cab::extractOnlyMember(cabinet, native(scratch), detail, &noRoom, false)) {
+        error = "the written cabinet does not unpack: " + detail;
+        // No room for the scratch copy is the disk's fault, not the cabinet's.
+        return noRoom ? qv::cab::Failure::NoRoom : qv::cab::Failure::Check;
+    }
+    if (!sameBytes(source, scratch, detail)) {
+        error = "the written cabinet holds other bytes: " + detail;
+        return qv::cab::Failure::Check;
+    }
+    try {
+        qv::db::Connection db;
+        db.open(scratch, qv::db::OpenMode::Exclusive);
+        {
+            qv::db::Query check(db, QStringLiteral("PRAGMA integrity_check(1)"));
+            if (!check.next() || check.textValue(0) != QLatin1String("ok")) {
+                error = "the calendar in the cabinet fails its integrity check: " + check.textValue(0).toStdString();
+                return qv::cab::Failure::Check;
+            }
+        }
+        qv::db::Query count(db, QStringLiteral("SELECT count(*) FROM Calendar"));
+        if (rows >= 0 && (!count.next() || count.intValue(0) != rows)) {
+            error = "the calendar in the cabinet holds " + std::to_string(count.intValue(0)) + " rows, not " +
+                    std::to_string(rows);
+            return qv::cab::Failure::Check;
+        }
+    } catch (const qv::db::DbError& e) {
+        error = std::string("the calendar in the cabinet does not open: ") + e.what();
+        return qv::cab::Failure::Check;
+    }
+    return qv::cab::Failure::None;
+}
+
+} // namespace
+
+bool TDatabasesDM::CreateBackupFile(const QString& path, const QString& folder, const BackupProgress& progress,
+                                    QString* failure) {
     FinishEntriesLoad(); // the connection and the file are the whole read's until it ends
     // Nothing written is a failure: the user must never believe a backup exists that does not.
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         qCWarning(lcBackup).noquote() << "No database to back up at" << path;
+        if (failure)
+            *failure = backupFailureText(qv::cab::Failure::Missing, path);
         return false;
     }
     if (!QFileInfo(folder).isDir()) {
         qCWarning(lcBackup).noquote() << "No backup folder" << folder;
+        if (failure)
+            *failure = backupFailureText(qv::cab::Failure::Missing, folder);
         return false;
     }
     // Only what an interrupted backup of an earlier run left; a copy writing now is newer.
     qv::sweepLeftovers(folder, {qv::backupScratch()}, lcBackup());
-    const bool isMain = ADOConnection1.isConnected() && path == FDatabaseFile;
-    if (isMain) {
-        ADOTableCalendar.close();
-        ADOConnection1.close();
-    }
+    const QString tmpFolder = qv::programPath(QStringLiteral("TmpFiles"));
+    QDir().mkpath(tmpFolder);
     const QString name = BackupFileName(path, folder, QDate::currentDate());
+    const auto cleanUp = qScopeGuard([] { ClearTmpFiles(); });
+
+    // The open calendar is copied through its own connection, which keeps the file locked all along:
+    // any other open of the file, this process's included, would end the lock.
+    QString source = path;
+    qint64 rows = -1;
+    if (ADOConnection1.isConnected() && path == FDatabaseFile) {
+        source = tmpFolder + QStringLiteral("/backup-copy.qvd");
+        QFile::remove(source);
+        try {
+            ADOTableCalendar.close();
+            const auto reopenTable = qScopeGuard([this] { OpenCalendarTable(); });
+            qv::db::Query count(ADOConnection1, QStringLiteral("SELECT count(*) FROM Calendar"));
+            rows = count.next() ? count.intValue(0) : -1;
+            count.reset();
+            qv::db::copyDatabase(ADOConnection1, source);
+        } catch (const std::exception& e) {
+            qCWarning(lcBackup).noquote() << "Cannot copy" << path << "to" << source << ":" << e.what();
+            if (failure)
+                *failure = backupFailureText(cabFailureOf(DatabaseFailureCause(e)), tmpFolder);
+            return false;
+        }
+    }
+
     std::string error;
+    qv::cab::Failure why = qv::cab::Failure::None;
+    bool scratchFull = false; // the check had no room for its copy: the program folder's disk, not the target
     bool result = false;
     {
         // The compression runs beside the event loop so the dialog keeps painting its progress.
@@ -246,12 +383,20 @@ bool TDatabasesDM::CreateBackupFile(const QString& path, const QString& folder, 
             if (progress)
                 progress(done.load(), total.load());
         });
+        const QString scratch = tmpFolder + QStringLiteral("/backup-check.qvd");
         std::thread worker([&] {
-            result = qv::cab::writeSingleFileCabinet(native(name), native(QFileInfo(path).fileName()), native(path),
-                                                     error, [&](std::uint64_t d, std::uint64_t t) {
-                                                         done = d;
-                                                         total = t;
-                                                     });
+            result = qv::cab::writeSingleFileCabinet(
+                native(name), native(QFileInfo(path).fileName()), native(source), error,
+                [&](std::uint64_t d, std::uint64_t t) {
+                    done = d;
+                    total = t;
+                },
+                [&](const std::string& written, std::string& checkError) {
+                    const qv::cab::Failure checked = checkBackup(written, source, rows, scratch, checkError);
+                    scratchFull = checked == qv::cab::Failure::NoRoom;
+                    return checked;
+                },
+                &why);
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
         tick.start();
@@ -260,17 +405,10 @@ bool TDatabasesDM::CreateBackupFile(const QString& path, const QString& folder, 
         if (progress)
             progress(done.load(), total.load());
     }
-    if (!result)
+    if (!result) {
         qCWarning(lcBackup).noquote() << "Cannot write" << name << ":" << QString::fromStdString(error);
-    ClearTmpFiles();
-    if (isMain) {
-        try {
-            ADOConnection1.reopen();
-            OpenCalendarTable();
-        } catch (const std::exception& e) {
-            ShowExceptionMessage(e);
-            result = false;
-        }
+        if (failure)
+            *failure = backupFailureText(why, scratchFull ? tmpFolder : name);
     }
     return result;
 }
@@ -280,11 +418,11 @@ bool TDatabasesDM::RestoreDatabase(const QString& backupPath, const std::functio
     const QString tmpFolder = qv::programPath(QStringLiteral("TmpFiles"));
     QDir().mkpath(tmpFolder);
     const QString extracted = tmpFolder + QStringLiteral("/restore.qvd");
-    const QString aside = tmpFolder + QStringLiteral("/before-restore.qvd");
     QFile::remove(extracted);
     std::string error;
     bool diskFull = false;
-    if (!qv::cab::extractOnlyMember(native(backupPath), native(extracted), error, &diskFull)) {
+    // Only read from, by a copy that SQLite's journal keeps whole: no flush of its own.
+    if (!qv::cab::extractOnlyMember(native(backupPath), native(extracted), error, &diskFull, false)) {
         const QString why = backupPath + QStringLiteral(": ") + QString::fromStdString(error);
         if (diskFull) {
             // No room to unpack it in: the backup is not to blame.
@@ -301,7 +439,6 @@ bool TDatabasesDM::RestoreDatabase(const QString& backupPath, const std::functio
         return false;
     }
     reached(TRestoreStep::Extracted);
-    // The unpacked copy goes on every way out; once moved in place the name is free and this does nothing.
     const auto dropCopy = qScopeGuard([&] { QFile::remove(extracted); });
     if (!TestRestoredCalendar(extracted, backupPath))
         return false;
@@ -309,58 +446,51 @@ bool TDatabasesDM::RestoreDatabase(const QString& backupPath, const std::functio
     if (advance)
         advance();
 
-    const QString live = FDatabaseFile.isEmpty() ? qv::programPath(QStringLiteral("calendar.qvd")) : FDatabaseFile;
-    auto reopenOld = [&] {
-        try {
-            OpenDatabase(live);
-        } catch (const std::exception& e) {
-            ShowExceptionMessage(e);
-        }
-    };
+    if (!ADOConnection1.isConnected()) {
+        restoreFailed(QStringLiteral("no calendar is open to restore into"));
+        return false;
+    }
+    // The backup's pages go into the open calendar through its own connection, in one transaction:
+    // the file stays locked by this program throughout, and a failure or a crash part way leaves
+    // the old calendar, which SQLite's journal puts back.
     ADOTableCalendar.close();
-    ADOConnection1.close();
-    reached(TRestoreStep::Closed);
-
-    // The old file keeps a second name until the new one has opened, so that the live name always
-    // holds one whole database, whenever the program stops.
-    QFile::remove(aside);
-    if (QFileInfo::exists(live) && ::link(native(live).c_str(), native(aside).c_str()) != 0 &&
-        !QFile::copy(live, aside)) {
-        restoreFailed(
-            QStringLiteral("cannot keep %1 aside: %2").arg(live, QString::fromLocal8Bit(std::strerror(errno))));
-        reopenOld();
+    try {
+        qv::db::Connection restored;
+        restored.open(extracted, qv::db::OpenMode::Exclusive);
+        std::function<void()> afterChunk;
+        if (restoreHook())
+            afterChunk = [] { reached(TRestoreStep::Copying); };
+        qv::db::replaceDatabase(ADOConnection1, restored, afterChunk);
+    } catch (const std::exception& e) {
+        const qv::db::FailureCause cause = DatabaseFailureCause(e);
+        const QString where = FDatabaseFile.isEmpty() ? ADOConnection1.path() : FDatabaseFile;
+        const QString reason = DatabaseFailureReason(cause);
+        restoreFailed(QStringLiteral("cannot copy %1 into %2: %3").arg(extracted, where, QString::fromUtf8(e.what())),
+                      reason.isEmpty() ? QString()
+                                       : MessageParagraphs({reason + QStringLiteral(" (") +
+                                                                QDir::toNativeSeparators(where) + QLatin1Char(')'),
+                                                            DatabaseFailureAdvice(cause)}));
+        try {
+            OpenCalendarTable();
+        } catch (const std::exception& reopen) {
+            ShowExceptionMessage(reopen);
+        }
         return false;
     }
-    reached(TRestoreStep::KeptAside);
-    if (::rename(native(extracted).c_str(), native(live).c_str()) != 0) {
-        restoreFailed(QStringLiteral("cannot move the restored file to %1: %2")
-                          .arg(live, QString::fromLocal8Bit(std::strerror(errno))));
-        QFile::remove(aside); // the live name still holds the old calendar
-        reopenOld();
-        return false;
-    }
-    syncFolderOf(live);
     reached(TRestoreStep::Replaced);
     if (advance)
         advance();
 
     try {
-        OpenDatabase(live);
+        OpenCalendarTable();
+        ReloadEntries();
     } catch (const std::exception& e) {
-        qCWarning(lcBackup).noquote() << "Cannot open the restored" << live << ":" << e.what();
-    }
-    if (!ADOConnection1.isConnected()) {
-        ADOTableCalendar.close();
-        ADOConnection1.close();
-        if (QFileInfo::exists(aside) && ::rename(native(aside).c_str(), native(live).c_str()) == 0)
-            syncFolderOf(live);
-        restoreFailed(QStringLiteral("the restored database did not open; the old one is back"));
-        reopenOld();
+        // The backup is in place; what the storage holds of it is not.
+        qCWarning(lcBackup).noquote() << "Cannot load the restored calendar:" << e.what();
+        ShowCalendarReadFailure(FDatabaseFile, e);
         return false;
     }
-    qv::keepPrivate(live);
-    reached(TRestoreStep::Reopened);
-    QFile::remove(aside);
+    reached(TRestoreStep::Reloaded);
     if (advance)
         advance();
     reached(TRestoreStep::Done);

@@ -25,6 +25,7 @@ QString RestoreRefusalText(TRestoreRefusal refusal, const QString& path);
 // Run at start, once this is the only running copy.
 void SweepLeftoversAtStart();
 
-// The steps of a restore after the checks, for the tests that interrupt it.
-enum class TRestoreStep { Extracted, Tested, Closed, KeptAside, Replaced, Reopened, Done };
+// The steps of a restore after the checks, for the tests that interrupt it. Copying comes between
+// chunks of the backup's pages, before they are committed into the calendar.
+enum class TRestoreStep { Extracted, Tested, Copying, Replaced, Reloaded, Done };
 void SetRestoreStepHook(std::function<void(TRestoreStep)> hook);

@@ -646,12 +646,30 @@ bool TDatabasesDM::CompactDatabase(const QString& path) {
                          MessageIcon::Warning);
         return false;
     }
-    const bool isMain = ADOConnection1.isConnected() && path == FDatabaseFile;
-    QString password;
-    if (isMain) {
+    if (ADOConnection1.isConnected() && path == FDatabaseFile) {
+        // In place through the open connection: closing it, even for a moment, would let another
+        // process take the calendar.
         ADOTableCalendar.close();
-        ADOConnection1.close();
-    } else {
+        bool result = true;
+        try {
+            qv::db::compactOpen(ADOConnection1);
+        } catch (const std::exception& e) {
+            qCWarning(lcStore).noquote() << "Cannot compact" << path << ":" << e.what();
+            result = false; // SQLite's journal leaves the file as it was
+        }
+        try {
+            OpenCalendarTable();
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(e);
+            return false;
+        }
+        if (!result)
+            ShowStoreMessage(QStringLiteral("Database message12"), QStringLiteral("Error. Cannot pack database."),
+                             MessageIcon::Error);
+        return result;
+    }
+    QString password;
+    {
         ADOConnectionPack.close();
         try {
             ADOConnectionPack.open(path, OpenMode::Exclusive);
@@ -703,17 +721,6 @@ bool TDatabasesDM::CompactDatabase(const QString& path) {
         result = false; // the original is untouched: the rename runs only after a complete copy
     }
     password.fill(QLatin1Char('\0'));
-
-    if (isMain) {
-        try {
-            ADOConnection1.reopen();
-            OpenCalendarTable();
-        } catch (const std::exception& e) {
-            // The program cannot go on writing entries without its database: say so.
-            ShowExceptionMessage(e);
-            return false;
-        }
-    }
     if (!result)
         ShowStoreMessage(QStringLiteral("Database message12"), QStringLiteral("Error. Cannot pack database."),
                          MessageIcon::Error);

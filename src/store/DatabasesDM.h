@@ -33,11 +33,14 @@ public:
     bool CanOpenExclusive(const QString& path);
     // Bytes compressed and bytes in all, on the GUI thread while a backup is written.
     using BackupProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
-    // Writes the backup cabinet of a database into a folder; false (cause in the log) when nothing
-    // was written.
-    bool CreateBackupFile(const QString& path, const QString& folder, const BackupProgress& progress = {});
-    // Puts a checked backup in place of the open database and reopens it; advance is called after
-    // each of the three steps. On any failure the old database is back in place and open.
+    // Writes the backup cabinet of a database into a folder and reads it back; false when no whole
+    // backup was kept, with failure (when given) saying why and where in the user's words, and the
+    // cause in the log. The open calendar stays locked by its connection throughout.
+    bool CreateBackupFile(const QString& path, const QString& folder, const BackupProgress& progress = {},
+                          QString* failure = nullptr);
+    // Puts a checked backup in place of the open database's content through its own connection, so
+    // the file is never unlocked, and reloads it; advance is called after each of the three steps.
+    // On any failure the old content is in place and open.
     bool RestoreDatabase(const QString& backupPath, const std::function<void()>& advance = {});
     // Whether the calendar unpacked from backupPath to path opens exclusively, is a calendar and is
     // whole; otherwise the user is told why, naming the backup. Leaves no connection open.

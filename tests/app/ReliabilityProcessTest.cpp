@@ -4,6 +4,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/SingleInstance.h"
+#include "CalendarLocks.h"
 #include "CalendarRows.h"
 #include "DamagedPages.h"
 #include "DateSerials.h"
@@ -210,36 +211,6 @@ TEST_F(ReliabilityTest, ACalendarHeldByAnotherProcessEndsTheStart) {
 }
 
 // The POSIX locks a process holds on a file, as the kernel lists them.
-int locksHeldOn(const QString& path, qint64 pid) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
-        return 0;
-    // "1: POSIX  ADVISORY  WRITE 4242 fe:01:1234 1073741824 1073742335", the device in hex.
-    const QString inode = QStringLiteral(":%1 ").arg(quint64(st.st_ino));
-    int held = 0;
-    for (const QString& line : QString::fromLatin1(locks.readAll()).split(QLatin1Char('\n'))) {
-        const QStringList f = line.simplified().split(QLatin1Char(' '));
-        if (f.size() >= 6 && f.at(1) == QLatin1String("POSIX") && f.at(4).toLongLong() == pid &&
-            (f.at(5) + QLatin1Char(' ')).endsWith(inode))
-            ++held;
-    }
-    return held;
-}
-
-// An outside process writing to the file with the system's own tool: it fails while the file is locked.
-bool outsideWriteGoesThrough(const QString& path) {
-    QProcess tool;
-    tool.start(QStringLiteral("sqlcipher"),
-               {QStringLiteral("-cmd"), QStringLiteral(".timeout 0"), path,
-                QStringLiteral("INSERT INTO Calendar (Title, B_Date, End_Date) VALUES ('outside', 46000, 46000.5);")});
-    tool.waitForFinished(qv::test::kProgramWaitMs);
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0 &&
-           tool.readAllStandardError().trimmed().isEmpty();
-}
-
 TEST_F(ReliabilityTest, TheCalendarStaysLockedFromTheStartToExit) {
     returningUser();
     QProcess* p = start();
@@ -248,22 +219,14 @@ TEST_F(ReliabilityTest, TheCalendarStaysLockedFromTheStartToExit) {
     ASSERT_TRUE(
         qv::test::waitFor([&] { return listening() && QFileInfo::exists(env->programFolder() + "/Quorvel.bmp"); },
                           qv::test::kProgramWaitMs));
-    EXPECT_GT(locksHeldOn(calendar(), pid), 0);
-    EXPECT_FALSE(outsideWriteGoesThrough(calendar()));
+    EXPECT_GT(qv::test::locksHeldOn(calendar(), pid), 0);
+    EXPECT_FALSE(qv::test::outsideWriteGoesThrough(calendar()));
 
     // Another session on the same program folder: its own settings and runtime folders.
     {
         QTemporaryDir other;
-        ASSERT_TRUE(QDir().mkpath(other.path() + "/config") && QDir().mkpath(other.path() + "/runtime"));
-        ::chmod(QFile::encodeName(other.path() + "/runtime").constData(), 0700);
-        QProcessEnvironment e = env->processEnvironment();
-        e.insert(QStringLiteral("XDG_CONFIG_HOME"), other.path() + "/config");
-        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), other.path() + "/runtime");
-        e.insert(QStringLiteral("QUORVEL_DIALOG_LOG"), other.path() + "/dialogs.jsonl");
         QProcess second;
-        second.setProcessEnvironment(e);
-        second.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        second.start(qv::test::TestEnvironment::executable(), {});
+        qv::test::startOtherSession(second, *env, other);
         ASSERT_TRUE(second.waitForStarted(qv::test::kProgramWaitMs));
         ASSERT_TRUE(finished(&second, qv::test::kProgramWaitMs));
         EXPECT_EQ(second.exitCode(), 1);
@@ -272,13 +235,13 @@ TEST_F(ReliabilityTest, TheCalendarStaysLockedFromTheStartToExit) {
     }
     // Still held once the first instance has answered a later request.
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_ACTIVATE_INSTANCE, 0, 0, qv::test::kStateWaitMs));
-    EXPECT_GT(locksHeldOn(calendar(), pid), 0);
-    EXPECT_FALSE(outsideWriteGoesThrough(calendar()));
+    EXPECT_GT(qv::test::locksHeldOn(calendar(), pid), 0);
+    EXPECT_FALSE(qv::test::outsideWriteGoesThrough(calendar()));
 
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, qv::test::kStateWaitMs));
     ASSERT_TRUE(finished(p, qv::test::kProgramWaitMs));
     EXPECT_EQ(p->exitCode(), 0);
-    EXPECT_TRUE(outsideWriteGoesThrough(calendar()));
+    EXPECT_TRUE(qv::test::outsideWriteGoesThrough(calendar()));
     qv::db::Connection db;
     db.open(calendar(), qv::db::OpenMode::Shared);
     qv::db::Query check(db, QStringLiteral("PRAGMA integrity_check"));

@@ -2,6 +2,7 @@
 #include "platform/cab/Cabinet.h"
 #include "platform/db/Database.h"
 #include "platform/registry/Registry.h"
+#include "CalendarLocks.h"
 #include "CalendarRows.h"
 #include "DateSerials.h"
 #include "ProgramX11.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,100 @@ TEST(BackupEndToEnd, AUserBacksUpAndRestoresTheCalendarInTheRealProgram) {
     ASSERT_TRUE(program.end());
     EXPECT_EQ(countRows(calendar, "from the other backup"), 1);
     EXPECT_EQ(countRows(calendar, "before the backup"), 0);
+    EXPECT_TRUE(QDir(env.programFolder() + "/TmpFiles").entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A calendar of the size users have, whose titles no compressor shrinks: the backup keeps the
+// calendar locked throughout (no outside write goes through, another session is refused), its
+// cabinet of several MB reads back by another tool, and it restores every row over an emptied
+// calendar.
+TEST(BackupEndToEnd, ARealCalendarsBackupKeepsTheLockAndRestoresEveryRow) {
+    qv::test::TestEnvironment env;
+    const QString calendar = env.programFolder() + "/calendar.qvd";
+    const QString backups = env.root() + "/backups";
+    QDir().mkpath(backups);
+    const QStringList columns{"Title", "B_Date", "End_Date"};
+    std::map<std::string, std::string> before;
+    {
+        qv::db::Connection c;
+        c.open(calendar, qv::db::OpenMode::Exclusive);
+        qv::test::insertRandomEntries(c, 20000);
+        before = qv::test::storedRows(c, columns);
+    }
+    ASSERT_EQ(before.size(), 20000u);
+    qv::test::storeReturningUser();
+    {
+        qv::Registry reg;
+        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
+        reg.writeString("BackupPath", backups);
+    }
+    {
+        qv::test::ProgramUnderTest program(env, qv::test::ProgramUnderTest::Dialogs::OnScreen);
+        ASSERT_TRUE(program.start({}, QProcess::SeparateChannels));
+        const QString main = qv::test::waitForMainWindow();
+        ASSERT_FALSE(main.isEmpty()) << "the main window did not show";
+        qv::test::OutsideWriter writer(calendar);
+        ASSERT_TRUE(writer.triesAgain());
+
+        const QString backup = openFromMenu(main, "b", "Backup");
+        ASSERT_FALSE(backup.isEmpty());
+        keys(backup, {"Return"});
+        // Another session started while the backup runs finds the calendar taken.
+        QTemporaryDir other;
+        QProcess second;
+        qv::test::startOtherSession(second, env, other);
+        ASSERT_TRUE(second.waitForFinished(qv::test::kProgramWaitMs));
+        EXPECT_EQ(second.exitCode(), 1);
+        EXPECT_TRUE(qv::test::readTextFile(other.path() + "/dialogs.jsonl")
+                        .contains("Database is already opened by another user."));
+
+        const QString done = waitForWindow("Quorvel", qv::test::kProgramWaitMs, {main});
+        ASSERT_FALSE(done.isEmpty()) << "no message after the backup";
+        keys(done, {"Return"});
+        ASSERT_TRUE(writer.triesAgain());
+        writer.stop();
+        EXPECT_GT(writer.tries(), 2);
+        EXPECT_EQ(writer.writes(), 0) << "an outside write went through";
+        ASSERT_TRUE(program.end());
+    }
+    const QString cabinet = backups + "/calendar" + QDate::currentDate().toString("yyyy-MM-dd") + ".qvd.copy";
+    ASSERT_TRUE(QFile::exists(cabinet));
+    EXPECT_GT(QFileInfo(cabinet).size(), 2 * 1024 * 1024);
+    QProcess gcab;
+    QDir().mkpath(env.root() + "/gcab");
+    gcab.setWorkingDirectory(env.root() + "/gcab");
+    gcab.start("gcab", {"-x", cabinet});
+    ASSERT_TRUE(gcab.waitForFinished(qv::test::kProgramWaitMs));
+    EXPECT_EQ(gcab.exitCode(), 0) << gcab.readAllStandardError().toStdString();
+    {
+        qv::db::Connection c;
+        c.open(env.root() + "/gcab/calendar.qvd", qv::db::OpenMode::Shared);
+        EXPECT_TRUE(qv::test::storedRows(c, columns) == before);
+        // The outside writer never got in, so neither are its rows.
+        qv::db::Connection live;
+        live.open(calendar, qv::db::OpenMode::Exclusive);
+        EXPECT_TRUE(qv::test::storedRows(live, columns) == before);
+        live.exec("DELETE FROM Calendar");
+    }
+
+    {
+        qv::test::ProgramUnderTest program(env, qv::test::ProgramUnderTest::Dialogs::OnScreen);
+        ASSERT_TRUE(program.start({}, QProcess::SeparateChannels));
+        const QString main = qv::test::waitForMainWindow();
+        ASSERT_FALSE(main.isEmpty()) << "the main window did not show";
+        const QString restore = openFromMenu(main, "r", "Restore");
+        ASSERT_FALSE(restore.isEmpty());
+        qv::test::xdotool({"windowfocus", "--sync", restore});
+        qv::test::xdotool({"type", "--delay", "5", cabinet});
+        keys(restore, {"Return"});
+        const QString restored = waitForWindow("Quorvel", qv::test::kProgramWaitMs, {main});
+        ASSERT_FALSE(restored.isEmpty()) << "no message after the restore";
+        keys(restored, {"Return"});
+        ASSERT_TRUE(program.end());
+    }
+    qv::db::Connection c;
+    c.open(calendar, qv::db::OpenMode::Shared);
+    EXPECT_TRUE(qv::test::storedRows(c, columns) == before);
     EXPECT_TRUE(QDir(env.programFolder() + "/TmpFiles").entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

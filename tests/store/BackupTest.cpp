@@ -2,6 +2,7 @@
 #include "TestEnvironment.h"
 
 #include "CabinetMaker.h"
+#include "CalendarLocks.h"
 #include "DamagedPages.h"
 #include "SmallDisk.h"
 #include "app/OptionSettings.h"
@@ -142,6 +143,89 @@ TEST_F(BackupTest, TheDialogWritesOneCabinetPerBackupAndRemembersTheFolder) {
 
     EXPECT_EQ(backUpWithDialog(backups + "/nowhere"), QStringLiteral("Cannot find specified path for Backup."));
     EXPECT_EQ(filesIn(backups).size(), 2);
+}
+
+// A calendar of the size users have, with titles no compressor shrinks, makes a cabinet of several MB:
+// it must read back whole, by our reader and by another tool, and restore every row.
+TEST_F(BackupTest, ABackupOfARealCalendarReadsBackAndRestoresEveryRow) {
+    qv::test::insertRandomEntries(db->ADOConnection1, 20000);
+    const QStringList columns{"Title", "B_Date", "End_Date"};
+    const auto before = qv::test::storedRows(db->ADOConnection1, columns);
+    ASSERT_EQ(before.size(), 20000u);
+
+    EXPECT_EQ(backUpWithDialog(backups), kDone);
+    ASSERT_EQ(filesIn(backups).size(), 1);
+    const QString cabinet = backups + "/" + filesIn(backups).first();
+    EXPECT_GT(QFileInfo(cabinet).size(), 2 * 1024 * 1024);
+    EXPECT_TRUE(filesIn(folder("TmpFiles")).isEmpty());
+
+    std::string detail;
+    EXPECT_EQ(qv::cab::inspect(n(cabinet), std::uint64_t(1) << 31, detail), qv::cab::Verdict::Sound) << detail;
+    const QString ours = env->root() + "/ours.qvd";
+    ASSERT_TRUE(qv::cab::extractOnlyMember(n(cabinet), n(ours), detail)) << detail;
+    QProcess gcab;
+    QDir().mkpath(env->root() + "/gcab");
+    gcab.setWorkingDirectory(env->root() + "/gcab");
+    gcab.start("gcab", {"-x", cabinet});
+    ASSERT_TRUE(gcab.waitForFinished(qv::test::kProgramWaitMs));
+    EXPECT_EQ(gcab.exitCode(), 0) << gcab.readAllStandardError().toStdString();
+    EXPECT_TRUE(readAll(env->root() + "/gcab/calendar.qvd") == readAll(ours));
+    {
+        qv::db::Connection copy;
+        copy.open(ours, qv::db::OpenMode::Shared);
+        EXPECT_TRUE(qv::test::storedRows(copy, columns) == before);
+    }
+
+    db->ADOConnection1.exec("DELETE FROM Calendar");
+    db->ReloadEntries();
+    ASSERT_EQ(rowCount(), 0);
+    EXPECT_EQ(restoreWithDialog(cabinet), kDone);
+    EXPECT_TRUE(qv::test::storedRows(db->ADOConnection1, columns) == before);
+    EXPECT_EQ(EntriesStorage().eventCount(), 20000);
+    EXPECT_EQ(db->ADOConnection1.mode(), qv::db::OpenMode::Exclusive);
+    EXPECT_TRUE(filesIn(folder("TmpFiles")).isEmpty());
+}
+
+TEST_F(BackupTest, TheCalendarStaysLockedThroughACompactionAndABackup) {
+    qv::test::insertRandomEntries(db->ADOConnection1, 20000);
+    const QString live = db->FDatabaseFile;
+    qv::test::OutsideWriter writer(live);
+    ASSERT_TRUE(writer.triesAgain());
+
+    ASSERT_TRUE(db->CompactDatabase(live));
+    EXPECT_TRUE(qv::test::locksHeldOn(live, ::getpid()) > 0);
+    int sampled = 0;
+    ASSERT_TRUE(db->CreateBackupFile(live, backups, [&](std::uint64_t, std::uint64_t) {
+        // While the cabinet is written: the lock is ours, and a try from outside fails.
+        if (sampled++ == 0) {
+            EXPECT_TRUE(qv::test::locksHeldOn(live, ::getpid()) > 0);
+            EXPECT_TRUE(writer.triesAgain());
+        }
+    }));
+    EXPECT_GT(sampled, 0);
+    ASSERT_TRUE(writer.triesAgain());
+    writer.stop();
+    EXPECT_EQ(writer.writes(), 0);
+    EXPECT_EQ(rowCount("Title = 'outside'"), 0);
+    EXPECT_TRUE(qv::test::locksHeldOn(live, ::getpid()) > 0);
+    // The program goes on writing its calendar.
+    addDailySeries(QStringLiteral("after"));
+    EXPECT_EQ(rowCount(), 20001);
+}
+
+TEST_F(BackupTest, ABackupOntoAFullDiskNamesTheTargetAndTheReason) {
+    addDailySeries(QStringLiteral("kept"));
+    qv::test::SmallDisk disk(backups);
+    QV_SKIP_WITHOUT(disk);
+    ASSERT_TRUE(disk.fill());
+    const QString target = BackupFileName(db->FDatabaseFile, backups, QDate::currentDate());
+    EXPECT_EQ(backUpWithDialog(backups), "Cannot create a backup copy of " + db->FDatabaseFile +
+                                             " file.\n\nThe disk is full. (" + target +
+                                             ")\n\nFree some space on the disk, then try again.");
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(LoadBackupPath(), backups);
+    EXPECT_TRUE(filesIn(folder("TmpFiles")).isEmpty());
+    EXPECT_EQ(rowCount(), 1);
 }
 
 TEST_F(BackupTest, ABackupThatWritesNothingFails) {
@@ -302,6 +386,8 @@ TEST(RestoreChild, DiesAtTheStepItIsGiven) {
 
 TEST_F(BackupTest, ARestoreKilledAtAnyStepLeavesOneWholeDatabase) {
     addDailySeries(QStringLiteral("in the backup"));
+    // More pages than one chunk of the copy, so that it can be stopped half way.
+    qv::test::insertRandomEntries(db->ADOConnection1, 4000);
     ASSERT_TRUE(db->CreateBackupFile(db->FDatabaseFile, backups));
     addDailySeries(QStringLiteral("after the backup"));
     const QString live = db->FDatabaseFile;
@@ -331,8 +417,9 @@ TEST_F(BackupTest, ARestoreKilledAtAnyStepLeavesOneWholeDatabase) {
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
 
         const bool replaced = step >= int(TRestoreStep::Replaced);
-        EXPECT_EQ(countRows(live), replaced ? 1 : 2);
+        EXPECT_EQ(countRows(live), replaced ? 4001 : 4002);
         EXPECT_EQ(countRows(live, "in the backup"), 1);
+        EXPECT_EQ(countRows(live, "after the backup"), replaced ? 0 : 1);
     }
 }
 

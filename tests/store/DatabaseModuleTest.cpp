@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "SmallDisk.h"
 #include "TestEnvironment.h"
 
 #include "platform/db/Table.h"
@@ -109,29 +110,58 @@ TEST_F(ClosedStoreTest, ASecondProcessHoldingTheDatabaseGetsTheInUseMessage) {
     EXPECT_EQ(second.exitCode(), 1);
 }
 
-TEST_F(StoreTest, CompactingTheOpenDatabaseReopensItExclusively) {
+TEST_F(StoreTest, CompactingTheOpenDatabaseShrinksItInPlaceAndKeepsItLocked) {
     addDailySeries();
+    qv::test::insertRandomEntries(db->ADOConnection1, 3000);
+    db->ADOConnection1.exec("DELETE FROM Calendar WHERE Title <> 'daily'");
     const QString path = folder("calendar.qvd");
+    const qint64 before = QFileInfo(path).size();
     EXPECT_TRUE(db->CompactDatabase(path));
     EXPECT_TRUE(messages().isEmpty());
+    EXPECT_LT(QFileInfo(path).size(), before / 4);
     EXPECT_TRUE(db->ADOConnection1.isConnected());
     EXPECT_EQ(db->ADOConnection1.mode(), qv::db::OpenMode::Exclusive);
     EXPECT_TRUE(db->ADOTableCalendar.isActive());
     EXPECT_EQ(rowCount(), 1);
-    EXPECT_FALSE(QFile::exists(folder("TmpFiles/tmp.qvd")));
+    // Still ours alone: another connection is refused.
+    qv::db::Connection other;
+    try {
+        other.open(path, qv::db::OpenMode::Shared);
+        ADD_FAILURE() << "another connection opened the calendar";
+    } catch (const qv::db::DbError& e) {
+        EXPECT_EQ(e.helpContext(), qv::db::kHelpContextInUse);
+    }
 }
 
 TEST_F(StoreTest, AFailedCompactionLeavesTheFileByteIdenticalAndSaysSo) {
-    addDailySeries();
-    const QString path = folder("calendar.qvd");
+    qv::test::SmallDisk disk({}, 2 << 20);
+    QV_SKIP_WITHOUT(disk);
+    const QString path = disk.path() + "/calendar.qvd";
+    ASSERT_TRUE(QFile::copy(folder("calendar.qvd"), path));
+    {
+        // Space to win back; written before the module opens the file, so no journal of its
+        // writes is left to reuse.
+        qv::db::Connection c;
+        c.open(path, qv::db::OpenMode::Exclusive);
+        qv::test::insertCalendarRow(c, {{"Title", "daily"}});
+        qv::test::insertRandomEntries(c, 3000);
+        c.exec("DELETE FROM Calendar WHERE Title <> 'daily'");
+    }
+    db->OpenDatabase(path);
+    ASSERT_TRUE(db->ADOConnection1.isConnected());
     const QByteArray before = fileHash(path);
-    // The compaction target cannot be made: a folder stands in its place.
-    ASSERT_TRUE(QDir().mkpath(folder("TmpFiles/tmp.qvd")));
+    // No room for the journal that keeps the file whole while it is rewritten.
+    ASSERT_TRUE(disk.fill());
     EXPECT_FALSE(db->CompactDatabase(path));
     EXPECT_EQ(messages(), QStringList{"Error. Cannot pack database."});
     EXPECT_EQ(fileHash(path), before);
     EXPECT_TRUE(db->ADOConnection1.isConnected());
     EXPECT_EQ(rowCount(), 1);
+    disk.release();
+    EXPECT_TRUE(db->CompactDatabase(path));
+    EXPECT_EQ(rowCount(), 1);
+    db->ADOTableCalendar.close();
+    db->ADOConnection1.close();
 }
 
 TEST_F(StoreTest, CompactionAsksForAPasswordUntilItIsRightOrCancelled) {

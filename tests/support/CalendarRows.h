@@ -5,6 +5,7 @@
 
 #include "platform/db/Database.h"
 
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -59,6 +60,27 @@ inline std::map<std::string, std::string> storedRows(qv::db::Connection& connect
         rows[q.textValue(0).toStdString()] = values.join('\n').toStdString();
     }
     return rows;
+}
+
+// count one-time entries of an hour each, one a day from 1 January 2026, whose titles are random
+// letters (about 100 bytes that no compressor shrinks much), in one transaction: a calendar of the
+// size users have, whose backup is several MB.
+inline void insertRandomEntries(qv::db::Connection& connection, int count, quint32 seed = 1) {
+    QRandomGenerator random(seed);
+    qv::db::Transaction transaction(connection);
+    qv::db::Query q(connection, QStringLiteral("INSERT INTO Calendar (Title, B_Date, End_Date) VALUES (?, ?, ?)"));
+    for (int i = 0; i < count; ++i) {
+        QString title = QString::number(i) + QLatin1Char(' ');
+        for (int c = 0; c < 100; ++c)
+            title += QChar(u'!' + char16_t(random.bounded(94)));
+        const double start = 46023.0 + i % 3650 + 9.0 / 24;
+        q.bindText(1, title);
+        q.bindDouble(2, start);
+        q.bindDouble(3, start + 1.0 / 24);
+        q.exec();
+        q.reset();
+    }
+    transaction.commit();
 }
 
 } // namespace qv::test

@@ -55,6 +55,40 @@ std::string errnoText(const char* what, const std::string& path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
+Failure failureOf(int e) {
+    switch (e) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return Failure::NoRoom;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return Failure::ReadOnly;
+    case ENOENT:
+    case ENOTDIR:
+        return Failure::Missing;
+    default:
+        return Failure::InputOutput;
+    }
+}
+
+Failure failureOf(const GError* e) {
+    if (!e || e->domain != G_IO_ERROR)
+        return Failure::InputOutput;
+    switch (e->code) {
+    case G_IO_ERROR_NO_SPACE:
+        return Failure::NoRoom;
+    case G_IO_ERROR_PERMISSION_DENIED:
+    case G_IO_ERROR_READ_ONLY:
+        return Failure::ReadOnly;
+    case G_IO_ERROR_NOT_FOUND:
+        return Failure::Missing;
+    default:
+        return Failure::InputOutput;
+    }
+}
+
 // Moves from to to unless to exists; both in one folder, so the move is atomic.
 bool renameNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -137,9 +171,13 @@ gboolean renameMember(GCabFile* file, gpointer name) {
 } // namespace
 
 bool writeSingleFileCabinet(const std::string& cabPath, const std::string& memberName, const std::string& sourcePath,
-                            std::string& error, const Progress& progress) {
+                            std::string& error, const Progress& progress, const Check& check, Failure* failure) {
+    Failure unasked = Failure::None;
+    Failure& why = failure ? *failure : unasked;
+    why = Failure::None;
     struct stat st {};
     if (::stat(sourcePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = failureOf(errno);
         error = errnoText("Cannot read", sourcePath);
         return false;
     }
@@ -153,6 +191,7 @@ bool writeSingleFileCabinet(const std::string& cabPath, const std::string& membe
         scratch = folder + "/." + baseOf(cabPath) + ".XXXXXX";
         fd = ::mkstemp(scratch.data());
         if (fd < 0) {
+            why = failureOf(errno);
             error = errnoText("Cannot create a file in", folder);
             return false;
         }
@@ -167,12 +206,14 @@ bool writeSingleFileCabinet(const std::string& cabPath, const std::string& membe
         GObjectRef<GCabCabinet> cabinet(gcab_cabinet_new());
         ErrorHolder err;
         if (!gcab_folder_add_file(cabFolder.get(), member.get(), FALSE, nullptr, &err.e)) {
+            why = failureOf(err.e);
             error = err.text("Cannot add the file to the cabinet");
         } else {
             GDateTime* modified = g_date_time_new_from_unix_local(st.st_mtime);
             gcab_file_set_date_time(member.get(), modified);
             g_date_time_unref(modified);
             if (!gcab_cabinet_add_folder(cabinet.get(), cabFolder.get(), &err.e)) {
+                why = failureOf(err.e);
                 error = err.text("Cannot build the cabinet");
             } else {
                 // Straight into the file we made, through a stream of its own on it (through /proc
@@ -185,13 +226,20 @@ bool writeSingleFileCabinet(const std::string& cabPath, const std::string& membe
                 GOutputStream* out = file ? g_io_stream_get_output_stream(G_IO_STREAM(file.get())) : nullptr;
                 ProgressData data{&progress};
                 if (!out) {
+                    why = failureOf(err.e);
                     error = err.text("Cannot write the cabinet");
                 } else if (!gcab_cabinet_write(cabinet.get(), out, nullptr, onProgress, &data, nullptr, &err.e)) {
+                    why = failureOf(err.e);
                     error = err.text("Cannot write the cabinet");
                 } else if (!g_io_stream_close(G_IO_STREAM(file.get()), nullptr, &err.e)) {
+                    why = failureOf(err.e);
                     error = err.text("Cannot finish the cabinet");
                 } else if (::fsync(fd) != 0) {
+                    why = failureOf(errno);
                     error = errnoText("Cannot flush the cabinet for", cabPath);
+                } else if (check) {
+                    why = check(self, error);
+                    ok = why == Failure::None;
                 } else {
                     ok = true;
                 }
@@ -206,8 +254,10 @@ bool writeSingleFileCabinet(const std::string& cabPath, const std::string& membe
         } else {
             ok = renameNoReplace(scratch, cabPath);
         }
-        if (!ok)
+        if (!ok) {
+            why = failureOf(errno);
             error = errnoText("Cannot name the cabinet", cabPath);
+        }
     }
     ::close(fd);
     if (!ok) {
@@ -398,7 +448,8 @@ bool listMembers(const std::string& cabPath, std::vector<std::string>& names, st
     return true;
 }
 
-bool extractOnlyMember(const std::string& cabPath, const std::string& targetPath, std::string& error, bool* diskFull) {
+bool extractOnlyMember(const std::string& cabPath, const std::string& targetPath, std::string& error, bool* diskFull,
+                       bool flush) {
     bool unasked = false;
     bool& noRoom = diskFull ? *diskFull : unasked;
     noRoom = false;
@@ -426,7 +477,7 @@ bool extractOnlyMember(const std::string& cabPath, const std::string& targetPath
         if (!gcab_cabinet_extract_simple(loaded.cabinet.get(), dir.get(), renameMember, kMember, nullptr, &err.e)) {
             noRoom = g_error_matches(err.e, G_IO_ERROR, G_IO_ERROR_NO_SPACE);
             error = err.text("Cannot extract the cabinet");
-        } else if (::chmod(extracted.c_str(), 0600) != 0 || !syncFile(extracted)) {
+        } else if (::chmod(extracted.c_str(), 0600) != 0 || (flush && !syncFile(extracted))) {
             noRoom = full(errno);
             error = errnoText("Cannot read back", extracted);
         } else if (::rename(extracted.c_str(), targetPath.c_str()) != 0) {

@@ -4,6 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <sqlcipher/sqlite3.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -69,6 +72,57 @@ void replaceFile(const QString& from, const QString& to) {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         throw DbError(QStringLiteral("Cannot replace %1: %2").arg(to, QString::fromLocal8Bit(strerror(errno))));
     syncPath(QFileInfo(to).absolutePath(), true);
+}
+
+void compactOpen(Connection& db) {
+    db.exec(QStringLiteral("VACUUM"));
+}
+
+namespace {
+
+// Runs a backup from source to target in steps of pagesPerStep (-1: all at once); afterChunk runs
+// between steps. Throws with the failing side's text.
+void runBackup(Connection& target, Connection& source, int pagesPerStep, const std::function<void()>& afterChunk) {
+    sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+    if (!backup)
+        target.fail(sqlite3_errcode(target.handle()), QStringLiteral("Cannot copy ") + source.path());
+    int rc = SQLITE_OK;
+    for (;;) {
+        rc = sqlite3_backup_step(backup, pagesPerStep);
+        if (rc != SQLITE_OK)
+            break;
+        if (afterChunk)
+            afterChunk();
+    }
+    // Finishing rolls back an unfinished copy and leaves the step's error on the target's handle.
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        target.fail(rc, QStringLiteral("Cannot copy ") + source.path() + QStringLiteral(" to ") + target.path());
+}
+
+} // namespace
+
+void copyDatabase(Connection& source, const QString& target) {
+    {
+        // Connections never create files: an empty file is an empty database.
+        QFile empty(target);
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw DbError(QStringLiteral("Cannot create ") + target + QStringLiteral(": ") + empty.errorString(), 0,
+                          SQLITE_CANTOPEN, empty.error() == QFileDevice::ResourceError ? ENOSPC : EACCES, target);
+    }
+    auto dropTarget = qScopeGuard([&] { QFile::remove(target); });
+    {
+        Connection copy;
+        copy.open(target, OpenMode::Exclusive);
+        runBackup(copy, source, -1, {});
+    }
+    syncPath(target, false);
+    dropTarget.dismiss();
+}
+
+void replaceDatabase(Connection& target, Connection& source, const std::function<void()>& afterChunk) {
+    // In one step unless someone looks in between, which only tests that stop it part way do.
+    runBackup(target, source, afterChunk ? 64 : -1, afterChunk);
 }
 
 void compactInPlace(const QString& source, const QString& scratch, const QString& password, bool encrypt) {

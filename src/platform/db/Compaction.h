@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace qv::db {
 
 // Writes a compacted copy of the database at source into the new file target (which must not
@@ -16,5 +18,22 @@ void replaceFile(const QString& from, const QString& to);
 // compactInto a scratch file, then replaceFile over source. On any failure source is untouched
 // and the error is thrown; the scratch file may remain.
 void compactInPlace(const QString& source, const QString& scratch, const QString& password, bool encrypt);
+
+class Connection;
+
+// Compacts the database of an open connection in place (VACUUM) inside the connection's own lock,
+// which it never lets go. SQLite's journal keeps the file whole when it fails. Throws DbError.
+void compactOpen(Connection& db);
+
+// Copies the whole database of an open connection, page by page through SQLite's backup, into the
+// new file target (which must not exist) and flushes it. The source is read through its own
+// connection, inside its lock. Throws DbError; a failed copy leaves no target behind.
+void copyDatabase(Connection& source, const QString& target);
+
+// Replaces the whole content of target's database with source's, in one write transaction of
+// target's connection: the file stays held throughout, and a failure or a crash leaves it as it was.
+// afterChunk, when given, runs between chunks of pages while the copy is not yet committed.
+// Throws DbError.
+void replaceDatabase(Connection& target, Connection& source, const std::function<void()>& afterChunk = {});
 
 } // namespace qv::db
