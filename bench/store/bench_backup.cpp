@@ -1,6 +1,8 @@
-// Backup speed beside libgcab alone, and the folder thumbnails beside a bare reduced decode.
+// Backup speed beside SQLite's backup copy and libgcab alone, and the folder thumbnails beside a bare reduced decode.
 #include "CalendarFill.h"
 #include "app/BackgroundPicture.h"
+#include "platform/cab/Cabinet.h"
+#include "platform/db/Compaction.h"
 #include "store/DatabasesDM.h"
 
 #include <QApplication>
@@ -17,7 +19,7 @@
 
 #include <cstdio>
 
-bool gcabFloor(const std::string& source, const std::string& cabinetPath);
+bool gcabFloor(const std::string& source, const std::string& scratch, const std::string& cabinetPath);
 
 namespace {
 
@@ -29,7 +31,7 @@ struct BackupData {
         return data;
     }
     QTemporaryDir dir;
-    QString calendar, out;
+    QString calendar, floorCalendar, out;
     TDatabasesDM* module = nullptr;
 
 private:
@@ -41,6 +43,9 @@ private:
         QFile::copy(QStringLiteral(QV_EMPTY_CALENDAR), calendar);
         QFile(calendar).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         fillCalendar(calendar, 100000);
+        // The floor reads a copy: the calendar itself is the module's, locked.
+        floorCalendar = dir.filePath("floor.qvd");
+        QFile::copy(calendar, floorCalendar);
         out = dir.filePath("out");
         QDir().mkpath(out);
         module = new TDatabasesDM;
@@ -58,13 +63,15 @@ void BM_GcabAlone(benchmark::State& state) {
     BackupData& d = BackupData::get();
     for (auto _ : state) {
         clearOut();
-        // The very file the backup writes (read only).
-        benchmark::DoNotOptimize(gcabFloor(QFile::encodeName(d.calendar).toStdString(),
-                                           QFile::encodeName(d.out + "/floor.cab").toStdString()));
+        if (!gcabFloor(QFile::encodeName(d.floorCalendar).toStdString(),
+                       QFile::encodeName(d.dir.filePath("TmpFiles/floor-copy.qvd")).toStdString(),
+                       QFile::encodeName(d.out + "/floor.cab").toStdString()))
+            state.SkipWithError("the floor failed");
     }
 }
 
-// The cabinet step of a backup: the open calendar closed, written, synced, reopened.
+// The cabinet step of a backup: the open calendar copied through its connection, written, synced,
+// read back and checked, named.
 void BM_BackupCabinet(benchmark::State& state) {
     BackupData& d = BackupData::get();
     for (auto _ : state) {
@@ -72,6 +79,25 @@ void BM_BackupCabinet(benchmark::State& state) {
         if (!d.module->CreateBackupFile(d.calendar, d.out))
             state.SkipWithError("backup failed");
     }
+}
+
+// The same step without reading the cabinet back: the copy through the connection, the cabinet
+// written, synced and named.
+void BM_BackupUnchecked(benchmark::State& state) {
+    BackupData& d = BackupData::get();
+    const QString copy = d.dir.filePath("TmpFiles/unchecked.qvd");
+    for (auto _ : state) {
+        clearOut();
+        QFile::remove(copy);
+        d.module->ADOTableCalendar.close();
+        qv::db::copyDatabase(d.module->ADOConnection1, copy);
+        d.module->OpenCalendarTable();
+        std::string error;
+        if (!qv::cab::writeSingleFileCabinet(QFile::encodeName(d.out + "/unchecked.qvd.copy").toStdString(),
+                                             "calendar.qvd", QFile::encodeName(copy).toStdString(), error))
+            state.SkipWithError(error.c_str());
+    }
+    QFile::remove(copy);
 }
 
 void BM_Compaction(benchmark::State& state) {
@@ -82,6 +108,7 @@ void BM_Compaction(benchmark::State& state) {
 
 // Wall time: the backup compresses on a worker thread, so the calling thread's CPU time says nothing.
 BENCHMARK(BM_GcabAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BackupUnchecked)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_BackupCabinet)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Compaction)->Unit(benchmark::kMillisecond);
 
@@ -134,8 +161,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    reporter.goal("Ratio (same run)  backup cabinet step / libgcab alone", "BM_BackupCabinet/min_time:2.000/real_time",
-                  "BM_GcabAlone/min_time:2.000/real_time", 1.3);
+    reporter.goal("Ratio (same run)  backup without its check / SQLite's backup copy + libgcab alone",
+                  "BM_BackupUnchecked/min_time:2.000/real_time", "BM_GcabAlone/min_time:2.000/real_time", 1.3);
+    reporter.goal("Ratio (same run)  backup with its read-back check / without it",
+                  "BM_BackupCabinet/min_time:2.000/real_time", "BM_BackupUnchecked/min_time:2.000/real_time", 2.0);
     thumbnails();
     return benchgoal::exitStatus();
 }

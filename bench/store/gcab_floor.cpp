@@ -1,10 +1,36 @@
-// libgcab writing one file into a cabinet and nothing else: the floor of a backup.
+// The floor of a backup through the libraries alone: SQLite's own backup copies the calendar to a
+// scratch file, and libgcab writes that file into a cabinet. Nothing else: no check, no flush.
 #include <libgcab.h>
+#include <sqlcipher/sqlite3.h>
 
+#include <cstdio>
 #include <string>
 
-bool gcabFloor(const std::string& source, const std::string& cabinetPath) {
-    GFile* in = g_file_new_for_path(source.c_str());
+namespace {
+
+bool sqliteCopy(const std::string& source, const std::string& target) {
+    std::remove(target.c_str());
+    sqlite3* from = nullptr;
+    sqlite3* to = nullptr;
+    bool ok = sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+              sqlite3_open_v2(target.c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+        ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        if (backup)
+            sqlite3_backup_finish(backup);
+    }
+    sqlite3_close(to);
+    sqlite3_close(from);
+    return ok;
+}
+
+} // namespace
+
+bool gcabFloor(const std::string& source, const std::string& scratch, const std::string& cabinetPath) {
+    if (!sqliteCopy(source, scratch))
+        return false;
+    GFile* in = g_file_new_for_path(scratch.c_str());
     GCabFile* member = gcab_file_new_with_file("calendar.qvd", in);
     GCabFolder* folder = gcab_folder_new(GCAB_COMPRESSION_MSZIP);
     GCabCabinet* cabinet = gcab_cabinet_new();

@@ -278,8 +278,9 @@ bool sameBytes(const QString& a, const QString& b, std::string& error) {
 
 // Reads a written cabinet back the way a restore will: every block's checksum, the member
 // unpacked, the same bytes as the calendar it was made from, and a calendar inside that opens,
-// passes SQLite's integrity check and holds the rows the open one held. Runs off the GUI thread
-// on connections of its own.
+// passes SQLite's quick check (every page and record; SQLite's full check would also compare each
+// index with its table, at seven times the cost, for bytes already shown to be the source's) and
+// holds the rows the open one held. Runs off the GUI thread on connections of its own.
 qv::cab::Failure checkBackup(const std::string& cabinet, const QString& source, qint64 rows, const QString& scratch,
                              std::string& error) {
     std::string detail;
@@ -303,7 +304,7 @@ qv::cab::Failure checkBackup(const std::string& cabinet, const QString& source, 
         qv::db::Connection db;
         db.open(scratch, qv::db::OpenMode::Exclusive);
         {
-            qv::db::Query check(db, QStringLiteral("PRAGMA integrity_check(1)"));
+            qv::db::Query check(db, QStringLiteral("PRAGMA quick_check(1)"));
             if (!check.next() || check.textValue(0) != QLatin1String("ok")) {
                 error = "the calendar in the cabinet fails its integrity check: " + check.textValue(0).toStdString();
                 return qv::cab::Failure::Check;

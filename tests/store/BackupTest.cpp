@@ -179,6 +179,12 @@ TEST_F(BackupTest, ABackupOfARealCalendarReadsBackAndRestoresEveryRow) {
     db->ADOConnection1.exec("DELETE FROM Calendar");
     db->ReloadEntries();
     ASSERT_EQ(rowCount(), 0);
+    // The same cabinet cut off near its end is refused at once, and the calendar stays as it is.
+    const QString cut = backups + "/cut.qvd.copy";
+    writeAll(cut, readAll(cabinet).chopped(4096));
+    EXPECT_EQ(restoreWithDialog(cut),
+              "The backup file is incomplete: it was cut off before its end. (" + cut + ")");
+    EXPECT_EQ(rowCount(), 0);
     EXPECT_EQ(restoreWithDialog(cabinet), kDone);
     EXPECT_TRUE(qv::test::storedRows(db->ADOConnection1, columns) == before);
     EXPECT_EQ(EntriesStorage().eventCount(), 20000);

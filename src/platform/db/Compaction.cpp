@@ -116,7 +116,6 @@ void copyDatabase(Connection& source, const QString& target) {
         copy.open(target, OpenMode::Exclusive);
         runBackup(copy, source, -1, {});
     }
-    syncPath(target, false);
     dropTarget.dismiss();
 }
 

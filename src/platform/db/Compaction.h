@@ -26,8 +26,9 @@ class Connection;
 void compactOpen(Connection& db);
 
 // Copies the whole database of an open connection, page by page through SQLite's backup, into the
-// new file target (which must not exist) and flushes it. The source is read through its own
-// connection, inside its lock. Throws DbError; a failed copy leaves no target behind.
+// new file target (which must not exist). The source is read through its own connection, inside
+// its lock. The copy is not flushed: it is made to be read from, and whatever is kept of it is
+// flushed by its writer. Throws DbError; a failed copy leaves no target behind.
 void copyDatabase(Connection& source, const QString& target);
 
 // Replaces the whole content of target's database with source's, in one write transaction of
