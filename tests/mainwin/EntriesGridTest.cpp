@@ -45,6 +45,7 @@
 #include <QRadioButton>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -593,6 +594,63 @@ TEST_F(EntriesGridTest, TheDayListShortensTitlesOfAnyLengthAndScript) {
     for (int r = 0; r < int(titles.size()); ++r)
         EXPECT_EQ(titleCell(r), titleCell(r + int(titles.size())))
             << qPrintable(m->index(r, TEntriesModel::Title).data().toString().left(20));
+}
+
+// Counts the paints of one window's widgets.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    ~PaintCount() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window)
+            ++paints;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+// Turns the event loop until several turns in a row paint nothing (true); false when paints keep
+// coming turn after turn.
+bool settlesIdle(const PaintCount& count) {
+    constexpr int kQuietTurns = 5;
+    int quiet = 0;
+    for (int turn = 0; turn < 1000 && quiet < kQuietTurns; ++turn) {
+        const int before = count.paints;
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        quiet = count.paints == before ? quiet + 1 : 0;
+    }
+    return quiet >= kQuietTurns;
+}
+
+// An open day list with nothing new to show paints nothing, in either style.
+TEST_F(EntriesGridTest, TheDayListIsIdleWhileNothingChanges) {
+    addEntry("one", at(2024, 5, 7, 8), at(2024, 5, 7, 9));
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    for (const bool native : {false, true}) {
+        lookAndFeelController().NativeStyle = native;
+        main->ShowDayEntriesList(QDate(2024, 5, 7), QRect(100, 120, 80, 60));
+        QPointer<TEntriesListFrm> list = entriesListFrm();
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list, qv::test::kStateWaitMs));
+        PaintCount count(list);
+        EXPECT_TRUE(settlesIdle(count)) << native << ": " << count.paints << " paints";
+        // Something to show again: one repaint, then quiet.
+        const int before = count.paints;
+        list->update();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return count.paints > before; }, qv::test::kStateWaitMs)) << native;
+        EXPECT_TRUE(settlesIdle(count)) << native << ": " << count.paints << " paints";
+        list->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list.isNull(); }, qv::test::kStateWaitMs)) << native;
+    }
+    lookAndFeelController() = TcxLookAndFeelController();
 }
 
 // A refill's rows come out in the order a plain comparison sort gives: by the column, ties in the
