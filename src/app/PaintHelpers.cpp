@@ -31,7 +31,7 @@ const int kTextFlags = Qt::AlignVCenter | Qt::TextSingleLine;
 void drawFittedText(QPainter& p, const QRect& r, const QString& text, int align) {
     if (r.width() <= 0)
         return;
-    p.drawText(r, kTextFlags | align, FitTextToWidth(text, p.fontMetrics(), r.width()));
+    p.drawText(r, kTextFlags | align, FitTextToWidth(text, p, r.width()));
 }
 
 const qv::SkinElement* paintingElement(const char* group, const char* name) {
@@ -42,63 +42,89 @@ const qv::SkinElement* paintingElement(const char* group, const char* name) {
 
 namespace {
 
-// Shortens Text from its first length characters on, as the plain scan does from the whole text.
-QString fitFrom(const QString& Text, qsizetype length, const QFontMetrics& Metrics, int MaxWidth) {
+// The shortening, measured in Font on Device (the screen when none).
+QString fitText(const QString& Text, const QFont& Font, const QPaintDevice* Device, int MaxWidth) {
+    const QFontMetrics metrics = Device ? QFontMetrics(Font, Device) : QFontMetrics(Font);
     const QString dots = QStringLiteral("...");
-    QString t = Text.left(length);
-    while (t.size() >= 2) {
-        if (Metrics.horizontalAdvance(t + dots) <= MaxWidth)
+    const qsizetype n = Text.size();
+    // Only a prefix somewhat wider than the box is ever laid out, doubled while it is not wide enough,
+    // so that the work follows the width of the box and not the length of the text.
+    qsizetype window = std::max<qsizetype>(
+        16, 3 * qsizetype(std::max(MaxWidth, 0)) / (2 * std::max(1, metrics.averageCharWidth())) + 8);
+    QTextLayout layout;
+    layout.setCacheEnabled(true); // the positions below are read from the one shaping
+    layout.setFont(Device ? QFont(Font, Device) : Font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    QTextLine line;
+    QList<qsizetype> ends; // where whole clusters end
+    qsizetype take = 0;
+    for (;;) {
+        take = std::min(n, window);
+        if (take == n && metrics.horizontalAdvance(Text) <= MaxWidth)
+            return Text;
+        // The dots after the prefix tell their own width in the same shaping.
+        layout.setText(Text.left(take) + dots);
+        layout.beginLayout();
+        line = layout.createLine();
+        layout.endLayout();
+        // A cluster that ends before the cut is known from the characters up to it; one that ends at
+        // the cut may go on beyond it.
+        ends.clear();
+        for (int p = 0; p < take;) {
+            p = layout.nextCursorPosition(p);
+            if (p < take || take == n)
+                ends.append(p);
+        }
+        if (take == n || (!ends.isEmpty() && line.isValid() && line.cursorToX(int(take)) > MaxWidth))
             break;
-        t.chop(1);
+        window *= 2;
     }
-    return t + dots;
-}
-
-// Text whose prefixes shape like the whole: no controls, combining marks or complex scripts.
-bool plainText(const QString& text) {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x300; });
+    if (ends.isEmpty())
+        return dots; // an empty text and no room at all
+    // The line's positions give where the text with the dots may end; whole measurements decide, since
+    // the dots shape and kern with what they follow. Each cluster only widens the text, so a binary
+    // search finds what dropping them one at a time from the end would; at least one stays.
+    const auto fits = [&](qsizetype i) { return metrics.horizontalAdvance(Text.left(ends.at(i)) + dots) <= MaxWidth; };
+    const qreal start = line.isValid() ? line.cursorToX(0) : 0;
+    const qreal room = MaxWidth - (line.isValid() ? line.naturalTextWidth() - line.cursorToX(int(take)) : 0);
+    qsizetype guess = -1;
+    for (qsizetype lo = 0, hi = ends.size() - 1; line.isValid() && lo <= hi;) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (line.cursorToX(int(ends.at(mid))) - start <= room) {
+            guess = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    qsizetype lo = 0, hi = ends.size() - 1;
+    if (guess >= 0 && fits(guess)) {
+        lo = guess;
+        if (guess < hi && !fits(guess + 1))
+            hi = guess;
+    } else if (guess >= 0) {
+        hi = std::max<qsizetype>(guess - 1, 0);
+    }
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return Text.left(ends.at(lo)) + dots;
 }
 
 } // namespace
 
-QString FitTextToWidth(const QString& Text, const QFontMetrics& Metrics, int MaxWidth) {
-    if (Metrics.horizontalAdvance(Text) <= MaxWidth)
-        return Text;
-    return fitFrom(Text, Text.size(), Metrics, MaxWidth);
-}
-
-QString FitTextToWidth(const QString& Text, const QFont& Font, const QFontMetrics& Metrics, int MaxWidth) {
-    if (Metrics.horizontalAdvance(Text) <= MaxWidth)
-        return Text;
-    qsizetype length = Text.size();
-    if (length > 3 && plainText(Text)) {
-        // One layout gives where each prefix ends; a prefix that with the dots overshoots by more
-        // than a line's height cannot fit, whatever kerning the dots bring.
-        QTextLayout layout(Text, Font);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        const bool laidOut = line.isValid();
-        if (laidOut)
-            line.setNumColumns(int(length));
-        layout.endLayout();
-        if (laidOut && line.textLength() == length) {
-            const qreal limit = MaxWidth - Metrics.horizontalAdvance(QStringLiteral("...")) + Metrics.height();
-            qsizetype lo = 2, hi = length;
-            while (lo < hi) { // the last length whose prefix ends within the limit, at least 2
-                const qsizetype mid = (lo + hi + 1) / 2;
-                if (line.cursorToX(int(mid)) <= limit)
-                    lo = mid;
-                else
-                    hi = mid - 1;
-            }
-            length = lo;
-        }
-    }
-    return fitFrom(Text, length, Metrics, MaxWidth);
+QString FitTextToWidth(const QString& Text, const QFont& Font, int MaxWidth) {
+    return fitText(Text, Font, nullptr, MaxWidth);
 }
 
 QString FitTextToWidth(const QString& Text, const QPainter& Canvas, int MaxWidth) {
-    return FitTextToWidth(Text, Canvas.fontMetrics(), MaxWidth);
+    return fitText(Text, Canvas.font(), Canvas.device(), MaxWidth);
 }
 
 void GradientFillRect(QPainter& Canvas, const QRect& Rect, TColor From, TColor To, bool Vertical) {
@@ -367,7 +393,7 @@ void DrawCalendarAreaBox(QPainter& Canvas, const QSize& Box, const QPoint& BoxPo
 
     Canvas.setFont(Font);
     const QFontMetrics fm(Font);
-    const QString text = FitTextToWidth(Hint, fm, W - 30);
+    const QString text = FitTextToWidth(Hint, Font, W - 30);
     const int tw = fm.horizontalAdvance(text), th = fm.height();
     const int x = (W - tw) / 2;
     const int y = std::min((H - th) / 2, 20);

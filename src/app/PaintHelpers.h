@@ -13,19 +13,16 @@
 #include <QString>
 
 class QFont;
-class QFontMetrics;
 class QPainter;
 
 // Drawing shared by the windows that paint parts of themselves in the current colour scheme.
 // Rectangles are Qt rectangles; where a band is filled row by row it covers exactly the
 // rectangle's pixels. Lines are drawn from their first point up to, not including, the second.
 
-// Shortens the text with "..." until it fits; at least one character stays before the dots.
-QString FitTextToWidth(const QString& Text, const QFontMetrics& Metrics, int MaxWidth);
+// Shortens the text with "..." until it fits, dropping whole grapheme clusters from its end; at least
+// one cluster stays before the dots. The cost follows the box's width, not the text's length.
+QString FitTextToWidth(const QString& Text, const QFont& Font, int MaxWidth);
 QString FitTextToWidth(const QString& Text, const QPainter& Canvas, int MaxWidth);
-// The same result for text in Font (Metrics made from it), measuring only the last few
-// candidates: for many long texts in narrow boxes.
-QString FitTextToWidth(const QString& Text, const QFont& Font, const QFontMetrics& Metrics, int MaxWidth);
 
 // Row by row (vertical) or column by column; each channel is From - (From - To) * i / n, so the
 // last step stops one short of To.

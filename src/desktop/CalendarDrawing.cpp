@@ -476,7 +476,7 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
                 p.setFont(recordFont);
                 drawText(p, QRect(box.left(), top, boxWidth, std::max(boxBottom - top, 0)),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         FitTextToWidth(s.sampleCellText, recordMetrics, boxWidth), s.recordColor, s.recordShadowed);
+                         FitTextToWidth(s.sampleCellText, recordFont, boxWidth), s.recordColor, s.recordShadowed);
             }
             return;
         }
@@ -494,7 +494,7 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
             QFont f = recordFont;
             f.setStrikeOut(d.entries[i].completion == 100);
             p.setFont(f);
-            const QString text = FitTextToWidth(d.entries[i].caption, recordFont, recordMetrics, boxWidth);
+            const QString text = FitTextToWidth(d.entries[i].caption, recordFont, boxWidth);
             drawText(p, QRect(box.left(), top, boxWidth, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text,
                      s.recordColor, s.recordShadowed);
             top += h;

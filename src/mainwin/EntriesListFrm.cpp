@@ -268,6 +268,9 @@ void TEntriesListFrm::SaveGridLayout() {
     WriteGridLayout(false, entriesGrid->currentLayout());
 }
 
+// Whatever a paint changes (margins, the close buttons' places) it changes only when it differs: every
+// change repaints the window, and a paint that always changes something repaints it for ever. The two
+// close buttons are the window's last children, so they stand above the rest without being raised.
 void TEntriesListFrm::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Window));
@@ -280,9 +283,9 @@ void TEntriesListFrm::paintEvent(QPaintEvent*) {
         m_closeButton->setFixedSize(close.size());
         m_closeButton->move(close.topLeft());
     }
-    m_closeButton->raise();
-    m_closeGlyph->move(width() - frameMargins().right() - kCloseGlyph, (kCaptionHeight - kCloseGlyph) / 2 + 1);
-    m_closeGlyph->raise();
+    const QPoint glyph(width() - frameMargins().right() - kCloseGlyph, (kCaptionHeight - kCloseGlyph) / 2 + 1);
+    if (m_closeGlyph->pos() != glyph)
+        m_closeGlyph->move(glyph);
 }
 
 void TEntriesListFrm::keyPressEvent(QKeyEvent* event) {

@@ -93,7 +93,7 @@ bool TGridCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, co
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const QString text = cellText(index);
     const int room = option.rect.width() - 2 * kTextMargin;
-    if (text.isEmpty() || QFontMetrics(option.font).horizontalAdvance(text) <= room) {
+    if (text.isEmpty() || FitTextToWidth(text, option.font, room) == text) {
         QToolTip::hideText();
         event->ignore();
         return true;
@@ -151,6 +151,6 @@ void TGridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setPen(colour);
     const QRect textRect = r.adjusted(kTextMargin, 0, -kTextMargin, 0);
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      FitTextToWidth(text, painter->fontMetrics(), textRect.width()));
+                      FitTextToWidth(text, *painter, textRect.width()));
     painter->restore();
 }

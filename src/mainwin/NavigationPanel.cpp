@@ -234,7 +234,7 @@ void TMainFrm::buildNavigationPanel() {
         bold.setBold(true);
         const QFontMetrics fm(bold);
         const QString text =
-            FitTextToWidth(FTodayText + QLatin1Char(' ') + shortDate(QDate::currentDate()), fm, r.width());
+            FitTextToWidth(FTodayText + QLatin1Char(' ') + shortDate(QDate::currentDate()), bold, r.width());
         const int d = (r.height() - fm.height()) / 2;
         const bool over = pos.x() >= r.left() && pos.x() <= r.left() + fm.horizontalAdvance(text) &&
                           pos.y() >= r.top() + d && pos.y() <= r.top() + r.height() - d;

@@ -4,6 +4,7 @@
 #include "app/WindowSettings.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/Skins.h"
+#include "LongTitles.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -52,26 +53,17 @@ TEST(PaintHelpersTest, FitTextToWidthKeepsAtLeastOneCharacter) {
     f.setPixelSize(12);
     const QFontMetrics fm(f);
     const QString text = QStringLiteral("Quarterly planning meeting");
-    EXPECT_EQ(FitTextToWidth(text, fm, fm.horizontalAdvance(text)), text);
-    const QString cut = FitTextToWidth(text, fm, fm.horizontalAdvance(QStringLiteral("Quarterly...")));
+    EXPECT_EQ(FitTextToWidth(text, f, fm.horizontalAdvance(text)), text);
+    const QString cut = FitTextToWidth(text, f, fm.horizontalAdvance(QStringLiteral("Quarterly...")));
     EXPECT_EQ(cut, QStringLiteral("Quarterly..."));
     EXPECT_LE(fm.horizontalAdvance(cut), fm.horizontalAdvance(QStringLiteral("Quarterly...")));
-    EXPECT_EQ(FitTextToWidth(text, fm, 2), QStringLiteral("Q..."));
-    EXPECT_EQ(FitTextToWidth(QString(), fm, -1), QStringLiteral("..."));
-    EXPECT_EQ(FitTextToWidth(QString(), fm, 0), QString());
+    EXPECT_EQ(FitTextToWidth(text, f, 2), QStringLiteral("Q..."));
+    EXPECT_EQ(FitTextToWidth(QString(), f, -1), QStringLiteral("..."));
+    EXPECT_EQ(FitTextToWidth(QString(), f, 0), QString());
 }
 
-// The plain scan: measure every shorter text with the dots, longest first.
-QString fitByScan(const QString& text, const QFontMetrics& fm, int width) {
-    if (fm.horizontalAdvance(text) <= width)
-        return text;
-    QString t = text;
-    while (t.size() >= 2 && fm.horizontalAdvance(t + QStringLiteral("...")) > width)
-        t.chop(1);
-    return t + QStringLiteral("...");
-}
-
-TEST(PaintHelpersTest, FitTextToWidthWithTheFontGivesWhatThePlainScanGives) {
+// Short texts of many kinds against the definition, at every width up to their own.
+TEST(PaintHelpersTest, FitTextToWidthGivesWhatDroppingClustersOneByOneGives) {
     const QStringList texts = {
         QString(),
         QStringLiteral("A"),
@@ -98,10 +90,25 @@ TEST(PaintHelpersTest, FitTextToWidthWithTheFontGivesWhatThePlainScanGives) {
                 for (const QString& text : texts) {
                     const int full = fm.horizontalAdvance(text);
                     for (int width = -1; width <= full + 2; width += width < 40 ? 1 : 3)
-                        ASSERT_EQ(FitTextToWidth(text, f, fm, width), fitByScan(text, fm, width))
+                        ASSERT_EQ(FitTextToWidth(text, f, width), qv::test::fitByClusterScan(text, fm, width))
                             << qPrintable(text) << " " << family << " " << px << " " << width;
                 }
             }
+        }
+    }
+}
+
+// Titles of 10 to 20,000 characters in several scripts: shortened to whole clusters and "...", as the
+// definition gives, at widths from none to a wide column.
+TEST(PaintHelpersTest, FitTextToWidthShortensLongTitlesOfAnyScript) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(12);
+    const QFontMetrics fm(f);
+    for (const qv::test::LongTitle& t : qv::test::longTitles()) {
+        for (const int width : {-1, 0, 5, 30, 80, 180, 400}) {
+            const QString fitted = FitTextToWidth(t.text, f, width);
+            EXPECT_EQ(fitted, qv::test::expectedFit(t.text, fm, width)) << t.name << " at " << width;
+            qv::test::expectProperlyShortened(t.text, fitted, fm, width, t.name);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "desktop/CalendarDrawing.h"
 #include "desktop/CellEffects.h"
+#include "LongTitles.h"
 
 #include <QFontMetrics>
 
@@ -205,6 +206,36 @@ TEST(DrawCalendar, CompletedEntriesAreStruckOut) {
     in.entries = &done;
     DrawCalendarImage(b, colourSettings(), in);
     EXPECT_NE(a, b);
+}
+
+// Entry titles of 10 to 20,000 characters, in several scripts, each in a day of its own: every cell
+// shows what the title shortened to the cell's box gives, drawn as a title that needs no shortening.
+TEST(DrawCalendar, LongTitlesAreShortenedToTheirBox) {
+    const CalendarSettings s = colourSettings();
+    const std::vector<qv::test::LongTitle> titles = qv::test::longTitles();
+    CalendarDrawInput in = wallpaperInput(2025, 1);
+    QImage probe = blackTarget();
+    const HitGeometry hit = DrawCalendarImage(probe, s, in);
+    const int boxWidth = hit.cellWidth - 2 * (std::max(s.cellBorder, 0) + 2);
+    const QFontMetrics fm(
+        calendarFont(s.recordFontName, s.recordFontSize, s.recordBold, s.recordItalic, s.recordUnderline));
+    ListEntrySource given, expected;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const QDate day = QDate(2025, 1, 6).addDays(qint64(i));
+        const CalendarEntry entry{titles[i].text, QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(10, 0)), false, 0};
+        given.entries.append(entry);
+        expected.entries.append(entry);
+        expected.entries.last().caption = qv::test::expectedFit(titles[i].text, fm, boxWidth);
+        ASSERT_LE(fm.horizontalAdvance(expected.entries.last().caption), boxWidth) << titles[i].name;
+    }
+    QImage drawn = blackTarget(), wanted = blackTarget();
+    in.entries = &given;
+    DrawCalendarImage(drawn, s, in);
+    in.entries = &expected;
+    DrawCalendarImage(wanted, s, in);
+    EXPECT_EQ(drawn, wanted);
+    // The entries were drawn at all: the same days without them differ.
+    EXPECT_NE(drawn, probe);
 }
 
 TEST(CalendarEntries, DayRule) {

@@ -29,6 +29,7 @@
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 #include "DateSerials.h"
+#include "LongTitles.h"
 #include "ZoneScope.h"
 
 #include <QAccessible>
@@ -44,6 +45,7 @@
 #include <QRadioButton>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -550,6 +552,102 @@ TEST_F(EntriesGridTest, TheDayListClosesByTheCloseButtonOfItsStyle) {
         EXPECT_LE(shown->geometry().bottom(), 21) << native;
         QPointer<TEntriesListFrm> list = entriesListFrm();
         QTest::mouseClick(shown, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list.isNull(); }, qv::test::kStateWaitMs)) << native;
+    }
+    lookAndFeelController() = TcxLookAndFeelController();
+}
+
+// Titles of 10 to 20,000 characters in several scripts in the day list: each title cell shows what
+// the title shortened to the cell gives, drawn as a title that needs no shortening would be.
+TEST_F(EntriesGridTest, TheDayListShortensTitlesOfAnyLengthAndScript) {
+    const std::vector<qv::test::LongTitle> titles = qv::test::longTitles();
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        addEntry(titles[i].text, at(2024, 5, 7, 8 + int(i)), at(2024, 5, 7, 8 + int(i), 30));
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    main->ShowDayEntriesList(QDate(2024, 5, 7), QRect(100, 120, 80, 60));
+    TEntriesListFrm* list = entriesListFrm();
+    ASSERT_TRUE(list);
+    list->resize(700, 40 + 2 * 20 * int(titles.size()) + 100);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list, qv::test::kStateWaitMs));
+    TGridView* grid = list->gridView();
+    TEntriesModel* m = grid->model();
+    ASSERT_EQ(m->rowCount(), int(titles.size()));
+    // Below the entries, a row for each holding what its title must show.
+    const QFontMetrics fm(grid->font());
+    const int room = grid->columnWidth(TEntriesModel::Title) - 6; // the cell's text margins
+    for (int r = 0; r < int(titles.size()); ++r) {
+        const int copy = m->rowCount();
+        m->insertRow(copy);
+        for (int c = 0; c < m->columnCount(); ++c)
+            m->setData(m->index(copy, c), m->index(r, c).data());
+        m->setData(m->index(copy, TEntriesModel::Title),
+                   qv::test::expectedFit(m->index(r, TEntriesModel::Title).data().toString(), fm, room));
+    }
+    grid->selectionModel()->clear();
+    QCoreApplication::processEvents();
+    const QImage img = grid->grab().toImage();
+    const auto titleCell = [&](int row) {
+        const QRect cell = grid->visualRect(m->index(row, TEntriesModel::Title));
+        EXPECT_FALSE(cell.isEmpty()) << "row " << row << " is out of sight";
+        return img.copy(cell.translated(grid->viewport()->mapTo(grid, QPoint(0, 0))));
+    };
+    for (int r = 0; r < int(titles.size()); ++r)
+        EXPECT_EQ(titleCell(r), titleCell(r + int(titles.size())))
+            << qPrintable(m->index(r, TEntriesModel::Title).data().toString().left(20));
+}
+
+// Counts the paints of one window's widgets.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    ~PaintCount() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window)
+            ++paints;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+// Turns the event loop until several turns in a row paint nothing (true); false when paints keep
+// coming turn after turn.
+bool settlesIdle(const PaintCount& count) {
+    constexpr int kQuietTurns = 5;
+    int quiet = 0;
+    for (int turn = 0; turn < 1000 && quiet < kQuietTurns; ++turn) {
+        const int before = count.paints;
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        quiet = count.paints == before ? quiet + 1 : 0;
+    }
+    return quiet >= kQuietTurns;
+}
+
+// An open day list with nothing new to show paints nothing, in either style.
+TEST_F(EntriesGridTest, TheDayListIsIdleWhileNothingChanges) {
+    addEntry("one", at(2024, 5, 7, 8), at(2024, 5, 7, 9));
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    for (const bool native : {false, true}) {
+        lookAndFeelController().NativeStyle = native;
+        main->ShowDayEntriesList(QDate(2024, 5, 7), QRect(100, 120, 80, 60));
+        QPointer<TEntriesListFrm> list = entriesListFrm();
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list, qv::test::kStateWaitMs));
+        PaintCount count(list);
+        EXPECT_TRUE(settlesIdle(count)) << native << ": " << count.paints << " paints";
+        // Something to show again: one repaint, then quiet.
+        const int before = count.paints;
+        list->update();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return count.paints > before; }, qv::test::kStateWaitMs)) << native;
+        EXPECT_TRUE(settlesIdle(count)) << native << ": " << count.paints << " paints";
+        list->close();
         EXPECT_TRUE(QTest::qWaitFor([&] { return list.isNull(); }, qv::test::kStateWaitMs)) << native;
     }
     lookAndFeelController() = TcxLookAndFeelController();

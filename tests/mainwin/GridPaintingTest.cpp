@@ -1,4 +1,5 @@
 #include "app/WindowSettings.h"
+#include "LongTitles.h"
 #include "TestEnvironment.h"
 #include "mainwin/EntriesModel.h"
 #include "mainwin/GridPainting.h"
@@ -103,6 +104,34 @@ TEST_F(GridCellTest, LongTitlesEndInDotsOnOneLine) {
     // The cell to the right (Start) is not painted over by the title.
     const QRect start = view.visualRect(view.model()->index(0, 2)).translated(view.viewport()->pos());
     EXPECT_EQ(img.pixelColor(start.left() + 1, start.top() + 1), QColor(Qt::white));
+}
+
+// Titles of 10 to 20,000 characters in several scripts: each title cell shows what the title shortened
+// to the cell gives, drawn as a title that needs no shortening would be.
+TEST_F(GridCellTest, TitlesOfAnyLengthAndScriptAreShortenedToTheCell) {
+    cells.displayMode = [](TGridCellDelegate::Column) { return 1; };
+    const std::vector<qv::test::LongTitle> titles = qv::test::longTitles();
+    view.setColumnWidth(1, 180);
+    const QFontMetrics fm(view.font());
+    const int room = view.columnWidth(1) - 6; // the cell's text margins
+    const QDateTime end(QDate::currentDate().addDays(2), QTime(8, 0));
+    for (const qv::test::LongTitle& t : titles) {
+        addRow(0, t.text, end, 0, QStringLiteral("N"));
+        addRow(0, qv::test::expectedFit(t.text, fm, room), end, 0, QStringLiteral("N"));
+    }
+    view.resize(600, 60 + 20 * view.model()->rowCount());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qv::test::kStateWaitMs));
+    view.setCurrentIndex(QModelIndex());
+    const QImage img = view.grab().toImage();
+    auto titleCell = [&](int row) {
+        return img.copy(view.visualRect(view.model()->index(row, 1)).translated(view.viewport()->pos()));
+    };
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const int row = 2 * int(i);
+        ASSERT_FALSE(view.visualRect(view.model()->index(row + 1, 1)).isEmpty()) << titles[i].name;
+        EXPECT_EQ(titleCell(row), titleCell(row + 1)) << titles[i].name;
+    }
 }
 
 // Hovering: a cut Title shows its whole text on one line; a Title that fits, and the picture
