@@ -212,8 +212,11 @@ DialogAnswer DialogSeam::run(const DialogRequest& request, const std::function<D
                                                    request.text.isEmpty() ? request.name : request.text);
         return DialogSeam::defaultAnswer(request);
     }
-    if (const Handler& h = installedHandler())
-        return h(request);
+    if (const Handler& h = installedHandler()) {
+        DialogRequest asked = request;
+        asked.showOnScreen = show;
+        return h(asked);
+    }
     const QString logPath = qEnvironmentVariable("QUORVEL_DIALOG_LOG");
     if (!logPath.isEmpty())
         return answerFromLog(request, logPath);
