@@ -691,7 +691,11 @@ void TAppointmentsFrm::FormClose() {
 // ---- Keys -----------------------------------------------------------------------------------------------
 
 bool TAppointmentsFrm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride) {
+    // The filter also sits on the dialogs, message boxes and drop-downs this window opens (they are
+    // its children); a key pressed in one of them belongs to that window, not to this one.
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    const bool ownWindow = widget && widget->window() == this;
+    if (event->type() == QEvent::ShortcutOverride && ownWindow) {
         // The window's own keys come before any shortcut of the same keys.
         auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers mods =
@@ -700,7 +704,7 @@ bool TAppointmentsFrm::eventFilter(QObject* watched, QEvent* event) {
                          (mods == Qt::NoModifier && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_F1));
         if (own && !QApplication::activePopupWidget())
             event->accept();
-    } else if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
+    } else if (event->type() == QEvent::KeyPress && ownWindow && watched == QApplication::focusWidget()) {
         // Once, where the key arrives; not again as it travels up to the parents.
         auto* key = static_cast<QKeyEvent*>(event);
         if (FormKeyDown(key))

@@ -3,6 +3,7 @@
 #include "app/Localization.h"
 #include "platform/ui/AccessibleNames.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalLoops.h"
 #include "platform/ui/PlatformTexts.h"
 
 #include <QAbstractButton>
@@ -183,7 +184,11 @@ bool TSpellChecker::eventFilter(QObject* Watched, QEvent* Event) {
         const int pos = ce->reason() == QContextMenuEvent::Mouse ? e->cursorForPosition(ce->pos()).position()
                                                                  : e->textCursor().position();
         if (QMenu* menu = CreateSpellingMenu(e, pos, e)) {
-            menu->exec(ce->globalPos());
+            {
+                // The menu is the note's child: its window stays while the menu's loop runs.
+                const qv::ModalLoopScope loop(e, menu);
+                menu->exec(ce->globalPos());
+            }
             delete menu;
             return true;
         }

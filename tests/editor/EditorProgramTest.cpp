@@ -22,6 +22,19 @@ using qv::test::waitForWindow;
 using qv::test::windowsTitled;
 using qv::test::xdotool;
 
+// A click into the General tab's note, which fills the lower part of the tab above the buttons, and
+// text typed there.
+void typeInNote(const QString& editor, const char* text) {
+    const QStringList size = xdotool({"getwindowgeometry", editor})
+                                 .section(QStringLiteral("Geometry: "), 1)
+                                 .section(QLatin1Char('\n'), 0, 0)
+                                 .split(QLatin1Char('x'));
+    ASSERT_EQ(size.size(), 2);
+    xdotool({"mousemove", "--window", editor, QString::number(size[0].toInt() / 2),
+             QString::number(size[1].toInt() * 2 / 3), "click", "1"});
+    xdotool({"type", "--delay", "20", text});
+}
+
 TEST(EditorProgram, NewTitleEnterThenEditAndApply) {
     qv::test::TestEnvironment env;
     qv::test::storeReturningUser();
@@ -100,15 +113,7 @@ TEST(EditorProgram, F7ChecksTheNoteAndAutoCorrectSwitchesCapsLockOff) {
     const QString editor = waitForWindow(QStringLiteral("Untitled - Quorvel"));
     ASSERT_FALSE(editor.isEmpty()) << "New opened no editor";
     activate(editor);
-    // The note fills the lower part of the General tab, above the buttons.
-    const QStringList size = xdotool({"getwindowgeometry", editor})
-                                 .section(QStringLiteral("Geometry: "), 1)
-                                 .section(QLatin1Char('\n'), 0, 0)
-                                 .split(QLatin1Char('x'));
-    ASSERT_EQ(size.size(), 2);
-    xdotool({"mousemove", "--window", editor, QString::number(size[0].toInt() / 2),
-             QString::number(size[1].toInt() * 2 / 3), "click", "1"});
-    xdotool({"type", "--delay", "20", "A note wiht a mistake"});
+    ASSERT_NO_FATAL_FAILURE(typeInNote(editor, "A note wiht a mistake"));
     const auto log = [&] { return qv::test::readTextFile(env.dialogLog()); };
     // The dictionaries load in the background: until then F7 says they are not available.
     EXPECT_TRUE(qv::test::waitFor([&] {
@@ -132,6 +137,108 @@ TEST(EditorProgram, F7ChecksTheNoteAndAutoCorrectSwitchesCapsLockOff) {
         xdotool({"key", "Caps_Lock"});
 
     ASSERT_TRUE(program.end());
+}
+
+// Escape in a window the entry editor opened closes that window and leaves the editor as it was, with
+// the program's real dialogs and their own event loops: the Spelling dialog, the spelling message,
+// Select Font and the file dialogs of Picture and Text from File. The editor's own question then takes
+// Escape as Cancel, and No closes the editor with nothing saved, the program running on.
+TEST(EditorProgram, EscapeInAWindowTheEditorOpenedClosesThatWindowAlone) {
+    qv::test::TestEnvironment env;
+    qv::test::storeReturningUser();
+    qv::test::ProgramUnderTest program(env, qv::test::ProgramUnderTest::Dialogs::OnScreen);
+    ASSERT_TRUE(program.start());
+    const QString main = qv::test::waitForMainWindow();
+    ASSERT_FALSE(main.isEmpty()) << "the main window never showed";
+    const QString shot = env.root() + QStringLiteral("/failure.png");
+    const auto seen = [&](const QString& window) {
+        if (window.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+        return !window.isEmpty();
+    };
+    activate(main);
+    xdotool({"key", "--clearmodifiers", "ctrl+n"});
+    ASSERT_TRUE(seen(waitForWindow(QStringLiteral("Untitled - Quorvel")))) << "see " << qPrintable(shot);
+    activate(waitForWindow(QStringLiteral("Untitled - Quorvel")));
+    xdotool({"type", "--delay", "20", "Kept"});
+    const QString editor = waitForWindow(QStringLiteral("Kept - Quorvel"));
+    ASSERT_TRUE(seen(editor)) << "see " << qPrintable(shot);
+    // Message boxes bear the program's name, as the main window (and Qt's helper windows) do.
+    const QStringList before = windowsTitled(QStringLiteral("Quorvel"));
+    const auto box = [&] {
+        for (const QString& w : windowsTitled(QStringLiteral("Quorvel")))
+            if (!before.contains(w))
+                return w;
+        return QString();
+    };
+    const auto gone = [](const QString& window) {
+        return qv::test::waitFor([&] { return !qv::test::programWindows().contains(window); });
+    };
+    // Escape typed in the window: it goes, and the editor stays as it was without a question.
+    const auto escapeIn = [&](const QString& window) {
+        const bool done = qv::test::keys(window, {"Escape"}) && gone(window) &&
+                          windowsTitled(QStringLiteral("Kept - Quorvel")) == QStringList{editor} && box().isEmpty();
+        return seen(done ? window : QString());
+    };
+
+    ASSERT_NO_FATAL_FAILURE(typeInNote(editor, "A note wiht a mistake"));
+    // The dictionaries load in the background; until then F7 says in a box that they are not there.
+    QString spelling;
+    bool kept = true;
+    ASSERT_TRUE(qv::test::waitFor([&] {
+        activate(editor);
+        xdotool({"key", "F7"});
+        QString other;
+        qv::test::waitFor([&] {
+            spelling = windowsTitled(QStringLiteral("Spelling")).value(0);
+            other = box();
+            return !spelling.isEmpty() || !other.isEmpty();
+        });
+        if (!other.isEmpty())
+            kept = escapeIn(other);
+        return !spelling.isEmpty() || !kept;
+    })) << "see "
+        << qPrintable(shot);
+    ASSERT_TRUE(kept) << "Escape in the box about the dictionaries; see " << qPrintable(shot);
+    ASSERT_TRUE(escapeIn(spelling)) << "see " << qPrintable(shot);
+
+    activate(editor);
+    xdotool({"key", "--clearmodifiers", "ctrl+a"});
+    xdotool({"type", "--delay", "20", "A fine note"});
+    xdotool({"key", "F7"});
+    ASSERT_TRUE(qv::test::waitFor([&] { return !box().isEmpty(); })) << "no spelling message";
+    ASSERT_TRUE(escapeIn(box())) << "see " << qPrintable(shot);
+
+    for (const char* keys : {"ctrl+alt+t", "ctrl+shift+i", "ctrl+shift+f"}) {
+        SCOPED_TRACE(keys);
+        activate(editor);
+        xdotool({"key", "--clearmodifiers", keys});
+        const QString window = waitForWindow(QString::fromLatin1(keys) == "ctrl+alt+t" ? QStringLiteral("Select Font")
+                                                                                       : QStringLiteral("Open"));
+        ASSERT_TRUE(seen(window)) << "see " << qPrintable(shot);
+        ASSERT_TRUE(escapeIn(window)) << "see " << qPrintable(shot);
+    }
+
+    // The editor's question: Escape is its Cancel; No closes the editor unsaved.
+    activate(editor);
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(qv::test::waitFor([&] { return !box().isEmpty(); })) << "Escape asked nothing";
+    ASSERT_TRUE(escapeIn(box())) << "see " << qPrintable(shot);
+    activate(editor);
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(qv::test::waitFor([&] { return !box().isEmpty(); })) << "Escape asked nothing";
+    ASSERT_TRUE(qv::test::keys(box(), {"n"}));
+    ASSERT_TRUE(gone(editor));
+    EXPECT_EQ(program.process().state(), QProcess::Running);
+    ASSERT_TRUE(program.end());
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+
+    qv::db::Connection db;
+    db.open(env.programFolder() + QStringLiteral("/calendar.qvd"), qv::db::OpenMode::Shared);
+    qv::db::Query q(db, QStringLiteral("SELECT count(*) FROM Calendar"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.intValue(0), 0);
 }
 
 // Dates as a user types them, in the real program on the night the clocks skip an hour (02:00 to

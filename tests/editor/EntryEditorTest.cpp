@@ -4,6 +4,7 @@
 #include "app/Palette.h"
 #include "app/Services.h"
 #include "app/Settings.h"
+#include "app/SharedFunctions.h"
 #include "app/OptionsFrm.h"
 #include "app/WinMain.h"
 #include "editor/AppointmentsFrm.h"
@@ -13,6 +14,7 @@
 #include "editor/RecurrenceFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
 #include "editor/RichTextActionsDM.h"
+#include "editor/SpellChecker.h"
 #include "mainwin/EntriesModel.h"
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
@@ -20,6 +22,7 @@
 #include "platform/richtext/NoteStream.h"
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/RichTextEditor.h"
+#include "platform/spell/SpellEngine.h"
 #include "platform/ui/DateNavigator.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PlatformTexts.h"
@@ -54,12 +57,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QToolButton>
@@ -914,6 +919,126 @@ TEST_F(EntryEditorTest, EscAsksOnlyWhenModifiedAndCancelKeepsTheText) {
     QTest::keyClick(subjectEdit(quiet), Qt::Key_Escape);
     EXPECT_TRUE(qv::test::waitFor([&] { return quiet.isNull(); }));
     EXPECT_EQ(dialogs->count(qv::DialogKind::MessageBox), 2);
+}
+
+// What the user does in a window that has come up.
+enum class InWindow { Escape, CloseButton, CtrlS, F1 };
+
+// The user answers the window asked for on screen: once it is up, does as told, and closes with its
+// close button whatever is still up after that (stayedUp then says so).
+qv::DialogAnswer answerOnScreen(const qv::DialogRequest& request, InWindow act, QString* title, bool* stayedUp) {
+    QTimer poll;
+    bool acted = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window || !window->isVisible())
+            return;
+        if (acted) {
+            poll.stop();
+            *stayedUp = true;
+            window->close();
+            return;
+        }
+        acted = true;
+        *title = window->windowTitle();
+        QApplication::setActiveWindow(window);
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* typedIn = focus && window->isAncestorOf(focus) ? focus : window;
+        switch (act) {
+        case InWindow::Escape:
+            QTest::keyClick(typedIn, Qt::Key_Escape);
+            break;
+        case InWindow::CloseButton:
+            window->close();
+            break;
+        case InWindow::CtrlS:
+            QTest::keyClick(typedIn, Qt::Key_S, Qt::ControlModifier);
+            break;
+        case InWindow::F1:
+            QTest::keyClick(typedIn, Qt::Key_F1);
+            break;
+        }
+    });
+    poll.start(10);
+    return request.showOnScreen();
+}
+
+// A key pressed in a window the editor opened, or its close button, acts in that window alone: the
+// editor behind it neither closes nor asks, saves nothing and opens no help of its own.
+TEST_F(EntryEditorTest, KeysInAWindowTheEditorOpensActThereAlone) {
+    QList<QUrl> help;
+    qv::app::setUrlOpener([&help](const QUrl& url) {
+        help << url;
+        return true;
+    });
+    const auto restoreOpener = qScopeGuard([] { qv::app::setUrlOpener({}); });
+    const QUrl editorHelp = QUrl::fromLocalFile(HelpTopicFile(3));
+    const auto typed = [](QKeyCombination keys) {
+        return [keys](TAppointmentsFrm* f) { QTest::keyClick(generalNote(f), keys.key(), keys.keyboardModifiers()); };
+    };
+    const auto command = [this](const char* name) {
+        return [this, name](TAppointmentsFrm*) { module->Action(QString::fromLatin1(name))->trigger(); };
+    };
+    struct Window {
+        const char* name;
+        const char* note;
+        std::function<void(TAppointmentsFrm*)> open;
+    };
+    const Window windows[] = {
+        {"the spelling message", "A fine note", typed(Qt::Key_F7)},
+        {"the Spelling dialog", "A note wiht a mistake", typed(Qt::Key_F7)},
+        {"Select Font", "Words", typed(Qt::CTRL | Qt::ALT | Qt::Key_T)},
+        {"the Picture file dialog", "Words", typed(Qt::CTRL | Qt::SHIFT | Qt::Key_I)},
+        {"the Text from File file dialog", "Words", typed(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+        {"Symbol", "Words", command("rvActionSymbol1")},
+        {"Paragraph", "Words", command("rvActionParagraph1")},
+        {"Hyperlink", "Words", typed(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
+        {"the save question", "Words", [](TAppointmentsFrm* f) { QTest::keyClick(generalNote(f), Qt::Key_Escape); }},
+    };
+    const std::pair<InWindow, const char*> acts[] = {{InWindow::Escape, "Escape"},
+                                                     {InWindow::CloseButton, "the close button"},
+                                                     {InWindow::CtrlS, "Ctrl+S"},
+                                                     {InWindow::F1, "F1"}};
+    for (const Window& w : windows) {
+        for (const auto& [act, actName] : acts) {
+            SCOPED_TRACE(std::string(actName) + " in " + w.name);
+            QPointer<TAppointmentsFrm> f = openNew(QDate(2025, 3, 5));
+            ASSERT_TRUE(f);
+            // The spelling check waits for its dictionary, which loads once a note editor is there.
+            ASSERT_TRUE(qv::test::waitFor([this] {
+                qv::SpellEngine& engine = module->FSpellChecker->Engine();
+                return !engine.isLoading() && engine.hasUsableDictionary();
+            }));
+            typeSubject(f, "kept");
+            generalNote(f)->setFocus();
+            QTest::keyClicks(generalNote(f), w.note);
+            const int asked = dialogs->count();
+            help.clear();
+            QString title;
+            bool stayedUp = false;
+            dialogs->answerNext(
+                [&, act = act](const qv::DialogRequest& r) { return answerOnScreen(r, act, &title, &stayedUp); });
+            w.open(f);
+
+            // The one window came and went, and nothing more was asked.
+            EXPECT_EQ(dialogs->count(), asked + 1);
+            EXPECT_FALSE(title.isEmpty());
+            EXPECT_EQ(stayedUp, act == InWindow::CtrlS || act == InWindow::F1);
+            ASSERT_FALSE(f.isNull());
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_EQ(subjectEdit(f)->text(), "kept");
+            EXPECT_EQ(generalNote(f)->toPlainText(), w.note);
+            EXPECT_TRUE(applyButton(f)->isEnabled());
+            EXPECT_TRUE(rows().isEmpty());
+            EXPECT_FALSE(help.contains(editorHelp));
+            if (std::strcmp(w.name, "the save question") == 0) {
+                EXPECT_EQ(dialogs->entries().back().answer.result, IDCANCEL);
+            }
+
+            QTest::mouseClick(cancelButton(f), Qt::LeftButton);
+            EXPECT_TRUE(qv::test::waitFor([&] { return f.isNull(); }));
+        }
+    }
 }
 
 TEST_F(EntryEditorTest, ASaveThatFailsKeepsTheWindowOpenAndModified) {

@@ -1,6 +1,7 @@
 // The import wizard driven as a user drives it: typing the path, clicking through the pages,
 // mapping fields, importing into a real calendar.qvd.
 #include "app/OptionsControls.h"
+#include "app/SharedFunctions.h"
 #include "Controls.h"
 #include "TestEnvironment.h"
 #include "exchange/ImportFrm.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -709,6 +711,55 @@ TEST_F(ImportWizardTest, CancelOrEscapeStopsARunningImportAndKeepsTheCalendar) {
         EXPECT_EQ(cancelButton()->text(), "Close");
         click(cancelButton());
         EXPECT_TRUE(wizard.isNull() || !wizard->isVisible());
+    }
+}
+
+// Every page takes F1 (the wizard's help) and Escape (the wizard closes) as the first does, whichever
+// of its controls has the focus.
+TEST_F(ImportWizardTest, EveryPageTakesF1AndEscapeWhereverTheFocusIs) {
+    ASSERT_TRUE(
+        qv::test::copyTree(qv::test::TestEnvironment::stagedProgramFolder() + "/Help", env->programFolder() + "/Help"));
+    const QString path = writeFile("in.csv", "Title,When\nA,2026-03-04 09:00\n");
+    QList<QUrl> help;
+    qv::app::setUrlOpener([&help](const QUrl& url) {
+        help << url;
+        return true;
+    });
+    const auto restoreOpener = qScopeGuard([] { qv::app::setUrlOpener({}); });
+    const QUrl wizardHelp = QUrl::fromLocalFile(HelpTopicFile(18));
+    for (int wanted = 1; wanted <= 4; ++wanted) {
+        const auto reach = [&] {
+            restartWizard();
+            typePath(path);
+            for (int p = 1; p < wanted; ++p) {
+                if (p == 3)
+                    map("When", "Start");
+                click(nextButton());
+            }
+        };
+        reach();
+        ASSERT_EQ(page(), wanted);
+        // The controls a user can reach, by their place among the wizard's children, which a new
+        // wizard repeats.
+        QList<int> reachable;
+        const QList<QWidget*> children = wizard->findChildren<QWidget*>();
+        for (int i = 0; i < children.size(); ++i)
+            if (children[i]->isVisible() && children[i]->isEnabled() && (children[i]->focusPolicy() & Qt::TabFocus))
+                reachable << i;
+        ASSERT_FALSE(reachable.isEmpty());
+        for (const int i : reachable) {
+            QWidget* control = wizard->findChildren<QWidget*>().at(i);
+            SCOPED_TRACE(testing::Message() << "page " << wanted << ", " << control->metaObject()->className() << " "
+                                            << control->objectName().toStdString());
+            control->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), control);
+            help.clear();
+            QTest::keyClick(control, Qt::Key_F1);
+            EXPECT_EQ(help, QList<QUrl>{wizardHelp});
+            QTest::keyClick(control, Qt::Key_Escape);
+            EXPECT_TRUE(wizard.isNull() || !wizard->isVisible());
+            reach();
+        }
     }
 }
 

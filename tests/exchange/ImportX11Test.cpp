@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,53 @@ TEST(ImportProgram, AUserImportsATextFileThroughTheWizard) {
     qv::db::Query q(db, "SELECT count(*) FROM Calendar WHERE Title LIKE 'Imported %'");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.intValue(0), 2);
+}
+
+// The second step in the real program takes F1, the wizard's help page handed to the desktop's
+// opener, and Escape, which closes the wizard, as the first step does.
+TEST(ImportProgram, TheSecondStepTakesF1AndEscape) {
+    qv::test::TestEnvironment env;
+    qv::test::storeReturningUser();
+    const QString csv = env.root() + "/entries.csv";
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Subject,When\r\nPreviewed,2026-03-04 09:00\r\n");
+    }
+    // The desktop's opener, as the program finds it on its path: it notes what it was asked to open.
+    const QString opened = env.root() + "/opened.txt";
+    QDir(env.root()).mkpath("bin");
+    {
+        QFile opener(env.root() + "/bin/xdg-open");
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\necho \"$1\" >> '" + QFile::encodeName(opened) + "'\n");
+        opener.setPermissions(opener.permissions() | QFile::ExeOwner);
+    }
+
+    qv::test::ProgramUnderTest program(env, qv::test::ProgramUnderTest::Dialogs::OnScreen);
+    program.setVariable("PATH", env.root() + "/bin:" + qEnvironmentVariable("PATH"));
+    program.enableAccessibility();
+    const QDBusConnection bus = qv::test::accessibilityBus();
+    ASSERT_TRUE(bus.isConnected()) << "no accessibility bus";
+    ASSERT_TRUE(program.start());
+    const auto main = [&] { return programWindow(bus, QStringLiteral("Quorvel")); };
+    ASSERT_TRUE(qv::test::chooseMenuItem(bus, main, QStringLiteral("File"), QStringLiteral("Import...")))
+        << qPrintable(qv::test::windowNames(bus).join('|'));
+    const auto wizard = [&] { return programWindow(bus, QStringLiteral("Import")); };
+    ASSERT_TRUE(clickNode(wizard, QStringLiteral("text"), QStringLiteral("Source file")));
+    qv::test::xdotool({"type", "--delay", "5", csv});
+    ASSERT_TRUE(clickNode(wizard, QStringLiteral("push button"), QStringLiteral("Next")));
+    ASSERT_TRUE(qv::test::waitFor(
+        [&] { return wizard().namesBelow(QStringLiteral("cell")).contains(QStringLiteral("Previewed")); }, 15000));
+
+    ASSERT_TRUE(qv::test::focusWindow(QStringLiteral("Import")));
+    qv::test::xdotool({"key", "F1"});
+    EXPECT_TRUE(qv::test::waitFor([&] { return qv::test::readTextFile(opened).contains("/Help/import.html"); }))
+        << qPrintable(qv::test::readTextFile(opened));
+    ASSERT_TRUE(qv::test::focusWindow(QStringLiteral("Import")));
+    qv::test::xdotool({"key", "Escape"});
+    EXPECT_TRUE(qv::test::waitFor([&] { return wizard().isNull(); }));
+    ASSERT_TRUE(program.end());
 }
 
 } // namespace

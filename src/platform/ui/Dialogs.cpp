@@ -1,6 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalLoops.h"
 #include "platform/winmsg/ModalDialog.h"
 
 #include <QColorDialog>
@@ -212,8 +213,13 @@ DialogAnswer DialogSeam::run(const DialogRequest& request, const std::function<D
                                                    request.text.isEmpty() ? request.name : request.text);
         return DialogSeam::defaultAnswer(request);
     }
-    if (const Handler& h = installedHandler())
-        return h(request);
+    // Whoever answers, the windows the dialog belongs to stay until it has been answered.
+    const ModalLoopScope loop(request.parent, request.dialog);
+    if (const Handler& h = installedHandler()) {
+        DialogRequest asked = request;
+        asked.showOnScreen = show;
+        return h(asked);
+    }
     const QString logPath = qEnvironmentVariable("QUORVEL_DIALOG_LOG");
     if (!logPath.isEmpty())
         return answerFromLog(request, logPath);

@@ -15,6 +15,8 @@ class QWidget;
 
 namespace qv {
 
+struct DialogAnswer;
+
 enum class DialogKind { MessageBox, OpenFile, OpenFiles, SaveFile, Directory, Color, Font, Print, PageSetup, Dialog };
 
 // Stable names of the kinds, as written to the dialog log ("messageBox", "openFile", ...).
@@ -36,6 +38,8 @@ struct DialogRequest {
     QDialog* dialog = nullptr;   // execDialog
     QString name;                // execDialog: which of our dialogs
     bool raisesModalFlag = true; // ModalDialogActive is raised while the request is up
+    // Shows the real dialog and returns its answer: a handler may let the user answer it on screen.
+    std::function<DialogAnswer()> showOnScreen;
 };
 
 // How a request was answered. Message boxes and execDialog use result; file dialogs return path or

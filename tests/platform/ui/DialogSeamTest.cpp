@@ -3,13 +3,18 @@
 #include "dialogs/DialogRecorder.h"
 #include "TestEnvironment.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -94,6 +99,60 @@ TEST(DialogSeam, OwnDialogsCanBeAnsweredByPressingTheirButtons) {
     ASSERT_EQ(recorder.count(DialogKind::Dialog), 2);
     EXPECT_EQ(recorder.entries()[0].request.name, "OptionsFrm");
     EXPECT_EQ(recorder.entries()[0].request.caption, "Options");
+}
+
+// A box lives on its caller's stack as a child of its window: the window, or the window that one
+// belongs to, closed while the box is up would take the box with it under its own loop. Such a close
+// waits until the box has been answered; a window the box has nothing to do with closes at once.
+TEST(DialogSeam, AWindowClosedWhileItsBoxIsUpGoesOnlyOnceTheBoxHas) {
+    auto* top = new QWidget;
+    auto* owner = new QWidget(top, Qt::Window);
+    auto* other = new QWidget;
+    for (QWidget* w : {top, owner, other}) {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    }
+    QPointer<QWidget> topAlive(top), ownerAlive(owner), otherAlive(other);
+    bool asked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (!asked) {
+            asked = true;
+            EXPECT_FALSE(ownerAlive->close());
+            EXPECT_FALSE(topAlive->close());
+            EXPECT_TRUE(otherAlive->close());
+            return;
+        }
+        // The unrelated window was released by this very loop; the held ones are still there.
+        if (otherAlive)
+            return;
+        poll.stop();
+        EXPECT_TRUE(ownerAlive && ownerAlive->isVisible());
+        EXPECT_TRUE(topAlive && topAlive->isVisible());
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    poll.start(10);
+    EXPECT_EQ(qv::messageBox("Held", MB_OK, owner), IDOK);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(qv::test::waitFor([&] { return topAlive.isNull() && ownerAlive.isNull(); }));
+
+    // Answered by a handler, the same.
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    QPointer<QWidget> windowAlive(window);
+    DialogRecorder recorder;
+    recorder.answerNext([&](const qv::DialogRequest&) {
+        EXPECT_FALSE(windowAlive->close());
+        return DialogAnswer::code(IDOK);
+    });
+    qv::messageBox("Held", MB_OK, window);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(windowAlive.isNull());
+    EXPECT_TRUE(qv::test::waitFor([&] { return windowAlive.isNull(); }));
 }
 
 // Programs run by tests as child processes: requests go to a JSON-lines log and are answered from

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using qv::DialogKind;
@@ -51,6 +53,18 @@ struct RealBoxCase {
     int enterResult;
 };
 
+// Calls act from inside the real box's loop once the box is up.
+void whenTheBoxIsUp(QTimer* poll, std::function<void(QMessageBox*)> act) {
+    QObject::connect(poll, &QTimer::timeout, [poll, act = std::move(act)] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll->stop();
+        act(box);
+    });
+    poll->start(10);
+}
+
 class RealMessageBox : public ::testing::TestWithParam<RealBoxCase> {};
 
 TEST_P(RealMessageBox, ShowsTheIconButtonsAndDefaultTheFlagsAskFor) {
@@ -61,11 +75,7 @@ TEST_P(RealMessageBox, ShowsTheIconButtonsAndDefaultTheFlagsAskFor) {
     bool flagWhileUp = false;
     Qt::WindowModality modality = Qt::NonModal;
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll.stop();
+    whenTheBoxIsUp(&poll, [&](QMessageBox* box) {
         title = box->windowTitle();
         icon = box->icon();
         buttons = box->standardButtons();
@@ -73,7 +83,6 @@ TEST_P(RealMessageBox, ShowsTheIconButtonsAndDefaultTheFlagsAskFor) {
         modality = box->windowModality();
         QTest::keyClick(box, Qt::Key_Return);
     });
-    poll.start(10);
 
     EXPECT_EQ(qv::messageBox("Real text", c.flags), c.enterResult);
     EXPECT_EQ(title, "Quorvel");
@@ -96,5 +105,26 @@ INSTANTIATE_TEST_SUITE_P(
                       RealBoxCase{MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONINFORMATION, QMessageBox::Information,
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, IDNO},
                       RealBoxCase{MB_OK, QMessageBox::NoIcon, QMessageBox::Ok, IDOK}));
+
+// A question with Cancel: Escape, as typed in the box, and its close button both answer Cancel,
+// whichever button is the default.
+TEST(MessageBox, EscapeAndTheCloseButtonAnswerCancel) {
+    for (const unsigned flags : {MB_YESNOCANCEL | MB_ICONWARNING, MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION,
+                                 MB_OKCANCEL | MB_ICONWARNING}) {
+        for (const bool escape : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags << (escape ? " Escape" : " close button"));
+            QTimer poll;
+            whenTheBoxIsUp(&poll, [&](QMessageBox* box) {
+                if (escape) {
+                    QWidget* focus = QApplication::focusWidget();
+                    QTest::keyClick(focus && box->isAncestorOf(focus) ? focus : box, Qt::Key_Escape);
+                } else {
+                    box->close();
+                }
+            });
+            EXPECT_EQ(qv::messageBox("The record was modified. Save changes?", flags), IDCANCEL);
+        }
+    }
+}
 
 } // namespace

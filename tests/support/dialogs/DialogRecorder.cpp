@@ -40,6 +40,7 @@ DialogAnswer DialogRecorder::handle(const DialogRequest& request) {
     const bool modal = ModalDialogActive;
     const DialogAnswer answer = script ? script(request) : DialogSeam::defaultAnswer(request);
     m_entries.push_back(Entry{request, answer, modal});
+    m_entries.back().request.showOnScreen = nullptr; // it shows only while the request is up
     return answer;
 }
 

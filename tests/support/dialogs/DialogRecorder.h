@@ -10,7 +10,8 @@ namespace qv::test {
 
 // Answers every dialog and message box of the program while it lives, and remembers what was asked.
 // Scripted answers are used in order; when they run out, the default answer applies (a message
-// box's default button, every other dialog cancelled). Recorders nest: the previous handler returns
+// box's default button, every other dialog cancelled). A script may instead let the real dialog come
+// up and be answered on screen (request.showOnScreen). Recorders nest: the previous handler returns
 // when this one is destroyed.
 class DialogRecorder {
 public:

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+namespace qv {
+
+// Marks a modal loop (a dialog's, a message box's, a menu's) that runs for a window while the scope
+// lives. Closing that window, or a window it belongs to, while the loop runs would destroy what the
+// loop still uses, often a dialog on the caller's stack. So a close that arrives for one of them
+// meanwhile is refused and asked for again once the last loop over that window has ended.
+class ModalLoopScope {
+public:
+    // owner: the widget the loop's window belongs to (a dialog's parent); without one, the active
+    // window, from which an application-modal window without a parent was opened. loopWindow, the
+    // window the loop runs for, is never held: it closes as usual.
+    explicit ModalLoopScope(QWidget* owner, const QWidget* loopWindow = nullptr);
+    ~ModalLoopScope();
+    ModalLoopScope(const ModalLoopScope&) = delete;
+    ModalLoopScope& operator=(const ModalLoopScope&) = delete;
+
+    const std::vector<QPointer<QWidget>>& heldWindows() const { return m_held; }
+
+private:
+    std::vector<QPointer<QWidget>> m_held;
+};
+
+} // namespace qv
