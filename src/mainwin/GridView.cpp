@@ -23,7 +23,7 @@ class TGridHeader : public QHeaderView {
 public:
     explicit TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setSectionsClickable(true); }
 
-    // Title, Start, End and Completion; the key columns are hidden.
+    // Title, Start, End and Completion: the picture columns sort nothing and the ID columns are hidden.
     static bool sortable(int logical) {
         return logical == TEntriesModel::Title || logical == TEntriesModel::Begin || logical == TEntriesModel::End ||
                logical == TEntriesModel::Completion;
