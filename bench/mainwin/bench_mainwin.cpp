@@ -1,6 +1,8 @@
 // Filling the entries grid beside the storage's own display-copy query of the same window, with
-// 100,000 entries (10% weekly series) in the storage.
+// 100,000 entries (10% weekly series) in the storage; sorting the filled rows by two keys beside a
+// plain read and stable sort of their values.
 #include "mainwin/EntriesGrid.h"
+#include "mainwin/EntriesModel.h"
 #include "mainwin/GridView.h"
 #include "platform/core/DateSerial.h"
 #include "store/EntryStorage.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <numeric>
 #include <utility>
 #include <random>
 #include <vector>
@@ -116,6 +119,38 @@ BENCHMARK(BM_FillGrid_SixWeeks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StorageQuery_OneDay)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillGrid_OneDay)->Unit(benchmark::kMicrosecond);
 
+// The floor of a two-key sort: the listed entries' End (as the grid shows it) and Title read from the
+// storage's own display copies, then one stable sort by End descending, then Title as the locale
+// orders it.
+struct SortFloor {
+    qv::SchedulerEventList list;
+    std::vector<double> ends;
+    std::vector<QString> titles;
+    std::vector<int> order;
+    void sort() {
+        const std::size_t n = std::size_t(list.count());
+        ends.resize(n);
+        titles.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const qv::SchedulerEvent* e = list.at(int(i));
+            ends[i] = e->allDay() ? e->finish() - 1.0 : e->finish();
+            titles[i] = e->caption();
+        }
+        order.resize(n);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            if (ends[std::size_t(a)] != ends[std::size_t(b)])
+                return ends[std::size_t(a)] > ends[std::size_t(b)];
+            return titles[std::size_t(a)].localeAwareCompare(titles[std::size_t(b)]) < 0;
+        });
+        benchmark::DoNotOptimize(order.data());
+    }
+};
+
+const TGridSortKeys kByStart = {{TEntriesModel::Begin, Qt::AscendingOrder}};
+const TGridSortKeys kByEndThenTitle = {{TEntriesModel::End, Qt::DescendingOrder},
+                                       {TEntriesModel::Title, Qt::AscendingOrder}};
+
 // Medians of the two, run in turns so that the machine's load weighs on both alike.
 std::pair<double, double> pairedMediansMs(const std::function<void()>& a, const std::function<void()>& b, int runs) {
     std::vector<double> ta, tb;
@@ -152,6 +187,19 @@ int main(int argc, char** argv) {
     std::printf("one day (%d rows):   fill %.3f ms, storage query %.3f ms\n", rows1, f1, q1);
     benchgoal::check("grid fill of six busy weeks / storage query", f6 / q6, 2.0);
     benchgoal::check("grid fill of one day / storage query", f1 / q1, 2.0);
+
+    // Two sort keys over the six weeks' rows: the grid's resort (reading its rows' values, the stable
+    // sort and moving the rows) from the order by Start, beside the bare read and sort of the same
+    // entries.
+    fill(kSixWeeksFrom, kSixWeeksTo);
+    TEntriesModel* m = grid()->model();
+    SortFloor floor;
+    entries::listEvents(floor.list, kSixWeeksFrom, kSixWeeksTo);
+    const std::vector<double> sorts = benchgoal::alternatedMedians(
+        {[&] { m->setSortKeys(kByEndThenTitle); }, [&] { floor.sort(); }, [&] { m->setSortKeys(kByStart); }});
+    std::printf("sort of %d rows by End descending, then Title: grid %.2f ms, read and stable sort %.2f ms\n",
+                m->rowCount(), sorts[0], sorts[1]);
+    benchgoal::check("grid sort by two keys / read and stable sort of the values", sorts[0] / sorts[1], 2.0);
     benchmark::Shutdown();
     return benchgoal::exitStatus();
 }

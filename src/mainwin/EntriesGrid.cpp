@@ -221,12 +221,8 @@ QDate TMainFrm::navigatorDate() const {
     return dateNavigator->date();
 }
 
-int TMainFrm::gridSortColumn() const {
-    return entriesGrid->model()->sortColumn();
-}
-
-Qt::SortOrder TMainFrm::gridSortOrder() const {
-    return entriesGrid->model()->sortOrder();
+TGridSortKeys TMainFrm::gridSortKeys() const {
+    return entriesGrid->model()->sortKeys();
 }
 
 void TMainFrm::FillEntriesGrid(bool force) {

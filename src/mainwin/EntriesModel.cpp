@@ -384,42 +384,23 @@ int TEntriesModel::appendRow(TGridRow row) {
 }
 
 void TEntriesModel::sort(int column, Qt::SortOrder order) {
-    if (column < 0 || column >= ColumnCount)
+    if (column >= 0 && column < ColumnCount)
+        setSortKeys({{column, order}});
+}
+
+void TEntriesModel::setSortKeys(const TGridSortKeys& keys) {
+    TGridSortKeys valid;
+    for (const TGridSortKey& key : keys)
+        if (key.column >= 0 && key.column < ColumnCount)
+            valid << key;
+    if (valid == m_sortKeys)
         return;
-    m_sortColumn = column;
-    m_sortOrder = order;
+    m_sortKeys = valid;
     resort();
+    emit sortKeysChanged();
 }
 
 namespace {
-
-// -1, 0, 1 for a < b, a == b, a > b in one column; empty cells first.
-int compareColumn(const TGridRow& a, const TGridRow& b, int column) {
-    const bool ha = a.present & (1u << column), hb = b.present & (1u << column);
-    if (ha != hb)
-        return ha ? 1 : -1;
-    auto cmp = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
-    switch (column) {
-    case TEntriesModel::Icon:
-        return cmp(a.icon, b.icon);
-    case TEntriesModel::Title:
-        return a.title.localeAwareCompare(b.title);
-    case TEntriesModel::Begin:
-        return cmp(a.start, b.start);
-    case TEntriesModel::End:
-        return cmp(a.end, b.end);
-    case TEntriesModel::Completion:
-        return cmp(a.completion, b.completion);
-    case TEntriesModel::Info:
-        return a.info.compare(b.info);
-    case TEntriesModel::ID:
-        return cmp(a.id, b.id);
-    case TEntriesModel::DatabaseID:
-        return a.databaseId.compare(b.databaseId);
-    default:
-        return cmp(a.recurrenceIndex, b.recurrenceIndex);
-    }
-}
 
 // The usual sort, by Start or End, of a refill's many rows: each time in whole milliseconds from
 // the earliest, ahead of the row number, in one integer sorted by radix. Ties keep their listed
@@ -490,13 +471,39 @@ bool radixTimeOrder(std::size_t n, const Time& time, const Has& has, bool descen
 
 } // namespace
 
+// One sort key's values of every row, read once: the comparisons then touch nothing else.
+struct TEntriesModel::SortValues {
+    int column = 0;
+    bool descending = false;
+    bool text = false;
+    std::vector<double> numbers;
+    std::vector<QString> texts;
+    std::vector<char> present;
+
+    // -1, 0, 1 for row x before, alike or after row y in this column; empty cells first.
+    int compare(int x, int y) const {
+        const std::size_t a = std::size_t(x), b = std::size_t(y);
+        if (present[a] != present[b])
+            return present[a] ? 1 : -1;
+        if (!present[a])
+            return 0;
+        if (!text)
+            return numbers[a] < numbers[b] ? -1 : (numbers[b] < numbers[a] ? 1 : 0);
+        return column == TEntriesModel::Title ? texts[a].localeAwareCompare(texts[b]) : texts[a].compare(texts[b]);
+    }
+};
+
 const std::vector<int>& TEntriesModel::sortedOrder(const std::vector<Item>& items) const {
     std::vector<int>& order = m_order;
     const std::size_t n = items.size();
     order.resize(n);
-    const int column = m_sortColumn;
-    const bool descending = m_sortOrder == Qt::DescendingOrder;
-    if (column == Begin || column == End) {
+    if (m_sortKeys.isEmpty()) {
+        std::iota(order.begin(), order.end(), 0);
+        return order;
+    }
+    const int column = m_sortKeys.first().column;
+    const bool descending = m_sortKeys.first().order == Qt::DescendingOrder;
+    if (m_sortKeys.size() == 1 && (column == Begin || column == End)) {
         // A copy's times are its own, so even a row whose stored event went keeps its place.
         const bool byStart = column == Begin;
         const auto time = [&](std::size_t i) { return timeOf(items[i], byStart); };
@@ -516,15 +523,49 @@ const std::vector<int>& TEntriesModel::sortedOrder(const std::vector<Item>& item
             order[i] = keys[i].second;
         return order;
     }
-    // Other columns are sorted at the user's asking: the rows are built once for it.
-    std::vector<TGridRow> rows(n);
-    for (std::size_t i = 0; i < n; ++i)
-        rows[i] = rowOf(items[i]);
+    // Other orders are sorted at the user's asking: each key's values are read once, into scratch
+    // kept from sort to sort so that a sort does not fault in fresh pages, then one stable sort
+    // compares key after key.
+    std::vector<SortValues>& keys = m_sortValues;
+    keys.resize(std::size_t(m_sortKeys.size()));
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        SortValues& v = keys[k];
+        v.column = m_sortKeys.at(qsizetype(k)).column;
+        v.descending = m_sortKeys.at(qsizetype(k)).order == Qt::DescendingOrder;
+        v.text = v.column == Title || v.column == Info || v.column == DatabaseID;
+        v.present.resize(n);
+        if (v.text)
+            v.texts.resize(n);
+        else
+            v.numbers.resize(n);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const Item& item = items[i];
+        for (SortValues& v : keys) {
+            if (v.column == Begin || v.column == End) {
+                v.present[i] = item.own ? bool(item.own->present & (1u << v.column)) : true;
+                v.numbers[i] = timeOf(item, v.column == Begin);
+                continue;
+            }
+            const QVariant value = cell(item, v.column);
+            v.present[i] = !value.isNull();
+            if (v.text)
+                v.texts[i] = value.toString();
+            else
+                v.numbers[i] = value.toDouble();
+        }
+    }
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        const int c = compareColumn(rows[std::size_t(x)], rows[std::size_t(y)], column);
-        return descending ? c > 0 : c < 0;
+        for (const SortValues& key : keys) {
+            const int c = key.compare(x, y);
+            if (c != 0)
+                return key.descending ? c > 0 : c < 0;
+        }
+        return false;
     });
+    for (SortValues& v : keys)
+        v.texts.clear();
     return order;
 }
 

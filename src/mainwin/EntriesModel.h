@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -30,6 +31,16 @@ struct TGridRow {
     quint16 present = 0; // bit per column that holds a value; empty cells read as null
 };
 
+// One key of a grid's order: a column (the model's number) and its direction.
+struct TGridSortKey {
+    int column = 0;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    bool operator==(const TGridSortKey&) const = default;
+};
+// The keys in their order: the first decides, each next one orders the ties of those before it, and
+// rows alike in every key keep their listed order. No keys: the rows stay as listed.
+using TGridSortKeys = QList<TGridSortKey>;
+
 // The entries grid's data. A refill keeps the storage query's display copies as they came and reads
 // each cell from its copy when it is shown, so that filling thousands of rows costs about what the
 // query costs. Rows written by the program or the user (setRow, appendRow, setData) keep values of
@@ -53,7 +64,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool insertRows(int row, int count, const QModelIndex& parent = {}) override;
     bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
+    // Sorts by the column alone.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    void setSortKeys(const TGridSortKeys& keys);
+    const TGridSortKeys& sortKeys() const { return m_sortKeys; }
     // Dragged rows carry only this type; the date navigator accepts it (the rows are the selection).
     static QString rowsMimeType();
     QStringList mimeTypes() const override;
@@ -77,9 +91,8 @@ public:
     void resetRows(std::vector<TGridRow>&& rows);
     void setRow(int r, TGridRow row);
     int appendRow(TGridRow row);
-    // Sorts again by the last sort() column; rows keep their selection.
+    // Sorts again by the sort keys; rows keep their selection.
     void resort();
-    int sortColumn() const { return m_sortColumn; }
 
     // What a screen reader hears for the cells that show a picture or a formatted date
     // (Qt::AccessibleTextRole): the meaning of the picture, the date as the grid shows it.
@@ -96,7 +109,9 @@ public:
     void setDateText(std::function<QString(int column, const QDateTime& value)> dateText) {
         m_dateText = std::move(dateText);
     }
-    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+signals:
+    void sortKeysChanged();
 
 private:
     // A row: a display copy of the kept list, or values of its own.
@@ -121,9 +136,10 @@ private:
     // Scratch of the ordering, kept so that refills do not fault in fresh pages.
     mutable std::vector<quint64> m_keys;
     mutable std::vector<int> m_order;
+    struct SortValues;
+    mutable std::vector<SortValues> m_sortValues;
     QHash<int, QHash<int, QVariant>> m_headers; // section -> role -> value
     SpokenTexts m_spoken;
     std::function<QString(int, const QDateTime&)> m_dateText;
-    int m_sortColumn = Begin;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    TGridSortKeys m_sortKeys = {{Begin, Qt::AscendingOrder}};
 };

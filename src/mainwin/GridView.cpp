@@ -6,20 +6,31 @@
 #include "mainwin/GridPainting.h"
 
 #include <QHeaderView>
+#include <QLocale>
 #include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionHeader>
+
+#include <algorithm>
 
 namespace {
 
 // The header of the entries grid: the picture columns keep their place and a click on them sorts
-// nothing. Qt knows these switches only for the whole header, so they are set per press.
+// nothing. Qt knows these switches only for the whole header, so they are set per press. Every sort
+// key shows its direction, and with several keys its place after the caption.
 class TGridHeader : public QHeaderView {
 public:
     explicit TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setSectionsClickable(true); }
 
-    static bool sortable(int logical) { return logical != TEntriesModel::Icon && logical != TEntriesModel::Info; }
+    // Title, Start, End and Completion: the picture columns sort nothing and the ID columns are hidden.
+    static bool sortable(int logical) {
+        return logical == TEntriesModel::Title || logical == TEntriesModel::Begin || logical == TEntriesModel::End ||
+               logical == TEntriesModel::Completion;
+    }
     static bool movable(int logical) { return logical != TEntriesModel::Icon; }
+    // The keys held at the last release: Shift makes a click add a sort key.
+    Qt::KeyboardModifiers clickModifiers() const { return m_clickModifiers; }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override {
@@ -33,18 +44,46 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         // The release decides the click, also the second one of a double click.
+        m_clickModifiers = e->modifiers();
         const int section = logicalIndexAt(e->position().toPoint());
         const bool clickable = sectionsClickable();
         setSectionsClickable(clickable && sortable(section));
         QHeaderView::mouseReleaseEvent(e);
         setSectionsClickable(clickable);
     }
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logical) const override {
+        QHeaderView::initStyleOptionForIndex(option, logical);
+        const auto* m = qobject_cast<const TEntriesModel*>(model());
+        if (!m)
+            return;
+        const TGridSortKeys& keys = m->sortKeys();
+        option->sortIndicator = QStyleOptionHeader::None;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (keys.at(i).column != logical)
+                continue;
+            // Qt's header draws an ascending column's arrow as SortDown.
+            option->sortIndicator =
+                keys.at(i).order == Qt::AscendingOrder ? QStyleOptionHeader::SortDown : QStyleOptionHeader::SortUp;
+            if (keys.size() > 1) {
+                const QString place = QLocale().toString(int(i + 1));
+                option->text = option->text.isEmpty() ? place : option->text + QLatin1Char(' ') + place;
+            }
+        }
+    }
+
+private:
+    Qt::KeyboardModifiers m_clickModifiers;
 };
+
+Qt::SortOrder turned(Qt::SortOrder order) {
+    return order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+}
 
 } // namespace
 
 TGridView::TGridView(QWidget* parent, bool withNewItemRow) : QTableView(parent), m_newItemRowVisible(withNewItemRow) {
-    setHorizontalHeader(new TGridHeader(this));
+    auto* header = new TGridHeader(this);
+    setHorizontalHeader(header);
     setObjectName(QStringLiteral("entriesGrid"));
     // Heard as the bar over it reads; the window's language replaces it.
     setAccessibleName(QStringLiteral("Records"));
@@ -62,7 +101,8 @@ TGridView::TGridView(QWidget* parent, bool withNewItemRow) : QTableView(parent),
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setShowGrid(true);
     setGridStyle(Qt::DotLine);
-    setSortingEnabled(true);
+    // Qt's own sorting knows one column: the header's clicks sort through sortByClick instead.
+    horizontalHeader()->setSortIndicatorShown(true);
     for (int c = 6; c < 9; ++c)
         setColumnHidden(c, true);
     // The picture columns are narrower than the style's least header width.
@@ -76,9 +116,12 @@ TGridView::TGridView(QWidget* parent, bool withNewItemRow) : QTableView(parent),
     horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(4, QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(5, QHeaderView::Fixed);
-    horizontalHeader()->setSortIndicator(2, Qt::AscendingOrder);
     m_model->setHeaderData(0, Qt::Horizontal, CommonImage(0), Qt::DecorationRole);
-    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &TGridView::updateIconHeaderPicture);
+    connect(header, &QHeaderView::sectionClicked, this, [this, header](int section) {
+        sortByClick(section, header->clickModifiers().testFlag(Qt::ShiftModifier));
+    });
+    connect(m_model, &TEntriesModel::sortKeysChanged, this, &TGridView::showSortKeys);
+    showSortKeys();
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::white);
     setPalette(pal);
@@ -120,6 +163,15 @@ void TGridView::applyLanguage() {
     spoken.hasNote = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Has a note"), spoken.hasNote);
     spoken.noNote = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("No note"), spoken.noNote);
     m_model->setSpokenTexts(spoken);
+    m_sortTexts.ascending = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Sorted ascending"),
+                                             QStringLiteral("Sorted ascending"));
+    m_sortTexts.descending = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Sorted descending"),
+                                              QStringLiteral("Sorted descending"));
+    m_sortTexts.ascendingKey = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Sorted ascending, key %s"),
+                                                QStringLiteral("Sorted ascending, key %s"));
+    m_sortTexts.descendingKey = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Sorted descending, key %s"),
+                                                 QStringLiteral("Sorted descending, key %s"));
+    showSortKeys();
 }
 
 const QStringList& TGridView::columnNames() {
@@ -149,8 +201,56 @@ void TGridView::setBackgroundPicture(const QImage& image) {
     viewport()->update();
 }
 
+void TGridView::sortByClick(int column, bool addKey) {
+    TGridSortKeys keys = m_model->sortKeys();
+    const auto key =
+        std::find_if(keys.begin(), keys.end(), [column](const TGridSortKey& k) { return k.column == column; });
+    if (addKey) {
+        // Shift adds the column as the next key, or turns the key it already is.
+        if (key != keys.end())
+            key->order = turned(key->order);
+        else
+            keys.append({column, Qt::AscendingOrder});
+    } else {
+        // A plain click sorts by the column alone; on a sorted column it turns the direction.
+        const Qt::SortOrder order = key != keys.end() ? turned(key->order) : Qt::AscendingOrder;
+        keys = {{column, order}};
+    }
+    m_model->setSortKeys(keys);
+}
+
+void TGridView::showSortKeys() {
+    const TGridSortKeys& keys = m_model->sortKeys();
+    // Qt's own indicator follows the first key for whoever reads it (a click moves it too); the
+    // header draws every key.
+    if (keys.isEmpty())
+        horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    else
+        horizontalHeader()->setSortIndicator(keys.first().column, keys.first().order);
+    // A screen reader hears each key's direction, and with several keys its place.
+    for (int column = 0; column < TEntriesModel::ColumnCount; ++column) {
+        QString description;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (keys.at(i).column != column)
+                continue;
+            const bool down = keys.at(i).order == Qt::DescendingOrder;
+            if (keys.size() == 1)
+                description = down ? m_sortTexts.descending : m_sortTexts.ascending;
+            else
+                description = QString(down ? m_sortTexts.descendingKey : m_sortTexts.ascendingKey)
+                                  .replace(QLatin1String("%s"), QLocale().toString(int(i + 1)));
+        }
+        if (m_model->headerData(column, Qt::Horizontal, Qt::AccessibleDescriptionRole).toString() != description)
+            m_model->setHeaderData(column, Qt::Horizontal, description, Qt::AccessibleDescriptionRole);
+    }
+    updateIconHeaderPicture();
+    horizontalHeader()->viewport()->update();
+}
+
 void TGridView::updateIconHeaderPicture() {
-    const bool sorted = isSortingEnabled() && horizontalHeader()->sortIndicatorSection() == 0;
+    const TGridSortKeys& keys = m_model->sortKeys();
+    const bool sorted =
+        std::any_of(keys.begin(), keys.end(), [](const TGridSortKey& k) { return k.column == TEntriesModel::Icon; });
     if (sorted == m_iconHeaderBlanked)
         return;
     m_iconHeaderBlanked = sorted;
@@ -216,9 +316,9 @@ TGridLayout TGridView::currentLayout() const {
         l.Columns << names.at(logical);
         l.Sizes << QString::number(h->sectionSize(logical));
     }
-    if (h->isSortIndicatorShown() && h->sortIndicatorSection() >= 0 && h->sortIndicatorSection() < 6)
-        l.Sort << names.at(h->sortIndicatorSection()) +
-                      (h->sortIndicatorOrder() == Qt::DescendingOrder ? QStringLiteral("-D") : QStringLiteral("-A"));
+    for (const TGridSortKey& key : m_model->sortKeys())
+        l.Sort << names.at(key.column) +
+                      (key.order == Qt::DescendingOrder ? QStringLiteral("-D") : QStringLiteral("-A"));
     return l;
 }
 
@@ -239,12 +339,18 @@ void TGridView::applyLayout(const TGridLayout& l) {
         if (l.Columns.at(i) == QLatin1String("tvAppointmentsCompletion") && columnWidth(logical) < 40)
             setColumnWidth(logical, 40);
     }
-    // The view sorts by one column: the first of the stored sort order.
+    // An item is a column's name and "-D" (descending) or "-A"; its last character alone decides.
+    // Items naming no sortable column are skipped, and a column named again takes its later place
+    // and direction. With no items the grid keeps its sort.
+    if (l.Sort.isEmpty())
+        return;
+    TGridSortKeys keys;
     for (const QString& item : l.Sort) {
         const int logical = columnByName(item.left(item.size() - 2));
         if (logical < 0 || !TGridHeader::sortable(logical))
             continue;
-        sortByColumn(logical, item.endsWith(QLatin1Char('D')) ? Qt::DescendingOrder : Qt::AscendingOrder);
-        break;
+        keys.removeIf([logical](const TGridSortKey& k) { return k.column == logical; });
+        keys.append({logical, item.endsWith(QLatin1Char('D')) ? Qt::DescendingOrder : Qt::AscendingOrder});
     }
+    m_model->setSortKeys(keys);
 }

@@ -59,12 +59,24 @@ signals:
     void resized();
 
 private:
+    // A click on a sortable header: alone it sorts by the column, with addKey (Shift) it adds the
+    // column as the next sort key.
+    void sortByClick(int column, bool addKey);
+    // The sort keys in the header: arrows, places and what a screen reader hears.
+    void showSortKeys();
     void updateIconHeaderPicture();
 
     TEntriesModel* m_model;
     bool m_newItemRowVisible = true;
     QWidget* m_newItemRow = nullptr;
     bool m_iconHeaderBlanked = false;
+    // What a screen reader hears of a sorted column: its direction, and with several keys its place (%s).
+    struct SortTexts {
+        QString ascending = QStringLiteral("Sorted ascending");
+        QString descending = QStringLiteral("Sorted descending");
+        QString ascendingKey = QStringLiteral("Sorted ascending, key %s");
+        QString descendingKey = QStringLiteral("Sorted descending, key %s");
+    } m_sortTexts;
     QImage m_background;
     QString m_newItemText = QStringLiteral("Click here to add a new Appointment");
 };

@@ -30,6 +30,7 @@ class QToolButton;
 class QKeyEvent;
 class QModelIndex;
 class TGridView;
+struct TGridSortKey;
 class TMyDrawPanel;
 class TNewItemRow;
 class StoreViewServices;
@@ -108,9 +109,8 @@ public:
     qv::DateNavigator* navigator() const { return dateNavigator; }
     QList<QDate> selectedDays() const;
     QDate navigatorDate() const;
-    // The grid's sort column (its model's column number) and direction, for lists that follow it.
-    int gridSortColumn() const;
-    Qt::SortOrder gridSortOrder() const;
+    // The grid's sort keys in their order, for lists that follow it.
+    QList<TGridSortKey> gridSortKeys() const;
     // The days the grid was last filled for (date serials); 0 before the first fill.
     double gridFirstDay() const { return FFirstDay; }
     double gridLastDay() const { return FLastDay; }

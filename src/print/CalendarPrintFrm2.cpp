@@ -11,6 +11,7 @@
 #include "desktop/CalendarEntries.h"
 #include "desktop/DesktopCalendar.h"
 #include "editor/RichTextActionsDM.h"
+#include "mainwin/EntriesModel.h"
 #include "mainwin/MainFrm.h"
 #include "platform/ui/AccessibleNames.h"
 #include "platform/core/DateSerial.h"
@@ -339,7 +340,8 @@ bool TCalendarPrintFrm2::BuildRecordsReport(const qv::print::ReportParts& parts,
     builder.captions = {FReportTitle,    FTitleCaption,      FStartDateCaption,  FStartTimeCaption,  FEndDateCaption,
                         FEndTimeCaption, FRecurrenceCaption, FCompletionCaption, FDescriptionCaption};
     if (mainFrm())
-        builder.sort = {{mainFrm()->gridSortColumn(), mainFrm()->gridSortOrder() == Qt::DescendingOrder}};
+        for (const TGridSortKey& key : mainFrm()->gridSortKeys())
+            builder.sort << qv::print::ReportSort{key.column, key.order == Qt::DescendingOrder};
     builder.groupByDate = m_ui->groupByDateBox->isChecked();
     builder.progressRange = [this](int maximum) {
         m_ui->progressBar->setRange(0, maximum);

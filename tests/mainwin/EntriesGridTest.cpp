@@ -44,6 +44,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QScopeGuard>
+#include <QStyleOptionHeader>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -55,6 +58,19 @@
 namespace {
 
 using qv::test::at;
+
+// What a screen reader hears of a column's header, as a cell of the first row names it.
+QString headerText(QAccessibleTableInterface* table, int column, QAccessible::Text text) {
+    QAccessibleInterface* cell = table->cellAt(0, column);
+    const QList<QAccessibleInterface*> headers = cell && cell->tableCellInterface()
+                                                     ? cell->tableCellInterface()->columnHeaderCells()
+                                                     : QList<QAccessibleInterface*>();
+    const QString heard = headers.isEmpty() ? QStringLiteral("<no header>") : headers.first()->text(text);
+    // Qt makes these anew for each call and registers them nowhere: they are the caller's to free.
+    for (QAccessibleInterface* h : headers)
+        QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(h));
+    return heard;
+}
 
 class EntriesGridTest : public qv::test::ProgramFixture {
 protected:
@@ -99,12 +115,13 @@ protected:
         QCoreApplication::processEvents();
     }
     TEntriesModel* model() const { return main->gridView()->model(); }
-    QStringList titles() const {
+    static QStringList titlesOf(const TGridView* grid) {
         QStringList out;
-        for (int r = 0; r < model()->rowCount(); ++r)
-            out << model()->row(r).title;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            out << grid->model()->row(r).title;
         return out;
     }
+    QStringList titles() const { return titlesOf(main->gridView()); }
     int rowOf(const QString& title) const { return int(titles().indexOf(title)); }
     void select(const QStringList& which) {
         main->gridView()->clearSelection();
@@ -200,6 +217,196 @@ TEST_F(EntriesGridTest, ClickingAHeaderSortsTheFilledRowsByThatColumn) {
     // A refill keeps the user's sort.
     main->FillEntriesGrid(true);
     EXPECT_EQ(titles(), (QStringList{"beta", "Alpha", "gamma"}));
+}
+
+// Four entries of 7 May 2024 that every pair of sort keys puts in another order: End ties Alpha and
+// beta, Completion (0 or 100) ties them too and gamma with delta, and Title in the locale's order is
+// not the code points' one.
+class GridSortTest : public EntriesGridTest {
+protected:
+    const QDate day{2024, 5, 7};
+    void SetUp() override {
+        EntriesGridTest::SetUp();
+        addEntry("beta", at(day, 9), at(day, 11));
+        addEntry("Alpha", at(day, 10), at(day, 11));
+        addEntry("gamma", at(day, 8), at(day, 12), false, 100);
+        addEntry("delta", at(day, 7, 30), at(day, 10), false, 100);
+    }
+    static QString sortList(const QString& key) {
+        qv::Registry reg;
+        if (!reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\") + key, false) ||
+            !reg.valueExists(QStringLiteral("CalendarSortList")))
+            return QStringLiteral("<none>");
+        return reg.readString(QStringLiteral("CalendarSortList"));
+    }
+    static void storeSortList(const QString& key, const char* list) {
+        qv::Registry reg;
+        ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Velmora\\Quorvel\\") + key, true));
+        if (list)
+            reg.writeString(QStringLiteral("CalendarSortList"), QString::fromLatin1(list));
+        else
+            reg.deleteValue(QStringLiteral("CalendarSortList"));
+    }
+};
+
+// A stored sort list sorts the grid it belongs to, whichever of the two, and the grid writes its keys
+// back in the same form when its window closes.
+TEST_F(GridSortTest, StoredSortListsSortBothGridsAndComeBackInTheirForm) {
+    const QStringList byStart = {"delta", "gamma", "beta", "Alpha"};
+    const QStringList byEndDownTitleUp = {"gamma", "Alpha", "beta", "delta"};
+    struct Case {
+        const char* stored; // nullptr: no value at all
+        QStringList titles; // empty: unsorted, the rows as listed
+        const char* saved;
+    };
+    const Case cases[] = {
+        // Nothing stored, or an empty list: the designed sort.
+        {nullptr, byStart, "tvAppointmentsBegin-A;"},
+        {"", byStart, "tvAppointmentsBegin-A;"},
+        {"tvAppointmentsTitle-D;", {"gamma", "delta", "beta", "Alpha"}, "tvAppointmentsTitle-D;"},
+        {"tvAppointmentsEnd-D;tvAppointmentsTitle-A;", byEndDownTitleUp, "tvAppointmentsEnd-D;tvAppointmentsTitle-A;"},
+        {"tvAppointmentsCompletion-D;tvAppointmentsTitle-A;",
+         {"delta", "gamma", "Alpha", "beta"},
+         "tvAppointmentsCompletion-D;tvAppointmentsTitle-A;"},
+        // Names of no column, and of the columns nobody sorts by, are skipped...
+        {"tvAppointmentsDue-D;tvAppointmentsIcon-D;tvAppointmentsEnd-D;tvAppointmentsInfo-A;tvAppointmentsID-A;"
+         "tvAppointmentsTitle-A;",
+         byEndDownTitleUp, "tvAppointmentsEnd-D;tvAppointmentsTitle-A;"},
+        // ... and a list of nothing else leaves the rows unsorted, stored as no items.
+        {"tvAppointmentsDue-D;Title-A;D;", {}, ""},
+        // Only a last "D" sorts downwards.
+        {"tvAppointmentsTitle-d;", {"Alpha", "beta", "delta", "gamma"}, "tvAppointmentsTitle-A;"},
+        // A column named again takes its later place and direction.
+        {"tvAppointmentsTitle-D;tvAppointmentsEnd-D;tvAppointmentsTitle-A;", byEndDownTitleUp,
+         "tvAppointmentsEnd-D;tvAppointmentsTitle-A;"},
+        // A last item without its ";" still counts.
+        {"tvAppointmentsEnd-D;tvAppointmentsTitle-A", byEndDownTitleUp, "tvAppointmentsEnd-D;tvAppointmentsTitle-A;"},
+    };
+    const auto check = [](const TGridView* grid, const Case& c) {
+        if (c.titles.isEmpty())
+            EXPECT_EQ(grid->horizontalHeader()->sortIndicatorSection(), -1);
+        else
+            EXPECT_EQ(titlesOf(grid), c.titles);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(no value)");
+        main.reset(); // it would write its own layout over the stored one
+        storeSortList(QStringLiteral("MainForm\\Calendar"), c.stored);
+        storeSortList(QStringLiteral("EntriesForm"), c.stored);
+        // The main window reads its grid's layout at its first show, the day list at its creation.
+        startMain();
+        show(day, day);
+        {
+            SCOPED_TRACE("main grid");
+            check(main->gridView(), c);
+        }
+        main->ShowDayEntriesList(day, QRect(100, 120, 80, 60));
+        ASSERT_TRUE(entriesListFrm());
+        {
+            SCOPED_TRACE("day list");
+            check(entriesListFrm()->gridView(), c);
+        }
+        entriesListFrm()->close();
+        EXPECT_EQ(sortList(QStringLiteral("EntriesForm")), QString::fromLatin1(c.saved));
+        main.reset();
+        EXPECT_EQ(sortList(QStringLiteral("MainForm\\Calendar")), QString::fromLatin1(c.saved));
+    }
+}
+
+// What the header asks the style to draw for each section: its caption and its arrow.
+class HeaderDrawing : public QProxyStyle {
+public:
+    struct Section {
+        QString text;
+        QStyleOptionHeader::SortIndicator arrow = QStyleOptionHeader::None;
+        bool operator==(const Section&) const = default;
+    };
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (const auto* h = qstyleoption_cast<const QStyleOptionHeader*>(option); h && element == CE_Header)
+            drawn[h->section] = {h->text, h->sortIndicator};
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QHash<int, Section> drawn;
+};
+
+// A click sorts by its column alone, a Shift+click adds the column as the next key or turns the key
+// it is. The header draws each key's arrow, and with several keys its place after the caption; a
+// screen reader hears the same. The selected row stays selected.
+TEST_F(GridSortTest, ShiftClicksAddSortKeysThatTheHeaderShowsAndReadsOut) {
+    show(day, day);
+    ASSERT_EQ(titles(), (QStringList{"delta", "gamma", "beta", "Alpha"}));
+    TGridView* grid = main->gridView();
+    QHeaderView* header = grid->horizontalHeader();
+    HeaderDrawing drawing;
+    header->setStyle(&drawing);
+    const auto ownStyle = qScopeGuard([header] { header->setStyle(nullptr); });
+    select({"beta"});
+    const auto click = [&](int column, bool shift) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier, at);
+    };
+    QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(grid)->tableInterface();
+    ASSERT_TRUE(table);
+    const auto heard = [&](int column) { return headerText(table, column, QAccessible::Description); };
+    // A section as drawn and heard: its caption, "+" or "-" for the arrow of an ascending or a
+    // descending key, and after "/" what a screen reader hears.
+    const auto seen = [&](int column) {
+        const HeaderDrawing::Section drawn = drawing.drawn.value(column);
+        QString out = drawn.text;
+        // Qt draws an ascending column's arrow as SortDown.
+        if (drawn.arrow != QStyleOptionHeader::None)
+            out += drawn.arrow == QStyleOptionHeader::SortDown ? " +" : " -";
+        if (const QString h = heard(column); !h.isEmpty())
+            out += " / " + h;
+        return out;
+    };
+    using M = TEntriesModel;
+    struct Step {
+        int column;
+        bool shift;
+        const char* rows; // the titles from the top
+        const char *title, *end, *completion;
+    };
+    const Step steps[] = {
+        // End alone; its ties keep their order.
+        {M::End, false, "delta beta Alpha gamma", "Title", "End + / Sorted ascending", ""},
+        {M::Title, true, "delta Alpha beta gamma", "Title 2 + / Sorted ascending, key 2",
+         "End 1 + / Sorted ascending, key 1", ""},
+        {M::End, true, "gamma Alpha beta delta", "Title 2 + / Sorted ascending, key 2",
+         "End 1 - / Sorted descending, key 1", ""},
+        // The picture columns take no key, Shift or not.
+        {M::Info, true, "gamma Alpha beta delta", "Title 2 + / Sorted ascending, key 2",
+         "End 1 - / Sorted descending, key 1", ""},
+        {M::Completion, true, "gamma Alpha beta delta", "Title 2 + / Sorted ascending, key 2",
+         "End 1 - / Sorted descending, key 1", "3 + / Sorted ascending, key 3"},
+        // A plain click on a key: that column alone, turned.
+        {M::Title, false, "gamma delta beta Alpha", "Title - / Sorted descending", "End", ""},
+        // The next key orders the ties of the first.
+        {M::Completion, false, "beta Alpha gamma delta", "Title", "End", " + / Sorted ascending"},
+        {M::Title, true, "Alpha beta delta gamma", "Title 2 + / Sorted ascending, key 2", "End",
+         "1 + / Sorted ascending, key 1"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QStringLiteral("%1%2").arg(step.shift ? "Shift+" : "").arg(step.column).toStdString());
+        click(step.column, step.shift);
+        EXPECT_EQ(titles().join(' '), QString::fromLatin1(step.rows));
+        drawing.drawn.clear();
+        header->viewport()->repaint();
+        EXPECT_EQ(seen(M::Title), QString::fromLatin1(step.title));
+        EXPECT_EQ(seen(M::End), QString::fromLatin1(step.end));
+        EXPECT_EQ(seen(M::Completion), QString::fromLatin1(step.completion));
+        const QModelIndexList selected = grid->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(model()->row(selected.first().row()).title, "beta");
+    }
+    // Heard in the interface's language.
+    LoadLanguageFile(env->programFolder() + QStringLiteral("/Language/German.qvlg"));
+    main->ApplyLanguage();
+    EXPECT_EQ(heard(M::Completion), QStringLiteral("Aufsteigend sortiert, Sortierschlüssel 1"));
+    click(M::Completion, false);
+    EXPECT_EQ(heard(M::Completion), QStringLiteral("Absteigend sortiert"));
 }
 
 TEST_F(EntriesGridTest, ASeriesTitleChangeRebuildsOnlyItsPlainOccurrences) {
@@ -693,6 +900,64 @@ TEST(EntriesModelOrder, RefillsSortByTimeAsTheComparisonDoes) {
     }
 }
 
+// Several keys order the rows as one stable comparison would: the first key decides, each next one
+// orders the ties of those before, empty cells come first (last when descending), rows alike in every
+// key keep their order.
+TEST(EntriesModelOrder, SeveralKeysSortAsOneStableComparison) {
+    using M = TEntriesModel;
+    const QStringList titles = {"beta", "Alpha", "alpha", "gamma", ""};
+    std::vector<TGridRow> rows;
+    for (int i = 0; i < 300; ++i) {
+        TGridRow r;
+        r.title = titles.at(i % titles.size());
+        r.start = at(2024, 5, 1) + (i * 7 % 5) / 24.0;
+        r.end = r.start + (i % 3) / 24.0;
+        r.completion = i % 4 == 0 ? 100 : 0;
+        r.id = i;
+        r.present = M::kAllPresent;
+        if (i % 11 == 3)
+            r.present &= quint16(~(1u << M::End));
+        rows.push_back(r);
+    }
+    // Each cell as (has a value, the value); titles in the locale's order.
+    const auto compare = [](const TGridRow& a, const TGridRow& b, int column) {
+        const bool ha = a.present & (1u << column), hb = b.present & (1u << column);
+        if (ha != hb || !ha)
+            return int(ha) - int(hb);
+        switch (column) {
+        case M::Title:
+            return a.title.localeAwareCompare(b.title);
+        case M::End:
+            return a.end < b.end ? -1 : int(b.end < a.end);
+        case M::Begin:
+            return a.start < b.start ? -1 : int(b.start < a.start);
+        default:
+            return a.completion - b.completion;
+        }
+    };
+    const TGridSortKeys cases[] = {
+        {{M::Title, Qt::AscendingOrder}, {M::Begin, Qt::DescendingOrder}},
+        {{M::Completion, Qt::DescendingOrder}, {M::Title, Qt::AscendingOrder}, {M::End, Qt::AscendingOrder}},
+        {{M::End, Qt::DescendingOrder}, {M::Title, Qt::DescendingOrder}},
+    };
+    for (const TGridSortKeys& keys : cases) {
+        std::vector<TGridRow> expected = rows;
+        std::stable_sort(expected.begin(), expected.end(), [&](const TGridRow& a, const TGridRow& b) {
+            for (const TGridSortKey& k : keys)
+                if (const int c = compare(a, b, k.column))
+                    return k.order == Qt::AscendingOrder ? c < 0 : c > 0;
+            return false;
+        });
+        TEntriesModel model;
+        model.resetRows(std::vector<TGridRow>(rows));
+        model.setSortKeys(keys);
+        ASSERT_EQ(model.rowCount(), 300);
+        for (int r = 0; r < 300; ++r)
+            ASSERT_EQ(model.row(r).id, expected[std::size_t(r)].id)
+                << "row " << r << ", first key " << keys.first().column;
+    }
+}
+
 TEST(RecurrencePrompt, TitleGoesIntoTheTemplateVerbatim) {
     struct Case {
         bool deleteMode;
@@ -785,18 +1050,7 @@ TEST_F(EntriesGridTest, ScreenReadersHearWhatTheCellsShow) {
         QAccessibleInterface* cell = table->cellAt(rowOf(title), column);
         return cell ? cell->text(QAccessible::Name) : QStringLiteral("<no cell>");
     };
-    const auto header = [&](int column) {
-        QAccessibleInterface* cell = table->cellAt(0, column);
-        const QList<QAccessibleInterface*> headers = cell && cell->tableCellInterface()
-                                                         ? cell->tableCellInterface()->columnHeaderCells()
-                                                         : QList<QAccessibleInterface*>();
-        const QString name =
-            headers.isEmpty() ? QStringLiteral("<no header>") : headers.first()->text(QAccessible::Name);
-        // Qt makes these anew for each call and registers them nowhere: they are the caller's to free.
-        for (QAccessibleInterface* h : headers)
-            QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(h));
-        return name;
-    };
+    const auto header = [&](int column) { return headerText(table, column, QAccessible::Name); };
     const QLocale locale;
     const auto time = [&](int h, int m = 0) { return locale.toString(QTime(h, m), QLocale::ShortFormat); };
     const auto dateTime = [&](int h, int m = 0) {

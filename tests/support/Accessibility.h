@@ -26,6 +26,7 @@ public:
     bool isNull() const { return m_service.isEmpty(); }
 
     QString name() const { return property(QStringLiteral("Name")).toString(); }
+    QString description() const { return property(QStringLiteral("Description")).toString(); }
     QString role() const { return call("org.a11y.atspi.Accessible", "GetRoleName").value(0).toString(); }
     // What a text field holds.
     QString text() const {
