@@ -2,6 +2,7 @@
 // mapping fields, importing into a real calendar.qvd.
 #include "app/OptionsControls.h"
 #include "Controls.h"
+#include "DamagedPages.h"
 #include "TestEnvironment.h"
 #include "exchange/ImportFrm.h"
 #include "exchange/ImportModels.h"
@@ -599,6 +600,21 @@ TEST_F(ImportWizardTest, ARefusedImportNamesTheReason) {
                  f.seek(at / 4096 * 4096);
                  f.write(QByteArray(4096, '\xA5'));
              }
+         },
+         "Quorvel cannot read the file %1.\n\nThe file is damaged." + none},
+        // A damaged link of a long note, which SQLite calls a full disk: the file is only read.
+        {"linked.dvt",
+         [](const QString& path) {
+             ASSERT_TRUE(QFile::copy(folder("Templates/dv_bases.tdb"), path));
+             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+             {
+                 qv::db::Connection c;
+                 c.open(path, qv::db::OpenMode::Shared);
+                 qv::db::Query add(c, "INSERT INTO Calendar (Title, B_Date, Description) VALUES ('long', 46000, ?)");
+                 add.bindBlob(1, qv::test::noteOverPages("the marker"));
+                 add.exec();
+             }
+             ASSERT_TRUE(qv::test::damageLinkHolding(path, "the marker"));
          },
          "Quorvel cannot read the file %1.\n\nThe file is damaged." + none},
     };
