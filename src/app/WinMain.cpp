@@ -98,6 +98,12 @@ void cancelModalWindows() {
     }
 }
 
+// From here on what is saved waits for the end's one write of the settings file.
+void holdSettingsForTheEnd() {
+    if (g_programRuns && !g_exitBatch)
+        g_exitBatch.emplace();
+}
+
 // Qt's own report of a missing display is a screenful ending in abort(); one line and status 1 say it.
 QtMessageHandler g_previousHandler = nullptr;
 QStringList g_heldMessages;
@@ -285,8 +291,7 @@ void ApplicationTerminate() {
         return;
     }
     qv::beginShutdown();
-    if (!g_exitBatch)
-        g_exitBatch.emplace();
+    holdSettingsForTheEnd();
     cancelModalWindows();
     // exit(), not quit(): quit() is ignored while only a dialog's loop runs (the first-run Options
     // dialog opens before the main loop), and exit() ends every loop of this thread.
@@ -323,10 +328,15 @@ void WMQueryEndSession() {
     // The session will not wait: from here on nothing asks, and what the end meets goes to the log.
     if (g_programRuns)
         qv::beginShutdown();
+    holdSettingsForTheEnd();
     // Open editors save what they hold first: a save redraws the calendar, which must not come
     // back once the desktop has been handed back.
     if (EntryEditorServices* editors = qv::app::entryEditors())
         editors->CloseAllEditors(true);
+    // What Exit saves, the spelling's settings included: the main window's own save when it is
+    // destroyed comes after the spelling module has gone.
+    if (MainWindowServices* main = qv::app::mainWindow())
+        main->SaveWindowSettings();
     if (qv::app::desktop())
         LeaveDesktop();
     qv::app::wallpaperState().calendarShown = false; // the plain background is already there
