@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPointer>
 #include <QTabWidget>
@@ -42,6 +43,8 @@
 #include <unistd.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcApp, "qv.app")
 
 bool g_terminated = false;
 // A signal asked for the end of the session; its work waits until every loop has unwound.
@@ -102,6 +105,21 @@ void cancelModalWindows() {
 void holdSettingsForTheEnd() {
     if (g_programRuns && !g_exitBatch)
         g_exitBatch.emplace();
+}
+
+// The end's write. Whoever could be told has been (Exit writes before it ends); the log and the
+// exit status keep a failure here.
+void writeSettingsOfTheEnd() {
+    if (!g_exitBatch)
+        return;
+    try {
+        g_exitBatch->commit();
+    } catch (const qv::RegistryError& e) {
+        qCWarning(lcApp).noquote() << e.what();
+        if (g_exitStatus == 0)
+            g_exitStatus = 1;
+    }
+    g_exitBatch.reset();
 }
 
 // Qt's own report of a missing display is a screenful ending in abort(); one line and status 1 say it.
@@ -395,6 +413,6 @@ int WinMain(int argc, char** argv) {
         reportStartupError(QStringLiteral("Unknown error."));
     }
     store->endLoading();
-    g_exitBatch.reset();
+    writeSettingsOfTheEnd();
     return g_exitStatus;
 }
