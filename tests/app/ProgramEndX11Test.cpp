@@ -55,25 +55,10 @@ QStringList storedValueNames(const QString& key, const QString& prefix = {}) {
     return names;
 }
 
-// File > Exit, picked as a user does: the File menu by a click, then its mnemonic.
+// File > Exit, picked as a user does.
 bool exitFromFileMenu(ProgramUnderTest& program, const QString& main) {
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const QStringList before = programWindows();
-        xdotool({"mousemove", "--sync", "--window", main, "14", "8"});
-        xdotool({"click", "1"});
-        const bool menuUp = waitFor([&] {
-            for (const QString& w : programWindows())
-                if (!before.contains(w))
-                    return true;
-            return false;
-        });
-        if (menuUp) {
-            xdotool({"key", "x"});
-            return program.process().waitForFinished(kProgramWaitMs);
-        }
-        keys(main, {"Escape", "Escape"});
-    }
-    return false;
+    return pickFromMenu(main, 14, QStringLiteral("x"),
+                        [&] { return program.process().waitForFinished(kProgramWaitMs); });
 }
 
 // The program started as a returning user sees it, once its window and its channel are there.
