@@ -551,6 +551,12 @@ static QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
 }
 
+// The program's empty Drevant file copied to path, for its user to fill.
+static void emptyDrevantFile(const QString& path) {
+    ASSERT_TRUE(QFile::copy(folder("Templates/dv_bases.tdb"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 // A database import that cannot begin says why, and leaves the calendar and its source as they were.
 TEST_F(ImportWizardTest, ARefusedImportNamesTheReason) {
     addRow({{"Title", "kept"}, {"B_Date", storetest::at(2026, 1, 1, 9)}});
@@ -578,8 +584,7 @@ TEST_F(ImportWizardTest, ARefusedImportNamesTheReason) {
          "The Calendar table of the file %1 lacks the columns W_NUM, DOW." + none},
         {"damaged.dvt",
          [](const QString& path) {
-             ASSERT_TRUE(QFile::copy(folder("Templates/dv_bases.tdb"), path));
-             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+             emptyDrevantFile(path);
              {
                  qv::db::Connection c;
                  c.open(path, qv::db::OpenMode::Shared);
@@ -605,8 +610,7 @@ TEST_F(ImportWizardTest, ARefusedImportNamesTheReason) {
         // A damaged link of a long note, which SQLite calls a full disk: the file is only read.
         {"linked.dvt",
          [](const QString& path) {
-             ASSERT_TRUE(QFile::copy(folder("Templates/dv_bases.tdb"), path));
-             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+             emptyDrevantFile(path);
              {
                  qv::db::Connection c;
                  c.open(path, qv::db::OpenMode::Shared);
