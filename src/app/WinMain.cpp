@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPointer>
 #include <QTabWidget>
@@ -42,6 +43,8 @@
 #include <unistd.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcApp, "qv.app")
 
 bool g_terminated = false;
 // A signal asked for the end of the session; its work waits until every loop has unwound.
@@ -96,6 +99,27 @@ void cancelModalWindows() {
         if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible() && dialog->isModal())
             dialog->reject();
     }
+}
+
+// From here on what is saved waits for the end's one write of the settings file.
+void holdSettingsForTheEnd() {
+    if (g_programRuns && !g_exitBatch)
+        g_exitBatch.emplace();
+}
+
+// The end's write. Whoever could be told has been (Exit writes before it ends); the log and the
+// exit status keep a failure here.
+void writeSettingsOfTheEnd() {
+    if (!g_exitBatch)
+        return;
+    try {
+        g_exitBatch->commit();
+    } catch (const qv::RegistryError& e) {
+        qCWarning(lcApp).noquote() << e.what();
+        if (g_exitStatus == 0)
+            g_exitStatus = 1;
+    }
+    g_exitBatch.reset();
 }
 
 // Qt's own report of a missing display is a screenful ending in abort(); one line and status 1 say it.
@@ -285,8 +309,7 @@ void ApplicationTerminate() {
         return;
     }
     qv::beginShutdown();
-    if (!g_exitBatch)
-        g_exitBatch.emplace();
+    holdSettingsForTheEnd();
     cancelModalWindows();
     // exit(), not quit(): quit() is ignored while only a dialog's loop runs (the first-run Options
     // dialog opens before the main loop), and exit() ends every loop of this thread.
@@ -323,10 +346,15 @@ void WMQueryEndSession() {
     // The session will not wait: from here on nothing asks, and what the end meets goes to the log.
     if (g_programRuns)
         qv::beginShutdown();
+    holdSettingsForTheEnd();
     // Open editors save what they hold first: a save redraws the calendar, which must not come
     // back once the desktop has been handed back.
     if (EntryEditorServices* editors = qv::app::entryEditors())
         editors->CloseAllEditors(true);
+    // What Exit saves, the spelling's settings included: the main window's own save when it is
+    // destroyed comes after the spelling module has gone.
+    if (MainWindowServices* main = qv::app::mainWindow())
+        main->SaveWindowSettings();
     if (qv::app::desktop())
         LeaveDesktop();
     qv::app::wallpaperState().calendarShown = false; // the plain background is already there
@@ -385,6 +413,6 @@ int WinMain(int argc, char** argv) {
         reportStartupError(QStringLiteral("Unknown error."));
     }
     store->endLoading();
-    g_exitBatch.reset();
+    writeSettingsOfTheEnd();
     return g_exitStatus;
 }

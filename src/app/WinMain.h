@@ -11,7 +11,8 @@ int WinMain(int argc, char** argv);
 // Everything modal is cancelled at once, and nothing modal is shown from then on.
 void ApplicationTerminate();
 bool ApplicationTerminated();
-// The status the program ends with; start-up failures (an unusable calendar file) set 1.
+// The status the program ends with; start-up failures (an unusable calendar file) and settings
+// that the end could not write set 1.
 void ApplicationSetExitStatus(int status);
 
 // Exit and the end of the session: the desktop keeps the user's background and nothing of ours.

@@ -46,6 +46,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopedValueRollback>
@@ -59,6 +60,8 @@
 #include <utility>
 
 namespace {
+Q_LOGGING_CATEGORY(lcMainFrm, "qv.mainwin")
+
 TMainFrm* g_mainFrm = nullptr;
 
 // The calendar as the start opened it for the first wallpaper, handed to the next window made.
@@ -274,9 +277,9 @@ void TMainFrm::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    SaveWindowSettings();
     const bool command = action(QStringLiteral("dxBarButtonHide"))->property("tag").toInt() == 1;
     if (command || qv::settings::instance().boolValue(qv::settings::Key::MinimizeToTray)) {
+        SaveWindowSettings();
         if (!trayCanHide()) {
             event->ignore();
             showMinimized();
@@ -288,7 +291,7 @@ void TMainFrm::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-    ApplicationTerminate();
+    SaveSettingsAndEnd();
 }
 
 void TMainFrm::StartHidden() {
@@ -324,7 +327,20 @@ void TMainFrm::dxBarButtonExit() {
     // Unsaved entries are never dropped silently; Cancel in an editor's question keeps the program.
     if (EntryEditorServices* editors = qv::app::entryEditors(); editors && !editors->CloseAllEditors(false))
         return;
-    SaveWindowSettings();
+    SaveSettingsAndEnd();
+}
+
+void TMainFrm::SaveSettingsAndEnd() {
+    // Written while the user can still be told that they were not, and the exit status keeps it.
+    try {
+        qv::RegistryBatch batch;
+        SaveWindowSettings();
+        batch.commit();
+    } catch (const qv::RegistryError& e) {
+        qCWarning(lcMainFrm).noquote() << e.what();
+        qv::messageBox(QString::fromLocal8Bit(e.what()), MB_OK | MB_ICONWARNING);
+        ApplicationSetExitStatus(1);
+    }
     ApplicationTerminate();
 }
 

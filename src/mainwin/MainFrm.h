@@ -326,6 +326,8 @@ private:
     void FormCreate();
     void FormShow();
     void FormDestroy();
+    // The user ends the program: the window settings are written, a failure is told, and the end asked.
+    void SaveSettingsAndEnd();
     void buildActions();
     void buildMenus();
     void buildRibbon();

@@ -17,6 +17,7 @@ Q_LOGGING_CATEGORY(lcStore, "qv.store")
 QString DatabaseFailureAdvice(FailureCause cause) {
     switch (cause) {
     case FailureCause::DiskFull:
+    case FailureCause::TempFull:
         return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Database message60"),
                                QStringLiteral("Free some space on the disk, then try again."));
     case FailureCause::ReadOnly:
@@ -76,6 +77,9 @@ QString DatabaseFailureReason(FailureCause cause) {
     case FailureCause::DiskFull:
         return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Database message52"),
                                QStringLiteral("The disk is full."));
+    case FailureCause::TempFull:
+        return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Database message68"),
+                               QStringLiteral("The disk that holds the temporary files is full."));
     case FailureCause::ReadOnly:
         return GetLanguageText(
             QStringLiteral("Messages"), QStringLiteral("Database message53"),

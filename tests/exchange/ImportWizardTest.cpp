@@ -3,6 +3,7 @@
 #include "app/OptionsControls.h"
 #include "app/SharedFunctions.h"
 #include "Controls.h"
+#include "DamagedPages.h"
 #include "TestEnvironment.h"
 #include "exchange/ImportFrm.h"
 #include "exchange/ImportModels.h"
@@ -552,6 +553,12 @@ static QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
 }
 
+// The program's empty Drevant file copied to path, for its user to fill.
+static void emptyDrevantFile(const QString& path) {
+    ASSERT_TRUE(QFile::copy(folder("Templates/dv_bases.tdb"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 // A database import that cannot begin says why, and leaves the calendar and its source as they were.
 TEST_F(ImportWizardTest, ARefusedImportNamesTheReason) {
     addRow({{"Title", "kept"}, {"B_Date", storetest::at(2026, 1, 1, 9)}});
@@ -579,8 +586,7 @@ TEST_F(ImportWizardTest, ARefusedImportNamesTheReason) {
          "The Calendar table of the file %1 lacks the columns W_NUM, DOW." + none},
         {"damaged.dvt",
          [](const QString& path) {
-             ASSERT_TRUE(QFile::copy(folder("Templates/dv_bases.tdb"), path));
-             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+             emptyDrevantFile(path);
              {
                  qv::db::Connection c;
                  c.open(path, qv::db::OpenMode::Shared);
@@ -601,6 +607,20 @@ TEST_F(ImportWizardTest, ARefusedImportNamesTheReason) {
                  f.seek(at / 4096 * 4096);
                  f.write(QByteArray(4096, '\xA5'));
              }
+         },
+         "Quorvel cannot read the file %1.\n\nThe file is damaged." + none},
+        // A damaged link of a long note, which SQLite calls a full disk: the file is only read.
+        {"linked.dvt",
+         [](const QString& path) {
+             emptyDrevantFile(path);
+             {
+                 qv::db::Connection c;
+                 c.open(path, qv::db::OpenMode::Shared);
+                 qv::db::Query add(c, "INSERT INTO Calendar (Title, B_Date, Description) VALUES ('long', 46000, ?)");
+                 add.bindBlob(1, qv::test::noteOverPages("the marker"));
+                 add.exec();
+             }
+             ASSERT_TRUE(qv::test::damageLinkHolding(path, "the marker"));
          },
          "Quorvel cannot read the file %1.\n\nThe file is damaged." + none},
     };

@@ -154,8 +154,7 @@ bool keys(const QString& window, const QStringList& sequence) {
     return true;
 }
 
-QString openFromMenu(const QString& window, int menuX, const QString& mnemonic, const QString& title,
-                     const QString& shotOnFailure) {
+bool pickFromMenu(const QString& window, int menuX, const QString& mnemonic, const std::function<bool()>& arrived) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         const QStringList before = programWindows();
         xdotool({"mousemove", "--sync", "--window", window, QString::number(menuX), "8"});
@@ -169,12 +168,19 @@ QString openFromMenu(const QString& window, int menuX, const QString& mnemonic, 
         });
         if (menuUp) {
             xdotool({"key", mnemonic});
-            const QString found = waitForWindow(title);
-            if (!found.isEmpty())
-                return found;
+            if (arrived())
+                return true;
         }
         keys(window, {"Escape", "Escape"});
     }
+    return false;
+}
+
+QString openFromMenu(const QString& window, int menuX, const QString& mnemonic, const QString& title,
+                     const QString& shotOnFailure) {
+    QString found;
+    if (pickFromMenu(window, menuX, mnemonic, [&] { return !(found = waitForWindow(title)).isEmpty(); }))
+        return found;
     if (!shotOnFailure.isEmpty())
         QGuiApplication::primaryScreen()->grabWindow(0).save(shotOnFailure);
     return {};

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace qv::test {
 
 // A returning user's settings: the window settings' key (without it the first run puts every option
@@ -67,8 +69,11 @@ QString focusedWindow();
 // sequence: wait for that window and type into it. False when the window lost the keyboard on the way.
 bool keys(const QString& window, const QStringList& sequence);
 // A click on a top-level menu of the window's menu bar (x from its left edge), then an item's mnemonic once
-// the menu is up; tried again while the menu or the window it opens has not come. A screenshot goes to
-// shotOnFailure when it never does.
+// the menu is up; tried again while the menu has not come or arrived() (which waits for what the item
+// does) says false. False when it never comes.
+bool pickFromMenu(const QString& window, int menuX, const QString& mnemonic, const std::function<bool()>& arrived);
+// The same for an item that opens a window: that window once it is there. A screenshot goes to
+// shotOnFailure when it never comes.
 QString openFromMenu(const QString& window, int menuX, const QString& mnemonic, const QString& title,
                      const QString& shotOnFailure = {});
 inline QString openFromFileMenu(const QString& window, const QString& mnemonic, const QString& title,

@@ -78,6 +78,24 @@ int helpContextFor(int code, sqlite3* db, const QString& path) {
     }
 }
 
+// Whether the connection keeps SQLite's temporary tables and sorts in files: the build's default
+// unless a pragma changed it, within what the build allows.
+bool tempFilesOnDisk(sqlite3* db) {
+    if (sqlite3_compileoption_used("TEMP_STORE=0"))
+        return true;
+    if (sqlite3_compileoption_used("TEMP_STORE=3"))
+        return false;
+    int chosen = 0; // 0 the default, 1 files, 2 memory
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA temp_store", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        chosen = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    if (chosen != 0)
+        return chosen == 1;
+    return !sqlite3_compileoption_used("TEMP_STORE=2");
+}
+
 // Connections may be opened on more than one thread.
 std::atomic<bool> g_cipherChecked{false};
 
@@ -94,18 +112,20 @@ bool heldByThisProcess(const QString& path) {
 DbError::DbError(const QString& message, int helpContext, int code)
     : std::runtime_error(message.toStdString()), m_helpContext(helpContext), m_code(code) {}
 
-DbError::DbError(const QString& message, int helpContext, int code, int systemErrno, const QString& path)
+DbError::DbError(const QString& message, int helpContext, int code, int systemErrno, const QString& path, Access access)
     : std::runtime_error(message.toStdString()), m_helpContext(helpContext), m_code(code), m_systemErrno(systemErrno),
-      m_path(path) {}
+      m_path(path), m_access(access) {}
 
 FailureCause DbError::cause() const {
     // The system's error is read only for the codes SQLite keeps it for: it may be a stale one.
-    auto bySystemError = [this] {
+    // A read that had no room wrote only its temporary files.
+    const FailureCause full = m_access == Access::ReadTempFiles ? FailureCause::TempFull : FailureCause::DiskFull;
+    auto bySystemError = [this, full] {
         switch (m_systemErrno) {
         case ENOSPC:
         case EDQUOT:
         case EFBIG:
-            return FailureCause::DiskFull;
+            return full;
         case EROFS:
         case EACCES:
         case EPERM:
@@ -122,7 +142,9 @@ FailureCause DbError::cause() const {
     case SQLITE_LOCKED:
         return FailureCause::InUse;
     case SQLITE_FULL:
-        return FailureCause::DiskFull;
+        // SQLite says the same of a page number past any a file may have, which only a damaged page
+        // holds: with no temporary file to fill, a read that reports it met one.
+        return m_access == Access::Read ? FailureCause::Damaged : full;
     case SQLITE_READONLY:
         // Moved: the name no longer leads to the file the connection writes.
         return m_code == SQLITE_READONLY_DBMOVED ? FailureCause::Missing : FailureCause::ReadOnly;
@@ -165,14 +187,21 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     return *this;
 }
 
-void Connection::fail(int code, const QString& what) const {
+void Connection::fail(int code, const QString& what, bool onlyRead) const {
     QString text = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
     if (!what.isEmpty())
         text = what + QStringLiteral(": ") + text;
     // The system's error tells a full disk from a broken one behind the same I/O error code; taken
     // first, before anything else reaches the file.
     const int systemErrno = m_db ? sqlite3_system_errno(m_db) : 0;
-    throw DbError(text, helpContextFor(code, m_db, m_path), code, systemErrno, m_path);
+    Access access = Access::Write;
+    if (onlyRead && m_db) {
+        // Asked only where the room decides the cause: the question is a statement of its own.
+        const int primary = code & 0xFF;
+        const bool room = primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN;
+        access = room && tempFilesOnDisk(m_db) ? Access::ReadTempFiles : Access::Read;
+    }
+    throw DbError(text, helpContextFor(code, m_db, m_path), code, systemErrno, m_path, access);
 }
 
 void Connection::open(const QString& path, OpenMode mode, const QString& password) {
@@ -317,6 +346,7 @@ void Connection::exec(const QString& sql) {
 std::optional<QByteArray> Connection::readBlob(const QString& table, const QString& column, qint64 rowid) {
     if (!m_db)
         throw DbError(QStringLiteral("The database is not open."));
+    const bool onlyRead = sqlite3_get_autocommit(m_db);
     sqlite3_blob* blob = nullptr;
     if (sqlite3_blob_open(m_db, "main", table.toUtf8().constData(), column.toUtf8().constData(), rowid, 0, &blob) !=
         SQLITE_OK) {
@@ -328,7 +358,7 @@ std::optional<QByteArray> Connection::readBlob(const QString& table, const QStri
     const int rc = size > 0 ? sqlite3_blob_read(blob, bytes.data(), size, 0) : SQLITE_OK;
     sqlite3_blob_close(blob);
     if (rc != SQLITE_OK)
-        fail(rc);
+        fail(rc, {}, onlyRead);
     return bytes;
 }
 
@@ -355,9 +385,11 @@ Query::Query(Connection& connection, const QString& sql) : m_connection(connecti
     if (!connection.handle())
         throw DbError(QStringLiteral("The database is not open."));
     const QByteArray utf8 = sql.toUtf8();
+    const bool outsideTransaction = sqlite3_get_autocommit(connection.handle());
     const int rc = sqlite3_prepare_v2(connection.handle(), utf8.constData(), utf8.size(), &m_stmt, nullptr);
     if (rc != SQLITE_OK)
-        connection.fail(rc);
+        connection.fail(rc, {}, outsideTransaction); // preparing reads the schema, nothing else
+    m_readOnly = sqlite3_stmt_readonly(m_stmt);
 }
 
 Query::~Query() {
@@ -463,6 +495,8 @@ void Query::bindColumn(int index, const Query& source, int column) {
 
 bool Query::next() {
     m_types.clear();
+    // Taken before the step: a failure may roll the transaction back.
+    const bool onlyRead = m_readOnly && sqlite3_get_autocommit(m_connection.handle());
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) {
         m_types.assign(std::size_t(sqlite3_column_count(m_stmt)), -1);
@@ -471,7 +505,7 @@ bool Query::next() {
     if (rc == SQLITE_DONE)
         return false;
     sqlite3_reset(m_stmt);
-    m_connection.fail(rc);
+    m_connection.fail(rc, {}, onlyRead);
 }
 
 void Query::exec() {

@@ -23,6 +23,7 @@ inline constexpr int kHelpContextBadPassword = 5003031; // wrong or missing pass
 enum class FailureCause {
     InUse,       // another connection holds the file's lock
     DiskFull,    // no room for the file or its journal to grow
+    TempFull,    // no room for the temporary files a read needs
     ReadOnly,    // the file or its folder cannot be written
     Missing,     // the file or its folder is gone
     InputOutput, // the disk failed to read or write
@@ -31,11 +32,19 @@ enum class FailureCause {
     Other,       // a refused value or a fault of the program: nothing the user can mend
 };
 
+// What a failing call did with its file, as far as it decides the cause: only a write can fill a disk.
+enum class Access {
+    Write,         // it may have written the file or its journal
+    Read,          // it only read, with SQLite's temporary files in memory
+    ReadTempFiles, // it only read, with SQLite's temporary files on disk
+};
+
 class DbError : public std::runtime_error {
 public:
     DbError(const QString& message, int helpContext = 0, int code = 0);
     // A failure of the connection to path; systemErrno is the system's error behind it, 0 when none.
-    DbError(const QString& message, int helpContext, int code, int systemErrno, const QString& path);
+    DbError(const QString& message, int helpContext, int code, int systemErrno, const QString& path,
+            Access access = Access::Write);
     int helpContext() const { return m_helpContext; }
     int code() const { return m_code; }
     int systemErrno() const { return m_systemErrno; }
@@ -49,6 +58,7 @@ private:
     int m_code;
     int m_systemErrno = 0;
     QString m_path;
+    Access m_access = Access::Write;
 };
 
 enum class OpenMode { Shared, Exclusive };
@@ -104,8 +114,10 @@ public:
     // the same text.
     CachedQuery cachedQuery(const QString& sql);
 
-    // Raises a DbError for the connection's last failure with the given result code.
-    [[noreturn]] void fail(int code, const QString& what = {}) const;
+    // Raises a DbError for the connection's last failure with the given result code. onlyRead: the
+    // failing call could not write: it reads, and began outside a transaction, with nothing of this
+    // connection's waiting to be written.
+    [[noreturn]] void fail(int code, const QString& what = {}, bool onlyRead = false) const;
 
 private:
     void dropCachedQueries();
@@ -173,6 +185,7 @@ private:
 
     Connection& m_connection;
     sqlite3_stmt* m_stmt = nullptr;
+    bool m_readOnly = false; // the statement changes nothing
     // The current row's column types as SQLite codes; -1 until first read.
     mutable std::vector<signed char> m_types;
     // Large blobs bound where they lie, held until the statement is reset.

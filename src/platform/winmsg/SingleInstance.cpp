@@ -73,21 +73,44 @@ bool peerIsOurUser(QLocalSocket* socket) {
 
 // QLockFile's stale-lock takeover (check, remove, create) is not one atomic step: two starts that
 // both find a dead owner's lock could both get through. A short flock on a side file serialises it.
+// The holder removes the side file before it lets go, so that no end leaves it behind; whoever was
+// waiting then holds the lock of a file no longer at the path, and starts over on the one there now.
 class TakeoverGuard {
 public:
-    explicit TakeoverGuard(const QString& path) {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
+    explicit TakeoverGuard(const QString& path) : m_path(QFile::encodeName(path)) {
+        for (;;) {
+            const int fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0)
+                return;
+            int locked;
+            do {
+                locked = ::flock(fd, LOCK_EX);
+            } while (locked != 0 && errno == EINTR);
+            if (locked != 0) {
+                ::close(fd);
+                return;
+            }
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(fd, &held) == 0 && ::lstat(m_path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino) {
+                m_fd = fd;
+                return;
+            }
+            ::close(fd);
+        }
     }
     ~TakeoverGuard() {
-        if (m_fd >= 0)
-            ::close(m_fd); // releases the flock
+        if (m_fd < 0)
+            return;
+        ::unlink(m_path.constData()); // still locked: see above
+        ::close(m_fd);                // releases the flock
     }
     TakeoverGuard(const TakeoverGuard&) = delete;
     TakeoverGuard& operator=(const TakeoverGuard&) = delete;
 
 private:
+    QByteArray m_path;
     int m_fd = -1;
 };
 

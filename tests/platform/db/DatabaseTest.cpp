@@ -520,6 +520,73 @@ TEST_F(DatabaseTest, FailuresNameTheirFileAndTellTheirCauseApart) {
              });
          },
          FailureCause::Damaged},
+        // Only a write fills a disk: a read that SQLite reports so met a damaged link.
+        {"a link past any page of the file",
+         [&](const QString& file) {
+             {
+                 Connection c;
+                 c.open(file, OpenMode::Exclusive);
+                 Query q(c, "INSERT INTO Calendar (Title, Description) VALUES ('long', ?)");
+                 q.bindBlob(1, qv::test::noteOverPages("the marker"));
+                 q.exec();
+             }
+             EXPECT_TRUE(qv::test::damageLinkHolding(file, "the marker"));
+             Connection c;
+             c.open(file, OpenMode::Exclusive);
+             const DbError e = failureOf([&] {
+                 Query q(c, "SELECT Description FROM Calendar");
+                 while (q.next()) {
+                 }
+             });
+             EXPECT_EQ(e.code(), SQLITE_FULL) << "the fixture no longer makes SQLite say full";
+             return e;
+         },
+         FailureCause::Damaged},
+        // A read inside a transaction writes the changes its pages push out of the cache.
+        {"a read that has to write a change of its transaction on a full disk",
+         [&](const QString& file) {
+             {
+                 Connection c;
+                 c.open(file, OpenMode::Exclusive);
+                 for (int i = 0; i < 40; ++i)
+                     c.exec("INSERT INTO Calendar (Title, Description) VALUES ('row', zeroblob(3000))");
+             }
+             Connection c;
+             c.open(file, OpenMode::Exclusive);
+             Transaction t(c);
+             insertNote(c);
+             EXPECT_TRUE(disk.fill());
+             // Too small for the note's pages: reading others pushes them out to the file.
+             c.exec("PRAGMA cache_size = 2");
+             const DbError e = failureOf([&] {
+                 Query q(c, "SELECT Description FROM Calendar");
+                 while (q.next()) {
+                 }
+             });
+             disk.release();
+             return e;
+         },
+         FailureCause::DiskFull},
+        {"no room for the temporary files of a read",
+         [&](const QString& file) {
+             Connection c;
+             c.open(file, OpenMode::Exclusive);
+             c.exec("INSERT INTO Calendar (Title) VALUES ('one')");
+             // Sorted in files on the full disk, as a build that keeps them on disk would.
+             c.exec("PRAGMA temp_store = FILE");
+             c.exec("PRAGMA temp_store_directory = '" + disk.path() + "'");
+             EXPECT_TRUE(disk.fill());
+             const DbError e = failureOf([&] {
+                 Query q(c, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                            "SELECT i, randomblob(2000) FROM n, Calendar ORDER BY randomblob(8)");
+                 while (q.next()) {
+                 }
+             });
+             c.exec("PRAGMA temp_store_directory = ''");
+             disk.release();
+             return e;
+         },
+         FailureCause::TempFull},
         {"not a database",
          [&](const QString& file) {
              QFile f(file);
@@ -565,19 +632,28 @@ TEST_F(DatabaseTest, FailuresNameTheirFileAndTellTheirCauseApart) {
         QFile::remove(file + "-journal");
     }
 
-    // What the system said decides between causes that share a code.
+    // What the system said, and whether the call could write, decide between causes that share a code.
     const struct {
         int code;
         int systemErrno;
+        Access access;
         FailureCause cause;
     } codes[] = {
-        {SQLITE_IOERR_WRITE, ENOSPC, FailureCause::DiskFull}, {SQLITE_IOERR_WRITE, EFBIG, FailureCause::DiskFull},
-        {SQLITE_IOERR_READ, EIO, FailureCause::InputOutput},  {SQLITE_CANTOPEN, EACCES, FailureCause::ReadOnly},
-        {SQLITE_CANTOPEN, ENOENT, FailureCause::Missing},     {SQLITE_CORRUPT, ENOSPC, FailureCause::Damaged},
-        {SQLITE_CONSTRAINT, 0, FailureCause::Other},
+        {SQLITE_IOERR_WRITE, ENOSPC, Access::Write, FailureCause::DiskFull},
+        {SQLITE_IOERR_WRITE, EFBIG, Access::Write, FailureCause::DiskFull},
+        {SQLITE_IOERR_WRITE, EDQUOT, Access::ReadTempFiles, FailureCause::TempFull},
+        {SQLITE_IOERR_READ, EIO, Access::Read, FailureCause::InputOutput},
+        {SQLITE_CANTOPEN, EACCES, Access::Write, FailureCause::ReadOnly},
+        {SQLITE_CANTOPEN, ENOENT, Access::Write, FailureCause::Missing},
+        {SQLITE_CORRUPT, ENOSPC, Access::Write, FailureCause::Damaged},
+        {SQLITE_FULL, 0, Access::Write, FailureCause::DiskFull},
+        {SQLITE_FULL, 0, Access::Read, FailureCause::Damaged},
+        {SQLITE_FULL, ENOSPC, Access::ReadTempFiles, FailureCause::TempFull},
+        {SQLITE_CONSTRAINT, 0, Access::Read, FailureCause::Other},
     };
     for (const auto& c : codes)
-        EXPECT_EQ(DbError("x", 0, c.code, c.systemErrno, path).cause(), c.cause) << c.code << " " << c.systemErrno;
+        EXPECT_EQ(DbError("x", 0, c.code, c.systemErrno, path, c.access).cause(), c.cause)
+            << c.code << " " << c.systemErrno << " " << int(c.access);
 }
 
 } // namespace

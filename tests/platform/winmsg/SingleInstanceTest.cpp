@@ -84,22 +84,19 @@ protected:
         EXPECT_TRUE(owner->waitForOutput("listening\n")) << owner->out().toStdString() << owner->err().toStdString();
         return owner;
     }
-    // Ends the owner with 8035 and checks it left no lock and no socket behind.
+    // Ends the owner with 8035 and checks that it, and every loser before it, left nothing behind.
     void closeOwner(Probe& owner) {
         ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, 5000));
         ASSERT_TRUE(owner.waitForExit());
         EXPECT_EQ(owner.process().exitCode(), 0);
-        EXPECT_FALSE(QFileInfo::exists(lockPath()));
-        EXPECT_FALSE(QFileInfo::exists(socketPath()));
+        EXPECT_EQ(QDir(runtime()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList());
     }
 
-    qv::test::TestEnvironment m_env{false};
-};
-
-TEST_F(SingleInstanceTest, OfSimultaneousStartsExactlyOneWinsAndTheOthersActivateIt) {
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        const QString barrier = m_env.root() + QStringLiteral("/go-%1").arg(round);
+    // Three probes race for the lock from one start line: exactly one wins, and each other one hands
+    // its activation to the winner and ends. The winner is closed.
+    void race(const QString& name) {
+        const QString barrier = m_env.root() + QStringLiteral("/go-") + name;
         qputenv("QV_PROBE_BARRIER", QFile::encodeName(barrier));
         std::vector<std::unique_ptr<Probe>> probes;
         for (int i = 0; i < 3; ++i)
@@ -137,6 +134,29 @@ TEST_F(SingleInstanceTest, OfSimultaneousStartsExactlyOneWinsAndTheOthersActivat
                 << winner->out().toStdString();
         }
         closeOwner(*winner);
+    }
+
+    qv::test::TestEnvironment m_env{false};
+};
+
+TEST_F(SingleInstanceTest, OfSimultaneousStartsExactlyOneWinsAndTheOthersActivateIt) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        race(QString::number(round));
+    }
+}
+
+// The same race over the lock of an owner that was killed: one of them takes it over.
+TEST_F(SingleInstanceTest, OfSimultaneousStartsOverADeadOwnersLockExactlyOneTakesItOver) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        {
+            auto dead = startOwner();
+            dead->process().kill(); // SIGKILL: no chance to clean up
+            ASSERT_TRUE(dead->process().waitForFinished(qv::test::kProgramWaitMs));
+        }
+        ASSERT_TRUE(QFileInfo::exists(lockPath()));
+        race(QStringLiteral("dead-%1").arg(round));
     }
 }
 
