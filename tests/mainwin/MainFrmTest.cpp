@@ -622,10 +622,13 @@ TEST_F(MainFrmTest, GoToDateKeepsAFlagItDidNotRaise) {
 
 TEST_F(MainFrmTest, ANewDayRenewsTheDateAndTheTrayIcon) {
     TMainFrm& m = startMain();
+    EXPECT_EQ(m.navigator()->today(), QDate::currentDate());
     m.FLastDate = QDate::currentDate().addDays(-1);
+    m.navigator()->setToday(m.FLastDate);
     m.todayLabel->setText(QStringLiteral("stale"));
     m.ReminderTimerTimer();
     EXPECT_EQ(m.FLastDate, QDate::currentDate());
+    EXPECT_EQ(m.navigator()->today(), QDate::currentDate());
     EXPECT_TRUE(m.todayLabel->text().startsWith(QStringLiteral("Today: ")));
     EXPECT_TRUE(m.timeLabel->text().startsWith(QStringLiteral("Time: ")));
     // Day 31 shows "31", and each day's picture differs.
