@@ -3,6 +3,7 @@
 #include "mainwin/EntriesModel.h"
 #include "app/Localization.h"
 #include "app/WindowSettings.h"
+#include "mainwin/GridAccessible.h"
 #include "mainwin/GridPainting.h"
 
 #include <QHeaderView>
@@ -44,6 +45,7 @@ protected:
 } // namespace
 
 TGridView::TGridView(QWidget* parent, bool withNewItemRow) : QTableView(parent), m_newItemRowVisible(withNewItemRow) {
+    installGridAccessible();
     setHorizontalHeader(new TGridHeader(this));
     setObjectName(QStringLiteral("entriesGrid"));
     // Heard as the bar over it reads; the window's language replaces it.
@@ -158,6 +160,18 @@ void TGridView::updateIconHeaderPicture() {
     if (sorted)
         picture.fill(Qt::white);
     m_model->setHeaderData(0, Qt::Horizontal, picture, Qt::DecorationRole);
+}
+
+// QTableView numbers these cells for a reader among all the model's columns, hidden ones too; the
+// grid's table counts only the columns shown.
+void TGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QAbstractItemView::currentChanged(current, previous);
+    announceGridCurrent(this, current);
+}
+
+void TGridView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QAbstractItemView::selectionChanged(selected, deselected);
+    announceGridSelection(this, selected, deselected);
 }
 
 int TGridView::rowCount() const {
