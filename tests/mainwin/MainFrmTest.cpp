@@ -373,6 +373,8 @@ TEST_F(MainFrmTest, WithoutATrayTheWindowMinimizesToTheTaskbarInstead) {
     ASSERT_TRUE(qv::test::waitFor([&] { return recorder.count() == 1; }, qv::test::kStateWaitMs));
     EXPECT_TRUE(recorder.lastMessageText().contains(QStringLiteral("no system tray")))
         << qPrintable(recorder.lastMessageText());
+    // On the taskbar it keeps its name for a screen reader.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&m)->text(QAccessible::Name), QStringLiteral("Quorvel"));
 
     m.showNormal();
     setOption(qv::settings::Key::MinimizeToTray, true);
