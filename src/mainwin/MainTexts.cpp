@@ -354,6 +354,8 @@ void TMainFrm::ApplyLanguage() {
         dateNavigator->setAccessibleName(navigationPanel->windowTitle());
         dateHeader->update();
         dxBarManagerMainBarRecords->setAccessibleName(QStringLiteral("Records"));
+        MyDrawPanelButton->setAccessibleName(
+            qv::spokenCaption(action(QStringLiteral("dxBarButtonFloatingPanel"))->text()));
         entriesGrid->applyLanguage();
         return;
     }
@@ -411,6 +413,8 @@ void TMainFrm::ApplyLanguage() {
         ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Records"), QStringLiteral("Records")));
     // The bar's title stays its name among the bars (Customize); a reader hears the translation.
     dxBarManagerMainBarRecords->setAccessibleName(entriesGrid->accessibleName());
+    // The pin does what the Floating Panel command does.
+    MyDrawPanelButton->setAccessibleName(qv::spokenCaption(action(QStringLiteral("dxBarButtonFloatingPanel"))->text()));
     entriesGrid->applyLanguage();
     entriesGrid->setNewItemRowText(ReadLanguageText(QStringLiteral("Common"),
                                                     QStringLiteral("Click here to add a new Appointment"),

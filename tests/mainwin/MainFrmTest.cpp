@@ -304,6 +304,19 @@ TEST_F(MainFrmTest, MainAreaKeeps300AndThePanelOneMonth) {
     EXPECT_TRUE(again.navigationPanelAutoHide());
 }
 
+// The panel's pin, which the window draws, is heard as a push button named as the Floating Panel
+// command it stands for; its press action lets the panel slide in and out, as a click does.
+TEST_F(MainFrmTest, ThePinIsAButtonAScreenReaderPresses) {
+    TMainFrm& m = startMain();
+    QAccessibleInterface* pin = QAccessible::queryAccessibleInterface(m.MyDrawPanelButton);
+    ASSERT_TRUE(pin && pin->actionInterface());
+    EXPECT_EQ(pin->role(), QAccessible::Button);
+    EXPECT_EQ(pin->text(QAccessible::Name), QStringLiteral("Floating Panel"));
+    ASSERT_FALSE(m.navigationPanelAutoHide());
+    pin->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(qv::test::waitFor([&] { return m.navigationPanelAutoHide(); }, qv::test::kStateWaitMs));
+}
+
 TEST_F(MainFrmTest, NewFontsWidenOnlyANavigatorTooNarrowForAMonth) {
     TMainFrm& m = startMain();
     m.resize(1400, 600);

@@ -59,6 +59,19 @@ public:
     }
 };
 
+constexpr const char* kHeardAsButton = "qvHeardAsButton";
+
+class DrawnButtonAccessible : public QAccessibleWidget {
+public:
+    explicit DrawnButtonAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Button) {}
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        // After the reply, as a button's animated click comes.
+        if (name == pressAction() && widget()->isEnabled())
+            QMetaObject::invokeMethod(widget(), "clicked", Qt::QueuedConnection);
+    }
+};
+
 // The buttons Qt makes inside its controls, with English names or none.
 void nameQtButton(QWidget* w) {
     if (w->inherits("QToolBarExtension")) {
@@ -78,6 +91,8 @@ void nameQtButton(QWidget* w) {
 QAccessibleInterface* windowAccessible(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType())
         return nullptr;
+    if (object->property(kHeardAsButton).toBool())
+        return new DrawnButtonAccessible(static_cast<QWidget*>(object));
     if (className == QLatin1String("QToolBar"))
         return new ToolBarAccessible(static_cast<QWidget*>(object));
     if (className != QLatin1String("QWidget"))
@@ -171,6 +186,10 @@ protected:
 };
 
 } // namespace
+
+void hearAsButton(QWidget* widget) {
+    widget->setProperty(kHeardAsButton, true);
+}
 
 void nameQtButtons() {
     for (QWidget* w : QApplication::allWidgets())

@@ -30,6 +30,11 @@ void setBoxName(QComboBox* box, const QString& name);
 // Once per application; later calls do nothing.
 void installAccessibility(QApplication* app);
 
+// A widget its owner draws as a button but made as something else (a skinned pin): heard as a push
+// button named by its accessible name, whose press action emits its clicked() signal as a click
+// does. Call before it is first heard.
+void hearAsButton(QWidget* widget);
+
 // Names the buttons Qt made inside its controls again, in the language of the moment: the
 // interface language changed.
 void nameQtButtons();
