@@ -81,10 +81,10 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-    // Its place in the weeks shown; -1 once its month has left the view.
     bool isSelected() const override { return m_navigator && m_navigator->selectedDays().contains(m_day); }
     QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    // Its place in the weeks shown; -1 once its month has left the view.
     int columnIndex() const override { return shown() ? index() % 7 : -1; }
     int rowIndex() const override { return shown() ? index() / 7 : -1; }
     int columnExtent() const override { return 1; }
