@@ -1,8 +1,8 @@
 // The program itself as a screen reader meets its main window, over the accessibility bus: the
 // entries grid is a table of the columns shown that says what its cells show, the date navigator
 // is a table of weeks and days that the keys move through (the grid following), and a toggle
-// command changed by its accessibility action does its work. And on a clock of its own, the
-// navigator frames each new day as today.
+// command and the panel's pin changed by their accessibility actions do their work. And on a
+// clock of its own, the navigator frames each new day as today.
 #include "platform/db/Database.h"
 #include "Accessibility.h"
 #include "CalendarRows.h"
@@ -207,6 +207,14 @@ TEST(GridAndNavigatorProgram, AScreenReaderReadsTheGridAndMovesThroughTheDays) {
             << qPrintable(shownCells(grid).join('|'));
         EXPECT_EQ(showCompleted.hasState(AccessibleNode::Checked), shown);
     }
+
+    // The panel's pin, pressed as a screen reader presses it, lets the panel slide away.
+    const AccessibleNode pin = main().findNamed(QStringLiteral("push button"), QStringLiteral("Floating Panel"));
+    ASSERT_FALSE(pin.isNull()) << "no pin";
+    ASSERT_TRUE(navigator.hasState(AccessibleNode::Showing));
+    ASSERT_TRUE(pin.doAction(QStringLiteral("Press")));
+    EXPECT_TRUE(qv::test::waitFor([&] { return !navigator.hasState(AccessibleNode::Showing); }))
+        << "the panel stayed in place";
 
     // Find is a window of its own, heard as a frame.
     ASSERT_TRUE(qv::test::keys(mainId, {"ctrl+f"}));
