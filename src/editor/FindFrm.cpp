@@ -147,6 +147,7 @@ void TFindFrm::ApplyLanguage() {
     FSearchingText = QStringLiteral("Search...");
     m_stopText = QStringLiteral("Stop");
     m_unreadNotesText = QStringLiteral("%s note(s) could not be read.");
+    m_showInRecordsText = QStringLiteral("Show in Records");
     setWindowTitle(QStringLiteral("Find"));
     QString showCompleted = QStringLiteral("Show Completed");
     if (mainFrm())
@@ -177,6 +178,7 @@ void TFindFrm::ApplyLanguage() {
             GetLanguageText(QStringLiteral("Find and Replace"), QStringLiteral("Notes not read"), m_unreadNotesText);
         if (unread.contains(QLatin1String("%s")))
             m_unreadNotesText = unread;
+        m_showInRecordsText = text("Find and Replace", "Show in Records");
     } else {
         m_ui->findButton->setText(QStringLiteral("Find"));
         m_ui->printButton->setText(QStringLiteral("Print"));
@@ -202,6 +204,8 @@ void TFindFrm::ApplyLanguage() {
     m_ui->searchLabel->setAccessibleName(m_ui->searchLabel->text());
     qv::setBoxName(m_ui->searchCombo, m_ui->searchLabel->text());
     m_ui->resultsList->setAccessibleName(FResultsHeading);
+    for (int i = 0; i < m_ui->resultsList->topLevelItemCount(); ++i)
+        m_ui->resultsList->topLevelItem(i)->setData(1, Qt::AccessibleTextRole, m_showInRecordsText);
 }
 
 QString TFindFrm::FoundCountText(const QString& Pattern, int Count) {
@@ -234,6 +238,7 @@ void TFindFrm::AddResultItem(int ImageIndex, const QString& Title, qint64 Id) {
     item->setData(0, kIdRole, Id);
     item->setData(0, kImageRole, ImageIndex);
     item->setIcon(1, listImage(this, 6));
+    item->setData(1, Qt::AccessibleTextRole, m_showInRecordsText);
 }
 
 void TFindFrm::cxButton1Click() {

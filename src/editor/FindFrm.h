@@ -62,6 +62,8 @@ private:
     int m_shownHits = 0;
     QString m_stopText = QStringLiteral("Stop");
     QString m_unreadNotesText = QStringLiteral("%s note(s) could not be read.");
+    // What a reader hears for a row's icon that selects the entry in the main window's grid.
+    QString m_showInRecordsText = QStringLiteral("Show in Records");
 };
 
 // The program's Find window while it is open, else null.

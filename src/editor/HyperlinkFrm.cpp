@@ -108,6 +108,7 @@ void THyperlinkFrm::ApplyLanguage() {
     m_ui->introLabel->setText(GetLanguageText(links, QStringLiteral("Hyperlink text"), m_ui->introLabel->text()));
     m_ui->textLabel->setText(AddColon(Text(QStringLiteral("Page Setup"), QStringLiteral("Text"))));
     m_ui->linkLabel->setText(AddColon(Text(links, QStringLiteral("Link"))));
+    m_ui->linkKindButton->setToolTip(Text(links, QStringLiteral("Link kind")));
     dxBarButtonWebAddressLink->setText(Text(links, QStringLiteral("Web Address")));
     dxBarButtonEmailAddressLink->setText(Text(links, QStringLiteral("E-mail Address")));
     dxBarButtonFileLink->setText(AddEllipsis(Text(QStringLiteral("Toolbars"), QStringLiteral("File"))));

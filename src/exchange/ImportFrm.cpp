@@ -232,6 +232,8 @@ void TImportFrm::ApplyLanguage() {
     m_ui->deleteMappingButton->setAccessibleName(m_ui->deleteMappingButton->text());
     m_ui->clearMappingButton->setAccessibleName(m_ui->clearMappingButton->text());
     m_ui->mapButton->setAccessibleName(mapText);
+    m_ui->progressBar->setAccessibleName(
+        ReadLanguageText(QStringLiteral("Import and Export"), QStringLiteral("Progress"), QStringLiteral("Progress")));
 }
 
 void TImportFrm::showPage(int page) {

@@ -62,8 +62,11 @@ void TNewsletterFrm::ApplyLanguage() {
         qv::info::ReplaceFirst(ReadLanguageText(kMisc, QStringLiteral("Unsubscribe from newsletter"),
                                                 QStringLiteral("Unsubscribe from %s newsletter")),
                                name));
-    m_ui->subscribeButton->setAccessibleName(m_ui->subscribeButton->text());
-    m_ui->unsubscribeButton->setAccessibleName(m_ui->unsubscribeButton->text());
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(m_ui->subscribeButton), static_cast<QAbstractButton*>(m_ui->unsubscribeButton),
+          static_cast<QAbstractButton*>(m_ui->okButton), static_cast<QAbstractButton*>(m_ui->cancelButton)})
+        b->setAccessibleName(b->text().remove(QLatin1Char('&')));
+    m_ui->aboutText->setAccessibleName(windowTitle());
 }
 
 QString TNewsletterFrm::MailLink() const {

@@ -157,6 +157,9 @@ void TTipOfTheDayFrm::ApplyLanguage() {
     m_ui->previousButton->setAccessibleName(m_ui->previousButton->toolTip());
     m_ui->nextButton->setAccessibleName(m_ui->nextButton->toolTip());
     m_ui->showAtStartupBox->setAccessibleName(m_ui->showAtStartupBox->text());
+    // The tip is read under its heading, beside the window's picture.
+    m_ui->tipText->setAccessibleName(m_ui->didYouKnowLabel->text());
+    m_ui->tipIcon->setAccessibleName(windowTitle());
     ShowTip();
 }
 

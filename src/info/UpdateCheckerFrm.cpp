@@ -173,6 +173,7 @@ void TUpdateCheckerFrm::ApplyLanguage() {
         items[0]->setText(ReadLanguageText(kSection, QStringLiteral("Copy"), QStringLiteral("&Copy")));
         items[1]->setText(ReadLanguageText(kSection, QStringLiteral("Select All"), QStringLiteral("Select &All")));
     }
+    m_ui->messageView->setAccessibleName(text("Update information", "Update information"));
     for (QWidget* w : {static_cast<QWidget*>(m_ui->doNotRemindBox), static_cast<QWidget*>(m_ui->okButton),
                        static_cast<QWidget*>(m_ui->historyButton), static_cast<QWidget*>(m_ui->downloadButton)})
         w->setAccessibleName(w->property("text").toString().remove(QLatin1Char('&')));

@@ -3,6 +3,7 @@
 #include "ui_EntriesListFrm.h"
 
 #include "app/ColorScheme.h"
+#include "app/FormRegistry.h"
 #include "app/Localization.h"
 #include "app/PaintHelpers.h"
 #include "app/Services.h"
@@ -99,9 +100,8 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
     connect(entriesGrid, &QAbstractItemView::clicked, this, &TEntriesListFrm::tvAppointmentsCellClick);
 
     // The skin's close button is drawn with the frame (paintEvent); m_closeButton takes its clicks.
-    m_closeButton = new qv::PaintBox(this);
+    m_closeButton = new qv::PaintButton(this);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    m_closeButton->setAccessibleName(QStringLiteral("Close"));
     m_closeButton->setFixedSize(kCloseBox, kCloseBox);
     m_closeButton->installEventFilter(this);
     auto closeState = [this](bool hot, bool pressed) {
@@ -109,21 +109,21 @@ TEntriesListFrm::TEntriesListFrm(QWidget* parent)
         m_closePressed = pressed;
         update(m_closeButton->geometry());
     };
-    connect(m_closeButton, &qv::PaintBox::mouseEntered, this, [closeState] { closeState(true, false); });
-    connect(m_closeButton, &qv::PaintBox::mouseLeft, this, [closeState] { closeState(false, false); });
-    connect(m_closeButton, &qv::PaintBox::clicked, this, &QWidget::close);
+    connect(m_closeButton, &qv::PaintButton::mouseEntered, this, [closeState] { closeState(true, false); });
+    connect(m_closeButton, &qv::PaintButton::mouseLeft, this, [closeState] { closeState(false, false); });
+    connect(m_closeButton, &QAbstractButton::clicked, this, &QWidget::close);
     // Under native colours the system's own close glyph.
-    m_closeGlyph = new qv::PaintBox(this);
+    m_closeGlyph = new qv::PaintButton(this);
     m_closeGlyph->setObjectName(QStringLiteral("closeGlyph"));
-    m_closeGlyph->setAccessibleName(QStringLiteral("Close"));
     m_closeGlyph->setFixedSize(kCloseGlyph, kCloseGlyph);
     m_closeGlyph->onPaint = [this](QPainter& p) {
         p.drawPixmap(0, 0,
                      style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this).pixmap(m_closeGlyph->size()));
     };
-    connect(m_closeGlyph, &qv::PaintBox::clicked, this, &QWidget::close);
+    connect(m_closeGlyph, &QAbstractButton::clicked, this, &QWidget::close);
 
     RegisterColorSchemeWindow(QStringLiteral("EntriesListFrm"), this, [this] { ApplyColorScheme(); });
+    qv::app::registerForm(this, qv::app::FormRank::EntriesListFrm, [this] { ApplyLanguage(); });
     ApplyColorScheme();
     LoadEntriesListSize(this);
     ApplyStoredGridColumns(false, true);
@@ -164,6 +164,9 @@ void TEntriesListFrm::ApplyLanguage() {
     for (QAction* a : m_recordsBar->actions())
         if (QWidget* w = m_recordsBar->widgetForAction(a))
             w->setAccessibleName(a->text());
+    m_recordsBar->setAccessibleName(text("Toolbars", "Records"));
+    for (QWidget* close : {static_cast<QWidget*>(m_closeButton), static_cast<QWidget*>(m_closeGlyph)})
+        close->setAccessibleName(text("Buttons", "Close"));
     // Heard as the main window's list is: by the bar of records it belongs to.
     entriesGrid->setAccessibleName(text("Toolbars", "Records"));
     entriesGrid->applyLanguage();
@@ -295,6 +298,11 @@ void TEntriesListFrm::keyPressEvent(QKeyEvent* event) {
     }
     if (event->key() == Qt::Key_Escape)
         return; // the list stays open on Esc
+    // The system's close command: a window manager takes the key itself, without one it comes here.
+    if (event->key() == Qt::Key_F4 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+        close();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

@@ -9,7 +9,7 @@ namespace Ui {
 class TEntriesListFrm;
 }
 namespace qv {
-class PaintBox;
+class PaintButton;
 }
 class QAction;
 class QLabel;
@@ -66,8 +66,8 @@ private:
     std::unique_ptr<Ui::TEntriesListFrm> ui;
     TGridView* entriesGrid = nullptr;
     QToolBar* m_recordsBar = nullptr;
-    qv::PaintBox* m_closeButton = nullptr; // close button, drawn from the skin
-    qv::PaintBox* m_closeGlyph = nullptr;  // close glyph under native colours
+    qv::PaintButton* m_closeButton = nullptr; // close button, drawn from the skin
+    qv::PaintButton* m_closeGlyph = nullptr;  // close glyph under native colours
     QAction* m_newAction = nullptr;
     QAction* m_editAction = nullptr;
     QAction* m_deleteAction = nullptr;

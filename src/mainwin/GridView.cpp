@@ -3,6 +3,7 @@
 #include "mainwin/EntriesModel.h"
 #include "app/Localization.h"
 #include "app/WindowSettings.h"
+#include "mainwin/GridAccessible.h"
 #include "mainwin/GridPainting.h"
 
 #include <QHeaderView>
@@ -82,6 +83,7 @@ Qt::SortOrder turned(Qt::SortOrder order) {
 } // namespace
 
 TGridView::TGridView(QWidget* parent, bool withNewItemRow) : QTableView(parent), m_newItemRowVisible(withNewItemRow) {
+    installGridAccessible();
     auto* header = new TGridHeader(this);
     setHorizontalHeader(header);
     setObjectName(QStringLiteral("entriesGrid"));
@@ -258,6 +260,18 @@ void TGridView::updateIconHeaderPicture() {
     if (sorted)
         picture.fill(Qt::white);
     m_model->setHeaderData(0, Qt::Horizontal, picture, Qt::DecorationRole);
+}
+
+// QTableView numbers these cells for a reader among all the model's columns, hidden ones too; the
+// grid's table counts only the columns shown.
+void TGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QAbstractItemView::currentChanged(current, previous);
+    announceGridCurrent(this, current);
+}
+
+void TGridView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QAbstractItemView::selectionChanged(selected, deselected);
+    announceGridSelection(this, selected, deselected);
 }
 
 int TGridView::rowCount() const {

@@ -205,6 +205,8 @@ void TMainFrm::FormCreate() {
     ApplyStoredGridColumns(true, false);
     LoadToolbarLayout();
     FLastDate = QDate::currentDate();
+    // The navigator was made a moment earlier, maybe still on the day before.
+    dateNavigator->setToday(FLastDate);
     FGridBackground = QImage();
     buildTray();
     ApplyLanguage();

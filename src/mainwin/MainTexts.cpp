@@ -15,6 +15,7 @@
 #include "mainwin/MainWindowHelpers.h"
 #include "mainwin/PasswordFrm.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/DateNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <utility>
@@ -176,6 +178,8 @@ using PT = PlatformTreatment;
 // The texts of the bar customization window, and the name of a toolbar's overflow button.
 const PlatformTextRow kBarTexts[] = {
     {"More Buttons", "Toolbars"},
+    {"Scroll Left", "Toolbars"},
+    {"Scroll Right", "Toolbars"},
     {"Customize", "Buttons"},
     {"&Customize...", "Buttons", "Customize"},
     {"Close", "Buttons"},
@@ -349,6 +353,9 @@ void TMainFrm::ApplyLanguage() {
         navigationCaptionText->update();
         dateNavigator->setAccessibleName(navigationPanel->windowTitle());
         dateHeader->update();
+        dxBarManagerMainBarRecords->setAccessibleName(QStringLiteral("Records"));
+        MyDrawPanelButton->setAccessibleName(
+            qv::spokenCaption(action(QStringLiteral("dxBarButtonFloatingPanel"))->text()));
         entriesGrid->applyLanguage();
         return;
     }
@@ -404,6 +411,10 @@ void TMainFrm::ApplyLanguage() {
 
     entriesGrid->setAccessibleName(
         ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Records"), QStringLiteral("Records")));
+    // The bar's title stays its name among the bars (Customize); a reader hears the translation.
+    dxBarManagerMainBarRecords->setAccessibleName(entriesGrid->accessibleName());
+    // The pin does what the Floating Panel command does.
+    MyDrawPanelButton->setAccessibleName(qv::spokenCaption(action(QStringLiteral("dxBarButtonFloatingPanel"))->text()));
     entriesGrid->applyLanguage();
     entriesGrid->setNewItemRowText(ReadLanguageText(QStringLiteral("Common"),
                                                     QStringLiteral("Click here to add a new Appointment"),
@@ -412,6 +423,7 @@ void TMainFrm::ApplyLanguage() {
         FNewItemRow->setText(entriesGrid->newItemRowText());
 
     applyPlatformTexts(qv::TextOwner::Bars, kBarTexts, std::size(kBarTexts));
+    qv::nameQtButtons();
     applyPlatformTexts(qv::TextOwner::DateEditor, kDateEditorTexts, std::size(kDateEditorTexts));
     applyPlatformTexts(qv::TextOwner::SpellChecker, kSpellCheckerTexts, std::size(kSpellCheckerTexts));
     applyPlatformTexts(qv::TextOwner::Notes, kNoteTexts, std::size(kNoteTexts));

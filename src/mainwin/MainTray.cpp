@@ -190,6 +190,7 @@ void TMainFrm::DayChanged() {
     }
     updateDateLabels();
     dateHeader->update();
+    dateNavigator->setToday(FLastDate);
     entriesGrid->viewport()->update();
     NotifyTrayIcon(NIM_MODIFY);
     if (autoCheckUpdatesDue())

@@ -17,6 +17,7 @@
 #include "mainwin/GridView.h"
 #include "mainwin/MainWindowHelpers.h"
 #include "mainwin/PasswordFrm.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/BarCustomizeDialog.h"
 #include "platform/ui/DateNavigator.h"
 #include "platform/ui/MyDrawPanel.h"
@@ -153,6 +154,7 @@ void TMainFrm::buildNavigationPanel() {
     MyDrawPanelButton = new TMyDrawPanel(navigationCaption);
     MyDrawPanelButton->setObjectName(QStringLiteral("MyDrawPanelButton"));
     MyDrawPanelButton->setFixedSize(18, 18);
+    qv::hearAsButton(MyDrawPanelButton);
     MyDrawPanelButton->OnDraw = [this](TMyDrawPanel*, QPainter& p) {
         DrawSkinButton(p, navigationCaption->size(), MyDrawPanelButton->size(), m_pinHot, m_pinPressed, !m_navAutoHide);
     };

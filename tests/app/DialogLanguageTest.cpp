@@ -1,16 +1,21 @@
 // A user who chose German and started the program again meets every window in German from its first
-// show: no caption, label, button, tab, group, list or tree item still says its English text. A text
-// counts as English when the language file translates it, or when the same control shows it
-// unchanged in the window made without a language file.
+// show: no caption, label, button, tab, group, list or tree item still says its English text, and a
+// screen reader hears none either. A text counts as English when the language file translates it,
+// or when the same control shows it unchanged in the window made without a language file.
 #include "app/Localization.h"
 #include "app/OptionsFrm.h"
+#include "mainwin/EntriesListFrm.h"
 #include "mainwin/MainFrm.h"
+#include "store/DatabasesDM.h"
 #include "platform/ui/PlatformTexts.h"
+#include "CalendarRows.h"
+#include "DateSerials.h"
 #include "ProgramFixture.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogTable.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -20,11 +25,13 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -110,6 +117,49 @@ QList<QPair<QString, QString>> shownTexts(QWidget* window) {
     return texts;
 }
 
+// What a screen reader hears in a window: the name of every accessible object shown, named by the
+// nearest object name and the roles on the way to it. A name that only repeats a box's value is
+// data, and so are the items of lists and tables (their column headers are not); the texts shown
+// cover the items.
+void addHeardNames(QAccessibleInterface* node, const QString& where, QList<QPair<QString, QString>>& texts,
+                   int depth = 40) {
+    static const QList<QAccessible::Role> items = {QAccessible::Cell, QAccessible::ListItem, QAccessible::TreeItem,
+                                                   QAccessible::Row, QAccessible::RowHeader};
+    if (!node || !node->isValid() || node->state().invisible || items.contains(node->role()))
+        return;
+    const QString name = node->text(QAccessible::Name);
+    if (!name.trimmed().isEmpty() && name != node->text(QAccessible::Value))
+        texts.append({where + QStringLiteral(" name"), name});
+    if (depth == 0)
+        return;
+    // A long list's rows are data: the header before them is enough.
+    const int count = std::min(node->childCount(), 200);
+    for (int i = 0; i < count; ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (!child)
+            continue;
+        const QObject* object = child->object();
+        const QString childWhere = object && !object->objectName().isEmpty()
+                                       ? object->objectName()
+                                       : where + QStringLiteral("/%1:%2").arg(int(child->role())).arg(i);
+        addHeardNames(child, childWhere, texts, depth - 1);
+    }
+}
+
+QList<QPair<QString, QString>> heardNames(QWidget* window) {
+    QList<QPair<QString, QString>> texts;
+    addHeardNames(QAccessible::queryAccessibleInterface(window),
+                  window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                                 : window->objectName(),
+                  texts);
+    return texts;
+}
+
+// Every text shown or heard.
+QList<QPair<QString, QString>> windowTexts(QWidget* window) {
+    return shownTexts(window) + heardNames(window);
+}
+
 // The program's parts made as a start makes them, after the start opened the language the user chose
 // in the last run.
 std::vector<QWidget*> pagesOf(QWidget* dialog) {
@@ -164,7 +214,7 @@ TEST_F(DialogLanguage, EveryDialogIsGermanFromItsFirstShowAfterARestart) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), qv::test::kStateWaitMs));
             for (QWidget* page : pagesOf(dialog.get())) {
                 qv::test::revealPage(dialog.get(), page);
-                for (const auto& t : shownTexts(dialog.get()))
+                for (const auto& t : windowTexts(dialog.get()))
                     inEnglish.insert(t);
             }
         }
@@ -179,7 +229,7 @@ TEST_F(DialogLanguage, EveryDialogIsGermanFromItsFirstShowAfterARestart) {
         QStringList english;
         for (QWidget* page : pagesOf(dialog.get())) {
             qv::test::revealPage(dialog.get(), page);
-            for (const auto& [where, text] : shownTexts(dialog.get())) {
+            for (const auto& [where, text] : windowTexts(dialog.get())) {
                 const QString b = bare(text);
                 const bool named = table.english.contains(b);
                 // A list's items are often data (fonts, skins, scripts); the rest unchanged from the
@@ -196,6 +246,62 @@ TEST_F(DialogLanguage, EveryDialogIsGermanFromItsFirstShowAfterARestart) {
         EXPECT_TRUE(english.isEmpty()) << "still English:\n  " << english.join(QStringLiteral("\n  ")).toStdString();
         dialog->hide();
     }
+}
+
+// The main window and the day list heard in German: no name a screen reader meets there is an
+// English text the language file translates (the toolbars and their overflow buttons, the grids,
+// the close button). A change of language renames them all, also the ones Qt made.
+TEST_F(DialogLanguage, TheMainWindowAndTheDayListAreHeardInTheChosenLanguage) {
+    TMainFrm& m = startMain();
+    const LanguageTable table = readGermanTable(env->programFolder() + QStringLiteral("/Language/German.qvlg"));
+    // As narrow as it goes: the toolbars' overflow buttons come.
+    m.resize(m.minimumSizeHint().width(), m.height());
+    QToolButton* overflow = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QToolButton* b : m.findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+                if (b->isVisible())
+                    overflow = b;
+            return overflow != nullptr;
+        },
+        qv::test::kStateWaitMs))
+        << "no toolbar overflows";
+    // A day with an entry: its list opens as a double click on the desktop opens it.
+    const QDate day(2026, 3, 10);
+    qv::test::insertCalendarRow(
+        db->ADOConnection1,
+        {{"Title", "Dentist"}, {"B_Date", qv::test::at(day, 9)}, {"End_Date", qv::test::at(day, 10)}});
+    db->ReloadEntries();
+    m.ShowDayEntriesList(day, QRect(100, 120, 80, 60));
+    TEntriesListFrm* list = entriesListFrm();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list, qv::test::kStateWaitMs));
+    const auto stillEnglish = [&] {
+        QStringList english;
+        for (QWidget* window : {static_cast<QWidget*>(&m), static_cast<QWidget*>(list)})
+            for (const auto& [where, text] : heardNames(window))
+                if (table.english.contains(bare(text)) && !table.german.contains(bare(text)))
+                    english << where + QStringLiteral(": \"") + text + QLatin1Char('"');
+        english.removeDuplicates();
+        return english;
+    };
+    const QStringList atStart = stillEnglish();
+    EXPECT_TRUE(atStart.isEmpty()) << "still English:\n  " << atStart.join(QStringLiteral("\n  ")).toStdString();
+
+    const auto heard = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    auto* records = m.findChild<QToolBar*>(QStringLiteral("dxBarManagerMainBarRecords"));
+    ASSERT_TRUE(records);
+    EXPECT_EQ(heard(records), QStringLiteral("Einträge"));
+    ChangeLanguage(QStringLiteral("English"));
+    EXPECT_EQ(heard(overflow), QStringLiteral("More Buttons"));
+    EXPECT_EQ(heard(records), QStringLiteral("Records"));
+    EXPECT_EQ(heard(list->findChild<QWidget*>(QStringLiteral("closeButton"))), QStringLiteral("Close"));
+    ChangeLanguage(QStringLiteral("German"));
+    EXPECT_EQ(heard(overflow), QStringLiteral("Weitere Schaltflächen"));
+    const QStringList afterChange = stillEnglish();
+    EXPECT_TRUE(afterChange.isEmpty()) << "still English after the change:\n  "
+                                       << afterChange.join(QStringLiteral("\n  ")).toStdString();
+    list->close();
 }
 
 } // namespace

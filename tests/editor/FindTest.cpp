@@ -38,6 +38,7 @@
 #include "DateSerials.h"
 
 #include <QAction>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -367,6 +368,18 @@ TEST_F(FindTest, ResultsOpenTheEditorOrSelectTheGridRow) {
     ASSERT_EQ(search("dentist").size(), 3);
     QTreeWidget* list = tree("resultsList");
     EXPECT_TRUE(list->hasFocus()) << "the list takes the focus after a search";
+
+    // A reader hears a row's title and, on its right-hand icon, what the icon does: in the interface
+    // language, also for the rows found before the language changed.
+    const auto heardIcon = [&](int row) {
+        QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(list)->tableInterface()->cellAt(row, 1);
+        return cell ? cell->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(heardIcon(row), "Show in Records") << row;
+    LoadLanguageFile(env->programFolder() + QStringLiteral("/Language/German.qvlg"));
+    EXPECT_EQ(heardIcon(2), QStringLiteral("In den Einträgen zeigen"));
+    CloseLanguageFile();
 
     // A click on a row's right-hand icon selects it in the grid.
     const QRect second = list->visualItemRect(list->topLevelItem(1));

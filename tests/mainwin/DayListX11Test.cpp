@@ -1,6 +1,6 @@
-// The program itself under a real X server: double clicks on the wallpaper's days, the day list
-// and its Delete, driven with xdotool and read back through the accessibility bus, calendar.qvd
-// and the wallpaper bitmap.
+// The program itself under a real X server: double clicks on the wallpaper's days, the day list,
+// its table, its close button and its Delete, driven with xdotool and read back through the
+// accessibility bus, calendar.qvd and the wallpaper bitmap.
 #include "app/OptionSettings.h"
 #include "desktop/CalendarDrawing.h"
 #include "desktop/DesktopCalendar.h"
@@ -124,6 +124,31 @@ TEST(DayListProgram, DoubleClicksOnTheWallpaperOpenTheDayAndDeleteEmptiesIt) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(listRect.left(), std::min(cellOf(busy).left(), screen.right() + 1 - listRect.width()));
     EXPECT_EQ(listRect.top(), std::min(cellOf(busy).top(), screen.bottom() + 1 - listRect.height()));
+    // Its grid as a table: the columns shown, none of the hidden keys, a row per entry.
+    const AccessibleNode records = list.findNamed(QStringLiteral("table"), QStringLiteral("Records"));
+    ASSERT_FALSE(records.isNull());
+    QStringList described;
+    for (int c = 0; c < records.columnCount(); ++c)
+        described << records.columnDescription(c);
+    EXPECT_EQ(described, (QStringList{"Icon", "Title", "Start", "End", "Completed", "Info"}))
+        << qPrintable(described.join(QLatin1Char('|')));
+    EXPECT_EQ(records.rowCount(), 2);
+    EXPECT_EQ(records.cellAt(0, 1).name(), QStringLiteral("Dentist"));
+
+    // Without a window manager, closed by its close button's action, as a screen reader presses it,
+    // and by Alt+F4 once opened again.
+    const AccessibleNode close = list.findNamed(QStringLiteral("push button"), QStringLiteral("Close"));
+    ASSERT_FALSE(close.isNull()) << "no close button";
+    EXPECT_TRUE(close.doAction(QStringLiteral("Press")));
+    EXPECT_TRUE(qv::test::waitFor([&] { return programWindow(bus, busyCaption).isNull(); }))
+        << "the close button's action left the list open";
+    clickAt(cellOf(busy).center(), 2);
+    ASSERT_TRUE(qv::test::waitFor([&] { return !programWindow(bus, busyCaption).isNull(); }));
+    const QString listWindow = qv::test::waitForWindow(busyCaption);
+    ASSERT_FALSE(listWindow.isEmpty());
+    ASSERT_TRUE(qv::test::keys(listWindow, {"alt+F4"}));
+    EXPECT_TRUE(qv::test::waitFor([&] { return programWindow(bus, busyCaption).isNull(); }))
+        << "Alt+F4 left the list open";
 
     // The day with one entry: Delete in its list, confirmed, empties the list and the wallpaper's cell.
     const QString singleCaption = QLocale().toString(single, QLocale::LongFormat);

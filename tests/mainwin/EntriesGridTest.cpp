@@ -65,11 +65,8 @@ QString headerText(QAccessibleTableInterface* table, int column, QAccessible::Te
     const QList<QAccessibleInterface*> headers = cell && cell->tableCellInterface()
                                                      ? cell->tableCellInterface()->columnHeaderCells()
                                                      : QList<QAccessibleInterface*>();
-    const QString heard = headers.isEmpty() ? QStringLiteral("<no header>") : headers.first()->text(text);
-    // Qt makes these anew for each call and registers them nowhere: they are the caller's to free.
-    for (QAccessibleInterface* h : headers)
-        QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(h));
-    return heard;
+    // The grid's table keeps its header cells: they are not the caller's to free.
+    return headers.isEmpty() ? QStringLiteral("<no header>") : headers.first()->text(text);
 }
 
 class EntriesGridTest : public qv::test::ProgramFixture {
@@ -860,6 +857,47 @@ TEST_F(EntriesGridTest, TheDayListIsIdleWhileNothingChanges) {
     lookAndFeelController() = TcxLookAndFeelController();
 }
 
+// Without the mouse: the close button is a push button named "Close" whose press action closes the
+// list, in either style and in the interface language; Alt+F4 closes it as the system's close
+// command does where no window manager takes the key.
+TEST_F(EntriesGridTest, TheDayListClosesByAnAssistiveToolAndByAltF4) {
+    addEntry("one", at(2024, 5, 7, 8), at(2024, 5, 7, 9));
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    struct Case {
+        bool native, german;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(qPrintable(QStringLiteral("native %1, German %2").arg(c.native).arg(c.german)));
+        lookAndFeelController().NativeStyle = c.native;
+        if (c.german)
+            LoadLanguageFile(env->programFolder() + QStringLiteral("/Language/German.qvlg"));
+        main->ShowDayEntriesList(QDate(2024, 5, 7), QRect(100, 120, 80, 60));
+        QPointer<TEntriesListFrm> list = entriesListFrm();
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list, qv::test::kStateWaitMs));
+        QWidget* button = qv::test::control<QWidget>(list, c.native ? "closeGlyph" : "closeButton");
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+        ASSERT_TRUE(iface && iface->actionInterface());
+        EXPECT_EQ(iface->role(), QAccessible::Button);
+        EXPECT_EQ(iface->text(QAccessible::Name), c.german ? QStringLiteral("Schließen") : QStringLiteral("Close"));
+        EXPECT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list.isNull(); }, qv::test::kStateWaitMs));
+    }
+    CloseLanguageFile();
+    lookAndFeelController() = TcxLookAndFeelController();
+
+    main->ShowDayEntriesList(QDate(2024, 5, 7), QRect(100, 120, 80, 60));
+    QPointer<TEntriesListFrm> list = entriesListFrm();
+    ASSERT_TRUE(list);
+    // Esc leaves it open (a close would have forgotten it at once); Alt+F4 closes it.
+    QTest::keyClick(list->gridView(), Qt::Key_Escape);
+    EXPECT_EQ(entriesListFrm(), list.data());
+    EXPECT_TRUE(list->isVisible());
+    QTest::keyClick(list->gridView(), Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.isNull(); }, qv::test::kStateWaitMs));
+}
+
 // A refill's rows come out in the order a plain comparison sort gives: by the column, ties in the
 // listed order, empty cells first (last when descending), over short and very long spans.
 TEST(EntriesModelOrder, RefillsSortByTimeAsTheComparisonDoes) {
@@ -1088,6 +1126,77 @@ TEST_F(EntriesGridTest, ScreenReadersHearWhatTheCellsShow) {
            {TEntriesModel::Title, "Titel", "daily", "done"},
            {TEntriesModel::Completion, "Erledigt", "Nicht erledigt", "Erledigt"},
            {TEntriesModel::Info, "Info", "Keine Notiz", "Hat eine Notiz"}});
+}
+
+// The grid's table holds only the columns shown, in the order shown, under a header row; each
+// column is described as its header is heard (the picture columns by their meaning). A column the
+// user turns off or moves changes the table with it.
+TEST_F(EntriesGridTest, TheGridsTableHoldsOnlyTheColumnsShown) {
+    addEntry("first", at(2024, 5, 6, 9), at(2024, 5, 6, 10));
+    addEntry("second", at(2024, 5, 6, 11), at(2024, 5, 6, 12), false, 100);
+    show(QDate(2024, 5, 6), QDate(2024, 5, 6));
+    ASSERT_EQ(model()->rowCount(), 2);
+    TGridView* view = main->gridView();
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(view);
+    ASSERT_TRUE(grid && grid->tableInterface());
+    QAccessibleTableInterface* table = grid->tableInterface();
+    const auto described = [&] {
+        QStringList out;
+        for (int c = 0; c < table->columnCount(); ++c)
+            out << table->columnDescription(c);
+        return out;
+    };
+    const auto heardRow = [&](int row) {
+        QStringList out;
+        for (int c = 0; c < table->columnCount(); ++c)
+            out << (table->cellAt(row, c) ? table->cellAt(row, c)->text(QAccessible::Name) : QStringLiteral("<none>"));
+        return out;
+    };
+    // Every child is a header or a cell of a shown column, found again at its place.
+    const auto checkChildren = [&](const QStringList& columns) {
+        const int n = int(columns.size());
+        ASSERT_EQ(table->columnCount(), n);
+        ASSERT_EQ(grid->childCount(), (model()->rowCount() + 1) * n);
+        for (int i = 0; i < grid->childCount(); ++i) {
+            QAccessibleInterface* child = grid->child(i);
+            ASSERT_TRUE(child) << i;
+            EXPECT_EQ(grid->indexOfChild(child), i);
+            if (i < n) {
+                EXPECT_EQ(child->role(), QAccessible::ColumnHeader) << i;
+                EXPECT_EQ(child->text(QAccessible::Name), columns.at(i)) << i;
+                continue;
+            }
+            ASSERT_TRUE(child->tableCellInterface()) << i;
+            EXPECT_EQ(child->tableCellInterface()->rowIndex(), i / n - 1) << i;
+            EXPECT_EQ(child->tableCellInterface()->columnIndex(), i % n) << i;
+            EXPECT_EQ(child->tableCellInterface()->columnHeaderCells(),
+                      QList<QAccessibleInterface*>{grid->child(i % n)});
+            EXPECT_EQ(table->cellAt(i / n - 1, i % n), child) << i;
+        }
+    };
+    const QLocale locale;
+    const auto time = [&](int h) { return locale.toString(QTime(h, 0), QLocale::ShortFormat); };
+    EXPECT_EQ(described(), (QStringList{"Icon", "Title", "Start", "End", "Completed", "Info"}));
+    checkChildren(described());
+    EXPECT_EQ(heardRow(rowOf("first")),
+              (QStringList{"One time", "first", time(9), time(10), "Not completed", "No note"}));
+
+    // Start turned off and Title moved to the end.
+    view->setColumnHidden(TEntriesModel::Begin, true);
+    QHeaderView* header = view->horizontalHeader();
+    header->moveSection(header->visualIndex(TEntriesModel::Title), header->count() - 1);
+    EXPECT_EQ(described(), (QStringList{"Icon", "End", "Completed", "Info", "Title"}));
+    checkChildren(described());
+    EXPECT_EQ(heardRow(rowOf("second")), (QStringList{"One time", time(12), "Completed", "No note", "second"}));
+    EXPECT_EQ(table->cellAt(0, 5), nullptr);
+
+    // The current cell is the focused child; one in a column turned off stands for its row.
+    view->selectionModel()->setCurrentIndex(model()->index(rowOf("second"), TEntriesModel::End),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(grid->focusChild(), table->cellAt(rowOf("second"), 1));
+    view->selectionModel()->setCurrentIndex(model()->index(rowOf("first"), TEntriesModel::Begin),
+                                            QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(grid->focusChild(), table->cellAt(rowOf("first"), 0));
 }
 
 // A checkable command's tool button toggled by its accessibility action runs the command, as a

@@ -1,7 +1,8 @@
 // The program itself as a screen reader meets its main window, over the accessibility bus: the
-// entries grid says what its cells show, the date navigator is a table of days that the keys
-// move through (the grid following), and a toggle command changed by its accessibility action
-// does its work.
+// entries grid is a table of the columns shown that says what its cells show, the date navigator
+// is a table of weeks and days that the keys move through (the grid following), and a toggle
+// command and the panel's pin changed by their accessibility actions do their work. And on a
+// clock of its own, the navigator frames each new day as today.
 #include "platform/db/Database.h"
 #include "Accessibility.h"
 #include "CalendarRows.h"
@@ -10,8 +11,14 @@
 #include "TestEnvironment.h"
 
 #include <QDBusConnection>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLocale>
+#include <QPixmap>
 #include <QRegularExpression>
+#include <QScreen>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +38,18 @@ QStringList shownCells(const AccessibleNode& table) {
         if (c.role() == QLatin1String("cell") && c.hasState(AccessibleNode::Showing))
             out << c.name();
     return out;
+}
+
+// The first day the navigator draws for a month: the start of the week the month begins in.
+QDate weekStart(const QDate& month) {
+    const QDate first(month.year(), month.month(), 1);
+    return first.addDays(-((first.dayOfWeek() - QLocale().firstDayOfWeek() + 7) % 7));
+}
+
+// The navigator's cell of a day, reached by its row and column; the first month shown starts it.
+AccessibleNode dayCell(const AccessibleNode& navigator, const QDate& firstMonth, const QDate& day) {
+    const int index = int(weekStart(firstMonth).daysTo(day));
+    return navigator.cellAt(index / 7, index % 7);
 }
 
 // The navigator's day that has the keyboard, by its name.
@@ -91,6 +110,31 @@ TEST(GridAndNavigatorProgram, AScreenReaderReadsTheGridAndMovesThroughTheDays) {
     static const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT"));
     EXPECT_TRUE(cells.filter(isoDate).isEmpty()) << qPrintable(cells.join('|'));
 
+    // As a table: the columns shown, each described as its header is heard, and a row of cells per
+    // entry, moved through by row and column; no cell of a hidden key column is among them.
+    const QStringList columns = {"Icon", "Title", "Start", "End", "Completed", "Info"};
+    ASSERT_EQ(grid.columnCount(), columns.size());
+    for (int c = 0; c < columns.size(); ++c)
+        EXPECT_EQ(grid.columnDescription(c), columns.at(c)) << c;
+    ASSERT_EQ(grid.rowCount(), 2);
+    EXPECT_EQ(grid.children().size(), (grid.rowCount() + 1) * grid.columnCount());
+    const QStringList dentistRow = {"One time",
+                                    "Dentist",
+                                    locale.toString(QTime(10, 0), QLocale::ShortFormat),
+                                    locale.toString(QTime(11, 30), QLocale::ShortFormat),
+                                    "Completed",
+                                    "Has a note"};
+    QStringList heard;
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        const AccessibleNode cell = grid.cellAt(1, c); // sorted by start: the stand-up comes first
+        ASSERT_FALSE(cell.isNull()) << c;
+        heard << cell.name();
+        const int index = cell.indexInParent();
+        EXPECT_EQ(grid.rowAtIndex(index), 1) << c;
+        EXPECT_EQ(grid.columnAtIndex(index), c) << c;
+    }
+    EXPECT_EQ(heard, dentistRow);
+
     // The navigator: a table named by its month, today's cell selected. A click on it gives it the
     // keyboard.
     AccessibleNode navigator;
@@ -102,6 +146,22 @@ TEST(GridAndNavigatorProgram, AScreenReaderReadsTheGridAndMovesThroughTheDays) {
     const QString todayName = locale.toString(today, QLocale::LongFormat);
     const AccessibleNode todayCell = navigator.findNamed(QStringLiteral("cell"), todayName);
     ASSERT_FALSE(todayCell.isNull());
+    // As a table: whole weeks of seven days, each column a day of the week, every place a day;
+    // today's cell sits at its row and column.
+    ASSERT_EQ(navigator.columnCount(), 7);
+    ASSERT_GE(navigator.rowCount(), 6);
+    EXPECT_EQ(navigator.children().size(), navigator.rowCount() * 7);
+    for (int c = 0; c < 7; ++c) {
+        const QDate day = weekStart(today).addDays(c);
+        EXPECT_EQ(navigator.columnDescription(c), locale.dayName(day.dayOfWeek(), QLocale::LongFormat)) << c;
+        EXPECT_EQ(navigator.cellAt(0, c).name(), locale.toString(day, QLocale::LongFormat)) << c;
+    }
+    EXPECT_EQ(navigator.cellAt(navigator.rowCount() - 1, 6).name(),
+              locale.toString(weekStart(today).addDays(navigator.rowCount() * 7 - 1), QLocale::LongFormat));
+    EXPECT_TRUE(dayCell(navigator, today, today) == todayCell);
+    const int todayIndex = todayCell.indexInParent();
+    EXPECT_EQ(navigator.rowAtIndex(todayIndex), int(weekStart(today).daysTo(today)) / 7);
+    EXPECT_EQ(navigator.columnAtIndex(todayIndex), int(weekStart(today).daysTo(today)) % 7);
     qv::test::activate(mainId);
     qv::test::clickAt(todayCell.extents().center());
     ASSERT_TRUE(qv::test::waitFor([&] { return focusedDay(navigator) == todayName; }))
@@ -148,12 +208,76 @@ TEST(GridAndNavigatorProgram, AScreenReaderReadsTheGridAndMovesThroughTheDays) {
         EXPECT_EQ(showCompleted.hasState(AccessibleNode::Checked), shown);
     }
 
+    // The panel's pin, pressed as a screen reader presses it, lets the panel slide away.
+    const AccessibleNode pin = main().findNamed(QStringLiteral("push button"), QStringLiteral("Floating Panel"));
+    ASSERT_FALSE(pin.isNull()) << "no pin";
+    ASSERT_TRUE(navigator.hasState(AccessibleNode::Showing));
+    ASSERT_TRUE(pin.doAction(QStringLiteral("Press")));
+    EXPECT_TRUE(qv::test::waitFor([&] { return !navigator.hasState(AccessibleNode::Showing); }))
+        << "the panel stayed in place";
+
     // Find is a window of its own, heard as a frame.
     ASSERT_TRUE(qv::test::keys(mainId, {"ctrl+f"}));
     AccessibleNode find;
     ASSERT_TRUE(qv::test::waitFor([&] { return !(find = programWindow(bus, QStringLiteral("Find"))).isNull(); }))
         << qPrintable(qv::test::windowNames(bus).join('|'));
     EXPECT_EQ(find.role(), QStringLiteral("frame"));
+
+    ASSERT_TRUE(program.end());
+}
+
+// Whether the navigator draws today's frame around the cell: its left and top edges in the frame's
+// colour, as the X server shows them.
+bool framedAsToday(const AccessibleNode& cell) {
+    const QRect r = cell.extents();
+    if (r.width() < 4 || r.height() < 4)
+        return false;
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    const auto frame = [&](int x, int y) {
+        const QColor c = shot.pixelColor(x, y);
+        return std::abs(c.red() - 200) < 8 && std::abs(c.green() - 60) < 8 && std::abs(c.blue() - 40) < 8;
+    };
+    return frame(0, r.height() / 2) && frame(r.width() / 2, 0);
+}
+
+// Across midnight, which here ends a month and a year, and when the clock is put back a day: the
+// navigator frames the new day as today, as the tray, the wallpaper and the "Today:" label do. The
+// shown month stays as it was.
+TEST(GridAndNavigatorProgram, TheNavigatorFramesEachNewDayAsToday) {
+    ASSERT_FALSE(qv::test::ProgramClock::library().isEmpty()) << "libfaketime is missing: run scripts/install-deps";
+    qv::test::TestEnvironment env;
+    qv::test::storeReturningUser();
+    qv::test::ProgramUnderTest program(env);
+    program.enableAccessibility();
+    qv::test::ProgramClock clock(env, program);
+    const QDate lastDay(2027, 12, 31), newYear(2028, 1, 1), dayBefore(2027, 12, 30);
+    ASSERT_TRUE(clock.set(QDateTime(lastDay, QTime(12, 0))));
+    const QDBusConnection bus = qv::test::accessibilityBus();
+    ASSERT_TRUE(bus.isConnected()) << "no accessibility bus";
+    ASSERT_TRUE(program.start());
+    ASSERT_FALSE(qv::test::waitForMainWindow().isEmpty());
+    const auto main = [&] { return programWindow(bus, QStringLiteral("Quorvel")); };
+    AccessibleNode navigator;
+    ASSERT_TRUE(qv::test::waitFor([&] {
+        navigator = main().findNamed(QStringLiteral("table"), monthName(lastDay));
+        return !navigator.isNull();
+    })) << "no table named "
+        << qPrintable(monthName(lastDay)) << " in " << qPrintable(qv::test::windowNames(bus).join('|'));
+    const auto cell = [&](const QDate& day) { return dayCell(navigator, lastDay, day); };
+    ASSERT_EQ(cell(newYear).name(), QLocale().toString(newYear, QLocale::LongFormat));
+    ASSERT_TRUE(qv::test::waitFor([&] { return framedAsToday(cell(lastDay)); })) << "the first day is not framed";
+    EXPECT_FALSE(framedAsToday(cell(newYear)));
+
+    // Two seconds before midnight; the program's clock crosses it by itself.
+    ASSERT_TRUE(clock.set(QDateTime(lastDay, QTime(23, 59, 58))));
+    EXPECT_TRUE(qv::test::waitFor([&] { return framedAsToday(cell(newYear)) && !framedAsToday(cell(lastDay)); }))
+        << "the new year's first day is not framed alone";
+    EXPECT_EQ(navigator.name(), monthName(lastDay));
+
+    // The clock put back to the day before.
+    ASSERT_TRUE(clock.set(QDateTime(dayBefore, QTime(10, 0))));
+    EXPECT_TRUE(qv::test::waitFor([&] { return framedAsToday(cell(dayBefore)) && !framedAsToday(cell(newYear)); }))
+        << "the day the clock went back to is not framed alone";
 
     ASSERT_TRUE(program.end());
 }

@@ -304,6 +304,19 @@ TEST_F(MainFrmTest, MainAreaKeeps300AndThePanelOneMonth) {
     EXPECT_TRUE(again.navigationPanelAutoHide());
 }
 
+// The panel's pin, which the window draws, is heard as a push button named as the Floating Panel
+// command it stands for; its press action lets the panel slide in and out, as a click does.
+TEST_F(MainFrmTest, ThePinIsAButtonAScreenReaderPresses) {
+    TMainFrm& m = startMain();
+    QAccessibleInterface* pin = QAccessible::queryAccessibleInterface(m.MyDrawPanelButton);
+    ASSERT_TRUE(pin && pin->actionInterface());
+    EXPECT_EQ(pin->role(), QAccessible::Button);
+    EXPECT_EQ(pin->text(QAccessible::Name), QStringLiteral("Floating Panel"));
+    ASSERT_FALSE(m.navigationPanelAutoHide());
+    pin->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(qv::test::waitFor([&] { return m.navigationPanelAutoHide(); }, qv::test::kStateWaitMs));
+}
+
 TEST_F(MainFrmTest, NewFontsWidenOnlyANavigatorTooNarrowForAMonth) {
     TMainFrm& m = startMain();
     m.resize(1400, 600);
@@ -373,6 +386,8 @@ TEST_F(MainFrmTest, WithoutATrayTheWindowMinimizesToTheTaskbarInstead) {
     ASSERT_TRUE(qv::test::waitFor([&] { return recorder.count() == 1; }, qv::test::kStateWaitMs));
     EXPECT_TRUE(recorder.lastMessageText().contains(QStringLiteral("no system tray")))
         << qPrintable(recorder.lastMessageText());
+    // On the taskbar it keeps its name for a screen reader.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&m)->text(QAccessible::Name), QStringLiteral("Quorvel"));
 
     m.showNormal();
     setOption(qv::settings::Key::MinimizeToTray, true);
@@ -622,10 +637,13 @@ TEST_F(MainFrmTest, GoToDateKeepsAFlagItDidNotRaise) {
 
 TEST_F(MainFrmTest, ANewDayRenewsTheDateAndTheTrayIcon) {
     TMainFrm& m = startMain();
+    EXPECT_EQ(m.navigator()->today(), QDate::currentDate());
     m.FLastDate = QDate::currentDate().addDays(-1);
+    m.navigator()->setToday(m.FLastDate);
     m.todayLabel->setText(QStringLiteral("stale"));
     m.ReminderTimerTimer();
     EXPECT_EQ(m.FLastDate, QDate::currentDate());
+    EXPECT_EQ(m.navigator()->today(), QDate::currentDate());
     EXPECT_TRUE(m.todayLabel->text().startsWith(QStringLiteral("Today: ")));
     EXPECT_TRUE(m.timeLabel->text().startsWith(QStringLiteral("Time: ")));
     // Day 31 shows "31", and each day's picture differs.

@@ -102,6 +102,41 @@ public:
         arg.endStructure();
         return QRect(x, y, w, h);
     }
+    // A table as a reader moves through it: its size, the cell at a row and column, what a column
+    // holds, and a child's row and column by its index among the table's children.
+    int rowCount() const { return tableProperty("NRows"); }
+    int columnCount() const { return tableProperty("NColumns"); }
+    AccessibleNode cellAt(int row, int column) const {
+        const QVariantList reply =
+            call("org.a11y.atspi.Table", "GetAccessibleAt", {QVariant::fromValue(row), QVariant::fromValue(column)});
+        if (reply.isEmpty() || !reply.at(0).canConvert<QDBusArgument>())
+            return {};
+        const QDBusArgument arg = reply.at(0).value<QDBusArgument>();
+        QString service;
+        QDBusObjectPath path;
+        arg.beginStructure();
+        arg >> service >> path;
+        arg.endStructure();
+        return path.path().endsWith(QLatin1String("/null")) ? AccessibleNode()
+                                                            : AccessibleNode(m_bus, service, path.path());
+    }
+    QString columnDescription(int column) const {
+        return call("org.a11y.atspi.Table", "GetColumnDescription", {QVariant::fromValue(column)}).value(0).toString();
+    }
+    int rowAtIndex(int index) const {
+        return call("org.a11y.atspi.Table", "GetRowAtIndex", {QVariant::fromValue(index)}).value(0).toInt();
+    }
+    int columnAtIndex(int index) const {
+        return call("org.a11y.atspi.Table", "GetColumnAtIndex", {QVariant::fromValue(index)}).value(0).toInt();
+    }
+    int indexInParent() const {
+        const QVariantList reply = call("org.a11y.atspi.Accessible", "GetIndexInParent");
+        return reply.isEmpty() ? -1 : reply.at(0).toInt();
+    }
+    bool operator==(const AccessibleNode& other) const {
+        return m_service == other.m_service && m_path == other.m_path;
+    }
+
     // Depth-first, this node included.
     AccessibleNode find(const std::function<bool(const AccessibleNode&)>& pred, int depth = 12) const {
         if (pred(*this))
@@ -154,6 +189,14 @@ private:
         m.setArguments(args);
         const QDBusMessage reply = m_bus.call(m, QDBus::Block, 5000);
         return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments() : QVariantList();
+    }
+    int tableProperty(const char* name) const {
+        return call("org.freedesktop.DBus.Properties", "Get",
+                    {QStringLiteral("org.a11y.atspi.Table"), QString::fromLatin1(name)})
+            .value(0)
+            .value<QDBusVariant>()
+            .variant()
+            .toInt();
     }
     QVariant property(const QString& name) const {
         const QVariantList reply =

@@ -5,9 +5,12 @@
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/SingleInstance.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QScreen>
 
 namespace qv::test {
@@ -57,6 +60,39 @@ bool ProgramUnderTest::end(int timeoutMs) {
                                            timeoutMs))
         return false;
     return m_process.waitForFinished(timeoutMs);
+}
+
+ProgramClock::ProgramClock(const TestEnvironment& env, ProgramUnderTest& program)
+    : m_file(env.root() + QStringLiteral("/clock-offset")) {
+    set(QDateTime::currentDateTime());
+    program.setVariable(QStringLiteral("LD_PRELOAD"), library());
+    program.setVariable(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), m_file);
+    program.setVariable(QStringLiteral("FAKETIME_CACHE_DURATION"), QStringLiteral("1"));
+    program.setVariable(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    program.setVariable(QStringLiteral("NO_FAKE_STAT"), QStringLiteral("1"));
+    // An instrumented program wants its sanitizer's library first, and libfaketime comes before it.
+    if (qEnvironmentVariableIsSet("ASAN_OPTIONS"))
+        program.setVariable(QStringLiteral("ASAN_OPTIONS"),
+                            qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+}
+
+QString ProgramClock::library() {
+    // Debian's multiarch folder, whichever the machine's.
+    for (const QString& arch : QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString path = QStringLiteral("/usr/lib/%1/faketime/libfaketimeMT.so.1").arg(arch);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+bool ProgramClock::set(const QDateTime& local) {
+    QSaveFile f(m_file);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const qint64 offset = QDateTime::currentDateTime().secsTo(local);
+    f.write((offset < 0 ? QByteArray() : QByteArrayLiteral("+")) + QByteArray::number(offset) + '\n');
+    return f.commit();
 }
 
 QString xdotool(const QStringList& args, int* exitCode) {

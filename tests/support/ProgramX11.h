@@ -9,6 +9,7 @@
 
 #include "TestEnvironment.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -43,6 +44,21 @@ public:
 private:
     QProcessEnvironment m_environment;
     QProcess m_process;
+};
+
+// The program's own clock, moved for it alone: the program runs under libfaketime, which adds an
+// offset it reads from a file of the test's (again at most a second after the file changes). Only
+// the wall clock moves; the program's timers keep the machine's steady clock.
+class ProgramClock {
+public:
+    // Before the program starts. Until set, the program's clock is the machine's.
+    ProgramClock(const TestEnvironment& env, ProgramUnderTest& program);
+    static QString library();
+    // From now on the program's clock reads this local time, and runs on from it.
+    bool set(const QDateTime& local);
+
+private:
+    QString m_file;
 };
 
 // xdotool's output, trimmed; the exit code when asked for.

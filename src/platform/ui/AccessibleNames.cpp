@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QToolButton>
 #include <QWidget>
 
@@ -46,9 +47,55 @@ void setBoxName(QComboBox* box, const QString& name) {
 
 namespace {
 
+// Qt names a toolbar by its title once, when first asked; a bar's title stays its name among the
+// bars, and a reader hears the name given to it in the interface language.
+class ToolBarAccessible : public QAccessibleWidget {
+public:
+    explicit ToolBarAccessible(QWidget* bar) : QAccessibleWidget(bar, QAccessible::ToolBar) {}
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        return widget()->accessibleName().isEmpty() ? widget()->windowTitle() : widget()->accessibleName();
+    }
+};
+
+constexpr const char* kHeardAsButton = "qvHeardAsButton";
+
+class DrawnButtonAccessible : public QAccessibleWidget {
+public:
+    explicit DrawnButtonAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Button) {}
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        // After the reply, as a button's animated click comes.
+        if (name == pressAction() && widget()->isEnabled())
+            QMetaObject::invokeMethod(widget(), "clicked", Qt::QueuedConnection);
+    }
+};
+
+// The buttons Qt makes inside its controls, with English names or none.
+void nameQtButton(QWidget* w) {
+    if (w->inherits("QToolBarExtension")) {
+        w->setAccessibleName(platformText(TextOwner::Bars, QStringLiteral("More Buttons")));
+        return;
+    }
+    // A tab bar's scroll arrows.
+    if (!qobject_cast<QTabBar*>(w->parentWidget()))
+        return;
+    if (w->objectName() == QLatin1String("ScrollLeftButton"))
+        w->setAccessibleName(platformText(TextOwner::Bars, QStringLiteral("Scroll Left")));
+    else if (w->objectName() == QLatin1String("ScrollRightButton"))
+        w->setAccessibleName(platformText(TextOwner::Bars, QStringLiteral("Scroll Right")));
+}
+
 // Qt hears a plain QWidget as a filler, also when it is a window of its own.
 QAccessibleInterface* windowAccessible(const QString& className, QObject* object) {
-    if (className != QLatin1String("QWidget") || !object || !object->isWidgetType())
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (object->property(kHeardAsButton).toBool())
+        return new DrawnButtonAccessible(static_cast<QWidget*>(object));
+    if (className == QLatin1String("QToolBar"))
+        return new ToolBarAccessible(static_cast<QWidget*>(object));
+    if (className != QLatin1String("QWidget"))
         return nullptr;
     auto* w = static_cast<QWidget*>(object);
     if (!w->isWindow())
@@ -118,13 +165,18 @@ protected:
             if (auto* button = qobject_cast<QToolButton*>(watched))
                 commandChanged(button, static_cast<QActionEvent*>(event)->action());
             break;
+        case QEvent::WindowTitleChange:
+            // Qt names a minimized window by its icon text, which nothing else sets: the window
+            // would lose its name when it goes to the taskbar.
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow())
+                w->setWindowIconText(w->windowTitle());
+            break;
         case QEvent::Polish:
         case QEvent::Show:
-            // A toolbar's overflow button shows no text; it is named when it comes, in the
-            // language of the moment.
-            if (watched->inherits("QToolBarExtension"))
-                static_cast<QWidget*>(watched)->setAccessibleName(
-                    platformText(TextOwner::Bars, QStringLiteral("More Buttons")));
+            // Named when they come, in the language of the moment; nameQtButtons renames them
+            // when the language changes.
+            if (auto* w = qobject_cast<QToolButton*>(watched))
+                nameQtButton(w);
             break;
         default:
             break;
@@ -134,6 +186,16 @@ protected:
 };
 
 } // namespace
+
+void hearAsButton(QWidget* widget) {
+    widget->setProperty(kHeardAsButton, true);
+}
+
+void nameQtButtons() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (qobject_cast<QToolButton*>(w))
+            nameQtButton(w);
+}
 
 void installAccessibility(QApplication* app) {
     const QString name = QStringLiteral("qvAccessibility");

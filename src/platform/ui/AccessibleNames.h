@@ -24,8 +24,19 @@ void setBoxName(QComboBox* box, const QString& name);
 //   as fillers;
 // - a tool button of a checkable command that is toggled without a click (an accessibility
 //   action) runs the command, and shows its check as the command has it;
-// - a toolbar's overflow button is named.
+// - a toolbar is heard by the name given to it, else by its title;
+// - the buttons Qt makes (a toolbar's overflow button, a tab bar's scroll arrows) are named;
+// - a minimized window keeps its name.
 // Once per application; later calls do nothing.
 void installAccessibility(QApplication* app);
+
+// A widget its owner draws as a button but made as something else (a skinned pin): heard as a push
+// button named by its accessible name, whose press action emits its clicked() signal as a click
+// does. Call before it is first heard.
+void hearAsButton(QWidget* widget);
+
+// Names the buttons Qt made inside its controls again, in the language of the moment: the
+// interface language changed.
+void nameQtButtons();
 
 } // namespace qv

@@ -24,7 +24,9 @@ QString monthText(const QDate& day) {
 
 // One day of the navigator, as a cell of its table. Made by the navigator's interface on demand
 // and kept in Qt's cache until the navigator goes.
-class DayAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class DayAccessible : public QAccessibleInterface,
+                      public QAccessibleActionInterface,
+                      public QAccessibleTableCellInterface {
 public:
     DayAccessible(DateNavigator* navigator, const QDate& day) : m_navigator(navigator), m_day(day) {}
 
@@ -54,14 +56,21 @@ public:
             return st;
         st.selectable = true;
         st.focusable = true;
-        st.selected = m_navigator->selectedDays().contains(m_day);
+        st.selected = isSelected();
         st.focused = m_navigator->hasFocus() && m_navigator->currentDay() == m_day;
         st.invisible = !shown() || !m_navigator->isVisible();
         st.disabled = !m_navigator->isEnabled();
         return st;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        switch (type) {
+        case QAccessible::ActionInterface:
+            return static_cast<QAccessibleActionInterface*>(this);
+        case QAccessible::TableCellInterface:
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        default:
+            return nullptr;
+        }
     }
 
     // A press selects the day, as a click does.
@@ -72,25 +81,42 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    bool isSelected() const override { return m_navigator && m_navigator->selectedDays().contains(m_day); }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    // Its place in the weeks shown; -1 once its month has left the view.
+    int columnIndex() const override { return shown() ? index() % 7 : -1; }
+    int rowIndex() const override { return shown() ? index() / 7 : -1; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
     QDate day() const { return m_day; }
 
 private:
+    int index() const { return int(m_navigator->firstShownDay().daysTo(m_day)); }
     bool shown() const {
-        return m_navigator && m_day >= m_navigator->firstVisibleDay() && m_day <= m_navigator->lastVisibleDay();
+        return m_navigator && m_day >= m_navigator->firstShownDay() && m_day <= m_navigator->lastShownDay();
     }
 
     QPointer<DateNavigator> m_navigator;
     QDate m_day;
 };
 
-// The navigator as a table named by the month of its current day, with a cell per day of the
-// months shown. The keyboard's day is the focused cell.
-class NavigatorAccessible : public QAccessibleWidget {
+// The navigator as a table named by the month of its current day: a row per week shown, a column
+// per day of the week, in the order drawn. The keyboard's day is the focused cell.
+class NavigatorAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit NavigatorAccessible(DateNavigator* navigator) : QAccessibleWidget(navigator, QAccessible::Table) {}
     ~NavigatorAccessible() override {
         for (QAccessible::Id id : std::as_const(m_days))
             QAccessible::deleteAccessibleInterface(id);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
     }
 
     QString text(QAccessible::Text t) const override {
@@ -109,31 +135,98 @@ public:
         }
     }
     int childCount() const override {
-        return int(navigator()->firstVisibleDay().daysTo(navigator()->lastVisibleDay())) + 1;
+        return int(navigator()->firstShownDay().daysTo(navigator()->lastShownDay())) + 1;
     }
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= childCount())
             return nullptr;
-        return dayInterface(navigator()->firstVisibleDay().addDays(index));
+        return dayInterface(navigator()->firstShownDay().addDays(index));
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         if (!child || child->role() != QAccessible::Cell || child->parent() != this)
             return -1;
-        const auto* day = static_cast<const DayAccessible*>(child);
-        const qint64 index = navigator()->firstVisibleDay().daysTo(day->day());
-        return index >= 0 && index < childCount() ? int(index) : -1;
+        return indexOf(static_cast<const DayAccessible*>(child)->day());
     }
     QAccessibleInterface* childAt(int x, int y) const override {
-        const QDate day = navigator()->dayAt(navigator()->mapFromGlobal(QPoint(x, y)));
-        return day.isValid() ? child(int(navigator()->firstVisibleDay().daysTo(day))) : nullptr;
+        return child(indexOf(navigator()->dayAt(navigator()->mapFromGlobal(QPoint(x, y)))));
     }
     QAccessibleInterface* focusChild() const override {
-        return navigator()->hasFocus() ? child(int(navigator()->firstVisibleDay().daysTo(navigator()->currentDay())))
-                                       : nullptr;
+        return navigator()->hasFocus() ? child(indexOf(navigator()->currentDay())) : nullptr;
     }
+
+    // The table: weeks by days of the week. Every place holds a day, so a reader moving by row
+    // and column never meets a gap.
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    int rowCount() const override { return childCount() / 7; }
+    int columnCount() const override { return 7; }
+    QAccessibleInterface* cellAt(int row, int column) const override {
+        return column >= 0 && column < 7 && row >= 0 ? child(row * 7 + column) : nullptr;
+    }
+    QString columnDescription(int column) const override {
+        if (column < 0 || column >= 7)
+            return {};
+        const QLocale locale;
+        return locale.dayName((locale.firstDayOfWeek() - 1 + column) % 7 + 1, QLocale::LongFormat);
+    }
+    QString rowDescription(int) const override { return {}; }
+    int selectedCellCount() const override { return int(selectedIndexes().size()); }
+    QList<QAccessibleInterface*> selectedCells() const override {
+        QList<QAccessibleInterface*> cells;
+        for (int i : selectedIndexes())
+            cells << child(i);
+        return cells;
+    }
+    // A week is selected when all its days are, as a drag along it leaves them.
+    bool isRowSelected(int row) const override {
+        if (row < 0 || row >= rowCount())
+            return false;
+        const QList<QDate> selected = navigator()->selectedDays();
+        const QDate first = navigator()->firstShownDay().addDays(row * 7);
+        for (int d = 0; d < 7; ++d)
+            if (!selected.contains(first.addDays(d)))
+                return false;
+        return true;
+    }
+    QList<int> selectedRows() const override {
+        QList<int> rows;
+        for (int r = 0; r < rowCount(); ++r)
+            if (isRowSelected(r))
+                rows << r;
+        return rows;
+    }
+    int selectedRowCount() const override { return int(selectedRows().size()); }
+    bool selectRow(int row) override {
+        if (row < 0 || row >= rowCount() || !navigator()->isEnabled())
+            return false;
+        const QDate first = navigator()->firstShownDay().addDays(row * 7);
+        navigator()->selectRange(first, first.addDays(6));
+        return true;
+    }
+    // Days of the week across weeks are never chosen together, nor is a choice taken back.
+    bool isColumnSelected(int) const override { return false; }
+    QList<int> selectedColumns() const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
 private:
     DateNavigator* navigator() const { return static_cast<DateNavigator*>(widget()); }
+    int indexOf(const QDate& day) const {
+        if (!day.isValid())
+            return -1;
+        const qint64 index = navigator()->firstShownDay().daysTo(day);
+        return index >= 0 && index < childCount() ? int(index) : -1;
+    }
+    QList<int> selectedIndexes() const {
+        QList<int> out;
+        for (const QDate& d : navigator()->selectedDays())
+            if (const int i = indexOf(d); i >= 0)
+                out << i;
+        return out;
+    }
     QAccessibleInterface* dayInterface(const QDate& day) const {
         if (const auto it = m_days.constFind(day); it != m_days.constEnd())
             return QAccessible::accessibleInterface(*it);
@@ -161,6 +254,7 @@ DateNavigator::DateNavigator(QWidget* parent) : QWidget(parent) {
     m_selected = {today};
     m_anchor = today;
     m_current = today;
+    m_today = today;
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -240,10 +334,9 @@ QDate DateNavigator::dayAt(const QPoint& pos) const {
 QRect DateNavigator::dayRect(const QDate& day) const {
     const Metrics m = metrics();
     for (int i = 0; i < visibleMonthCount(); ++i) {
-        const QDate month = monthAt(i);
-        if (day.year() != month.year() || day.month() != month.month())
+        if (!drawsDay(i, day))
             continue;
-        const int n = int(gridStart(month).daysTo(day));
+        const int n = int(gridStart(monthAt(i)).daysTo(day));
         const QRect r = monthRect(i);
         return QRect(r.left() + m.pad + (n % 7) * m.cellW, r.top() + m.headerH + m.namesH + (n / 7) * m.cellH, m.cellW,
                      m.cellH);
@@ -251,8 +344,27 @@ QRect DateNavigator::dayRect(const QDate& day) const {
     return {};
 }
 
+bool DateNavigator::drawsDay(int index, const QDate& day) const {
+    const QDate month = monthAt(index);
+    if (day.year() == month.year() && day.month() == month.month())
+        return true;
+    const qint64 n = gridStart(month).daysTo(day);
+    if (n < 0 || n >= 6 * 7)
+        return false;
+    return day < month ? index == 0 : index == visibleMonthCount() - 1;
+}
+
 QDate DateNavigator::date() const {
-    return m_selected.isEmpty() ? QDate::currentDate() : m_selected.first();
+    return m_selected.isEmpty() ? m_today : m_selected.first();
+}
+
+void DateNavigator::setToday(const QDate& day) {
+    if (!day.isValid() || day == m_today)
+        return;
+    const QRect was = dayRect(m_today);
+    m_today = day;
+    update(was);
+    update(dayRect(m_today));
 }
 
 void DateNavigator::setFirstVisibleMonth(const QDate& month) {
@@ -301,8 +413,8 @@ void DateNavigator::setCurrentDay(const QDate& day) {
 void DateNavigator::announceCurrentDay() {
     if (!hasFocus() || !QAccessible::isActive())
         return;
-    const qint64 index = firstVisibleDay().daysTo(m_current);
-    if (index < 0 || m_current > lastVisibleDay())
+    const qint64 index = firstShownDay().daysTo(m_current);
+    if (index < 0 || m_current > lastShownDay())
         return;
     QAccessibleEvent focus(this, QAccessible::Focus);
     focus.setChild(int(index));
@@ -386,7 +498,6 @@ void DateNavigator::paintEvent(QPaintEvent*) {
     const Metrics m = metrics();
     const QLocale locale;
     const int firstDow = locale.firstDayOfWeek();
-    const QDate today = QDate::currentDate();
     for (int i = 0; i < visibleMonthCount(); ++i) {
         const QRect r = monthRect(i);
         const QDate month = monthAt(i);
@@ -427,8 +538,7 @@ void DateNavigator::paintEvent(QPaintEvent*) {
         for (int n = 0; n < 42; ++n) {
             const QDate d = start.addDays(n);
             const bool inMonth = d.month() == month.month();
-            const bool shownHere = inMonth || (d < month && i == 0) || (d > month && i == visibleMonthCount() - 1);
-            if (!shownHere)
+            if (!drawsDay(i, d))
                 continue;
             const QRect cell(r.left() + m.pad + (n % 7) * m.cellW, r.top() + m.headerH + m.namesH + (n / 7) * m.cellH,
                              m.cellW, m.cellH);
@@ -441,7 +551,7 @@ void DateNavigator::paintEvent(QPaintEvent*) {
                      : inMonth ? pal.color(QPalette::Text)
                                : pal.color(QPalette::PlaceholderText));
             p.drawText(cell, Qt::AlignCenter, QString::number(d.day()));
-            if (d == today) {
+            if (d == m_today) {
                 p.setPen(QPen(QColor(200, 60, 40), 1));
                 p.drawRect(cell.adjusted(0, 0, -1, -1));
             }

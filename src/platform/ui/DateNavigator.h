@@ -12,8 +12,8 @@ namespace qv {
 // A click selects a day, a drag or Shift+click a range, Ctrl+click adds or removes a day.
 // From the keyboard the arrows move the day (a week up and down), Page Up and Page Down the
 // month; with Shift they select the range from the day the selection began.
-// Entries can be dropped on a day. Screen readers meet a table named by its month, with a cell
-// per day of the months shown.
+// Entries can be dropped on a day. Screen readers meet a table named by its month: a row per
+// week shown, a column per day of the week, a cell per day.
 class DateNavigator : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +35,13 @@ public:
     // The months shown, first day to last.
     QDate firstVisibleDay() const { return m_firstMonth; }
     QDate lastVisibleDay() const { return m_firstMonth.addMonths(visibleMonthCount()).addDays(-1); }
+    // The days drawn: whole weeks, from the first month's first row to the last month's last row.
+    QDate firstShownDay() const { return gridStart(m_firstMonth); }
+    QDate lastShownDay() const { return gridStart(monthAt(visibleMonthCount() - 1)).addDays(6 * 7 - 1); }
+
+    // The day framed as today. The owner moves it when the day changes; painting never asks the clock.
+    QDate today() const { return m_today; }
+    void setToday(const QDate& day);
 
     // The size one month needs.
     QSize monthSize() const;
@@ -74,6 +81,9 @@ private:
     QRect monthRect(int index) const;
     QDate monthAt(int index) const { return m_firstMonth.addMonths(index); }
     QDate gridStart(const QDate& month) const;
+    // Whether the month at this index draws the day: its own days, and the neighbouring months'
+    // days in its rows only for the first and last month.
+    bool drawsDay(int index, const QDate& day) const;
     QRect arrowRect(bool forward) const;
     void setSelection(QList<QDate> days, bool notify);
     void setCurrentDay(const QDate& day);
@@ -86,6 +96,7 @@ private:
     QList<QDate> m_selected;
     QDate m_anchor;
     QDate m_current;
+    QDate m_today;
     bool m_dragging = false;
     QDate m_dropHover;
     QString m_dropFormat;

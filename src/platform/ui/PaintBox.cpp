@@ -41,4 +41,24 @@ void PaintBox::mouseReleaseEvent(QMouseEvent* event) {
         emit clicked();
 }
 
+PaintButton::PaintButton(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void PaintButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (onPaint)
+        onPaint(p);
+}
+
+void PaintButton::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    emit mouseEntered();
+}
+
+void PaintButton::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    emit mouseLeft();
+}
+
 } // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QWidget>
 
 #include <functional>
@@ -37,6 +38,25 @@ protected:
 private:
     QString m_hint;
     int m_tag = 0;
+};
+
+// A button its owner paints (a window's own close box): heard as a push button whose press action
+// clicks it, as a mouse click does. Not a Tab stop, as the close box of a window frame is not.
+class PaintButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit PaintButton(QWidget* parent = nullptr);
+
+    std::function<void(QPainter&)> onPaint;
+
+signals:
+    void mouseEntered();
+    void mouseLeft();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 };
 
 } // namespace qv
