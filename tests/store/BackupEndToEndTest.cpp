@@ -6,11 +6,14 @@
 #include "CalendarRows.h"
 #include "DateSerials.h"
 #include "ProgramX11.h"
+#include "GcabTool.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,48 @@ int countRows(const QString& path, const QString& title) {
     qv::db::Query q(c, QStringLiteral("SELECT count(*) FROM Calendar WHERE Title = ?"));
     q.bindText(1, title);
     return q.next() ? int(q.intValue(0)) : -1;
+}
+
+// The user's backup folder remembered, as by an earlier backup.
+void rememberBackupFolder(const QString& backups) {
+    qv::test::storeReturningUser();
+    qv::Registry reg;
+    reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
+    reg.writeString("BackupPath", backups);
+}
+
+// File > Backup..., the remembered folder, OK (duringBackup runs once it is pressed), then the
+// message answered. What did not come; empty when all did.
+QString backUpFromMenu(const QString& main, const std::function<void()>& duringBackup = {}) {
+    const QString backup = openFromMenu(main, "b", "Backup");
+    if (backup.isEmpty())
+        return "no Backup dialog";
+    keys(backup, {"Return"});
+    if (duringBackup)
+        duringBackup();
+    const QString done = waitForWindow("Quorvel", qv::test::kProgramWaitMs, {main});
+    if (done.isEmpty())
+        return "no message after the backup";
+    keys(done, {"Return"});
+    return qv::test::waitFor([&] { return windowsTitled("Quorvel").size() == 1; }) ? QString()
+                                                                                   : "the message stayed";
+}
+
+// File > Restore..., the file typed in, OK, then the message answered. What did not come; empty when
+// all did.
+QString restoreFromMenu(const QString& main, const QString& file) {
+    const QString restore = openFromMenu(main, "r", "Restore");
+    if (restore.isEmpty())
+        return "no Restore dialog";
+    qv::test::xdotool({"windowfocus", "--sync", restore});
+    qv::test::xdotool({"type", "--delay", "5", file});
+    keys(restore, {"Return"});
+    const QString restored = waitForWindow("Quorvel", qv::test::kProgramWaitMs, {main});
+    if (restored.isEmpty())
+        return "no message after the restore";
+    keys(restored, {"Return"});
+    return qv::test::waitFor([&] { return windowsTitled("Quorvel").size() == 1; }) ? QString()
+                                                                                   : "the message stayed";
 }
 
 void addEntry(const QString& database, const QString& title) {
@@ -56,41 +101,22 @@ TEST(BackupEndToEnd, AUserBacksUpAndRestoresTheCalendarInTheRealProgram) {
     ASSERT_TRUE(qv::cab::writeSingleFileCabinet(QFile::encodeName(otherBackup).toStdString(), "other.qvd",
                                                 QFile::encodeName(otherDb).toStdString(), error))
         << error;
-    qv::test::storeReturningUser();
-    {
-        qv::Registry reg;
-        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
-        reg.writeString("BackupPath", backups);
-    }
+    rememberBackupFolder(backups);
     // The real dialogs and message boxes, as a user meets them.
     qv::test::ProgramUnderTest program(env, qv::test::ProgramUnderTest::Dialogs::OnScreen);
     ASSERT_TRUE(program.start({}, QProcess::SeparateChannels));
     const QString main = qv::test::waitForMainWindow();
     ASSERT_FALSE(main.isEmpty()) << "the main window did not show";
 
-    // File > Backup..., the remembered folder, OK, then the message.
-    const QString backup = openFromMenu(main, "b", "Backup");
-    ASSERT_FALSE(backup.isEmpty());
-    keys(backup, {"Return"});
-    const QString done = waitForWindow("Quorvel", qv::test::kStateWaitMs, {main});
-    ASSERT_FALSE(done.isEmpty()) << "no message after the backup";
-    keys(done, {"Return"});
+    EXPECT_EQ(backUpFromMenu(main), QString());
     const QString name = "calendar" + QDate::currentDate().toString("yyyy-MM-dd") + ".qvd.copy";
     ASSERT_TRUE(QFile::exists(backups + "/" + name));
     ASSERT_TRUE(qv::cab::extractOnlyMember(QFile::encodeName(backups + "/" + name).toStdString(),
                                            QFile::encodeName(env.root() + "/check.qvd").toStdString(), error));
     EXPECT_EQ(countRows(env.root() + "/check.qvd", "before the backup"), 1);
 
-    // File > Restore..., the other backup typed in, OK, then the message.
-    ASSERT_TRUE(qv::test::waitFor([&] { return windowsTitled("Quorvel").size() == 1; }));
-    const QString restore = openFromMenu(main, "r", "Restore");
-    ASSERT_FALSE(restore.isEmpty());
-    qv::test::xdotool({"windowfocus", "--sync", restore});
-    qv::test::xdotool({"type", "--delay", "5", otherBackup});
-    keys(restore, {"Return"});
-    const QString restored = waitForWindow("Quorvel", qv::test::kStateWaitMs, {main});
-    ASSERT_FALSE(restored.isEmpty()) << "no message after the restore";
-    keys(restored, {"Return"});
+    // The other backup typed in.
+    EXPECT_EQ(restoreFromMenu(main, otherBackup), QString());
 
     ASSERT_TRUE(program.end());
     EXPECT_EQ(countRows(calendar, "from the other backup"), 1);
@@ -116,12 +142,7 @@ TEST(BackupEndToEnd, ARealCalendarsBackupKeepsTheLockAndRestoresEveryRow) {
         before = qv::test::storedRows(c, columns);
     }
     ASSERT_EQ(before.size(), 20000u);
-    qv::test::storeReturningUser();
-    {
-        qv::Registry reg;
-        reg.openKey("\\Software\\Velmora\\Quorvel\\Options", true);
-        reg.writeString("BackupPath", backups);
-    }
+    rememberBackupFolder(backups);
     {
         qv::test::ProgramUnderTest program(env, qv::test::ProgramUnderTest::Dialogs::OnScreen);
         ASSERT_TRUE(program.start({}, QProcess::SeparateChannels));
@@ -129,22 +150,18 @@ TEST(BackupEndToEnd, ARealCalendarsBackupKeepsTheLockAndRestoresEveryRow) {
         ASSERT_FALSE(main.isEmpty()) << "the main window did not show";
         qv::test::OutsideWriter writer(calendar);
         ASSERT_TRUE(writer.triesAgain());
-
-        const QString backup = openFromMenu(main, "b", "Backup");
-        ASSERT_FALSE(backup.isEmpty());
-        keys(backup, {"Return"});
-        // Another session started while the backup runs finds the calendar taken.
-        QTemporaryDir other;
-        QProcess second;
-        qv::test::startOtherSession(second, env, other);
-        ASSERT_TRUE(second.waitForFinished(qv::test::kProgramWaitMs));
-        EXPECT_EQ(second.exitCode(), 1);
-        EXPECT_TRUE(qv::test::readTextFile(other.path() + "/dialogs.jsonl")
-                        .contains("Database is already opened by another user."));
-
-        const QString done = waitForWindow("Quorvel", qv::test::kProgramWaitMs, {main});
-        ASSERT_FALSE(done.isEmpty()) << "no message after the backup";
-        keys(done, {"Return"});
+        EXPECT_EQ(backUpFromMenu(main,
+                                 [&] {
+                                     // Another session started while the backup runs finds the calendar taken.
+                                     QTemporaryDir other;
+                                     QProcess second;
+                                     qv::test::startOtherSession(second, env, other);
+                                     ASSERT_TRUE(second.waitForFinished(qv::test::kProgramWaitMs));
+                                     EXPECT_EQ(second.exitCode(), 1);
+                                     EXPECT_TRUE(qv::test::readTextFile(other.path() + "/dialogs.jsonl")
+                                                     .contains("Database is already opened by another user."));
+                                 }),
+                  QString());
         ASSERT_TRUE(writer.triesAgain());
         writer.stop();
         EXPECT_GT(writer.tries(), 2);
@@ -154,12 +171,7 @@ TEST(BackupEndToEnd, ARealCalendarsBackupKeepsTheLockAndRestoresEveryRow) {
     const QString cabinet = backups + "/calendar" + QDate::currentDate().toString("yyyy-MM-dd") + ".qvd.copy";
     ASSERT_TRUE(QFile::exists(cabinet));
     EXPECT_GT(QFileInfo(cabinet).size(), 2 * 1024 * 1024);
-    QProcess gcab;
-    QDir().mkpath(env.root() + "/gcab");
-    gcab.setWorkingDirectory(env.root() + "/gcab");
-    gcab.start("gcab", {"-x", cabinet});
-    ASSERT_TRUE(gcab.waitForFinished(qv::test::kProgramWaitMs));
-    EXPECT_EQ(gcab.exitCode(), 0) << gcab.readAllStandardError().toStdString();
+    EXPECT_EQ(qv::test::extractWithGcabTool(cabinet, env.root() + "/gcab"), QString());
     {
         qv::db::Connection c;
         c.open(env.root() + "/gcab/calendar.qvd", qv::db::OpenMode::Shared);
@@ -176,14 +188,7 @@ TEST(BackupEndToEnd, ARealCalendarsBackupKeepsTheLockAndRestoresEveryRow) {
         ASSERT_TRUE(program.start({}, QProcess::SeparateChannels));
         const QString main = qv::test::waitForMainWindow();
         ASSERT_FALSE(main.isEmpty()) << "the main window did not show";
-        const QString restore = openFromMenu(main, "r", "Restore");
-        ASSERT_FALSE(restore.isEmpty());
-        qv::test::xdotool({"windowfocus", "--sync", restore});
-        qv::test::xdotool({"type", "--delay", "5", cabinet});
-        keys(restore, {"Return"});
-        const QString restored = waitForWindow("Quorvel", qv::test::kProgramWaitMs, {main});
-        ASSERT_FALSE(restored.isEmpty()) << "no message after the restore";
-        keys(restored, {"Return"});
+        EXPECT_EQ(restoreFromMenu(main, cabinet), QString());
         ASSERT_TRUE(program.end());
     }
     qv::db::Connection c;

@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "GcabTool.h"
 #include "TestEnvironment.h"
 
 #include "CabinetMaker.h"
@@ -163,12 +164,7 @@ TEST_F(BackupTest, ABackupOfARealCalendarReadsBackAndRestoresEveryRow) {
     EXPECT_EQ(qv::cab::inspect(n(cabinet), std::uint64_t(1) << 31, detail), qv::cab::Verdict::Sound) << detail;
     const QString ours = env->root() + "/ours.qvd";
     ASSERT_TRUE(qv::cab::extractOnlyMember(n(cabinet), n(ours), detail)) << detail;
-    QProcess gcab;
-    QDir().mkpath(env->root() + "/gcab");
-    gcab.setWorkingDirectory(env->root() + "/gcab");
-    gcab.start("gcab", {"-x", cabinet});
-    ASSERT_TRUE(gcab.waitForFinished(qv::test::kProgramWaitMs));
-    EXPECT_EQ(gcab.exitCode(), 0) << gcab.readAllStandardError().toStdString();
+    EXPECT_EQ(qv::test::extractWithGcabTool(cabinet, env->root() + "/gcab"), QString());
     EXPECT_TRUE(readAll(env->root() + "/gcab/calendar.qvd") == readAll(ours));
     {
         qv::db::Connection copy;

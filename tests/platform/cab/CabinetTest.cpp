@@ -1,4 +1,5 @@
 #include "platform/cab/Cabinet.h"
+#include "GcabTool.h"
 #include "TestEnvironment.h"
 
 #include "CabinetMaker.h"
@@ -88,11 +89,7 @@ TEST_F(CabinetTest, CabinetsOfRealSizesReadBackByteForByte) {
         EXPECT_TRUE(readAll(path("out.qvd")) == data);
 
         QTemporaryDir other;
-        QProcess gcab;
-        gcab.setWorkingDirectory(other.path());
-        gcab.start(QStringLiteral("gcab"), {QStringLiteral("-x"), cab});
-        ASSERT_TRUE(gcab.waitForFinished(qv::test::kProgramWaitMs));
-        EXPECT_EQ(gcab.exitCode(), 0) << gcab.readAllStandardError().toStdString();
+        EXPECT_EQ(qv::test::extractWithGcabTool(cab, other.path()), QString());
         EXPECT_TRUE(readAll(QDir(other.path()).filePath(QStringLiteral("calendar.qvd"))) == data);
     }
 }
