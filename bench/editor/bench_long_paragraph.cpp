@@ -12,7 +12,8 @@
 // Then the CPU an idle note editor holding the paragraph takes while its caret blinks.
 // Times are the process's CPU time: Qt alone needs a minute for some of these steps without blanks,
 // and on a shared machine the wall clock says more about the neighbours. Each step alternates with its
-// floor; QUORVEL_BENCH_ROUNDS sets the rounds (3 by default; the median counts).
+// floor; QUORVEL_BENCH_ROUNDS sets the rounds (3 by default, 1 without blanks; the median counts), and
+// QUORVEL_BENCH_PARAGRAPH_CHARS the paragraph's length for a quicker look.
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
 #include "editor/PopupMenuControlsFrm.h"
@@ -35,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPrinter>
@@ -117,7 +119,8 @@ private:
                 note[k] = qv::rt::writeNoteStream(&doc);
                 qv::db::Query q(c, QStringLiteral("INSERT INTO Calendar (Title, B_Date, End_Date, All_Day, "
                                                   "Description) VALUES (?, ?, ?, 'N', ?)"));
-                const double start = qv::toDateSerial(QDateTime(kDay, QTime(9 + k, 0)));
+                // A day each, so that each report holds one of them.
+                const double start = qv::toDateSerial(QDateTime(kDay.addDays(k), QTime(9, 0)));
                 q.bind(1, k == 0 ? QStringLiteral("Spaced") : QStringLiteral("Unbroken"));
                 q.bind(2, start);
                 q.bind(3, start + 1.0 / 24);
@@ -254,7 +257,7 @@ void ourRound(int k, Steps& steps, QSize* noteSize, QSize* reportSize) {
     {
         QTextDocument report;
         qv::print::RecordsReportBuilder builder(d.templates, d.module->ADOConnection1);
-        builder.build(d.parts, kDay, kDay, &report);
+        builder.build(d.parts, kDay.addDays(k), kDay.addDays(k), &report);
         TPrintPreviewFrm1* w = qv::print::ShowReportDocument(report);
         waitForPaint(w);
     }
@@ -275,6 +278,16 @@ void ourRound(int k, Steps& steps, QSize* noteSize, QSize* reportSize) {
     w->GetActiveEditor()->document()->setModified(false);
     delete w;
     settle();
+}
+
+// The report as Qt would make it: the note's paragraph under a line of the entry's title.
+void reportOf(int k, QTextDocument* report) {
+    QTextDocument source;
+    qv::rt::readNoteStream(&source, Data::get().note[k]);
+    QTextCursor c(report);
+    c.insertText(k == 0 ? QStringLiteral("Spaced") : QStringLiteral("Unbroken"));
+    c.insertBlock();
+    c.insertFragment(QTextDocumentFragment(&source));
 }
 
 // The same steps with Qt's own editor and document.
@@ -301,24 +314,22 @@ void qtRound(int k, Steps& steps, const QSize& noteSize, const QSize& reportSize
     steps.add(OkQt, cpuMs() - t);
     settle();
 
-    // The report's document: the note's paragraph under a line of the entry's title.
     QTextEdit* shown = showEmpty(reportSize);
     t = cpuMs();
-    QTextDocument report;
     {
-        QTextDocument source;
-        qv::rt::readNoteStream(&source, d.note[k]);
-        QTextCursor c(&report);
-        c.insertText(k == 0 ? QStringLiteral("Spaced") : QStringLiteral("Unbroken"));
-        c.insertBlock();
-        c.insertFragment(QTextDocumentFragment(&source));
+        QTextDocument report;
+        reportOf(k, &report);
+        shown->setDocument(&report);
+        waitForPaint(shown);
+        steps.add(ReportQt, cpuMs() - t);
+        delete shown;
     }
-    shown->setDocument(&report);
-    waitForPaint(shown);
-    steps.add(ReportQt, cpuMs() - t);
-    delete shown;
     settle();
 
+    // Printed as built: a document shown in an editor keeps the editor's width, which Qt's print
+    // would take for a first layout at the printer's resolution.
+    QTextDocument report;
+    reportOf(k, &report);
     t = cpuMs();
     printPdf([&report](QPrinter* printer) { report.print(printer); }, d.dir.filePath(QStringLiteral("qt.pdf")));
     steps.add(PdfQt, cpuMs() - t);
@@ -333,6 +344,12 @@ double idleCaret(int k) {
     auto* note = f->findChild<qv::RichTextEditor*>(QStringLiteral("generalNoteEdit"));
     focus(note);
     typeLetter(note); // the caret where a user left it
+    // What the focus started (the dictionary's reading, the first check) ends before the measure.
+    {
+        QEventLoop settling;
+        QTimer::singleShot(2000, &settling, &QEventLoop::quit);
+        settling.exec();
+    }
     QElapsedTimer wall;
     QEventLoop idle;
     QTimer::singleShot(5000, &idle, &QEventLoop::quit);
@@ -364,14 +381,23 @@ int main(int argc, char** argv) {
     const char* kinds[] = {"with blanks", "without blanks"};
     const char* names[] = {"opening the entry editor", "a typed letter", "OK", "the records report shown",
                            "the report's PDF"};
+    // QUORVEL_BENCH_KIND=0 or 1 runs only the paragraph with blanks or the one without.
+    const int only = qEnvironmentVariableIsSet("QUORVEL_BENCH_KIND") ? qEnvironmentVariableIntValue("QUORVEL_BENCH_KIND")
+                                                                      : -1;
     for (int k = 0; k < 2; ++k) {
+        if (only >= 0 && k != only)
+            continue;
         Steps steps;
         QSize noteSize, reportSize;
-        for (int r = 0; r < rounds; ++r) {
+        // Without blanks a round takes Qt minutes: one, unless asked for more.
+        const int kindRounds = k == 1 && !qEnvironmentVariableIsSet("QUORVEL_BENCH_ROUNDS") ? 1 : rounds;
+        for (int r = 0; r < kindRounds; ++r) {
             ourRound(k, steps, &noteSize, &reportSize);
             qtRound(k, steps, noteSize, reportSize);
         }
-        std::printf("%d characters in one paragraph %s:\n", paragraphChars(), kinds[k]);
+        std::printf("%d characters in one paragraph %s (PDF: ours %lld bytes, Qt's %lld):\n", paragraphChars(),
+                    kinds[k], QFileInfo(Data::get().dir.filePath(QStringLiteral("ours.pdf"))).size(),
+                    QFileInfo(Data::get().dir.filePath(QStringLiteral("qt.pdf"))).size());
         for (int s = 0; s < StepCount / 2; ++s) {
             const double ours = steps.median(2 * s), qt = steps.median(2 * s + 1);
             std::printf("  %-28s ours %10.0f ms CPU, Qt %10.0f ms CPU\n", names[s], ours, qt);
@@ -380,6 +406,8 @@ int main(int argc, char** argv) {
         }
     }
     for (int k = 0; k < 2; ++k) {
+        if (only >= 0 && k != only)
+            continue;
         const double perSecond = idleCaret(k);
         std::printf("idle note editor, its caret blinking in the paragraph %s: %.1f ms CPU a second\n", kinds[k],
                     perSecond);
