@@ -7,8 +7,8 @@
 //   OK       the note turned into the stored stream and the window closed / the QTextEdit's document
 //            written as HTML and the QTextEdit closed;
 //   report   the records report of that day built and shown in the report window, to its first paint /
-//            a document made of the note's text shown in a QTextEdit of the report editor's size;
-//   PDF      the report printed to a PDF file / QTextDocument::print of that document to a PDF QPrinter.
+//            a copy of the document the report window showed, shown in a QTextEdit of its editor's size;
+//   PDF      the report printed to a PDF file / QTextDocument::print of that copy to a PDF QPrinter.
 // Then the CPU an idle note editor holding the paragraph takes while its caret blinks.
 // Times are the process's CPU time: Qt alone needs a minute for some of these steps without blanks,
 // and on a shared machine the wall clock says more about the neighbours. Each step alternates with its
@@ -45,13 +45,13 @@
 #include <QTimer>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <QTextEdit>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -92,6 +92,8 @@ struct Data {
     qv::print::ReportParts parts;
     QString ids[2];     // the entries: spaced, unbroken
     QByteArray note[2]; // their notes as stored
+    // The report last shown in the report window, fonts and all, for Qt to show and print the same.
+    std::unique_ptr<QTextDocument> report;
 
     static Data& get() {
         static Data d;
@@ -264,6 +266,7 @@ void ourRound(int k, Steps& steps, QSize* noteSize, QSize* reportSize) {
     steps.add(ReportOurs, cpuMs() - t);
     TPrintPreviewFrm1* w = qv::print::reportWindow();
     *reportSize = w->GetActiveEditor()->size();
+    d.report.reset(w->GetActiveEditor()->document()->clone());
 
     t = cpuMs();
     printPdf(
@@ -278,16 +281,6 @@ void ourRound(int k, Steps& steps, QSize* noteSize, QSize* reportSize) {
     w->GetActiveEditor()->document()->setModified(false);
     delete w;
     settle();
-}
-
-// The report as Qt would make it: the note's paragraph under a line of the entry's title.
-void reportOf(int k, QTextDocument* report) {
-    QTextDocument source;
-    qv::rt::readNoteStream(&source, Data::get().note[k]);
-    QTextCursor c(report);
-    c.insertText(k == 0 ? QStringLiteral("Spaced") : QStringLiteral("Unbroken"));
-    c.insertBlock();
-    c.insertFragment(QTextDocumentFragment(&source));
 }
 
 // The same steps with Qt's own editor and document.
@@ -317,21 +310,20 @@ void qtRound(int k, Steps& steps, const QSize& noteSize, const QSize& reportSize
     QTextEdit* shown = showEmpty(reportSize);
     t = cpuMs();
     {
-        QTextDocument report;
-        reportOf(k, &report);
-        shown->setDocument(&report);
+        QTextDocument* report = d.report->clone(shown);
+        shown->setDocument(report);
         waitForPaint(shown);
         steps.add(ReportQt, cpuMs() - t);
         delete shown;
     }
     settle();
 
-    // Printed as built: a document shown in an editor keeps the editor's width, which Qt's print
-    // would take for a first layout at the printer's resolution.
-    QTextDocument report;
-    reportOf(k, &report);
+    // Printed as built, without the width of the editor that showed it: Qt's print would take that
+    // width for a first layout at the printer's resolution.
+    std::unique_ptr<QTextDocument> report(d.report->clone());
+    report->setPageSize(QSizeF());
     t = cpuMs();
-    printPdf([&report](QPrinter* printer) { report.print(printer); }, d.dir.filePath(QStringLiteral("qt.pdf")));
+    printPdf([&report](QPrinter* printer) { report->print(printer); }, d.dir.filePath(QStringLiteral("qt.pdf")));
     steps.add(PdfQt, cpuMs() - t);
 }
 
