@@ -8,6 +8,7 @@
 #include "ProgramX11.h"
 #include "TestEnvironment.h"
 
+#include <QColor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -78,9 +79,23 @@ TEST(EditorProgram, NewTitleEnterThenEditAndApply) {
     EXPECT_FALSE(q.next()) << "Apply wrote a second row";
 }
 
-// Spelling in the real program, with its shipped dictionaries: F7 in a note with a misspelling opens
-// the Spelling dialog, in a note without one it says the check is complete; AutoCorrect mends a word
-// typed with Caps Lock on and switches Caps Lock off.
+// Pixels of the live-spelling marks' red in a window.
+int redPixels(const QString& window) {
+    const QImage shot =
+        QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = QColor::fromRgb(shot.pixel(x, y));
+            n += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+        }
+    return n;
+}
+
+// Spelling in the real program, with its shipped dictionaries: a misspelt word is underlined as it is
+// typed and the line goes once it is mended; F7 in a note with a misspelling opens the Spelling dialog,
+// in a note without one it says the check is complete; AutoCorrect mends a word typed with Caps Lock on
+// and switches Caps Lock off.
 TEST(EditorProgram, F7ChecksTheNoteAndAutoCorrectSwitchesCapsLockOff) {
     qv::test::TestEnvironment env;
     qv::test::storeReturningUser();
@@ -108,6 +123,7 @@ TEST(EditorProgram, F7ChecksTheNoteAndAutoCorrectSwitchesCapsLockOff) {
     ASSERT_EQ(size.size(), 2);
     xdotool({"mousemove", "--window", editor, QString::number(size[0].toInt() / 2),
              QString::number(size[1].toInt() * 2 / 3), "click", "1"});
+    const int unmarked = redPixels(editor);
     xdotool({"type", "--delay", "20", "A note wiht a mistake"});
     const auto log = [&] { return qv::test::readTextFile(env.dialogLog()); };
     // The dictionaries load in the background: until then F7 says they are not available.
@@ -117,8 +133,11 @@ TEST(EditorProgram, F7ChecksTheNoteAndAutoCorrectSwitchesCapsLockOff) {
                                  qv::test::kStateWaitMs);
     })) << qPrintable(log());
 
+    EXPECT_TRUE(qv::test::waitFor([&] { return redPixels(editor) > unmarked + 10; }));
+
     xdotool({"key", "--clearmodifiers", "ctrl+a"});
     xdotool({"type", "--delay", "20", "A note without a mistake"});
+    EXPECT_TRUE(qv::test::waitFor([&] { return redPixels(editor) <= unmarked + 2; }));
     xdotool({"key", "F7"});
     EXPECT_TRUE(qv::test::waitFor([&] { return log().contains(QStringLiteral("The spelling check is complete.")); }))
         << qPrintable(log());
