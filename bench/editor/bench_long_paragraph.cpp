@@ -9,7 +9,8 @@
 //   report   the records report of that day built and shown in the report window, to its first paint /
 //            a copy of the document the report window showed, shown in a QTextEdit of its editor's size;
 //   PDF      the report printed to a PDF file / QTextDocument::print of that copy to a PDF QPrinter.
-// Then the CPU an idle note editor holding the paragraph takes while its caret blinks.
+// Then the CPU an idle note editor on the Description tab holding the paragraph takes while its caret
+// blinks.
 // Times are the process's CPU time: Qt alone needs a minute for some of these steps without blanks,
 // and on a shared machine the wall clock says more about the neighbours. Each step alternates with its
 // floor; QUORVEL_BENCH_ROUNDS sets the rounds (3 by default, 1 without blanks; the median counts), and
@@ -41,6 +42,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTextCursor>
@@ -333,7 +335,10 @@ double idleCaret(int k) {
     EntryEditorForms().OpenEntryEditor(FindEventByID(d.ids[k]));
     TAppointmentsFrm* f = EntryEditorForms().FEditorForms().value(0);
     waitForPaint(f);
-    auto* note = f->findChild<qv::RichTextEditor*>(QStringLiteral("generalNoteEdit"));
+    // On the Description tab, under its ruler and toolbars.
+    f->findChild<QTabWidget*>(QStringLiteral("pages"))->setCurrentIndex(1);
+    auto* note = f->findChild<qv::RichTextEditor*>(QStringLiteral("descriptionNoteEdit"));
+    waitForPaint(f);
     focus(note);
     typeLetter(note); // the caret where a user left it
     // What the focus started (the dictionary's reading, the first check) ends before the measure.
