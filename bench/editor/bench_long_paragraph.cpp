@@ -108,8 +108,8 @@ private:
         qputenv("QUORVEL_HOME", QFile::encodeName(dir.path()));
         QDir(dir.path()).mkpath(QStringLiteral("Templates"));
         QDir(dir.path()).mkpath(QStringLiteral("Dictionaries"));
-        for (const char* f : {"calendar.qvd", "Templates/PrintTemplates.prt", "Dictionaries/en_US.dic",
-                              "Dictionaries/en_US.aff"}) {
+        for (const char* f :
+             {"calendar.qvd", "Templates/PrintTemplates.prt", "Dictionaries/en_US.dic", "Dictionaries/en_US.aff"}) {
             QFile::copy(QStringLiteral(QV_PROGRAM_DIR "/") + QLatin1String(f), dir.filePath(QLatin1String(f)));
             QFile(dir.filePath(QLatin1String(f))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         }
@@ -379,8 +379,8 @@ int main(int argc, char** argv) {
     const char* names[] = {"opening the entry editor", "a typed letter", "OK", "the records report shown",
                            "the report's PDF"};
     // QUORVEL_BENCH_KIND=0 or 1 runs only the paragraph with blanks or the one without.
-    const int only = qEnvironmentVariableIsSet("QUORVEL_BENCH_KIND") ? qEnvironmentVariableIntValue("QUORVEL_BENCH_KIND")
-                                                                      : -1;
+    const int only =
+        qEnvironmentVariableIsSet("QUORVEL_BENCH_KIND") ? qEnvironmentVariableIntValue("QUORVEL_BENCH_KIND") : -1;
     for (int k = 0; k < 2; ++k) {
         if (only >= 0 && k != only)
             continue;
@@ -409,7 +409,8 @@ int main(int argc, char** argv) {
         std::printf("idle note editor, its caret blinking in the paragraph %s: %.1f ms CPU a second\n", kinds[k],
                     perSecond);
         // Under 1% of a core, as a share of it.
-        benchgoal::check(std::string("idle note editor ") + kinds[k] + ": share of a core, in %", std::max(perSecond / 10.0, 0.001), 1.0);
+        benchgoal::check(std::string("idle note editor ") + kinds[k] + ": share of a core, in %",
+                         std::max(perSecond / 10.0, 0.001), 1.0);
     }
     return benchgoal::exitStatus();
 }

@@ -81,8 +81,10 @@ TEST(EditorProgram, NewTitleEnterThenEditAndApply) {
 
 // Pixels of the live-spelling marks' red in a window.
 int redPixels(const QString& window) {
-    const QImage shot =
-        QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(window.toULongLong())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
     int n = 0;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x) {

@@ -551,8 +551,9 @@ QList<QLineF> RichTextEditor::spellingLines(const QRectF& clip) const {
                 break;
             const int ls = line.textStart(), le = ls + line.textLength();
             // Marks are in order and do not overlap, so their ends are in order too.
-            auto it = std::lower_bound(m->marks.cbegin(), m->marks.cend(), ls,
-                                       [](const QPair<int, int>& mark, int at) { return mark.first + mark.second <= at; });
+            auto it = std::lower_bound(m->marks.cbegin(), m->marks.cend(), ls, [](const QPair<int, int>& mark, int at) {
+                return mark.first + mark.second <= at;
+            });
             for (; it != m->marks.cend() && it->first < le; ++it) {
                 const double x1 = line.cursorToX(std::max(it->first, ls));
                 const double x2 = line.cursorToX(std::min(it->first + it->second, le));
