@@ -515,6 +515,9 @@ void RichTextEditor::recheckSpelling(int from, int, int added) {
 
 QList<QPair<int, int>> RichTextEditor::spellingMarks() const {
     QList<QPair<int, int>> marks;
+    // A document once checked in another editor may still carry that editor's marks.
+    if (!m_spell)
+        return marks;
     for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
         if (const SpellMarks* m = spellMarksOf(b))
             for (const auto& [start, length] : m->marks)
