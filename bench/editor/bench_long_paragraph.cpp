@@ -94,8 +94,6 @@ struct Data {
     qv::print::ReportParts parts;
     QString ids[2];     // the entries: spaced, unbroken
     QByteArray note[2]; // their notes as stored
-    // The report last shown in the report window, fonts and all, for Qt to show and print the same.
-    std::unique_ptr<QTextDocument> report;
 
     static Data& get() {
         static Data d;
@@ -231,8 +229,9 @@ void printPdf(const std::function<void(QPrinter*)>& print, const QString& file) 
     print(&printer);
 }
 
-// One round of the program's steps on entry k.
-void ourRound(int k, Steps& steps, QSize* noteSize, QSize* reportSize) {
+// One round on entry k: each of the program's steps, then Qt doing the same at once, so that the load
+// of a shared machine weighs on both alike.
+void round(int k, Steps& steps) {
     Data& d = Data::get();
     double t = cpuMs();
     EntryEditorForms().OpenEntryEditor(FindEventByID(d.ids[k]));
@@ -240,13 +239,26 @@ void ourRound(int k, Steps& steps, QSize* noteSize, QSize* reportSize) {
     waitForPaint(f);
     steps.add(OpenOurs, cpuMs() - t);
     auto* note = f->findChild<qv::RichTextEditor*>(QStringLiteral("generalNoteEdit"));
-    *noteSize = note->size();
+
+    auto* doc = new QTextDocument;
+    qv::rt::readNoteStream(doc, d.note[k]);
+    QTextEdit* edit = showEmpty(note->size());
+    t = cpuMs();
+    edit->setDocument(doc);
+    waitForPaint(edit);
+    steps.add(OpenQt, cpuMs() - t);
+    doc->setParent(edit);
 
     focus(note);
     t = cpuMs();
     typeLetter(note);
     steps.add(TypeOurs, cpuMs() - t);
+    focus(edit);
+    t = cpuMs();
+    typeLetter(edit);
+    steps.add(TypeQt, cpuMs() - t);
 
+    focus(note); // as it was when the user reached for OK
     QPointer<TAppointmentsFrm> closing(f);
     t = cpuMs();
     f->SaveFromEditor(f->findChild<QPushButton*>(QStringLiteral("okButton")));
@@ -255,6 +267,11 @@ void ourRound(int k, Steps& steps, QSize* noteSize, QSize* reportSize) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     steps.add(OkOurs, cpuMs() - t);
+    t = cpuMs();
+    const QString html = edit->document()->toHtml();
+    edit->close();
+    delete edit;
+    steps.add(OkQt, cpuMs() - t);
     settle();
 
     t = cpuMs();
@@ -267,8 +284,15 @@ void ourRound(int k, Steps& steps, QSize* noteSize, QSize* reportSize) {
     }
     steps.add(ReportOurs, cpuMs() - t);
     TPrintPreviewFrm1* w = qv::print::reportWindow();
-    *reportSize = w->GetActiveEditor()->size();
-    d.report.reset(w->GetActiveEditor()->document()->clone());
+    // Qt shows and prints the very document the window shows, fonts and all.
+    const std::unique_ptr<QTextDocument> shownReport(w->GetActiveEditor()->document()->clone());
+    QTextEdit* shown = showEmpty(w->GetActiveEditor()->size());
+    t = cpuMs();
+    shown->setDocument(shownReport->clone(shown));
+    waitForPaint(shown);
+    steps.add(ReportQt, cpuMs() - t);
+    delete shown;
+    settle();
 
     t = cpuMs();
     printPdf(
@@ -280,53 +304,16 @@ void ourRound(int k, Steps& steps, QSize* noteSize, QSize* reportSize) {
         },
         d.dir.filePath(QStringLiteral("ours.pdf")));
     steps.add(PdfOurs, cpuMs() - t);
+    // Printed as built, without the width of the editor that showed it: Qt's print would take that
+    // width for a first layout at the printer's resolution.
+    const std::unique_ptr<QTextDocument> printed(shownReport->clone());
+    printed->setPageSize(QSizeF());
+    t = cpuMs();
+    printPdf([&printed](QPrinter* printer) { printed->print(printer); }, d.dir.filePath(QStringLiteral("qt.pdf")));
+    steps.add(PdfQt, cpuMs() - t);
     w->GetActiveEditor()->document()->setModified(false);
     delete w;
     settle();
-}
-
-// The same steps with Qt's own editor and document.
-void qtRound(int k, Steps& steps, const QSize& noteSize, const QSize& reportSize) {
-    Data& d = Data::get();
-    auto* doc = new QTextDocument;
-    qv::rt::readNoteStream(doc, d.note[k]);
-    auto* edit = showEmpty(noteSize);
-    double t = cpuMs();
-    edit->setDocument(doc);
-    waitForPaint(edit);
-    steps.add(OpenQt, cpuMs() - t);
-    doc->setParent(edit);
-
-    focus(edit);
-    t = cpuMs();
-    typeLetter(edit);
-    steps.add(TypeQt, cpuMs() - t);
-
-    t = cpuMs();
-    const QString html = edit->document()->toHtml();
-    edit->close();
-    delete edit;
-    steps.add(OkQt, cpuMs() - t);
-    settle();
-
-    QTextEdit* shown = showEmpty(reportSize);
-    t = cpuMs();
-    {
-        QTextDocument* report = d.report->clone(shown);
-        shown->setDocument(report);
-        waitForPaint(shown);
-        steps.add(ReportQt, cpuMs() - t);
-        delete shown;
-    }
-    settle();
-
-    // Printed as built, without the width of the editor that showed it: Qt's print would take that
-    // width for a first layout at the printer's resolution.
-    std::unique_ptr<QTextDocument> report(d.report->clone());
-    report->setPageSize(QSizeF());
-    t = cpuMs();
-    printPdf([&report](QPrinter* printer) { report->print(printer); }, d.dir.filePath(QStringLiteral("qt.pdf")));
-    steps.add(PdfQt, cpuMs() - t);
 }
 
 // CPU milliseconds per second that an idle, focused note editor holding entry k takes.
@@ -385,12 +372,10 @@ int main(int argc, char** argv) {
         if (only >= 0 && k != only)
             continue;
         Steps steps;
-        QSize noteSize, reportSize;
         // Without blanks a round takes Qt minutes: one, unless asked for more.
         const int kindRounds = k == 1 && !qEnvironmentVariableIsSet("QUORVEL_BENCH_ROUNDS") ? 1 : rounds;
         for (int r = 0; r < kindRounds; ++r) {
-            ourRound(k, steps, &noteSize, &reportSize);
-            qtRound(k, steps, noteSize, reportSize);
+            round(k, steps);
         }
         std::printf("%d characters in one paragraph %s (PDF: ours %lld bytes, Qt's %lld):\n", paragraphChars(),
                     kinds[k], QFileInfo(Data::get().dir.filePath(QStringLiteral("ours.pdf"))).size(),
