@@ -5,7 +5,7 @@
 //            note editor's size, to its first paint;
 //   a letter typed into the focused note, one key event to the next paint / the same in that QTextEdit;
 //   OK       the note turned into the stored stream and the window closed / the QTextEdit's document
-//            written as HTML and the QTextEdit closed;
+//            written as HTML, stored in a row of an SQLite table and the QTextEdit closed;
 //   report   the records report of that day built and shown in the report window, to its first paint /
 //            a copy of the document the report window showed, shown in a QTextEdit of its editor's size;
 //   PDF      the report printed to a PDF file / QTextDocument::print of that copy to a PDF QPrinter.
@@ -56,6 +56,8 @@
 #include <memory>
 #include <vector>
 
+#include <sqlcipher/sqlite3.h>
+
 namespace {
 
 const QDate kDay(2025, 3, 5);
@@ -94,6 +96,9 @@ struct Data {
     qv::print::ReportParts parts;
     QString ids[2];     // the entries: spaced, unbroken
     QByteArray note[2]; // their notes as stored
+    // Where Qt's floor stores the note it wrote out: one row of a table of its own.
+    sqlite3* floorDb = nullptr;
+    sqlite3_stmt* floorStore = nullptr;
 
     static Data& get() {
         static Data d;
@@ -138,6 +143,10 @@ private:
         new TPopupMenuControlsFrm;
         RegisterEntryEditors();
         RegisterReportPart();
+        sqlite3_open(QFile::encodeName(dir.filePath(QStringLiteral("floor.db"))).constData(), &floorDb);
+        sqlite3_exec(floorDb, "CREATE TABLE Notes (ID INTEGER PRIMARY KEY, Body BLOB); INSERT INTO Notes VALUES (1, '')",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(floorDb, "UPDATE Notes SET Body = ? WHERE ID = 1", -1, &floorStore, nullptr);
         templates.open(dir.filePath(QStringLiteral("Templates/PrintTemplates.prt")), qv::db::OpenMode::Exclusive);
         for (const qv::print::TemplateItem& t : qv::print::templateList(templates))
             if (t.name == QLatin1String("Plain list"))
@@ -268,7 +277,10 @@ void round(int k, Steps& steps) {
     }
     steps.add(OkOurs, cpuMs() - t);
     t = cpuMs();
-    const QString html = edit->document()->toHtml();
+    const QByteArray html = edit->document()->toHtml().toUtf8();
+    sqlite3_bind_blob(d.floorStore, 1, html.constData(), int(html.size()), SQLITE_STATIC);
+    sqlite3_step(d.floorStore);
+    sqlite3_reset(d.floorStore);
     edit->close();
     delete edit;
     steps.add(OkQt, cpuMs() - t);
