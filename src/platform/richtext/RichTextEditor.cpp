@@ -332,6 +332,10 @@ bool paintGridLinesIn(QPainter* p, QAbstractTextDocumentLayout* layout, QTextFra
 } // namespace
 
 void paintTableGridLines(QPainter* p, const QTextDocument* doc, const QRectF& clip, const QColor& color) {
+    // Without tables the hit test below would only shape the paragraph at the clip's foot once more
+    // after Qt's paint let it go.
+    if (doc->rootFrame()->childFrames().isEmpty())
+        return;
     p->save();
     p->setPen(QPen(color, 0, Qt::DotLine));
     p->setBrush(Qt::NoBrush);
