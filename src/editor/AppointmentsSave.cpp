@@ -248,15 +248,19 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
         m_noteSyncing = true;
         qv::RichTextEditor* other =
             GetActiveEditor() == m_ui->generalNoteEdit ? m_ui->descriptionNoteEdit : m_ui->generalNoteEdit;
-        if (GetActiveEditor()->document()->isModified()) {
+        // Only Apply keeps the window: after OK or a close's save nobody sees the other editor, and
+        // a long note read into it would be laid out for nothing.
+        if (Sender == m_ui->applyButton && GetActiveEditor()->document()->isModified()) {
             // The stream just stored, when nothing was typed since, fills the other editor: its
             // pictures then share the bytes the active editor and that stream already share.
             if (storedActiveNote && m_savedNoteAt == m_noteChanges && !m_savedNote.isEmpty()) {
                 other->clear();
-                other->loadNoteStream(m_savedNote);
                 if (other == m_ui->descriptionNoteEdit) {
-                    m_pendingNote.clear();
+                    // Read when its tab is shown, as on opening.
+                    m_pendingNote = m_savedNote;
                     m_descriptionFromGeneral = false;
+                } else {
+                    other->loadNoteStream(m_savedNote);
                 }
             } else {
                 copyNote(GetActiveEditor(), other);

@@ -500,9 +500,14 @@ void TPrintPreviewFrm1::ApplyLanguage() {
 
 void TPrintPreviewFrm1::SetDocument(const QTextDocument& doc) {
     qv::RichTextEditor* e = documentEditor;
+    // Read without a width, the report is not laid out as it grows, nor at the size of a window
+    // not yet shown; given its width back (or on showing) it is laid out once.
+    e->document()->setPageSize(QSizeF(0, 0));
     // Through the note stream, as a note is copied: everything the document holds comes along.
     if (!e->loadNoteStream(qv::rt::writeNoteStream(&doc)))
         e->setDocument(doc.clone(e));
+    if (e->isVisible())
+        e->setLineWrapColumnOrWidth(e->lineWrapColumnOrWidth());
     e->document()->setModified(false);
     connect(e->document(), &QTextDocument::modificationChanged, this, &TPrintPreviewFrm1::RichViewEdit1Change,
             Qt::UniqueConnection);

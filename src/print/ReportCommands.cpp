@@ -127,11 +127,15 @@ bool PrintReport(TPrintPreviewFrm1* Window) {
     e.printer->setDocName(QStringLiteral("Quorvel"));
     if (FormatReport() <= 0)
         return false;
+    const QRectF paper = e.printer->paperRect(QPrinter::DevicePixel);
+    const int resolution = e.printer->resolution();
     e.printer->setFromTo(0, 0);
     if (!qv::execPrintDialog(e.printer.get(), Window))
         return false;
-    // The dialog may have changed the paper or the printer.
-    if (FormatReport() <= 0)
+    // The dialog may have changed the paper or the printer: only then are the pages laid out again, as
+    // a long report takes as long to lay out as to print.
+    if ((e.printer->paperRect(QPrinter::DevicePixel) != paper || e.printer->resolution() != resolution) &&
+        FormatReport() <= 0)
         return false;
     return e.paginator.print(e.printer.get());
 }

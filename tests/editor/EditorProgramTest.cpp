@@ -8,6 +8,7 @@
 #include "ProgramX11.h"
 #include "TestEnvironment.h"
 
+#include <QColor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -24,7 +25,8 @@ using qv::test::xdotool;
 
 // A click into the General tab's note, which fills the lower part of the tab above the buttons, and
 // text typed there.
-void typeInNote(const QString& editor, const char* text) {
+// A click into the note, which fills the lower part of the General tab, above the buttons.
+void clickInNote(const QString& editor) {
     const QStringList size = xdotool({"getwindowgeometry", editor})
                                  .section(QStringLiteral("Geometry: "), 1)
                                  .section(QLatin1Char('\n'), 0, 0)
@@ -32,6 +34,10 @@ void typeInNote(const QString& editor, const char* text) {
     ASSERT_EQ(size.size(), 2);
     xdotool({"mousemove", "--window", editor, QString::number(size[0].toInt() / 2),
              QString::number(size[1].toInt() * 2 / 3), "click", "1"});
+}
+
+void typeInNote(const QString& editor, const char* text) {
+    ASSERT_NO_FATAL_FAILURE(clickInNote(editor));
     xdotool({"type", "--delay", "20", text});
 }
 
@@ -91,9 +97,25 @@ TEST(EditorProgram, NewTitleEnterThenEditAndApply) {
     EXPECT_FALSE(q.next()) << "Apply wrote a second row";
 }
 
-// Spelling in the real program, with its shipped dictionaries: F7 in a note with a misspelling opens
-// the Spelling dialog, in a note without one it says the check is complete; AutoCorrect mends a word
-// typed with Caps Lock on and switches Caps Lock off.
+// Pixels of the live-spelling marks' red in a window.
+int redPixels(const QString& window) {
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(window.toULongLong())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = QColor::fromRgb(shot.pixel(x, y));
+            n += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+        }
+    return n;
+}
+
+// Spelling in the real program, with its shipped dictionaries: a misspelt word is underlined as it is
+// typed and the line goes once it is mended; F7 in a note with a misspelling opens the Spelling dialog,
+// in a note without one it says the check is complete; AutoCorrect mends a word typed with Caps Lock on
+// and switches Caps Lock off.
 TEST(EditorProgram, F7ChecksTheNoteAndAutoCorrectSwitchesCapsLockOff) {
     qv::test::TestEnvironment env;
     qv::test::storeReturningUser();
@@ -113,7 +135,9 @@ TEST(EditorProgram, F7ChecksTheNoteAndAutoCorrectSwitchesCapsLockOff) {
     const QString editor = waitForWindow(QStringLiteral("Untitled - Quorvel"));
     ASSERT_FALSE(editor.isEmpty()) << "New opened no editor";
     activate(editor);
-    ASSERT_NO_FATAL_FAILURE(typeInNote(editor, "A note wiht a mistake"));
+    ASSERT_NO_FATAL_FAILURE(clickInNote(editor));
+    const int unmarked = redPixels(editor);
+    xdotool({"type", "--delay", "20", "A note wiht a mistake"});
     const auto log = [&] { return qv::test::readTextFile(env.dialogLog()); };
     // The dictionaries load in the background: until then F7 says they are not available.
     EXPECT_TRUE(qv::test::waitFor([&] {
@@ -122,8 +146,11 @@ TEST(EditorProgram, F7ChecksTheNoteAndAutoCorrectSwitchesCapsLockOff) {
                                  qv::test::kStateWaitMs);
     })) << qPrintable(log());
 
+    EXPECT_TRUE(qv::test::waitFor([&] { return redPixels(editor) > unmarked + 10; }));
+
     xdotool({"key", "--clearmodifiers", "ctrl+a"});
     xdotool({"type", "--delay", "20", "A note without a mistake"});
+    EXPECT_TRUE(qv::test::waitFor([&] { return redPixels(editor) <= unmarked + 2; }));
     xdotool({"key", "F7"});
     EXPECT_TRUE(qv::test::waitFor([&] { return log().contains(QStringLiteral("The spelling check is complete.")); }))
         << qPrintable(log());

@@ -61,7 +61,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -731,23 +733,29 @@ TEST_F(EntryEditorTest, AStoredNoteShowsOnBothTabsAndEditsFollowThem) {
     EXPECT_EQ(stored.toPlainText(), "stored words and more");
 }
 
-// The Description tab, never shown, reads the note as the General tab holds it: after an edit that
-// was saved, and after one that failed to save and was undone.
+// The Description tab reads the note as the General tab holds it: after an edit that was saved (the
+// tab shown before or not), and after one that failed to save and was undone.
 TEST_F(EntryEditorTest, TheUnshownDescriptionTabFollowsSavesOfTheGeneralTab) {
     QTextDocument doc;
     doc.setPlainText("stored words");
     const QByteArray note = qv::rt::writeNoteStream(&doc);
-    struct Case {
+    struct Visit {
         const char* what;
         bool fails;
+        bool shownBefore; // the Description tab was shown before the edit
         const char* shown;
     };
-    for (const Case& k :
-         {Case{"saved", false, "stored words and more"}, Case{"failed and undone", true, "stored words"}}) {
+    for (const Visit& k : {Visit{"saved", false, false, "stored words and more"},
+                           Visit{"failed and undone", true, false, "stored words"},
+                           Visit{"saved, shown before", false, true, "stored words and more"}}) {
         SCOPED_TRACE(k.what);
         qint64 id = 0;
         TAppointmentsFrm* f = openStoredNote(k.what, note, &id);
         ASSERT_TRUE(f);
+        if (k.shownBefore) {
+            pages(f)->setCurrentIndex(1);
+            pages(f)->setCurrentIndex(0);
+        }
         generalNote(f)->moveCursor(QTextCursor::End);
         generalNote(f)->setFocus();
         QTest::keyClicks(generalNote(f), " and more");
@@ -763,6 +771,31 @@ TEST_F(EntryEditorTest, TheUnshownDescriptionTabFollowsSavesOfTheGeneralTab) {
         pages(f)->setCurrentIndex(1);
         EXPECT_EQ(descriptionNote(f)->toPlainText(), k.shown);
     }
+}
+
+// OK after typing in a live-spelled note stores it and closes the window without laying either note
+// out again: the spelling marks go with a paint, and the other tab's editor is not filled for a
+// window that closes.
+TEST_F(EntryEditorTest, OkLaysNeitherNoteOutAgain) {
+    QTextDocument doc;
+    doc.setPlainText("stored wrods");
+    qint64 id = 0;
+    TAppointmentsFrm* f = openStoredNote("noted", qv::rt::writeNoteStream(&doc), &id);
+    ASSERT_TRUE(f);
+    generalNote(f)->moveCursor(QTextCursor::End);
+    generalNote(f)->setFocus();
+    QTest::keyClicks(generalNote(f), " and moar");
+    ASSERT_TRUE(qv::test::waitFor([&] { return generalNote(f)->spellingMarks().size() == 2; }));
+    QSignalSpy laidOut(generalNote(f)->document()->documentLayout(), &QAbstractTextDocumentLayout::update);
+    QSignalSpy otherChanged(descriptionNote(f)->document(), &QTextDocument::contentsChange);
+    QPointer<TAppointmentsFrm> alive(f);
+    QTest::mouseClick(okButton(f), Qt::LeftButton);
+    ASSERT_TRUE(qv::test::waitFor([&] { return alive.isNull(); }));
+    EXPECT_EQ(laidOut.count(), 0);
+    EXPECT_EQ(otherChanged.count(), 0);
+    QTextDocument stored;
+    ASSERT_TRUE(qv::rt::readNoteStream(&stored, row(id)["Description"].toByteArray()));
+    EXPECT_EQ(stored.toPlainText(), "stored wrods and moar");
 }
 
 // A save that leaves the note alone stores it as it was read; one after an edit stores the edit, also

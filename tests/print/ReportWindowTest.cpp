@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QToolButton>
@@ -209,6 +210,55 @@ TEST_F(ReportFixture, PrintingWritesEveryPageWithItsHeaderAndFooter) {
         ASSERT_TRUE(gone(w));
         dialogs.reset();
         dialogs = std::make_unique<qv::test::DialogRecorder>();
+    }
+}
+
+// A report of one long paragraph, with blanks and without: read into the window before it is laid out,
+// it is shown laid out at the editor's width (also when the shown window gets another), and printed whole.
+TEST_F(ReportFixture, ALongParagraphIsShownAtTheEditorsWidthAndPrintedWhole) {
+    // Only the report on the pages, so that its text reads on from page to page.
+    module->FPrintHeaderText.clear();
+    module->FPrintFooterText.clear();
+    for (const QString& blank : {QStringLiteral(" "), QString()}) {
+        SCOPED_TRACE(blank.isEmpty() ? "without blanks" : "with blanks");
+        QStringList words;
+        for (int i = 0; i < 4000; ++i)
+            words << QStringLiteral("w%1").arg(i, 5, 10, QLatin1Char('0'));
+        const QString paragraph = words.join(blank);
+        QTextDocument doc;
+        QTextCursor(&doc).insertText(QStringLiteral("Entry\n") + paragraph);
+        const auto laidOutAtItsWidth = [](qv::RichTextEditor* e) {
+            const QTextBlock b = e->document()->lastBlock();
+            return qRound(e->document()->pageSize().width()) == e->viewport()->width() && b.layout() &&
+                   b.layout()->lineCount() > 10 && e->document()->size().height() > e->viewport()->height();
+        };
+        QPointer<TPrintPreviewFrm1> w = qv::print::ShowReportDocument(doc);
+        qv::RichTextEditor* e = w->GetActiveEditor();
+        ASSERT_TRUE(qv::test::waitFor([&] { return e->isVisible() && laidOutAtItsWidth(e); }));
+        EXPECT_EQ(e->toPlainText(), doc.toPlainText());
+        ASSERT_EQ(qv::print::ShowReportDocument(doc), w.data());
+        EXPECT_TRUE(laidOutAtItsWidth(e));
+
+        const QString pdf = env->root() + "/long.pdf";
+        QFile::remove(pdf);
+        QPrinter* printer = qv::print::ReportPrinter();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        dialogs->answerNext(DialogAnswer::accept());
+        trigger("rvActionPrint1");
+        ASSERT_TRUE(QFileInfo::exists(pdf));
+        QString printed = pdfText(pdf);
+        printed.remove(QRegularExpression(QStringLiteral("\\s")));
+        // Every word in its order. A page's clip hides the line below it, yet the file keeps its text,
+        // so that line is read twice.
+        qsizetype at = 0;
+        for (const QString& word : std::as_const(words)) {
+            const qsizetype found = printed.indexOf(word, at);
+            ASSERT_GE(found, 0) << qPrintable(word) << " after " << qPrintable(printed.mid(at - 40, 80));
+            at = found + word.size();
+        }
+        w->close();
+        ASSERT_TRUE(gone(w));
     }
 }
 

@@ -18,11 +18,11 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextObjectInterface>
 #include <QTextTable>
+#include <QTextBlockUserData>
 #include <QToolTip>
 
 #include <cmath>
@@ -105,26 +105,26 @@ CheckBoxHandler* checkBoxHandler() {
     return h;
 }
 
-class SpellHighlighter : public QSyntaxHighlighter {
+// A paragraph's live-spelling marks (start, length), in order. They are kept beside the paragraph and
+// drawn over it, never given to its layout as formats: a format change lays the paragraph out again,
+// and a paragraph of a million letters takes Qt as long to lay out as to open.
+class SpellMarks : public QTextBlockUserData {
 public:
-    SpellHighlighter(QTextDocument* doc, const SpellChecker* const* checker)
-        : QSyntaxHighlighter(doc), m_checker(checker) {}
-
-protected:
-    void highlightBlock(const QString& text) override {
-        const SpellChecker* checker = *m_checker;
-        if (!checker)
-            return;
-        QTextCharFormat wrong;
-        wrong.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-        wrong.setUnderlineColor(Qt::red);
-        for (const auto& [start, length] : checker->misspellings(text))
-            setFormat(start, length, wrong);
-    }
-
-private:
-    const SpellChecker* const* m_checker;
+    QList<QPair<int, int>> marks;
 };
+
+const SpellMarks* spellMarksOf(const QTextBlock& b) {
+    return static_cast<const SpellMarks*>(b.userData());
+}
+
+// A wavy line under [x1, x2] at y, as misspelt words are underlined.
+void drawWave(QPainter* p, double x1, double x2, double y) {
+    constexpr double step = 2;
+    QPolygonF wave;
+    for (double x = x1; x < x2 + step; x += step)
+        wave << QPointF(std::min(x, x2), y + (int(std::lround((x - x1) / step)) % 2 ? 1.5 : 0));
+    p->drawPolyline(wave);
+}
 
 // The extent of the fragment run that shares the link at pos.
 QPair<int, int> linkRange(QTextDocument* doc, int pos) {
@@ -332,6 +332,10 @@ bool paintGridLinesIn(QPainter* p, QAbstractTextDocumentLayout* layout, QTextFra
 } // namespace
 
 void paintTableGridLines(QPainter* p, const QTextDocument* doc, const QRectF& clip, const QColor& color) {
+    // Without tables the hit test below would only shape the paragraph at the clip's foot once more
+    // after Qt's paint let it go.
+    if (doc->rootFrame()->childFrames().isEmpty())
+        return;
     p->save();
     p->setPen(QPen(color, 0, Qt::DotLine));
     p->setBrush(Qt::NoBrush);
@@ -420,7 +424,7 @@ RichTextEditor::~RichTextEditor() {
     // of it may call back into a destroyed editor.
     disconnect(m_softBreaksEdit);
     disconnect(m_sizeWatch);
-    delete m_highlighter;
+    disconnect(m_spellWatch);
 }
 
 void RichTextEditor::attachDocument() {
@@ -433,10 +437,13 @@ void RichTextEditor::attachDocument() {
     disconnect(m_sizeWatch);
     m_sizeWatch = connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                           &RichTextEditor::fitHorizontalBar);
-    delete m_highlighter;
-    // Only live spelling needs the highlighter, which goes through every paragraph of each change.
-    if (m_spell)
-        m_highlighter = new SpellHighlighter(doc, &m_spell);
+    disconnect(m_spellWatch);
+    m_caretLayout = QTextCursor();
+    // Only live spelling looks at the paragraphs each change touches.
+    if (m_spell) {
+        m_spellWatch = connect(doc, &QTextDocument::contentsChange, this, &RichTextEditor::recheckSpelling);
+        recheckSpelling(0, 0, doc->characterCount());
+    }
 }
 
 void RichTextEditor::fitHorizontalBar(const QSizeF& documentSize) {
@@ -465,24 +472,118 @@ QByteArray RichTextEditor::noteStream() const {
 }
 
 void RichTextEditor::setSpellChecker(const SpellChecker* checker) {
-    m_spell = checker;
     attachDocument();
-    if (!m_highlighter && checker)
-        m_highlighter = new SpellHighlighter(document(), &m_spell);
-    if (m_highlighter)
-        m_highlighter->rehighlight();
+    m_spell = checker;
+    disconnect(m_spellWatch);
+    QTextDocument* doc = document();
+    if (checker) {
+        m_spellWatch = connect(doc, &QTextDocument::contentsChange, this, &RichTextEditor::recheckSpelling);
+        recheckSpelling(0, 0, doc->characterCount());
+        return;
+    }
+    bool had = false;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        if (b.userData()) {
+            b.setUserData(nullptr);
+            had = true;
+        }
+    if (had)
+        viewport()->update();
+}
+
+void RichTextEditor::recheckSpelling(int from, int, int added) {
+    if (!m_spell)
+        return;
+    QTextDocument* doc = document();
+    const QTextBlock last = doc->findBlock(from + added);
+    bool changed = false;
+    for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next()) {
+        const QList<QPair<int, int>> marks = m_spell->misspellings(b.text());
+        const SpellMarks* had = spellMarksOf(b);
+        if (had ? had->marks != marks : !marks.isEmpty()) {
+            if (marks.isEmpty()) {
+                b.setUserData(nullptr);
+            } else {
+                auto* kept = new SpellMarks;
+                kept->marks = marks;
+                b.setUserData(kept);
+            }
+            changed = true;
+        }
+        if (b == last)
+            break;
+    }
+    if (changed)
+        viewport()->update();
 }
 
 QList<QPair<int, int>> RichTextEditor::spellingMarks() const {
     QList<QPair<int, int>> marks;
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-        if (!b.layout())
-            continue;
-        for (const QTextLayout::FormatRange& r : b.layout()->formats())
-            if (r.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
-                marks.append({b.position() + r.start, r.length});
-    }
+    // A document once checked in another editor may still carry that editor's marks.
+    if (!m_spell)
+        return marks;
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
+        if (const SpellMarks* m = spellMarksOf(b))
+            for (const auto& [start, length] : m->marks)
+                marks.append({b.position() + start, length});
     return marks;
+}
+
+QList<QLineF> RichTextEditor::spellingLines(const QRectF& clip) const {
+    QList<QLineF> lines;
+    if (!m_spell)
+        return lines;
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        const SpellMarks* m = spellMarksOf(b);
+        const QTextLayout* tl = b.layout();
+        if (!m || !tl || tl->lineCount() == 0)
+            continue;
+        const QRectF r = layout->blockBoundingRect(b);
+        if (!r.intersects(clip))
+            continue;
+        // The lines in the clip, found by halving: a long paragraph has thousands.
+        int lo = 0, hi = tl->lineCount();
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            const QTextLine l = tl->lineAt(mid);
+            if (r.top() + l.y() + l.height() < clip.top())
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        for (int i = lo; i < tl->lineCount(); ++i) {
+            const QTextLine line = tl->lineAt(i);
+            if (r.top() + line.y() > clip.bottom())
+                break;
+            const int ls = line.textStart(), le = ls + line.textLength();
+            // Marks are in order and do not overlap, so their ends are in order too.
+            auto it = std::lower_bound(m->marks.cbegin(), m->marks.cend(), ls, [](const QPair<int, int>& mark, int at) {
+                return mark.first + mark.second <= at;
+            });
+            for (; it != m->marks.cend() && it->first < le; ++it) {
+                const double x1 = line.cursorToX(std::max(it->first, ls));
+                const double x2 = line.cursorToX(std::min(it->first + it->second, le));
+                const double y = r.top() + line.y() + line.ascent() + std::max(1.0, line.descent() / 3);
+                lines.append(QLineF(r.left() + std::min(x1, x2), y, r.left() + std::max(x1, x2), y));
+            }
+        }
+    }
+    return lines;
+}
+
+void RichTextEditor::keepCaretLayout() {
+    // Qt drops a paragraph's shaped text after each paint and shapes it whole again for the next caret
+    // blink; the caret's paragraph keeps it instead, so that a blink in a long paragraph costs nothing.
+    const QTextBlock now = textCursor().block();
+    const QTextBlock was = m_caretLayout.block();
+    if (!m_caretLayout.isNull() && m_caretLayout.document() == document() && was == now)
+        return;
+    if (!m_caretLayout.isNull() && m_caretLayout.document() == document() && was.isValid() && was.layout())
+        was.layout()->setCacheEnabled(false);
+    if (now.isValid() && now.layout())
+        now.layout()->setCacheEnabled(true);
+    m_caretLayout = QTextCursor(now);
 }
 
 int RichTextEditor::positionAt(const QPoint& viewportPos) const {
@@ -619,15 +720,25 @@ void RichTextEditor::leaveEvent(QEvent* e) {
 
 void RichTextEditor::paintEvent(QPaintEvent* e) {
     attachDocument();
+    keepCaretLayout();
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     {
         QPainter p(viewport());
-        const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
         rt::paintDocumentBackground(&p, document(), QRectF(viewport()->rect()), scroll);
     }
+    // Measured before Qt paints, while the paragraphs' shaped text Qt is about to use is still there.
+    const QList<QLineF> waves = spellingLines(QRectF(e->rect()).translated(scroll));
     QTextEdit::paintEvent(e);
     QPainter p(viewport());
-    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     p.translate(-scroll);
+    if (!waves.isEmpty()) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(Qt::red, 1));
+        for (const QLineF& w : waves)
+            drawWave(&p, w.x1(), w.x2(), w.y1());
+        p.restore();
+    }
     rt::paintBlockDecorations(&p, document(), QRectF(e->rect()).translated(scroll));
     if (m_showGridLines)
         rt::paintTableGridLines(&p, document(), QRectF(e->rect()).translated(scroll), QColor(0xA0, 0xA0, 0xA0));

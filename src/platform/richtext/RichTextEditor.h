@@ -2,14 +2,13 @@
 
 #include "platform/richtext/RichText.h"
 
+#include <QLineF>
 #include <QPointer>
 #include <QUrl>
 #include <QTextEdit>
 #include <QWidget>
 
 #include <optional>
-
-class QSyntaxHighlighter;
 
 namespace qv {
 
@@ -120,11 +119,18 @@ private:
     static bool insertUrls(QTextCursor& c, const QList<QUrl>& urls);
     void attachDocument();
     void setHover(const QString& target, int start, int end, TColor color);
+    // Checks the paragraphs a change touched (all of them for the whole document) and repaints when
+    // their marks changed.
+    void recheckSpelling(int from, int removed, int added);
+    // The wavy lines under the marks in a clip, in document coordinates.
+    QList<QLineF> spellingLines(const QRectF& clip) const;
+    void keepCaretLayout();
     void fitHorizontalBar(const QSizeF& documentSize);
 
     QString m_linkHint;
     const SpellChecker* m_spell = nullptr;
-    QPointer<QSyntaxHighlighter> m_highlighter;
+    QMetaObject::Connection m_spellWatch;
+    QTextCursor m_caretLayout; // in the paragraph whose shaped text is kept
     QString m_hoverTarget;
     QPointer<QTextDocument> m_attached;
     QList<int> m_softBreaks;

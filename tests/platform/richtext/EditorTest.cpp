@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QImageReader>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextTable>
@@ -145,6 +147,86 @@ TEST(Editor, LinksHoverAndOpenOnCtrlClickOnly) {
     QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, pointOf(v, 1));
     ASSERT_EQ(vopened.count(), 1);
     EXPECT_EQ(vopened[0][0].toString(), QStringLiteral("mailto:a@b.c"));
+}
+
+namespace {
+
+// A named stand-in for the spelling layer: the words of a fixed list are the misspelt ones.
+class ListSpellChecker : public SpellChecker {
+public:
+    QList<QPair<int, int>> misspellings(const QString& paragraph) const override {
+        QList<QPair<int, int>> out;
+        static const QRegularExpression word(QStringLiteral("\\w+"));
+        for (auto it = word.globalMatch(paragraph); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (wrong.contains(m.captured()))
+                out.append({int(m.capturedStart()), int(m.capturedLength())});
+        }
+        return out;
+    }
+    QStringList wrong = {QStringLiteral("teh"), QStringLiteral("mistaek")};
+};
+
+// The marked words, in document order.
+QStringList markedWords(const RichTextEditor& e) {
+    QStringList out;
+    const QString text = e.document()->toPlainText();
+    for (const auto& [start, length] : e.spellingMarks())
+        out << text.mid(start, length);
+    return out;
+}
+
+// Pixels of the mark's red in the viewport.
+int redPixels(RichTextEditor& e) {
+    const QImage shot = e.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = QColor::fromRgb(shot.pixel(x, y));
+            n += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+        }
+    return n;
+}
+
+} // namespace
+
+// Live marks follow the text as it is edited and are drawn under their words; starting, stopping and
+// an editor that goes never lay the note out again (a paragraph of a million letters takes Qt as long
+// to lay out again as to open).
+TEST(Editor, LiveSpellingMarksFollowEditsAndNeverLayTheNoteOutAgain) {
+    QTextDocument doc; // outlives the editor, as a note shared with another window would
+    doc.setPlainText(QStringLiteral("teh cat\nsat on teh mat"));
+    auto* e = new RichTextEditor;
+    e->setDocument(&doc);
+    Shown s(*e);
+    ListSpellChecker checker;
+    QSignalSpy laidOut(doc.documentLayout(), &QAbstractTextDocumentLayout::update);
+    e->setSpellChecker(&checker);
+    EXPECT_EQ(markedWords(*e), (QStringList{"teh", "teh"}));
+    EXPECT_GT(redPixels(*e), 10);
+
+    // Typing checks the paragraph it changes; a mark before the edit moves with its word.
+    e->moveCursor(QTextCursor::End);
+    QTest::keyClicks(e, QStringLiteral(" a mistaek"));
+    EXPECT_EQ(markedWords(*e), (QStringList{"teh", "teh", "mistaek"}));
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("Oh, "));
+    c.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor); // "teh" mended in one edit
+    c.insertText(QStringLiteral("the "));
+    EXPECT_EQ(markedWords(*e), (QStringList{"teh", "mistaek"}));
+    QTest::keyClick(e, Qt::Key_Return);
+    QTest::keyClicks(e, QStringLiteral("teh end"));
+    EXPECT_EQ(markedWords(*e), (QStringList{"teh", "mistaek", "teh"}));
+
+    laidOut.clear();
+    e->setSpellChecker(nullptr);
+    EXPECT_TRUE(markedWords(*e).isEmpty());
+    EXPECT_EQ(redPixels(*e), 0);
+    e->setSpellChecker(&checker);
+    EXPECT_EQ(markedWords(*e).size(), 3);
+    delete e;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(laidOut.count(), 0);
 }
 
 TEST(Editor, WordEndIsSignalledBeforeTheDelimiterAndTypingLeavesALink) {

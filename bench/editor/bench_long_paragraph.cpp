@@ -1,0 +1,413 @@
+// A note of one paragraph of 1,000,000 characters, with blanks every eight letters and without any
+// (a pasted key or log), through the steps a user takes with it, each beside Qt doing the same with
+// the same text:
+//   opening  the entry editor to its first paint / the document set into a shown QTextEdit of the
+//            note editor's size, to its first paint;
+//   a letter typed into the focused note, one key event to the next paint / the same in that QTextEdit;
+//   OK       the note turned into the stored stream and the window closed / the QTextEdit's document
+//            written as HTML, stored in a row of an SQLite table and the QTextEdit closed;
+//   report   the records report of that day built and shown in the report window, to its first paint /
+//            a copy of the document the report window showed, shown in a QTextEdit of its editor's size;
+//   PDF      the report printed to a PDF file / QTextDocument::print of that copy to a PDF QPrinter.
+// Then the CPU an idle note editor on the Description tab holding the paragraph takes while its caret
+// blinks.
+// Times are the process's CPU time: Qt alone needs a minute for some of these steps without blanks,
+// and on a shared machine the wall clock says more about the neighbours. Each step alternates with its
+// floor; QUORVEL_BENCH_ROUNDS sets the rounds (3 by default, 1 without blanks; the median counts), and
+// QUORVEL_BENCH_PARAGRAPH_CHARS the paragraph's length for a quicker look.
+#include "editor/AppointmentsFrm.h"
+#include "editor/EntryEditors.h"
+#include "editor/PopupMenuControlsFrm.h"
+#include "editor/RichTextActionsDM.h"
+#include "platform/core/DateSerial.h"
+#include "platform/db/Database.h"
+#include "platform/richtext/NoteStream.h"
+#include "platform/richtext/Paginator.h"
+#include "platform/richtext/RichTextEditor.h"
+#include "print/PrintPreviewFrm1.h"
+#include "print/PrintSettings.h"
+#include "print/RecordsReport.h"
+#include "print/ReportCommands.h"
+#include "store/DatabasesDM.h"
+#include "store/Entries.h"
+#include "../RatioReporter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+const QDate kDay(2025, 3, 5);
+
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+int paragraphChars() {
+    const int n = qEnvironmentVariableIntValue("QUORVEL_BENCH_PARAGRAPH_CHARS");
+    return n > 0 ? n : 1000000;
+}
+
+// Letters as a key or a log has them, a blank after every eighth when spaced.
+QString paragraph(bool spaced) {
+    QString text;
+    const int n = paragraphChars();
+    text.reserve(n);
+    quint32 s = 2463534242u;
+    for (int i = 0; i < n; ++i) {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        text.append(spaced && i % 9 == 8 ? QChar(u' ') : QChar(char16_t(u'a' + s % 26)));
+    }
+    return text;
+}
+
+struct Data {
+    QTemporaryDir dir;
+    TDatabasesDM* module = nullptr;
+    TRichTextActionsDM* actions = nullptr;
+    qv::db::Connection templates;
+    qv::print::ReportParts parts;
+    QString ids[2];     // the entries: spaced, unbroken
+    QByteArray note[2]; // their notes as stored
+    // Where Qt's floor stores the note it wrote out: one row of a table of its own.
+    sqlite3* floorDb = nullptr;
+    sqlite3_stmt* floorStore = nullptr;
+
+    static Data& get() {
+        static Data d;
+        return d;
+    }
+
+private:
+    Data() {
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+        qputenv("QUORVEL_HOME", QFile::encodeName(dir.path()));
+        QDir(dir.path()).mkpath(QStringLiteral("Templates"));
+        QDir(dir.path()).mkpath(QStringLiteral("Dictionaries"));
+        for (const char* f :
+             {"calendar.qvd", "Templates/PrintTemplates.prt", "Dictionaries/en_US.dic", "Dictionaries/en_US.aff"}) {
+            QFile::copy(QStringLiteral(QV_PROGRAM_DIR "/") + QLatin1String(f), dir.filePath(QLatin1String(f)));
+            QFile(dir.filePath(QLatin1String(f))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+        const QString calendar = dir.filePath(QStringLiteral("calendar.qvd"));
+        {
+            qv::db::Connection c;
+            c.open(calendar, qv::db::OpenMode::Shared);
+            for (int k = 0; k < 2; ++k) {
+                QTextDocument doc;
+                QTextCursor(&doc).insertText(paragraph(k == 0));
+                note[k] = qv::rt::writeNoteStream(&doc);
+                qv::db::Query q(c, QStringLiteral("INSERT INTO Calendar (Title, B_Date, End_Date, All_Day, "
+                                                  "Description) VALUES (?, ?, ?, 'N', ?)"));
+                // A day each, so that each report holds one of them.
+                const double start = qv::toDateSerial(QDateTime(kDay.addDays(k), QTime(9, 0)));
+                q.bind(1, k == 0 ? QStringLiteral("Spaced") : QStringLiteral("Unbroken"));
+                q.bind(2, start);
+                q.bind(3, start + 1.0 / 24);
+                q.bind(4, note[k]);
+                q.exec();
+                ids[k] = QString::number(c.lastInsertId());
+            }
+        }
+        module = new TDatabasesDM;
+        module->OpenDatabase(calendar);
+        actions = new TRichTextActionsDM;
+        LoadPrintSettings(*actions);
+        new TPopupMenuControlsFrm;
+        RegisterEntryEditors();
+        RegisterReportPart();
+        sqlite3_open(QFile::encodeName(dir.filePath(QStringLiteral("floor.db"))).constData(), &floorDb);
+        sqlite3_exec(floorDb, "CREATE TABLE Notes (ID INTEGER PRIMARY KEY, Body BLOB); INSERT INTO Notes VALUES (1, '')",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(floorDb, "UPDATE Notes SET Body = ? WHERE ID = 1", -1, &floorStore, nullptr);
+        templates.open(dir.filePath(QStringLiteral("Templates/PrintTemplates.prt")), qv::db::OpenMode::Exclusive);
+        for (const qv::print::TemplateItem& t : qv::print::templateList(templates))
+            if (t.name == QLatin1String("Plain list"))
+                qv::print::readTemplate(templates, t.id, &parts);
+    }
+};
+
+// Notes when a widget of a window paints.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(const QWidget* window) : m_window(window) {}
+    bool painted = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QWidget* m_window;
+};
+
+// Runs the events up to the next paint of window.
+void waitForPaint(const QWidget* window) {
+    PaintWatch watch(window);
+    qApp->installEventFilter(&watch);
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    qApp->removeEventFilter(&watch);
+}
+
+// Runs what a closed window left behind.
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// Types one letter into a focused text box, as a key press of the keyboard arrives, up to the paint.
+void typeLetter(QWidget* box) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(box, &release);
+    waitForPaint(box->window());
+}
+
+// Gives a text box the keyboard as a click would, and runs the events that follow.
+void focus(QWidget* box) {
+    QApplication::setActiveWindow(box->window());
+    box->setFocus(Qt::MouseFocusReason);
+    settle();
+}
+
+// A QTextEdit of the size given, shown and painted, to be given a document.
+QTextEdit* showEmpty(const QSize& size) {
+    auto* edit = new QTextEdit;
+    edit->resize(size);
+    edit->show();
+    waitForPaint(edit);
+    return edit;
+}
+
+// The milliseconds of CPU each step of a round takes, medians over the rounds.
+struct Steps {
+    std::vector<std::vector<double>> ms;
+    void add(std::size_t step, double v) {
+        if (ms.size() <= step)
+            ms.resize(step + 1);
+        ms[step].push_back(v);
+    }
+    double median(std::size_t step) {
+        if (step >= ms.size() || ms[step].empty())
+            return 0;
+        std::vector<double> m = ms[step];
+        std::sort(m.begin(), m.end());
+        return m[m.size() / 2];
+    }
+};
+
+enum Step { OpenOurs, OpenQt, TypeOurs, TypeQt, OkOurs, OkQt, ReportOurs, ReportQt, PdfOurs, PdfQt, StepCount };
+
+void printPdf(const std::function<void(QPrinter*)>& print, const QString& file) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    print(&printer);
+}
+
+// One round on entry k: each of the program's steps, then Qt doing the same at once, so that the load
+// of a shared machine weighs on both alike.
+void round(int k, Steps& steps) {
+    Data& d = Data::get();
+    double t = cpuMs();
+    EntryEditorForms().OpenEntryEditor(FindEventByID(d.ids[k]));
+    TAppointmentsFrm* f = EntryEditorForms().FEditorForms().value(0);
+    waitForPaint(f);
+    steps.add(OpenOurs, cpuMs() - t);
+    auto* note = f->findChild<qv::RichTextEditor*>(QStringLiteral("generalNoteEdit"));
+
+    auto* doc = new QTextDocument;
+    qv::rt::readNoteStream(doc, d.note[k]);
+    QTextEdit* edit = showEmpty(note->size());
+    t = cpuMs();
+    edit->setDocument(doc);
+    waitForPaint(edit);
+    steps.add(OpenQt, cpuMs() - t);
+    doc->setParent(edit);
+
+    focus(note);
+    t = cpuMs();
+    typeLetter(note);
+    steps.add(TypeOurs, cpuMs() - t);
+    focus(edit);
+    t = cpuMs();
+    typeLetter(edit);
+    steps.add(TypeQt, cpuMs() - t);
+
+    focus(note); // as it was when the user reached for OK
+    QPointer<TAppointmentsFrm> closing(f);
+    t = cpuMs();
+    f->SaveFromEditor(f->findChild<QPushButton*>(QStringLiteral("okButton")));
+    while (closing) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    steps.add(OkOurs, cpuMs() - t);
+    t = cpuMs();
+    const QByteArray html = edit->document()->toHtml().toUtf8();
+    sqlite3_bind_blob(d.floorStore, 1, html.constData(), int(html.size()), SQLITE_STATIC);
+    sqlite3_step(d.floorStore);
+    sqlite3_reset(d.floorStore);
+    edit->close();
+    delete edit;
+    steps.add(OkQt, cpuMs() - t);
+    settle();
+
+    t = cpuMs();
+    {
+        QTextDocument report;
+        qv::print::RecordsReportBuilder builder(d.templates, d.module->ADOConnection1);
+        builder.build(d.parts, kDay.addDays(k), kDay.addDays(k), &report);
+        TPrintPreviewFrm1* w = qv::print::ShowReportDocument(report);
+        waitForPaint(w);
+    }
+    steps.add(ReportOurs, cpuMs() - t);
+    TPrintPreviewFrm1* w = qv::print::reportWindow();
+    // Qt shows and prints the very document the window shows, fonts and all.
+    const std::unique_ptr<QTextDocument> shownReport(w->GetActiveEditor()->document()->clone());
+    QTextEdit* shown = showEmpty(w->GetActiveEditor()->size());
+    t = cpuMs();
+    shown->setDocument(shownReport->clone(shown));
+    waitForPaint(shown);
+    steps.add(ReportQt, cpuMs() - t);
+    delete shown;
+    settle();
+
+    t = cpuMs();
+    printPdf(
+        [](QPrinter* printer) {
+            qv::rt::Paginator* pages = qv::print::ReportPaginator();
+            pages->setDocument(qv::print::reportWindow()->GetActiveEditor()->document());
+            pages->format(printer);
+            pages->print(printer);
+        },
+        d.dir.filePath(QStringLiteral("ours.pdf")));
+    steps.add(PdfOurs, cpuMs() - t);
+    // Printed as built, without the width of the editor that showed it: Qt's print would take that
+    // width for a first layout at the printer's resolution.
+    const std::unique_ptr<QTextDocument> printed(shownReport->clone());
+    printed->setPageSize(QSizeF());
+    t = cpuMs();
+    printPdf([&printed](QPrinter* printer) { printed->print(printer); }, d.dir.filePath(QStringLiteral("qt.pdf")));
+    steps.add(PdfQt, cpuMs() - t);
+    w->GetActiveEditor()->document()->setModified(false);
+    delete w;
+    settle();
+}
+
+// CPU milliseconds per second that an idle, focused note editor holding entry k takes.
+double idleCaret(int k) {
+    Data& d = Data::get();
+    EntryEditorForms().OpenEntryEditor(FindEventByID(d.ids[k]));
+    TAppointmentsFrm* f = EntryEditorForms().FEditorForms().value(0);
+    waitForPaint(f);
+    // On the Description tab, under its ruler and toolbars.
+    f->findChild<QTabWidget*>(QStringLiteral("pages"))->setCurrentIndex(1);
+    auto* note = f->findChild<qv::RichTextEditor*>(QStringLiteral("descriptionNoteEdit"));
+    waitForPaint(f);
+    focus(note);
+    typeLetter(note); // the caret where a user left it
+    // What the focus started (the dictionary's reading, the first check) ends before the measure.
+    {
+        QEventLoop settling;
+        QTimer::singleShot(2000, &settling, &QEventLoop::quit);
+        settling.exec();
+    }
+    QElapsedTimer wall;
+    QEventLoop idle;
+    QTimer::singleShot(5000, &idle, &QEventLoop::quit);
+    const double t = cpuMs();
+    wall.start();
+    idle.exec();
+    const double perSecond = (cpuMs() - t) * 1000.0 / wall.elapsed();
+    note->document()->setModified(false);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    delete f;
+    settle();
+    return perSecond;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (!message.startsWith(QLatin1String("This plugin does not support")))
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Data::get();
+    const int rounds = qEnvironmentVariableIsSet("QUORVEL_BENCH_ROUNDS")
+                           ? std::max(1, qEnvironmentVariableIntValue("QUORVEL_BENCH_ROUNDS"))
+                           : 3;
+    const char* kinds[] = {"with blanks", "without blanks"};
+    const char* names[] = {"opening the entry editor", "a typed letter", "OK", "the records report shown",
+                           "the report's PDF"};
+    // QUORVEL_BENCH_KIND=0 or 1 runs only the paragraph with blanks or the one without.
+    const int only =
+        qEnvironmentVariableIsSet("QUORVEL_BENCH_KIND") ? qEnvironmentVariableIntValue("QUORVEL_BENCH_KIND") : -1;
+    for (int k = 0; k < 2; ++k) {
+        if (only >= 0 && k != only)
+            continue;
+        Steps steps;
+        // Without blanks a round takes Qt minutes: one, unless asked for more.
+        const int kindRounds = k == 1 && !qEnvironmentVariableIsSet("QUORVEL_BENCH_ROUNDS") ? 1 : rounds;
+        for (int r = 0; r < kindRounds; ++r) {
+            round(k, steps);
+        }
+        std::printf("%d characters in one paragraph %s (PDF: ours %lld bytes, Qt's %lld):\n", paragraphChars(),
+                    kinds[k], QFileInfo(Data::get().dir.filePath(QStringLiteral("ours.pdf"))).size(),
+                    QFileInfo(Data::get().dir.filePath(QStringLiteral("qt.pdf"))).size());
+        for (int s = 0; s < StepCount / 2; ++s) {
+            const double ours = steps.median(2 * s), qt = steps.median(2 * s + 1);
+            std::printf("  %-28s ours %10.0f ms CPU, Qt %10.0f ms CPU\n", names[s], ours, qt);
+            benchgoal::check(std::string(names[s]) + " " + kinds[k] + " / Qt doing the same", qt > 0 ? ours / qt : 0,
+                             1.5);
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (only >= 0 && k != only)
+            continue;
+        const double perSecond = idleCaret(k);
+        std::printf("idle note editor, its caret blinking in the paragraph %s: %.1f ms CPU a second\n", kinds[k],
+                    perSecond);
+        // Under 1% of a core, as a share of it.
+        benchgoal::check(std::string("idle note editor ") + kinds[k] + ": share of a core, in %",
+                         std::max(perSecond / 10.0, 0.001), 1.0);
+    }
+    return benchgoal::exitStatus();
+}
