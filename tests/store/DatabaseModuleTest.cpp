@@ -486,10 +486,9 @@ TEST_F(ClosedStoreTest, AWindowReadTakesWhatOverlapsItInTheWholeReadsOrder) {
     QStringList captions;
     for (int i = 0; i < first.eventCount(); ++i)
         captions << first.event(i)->caption();
-    // The single entry that ends at the window's first midnight is read (the storage decides what
-    // shows); the series comes without its changed occurrence, which is years away from the window.
-    EXPECT_EQ(captions,
-              (QStringList{"inside late", "reaches in", "ends at the start", "weekly since long", "inside early"}));
+    // The single entry that ends at the window's first midnight is on none of its days; the series
+    // comes without its changed occurrence, which is years away from the window.
+    EXPECT_EQ(captions, (QStringList{"inside late", "reaches in", "weekly since long", "inside early"}));
 
     // What the window shows is what the whole calendar shows there.
     qv::SchedulerStorage whole(EntriesStorage().customFields());
@@ -592,7 +591,7 @@ TEST_F(ClosedStoreTest, AWindowReadTakesOnlyTheOccurrencesItNeedsAndShowsWhatThe
          {"daily", "moved into May", "deleted in May", "moved within May", "moved out of May", "weekly",
           "renamed, reaching in", "deleted, reaching out", "monthly", "last one earlier", "single in May"}},
         {{at(2024, 7, 1), at(2024, 7, 15)}, {"daily", "moved out of May", "changed in July", "weekly", "monthly"}},
-        {{at(2024, 4, 22), at(2024, 4, 23)}, {"daily", "deleted on the 21st", "moved into May", "weekly", "monthly"}},
+        {{at(2024, 4, 22), at(2024, 4, 23)}, {"daily", "moved into May", "weekly", "monthly"}},
     };
     for (const auto& [window, expected] : cases) {
         SCOPED_TRACE(qPrintable(qv::dateFromSerial(window.from).toString(Qt::ISODate)));
