@@ -63,6 +63,25 @@ inline sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
     return st;
 }
 
+// One read transaction around a read, as a program holding the file takes it: without it every
+// statement locks the file and looks whether it changed.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3* db) : m_db(sqlite3_get_autocommit(db) ? db : nullptr) {
+        if (m_db)
+            sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+    }
+    ~ReadTransaction() {
+        if (m_db)
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* m_db;
+};
+
 // Every column of the row as it is stored, nothing converted.
 inline qint64 touchRow(sqlite3_stmt* st) {
     qint64 sum = 0;
@@ -120,6 +139,7 @@ inline qint64 rawReadWhole(sqlite3* db) {
         sqlite3_finalize(exceptions);
         return -1;
     }
+    const ReadTransaction transaction(db);
     qint64 sum = 0;
     while (sqlite3_step(masters) == SQLITE_ROW) {
         sum += touchRow(masters);
@@ -211,6 +231,7 @@ inline qint64 rawReadShownDays(sqlite3* db, const Days& days, const std::vector<
             sqlite3_bind_double(st, i, values[i - 1]);
         return st;
     };
+    const ReadTransaction transaction(db);
     qint64 sum = 0;
     auto stepAll = [&](sqlite3_stmt* st) {
         while (sqlite3_step(st) == SQLITE_ROW) {

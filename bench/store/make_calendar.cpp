@@ -4,8 +4,8 @@
 //   qv_make_calendar background <out.jpg>
 //   qv_make_calendar note <empty.qvd> <out.qvd> <MB>   one entry today whose note holds a picture of
 //                                                      noise (a PNG of about MB megabytes; 0: no note)
-//   qv_make_calendar bare-read <calendar.qvd>     prints the best of three raw reads of the whole
-//                                                 calendar in ms
+//   qv_make_calendar bare-read <calendar.qvd>     prints the time of a raw read of the whole calendar
+//                                                 in ms, the first of the process
 //   qv_make_calendar bare-read-first <calendar.qvd>   the same for a raw read of the rows the first
 //                                                     wallpaper's 42 days need
 //   qv_make_calendar rows-first <calendar.qvd>    prints how many rows that read takes, and how
@@ -101,27 +101,26 @@ int main(int argc, char** argv) {
     }
     if (args.size() == 3 && (args[1] == QLatin1String("bare-read") || args[1] == QLatin1String("bare-read-first"))) {
         const bool first = args[1] == QLatin1String("bare-read-first");
-        qv::db::Connection c;
-        c.open(args[2], qv::db::OpenMode::Shared);
         const qvbench::Days days = qvbench::shownDays(QDate::currentDate());
         std::vector<qvbench::SeriesOccurrences> occurrences;
         if (first) {
+            qv::db::Connection c;
+            c.open(args[2], qv::db::OpenMode::Shared);
             EnsureWindowIndex(c); // a calendar made before the program had the index gets it as on a start
             occurrences = qvbench::occurrencesOnDays(c.handle(), days);
         }
-        double best = 1e300;
-        for (int i = 0; i < 3; ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
-            const qint64 read =
-                first ? qvbench::rawReadShownDays(c.handle(), days, occurrences) : qvbench::rawReadWhole(c.handle());
-            best = std::min(best,
-                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-            if (read < 0) {
-                std::fprintf(stderr, "the raw read failed: %s\n", sqlite3_errmsg(c.handle()));
-                return 1;
-            }
+        // One read on a connection of its own, as the program's start reads.
+        qv::db::Connection c;
+        c.open(args[2], qv::db::OpenMode::Shared);
+        const auto t0 = std::chrono::steady_clock::now();
+        const qint64 read =
+            first ? qvbench::rawReadShownDays(c.handle(), days, occurrences) : qvbench::rawReadWhole(c.handle());
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (read < 0) {
+            std::fprintf(stderr, "the raw read failed: %s\n", sqlite3_errmsg(c.handle()));
+            return 1;
         }
-        std::printf("%.1f\n", best);
+        std::printf("%.1f\n", ms);
         return 0;
     }
     if (args.size() == 3 && args[1] == QLatin1String("rows-first")) {
