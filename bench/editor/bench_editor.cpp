@@ -1,10 +1,10 @@
 // Opening and saving an entry editor on an entry with a large note (200 paragraphs, 10 tables, 10
 // pictures), beside the floors: a plain QTextEdit showing the same note loaded as HTML (pictures from
 // files beside the page), warm against warm in one process and first against first in fresh ones, each
-// up to its first paint, and SaveEntry of the same row with the stream already serialized. Then a photo of 8000 x 8000 pixels pasted into a
-// note, as JPEG and as PNG: the peak resident memory of paste, save and reopen over idle, and opening
-// that note beside its floor (the photo's decode at the size drawn plus opening the note without it,
-// in alternated runs).
+// up to its first paint, and SaveEntry of the same row with the stream already serialized. Then a photo
+// of 8000 x 8000 pixels pasted into a note, as JPEG and as PNG: the peak resident memory of paste, save
+// and reopen over idle, and opening that note beside its floor (the photo's decode at the size drawn
+// plus opening the note without it, in alternated runs).
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
 #include "editor/RichTextActionsDM.h"
