@@ -18,6 +18,7 @@
 #include "store/Entries.h"
 #include "store/EntryStorage.h"
 #include "../RatioReporter.h"
+#include "PaintWatch.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -124,29 +125,9 @@ struct Data {
     }
 };
 
-// Notes when a widget of a window paints.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(const QWidget* window) : m_window(window) {}
-    bool painted = false;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window() == m_window)
-            painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    const QWidget* m_window;
-};
-
 // Runs the events up to the first paint of window.
 void waitForPaint(const QWidget* window) {
-    PaintWatch watch(window);
-    qApp->installEventFilter(&watch);
-    while (!watch.painted)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    qApp->removeEventFilter(&watch);
+    qvbench::runToPaint(window, [] {});
 }
 
 // Opens the editor and runs the events up to its first paint: the window as the user first sees it.

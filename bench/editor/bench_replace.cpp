@@ -11,6 +11,7 @@
 #include "platform/richtext/NoteStream.h"
 #include "platform/richtext/RichTextEditor.h"
 #include "../RatioReporter.h"
+#include "PaintWatch.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -57,36 +58,10 @@ const QByteArray& note() {
 const QString kFind = QStringLiteral("budget");
 const QString kReplacement = QStringLiteral("allowance");
 
-// Notes when a widget of a window paints.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(const QWidget* window) : m_window(window) {}
-    bool painted = false;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window() == m_window)
-            painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    const QWidget* m_window;
-};
-
-// Runs what calls for running, then the events up to the next paint of window.
-template <typename F> void runToPaint(const QWidget* window, F&& work) {
-    PaintWatch watch(window);
-    qApp->installEventFilter(&watch);
-    work();
-    while (!watch.painted)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    qApp->removeEventFilter(&watch);
-}
-
 // The note in a shown editor, laid out to its end as it is a moment after it opens (Qt lays out a long
 // document a step at a time while idle), and painted.
 void load(QTextEdit* edit) {
-    runToPaint(edit, [&] {
+    qvbench::runToPaint(edit, [&] {
         qv::rt::readNoteStream(edit->document(), note());
         edit->document()->documentLayout()->documentSize();
     });
@@ -119,7 +94,7 @@ double floorOnce(QTextEdit& edit) {
     QElapsedTimer t;
     t.start();
     int count = 0;
-    runToPaint(&edit, [&] {
+    qvbench::runToPaint(&edit, [&] {
         QTextDocument* doc = edit.document();
         QTextCursor block(doc);
         block.beginEditBlock();
@@ -167,7 +142,7 @@ struct ProgramEditor {
         QElapsedTimer t;
         t.start();
         int count = 0;
-        runToPaint(&editor, [&] { count = ReplaceAllInEditor(&editor, kFind, kReplacement, true, true); });
+        qvbench::runToPaint(&editor, [&] { count = ReplaceAllInEditor(&editor, kFind, kReplacement, true, true); });
         const double ms = t.nsecsElapsed() / 1e6;
         editor.undo();
         // One undo takes it all back; "budgets" holds the word too, though not as a whole word.
