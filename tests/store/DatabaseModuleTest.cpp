@@ -515,18 +515,11 @@ TEST_F(ClosedStoreTest, AWindowReadTakesOnlyTheOccurrencesItNeedsAndShowsWhatThe
         c.exec(QStringLiteral("DROP INDEX IF EXISTS CalendarOccurrence"));
         c.exec(QStringLiteral("DROP INDEX IF EXISTS CalendarSeriesIds"));
         const auto series = [&](const char* title, double start, double finish, const QVariantMap& pattern) {
-            QVariantMap row{{"Title", title}, {"B_Date", start}, {"End_Date", finish}, {"HasException", "Y"}};
-            row.insert(pattern);
-            return qv::test::insertCalendarRow(c, row);
+            return qv::test::insertSeriesRow(c, title, start, finish, pattern);
         };
         const auto occurrence = [&](qint64 owner, const char* type, int index, const char* title, double start,
                                     double finish) {
-            qv::test::insertCalendarRow(c, {{"OwnerID", owner},
-                                            {"Type", type},
-                                            {"RecurrenceIndex", index},
-                                            {"Title", title},
-                                            {"B_Date", start},
-                                            {"End_Date", finish}});
+            qv::test::insertOccurrenceRow(c, owner, type, index, title, start, finish);
         };
         // Daily from 20 April 2024, 9:00-10:00: index n falls on 20 April + n days.
         const qint64 daily = series("daily", at(2024, 4, 20, 9), at(2024, 4, 20, 10),

@@ -91,18 +91,11 @@ TEST_F(FirstWallpaperRowsTest, TheFloorAndTheFirstReadTakeExactlyTheRowsTheDaysN
 
         const auto series = [&](const char* title, double start, double finish, const QVariantMap& pattern,
                                 const char* flagged = "Y") {
-            QVariantMap row{{"Title", title}, {"B_Date", start}, {"End_Date", finish}, {"HasException", flagged}};
-            row.insert(pattern);
-            return qv::test::insertCalendarRow(c, row);
+            return qv::test::insertSeriesRow(c, title, start, finish, pattern, flagged);
         };
         const auto occurrence = [&](qint64 owner, const char* type, int index, const char* title, double start,
                                     double finish) {
-            qv::test::insertCalendarRow(c, {{"OwnerID", owner},
-                                            {"Type", type},
-                                            {"RecurrenceIndex", index},
-                                            {"Title", title},
-                                            {"B_Date", start},
-                                            {"End_Date", finish}});
+            qv::test::insertOccurrenceRow(c, owner, type, index, title, start, finish);
         };
         const QDate dailyFrom(2023, 1, 2);
         const qint64 daily = series("daily", at(dailyFrom, 9), at(dailyFrom, 10),
