@@ -1,10 +1,10 @@
 // Opening and saving an entry editor on an entry with a large note (200 paragraphs, 10 tables, 10
 // pictures), beside the floors: a plain QTextEdit showing the same note loaded as HTML (pictures from
-// files beside the page; the goal's floor is its first paint in a fresh process), and SaveEntry of
-// the same row with the stream already serialized. Then a photo of 8000 x 8000 pixels pasted into a
-// note, as JPEG and as PNG: the peak resident memory of paste, save and reopen over idle, and opening
-// that note beside its floor (the photo's decode at the size drawn plus opening the note without it,
-// in alternated runs).
+// files beside the page), warm against warm in one process and first against first in fresh ones, each
+// up to its first paint, and SaveEntry of the same row with the stream already serialized. Then a photo
+// of 8000 x 8000 pixels pasted into a note, as JPEG and as PNG: the peak resident memory of paste, save
+// and reopen over idle, and opening that note beside its floor (the photo's decode at the size drawn
+// plus opening the note without it, in alternated runs).
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
 #include "editor/RichTextActionsDM.h"
@@ -18,6 +18,7 @@
 #include "store/Entries.h"
 #include "store/EntryStorage.h"
 #include "../RatioReporter.h"
+#include "PaintWatch.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,6 +43,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -122,29 +125,9 @@ struct Data {
     }
 };
 
-// Notes when a widget of a window paints.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(const QWidget* window) : m_window(window) {}
-    bool painted = false;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window() == m_window)
-            painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    const QWidget* m_window;
-};
-
 // Runs the events up to the first paint of window.
 void waitForPaint(const QWidget* window) {
-    PaintWatch watch(window);
-    qApp->installEventFilter(&watch);
-    while (!watch.painted)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    qApp->removeEventFilter(&watch);
+    qvbench::runToPaint(window, [] {});
 }
 
 // Opens the editor and runs the events up to its first paint: the window as the user first sees it.
@@ -490,35 +473,42 @@ BENCHMARK(BM_OpenPhotoNote)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenNoteWithoutPhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePhotoAtDrawnSize)->Unit(benchmark::kMillisecond);
 
-// The goal's floor: a QTextEdit given the note's HTML, up to its first paint, in a process of its own
-// that has shown nothing before, as a plain program showing the note would.
-int timeFloorFirstPaint(const QSize& size) {
+// The first opening of a process that has shown nothing before: the editor on the note, or the floor, a
+// QTextEdit given the note's HTML at the editor's size, each up to its first paint. Prints milliseconds.
+int timeFirstOpening(const QString& what, const QSize& size) {
     Data::get();
     QElapsedTimer t;
     t.start();
-    QTextEdit* edit = showHtml(size);
-    std::printf("%.3f\n", t.nsecsElapsed() / 1e6);
-    delete edit;
+    QWidget* w = what == QLatin1String("editor") ? static_cast<QWidget*>(openEditor()) : showHtml(size);
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (!w)
+        return 1;
+    std::printf("%.3f\n", ms);
+    delete w;
     return 0;
 }
 
-// The median of that floor over fresh processes; -1 when one failed.
-double floorFirstPaintMedian(const QSize& size, int rounds = 11) {
-    std::vector<double> ms;
+// The medians of both first openings over fresh processes, taking turns; {-1, -1} when one failed.
+std::pair<double, double> firstOpeningMedians(const QSize& size, int rounds = 11) {
+    std::vector<double> ms[2];
+    const QString kinds[2] = {QStringLiteral("editor"), QStringLiteral("floor")};
     for (int i = 0; i < rounds; ++i) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(
-            QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--floor-first-paint"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
-        bool ok = false;
-        if (child.waitForFinished(-1) && child.exitCode() == 0)
-            ms.push_back(child.readAllStandardOutput().trimmed().toDouble(&ok));
-        if (!ok)
-            return -1;
+        for (int k = 0; k < 2; ++k) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--first-opening"), kinds[k],
+                         QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
+            bool ok = false;
+            if (child.waitForFinished(-1) && child.exitCode() == 0)
+                ms[k].push_back(child.readAllStandardOutput().trimmed().toDouble(&ok));
+            if (!ok)
+                return {-1, -1};
+        }
     }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    for (auto& m : ms)
+        std::sort(m.begin(), m.end());
+    return {ms[0][ms[0].size() / 2], ms[1][ms[1].size() / 2]};
 }
 
 } // namespace
@@ -532,9 +522,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", qPrintable(message));
     });
     QApplication app(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], "--floor-first-paint") == 0) {
-        const QStringList wh = QString::fromLatin1(argv[2]).split(QLatin1Char('x'));
-        return timeFloorFirstPaint(QSize(wh.value(0).toInt(), wh.value(1).toInt()));
+    if (argc == 4 && std::strcmp(argv[1], "--first-opening") == 0) {
+        const QStringList wh = QString::fromLatin1(argv[3]).split(QLatin1Char('x'));
+        return timeFirstOpening(QString::fromLatin1(argv[2]), QSize(wh.value(0).toInt(), wh.value(1).toInt()));
     }
     benchmark::Initialize(&argc, argv);
     Data::get();
@@ -581,12 +571,13 @@ int main(int argc, char** argv) {
         "pages faulted in per opening: editor %ld, QTextEdit %ld (medians; the window's 32-bit buffer is %lld)\n",
         oursFaults[oursFaults.size() / 2], floorFaults[floorFaults.size() / 2],
         (qint64(size.width()) * size.height() * 4 + 4095) / 4096);
-    std::printf("open editor / the settled QTextEdit (for scale): %.2f\n", openMs / floorMs);
-    const double firstPaint = floorFirstPaintMedian(size);
-    std::printf("a QTextEdit given the note's HTML, to its first paint in a fresh process: %.2f ms (median)\n",
-                firstPaint);
-    benchgoal::check("open editor / a QTextEdit given the note's HTML, to its first paint",
-                     firstPaint > 0 ? openMs / firstPaint : 0.0, 0.5);
+    benchgoal::check("open editor / a QTextEdit given the note's HTML, both warm", openMs / floorMs, 0.5);
+    const auto [firstOpen, firstFloor] = firstOpeningMedians(size);
+    std::printf("first opening in a fresh process, to its first paint: editor %.2f ms, a QTextEdit given the note's "
+                "HTML %.2f ms (medians, taking turns)\n",
+                firstOpen, firstFloor);
+    benchgoal::check("open editor / a QTextEdit given the note's HTML, both first in a process",
+                     firstFloor > 0 ? firstOpen / firstFloor : 0.0, 0.5);
     reporter.goal("save from editor / SaveEntry with the stream", "BM_SaveEditor", "BM_SaveEntryFloor", 2.0);
     const Photo& photo = Photo::get();
     std::printf("8000x8000 JPEG (%.1f MB) drawn at %dx%d\n", photo.jpeg.size() / 1048576.0, photo.drawn.width(),

@@ -1,10 +1,13 @@
 // The Find window's search over 100,000 entries whose notes average 2 KB, by titles alone and with
 // the notes parsed, beside the floor: a bare SQLCipher read of the same columns in the same order.
-// For scale, the same read with every note built into a document, as the editor opens it.
+// The goals come from runs taking turns, with the part of the search with notes that is its own work on
+// the notes beside them. For scale, the same read with every note built into a document, as the editor
+// opens it.
 #include "editor/EntrySearch.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
 #include "platform/richtext/NoteStream.h"
+#include "platform/richtext/NoteText.h"
 #include "platform/scheduler/SchedulerStorage.h"
 #include "../RatioReporter.h"
 
@@ -20,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -172,11 +176,46 @@ int main(int argc, char** argv) {
     Data::get();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.goal("search titles / bare read", "BM_SearchTitles", "BM_BareReadTitles", 2.0);
-    reporter.goal("search with notes / bare read with notes", "BM_SearchWithNotes", "BM_BareReadWithNotes", 5.0);
     if (reporter.times.count("BM_ReadWithDocuments") && reporter.times["BM_BareReadWithNotes"] > 0)
         std::printf("notes built into documents / bare read with notes: %.2f (for scale)\n",
                     reporter.times["BM_ReadWithDocuments"] / reporter.times["BM_BareReadWithNotes"]);
+    // The goals from medians of runs taking turns, as the load meets each search and its floor alike.
+    std::size_t hits = 0;
+    auto run = [&](bool notes) {
+        TEntrySearchOptions options;
+        options.text = QStringLiteral("zebra");
+        options.searchDescription = notes;
+        TEntrySearch s(Data::get().connection, Data::get().storage, options);
+        while (s.Step(256)) {
+        }
+        hits += s.Hits().size();
+    };
+    // What the search does beyond the read: each note's text taken from its stream and searched.
+    std::vector<QByteArray> notes;
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(Data::get().connection.handle(), "SELECT Description FROM Calendar ORDER BY ID", -1, &st,
+                           nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            notes.emplace_back(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+        sqlite3_finalize(st);
+    }
+    const TTextMatcher matcher(QStringLiteral("zebra"), false, false);
+    qv::rt::NoteTextReader reader;
+    const std::vector<double> ms = benchgoal::alternatedMedians(
+        {[&] { run(false); }, [] { bareRead(false); }, [&] { run(true); }, [] { bareRead(true); },
+         [&] {
+             for (const QByteArray& n : notes)
+                 hits += reader.read(n) && matcher.In(reader.text()) ? 1 : 0;
+         }},
+        5);
+    std::printf("search titles %.0f ms, bare read %.0f ms; search with notes %.0f ms, bare read with notes %.0f ms, "
+                "of which the search's own work on the notes (their text read from the streams and searched, "
+                "from memory) %.0f ms (medians of runs taking turns)\n",
+                ms[0], ms[1], ms[2], ms[3], ms[4]);
+    benchgoal::check("search titles / bare read", ms[0] / ms[1], 2.0);
+    benchgoal::check("search with notes / bare read with notes", ms[2] / ms[3], 5.0);
+    benchmark::DoNotOptimize(hits);
     benchmark::Shutdown();
     return benchgoal::exitStatus();
 }

@@ -1,8 +1,7 @@
-// Exporting 100,000 entries to CSV, beside the floor: reading the same rows straight from the
-// calendar file and writing the same bytes.
+// Exporting 100,000 entries to CSV, beside the floor: reading the same rows raw from the calendar file
+// through SQLite's own calls, and writing the same bytes with a plain write and an fsync.
 #include "exchange/CsvWriter.h"
 #include "exchange/ExportRows.h"
-#include "platform/core/AtomicFile.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
 #include "platform/richtext/NoteStream.h"
@@ -21,6 +20,10 @@
 #include "../RatioReporter.h"
 
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sqlcipher/sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,22 +96,39 @@ void BM_ExportCsv(benchmark::State& state) {
     }
 }
 
-// The floor: the same rows' columns read from the calendar file, and the same bytes written.
+// The floor: the same rows' columns read raw through SQLite's own calls, and the same bytes written to a
+// new file and synced, as a plain program writing them would.
 void bareReadAndWrite(ExportData& d) {
     if (d.bytes.isEmpty()) {
         QFile f(d.csv);
         if (f.open(QIODevice::ReadOnly))
             d.bytes = f.readAll();
     }
+    sqlite3* db = d.module->ADOConnection1.handle();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT Title, B_Date, End_Date, Completion, Repeat, Description FROM Calendar", -1, &st,
+                       nullptr);
     qint64 sum = 0;
-    qv::db::Query q(d.module->ADOConnection1,
-                    QStringLiteral("SELECT Title, B_Date, End_Date, Completion, Repeat, Description FROM Calendar"));
-    while (q.next()) {
-        sum += q.textValue(0).size() + qint64(q.doubleValue(1) + q.doubleValue(2)) + q.intValue(3) +
-               q.textValue(4).size() + q.blobValue(5).size();
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        sum += sqlite3_column_bytes(st, 0) + qint64(sqlite3_column_double(st, 1) + sqlite3_column_double(st, 2)) +
+               sqlite3_column_int(st, 3) + sqlite3_column_bytes(st, 4) + sqlite3_column_bytes(st, 5);
+        benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
+        benchmark::DoNotOptimize(sqlite3_column_text(st, 4));
+        benchmark::DoNotOptimize(sqlite3_column_blob(st, 5));
     }
+    sqlite3_finalize(st);
     benchmark::DoNotOptimize(sum);
-    qv::writeFileAtomically(d.floorCsv, d.bytes);
+    const int fd = ::open(QFile::encodeName(d.floorCsv).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    for (qsizetype at = 0; at < d.bytes.size();) {
+        const ssize_t n = ::write(fd, d.bytes.constData() + at, std::size_t(d.bytes.size() - at));
+        if (n <= 0)
+            break;
+        at += n;
+    }
+    ::fsync(fd);
+    ::close(fd);
 }
 
 void exportCsv(ExportData& d) {
@@ -138,8 +158,9 @@ int main(int argc, char** argv) {
     // The goal from medians of alternated runs, so that the machine's load weighs on both alike.
     ExportData& d = ExportData::get();
     const std::vector<double> ms = benchgoal::alternatedMedians({[&] { exportCsv(d); }, [&] { bareReadAndWrite(d); }});
-    std::printf("CSV export %.1f ms, bare read plus write %.1f ms (medians of alternated runs)\n", ms[0], ms[1]);
-    benchgoal::check("CSV export of " + std::to_string(kEntries) + " entries / bare read plus write", ms[0] / ms[1],
-                     2.0);
+    std::printf("CSV export %.1f ms, raw read plus a plain write and fsync %.1f ms (medians of alternated runs)\n",
+                ms[0], ms[1]);
+    benchgoal::check("CSV export of " + std::to_string(kEntries) + " entries / raw read plus write and fsync",
+                     ms[0] / ms[1], 2.0);
     return benchgoal::exitStatus();
 }

@@ -1,5 +1,6 @@
 // Entry store speed: loading, expanding a month view, and a single save.
 #include "CalendarFill.h"
+#include "ReadFloors.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
 #include "store/DatabasesDM.h"
@@ -85,19 +86,19 @@ void BM_LoadEntries(benchmark::State& state) {
     state.counters["events"] = EntriesStorage().eventCount();
 }
 
-// The same rows and columns, stepped through with nothing built from them.
+// The same rows and columns read raw, with nothing built from them.
 void BM_BareRead(benchmark::State& state) {
     StoreData& data = StoreData::get();
-    qv::db::Connection& c = data.module->ADOConnection1;
+    sqlite3* db = data.module->ADOConnection1.handle();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(bareRead(c));
+        benchmark::DoNotOptimize(rawReadWhole(db));
     }
 }
 
-// The first wallpaper's read: the entries its weeks need, into a storage of their own.
-void BM_FirstMonthRead(benchmark::State& state) {
+// The first wallpaper's read: the entries its 42 days need, into a storage of their own.
+void BM_FirstWallpaperRead(benchmark::State& state) {
     StoreData& data = StoreData::get();
-    const EntryWindow window = FirstMonthWindow(QDate::currentDate());
+    const EntryWindow window = FirstWallpaperDays(QDate::currentDate());
     int events = 0;
     for (auto _ : state) {
         qv::SchedulerStorage first(EntriesStorage().customFields());
@@ -108,11 +109,17 @@ void BM_FirstMonthRead(benchmark::State& state) {
     state.counters["events"] = events;
 }
 
-// The same rows, stepped through with nothing built from them.
-void BM_BareReadFirstMonth(benchmark::State& state) {
+// The same rows read raw, with nothing built from them.
+void BM_RawReadShownDays(benchmark::State& state) {
     StoreData& data = StoreData::get();
+    sqlite3* db = data.module->ADOConnection1.handle();
+    const Days days = shownDays(QDate::currentDate());
+    const std::vector<SeriesOccurrences> occurrences = occurrencesOnDays(db, days);
+    std::vector<qint64> ids;
     for (auto _ : state)
-        benchmark::DoNotOptimize(bareReadFirstMonth(data.module->ADOConnection1));
+        benchmark::DoNotOptimize(rawReadShownDays(db, days, occurrences));
+    rawReadShownDays(db, days, occurrences, &ids);
+    state.counters["rows"] = double(ids.size());
 }
 
 // 10,000 series and a 42-day month view.
@@ -285,8 +292,8 @@ void BM_SaveEntryOn100k(benchmark::State& state) {
 
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadEntries)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BareReadFirstMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstMonthRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawReadShownDays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstWallpaperRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibicalMonthView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandMonthView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowQuery)->Unit(benchmark::kMillisecond);
@@ -361,10 +368,10 @@ int main(int argc, char** argv) {
     const double warm = time("BM_WindowQuery");
     const double warmVisit = time("BM_WindowVisit");
     std::printf("\nRatio (same run)                                            value  goal\n");
-    goal("LoadEntries / bare read", load, bare, million ? 3.0 : 2.0);
-    goal("first open and LoadEntries in the process / bare read", firstLoad, bare, million ? 3.0 : 2.0);
-    goal("first month's read / its bare read", time("BM_FirstMonthRead"), time("BM_BareReadFirstMonth"),
-         million ? 3.0 : 2.0);
+    goal("LoadEntries / raw read of the same rows", load, bare, million ? 3.0 : 2.0);
+    goal("first open and LoadEntries in the process / raw read", firstLoad, bare, million ? 3.0 : 2.0);
+    goal("first wallpaper's read / raw read of its 42 days' rows", time("BM_FirstWallpaperRead"),
+         time("BM_RawReadShownDays"), million ? 3.0 : 2.0);
     goal("first 42-day visit / warm visit", firstVisit, warmVisit, 2.0);
     goal("first 42-day query / warm query", firstQuery, warm, 2.0);
     goal("first 42-day query / (warm query + first touch floor)", firstQuery, warm + freshTouch, 2.0);

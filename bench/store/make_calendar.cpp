@@ -4,15 +4,20 @@
 //   qv_make_calendar background <out.jpg>
 //   qv_make_calendar note <empty.qvd> <out.qvd> <MB>   one entry today whose note holds a picture of
 //                                                      noise (a PNG of about MB megabytes; 0: no note)
-//   qv_make_calendar bare-read <calendar.qvd>     prints the best of three reads in ms
+//   qv_make_calendar bare-read <calendar.qvd>     prints the time of a raw read of the whole calendar
+//                                                 in ms, the first of the process
 //   qv_make_calendar bare-read-first <calendar.qvd>   the same for a raw read of the rows the first
-//                                                     wallpaper's 42 days show
+//                                                     wallpaper's 42 days need
+//   qv_make_calendar rows-first <calendar.qvd>    prints how many rows that read takes, and how
+//                                                 many entries the program's first read makes
 #include "CalendarFill.h"
+#include "ReadFloors.h"
 
 #include "platform/richtext/NoteStream.h"
 #include "platform/richtext/RichText.h"
 #include "platform/core/DateSerial.h"
 #include "store/Entries.h"
+#include "store/EntryStorage.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -26,6 +31,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -95,22 +101,42 @@ int main(int argc, char** argv) {
     }
     if (args.size() == 3 && (args[1] == QLatin1String("bare-read") || args[1] == QLatin1String("bare-read-first"))) {
         const bool first = args[1] == QLatin1String("bare-read-first");
+        const qvbench::Days days = qvbench::shownDays(QDate::currentDate());
+        std::vector<qvbench::SeriesOccurrences> occurrences;
+        if (first) {
+            qv::db::Connection c;
+            c.open(args[2], qv::db::OpenMode::Shared);
+            EnsureWindowIndex(c); // a calendar made before the program had the index gets it as on a start
+            occurrences = qvbench::occurrencesOnDays(c.handle(), days);
+        }
+        // One read on a connection of its own, as the program's start reads.
         qv::db::Connection c;
         c.open(args[2], qv::db::OpenMode::Shared);
-        if (first)
-            EnsureWindowIndex(c); // a calendar made before the program had the index gets it as on a start
-        double best = 1e300;
-        for (int i = 0; i < 3; ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
-            if (first && qvbench::rawReadShownDays(c.handle(), QDate::currentDate()) < 0) {
-                std::fprintf(stderr, "the raw read failed: %s\n", sqlite3_errmsg(c.handle()));
-                return 1;
-            } else
-                qvbench::bareRead(c);
-            best = std::min(best,
-                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        const auto t0 = std::chrono::steady_clock::now();
+        const qint64 read =
+            first ? qvbench::rawReadShownDays(c.handle(), days, occurrences) : qvbench::rawReadWhole(c.handle());
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (read < 0) {
+            std::fprintf(stderr, "the raw read failed: %s\n", sqlite3_errmsg(c.handle()));
+            return 1;
         }
-        std::printf("%.1f\n", best);
+        std::printf("%.1f\n", ms);
+        return 0;
+    }
+    if (args.size() == 3 && args[1] == QLatin1String("rows-first")) {
+        // The rows the first wallpaper's floor reads, and the entries the program's first read
+        // makes (one a row).
+        qv::db::Connection c;
+        c.open(args[2], qv::db::OpenMode::Shared);
+        EnsureWindowIndex(c);
+        const qvbench::Days days = qvbench::shownDays(QDate::currentDate());
+        std::vector<qint64> ids;
+        if (qvbench::rawReadShownDays(c.handle(), days, qvbench::occurrencesOnDays(c.handle(), days), &ids) < 0)
+            return 1;
+        qv::SchedulerStorage first(EntriesStorageAsIs().customFields());
+        const EntryWindow window = FirstWallpaperDays(QDate::currentDate());
+        ReadEntries(c, first, &window);
+        std::printf("%zu %d\n", ids.size(), first.eventCount());
         return 0;
     }
     std::fprintf(stderr, "usage: see the comment at the top of make_calendar.cpp\n");

@@ -26,3 +26,13 @@ CalendarWeek ShownWeek() {
 void SetShownWeek(const std::optional<CalendarWeek>& week) {
     g_week = week;
 }
+
+bool GridWeekStartsSunday(const QLocale& locale) {
+    return locale.firstDayOfWeek() != Qt::Monday;
+}
+
+QDate GridFirstDay(int year, int month, bool weekStartsSunday) {
+    const QDate first(year, month, 1);
+    const int dow = first.dayOfWeek(); // Monday 1 ... Sunday 7
+    return first.addDays(-(weekStartsSunday ? dow % 7 : dow - 1));
+}

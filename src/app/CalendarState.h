@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <array>
@@ -23,3 +24,8 @@ CalendarWeek ShownWeek();
 void SetShownWeek(const std::optional<CalendarWeek>& week);
 // The locale's week, with the full day names.
 CalendarWeek LocaleWeek();
+
+// The month grid's week: it starts on Sunday unless the locale's starts on Monday.
+bool GridWeekStartsSunday(const class QLocale& locale);
+// The first of the 42 days a month's grid shows: the first day of the week the month begins in.
+QDate GridFirstDay(int year, int month, bool weekStartsSunday);

@@ -6,7 +6,7 @@
 
 LocaleWeekInfo localeWeekInfo(const QLocale& locale) {
     LocaleWeekInfo info;
-    info.weekStartsSunday = locale.firstDayOfWeek() != Qt::Monday;
+    info.weekStartsSunday = GridWeekStartsSunday(locale);
     for (int i = 0; i < 7; ++i)
         info.dayNames[i] = locale.dayName(i + 1, QLocale::ShortFormat).left(19);
     return info;
@@ -24,11 +24,7 @@ void normalizeMonth(int& year, int& month, int& day) {
 }
 
 QDate cellToDate(int year, int month, bool weekStartsSunday, int column, int row) {
-    const QDate first(year, month, 1);
-    const int dow = first.dayOfWeek(); // Monday 1 ... Sunday 7
-    const int weekday = weekStartsSunday ? dow % 7 + 1 : dow;
-    const int lead = weekday - 1;
-    return first.addDays(column + 7 * row - lead);
+    return GridFirstDay(year, month, weekStartsSunday).addDays(column + 7 * row);
 }
 
 namespace {

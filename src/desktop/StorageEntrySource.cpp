@@ -68,7 +68,8 @@ void StorageEntrySource::prepareWindow(const QDate& first, const QDate& last, in
         return;
     const int days = int(first.daysTo(last)) + 1;
     m_firstDay = qint64(qv::toDateSerial(first));
-    needWhole(double(m_firstDay) - kMargin, double(m_firstDay + days) + kMargin);
+    // Each day's entries by the day rule, which the first entries were read by.
+    needWhole(double(m_firstDay), double(m_firstDay + days));
     m_lastFirst = first;
     m_lastLast = last;
     m_lastPerDay = perDay;
@@ -97,6 +98,7 @@ QList<CalendarEntry> StorageEntrySource::entriesOfDay(const QDate& day) {
         return result;
     }
     const double from = qv::toDateSerial(day);
+    // Everything that overlaps the day with its margins, which the first entries may lack.
     needWhole(from - kMargin, from + 1.0 + kMargin);
     m_storage->visitEvents(from - kMargin, from + 1.0 + kMargin, m_filter,
                            [&](const qv::SchedulerEvent& e) { result.append(entryOf(e, e.start(), e.finish(), completion)); });

@@ -19,8 +19,9 @@ public:
     void prepareWindow(const QDate& first, const QDate& last, int perDay) override;
     void releaseWindow() override;
     void setFilter(Filter filter) { m_filter = std::move(filter); }
-    // Until the whole storage is there: the entries of first, which holds those of [from, to); a
-    // window reaching past that calls whole() first, which is to hand the whole storage over.
+    // Until the whole storage is there: the entries of first, which holds those on the days
+    // [from, to) (date serials of midnights); a window reaching past them, or a day read outside a
+    // prepared window, calls whole() first, which is to hand the whole storage over.
     void setFirstEntries(const qv::SchedulerStorage* first, double from, double to, std::function<void()> whole);
     // Reads storage from now on; true when the window last prepared shows other entries there.
     bool setWholeStorage(const qv::SchedulerStorage* storage);

@@ -211,7 +211,7 @@ class StartupLoad {
 
 public:
     StartupLoad(const QString& path, std::function<void()> beforeRest)
-        : m_path(path), m_problem(calendarFileProblem(path, false)), m_window(FirstMonthWindow(QDate::currentDate())),
+        : m_path(path), m_problem(calendarFileProblem(path, false)), m_window(FirstWallpaperDays(QDate::currentDate())),
           m_beforeRest(std::move(beforeRest)),
           m_first(std::make_unique<qv::SchedulerStorage>(EntriesStorageAsIs().customFields())),
           m_thread([this] { run(); }) {}

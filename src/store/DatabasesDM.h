@@ -106,7 +106,8 @@ void EndStartupLoad();
 // The module's open took the first wallpaper's entries and the rest of the calendar is still being
 // read into the storage.
 bool EntriesLoadPending();
-// While it is, those entries in a storage of their own, and the stretch [from, to) they cover.
+// While it is, those entries in a storage of their own, and the days [from, to) they cover (the
+// date serials of their midnights).
 const qv::SchedulerStorage* FirstMonthEntries(double* from, double* to);
 // Waits for the rest and makes the storage and the connection the program's (GUI thread; nothing
 // when no read is pending). Then runs what WhenEntriesLoaded gathered.

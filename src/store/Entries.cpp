@@ -1,5 +1,6 @@
 #include "store/Entries.h"
 
+#include "app/CalendarState.h"
 #include "app/Localization.h"
 #include "app/Services.h"
 #include "platform/core/DateSerial.h"
@@ -10,6 +11,7 @@
 #include "store/RecurrenceCode.h"
 
 #include <QDateTime>
+#include <QLocale>
 
 #include <algorithm>
 #include <array>
@@ -73,40 +75,43 @@ const QString kSelectExceptions =
                    "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, length(Description) IS "
                    "NULL AS Description1 "
                    "FROM Calendar WHERE OwnerID = ?");
-// The master rows a window needs, in ID order as the whole read gives them: single entries that
-// start at most kShortSpan days before it (CalendarStart) or last longer than that (CalendarSpan)
-// and overlap it, and every series that starts before its end (CalendarSeriesIds, which holds what
-// that needs in ID order). Each comes by its own statement in ID order and the reader merges them:
-// a list of all their IDs to fetch the rows by took SQLite longer to build than the rows took to
-// read. The unary plus keeps SQLite from taking another index for those terms; Repeat is never NULL.
+// The master rows the days of a window need, in ID order as the whole read gives them: single
+// entries on one of the days that start at most kShortSpan days before them (CalendarStart) or last
+// longer than that (CalendarSpan), and every series that starts before their end
+// (CalendarSeriesIds, which holds what that needs in ID order); only its row tells whether it meets
+// them. An entry is on a day when it starts before the day's end and ends after its first midnight,
+// to the millisecond, so one that ends at the window's first midnight is not read. Each kind comes by
+// its own statement in ID order and the reader merges them: a list of all their IDs to fetch the
+// rows by took SQLite longer to build than the rows took to read. The unary plus keeps SQLite from
+// taking another index for those terms; Repeat is never NULL.
 constexpr double kShortSpan = 31;
 const QString kWindowColumns =
     QStringLiteral("SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
                    "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, length(Description) IS "
                    "NULL AS Description1, "
                    "Per_Type, Repeat_Count, Per_Date, Count_Val, DismissDate, Week_Days, Day_M, DOW, W_NUM, Month_Y ");
-// ?1 the window's start, ?2 its end, ?3 kShortSpan days before its start, ?4 the span that is long.
+// ?1 the window's first midnight, ?2 its end, ?3 kShortSpan days before its start, ?4 the span that is long.
 const QString kSelectWindowShort =
     kWindowColumns + QStringLiteral("FROM Calendar INDEXED BY CalendarStart WHERE Repeat = '0' AND B_Date >= ?3 "
-                                    "AND B_Date < ?2 AND +End_Date >= ?1 AND +OwnerID = 0 ORDER BY ID");
+                                    "AND B_Date < ?2 AND +End_Date > ?1 AND +OwnerID = 0 ORDER BY ID");
 const QString kSelectWindowLong =
     kWindowColumns + QStringLiteral("FROM Calendar INDEXED BY CalendarSpan WHERE Repeat = '0' AND End_Date - B_Date "
-                                    ">= ?4 AND +B_Date < ?3 AND +End_Date >= ?1 AND +OwnerID = 0 ORDER BY ID");
+                                    ">= ?4 AND +B_Date < ?3 AND +End_Date > ?1 AND +OwnerID = 0 ORDER BY ID");
 const QString kSelectWindowSeries = kWindowColumns + QStringLiteral("FROM Calendar INDEXED BY CalendarSeriesIds WHERE "
                                                                     "Repeat <> '0' AND OwnerID = 0 AND B_Date < ?2 "
                                                                     "ORDER BY ID");
 
-// The changed and deleted occurrences of one series that a window needs: those in place of the
-// occurrences that may overlap it (?2..?3, by index) and changed ones whose own times reach into
-// it. The terms are all in CalendarOccurrence, so the rows left out are never read; without
-// statistics SQLite would take the narrower CalendarOwnerID and read them all. The rows come by
-// index and are put in ID order by the reader.
+// The changed and deleted occurrences of one series that the days need: those in place of its
+// occurrences on the days (?2..?3, by index) and changed ones that are on the days themselves. The
+// terms are all in CalendarOccurrence, so the rows left out are never read; without statistics
+// SQLite would take the narrower CalendarOwnerID and read them all. The rows come by index and are
+// put in ID order by the reader.
 const QString kSelectWindowExceptions = QStringLiteral(
     "SELECT ID, Type, Title, B_Date, End_Date, All_Day, RecurrenceIndex, Remind_Check, Remind_Before, "
     "Remind_Before_Val, Remind, HasAttachment, Priority, Completion, Category, length(Description) IS NULL AS "
     "Description1 "
-    "FROM Calendar INDEXED BY CalendarOccurrence WHERE OwnerID = ?1 AND OwnerID > 0 "
-    "AND (RecurrenceIndex BETWEEN ?2 AND ?3 OR (Type = '4' AND B_Date < ?5 AND (End_Date >= ?4 OR B_Date >= ?4)))");
+    "FROM Calendar INDEXED BY CalendarOccurrence WHERE OwnerID = ?1 AND OwnerID > 0 AND Type IN ('3', '4') "
+    "AND (RecurrenceIndex BETWEEN ?2 AND ?3 OR (Type = '4' AND B_Date < ?5 AND End_Date > ?4))");
 
 enum MasterColumn {
     mID,
@@ -377,13 +382,16 @@ private:
         }
     }
 
-    // The indexes of the series' occurrences that may overlap the window, a day wider either way.
+    // The indexes of the series' occurrences on the window's days: from the first that ends after its
+    // first midnight to the last that starts on its last day. Occurrences start at the series' time
+    // of day, so the first one left out is the last that starts by that midnight less its length.
     static std::pair<int, int> occurrencesNear(const Row& r, const EntryWindow& window) {
         qv::RecurrenceInfo info;
         ValuesToRecurrence(*r.recurrence, info);
         const qv::OccurrenceCalculator calc(info, r.start, r.finish,
                                             r.allDay || store::isMidnightPair(r.start, r.finish));
-        return {calc.countUpTo(window.from - calc.duration() - 2), calc.countUpTo(window.to + 1) - 1};
+        const double timeOfDay = double(calc.msOfDay()) / 86400000.0;
+        return {calc.countUpTo(window.from - calc.duration() - timeOfDay), calc.countUpTo(window.to - 1) - 1};
     }
 
     void readWindow() {
@@ -536,12 +544,10 @@ std::size_t ReadEntries(qv::db::Connection& connection, qv::SchedulerStorage& st
     return copies;
 }
 
-EntryWindow FirstMonthWindow(const QDate& today) {
-    // The shown month's six weeks and a step of the month arrows either way, each grid starting
-    // up to a week before its month.
-    const QDate month(today.year(), today.month(), 1);
-    auto serial = [](const QDate& d) { return qv::toDateSerial(QDateTime(d, QTime(0, 0))); };
-    return {serial(month.addMonths(-1)) - 7, serial(month.addMonths(2)) + 14};
+EntryWindow FirstWallpaperDays(const QDate& today) {
+    const QDate first = GridFirstDay(today.year(), today.month(), GridWeekStartsSunday(QLocale::system()));
+    const double from = qv::toDateSerial(QDateTime(first, QTime(0, 0)));
+    return {from, from + 42};
 }
 
 void EnsureWindowIndex(qv::db::Connection& connection) {

@@ -44,20 +44,19 @@ void LoadEntries();
 // database module, so that it may run on another thread while nothing else uses the storage. Gives
 // how many display copies the weeks around today hold (for SchedulerEventList::prepare).
 std::size_t ReadEntries(qv::db::Connection& connection);
-// A stretch of time as date serials: [from, to).
+// Whole days as the date serials of their midnights: [from, to).
 struct EntryWindow {
     double from = 0;
     double to = 0;
 };
-// The same into storage; with a window only the entries that may show in it (single entries that
-// overlap it, every series that starts before its end with the changed and deleted occurrences
-// that may show or hide something there), in the order the whole read gives them.
+// The same into storage; with a window only the entries that may show on its days (single entries
+// on one of them, every series that starts before their end with the changed and deleted
+// occurrences that show or hide something there), in the order the whole read gives them.
 // Stops early, leaving part of the entries, once stop is set.
 std::size_t ReadEntries(qv::db::Connection& connection, qv::SchedulerStorage& storage,
                         const EntryWindow* window = nullptr, const std::atomic<bool>* stop = nullptr);
-// What the first wallpaper needs, for a start on today: the month's grid and the next and previous
-// months'.
-EntryWindow FirstMonthWindow(const QDate& today);
+// The 42 days the first wallpaper shows on a start today: the grid of today's month.
+EntryWindow FirstWallpaperDays(const QDate& today);
 // Creates the index the window reads go through, in a file that lacks it.
 void EnsureWindowIndex(qv::db::Connection& connection);
 // Reads the changed occurrences of a series again from their rows.

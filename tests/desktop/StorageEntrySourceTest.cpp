@@ -131,3 +131,46 @@ TEST(StorageEntrySource, APreparedWindowKeepsEachDaysFirstEntries) {
         }
     }
 }
+
+// First entries read for 42 days answer the grid of those days; a grid reaching a day past them, or
+// a day asked for outside a prepared grid, hands the whole storage over first, once.
+TEST(StorageEntrySource, FirstEntriesAnswerTheirDaysAndAskForTheWholeStoragePastThem) {
+    qv::SchedulerStorage first({QStringLiteral("Completion")}), whole({QStringLiteral("Completion")});
+    const QDate from(2025, 4, 27);
+    const QDate to = from.addDays(42);
+    add(first, QStringLiteral("first day"), QDateTime(from, QTime(9, 0)), QDateTime(from, QTime(10, 0)), false, 0);
+    add(whole, QStringLiteral("first day"), QDateTime(from, QTime(9, 0)), QDateTime(from, QTime(10, 0)), false, 0);
+    add(whole, QStringLiteral("day before"), QDateTime(from.addDays(-1), QTime(9, 0)),
+        QDateTime(from.addDays(-1), QTime(10, 0)), false, 0);
+    const struct {
+        const char* what;
+        QDate firstDay, lastDay;
+        bool prepared;
+        bool wholeAsked;
+    } cases[] = {
+        {"the 42 days", from, to.addDays(-1), true, false},
+        {"a day before them", from.addDays(-1), to.addDays(-1), true, true},
+        {"a day after them", from, to, true, true},
+        {"their first day, unprepared", from, from, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StorageEntrySource source(&whole);
+        int asked = 0;
+        source.setFirstEntries(&first, qv::toDateSerial(QDateTime(from, QTime(0, 0))),
+                               qv::toDateSerial(QDateTime(to, QTime(0, 0))), [&] {
+                                   ++asked;
+                                   source.setWholeStorage(&whole);
+                               });
+        if (c.prepared)
+            source.prepareWindow(c.firstDay, c.lastDay, 8);
+        QStringList captions;
+        for (const CalendarEntry& e : source.entriesOfDay(c.firstDay))
+            captions << e.caption;
+        EXPECT_EQ(asked, c.wholeAsked ? 1 : 0);
+        EXPECT_EQ(captions,
+                  QStringList{c.firstDay == from ? QStringLiteral("first day") : QStringLiteral("day before")});
+        source.prepareWindow(from.addDays(-7), to.addDays(7), 8); // whole by now, or asked for now
+        EXPECT_EQ(asked, 1);
+    }
+}

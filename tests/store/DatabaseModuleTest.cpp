@@ -516,10 +516,9 @@ TEST_F(ClosedStoreTest, AWindowReadTakesWhatOverlapsItInTheWholeReadsOrder) {
     QStringList captions;
     for (int i = 0; i < first.eventCount(); ++i)
         captions << first.event(i)->caption();
-    // The single entry that ends at the window's first midnight is read (the storage decides what
-    // shows); the series comes without its changed occurrence, which is years away from the window.
-    EXPECT_EQ(captions,
-              (QStringList{"inside late", "reaches in", "ends at the start", "weekly since long", "inside early"}));
+    // The single entry that ends at the window's first midnight is on none of its days; the series
+    // comes without its changed occurrence, which is years away from the window.
+    EXPECT_EQ(captions, (QStringList{"inside late", "reaches in", "weekly since long", "inside early"}));
 
     // What the window shows is what the whole calendar shows there.
     qv::SchedulerStorage whole(EntriesStorage().customFields());
@@ -546,18 +545,11 @@ TEST_F(ClosedStoreTest, AWindowReadTakesOnlyTheOccurrencesItNeedsAndShowsWhatThe
         c.exec(QStringLiteral("DROP INDEX IF EXISTS CalendarOccurrence"));
         c.exec(QStringLiteral("DROP INDEX IF EXISTS CalendarSeriesIds"));
         const auto series = [&](const char* title, double start, double finish, const QVariantMap& pattern) {
-            QVariantMap row{{"Title", title}, {"B_Date", start}, {"End_Date", finish}, {"HasException", "Y"}};
-            row.insert(pattern);
-            return qv::test::insertCalendarRow(c, row);
+            return qv::test::insertSeriesRow(c, title, start, finish, pattern);
         };
         const auto occurrence = [&](qint64 owner, const char* type, int index, const char* title, double start,
                                     double finish) {
-            qv::test::insertCalendarRow(c, {{"OwnerID", owner},
-                                            {"Type", type},
-                                            {"RecurrenceIndex", index},
-                                            {"Title", title},
-                                            {"B_Date", start},
-                                            {"End_Date", finish}});
+            qv::test::insertOccurrenceRow(c, owner, type, index, title, start, finish);
         };
         // Daily from 20 April 2024, 9:00-10:00: index n falls on 20 April + n days.
         const qint64 daily = series("daily", at(2024, 4, 20, 9), at(2024, 4, 20, 10),
@@ -622,7 +614,7 @@ TEST_F(ClosedStoreTest, AWindowReadTakesOnlyTheOccurrencesItNeedsAndShowsWhatThe
          {"daily", "moved into May", "deleted in May", "moved within May", "moved out of May", "weekly",
           "renamed, reaching in", "deleted, reaching out", "monthly", "last one earlier", "single in May"}},
         {{at(2024, 7, 1), at(2024, 7, 15)}, {"daily", "moved out of May", "changed in July", "weekly", "monthly"}},
-        {{at(2024, 4, 22), at(2024, 4, 23)}, {"daily", "deleted on the 21st", "moved into May", "weekly", "monthly"}},
+        {{at(2024, 4, 22), at(2024, 4, 23)}, {"daily", "moved into May", "weekly", "monthly"}},
     };
     for (const auto& [window, expected] : cases) {
         SCOPED_TRACE(qPrintable(qv::dateFromSerial(window.from).toString(Qt::ISODate)));

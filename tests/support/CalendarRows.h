@@ -30,6 +30,25 @@ inline qint64 insertCalendarRow(qv::db::Connection& connection, const QVariantMa
     return connection.lastInsertId();
 }
 
+// A series' master row: title, times and HasException, then its recurrence columns; gives its ID.
+inline qint64 insertSeriesRow(qv::db::Connection& connection, const QString& title, double start, double finish,
+                              const QVariantMap& pattern, const QString& hasException = QStringLiteral("Y")) {
+    QVariantMap row{{"Title", title}, {"B_Date", start}, {"End_Date", finish}, {"HasException", hasException}};
+    row.insert(pattern);
+    return insertCalendarRow(connection, row);
+}
+
+// A series' changed ("4") or deleted ("3") occurrence at the index, with its own title and times.
+inline qint64 insertOccurrenceRow(qv::db::Connection& connection, qint64 owner, const QString& type, int index,
+                                  const QString& title, double start, double finish) {
+    return insertCalendarRow(connection, {{"OwnerID", owner},
+                                          {"Type", type},
+                                          {"RecurrenceIndex", index},
+                                          {"Title", title},
+                                          {"B_Date", start},
+                                          {"End_Date", finish}});
+}
+
 // Every column of the row with that ID; empty when there is none.
 inline QVariantMap readCalendarRow(qv::db::Connection& connection, qint64 id) {
     qv::db::Query q(connection, QStringLiteral("SELECT * FROM Calendar WHERE ID = ?"));

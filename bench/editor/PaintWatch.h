@@ -1,0 +1,37 @@
+// Waiting for a window's next paint, for the editor benches that time up to what the user sees.
+#pragma once
+
+#include <QApplication>
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
+namespace qvbench {
+
+// Notes when a widget of a window paints.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(const QWidget* window) : m_window(window) {}
+    bool painted = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QWidget* m_window;
+};
+
+// Runs work, then the events up to the next paint of window.
+template <typename F> void runToPaint(const QWidget* window, F&& work) {
+    PaintWatch watch(window);
+    qApp->installEventFilter(&watch);
+    work();
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    qApp->removeEventFilter(&watch);
+}
+
+} // namespace qvbench
