@@ -106,7 +106,11 @@ TExportFrm::TExportFrm(QWidget* parent)
     ApplyLanguage();
 }
 
-TExportFrm::~TExportFrm() = default;
+TExportFrm::~TExportFrm() {
+    // The base class hides the window as it goes, which takes the focus out of the file box: its
+    // last edit must not reach this window, half gone by then.
+    m_ui->fileEdit->disconnect(this);
+}
 
 QString TExportFrm::lastDataFolder() {
     return mainFrm() ? mainFrm()->lastDataFolder() : g_lastDataFolder;

@@ -109,7 +109,11 @@ TImportFrm::TImportFrm(QWidget* parent)
     updateMappingButtons();
 }
 
-TImportFrm::~TImportFrm() = default;
+TImportFrm::~TImportFrm() {
+    // The base class hides the window as it goes, which takes the focus out of the file box: its
+    // last edit must not reach this window, half gone by then.
+    m_ui->fileEdit->disconnect(this);
+}
 
 void TImportFrm::ApplyColorScheme() {
     ApplyContentColor(this);
