@@ -6,6 +6,7 @@
 #include "platform/registry/Registry.h"
 #include "CalendarRows.h"
 #include "ProgramX11.h"
+#include "SpellingMarks.h"
 #include "TestEnvironment.h"
 
 #include <QColor>
@@ -99,17 +100,8 @@ TEST(EditorProgram, NewTitleEnterThenEditAndApply) {
 
 // Pixels of the live-spelling marks' red in a window.
 int redPixels(const QString& window) {
-    const QImage shot = QGuiApplication::primaryScreen()
-                            ->grabWindow(window.toULongLong())
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) {
-            const QColor c = QColor::fromRgb(shot.pixel(x, y));
-            n += c.red() > 150 && c.green() < 110 && c.blue() < 110;
-        }
-    return n;
+    return qv::test::spellingRedPixels(
+        QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).toImage());
 }
 
 // Spelling in the real program, with its shipped dictionaries: a misspelt word is underlined as it is

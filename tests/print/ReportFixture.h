@@ -9,6 +9,8 @@
 #include "print/ReportCommands.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QPrinter>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
@@ -67,6 +69,17 @@ protected:
         ASSERT_NE(a, nullptr) << name;
         ASSERT_TRUE(a->isEnabled()) << name;
         a->trigger();
+    }
+    // Print with the print dialog accepted, the report printer writing a PDF of that name; its path.
+    QString printToPdf(const QString& name) {
+        const QString pdf = env->root() + QLatin1Char('/') + name;
+        QFile::remove(pdf);
+        QPrinter* printer = qv::print::ReportPrinter();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        dialogs->answerNext(qv::DialogAnswer::accept());
+        trigger("rvActionPrint1");
+        return pdf;
     }
     // Text of the PDF's pages first..last, read back with pdftotext.
     static QString pdfText(const QString& pdf, int first = 0, int last = 0) {

@@ -189,13 +189,7 @@ TEST_F(ReportFixture, PrintingWritesEveryPageWithItsHeaderAndFooter) {
         module->FPrintFooterAlignment = "Left";
         std::unique_ptr<QTextDocument> doc(sevenPages(nullptr));
         QPointer<TPrintPreviewFrm1> w = qv::print::ShowReportDocument(*doc);
-        const QString pdf = env->root() + "/report.pdf";
-        QFile::remove(pdf);
-        QPrinter* printer = qv::print::ReportPrinter();
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
-        dialogs->answerNext(DialogAnswer::accept());
-        trigger("rvActionPrint1");
+        const QString pdf = printToPdf(QStringLiteral("report.pdf"));
         EXPECT_EQ(dialogs->count(DialogKind::Print), 1);
         ASSERT_TRUE(QFileInfo::exists(pdf));
         const QString page1 = pdfText(pdf, 1, 1), page3 = pdfText(pdf, 3, 3);
@@ -239,13 +233,7 @@ TEST_F(ReportFixture, ALongParagraphIsShownAtTheEditorsWidthAndPrintedWhole) {
         ASSERT_EQ(qv::print::ShowReportDocument(doc), w.data());
         EXPECT_TRUE(laidOutAtItsWidth(e));
 
-        const QString pdf = env->root() + "/long.pdf";
-        QFile::remove(pdf);
-        QPrinter* printer = qv::print::ReportPrinter();
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
-        dialogs->answerNext(DialogAnswer::accept());
-        trigger("rvActionPrint1");
+        const QString pdf = printToPdf(QStringLiteral("long.pdf"));
         ASSERT_TRUE(QFileInfo::exists(pdf));
         QString printed = pdfText(pdf);
         printed.remove(QRegularExpression(QStringLiteral("\\s")));

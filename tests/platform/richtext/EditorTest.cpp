@@ -1,4 +1,5 @@
 #include "SampleDocument.h"
+#include "SpellingMarks.h"
 #include "TestEnvironment.h"
 
 #include "platform/richtext/NoteOutput.h"
@@ -178,14 +179,7 @@ QStringList markedWords(const RichTextEditor& e) {
 
 // Pixels of the mark's red in the viewport.
 int redPixels(RichTextEditor& e) {
-    const QImage shot = e.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) {
-            const QColor c = QColor::fromRgb(shot.pixel(x, y));
-            n += c.red() > 150 && c.green() < 110 && c.blue() < 110;
-        }
-    return n;
+    return qv::test::spellingRedPixels(e.viewport()->grab().toImage());
 }
 
 } // namespace
