@@ -1,8 +1,54 @@
 #include "editor/NoteIcons.h"
 
 #include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+
+#include <optional>
 
 namespace {
+
+// An icon whose drawing is read when it is first drawn or measured: made up front, the drawings of
+// both note toolbars were parsed for a window that shows neither of them yet.
+class DeferredIconEngine : public QIconEngine {
+public:
+    DeferredIconEngine(QString file, const char* theme) : m_file(std::move(file)), m_theme(theme) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+    // Asked for in device pixels; the drawing is made at that size.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal) override {
+        return pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    // Our own drawing is always there.
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("qv-deferred"); }
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+
+private:
+    const QIcon& icon() {
+        if (!m_icon) {
+            const QIcon own(m_file);
+            m_icon = m_theme ? QIcon::fromTheme(QLatin1String(m_theme), own) : own;
+        }
+        return *m_icon;
+    }
+
+    QString m_file;
+    const char* m_theme;
+    std::optional<QIcon> m_icon;
+};
 
 struct IconRow {
     const char* file;  // our own drawing, :/noteicons/<file>.svg
@@ -77,6 +123,5 @@ QIcon NoteCommandIcon(const QString& Name) {
     const auto it = iconTable().constFind(Name);
     if (it == iconTable().constEnd())
         return {};
-    const QIcon own(QStringLiteral(":/noteicons/%1.svg").arg(QLatin1String(it->file)));
-    return it->theme ? QIcon::fromTheme(QLatin1String(it->theme), own) : own;
+    return QIcon(new DeferredIconEngine(QStringLiteral(":/noteicons/%1.svg").arg(QLatin1String(it->file)), it->theme));
 }
