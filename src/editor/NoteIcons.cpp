@@ -5,14 +5,14 @@
 #include <QPainter>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
-// An icon whose drawing is read when it is first drawn or measured: made up front, the drawings of
-// both note toolbars were parsed for a window that shows neither of them yet.
-class DeferredIconEngine : public QIconEngine {
+// Makes its icon when it is first drawn or measured.
+class LazyIconEngine : public QIconEngine {
 public:
-    DeferredIconEngine(QString file, const char* theme) : m_file(std::move(file)), m_theme(theme) {}
+    explicit LazyIconEngine(std::function<QIcon()> make) : m_make(std::move(make)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
         icon().paint(painter, rect, Qt::AlignCenter, mode, state);
@@ -31,22 +31,19 @@ public:
         return icon().availableSizes(mode, state);
     }
     QString iconName() override { return icon().name(); }
-    // Our own drawing is always there.
+    // What we make is always a drawing.
     bool isNull() override { return false; }
-    QString key() const override { return QStringLiteral("qv-deferred"); }
-    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+    QString key() const override { return QStringLiteral("qv-lazy"); }
+    QIconEngine* clone() const override { return new LazyIconEngine(*this); }
 
 private:
     const QIcon& icon() {
-        if (!m_icon) {
-            const QIcon own(m_file);
-            m_icon = m_theme ? QIcon::fromTheme(QLatin1String(m_theme), own) : own;
-        }
+        if (!m_icon)
+            m_icon = m_make();
         return *m_icon;
     }
 
-    QString m_file;
-    const char* m_theme;
+    std::function<QIcon()> m_make;
     std::optional<QIcon> m_icon;
 };
 
@@ -123,5 +120,13 @@ QIcon NoteCommandIcon(const QString& Name) {
     const auto it = iconTable().constFind(Name);
     if (it == iconTable().constEnd())
         return {};
-    return QIcon(new DeferredIconEngine(QStringLiteral(":/noteicons/%1.svg").arg(QLatin1String(it->file)), it->theme));
+    // Made up front, the drawings of both note toolbars were parsed for a window that shows neither yet.
+    return LazyIcon([file = QStringLiteral(":/noteicons/%1.svg").arg(QLatin1String(it->file)), theme = it->theme] {
+        const QIcon own(file);
+        return theme ? QIcon::fromTheme(QLatin1String(theme), own) : own;
+    });
+}
+
+QIcon LazyIcon(std::function<QIcon()> Make) {
+    return QIcon(new LazyIconEngine(std::move(Make)));
 }
