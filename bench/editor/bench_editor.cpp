@@ -490,9 +490,10 @@ BENCHMARK(BM_DecodePhotoAtDrawnSize)->Unit(benchmark::kMillisecond);
 
 // The first opening of a process that has shown nothing before: the editor on the note, the floor (a
 // QTextEdit given the note's HTML at the editor's size) or a bare window of that size, each up to its
-// first paint. Prints milliseconds. Each process starts from the editor's bounds an earlier session
-// saved, as the warm openings do, but for "editor-ever": a user's first opening ever, which sizes the
-// window to the note bars and so builds them.
+// first paint. Prints milliseconds. Each process first writes the editor's bounds an earlier session
+// saved, as the warm openings have them (which leaves the settings read, as the program's are before
+// any editor opens), but for "editor-ever": a user's first opening ever, which sizes the window to the
+// note bars and so builds them.
 int timeFirstOpening(const QString& what, const QRect& bounds) {
     Data::get();
     if (what != QLatin1String("editor-ever"))
@@ -618,8 +619,9 @@ int main(int argc, char** argv) {
     const TFormBounds saved = ReadFormBounds(TBoundsKey::CalendarForm);
     const auto [firstOpen, firstFloor, firstBare, firstEver] =
         firstOpeningMedians(QRect(saved.Left, saved.Top, size.width(), size.height()));
-    std::printf("first opening in a fresh process, to its first paint, the editor's bounds saved by an earlier "
-                "session: editor %.2f ms, a QTextEdit given the note's HTML %.2f ms (medians, taking turns)\n",
+    std::printf("first opening in a fresh process, to its first paint, each process having written the editor's "
+                "bounds an earlier session saved (so its settings are read, as the program's are by then): editor "
+                "%.2f ms, a QTextEdit given the note's HTML %.2f ms (medians, taking turns)\n",
                 firstOpen, firstFloor);
     std::printf("  of which a fresh process's bare window of that size with one label: %.2f ms (the platform, style, "
                 "font database and the window's buffer any first window pays); beyond it the editor takes %.2f ms, "
