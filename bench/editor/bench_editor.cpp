@@ -5,6 +5,7 @@
 // of 8000 x 8000 pixels pasted into a note, as JPEG and as PNG: the peak resident memory of paste, save
 // and reopen over idle, and opening that note beside its floor (the photo's decode at the size drawn
 // plus opening the note without it, in alternated runs).
+#include "app/WindowSettings.h"
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
 #include "editor/RichTextActionsDM.h"
@@ -29,8 +30,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -152,6 +155,18 @@ QTextEdit* showHtml(const QSize& size) {
     edit->show();
     waitForPaint(edit);
     return edit;
+}
+
+// What any window of the editor's size pays up to its first paint, whatever it shows: a plain window
+// holding one label (its buffer, filled; and in a fresh process the platform, the style and the font
+// database as well).
+QWidget* showBareWindow(const QSize& size) {
+    auto* window = new QWidget;
+    new QLabel(QStringLiteral("Long note"), window);
+    window->resize(size);
+    window->show();
+    waitForPaint(window);
+    return window;
 }
 
 QSize editorSize() {
@@ -473,13 +488,22 @@ BENCHMARK(BM_OpenPhotoNote)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenNoteWithoutPhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePhotoAtDrawnSize)->Unit(benchmark::kMillisecond);
 
-// The first opening of a process that has shown nothing before: the editor on the note, or the floor, a
-// QTextEdit given the note's HTML at the editor's size, each up to its first paint. Prints milliseconds.
-int timeFirstOpening(const QString& what, const QSize& size) {
+// The first opening of a process that has shown nothing before: the editor on the note, the floor (a
+// QTextEdit given the note's HTML at the editor's size) or a bare window of that size, each up to its
+// first paint. Prints milliseconds. Each process first writes the editor's bounds an earlier session
+// saved, as the warm openings have them (which leaves the settings read, as the program's are before
+// any editor opens), but for "editor-ever": a user's first opening ever, which sizes the window to the
+// note bars and so builds them.
+int timeFirstOpening(const QString& what, const QRect& bounds) {
     Data::get();
+    if (what != QLatin1String("editor-ever"))
+        WriteFormBounds(TBoundsKey::CalendarForm, {bounds.left(), bounds.top(), bounds.width(), bounds.height()});
+    const QSize size = bounds.size();
     QElapsedTimer t;
     t.start();
-    QWidget* w = what == QLatin1String("editor") ? static_cast<QWidget*>(openEditor()) : showHtml(size);
+    QWidget* w = what.startsWith(QLatin1String("editor")) ? static_cast<QWidget*>(openEditor())
+                 : what == QLatin1String("floor") ? static_cast<QWidget*>(showHtml(size))
+                                                  : showBareWindow(size);
     const double ms = t.nsecsElapsed() / 1e6;
     if (!w)
         return 1;
@@ -488,27 +512,33 @@ int timeFirstOpening(const QString& what, const QSize& size) {
     return 0;
 }
 
-// The medians of both first openings over fresh processes, taking turns; {-1, -1} when one failed.
-std::pair<double, double> firstOpeningMedians(const QSize& size, int rounds = 11) {
-    std::vector<double> ms[2];
-    const QString kinds[2] = {QStringLiteral("editor"), QStringLiteral("floor")};
+struct FirstOpenings {
+    double editor = -1, floor = -1, bare = -1, editorEver = -1;
+};
+
+// The medians of the first openings over fresh processes, taking turns; all -1 when one failed.
+FirstOpenings firstOpeningMedians(const QRect& bounds, int rounds = 11) {
+    std::vector<double> ms[4];
+    const QString kinds[4] = {QStringLiteral("editor"), QStringLiteral("floor"), QStringLiteral("bare"),
+                              QStringLiteral("editor-ever")};
+    const QString geometry =
+        QStringLiteral("%1,%2,%3x%4").arg(bounds.left()).arg(bounds.top()).arg(bounds.width()).arg(bounds.height());
     for (int i = 0; i < rounds; ++i) {
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < 4; ++k) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--first-opening"), kinds[k],
-                         QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
+                        {QStringLiteral("--first-opening"), kinds[k], geometry});
             bool ok = false;
             if (child.waitForFinished(-1) && child.exitCode() == 0)
                 ms[k].push_back(child.readAllStandardOutput().trimmed().toDouble(&ok));
             if (!ok)
-                return {-1, -1};
+                return {};
         }
     }
     for (auto& m : ms)
         std::sort(m.begin(), m.end());
-    return {ms[0][ms[0].size() / 2], ms[1][ms[1].size() / 2]};
+    return {ms[0][ms[0].size() / 2], ms[1][ms[1].size() / 2], ms[2][ms[2].size() / 2], ms[3][ms[3].size() / 2]};
 }
 
 } // namespace
@@ -523,8 +553,10 @@ int main(int argc, char** argv) {
     });
     QApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--first-opening") == 0) {
-        const QStringList wh = QString::fromLatin1(argv[3]).split(QLatin1Char('x'));
-        return timeFirstOpening(QString::fromLatin1(argv[2]), QSize(wh.value(0).toInt(), wh.value(1).toInt()));
+        // left,top,widthxheight
+        const QStringList g = QString::fromLatin1(argv[3]).split(QRegularExpression(QStringLiteral("[,x]")));
+        return timeFirstOpening(QString::fromLatin1(argv[2]),
+                                QRect(g.value(0).toInt(), g.value(1).toInt(), g.value(2).toInt(), g.value(3).toInt()));
     }
     benchmark::Initialize(&argc, argv);
     Data::get();
@@ -536,7 +568,7 @@ int main(int argc, char** argv) {
     // follows an untimed one of its own kind and a settle(): without them the floor ran the events the
     // closed editor left and took two to four times as long, which flattered the ratio.
     const QSize size = editorSize();
-    std::vector<double> ours, floor;
+    std::vector<double> ours, floor, bare;
     std::vector<long> oursFaults, floorFaults;
     QElapsedTimer t;
     for (int i = 0; i < 31; ++i) {
@@ -558,24 +590,46 @@ int main(int argc, char** argv) {
         floorFaults.push_back(minorFaults() - faults);
         delete w;
         settle();
+        delete showBareWindow(size);
+        settle();
+        t.start();
+        w = showBareWindow(size);
+        bare.push_back(t.nsecsElapsed() / 1e6);
+        delete w;
+        settle();
     }
     std::sort(ours.begin(), ours.end());
     std::sort(floor.begin(), floor.end());
+    std::sort(bare.begin(), bare.end());
     std::sort(oursFaults.begin(), oursFaults.end());
     std::sort(floorFaults.begin(), floorFaults.end());
-    const double openMs = ours[ours.size() / 2], floorMs = floor[floor.size() / 2];
+    const double openMs = ours[ours.size() / 2], floorMs = floor[floor.size() / 2], bareMs = bare[bare.size() / 2];
     std::printf("open editor %.2f ms, a QTextEdit showing the note read from HTML %.2f ms (medians of alternated "
                 "runs)\n",
                 openMs, floorMs);
+    // Both carry what a window of that size costs whatever it shows, which neither can shed.
+    std::printf("  of which a bare window of the editor's size with one label, to its first paint: %.2f ms "
+                "(its buffer, filled); beyond it the editor takes %.2f ms, the QTextEdit %.2f ms\n",
+                bareMs, openMs - bareMs, floorMs - bareMs);
     std::printf(
         "pages faulted in per opening: editor %ld, QTextEdit %ld (medians; the window's 32-bit buffer is %lld)\n",
         oursFaults[oursFaults.size() / 2], floorFaults[floorFaults.size() / 2],
         (qint64(size.width()) * size.height() * 4 + 4095) / 4096);
     benchgoal::check("open editor / a QTextEdit given the note's HTML, both warm", openMs / floorMs, 0.5);
-    const auto [firstOpen, firstFloor] = firstOpeningMedians(size);
-    std::printf("first opening in a fresh process, to its first paint: editor %.2f ms, a QTextEdit given the note's "
-                "HTML %.2f ms (medians, taking turns)\n",
+    const TFormBounds saved = ReadFormBounds(TBoundsKey::CalendarForm);
+    const auto [firstOpen, firstFloor, firstBare, firstEver] =
+        firstOpeningMedians(QRect(saved.Left, saved.Top, size.width(), size.height()));
+    std::printf("first opening in a fresh process, to its first paint, each process having written the editor's "
+                "bounds an earlier session saved (so its settings are read, as the program's are by then): editor "
+                "%.2f ms, a QTextEdit given the note's HTML %.2f ms (medians, taking turns)\n",
                 firstOpen, firstFloor);
+    std::printf("  of which a fresh process's bare window of that size with one label: %.2f ms (the platform, style, "
+                "font database and the window's buffer any first window pays); beyond it the editor takes %.2f ms, "
+                "the QTextEdit %.2f ms\n",
+                firstBare, firstOpen - firstBare, firstFloor - firstBare);
+    std::printf("  a user's first opening ever, no bounds saved (the window takes the note bars' width, so builds "
+                "them): %.2f ms\n",
+                firstEver);
     benchgoal::check("open editor / a QTextEdit given the note's HTML, both first in a process",
                      firstFloor > 0 ? firstOpen / firstFloor : 0.0, 0.5);
     reporter.goal("save from editor / SaveEntry with the stream", "BM_SaveEditor", "BM_SaveEntryFloor", 2.0);

@@ -8,6 +8,7 @@
 #include "app/WindowSettings.h"
 #include "editor/EntryEditors.h"
 #include "editor/NoteBars.h"
+#include "editor/NoteReadAhead.h"
 #include "editor/RecurrenceFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/core/DateSerial.h"
@@ -163,16 +164,7 @@ void TAppointmentsFrm::FormCreate() {
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &TAppointmentsFrm::cxButton2Click);
     connect(m_ui->applyButton, &QPushButton::clicked, this, &TAppointmentsFrm::cxButton3Click);
     for (qv::RichTextEditor* e : {m_ui->generalNoteEdit, m_ui->descriptionNoteEdit}) {
-        // A user's edit leaves the document modified; the live spelling marks and the window's palette
-        // and font reach the document too, but leave that flag alone.
-        connect(e->document(), &QTextDocument::contentsChange, this, [this, e] {
-            if (!FLoading && !m_noteSyncing && e->document()->isModified())
-                cxTextEdit1PropertiesChange(e);
-        });
-        connect(e->document(), &QTextDocument::modificationChanged, this, [this, e](bool modified) {
-            if (modified && !FLoading && !m_noteSyncing)
-                cxTextEdit1PropertiesChange(e);
-        });
+        watchNote(e);
         connect(e, &qv::RichTextEditor::checkBoxToggled, this, [this, e] { cxTextEdit1PropertiesChange(e); });
     }
 
@@ -544,27 +536,59 @@ void TAppointmentsFrm::cxButton5Click() {
 
 // ---- The note in two editors ----------------------------------------------------------------------------
 
+void TAppointmentsFrm::SetStoredNote(const QByteArray& Stream, std::unique_ptr<NoteReadAhead> Reading) {
+    m_storedNote = Stream;
+    m_noteReading = std::move(Reading);
+}
+
+void TAppointmentsFrm::watchNote(qv::RichTextEditor* Editor) {
+    QTextDocument* doc = Editor->document();
+    // A user's edit leaves the document modified; the live spelling marks and the window's palette and
+    // font reach the document too, but leave that flag alone.
+    connect(doc, &QTextDocument::contentsChange, this, [this, Editor, doc] {
+        if (!FLoading && !m_noteSyncing && doc->isModified())
+            cxTextEdit1PropertiesChange(Editor);
+    });
+    connect(doc, &QTextDocument::modificationChanged, this, [this, Editor](bool modified) {
+        if (modified && !FLoading && !m_noteSyncing)
+            cxTextEdit1PropertiesChange(Editor);
+    });
+}
+
 bool TAppointmentsFrm::LoadNote(const QByteArray& Stream, QString* Error) {
     FlagScope syncing(m_noteSyncing);
     qv::RichTextEditor* e = m_ui->generalNoteEdit;
-    QTextDocument* doc = e->document();
     const bool shown = isVisible();
     // The scroll bar a note needs is put in place before the note, so that its coming does not
     // narrow the editor and have the note laid out a second time; a note that needs none gives
     // it back.
     if (shown)
         e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Read without a width the note is not laid out as it grows; given its width back it is laid
-    // out as a whole document is, from its start and only as far as it is shown.
-    doc->setPageSize(QSizeF(0, 0));
-    const bool read = e->loadNoteStream(Stream, Error);
-    // The note opens at its start; the caret left at its end would also have the whole note laid
-    // out to show it.
-    e->setTextCursor(QTextCursor(doc));
-    if (shown) {
-        e->setLineWrapColumnOrWidth(e->lineWrapColumnOrWidth()); // takes the width
-        e->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    bool read = false;
+    const std::unique_ptr<NoteReadAhead> reading = std::move(m_noteReading);
+    if (reading && reading->stream().isSharedWith(Stream)) {
+        // Read while the window was built; the editor takes its width, laying it out from its start
+        // as far as it shows, and opens it at its start.
+        QTextDocument* prepared = reading->take(Error);
+        read = prepared;
+        if (prepared) {
+            e->adoptDocument(prepared);
+            watchNote(e);
+        }
+    } else {
+        QTextDocument* doc = e->document();
+        // Read without a width the note is not laid out as it grows; given its width back it is laid
+        // out as a whole document is, from its start and only as far as it is shown.
+        doc->setPageSize(QSizeF(0, 0));
+        read = e->loadNoteStream(Stream, Error);
+        // The note opens at its start; the caret left at its end would also have the whole note laid
+        // out to show it.
+        e->setTextCursor(QTextCursor(doc));
+        if (shown)
+            e->setLineWrapColumnOrWidth(e->lineWrapColumnOrWidth()); // takes the width
     }
+    if (shown)
+        e->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     if (!read) {
         FUnreadableNote = Stream;
         return false;

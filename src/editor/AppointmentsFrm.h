@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class NoteReadAhead;
 class QAbstractButton;
 class TNoteBars;
 
@@ -57,9 +58,10 @@ public:
     // Puts the stored note into the window; false when the stream cannot be read (the window then
     // keeps it in FUnreadableNote).
     bool LoadNote(const QByteArray& Stream, QString* Error = nullptr);
-    // The row's note, read by the window when it first shows: by then its editor has its final
-    // size, so the note is laid out once and not again for each size the window passes through.
-    void SetStoredNote(const QByteArray& Stream) { m_storedNote = Stream; }
+    // The row's note, put in the window when it first shows: by then its editor has its final size, so
+    // the note is laid out once and not again for each size the window passes through. Reading is the
+    // same note being read on another thread while the window is built.
+    void SetStoredNote(const QByteArray& Stream, std::unique_ptr<NoteReadAhead> Reading = {});
     void LoadRecurrenceValues(const qv::SchedulerEvent* Event);
     void StoreRecurrenceValues(qv::SchedulerEvent* Event);
     qv::RichTextEditor* GetActiveEditor() const;
@@ -129,6 +131,8 @@ private:
     void FormClose();
     bool FormKeyDown(QKeyEvent* event);
     void copyNote(qv::RichTextEditor* From, qv::RichTextEditor* To);
+    // A user's edit of the editor's document marks the window (again once it shows another document).
+    void watchNote(qv::RichTextEditor* Editor);
     void setDateFieldsAllDay(bool AllDay);
     void setSeriesFieldsEnabled();
     void setComboSilently(int Index);
@@ -152,7 +156,8 @@ private:
     // The Description editor, not shown yet, takes the General editor's note when first shown (its
     // pending note was let go while a save wrote a new one).
     bool m_descriptionFromGeneral = false;
-    QByteArray m_storedNote;  // the row's note until the window first shows
+    QByteArray m_storedNote;                      // the row's note until the window first shows
+    std::unique_ptr<NoteReadAhead> m_noteReading; // the stored note being read meanwhile
     // The note as the row holds it, taken when m_noteChanges stood at m_savedNoteAt: a save after
     // no edit of the note stores these bytes again instead of writing the note out anew.
     QByteArray m_savedNote;

@@ -4,6 +4,7 @@
 #include "app/Services.h"
 #include "editor/AppointmentsFrm.h"
 #include "editor/NoteBars.h"
+#include "editor/NoteReadAhead.h"
 #include "editor/RichTextActionsDM.h"
 #include "mainwin/CommandReport.h"
 #include "mainwin/EntriesListFrm.h"
@@ -254,6 +255,10 @@ void TEntryEditors::OpenEntryEditor(SchedulerEvent* event) {
     const std::optional<RowValues> row = readRow(id);
     if (!row)
         return;
+    // The note is read on another core while the window is built.
+    std::unique_ptr<NoteReadAhead> reading;
+    if (row->found && !row->note.isEmpty())
+        reading = std::make_unique<NoteReadAhead>(row->note);
 
     auto* f = new TAppointmentsFrm;
     f->FLoading = true;
@@ -277,7 +282,7 @@ void TEntryEditors::OpenEntryEditor(SchedulerEvent* event) {
         f->FAlarmTasks = row->alarmTasks;
         f->FPlaySound = row->playSound;
         f->FSoundFile = row->soundFile;
-        f->SetStoredNote(row->note);
+        f->SetStoredNote(row->note, std::move(reading));
     } else {
         f->FAlarmAction = 0;
         f->FPlaySound = QStringLiteral("N");

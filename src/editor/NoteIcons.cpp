@@ -1,8 +1,51 @@
 #include "editor/NoteIcons.h"
 
 #include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+
+#include <optional>
+#include <utility>
 
 namespace {
+
+// Makes its icon when it is first drawn or measured.
+class LazyIconEngine : public QIconEngine {
+public:
+    explicit LazyIconEngine(std::function<QIcon()> make) : m_make(std::move(make)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+    // Asked for in device pixels; the drawing is made at that size.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal) override {
+        return pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    // What we make is always a drawing.
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("qv-lazy"); }
+    QIconEngine* clone() const override { return new LazyIconEngine(*this); }
+
+private:
+    const QIcon& icon() {
+        if (!m_icon)
+            m_icon = m_make();
+        return *m_icon;
+    }
+
+    std::function<QIcon()> m_make;
+    std::optional<QIcon> m_icon;
+};
 
 struct IconRow {
     const char* file;  // our own drawing, :/noteicons/<file>.svg
@@ -77,6 +120,13 @@ QIcon NoteCommandIcon(const QString& Name) {
     const auto it = iconTable().constFind(Name);
     if (it == iconTable().constEnd())
         return {};
-    const QIcon own(QStringLiteral(":/noteicons/%1.svg").arg(QLatin1String(it->file)));
-    return it->theme ? QIcon::fromTheme(QLatin1String(it->theme), own) : own;
+    // Made up front, the drawings of both note toolbars were parsed for a window that shows neither yet.
+    return LazyIcon([file = QStringLiteral(":/noteicons/%1.svg").arg(QLatin1String(it->file)), theme = it->theme] {
+        const QIcon own(file);
+        return theme ? QIcon::fromTheme(QLatin1String(theme), own) : own;
+    });
+}
+
+QIcon LazyIcon(std::function<QIcon()> Make) {
+    return QIcon(new LazyIconEngine(std::move(Make)));
 }

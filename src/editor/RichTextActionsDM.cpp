@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "app/SharedFunctions.h"
 #include "editor/ColorDialogColors.h"
+#include "editor/NoteIcons.h"
 #include "editor/NoteSearch.h"
 #include "editor/SearchSettings.h"
 #include "editor/SpellChecker.h"
@@ -1205,20 +1206,22 @@ void TRichTextActionsDM::PaintColorButtonGlyph(QAbstractButton* Button, TColor C
     if (!Button->property("glyph").isValid())
         Button->setProperty("glyph", Button->icon());
     const qreal ratio = Button->devicePixelRatioF();
-    QImage img =
-        Button->property("glyph").value<QIcon>().pixmap(size, ratio).toImage().convertToFormat(QImage::Format_ARGB32);
-    if (img.isNull() || img.size() != size * ratio) {
-        img = QImage(size * ratio, QImage::Format_ARGB32);
-        img.fill(Qt::transparent);
-    }
-    img.setDevicePixelRatio(ratio);
     const QColor c =
         Color == qv::rt::clWindowText ? QApplication::palette().color(QPalette::WindowText) : qv::toQColor(Color);
-    // The bar spans (0, h - 4) to (w - 1, h - 1), right and bottom edges excluded.
-    QPainter p(&img);
-    p.fillRect(QRect(0, size.height() - 4, size.width() - 1, 3), c);
-    p.end();
-    Button->setIcon(QIcon(QPixmap::fromImage(img)));
+    // Drawn when first shown: the colour buttons are made with the note bars, mostly unseen.
+    Button->setIcon(LazyIcon([glyph = Button->property("glyph").value<QIcon>(), size, ratio, c] {
+        QImage img = glyph.pixmap(size, ratio).toImage().convertToFormat(QImage::Format_ARGB32);
+        if (img.isNull() || img.size() != size * ratio) {
+            img = QImage(size * ratio, QImage::Format_ARGB32);
+            img.fill(Qt::transparent);
+        }
+        img.setDevicePixelRatio(ratio);
+        // The bar spans (0, h - 4) to (w - 1, h - 1), right and bottom edges excluded.
+        QPainter p(&img);
+        p.fillRect(QRect(0, size.height() - 4, size.width() - 1, 3), c);
+        p.end();
+        return QIcon(QPixmap::fromImage(img));
+    }));
 }
 
 bool TRichTextActionsDM::SetSelectedCellsColor(qv::RichTextEditor* Editor, TColor Color) {

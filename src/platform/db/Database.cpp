@@ -12,6 +12,7 @@
 #include <mutex>
 #include <utility>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace qv::db {
@@ -343,6 +344,23 @@ void Connection::exec(const QString& sql) {
         fail(rc);
 }
 
+namespace {
+
+// A large blob (a photo in a note) is read into fresh memory. Faulted in 4 KiB at a time, a 35 MB one
+// cost some 9000 page faults, more than the read itself; in huge pages where the system offers them
+// on request it takes a few dozen.
+void preferHugePages(QByteArray& bytes) {
+    constexpr quintptr huge = 2 * 1024 * 1024;
+    if (bytes.size() < qsizetype(4 * huge))
+        return;
+    const auto from = (reinterpret_cast<quintptr>(bytes.data()) + huge - 1) & ~(huge - 1);
+    const auto to = (reinterpret_cast<quintptr>(bytes.data()) + quintptr(bytes.size())) & ~(huge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // a hint: a refusal changes nothing
+}
+
+} // namespace
+
 std::optional<QByteArray> Connection::readBlob(const QString& table, const QString& column, qint64 rowid) {
     if (!m_db)
         throw DbError(QStringLiteral("The database is not open."));
@@ -355,6 +373,7 @@ std::optional<QByteArray> Connection::readBlob(const QString& table, const QStri
     }
     const int size = sqlite3_blob_bytes(blob);
     QByteArray bytes(size, Qt::Uninitialized);
+    preferHugePages(bytes);
     const int rc = size > 0 ? sqlite3_blob_read(blob, bytes.data(), size, 0) : SQLITE_OK;
     sqlite3_blob_close(blob);
     if (rc != SQLITE_OK)

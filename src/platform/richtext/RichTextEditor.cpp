@@ -432,11 +432,7 @@ void RichTextEditor::attachDocument() {
     if (m_attached == doc)
         return;
     m_attached = doc;
-    rt::PictureStore::of(doc);
-    rt::registerObjectHandlers(doc);
-    disconnect(m_sizeWatch);
-    m_sizeWatch = connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-                          &RichTextEditor::fitHorizontalBar);
+    attachLayout(doc);
     disconnect(m_spellWatch);
     m_caretLayout = QTextCursor();
     // Only live spelling looks at the paragraphs each change touches.
@@ -444,6 +440,14 @@ void RichTextEditor::attachDocument() {
         m_spellWatch = connect(doc, &QTextDocument::contentsChange, this, &RichTextEditor::recheckSpelling);
         recheckSpelling(0, 0, doc->characterCount());
     }
+}
+
+void RichTextEditor::attachLayout(QTextDocument* doc) {
+    rt::PictureStore::of(doc);
+    rt::registerObjectHandlers(doc);
+    disconnect(m_sizeWatch);
+    m_sizeWatch = connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                          &RichTextEditor::fitHorizontalBar);
 }
 
 void RichTextEditor::fitHorizontalBar(const QSizeF& documentSize) {
@@ -465,6 +469,27 @@ bool RichTextEditor::loadNoteStream(const QByteArray& data, QString* error) {
     const bool ok = rt::readNoteStream(document(), data, error);
     document()->setModified(false);
     return ok;
+}
+
+void RichTextEditor::adoptDocument(QTextDocument* doc) {
+    QTextDocument* old = document();
+    if (!doc || doc == old)
+        return;
+    // What QTextEdit gave the document it made; no layout before the editor's width is set.
+    doc->setPageSize(QSizeF(0, 0));
+    doc->setDefaultFont(old->defaultFont());
+    doc->setDefaultTextOption(old->defaultTextOption());
+    doc->setDefaultCursorMoveStyle(old->defaultCursorMoveStyle());
+    doc->setUseDesignMetrics(old->useDesignMetrics());
+    doc->setUndoRedoEnabled(old->isUndoRedoEnabled());
+    doc->documentLayout()->setPaintDevice(old->documentLayout()->paintDevice());
+    // Before the first layout, which the editor's width starts: it lays out our pictures, and the
+    // horizontal bar fits as the layout goes.
+    attachLayout(doc);
+    doc->setParent(this);
+    setDocument(doc);
+    attachDocument();
+    doc->setModified(false);
 }
 
 QByteArray RichTextEditor::noteStream() const {

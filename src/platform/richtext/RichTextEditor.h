@@ -36,6 +36,10 @@ public:
 
     // Replaces the document by a note stream; false (and an empty document) when it cannot be read.
     bool loadNoteStream(const QByteArray& data, QString* error = nullptr);
+    // Shows doc, a note read elsewhere (rt::readNoteStream into a document of its own, since moved to
+    // this editor's thread), in place of the current document, as loadNoteStream would have shown it.
+    // The editor owns it; a current document the editor owned is deleted.
+    void adoptDocument(QTextDocument* doc);
     QByteArray noteStream() const;
 
     // One undo step for everything done while it lives.
@@ -118,6 +122,8 @@ private:
     // Local pictures by their file's bytes, anything else as a link.
     static bool insertUrls(QTextCursor& c, const QList<QUrl>& urls);
     void attachDocument();
+    // Our pictures and check boxes in doc's layout, and the horizontal bar following its size.
+    void attachLayout(QTextDocument* doc);
     void setHover(const QString& target, int start, int end, TColor color);
     // Checks the paragraphs a change touched (all of them for the whole document) and repaints when
     // their marks changed.

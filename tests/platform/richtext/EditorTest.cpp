@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 
 #include "platform/richtext/NoteOutput.h"
+#include "platform/richtext/NoteStream.h"
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/RichTextEditor.h"
 
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextTable>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +223,58 @@ TEST(Editor, LiveSpellingMarksFollowEditsAndNeverLayTheNoteOutAgain) {
     delete e;
     QCoreApplication::processEvents();
     EXPECT_EQ(laidOut.count(), 0);
+}
+
+// A note read into a document of its own on another thread, then given to a shown editor (as the entry
+// editor reads a stored note while its window is built), is the editor's as if read there: laid out once
+// at the editor's width, whatever the width (a full-width table rounds a pixel past some of them), with
+// live spelling and nothing to undo; the editor's own document goes.
+TEST(Editor, ANoteReadOnAnotherThreadIsShownAsOneReadInPlace) {
+    QTextDocument source;
+    QTextCursor c(&source);
+    c.insertText(QStringLiteral("teh words above"));
+    insertTable(c, 2, 4);
+    const QByteArray stream = writeNoteStream(&source);
+    ListSpellChecker checker;
+    for (int width = 400; width < 408; ++width) {
+        SCOPED_TRACE(width);
+        RichTextEditor e;
+        e.setLineWrapMode(QTextEdit::WidgetWidth);
+        e.setSpellChecker(&checker);
+        Shown s(e);
+        e.resize(width, 200);
+        QCoreApplication::processEvents();
+        QTextDocument* read = nullptr;
+        std::unique_ptr<QThread> reader(QThread::create([&] {
+            auto* doc = new QTextDocument;
+            if (readNoteStream(doc, stream)) {
+                doc->moveToThread(e.thread());
+                read = doc;
+            } else {
+                delete doc;
+            }
+        }));
+        reader->start();
+        ASSERT_TRUE(reader->wait());
+        ASSERT_TRUE(read);
+        read->setPageSize(QSizeF(0, 0)); // so that its layout, made here to be watched, lays nothing out
+        QSignalSpy laidOut(read->documentLayout(), &QAbstractTextDocumentLayout::update);
+        const QPointer<QTextDocument> own(e.document());
+
+        e.adoptDocument(read);
+        EXPECT_EQ(e.document(), read);
+        EXPECT_TRUE(own.isNull());
+        EXPECT_EQ(laidOut.count(), 1);
+        EXPECT_EQ(read->defaultFont(), e.font());
+        EXPECT_FALSE(e.horizontalScrollBar()->isVisible());
+        EXPECT_EQ(markedWords(e), QStringList{"teh"});
+        EXPECT_FALSE(read->isUndoAvailable());
+        EXPECT_FALSE(read->isModified());
+        e.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&e, QStringLiteral(" mistaek"));
+        EXPECT_TRUE(read->isModified());
+        EXPECT_EQ(markedWords(e), (QStringList{"teh", "mistaek"}));
+    }
 }
 
 TEST(Editor, WordEndIsSignalledBeforeTheDelimiterAndTypingLeavesALink) {
