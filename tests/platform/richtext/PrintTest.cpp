@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace qv::rt;
 using qv::RichTextEditor;
@@ -56,6 +57,17 @@ struct Printed {
     int pages = 0;
 };
 
+// A printer of A4 pages into a PDF file in out's folder.
+std::unique_ptr<QPrinter> a4Pdf(Printed& out) {
+    out.dir.setAutoRemove(!qEnvironmentVariableIsSet("QV_KEEP_PRINT_OUTPUT"));
+    out.pdf = out.dir.filePath(QStringLiteral("note.pdf"));
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(out.pdf);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    return printer;
+}
+
 void printLongDocument(Printed& out, bool headerOnFirstPage) {
     QTextDocument doc;
     QTextCursor c(&doc);
@@ -67,12 +79,7 @@ void printLongDocument(Printed& out, bool headerOnFirstPage) {
             c.insertBlock();
         c.insertText(QStringLiteral("Line %1 of a long note that runs over several pages.").arg(i), f);
     }
-    out.dir.setAutoRemove(!qEnvironmentVariableIsSet("QV_KEEP_PRINT_OUTPUT"));
-    out.pdf = out.dir.filePath(QStringLiteral("note.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(out.pdf);
-    printer.setPageSize(QPageSize(QPageSize::A4));
+    const std::unique_ptr<QPrinter> printer = a4Pdf(out);
     Paginator pages;
     pages.setMarginsMm(QMarginsF(20, 20, 20, 20));
     HeaderFooter header{QStringLiteral("HEADER &p"), QStringLiteral("Center"), QFont(QStringLiteral("DejaVu Sans"), 12),
@@ -84,9 +91,9 @@ void printLongDocument(Printed& out, bool headerOnFirstPage) {
         drawHeaderFooter(page, footer, false);
     });
     pages.setDocument(&doc);
-    out.pages = pages.format(&printer);
+    out.pages = pages.format(printer.get());
     ASSERT_GT(out.pages, 1);
-    ASSERT_TRUE(pages.print(&printer));
+    ASSERT_TRUE(pages.print(printer.get()));
 }
 
 // Letters as a pasted key has them: no blank, nowhere to break.
@@ -129,6 +136,14 @@ void addUnbrokenParagraphs(QTextDocument* doc) {
     t->cellAt(0, 1).firstCursorPosition().insertText(unbrokenLetters(11000), f);
 }
 
+// A cursor in a new paragraph at the end of the document.
+QTextCursor newParagraph(QTextDocument* doc) {
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::End);
+    c.insertBlock();
+    return c;
+}
+
 // Each page of a PDF as pdftoppm renders it, as a digest of its pixels.
 QStringList renderedPages(const QString& pdf, const QString& dir) {
     const QString prefix = QDir(dir).filePath(QStringLiteral("page"));
@@ -159,19 +174,14 @@ TEST(Print, NotesPrintAsRecorded) {
         {"every-feature",
          [](QTextDocument* doc) {
              buildSampleDocument(doc);
-             QTextCursor c(doc);
-             c.movePosition(QTextCursor::End);
-             c.insertBlock();
-             c.insertText(QStringLiteral("words that wrap ").repeated(80));
+             newParagraph(doc).insertText(QStringLiteral("words that wrap ").repeated(80));
          }},
         {"unbroken", addUnbrokenParagraphs},
         // A larger letter at its end gives every line of the paragraph before it more height.
         {"unbroken-taller-at-end",
          [](QTextDocument* doc) {
              addUnbrokenParagraphs(doc);
-             QTextCursor c(doc);
-             c.movePosition(QTextCursor::End);
-             c.insertBlock();
+             QTextCursor c = newParagraph(doc);
              c.insertText(unbrokenLetters(11000));
              QTextCharFormat big;
              big.setFontPointSize(20);
@@ -181,9 +191,7 @@ TEST(Print, NotesPrintAsRecorded) {
         {"unbroken-trailing-blanks",
          [](QTextDocument* doc) {
              addUnbrokenParagraphs(doc);
-             QTextCursor c(doc);
-             c.movePosition(QTextCursor::End);
-             c.insertBlock();
+             QTextCursor c = newParagraph(doc);
              c.insertText(unbrokenLetters(10500) + QStringLiteral("    "));
              c.insertBlock();
              c.insertText(QStringLiteral("after"));
@@ -191,10 +199,7 @@ TEST(Print, NotesPrintAsRecorded) {
         {"unbroken-beside-words",
          [](QTextDocument* doc) {
              addUnbrokenParagraphs(doc);
-             QTextCursor c(doc);
-             c.movePosition(QTextCursor::End);
-             c.insertBlock();
-             c.insertText(QStringLiteral("words that wrap ").repeated(80));
+             newParagraph(doc).insertText(QStringLiteral("words that wrap ").repeated(80));
          }},
     };
     const QString recordFile = QStringLiteral(QV_RICHTEXT_TEST_DATA "/printed-pages.txt");
@@ -215,16 +220,11 @@ TEST(Print, NotesPrintAsRecorded) {
         QTextDocument doc;
         c.build(&doc);
         Printed out;
-        out.dir.setAutoRemove(!qEnvironmentVariableIsSet("QV_KEEP_PRINT_OUTPUT"));
-        out.pdf = out.dir.filePath(QStringLiteral("note.pdf"));
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(out.pdf);
-        printer.setPageSize(QPageSize(QPageSize::A4));
+        const std::unique_ptr<QPrinter> printer = a4Pdf(out);
         Paginator pages;
         pages.setDocument(&doc);
-        out.pages = pages.format(&printer);
-        ASSERT_TRUE(pages.print(&printer));
+        out.pages = pages.format(printer.get());
+        ASSERT_TRUE(pages.print(printer.get()));
         const QStringList digests = renderedPages(out.pdf, out.dir.path());
         EXPECT_EQ(digests.size(), out.pages);
         if (write)
