@@ -5,7 +5,8 @@
 //            note editor's size, to its first paint;
 //   a letter typed into the focused note, one key event to the next paint / the same in that QTextEdit;
 //   OK       the note turned into the stored stream and the window closed / the QTextEdit's document
-//            written as HTML, stored in a row of an SQLite table and the QTextEdit closed;
+//            written as HTML, stored in a row of an SQLite table and the QTextEdit closed (five times a
+//            round, on editors opened anew);
 //   report   the records report of that day built and shown in the report window, to its first paint /
 //            a copy of the document the report window showed, shown in a QTextEdit of its editor's size;
 //   PDF      the report printed to a PDF file / QTextDocument::print of that copy to a PDF QPrinter.
@@ -238,55 +239,85 @@ void printPdf(const std::function<void(QPrinter*)>& print, const QString& file) 
     print(&printer);
 }
 
-// One round on entry k: each of the program's steps, then Qt doing the same at once, so that the load
-// of a shared machine weighs on both alike.
-void round(int k, Steps& steps) {
+// The program's entry editor on entry k and Qt's editor beside it, each with a letter typed into
+// the note, as a user has them when reaching for OK.
+struct Typed {
+    TAppointmentsFrm* form = nullptr;
+    qv::RichTextEditor* note = nullptr;
+    QTextEdit* edit = nullptr;
+};
+
+// Opens both editors and types into each; the steps' times go to steps when given.
+Typed openAndType(int k, Steps* steps) {
     Data& d = Data::get();
+    const auto add = [steps](Step step, double ms) {
+        if (steps)
+            steps->add(step, ms);
+    };
+    Typed typed;
     double t = cpuMs();
     EntryEditorForms().OpenEntryEditor(FindEventByID(d.ids[k]));
-    TAppointmentsFrm* f = EntryEditorForms().FEditorForms().value(0);
-    waitForPaint(f);
-    steps.add(OpenOurs, cpuMs() - t);
-    auto* note = f->findChild<qv::RichTextEditor*>(QStringLiteral("generalNoteEdit"));
+    typed.form = EntryEditorForms().FEditorForms().value(0);
+    waitForPaint(typed.form);
+    add(OpenOurs, cpuMs() - t);
+    typed.note = typed.form->findChild<qv::RichTextEditor*>(QStringLiteral("generalNoteEdit"));
 
     auto* doc = new QTextDocument;
     qv::rt::readNoteStream(doc, d.note[k]);
-    QTextEdit* edit = showEmpty(note->size());
+    typed.edit = showEmpty(typed.note->size());
     t = cpuMs();
-    edit->setDocument(doc);
-    waitForPaint(edit);
-    steps.add(OpenQt, cpuMs() - t);
-    doc->setParent(edit);
+    typed.edit->setDocument(doc);
+    waitForPaint(typed.edit);
+    add(OpenQt, cpuMs() - t);
+    doc->setParent(typed.edit);
 
-    focus(note);
+    focus(typed.note);
     t = cpuMs();
-    typeLetter(note);
-    steps.add(TypeOurs, cpuMs() - t);
-    focus(edit);
+    typeLetter(typed.note);
+    add(TypeOurs, cpuMs() - t);
+    focus(typed.edit);
     t = cpuMs();
-    typeLetter(edit);
-    steps.add(TypeQt, cpuMs() - t);
+    typeLetter(typed.edit);
+    add(TypeQt, cpuMs() - t);
+    focus(typed.note); // as it was when the user reached for OK
+    return typed;
+}
 
-    focus(note); // as it was when the user reached for OK
-    QPointer<TAppointmentsFrm> closing(f);
-    t = cpuMs();
-    f->SaveFromEditor(f->findChild<QPushButton*>(QStringLiteral("okButton")));
+// OK in the program's editor, then Qt's editor's note stored and the editor closed.
+void pressOk(const Typed& typed, Steps& steps) {
+    Data& d = Data::get();
+    QPointer<TAppointmentsFrm> closing(typed.form);
+    double t = cpuMs();
+    typed.form->SaveFromEditor(typed.form->findChild<QPushButton*>(QStringLiteral("okButton")));
     while (closing) {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     steps.add(OkOurs, cpuMs() - t);
     t = cpuMs();
-    const QByteArray html = edit->document()->toHtml().toUtf8();
+    const QByteArray html = typed.edit->document()->toHtml().toUtf8();
     sqlite3_bind_blob(d.floorStore, 1, html.constData(), int(html.size()), SQLITE_STATIC);
     sqlite3_step(d.floorStore);
     sqlite3_reset(d.floorStore);
-    edit->close();
-    delete edit;
+    typed.edit->close();
+    delete typed.edit;
     steps.add(OkQt, cpuMs() - t);
     settle();
+}
 
-    t = cpuMs();
+// OK takes a few milliseconds, where a moment's load on a shared machine shows: each round presses it
+// this many times, on editors opened and typed into anew.
+constexpr int kOkPresses = 5;
+
+// One round on entry k: each of the program's steps, then Qt doing the same at once, so that the load
+// of a shared machine weighs on both alike.
+void round(int k, Steps& steps) {
+    Data& d = Data::get();
+    pressOk(openAndType(k, &steps), steps);
+    for (int i = 1; i < kOkPresses; ++i)
+        pressOk(openAndType(k, nullptr), steps);
+
+    double t = cpuMs();
     {
         QTextDocument report;
         qv::print::RecordsReportBuilder builder(d.templates, d.module->ADOConnection1);

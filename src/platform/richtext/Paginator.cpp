@@ -10,8 +10,10 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QTime>
 
 namespace qv::rt {
@@ -19,6 +21,61 @@ namespace qv::rt {
 namespace {
 // Sizes in a document are pixels at 96 dpi; pages scale them to the printer's resolution.
 constexpr double DocumentDpi = 96;
+
+// Word wrapping tries the rest of a paragraph that has no place to break whole before each line it
+// breaks anywhere, so such a paragraph costs its length times its lines; below this many characters
+// that costs less than the second layout needed when the document turns out to want word wrapping.
+constexpr int LongUnbrokenParagraph = 10000;
+
+// Whether word wrapping may end a line of this text anywhere but at its end: at a place the Unicode
+// line breaking allows, at a blank, tab or object, or in a script whose breaks Qt finds by dictionary.
+// Blanks at the very end only trail the last line.
+bool hasBreakOpportunity(const QString& text) {
+    QStringView body(text);
+    while (!body.isEmpty() && body.back() == u' ')
+        body.chop(1);
+    for (const QChar c : body) {
+        if (c.isSpace() || c == QChar::ObjectReplacementCharacter)
+            return true;
+        if (c.script() >= QChar::Script_Devanagari && c.script() <= QChar::Script_Khmer)
+            return true;
+    }
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, body);
+    const qsizetype first = breaks.toNextBoundary();
+    return first >= 0 && first < body.size();
+}
+
+bool hasLongUnbrokenParagraph(const QTextDocument& doc) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        if (b.length() > LongUnbrokenParagraph && !hasBreakOpportunity(b.text()))
+            return true;
+    return false;
+}
+
+// Whether word wrapping would lay the document out line for line as breaking anywhere did. It does
+// where only paragraphs without a place to break take more than a line, except that it keeps the rest
+// of such a paragraph on one line when it fits whole, and gives each line the tallest font of the
+// rest of its paragraph.
+bool wrapsAsWords(const QTextDocument& doc) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* layout = b.layout();
+        const int lines = layout ? layout->lineCount() : 0;
+        if (!b.isVisible() || lines <= 1)
+            continue;
+        if (hasBreakOpportunity(b.text()))
+            return false;
+        const QTextLine last = layout->lineAt(lines - 1);
+        double rest = last.naturalTextWidth();
+        for (int i = lines - 2; i >= 0; --i) {
+            const QTextLine line = layout->lineAt(i);
+            rest += line.horizontalAdvance();
+            if (rest <= line.width() || line.ascent() != last.ascent() || line.descent() != last.descent() ||
+                line.leading() != last.leading())
+                return false;
+        }
+    }
+    return true;
+}
 } // namespace
 
 Paginator::Paginator() = default;
@@ -28,6 +85,7 @@ void Paginator::setDocument(const QTextDocument* doc) {
     m_doc = std::make_unique<QTextDocument>();
     if (doc)
         copyDocument(m_doc.get(), doc);
+    m_wrapMode = m_doc->defaultTextOption().wrapMode();
     m_pageCount = 0;
 }
 
@@ -44,10 +102,25 @@ int Paginator::format(QPrinter* printer) {
     if (m_printArea.width() <= 0 || m_printArea.height() <= 0)
         return 0;
     m_scale = dpi / DocumentDpi;
-    // The page size goes on before anything lays the document out.
+    // The page size and the wrapping go on before anything lays the document out, and a copy formatted
+    // before is laid out once for both.
+    m_doc->setLayoutEnabled(false);
     m_doc->setPageSize(QSizeF(m_printArea.width() / m_scale, m_printArea.height() / m_scale));
+    // A long paragraph without a place to break is laid out breaking anywhere, as word wrapping ends up
+    // breaking it line by line, without trying the rest of it whole first. Word wrapping stays wherever
+    // the result would differ.
+    QTextOption wrapping = m_doc->defaultTextOption();
+    const bool anywhere = m_wrapMode == QTextOption::WrapAtWordBoundaryOrAnywhere && hasLongUnbrokenParagraph(*m_doc);
+    wrapping.setWrapMode(anywhere ? QTextOption::WrapAnywhere : m_wrapMode);
+    m_doc->setDefaultTextOption(wrapping);
     registerObjectHandlers(m_doc.get());
+    m_doc->setLayoutEnabled(true);
     m_pageCount = m_doc->pageCount();
+    if (anywhere && !wrapsAsWords(*m_doc)) {
+        wrapping.setWrapMode(m_wrapMode);
+        m_doc->setDefaultTextOption(wrapping);
+        m_pageCount = m_doc->pageCount();
+    }
     return m_pageCount;
 }
 

@@ -5,6 +5,7 @@
 #include <QMarginsF>
 #include <QRectF>
 #include <QString>
+#include <QTextOption>
 
 #include <functional>
 #include <memory>
@@ -55,6 +56,7 @@ public:
 
 private:
     std::unique_ptr<QTextDocument> m_doc;
+    QTextOption::WrapMode m_wrapMode = QTextOption::WrapAtWordBoundaryOrAnywhere; // the copy's own
     QMarginsF m_marginsMm{20, 20, 20, 20};
     PageHook m_hook;
     int m_pageCount = 0;

@@ -2,9 +2,14 @@
 #include "TestEnvironment.h"
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/RichTextEditor.h"
+#include "SampleDocument.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,8 +18,12 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 using namespace qv::rt;
 using qv::RichTextEditor;
@@ -48,6 +57,17 @@ struct Printed {
     int pages = 0;
 };
 
+// A printer of A4 pages into a PDF file in out's folder.
+std::unique_ptr<QPrinter> a4Pdf(Printed& out) {
+    out.dir.setAutoRemove(!qEnvironmentVariableIsSet("QV_KEEP_PRINT_OUTPUT"));
+    out.pdf = out.dir.filePath(QStringLiteral("note.pdf"));
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(out.pdf);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    return printer;
+}
+
 void printLongDocument(Printed& out, bool headerOnFirstPage) {
     QTextDocument doc;
     QTextCursor c(&doc);
@@ -59,12 +79,7 @@ void printLongDocument(Printed& out, bool headerOnFirstPage) {
             c.insertBlock();
         c.insertText(QStringLiteral("Line %1 of a long note that runs over several pages.").arg(i), f);
     }
-    out.dir.setAutoRemove(!qEnvironmentVariableIsSet("QV_KEEP_PRINT_OUTPUT"));
-    out.pdf = out.dir.filePath(QStringLiteral("note.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(out.pdf);
-    printer.setPageSize(QPageSize(QPageSize::A4));
+    const std::unique_ptr<QPrinter> printer = a4Pdf(out);
     Paginator pages;
     pages.setMarginsMm(QMarginsF(20, 20, 20, 20));
     HeaderFooter header{QStringLiteral("HEADER &p"), QStringLiteral("Center"), QFont(QStringLiteral("DejaVu Sans"), 12),
@@ -76,12 +91,156 @@ void printLongDocument(Printed& out, bool headerOnFirstPage) {
         drawHeaderFooter(page, footer, false);
     });
     pages.setDocument(&doc);
-    out.pages = pages.format(&printer);
+    out.pages = pages.format(printer.get());
     ASSERT_GT(out.pages, 1);
-    ASSERT_TRUE(pages.print(&printer));
+    ASSERT_TRUE(pages.print(printer.get()));
+}
+
+// Letters as a pasted key has them: no blank, nowhere to break.
+QString unbrokenLetters(int n) {
+    QString text;
+    text.reserve(n);
+    quint32 s = 2463534242u;
+    for (int i = 0; i < n; ++i) {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        text.append(QChar(char16_t(u'a' + s % 26)));
+    }
+    return text;
+}
+
+// The note of every feature, then an indented, bordered paragraph and a table cell each holding a
+// paragraph too long to break but anywhere.
+void addUnbrokenParagraphs(QTextDocument* doc) {
+    buildSampleDocument(doc);
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::End);
+    QTextBlockFormat indented;
+    indented.setLeftMargin(30);
+    indented.setRightMargin(15);
+    indented.setTextIndent(12);
+    setParagraphBorder(indented,
+                       {ParagraphBorderStyle::Single, 1, qv::rgbColor(0, 0, 0), AllSides, QMarginsF(4, 2, 4, 2)});
+    QTextCharFormat f;
+    f.setFontFamilies({QStringLiteral("DejaVu Sans")});
+    f.setFontPointSize(11);
+    c.insertBlock(indented, f);
+    c.insertText(unbrokenLetters(12000), f);
+    c.insertBlock(QTextBlockFormat());
+    TableStyle ts;
+    ts.widthPixels = 500;
+    ts.widthPercent = 0;
+    QTextTable* t = insertTable(c, 2, 2, ts);
+    t->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("key"), f);
+    t->cellAt(0, 1).firstCursorPosition().insertText(unbrokenLetters(11000), f);
+}
+
+// A cursor in a new paragraph at the end of the document.
+QTextCursor newParagraph(QTextDocument* doc) {
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::End);
+    c.insertBlock();
+    return c;
+}
+
+// Each page of a PDF as pdftoppm renders it, as a digest of its pixels.
+QStringList renderedPages(const QString& pdf, const QString& dir) {
+    const QString prefix = QDir(dir).filePath(QStringLiteral("page"));
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-gray"), QStringLiteral("-png"), pdf, prefix});
+    QStringList digests;
+    const QStringList files = QDir(dir).entryList({QStringLiteral("page-*.png")}, QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        const QImage img = QImage(QDir(dir).filePath(file)).convertToFormat(QImage::Format_Grayscale8);
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        for (int y = 0; y < img.height(); ++y)
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(img.constScanLine(y)), img.width()));
+        digests.append(QString::fromLatin1(hash.result().toHex()));
+    }
+    return digests;
 }
 
 } // namespace
+
+// Pages as the paginator printed them before a long paragraph without a place to break was laid out
+// any faster: each case's pages, rendered, match what was recorded then, pixel for pixel.
+// QV_WRITE_PRINT_DIGESTS=1 records them anew.
+TEST(Print, NotesPrintAsRecorded) {
+    const struct {
+        const char* name;
+        std::function<void(QTextDocument*)> build;
+    } cases[] = {
+        {"every-feature",
+         [](QTextDocument* doc) {
+             buildSampleDocument(doc);
+             newParagraph(doc).insertText(QStringLiteral("words that wrap ").repeated(80));
+         }},
+        {"unbroken", addUnbrokenParagraphs},
+        // A larger letter at its end gives every line of the paragraph before it more height.
+        {"unbroken-taller-at-end",
+         [](QTextDocument* doc) {
+             addUnbrokenParagraphs(doc);
+             QTextCursor c = newParagraph(doc);
+             c.insertText(unbrokenLetters(11000));
+             QTextCharFormat big;
+             big.setFontPointSize(20);
+             c.insertText(QStringLiteral("XYZ"), big);
+         }},
+        // Blanks at its end trail its last line.
+        {"unbroken-trailing-blanks",
+         [](QTextDocument* doc) {
+             addUnbrokenParagraphs(doc);
+             QTextCursor c = newParagraph(doc);
+             c.insertText(unbrokenLetters(10500) + QStringLiteral("    "));
+             c.insertBlock();
+             c.insertText(QStringLiteral("after"));
+         }},
+        {"unbroken-beside-words",
+         [](QTextDocument* doc) {
+             addUnbrokenParagraphs(doc);
+             newParagraph(doc).insertText(QStringLiteral("words that wrap ").repeated(80));
+         }},
+    };
+    const QString recordFile = QStringLiteral(QV_RICHTEXT_TEST_DATA "/printed-pages.txt");
+    QMap<QString, QStringList> recorded;
+    {
+        QFile f(recordFile);
+        if (f.open(QIODevice::ReadOnly | QIODevice::Text))
+            for (const QByteArray& line : f.readAll().split('\n')) {
+                const QList<QByteArray> parts = line.split(' ');
+                if (parts.size() == 3)
+                    recorded[QString::fromLatin1(parts[0])].append(QString::fromLatin1(parts[2]));
+            }
+    }
+    const bool write = qEnvironmentVariableIsSet("QV_WRITE_PRINT_DIGESTS");
+    QString written;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        c.build(&doc);
+        Printed out;
+        const std::unique_ptr<QPrinter> printer = a4Pdf(out);
+        Paginator pages;
+        pages.setDocument(&doc);
+        out.pages = pages.format(printer.get());
+        ASSERT_TRUE(pages.print(printer.get()));
+        const QStringList digests = renderedPages(out.pdf, out.dir.path());
+        EXPECT_EQ(digests.size(), out.pages);
+        if (write)
+            for (int i = 0; i < digests.size(); ++i)
+                written += QStringLiteral("%1 %2 %3\n").arg(QLatin1String(c.name)).arg(i + 1).arg(digests[i]);
+        else
+            EXPECT_EQ(digests.join(u'\n').toStdString(),
+                      recorded.value(QLatin1String(c.name)).join(u'\n').toStdString())
+                << out.dir.path().toStdString();
+    }
+    if (write) {
+        QFile f(recordFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        f.write(written.toLatin1());
+    }
+}
 
 TEST(Print, PagesShowTheMarginsAndTheHeaderAndFooter) {
     Printed out;
