@@ -780,7 +780,11 @@ void SchedulerStorage::expand(double start, double finish, const Emit& out) cons
         if (t == EventType::None || t == EventType::Custom || t == EventType::Pattern)
             m_hits.emplace_back(orderOf(e), e);
     }
-    std::sort(m_hits.begin(), m_hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Orders are unique: either sort gives the same list, and the radix one is cheaper for many.
+    if (m_hits.size() > 4096)
+        radixSort(m_hits, [](const auto& h) { return h.first; });
+    else
+        std::sort(m_hits.begin(), m_hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [order, event] : m_hits)
         expandEvent(event, start, finish, out);
     // A list left by a query over most of the calendar goes once the queries are small again.
