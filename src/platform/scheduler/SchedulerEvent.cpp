@@ -520,6 +520,17 @@ QString CompactText::get() const {
     return QString::fromLatin1(reinterpret_cast<const char*>(at + sizeof head), n);
 }
 
+QLatin1StringView CompactText::latin1() const {
+    if (!m_value || (m_value & 1))
+        return {};
+    const auto* at = reinterpret_cast<const char*>(m_value);
+    quint16 head;
+    std::memcpy(&head, at, sizeof head);
+    if (head & kWide)
+        return {};
+    return QLatin1StringView(at + sizeof head, head);
+}
+
 void CompactText::set(const QString& text) {
     drop();
     if (text.isNull())

@@ -58,6 +58,9 @@ public:
     // The same as set(QString::fromUtf8(utf8)), a null view giving a null text; a plain ASCII text
     // is taken as it stands, and one equal to the text held keeps it.
     void setUtf8(QByteArrayView utf8);
+    // The characters where they are kept a byte each, as most are; a null view for a text kept
+    // otherwise or none (get() has those).
+    QLatin1StringView latin1() const;
     bool isNull() const { return m_value == 0; }
 
 private:
@@ -153,6 +156,8 @@ public:
     void setCaption(const QString& caption) { body().caption.set(caption); }
     // setCaption(QString::fromUtf8(caption)), for a load that reads many: see CompactText::setUtf8.
     void setCaptionUtf8(QByteArrayView caption) { body().caption.setUtf8(caption); }
+    // The caption without a copy for a writer of many: see CompactText::latin1.
+    QLatin1StringView captionLatin1() const { return bodyRef().caption.latin1(); }
     double start() const { return m_times.start; }
     void setStart(double start) {
         m_times.start = start;
