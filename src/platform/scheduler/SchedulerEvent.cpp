@@ -431,40 +431,31 @@ struct RecentTexts {
                 releaseBlock(blockOf(t));
         }
     }
-    quintptr find(quint32 hash, quint16 head, const char16_t* chars) const {
-        const std::size_t n = head & ~kWide;
+    // A kept text of this hash and head whose characters same(at them) takes; 0 when none is.
+    template <typename Same> quintptr findBy(quint32 hash, quint16 head, Same&& same) const {
         for (std::size_t i = 0; i < kKept; ++i) {
             if (!texts[i] || hashes[i] != hash)
                 continue;
             const auto* at = reinterpret_cast<const std::byte*>(texts[i]);
             quint16 h;
             std::memcpy(&h, at, sizeof h);
-            if (h != head)
-                continue;
-            bool same;
-            if (head & kWide) {
-                same = std::memcmp(at + sizeof h, chars, n * sizeof(char16_t)) == 0;
-            } else {
-                const auto* bytes = reinterpret_cast<const unsigned char*>(at + sizeof h);
-                same = std::equal(chars, chars + n, bytes, [](char16_t c, unsigned char b) { return c == b; });
-            }
-            if (same)
+            if (h == head && same(at + sizeof h))
                 return texts[i];
         }
         return 0;
     }
+    quintptr find(quint32 hash, quint16 head, const char16_t* chars) const {
+        const std::size_t n = head & ~kWide;
+        return findBy(hash, head, [&](const std::byte* at) {
+            if (head & kWide)
+                return std::memcmp(at, chars, n * sizeof(char16_t)) == 0;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(at);
+            return std::equal(chars, chars + n, bytes, [](char16_t c, unsigned char b) { return c == b; });
+        });
+    }
     // The same for a Latin-1 text given as its bytes.
     quintptr findLatin1(quint32 hash, quint16 head, const char* bytes) const {
-        for (std::size_t i = 0; i < kKept; ++i) {
-            if (!texts[i] || hashes[i] != hash)
-                continue;
-            const auto* at = reinterpret_cast<const std::byte*>(texts[i]);
-            quint16 h;
-            std::memcpy(&h, at, sizeof h);
-            if (h == head && std::memcmp(at + sizeof h, bytes, head) == 0)
-                return texts[i];
-        }
-        return 0;
+        return findBy(hash, head, [&](const std::byte* at) { return std::memcmp(at, bytes, head) == 0; });
     }
     void add(quint32 hash, quintptr text) {
         blockOf(text)->refs.fetch_add(1, std::memory_order_relaxed);
