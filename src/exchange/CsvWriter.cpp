@@ -119,14 +119,29 @@ char* put(char* d, QByteArrayView bytes) {
     return d + bytes.size();
 }
 
+char16_t unit(QChar c) {
+    return c.unicode();
+}
+
+char16_t unit(char c) {
+    return char16_t(static_cast<unsigned char>(c)); // a Latin-1 character
+}
+
+QByteArray toUtf8(QStringView text) {
+    return text.toUtf8();
+}
+
+QByteArray toUtf8(QLatin1StringView text) {
+    return QString(text).toUtf8();
+}
+
 // The text between double quotes from d on, each quote inside doubled, when it is plain ASCII (the
 // usual title); nullptr, with whatever was put left for the caller to write over, for any other.
 // d needs room for 2 * text.size() + 2 bytes.
-char* putQuotedAscii(char* d, QStringView text) {
+template <typename Text> char* putQuotedAscii(char* d, Text text) {
     *d++ = '"';
-    const char16_t* s = text.utf16();
-    for (const char16_t* const end = s + text.size(); s != end; ++s) {
-        const char16_t c = *s;
+    for (const auto ch : text) {
+        const char16_t c = unit(ch);
         if (c >= 0x80)
             return nullptr;
         *d++ = char(c);
@@ -186,6 +201,17 @@ CsvFileWriter::~CsvFileWriter() = default;
 
 void CsvFileWriter::add(QStringView title, std::optional<double> begin, std::optional<double> end, int completion,
                         QByteArrayView repeat, QByteArrayView description) {
+    addLine(title, begin, end, completion, repeat, description);
+}
+
+void CsvFileWriter::add(QLatin1StringView title, std::optional<double> begin, std::optional<double> end, int completion,
+                        QByteArrayView repeat, QByteArrayView description) {
+    addLine(title, begin, end, completion, repeat, description);
+}
+
+template <typename Text>
+void CsvFileWriter::addLine(Text title, std::optional<double> begin, std::optional<double> end, int completion,
+                            QByteArrayView repeat, QByteArrayView description) {
     struct When {
         QByteArrayView date, time;
         bool has = false, hasTime = false;
@@ -212,7 +238,7 @@ void CsvFileWriter::add(QStringView title, std::optional<double> begin, std::opt
     if (!title.isEmpty()) {
         char* after = putQuotedAscii(d, title);
         if (!after) {
-            utf8 = title.toUtf8();
+            utf8 = toUtf8(title);
             reserve(room + 2 * utf8.size());
             d = m_text.data() + m_used;
             *d++ = '"';
@@ -301,8 +327,12 @@ void writeCsvExport(const qv::SchedulerStorage& storage, qv::db::Connection& cal
         [&](const qv::SchedulerEvent& source, double start, double finish, std::size_t slot) {
             const Row& row = rows[slot];
             const QVariant completion = completionField >= 0 ? source.customField(completionField) : QVariant();
-            file.add(source.caption(), start, finish, completion.toInt(), repeats[int(row.repeat)],
-                     QByteArrayView(notes.constData() + row.noteAt, row.noteSize));
+            const QByteArrayView note(notes.constData() + row.noteAt, row.noteSize);
+            // Most captions are kept a byte a character: written from there, none is copied first.
+            if (const QLatin1StringView caption = source.captionLatin1(); !caption.isNull())
+                file.add(caption, start, finish, completion.toInt(), repeats[int(row.repeat)], note);
+            else
+                file.add(source.caption(), start, finish, completion.toInt(), repeats[int(row.repeat)], note);
             if (written)
                 written(++lines);
         },

@@ -67,9 +67,14 @@ public:
     // are fields as appendField makes them.
     void add(QStringView title, std::optional<double> begin, std::optional<double> end, int completion,
              QByteArrayView repeat, QByteArrayView description);
+    void add(QLatin1StringView title, std::optional<double> begin, std::optional<double> end, int completion,
+             QByteArrayView repeat, QByteArrayView description);
     void commit();
 
 private:
+    template <typename Text>
+    void addLine(Text title, std::optional<double> begin, std::optional<double> end, int completion,
+                 QByteArrayView repeat, QByteArrayView description);
     // Room for n more bytes at m_at.
     void reserve(qsizetype n) {
         if (m_text.size() - m_used < n)

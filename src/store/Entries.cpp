@@ -4,7 +4,6 @@
 #include "app/Localization.h"
 #include "app/Services.h"
 #include "platform/core/DateSerial.h"
-#include "platform/core/TextBlocks.h"
 #include "store/DatabaseFailure.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
@@ -23,6 +22,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <cmath>
@@ -81,9 +81,11 @@ const QString kSelectExceptions =
 // (CalendarSeriesIds, which holds what that needs in ID order); only its row tells whether it meets
 // them. An entry is on a day when it starts before the day's end and ends after its first midnight,
 // to the millisecond, so one that ends at the window's first midnight is not read. Each kind comes by
-// its own statement in ID order and the reader merges them: a list of all their IDs to fetch the
-// rows by took SQLite longer to build than the rows took to read. The unary plus keeps SQLite from
-// taking another index for those terms; Repeat is never NULL.
+// its own statement and the reader merges them: a list of all their IDs to fetch the rows by took
+// SQLite longer to build than the rows took to read. The single entries, a few, come as their index
+// gives them and are put in ID order by the reader: SQLite's sorter would copy every column of them
+// once more. The unary plus keeps SQLite from taking another index for those terms; Repeat is never
+// NULL.
 constexpr double kShortSpan = 31;
 const QString kWindowColumns =
     QStringLiteral("SELECT ID, Title, B_Date, End_Date, All_Day, Remind_Check, Repeat, HasException, Remind_Before, "
@@ -93,10 +95,10 @@ const QString kWindowColumns =
 // ?1 the window's first midnight, ?2 its end, ?3 kShortSpan days before its start, ?4 the span that is long.
 const QString kSelectWindowShort =
     kWindowColumns + QStringLiteral("FROM Calendar INDEXED BY CalendarStart WHERE Repeat = '0' AND B_Date >= ?3 "
-                                    "AND B_Date < ?2 AND +End_Date > ?1 AND +OwnerID = 0 ORDER BY ID");
+                                    "AND B_Date < ?2 AND +End_Date > ?1 AND +OwnerID = 0");
 const QString kSelectWindowLong =
     kWindowColumns + QStringLiteral("FROM Calendar INDEXED BY CalendarSpan WHERE Repeat = '0' AND End_Date - B_Date "
-                                    ">= ?4 AND +B_Date < ?3 AND +End_Date > ?1 AND +OwnerID = 0 ORDER BY ID");
+                                    ">= ?4 AND +B_Date < ?3 AND +End_Date > ?1 AND +OwnerID = 0");
 const QString kSelectWindowSeries = kWindowColumns + QStringLiteral("FROM Calendar INDEXED BY CalendarSeriesIds WHERE "
                                                                     "Repeat <> '0' AND OwnerID = 0 AND B_Date < ?2 "
                                                                     "ORDER BY ID");
@@ -148,21 +150,23 @@ enum ExceptionColumn {
 constexpr int mCompletion = 13;
 
 // What the load takes from one row: a series' or single entry's (kind 0), or a changed (4) or
-// deleted (3) occurrence's, which follows its series.
+// deleted (3) occurrence's, which follows its series. Plain values only, so that a batch is
+// emptied and filled again without a call a row.
 struct Row {
-    int kind = 0;
     qint64 id = 0;
     qsizetype caption = -1; // where its UTF-8 starts in the batch's text; -1 for NULL
     qsizetype captionSize = 0;
     double start = 0;
     double finish = 0;
+    int recurrenceIndex = 0;
+    quint8 kind = 0;
     bool allDay = false;
     bool completed = false;
     bool noted = false;
-    int recurrenceIndex = 0;
-    std::optional<TRecurrenceValues> recurrence; // a series' columns
-    double dismissDate = 0;
+    bool series = false;
+    qv::RecurrenceInfo recurrence; // a series', with its dismiss date
 };
+static_assert(std::is_trivially_copyable_v<Row>);
 
 // A batch of rows with their captions' bytes in one buffer.
 struct Batch {
@@ -171,6 +175,14 @@ struct Batch {
     void clear() {
         rows.clear();
         text.resize(0); // keeps its memory for the next batch
+    }
+    // A row of another batch, its caption's bytes with it.
+    void copy(const Batch& from, const Row& r) {
+        Row& to = rows.emplace_back(r);
+        if (r.caption >= 0) {
+            to.caption = text.size();
+            text.append(from.text.constData() + r.caption, r.captionSize);
+        }
     }
 };
 
@@ -189,72 +201,45 @@ void readCommon(Batch& b, Row& r, const qv::db::Query& q, int id, int title, int
     r.noted = q.intValue(description1) == 0;
 }
 
-bool equalsUtf8(QStringView text, QByteArrayView utf8) {
-    for (const char c : utf8) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return text == QString::fromUtf8(utf8);
-    }
-    if (text.size() != utf8.size())
-        return false;
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        if (text[i].unicode() != static_cast<unsigned char>(utf8[i]))
-            return false;
-    }
-    return true;
-}
-
-// The captions of a load, in shared blocks; a caption like the one before shares its text.
-class Captions {
+// The custom fields a load sets on every entry, made once for each of the values they can take.
+class LoadedFields {
 public:
-    QString make(QByteArrayView utf8) {
-        if (m_lastSet && utf8 == QByteArrayView(m_lastUtf8))
-            return m_last;
-        m_last = m_blocks.fromUtf8(utf8);
-        m_lastUtf8.resize(utf8.size());
-        std::copy_n(utf8.data(), utf8.size(), m_lastUtf8.data());
-        m_lastSet = true;
-        return m_last;
+    explicit LoadedFields(const qv::SchedulerStorage& storage) {
+        const int hasAttachment = storage.customFieldIndex(QStringLiteral("HasAttachment"));
+        const int priority = storage.customFieldIndex(QStringLiteral("Priority"));
+        const int completed = storage.customFieldIndex(QStringLiteral("Completion"));
+        const int hasDescription = storage.customFieldIndex(QStringLiteral("HasDescription"));
+        const QVariant no(QStringLiteral("N")), yes(QStringLiteral("Y"));
+        for (int done = 0; done < 2; ++done) {
+            for (int noted = 0; noted < 2; ++noted) {
+                qv::CustomValues& v = m_values[std::size_t(done * 2 + noted)];
+                const auto set = [&v](int index, const QVariant& value) {
+                    if (index >= 0)
+                        v.set(index, value);
+                };
+                set(hasAttachment, no);
+                set(priority, 2);
+                set(completed, done ? 100 : 0);
+                set(hasDescription, noted ? yes : no);
+            }
+        }
     }
+    const qv::CustomValues& of(const Row& r) const { return m_values[std::size_t(r.completed * 2 + r.noted)]; }
 
 private:
-    qv::TextBlocks m_blocks;
-    QByteArray m_lastUtf8;
-    QString m_last;
-    bool m_lastSet = false;
-};
-
-// The custom fields a load sets on every entry, looked up once.
-struct FieldIndexes {
-    explicit FieldIndexes(const qv::SchedulerStorage& storage)
-        : hasAttachment(storage.customFieldIndex(QStringLiteral("HasAttachment"))),
-          priority(storage.customFieldIndex(QStringLiteral("Priority"))),
-          completed(storage.customFieldIndex(QStringLiteral("Completion"))),
-          hasDescription(storage.customFieldIndex(QStringLiteral("HasDescription"))) {}
-    int hasAttachment, priority, completed, hasDescription;
+    std::array<qv::CustomValues, 4> m_values;
 };
 
 // Dates, all-day flag with the midnight rule, caption, reminder, ID and custom fields.
-void fillCommon(SchedulerEvent* e, const Batch& b, const Row& r, Captions& captions, const FieldIndexes& f) {
+void fillCommon(SchedulerEvent* e, const Batch& b, const Row& r, const LoadedFields& fields) {
     e->setStart(r.start);
     e->setFinish(r.finish);
     e->setAllDay(r.allDay || store::isMidnightPair(r.start, r.finish));
     // A changed occurrence mostly keeps its series' caption: then it shares the series' text.
-    if (r.caption < 0) {
-        if (!e->caption().isNull())
-            e->setCaption(QString());
-    } else {
-        const QByteArrayView utf8(b.text.constData() + r.caption, r.captionSize);
-        const QString current = e->caption();
-        if (current.isNull() || !equalsUtf8(current, utf8))
-            e->setCaption(captions.make(utf8));
-    }
+    e->setCaptionUtf8(r.caption < 0 ? QByteArrayView() : QByteArrayView(b.text.constData() + r.caption, r.captionSize));
     e->setReminder(false);
     e->setResourceId(r.id);
-    static const QVariant no(QStringLiteral("N")), yes(QStringLiteral("Y")), two(2), zero(0), hundred(100);
-    e->setCustomField(f.hasAttachment, no);
-    e->setCustomField(f.priority, two);
-    e->setCustomField(f.completed, r.completed ? hundred : zero);
-    e->setCustomField(f.hasDescription, r.noted ? yes : no);
+    e->setCustomValues(fields.of(r));
 }
 
 // Steps through the rows on a thread of its own and hands them over in batches, so that reading
@@ -336,59 +321,59 @@ private:
     void readMaster(Batch& batch, const qv::db::Query& masters, std::unique_ptr<qv::db::Query>& exceptions) {
         Row& r = batch.rows.emplace_back();
         readCommon(batch, r, masters, mID, mTitle, mBDate, mEndDate, mAllDay, mCompletion, mDescription1);
-        // Any code but "0" makes a series (RecurrenceToEvent), and only a series has exceptions.
-        const bool series = masters.utf8View(mRepeat) != "0";
-        if (series) {
-            TRecurrenceValues& v = r.recurrence.emplace();
-            v.Repeat = masters.textValue(mRepeat);
-            v.Per_Type = masters.textValue(mPerType);
-            v.Repeat_Count = int(masters.intValue(mRepeatCount));
-            v.Per_Date = masters.doubleValue(mPerDate);
-            v.Count_Val = int(masters.intValue(mCountVal));
-            v.Week_Days = masters.textValue(mWeekDays);
-            v.Day_M = int(masters.intValue(mDayM));
-            v.Month_Y = int(masters.intValue(mMonthY));
-            v.W_NUM = int(masters.intValue(mWNUM));
-            v.DOW = int(masters.intValue(mDOW));
-            r.dismissDate = masters.doubleValue(mDismissDate);
+        // Only a series has exceptions.
+        const QByteArrayView repeat = masters.utf8View(mRepeat);
+        r.series = IsSeriesCode(repeat);
+        if (!r.series)
+            return;
+        TRecurrenceColumns v;
+        v.Repeat = repeat;
+        v.Per_Type = masters.utf8View(mPerType);
+        v.Repeat_Count = int(masters.intValue(mRepeatCount));
+        v.Per_Date = masters.doubleValue(mPerDate);
+        v.Count_Val = int(masters.intValue(mCountVal));
+        v.Week_Days = masters.utf8View(mWeekDays);
+        v.Day_M = int(masters.intValue(mDayM));
+        v.Month_Y = int(masters.intValue(mMonthY));
+        v.W_NUM = int(masters.intValue(mWNUM));
+        v.DOW = int(masters.intValue(mDOW));
+        ValuesToRecurrence(v, r.recurrence);
+        r.recurrence.dismissDate = masters.doubleValue(mDismissDate);
+        if (masters.utf8View(mHasException) != "Y")
+            return;
+        if (!exceptions)
+            exceptions =
+                std::make_unique<qv::db::Query>(m_connection, m_window ? kSelectWindowExceptions : kSelectExceptions);
+        exceptions->reset();
+        exceptions->bindInt(1, r.id);
+        if (m_window) {
+            const auto [first, last] = occurrencesNear(r, *m_window);
+            exceptions->bindInt(2, first);
+            exceptions->bindInt(3, last);
+            exceptions->bindDouble(4, m_window->from);
+            exceptions->bindDouble(5, m_window->to);
         }
-        if (series && masters.utf8View(mHasException) == "Y") {
-            if (!exceptions)
-                exceptions = std::make_unique<qv::db::Query>(m_connection,
-                                                             m_window ? kSelectWindowExceptions : kSelectExceptions);
-            exceptions->reset();
-            exceptions->bindInt(1, r.id);
-            if (m_window) {
-                const auto [first, last] = occurrencesNear(r, *m_window);
-                exceptions->bindInt(2, first);
-                exceptions->bindInt(3, last);
-                exceptions->bindDouble(4, m_window->from);
-                exceptions->bindDouble(5, m_window->to);
-            }
-            // r is done with: the rows below may move it.
-            const std::size_t firstException = batch.rows.size();
-            while (exceptions->next()) {
-                const QByteArrayView type = exceptions->utf8View(xType);
-                if (type != "3" && type != "4")
-                    continue;
-                Row& x = batch.rows.emplace_back();
-                x.kind = type == "4" ? 4 : 3;
-                x.recurrenceIndex = int(exceptions->intValue(xRecurrenceIndex));
-                readCommon(batch, x, *exceptions, xID, xTitle, xBDate, xEndDate, xAllDay, xCompletion, xDescription1);
-            }
-            if (m_window)
-                std::sort(batch.rows.begin() + qsizetype(firstException), batch.rows.end(),
-                          [](const Row& a, const Row& b) { return a.id < b.id; });
+        // r is done with: the rows below may move it.
+        const std::size_t firstException = batch.rows.size();
+        while (exceptions->next()) {
+            const QByteArrayView type = exceptions->utf8View(xType);
+            if (type != "3" && type != "4")
+                continue;
+            Row& x = batch.rows.emplace_back();
+            x.kind = type == "4" ? 4 : 3;
+            x.recurrenceIndex = int(exceptions->intValue(xRecurrenceIndex));
+            readCommon(batch, x, *exceptions, xID, xTitle, xBDate, xEndDate, xAllDay, xCompletion, xDescription1);
         }
+        if (m_window)
+            std::sort(batch.rows.begin() + qsizetype(firstException), batch.rows.end(),
+                      [](const Row& a, const Row& b) { return a.id < b.id; });
     }
 
     // The indexes of the series' occurrences on the window's days: from the first that ends after its
     // first midnight to the last that starts on its last day. Occurrences start at the series' time
     // of day, so the first one left out is the last that starts by that midnight less its length.
     static std::pair<int, int> occurrencesNear(const Row& r, const EntryWindow& window) {
-        qv::RecurrenceInfo info;
-        ValuesToRecurrence(*r.recurrence, info);
-        const qv::OccurrenceCalculator calc(info, r.start, r.finish,
+        const qv::OccurrenceCalculator calc(r.recurrence, r.start, r.finish,
                                             r.allDay || store::isMidnightPair(r.start, r.finish));
         const double timeOfDay = double(calc.msOfDay()) / 86400000.0;
         return {calc.countUpTo(window.from - calc.duration() - timeOfDay), calc.countUpTo(window.to - 1) - 1};
@@ -396,43 +381,41 @@ private:
 
     void readWindow() {
         const EntryWindow& w = *m_window;
-        qv::db::Query shortOnes(m_connection, kSelectWindowShort);
-        shortOnes.bindDouble(1, w.from);
-        shortOnes.bindDouble(2, w.to);
-        shortOnes.bindDouble(3, w.from - kShortSpan);
-        qv::db::Query longOnes(m_connection, kSelectWindowLong);
-        longOnes.bindDouble(1, w.from);
-        longOnes.bindDouble(3, w.from - kShortSpan);
-        longOnes.bindDouble(4, kShortSpan - 1); // wider than needed: the dates decide
+        // The single entries first, each kind in its index's order, then all of them in ID order.
+        Batch singles;
+        {
+            qv::db::Query shortOnes(m_connection, kSelectWindowShort);
+            shortOnes.bindDouble(1, w.from);
+            shortOnes.bindDouble(2, w.to);
+            shortOnes.bindDouble(3, w.from - kShortSpan);
+            qv::db::Query longOnes(m_connection, kSelectWindowLong);
+            longOnes.bindDouble(1, w.from);
+            longOnes.bindDouble(3, w.from - kShortSpan);
+            longOnes.bindDouble(4, kShortSpan - 1); // wider than needed: the dates decide
+            for (qv::db::Query* q : {&shortOnes, &longOnes}) {
+                while (q->next())
+                    readCommon(singles, singles.rows.emplace_back(), *q, mID, mTitle, mBDate, mEndDate, mAllDay,
+                               mCompletion, mDescription1);
+            }
+            std::sort(singles.rows.begin(), singles.rows.end(), [](const Row& a, const Row& b) { return a.id < b.id; });
+        }
+        // The series come in ID order; the two never share a row.
         qv::db::Query series(m_connection, kSelectWindowSeries);
         series.bindDouble(2, w.to);
-        // The three never share a row; each is in ID order, and so is what is taken from their heads.
-        struct Source {
-            qv::db::Query* query;
-            qint64 id = 0;
-            bool live = false;
-            void step() {
-                live = query->next();
-                if (live)
-                    id = query->intValue(mID);
-            }
-        };
-        std::array<Source, 3> sources{{{&shortOnes}, {&longOnes}, {&series}}};
-        for (Source& s : sources)
-            s.step();
         std::unique_ptr<qv::db::Query> exceptions;
         Batch& batch = m_batch;
         batch.rows.reserve(kBatch);
+        auto single = singles.rows.cbegin();
+        bool seriesLeft = series.next();
         for (;;) {
-            Source* next = nullptr;
-            for (Source& s : sources) {
-                if (s.live && (!next || s.id < next->id))
-                    next = &s;
-            }
-            if (!next)
+            if (seriesLeft && (single == singles.rows.cend() || series.intValue(mID) < single->id)) {
+                readMaster(batch, series, exceptions);
+                seriesLeft = series.next();
+            } else if (single != singles.rows.cend()) {
+                batch.copy(singles, *single++);
+            } else {
                 break;
-            readMaster(batch, *next->query, exceptions);
-            next->step();
+            }
             if (batch.rows.size() >= kBatch && !hand(batch))
                 return;
         }
@@ -500,8 +483,7 @@ std::size_t ReadEntries(qv::db::Connection& connection, qv::SchedulerStorage& st
     {
         RowReader reader(connection, window);
         Batch batch;
-        Captions captions;
-        const FieldIndexes fields(storage);
+        const LoadedFields fields(storage);
         SchedulerEvent* series = nullptr; // the one the occurrences that follow belong to
         while (reader.next(batch)) {
             if (stop && stop->load(std::memory_order_relaxed))
@@ -511,18 +493,18 @@ std::size_t ReadEntries(qv::db::Connection& connection, qv::SchedulerStorage& st
                     SchedulerEvent* x = series ? CreateOccurrenceException(series, r.recurrenceIndex, r.kind) : nullptr;
                     if (!x)
                         continue; // the series has no such occurrence (any more)
-                    fillCommon(x, batch, r, captions, fields);
+                    fillCommon(x, batch, r, fields);
                     x->setRecurrenceIndex(r.recurrenceIndex);
                     x->post();
                     continue;
                 }
                 // A new event has nothing to take back: it is filled without an editing bracket.
                 SchedulerEvent* e = storage.createEvent();
-                fillCommon(e, batch, r, captions, fields);
+                fillCommon(e, batch, r, fields);
                 e->setState(store::eventState(e->allDay(), e->start(), e->finish()));
-                if (r.recurrence) {
-                    RecurrenceToEvent(e, *r.recurrence);
-                    e->recurrenceInfo().dismissDate = r.dismissDate;
+                if (r.series) {
+                    e->setEventType(EventType::Pattern);
+                    e->recurrenceInfo() = r.recurrence;
                 }
                 e->post();
                 series = e->eventType() == EventType::Pattern ? e : nullptr;

@@ -32,51 +32,98 @@ void RecurrenceToEvent(qv::SchedulerEvent* Event, const TRecurrenceValues& Value
     ValuesToRecurrence(Values, Event->recurrenceInfo());
 }
 
-void ValuesToRecurrence(const TRecurrenceValues& Values, qv::RecurrenceInfo& r) {
-    if (Values.Per_Type == QLatin1String("1")) {
-        r.count = Values.Repeat_Count;
-    } else if (Values.Per_Type != QLatin1String("0")) {
-        r.finish = Values.Per_Date;
+namespace {
+
+bool is(const QString& text, const char* code) {
+    return text == QLatin1String(code);
+}
+
+bool is(QByteArrayView text, const char* code) {
+    return text == QByteArrayView(code);
+}
+
+bool dayIsOn(const QString& days, int p) {
+    return days.at(p) == QLatin1Char('1');
+}
+
+bool dayIsOn(QByteArrayView days, int p) {
+    return days.at(p) == '1';
+}
+
+// Both forms by one rule; a text compares as its characters, whatever form holds them.
+template <typename Values> void toRecurrence(const Values& v, qv::RecurrenceInfo& r) {
+    if (is(v.Per_Type, "1")) {
+        r.count = v.Repeat_Count;
+    } else if (!is(v.Per_Type, "0")) {
+        r.finish = v.Per_Date;
         r.count = 0;
     } else {
         r.count = -1;
     }
-    r.periodicity = Values.Count_Val;
-    const QString& code = Values.Repeat;
-    if (code == QLatin1String("11")) {
+    r.periodicity = v.Count_Val;
+    const auto& code = v.Repeat;
+    if (is(code, "11")) {
         r.recurrence = RecurrenceKind::Daily;
         r.dayType = DayType::EveryDay;
-    } else if (code == QLatin1String("12")) {
+    } else if (is(code, "12")) {
         r.recurrence = RecurrenceKind::Daily;
         r.dayType = DayType::WeekDay;
-    } else if (code == QLatin1String("2")) {
+    } else if (is(code, "2")) {
         r.recurrence = RecurrenceKind::Weekly;
         r.occurDays = 0;
-        for (int p = 0; p < 7 && p < Values.Week_Days.size(); ++p) {
-            if (Values.Week_Days.at(p) == QLatin1Char('1'))
+        for (int p = 0; p < 7 && p < v.Week_Days.size(); ++p) {
+            if (dayIsOn(v.Week_Days, p))
                 r.occurDays |= 1u << p;
         }
-    } else if (code == QLatin1String("31")) {
+    } else if (is(code, "31")) {
         r.recurrence = RecurrenceKind::Monthly;
         r.dayType = DayType::Day;
-        r.dayNumber = Values.Day_M;
-    } else if (code == QLatin1String("32")) {
+        r.dayNumber = v.Day_M;
+    } else if (is(code, "32")) {
         r.recurrence = RecurrenceKind::Monthly;
-        setWeekdayType(r, Values.DOW);
-        r.dayNumber = Values.W_NUM;
-    } else if (code == QLatin1String("41")) {
+        setWeekdayType(r, v.DOW);
+        r.dayNumber = v.W_NUM;
+    } else if (is(code, "41")) {
         r.recurrence = RecurrenceKind::Yearly;
         r.yearPeriodicity = 1;
         r.dayType = DayType::Day;
-        r.dayNumber = Values.Day_M;
-        r.periodicity = Values.Month_Y;
-    } else if (code == QLatin1String("42")) {
+        r.dayNumber = v.Day_M;
+        r.periodicity = v.Month_Y;
+    } else if (is(code, "42")) {
         r.recurrence = RecurrenceKind::Yearly;
         r.yearPeriodicity = 1;
-        setWeekdayType(r, Values.DOW);
-        r.dayNumber = Values.W_NUM;
-        r.periodicity = Values.Month_Y;
+        setWeekdayType(r, v.DOW);
+        r.dayNumber = v.W_NUM;
+        r.periodicity = v.Month_Y;
     }
+}
+
+} // namespace
+
+void ValuesToRecurrence(const TRecurrenceValues& Values, qv::RecurrenceInfo& r) {
+    toRecurrence(Values, r);
+}
+
+void ValuesToRecurrence(const TRecurrenceColumns& Values, qv::RecurrenceInfo& r) {
+    // The days count by characters: a text with other than ASCII goes the way of any text.
+    for (const char c : Values.Week_Days) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            TRecurrenceValues v;
+            v.Repeat = QString::fromUtf8(Values.Repeat);
+            v.Per_Date = Values.Per_Date;
+            v.Repeat_Count = Values.Repeat_Count;
+            v.Per_Type = QString::fromUtf8(Values.Per_Type);
+            v.Count_Val = Values.Count_Val;
+            v.Week_Days = QString::fromUtf8(Values.Week_Days);
+            v.Day_M = Values.Day_M;
+            v.Month_Y = Values.Month_Y;
+            v.W_NUM = Values.W_NUM;
+            v.DOW = Values.DOW;
+            toRecurrence(v, r);
+            return;
+        }
+    }
+    toRecurrence(Values, r);
 }
 
 void EventToRecurrence(const qv::SchedulerEvent* Event, TRecurrenceValues& Values) {

@@ -147,6 +147,10 @@ TEST_F(ExportTest, TheCsvLinesSayWhatTheExportRowsSay) {
             {"End_Date", at(2026, 3, 2, 9, 45, 1)},
             {"Description", note(QString::fromUtf8("Z\u00fcrich \"Nord\"\n\u20ac 5"))}});
     addRow({{"Title", ""}, {"B_Date", at(2026, 3, 3, 8)}, {"End_Date", at(2026, 3, 3, 9)}, {"Description", note("")}});
+    // Latin-1 but not ASCII: kept a byte a character, written as UTF-8.
+    addRow({{"Title", QString::fromUtf8("Caf\u00e9 \"cr\u00e8me\"")},
+            {"B_Date", at(2026, 3, 3, 10)},
+            {"End_Date", at(2026, 3, 3, 11)}});
     const qint64 asText = addRow({{"Title", "note kept as text"},
                                   {"B_Date", at(2026, 3, 4, 8)},
                                   {"End_Date", at(2026, 3, 4, 9)},
@@ -193,6 +197,9 @@ TEST_F(ExportTest, TheCsvLinesSayWhatTheExportRowsSay) {
     EXPECT_TRUE(written.contains(
         QString::fromUtf8("\"Gr\u00fc\u00dfe \"\"\u00dc\"\" \xF0\x9F\x98\x80\",\"3/2/2026 9:15:30 AM\",\"3/2/2026 "
                           "9:45:01 AM\",\"0\",\"One time\",\"Z\u00fcrich \"\"Nord\"\"\n\u20ac 5\"\r\n")
+            .toUtf8()));
+    EXPECT_TRUE(written.contains(
+        QString::fromUtf8("\"Caf\u00e9 \"\"cr\u00e8me\"\"\",\"3/3/2026 10:00:00 AM\",\"3/3/2026 11:00:00 AM\",")
             .toUtf8()));
     EXPECT_TRUE(written.contains(",\"3/3/2026 8:00:00 AM\",\"3/3/2026 9:00:00 AM\",\"0\",\"One time\",\"\"\r\n"));
     EXPECT_TRUE(written.contains("\"note kept as text\",\"3/4/2026 8:00:00 AM\",\"3/4/2026 9:00:00 AM\",\"0\",\"One "

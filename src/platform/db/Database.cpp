@@ -597,13 +597,12 @@ bool Query::isEmpty(int column) const {
     }
 }
 
+// A number read from any value leaves its stored type as it was: nothing to keep first.
 qint64 Query::intValue(int column) const {
-    storedType(column);
     return sqlite3_column_int64(m_stmt, column);
 }
 
 double Query::doubleValue(int column) const {
-    storedType(column);
     return sqlite3_column_double(m_stmt, column);
 }
 

@@ -431,27 +431,31 @@ struct RecentTexts {
                 releaseBlock(blockOf(t));
         }
     }
-    quintptr find(quint32 hash, quint16 head, const char16_t* chars) const {
-        const std::size_t n = head & ~kWide;
+    // A kept text of this hash and head whose characters same(at them) takes; 0 when none is.
+    template <typename Same> quintptr findBy(quint32 hash, quint16 head, Same&& same) const {
         for (std::size_t i = 0; i < kKept; ++i) {
             if (!texts[i] || hashes[i] != hash)
                 continue;
             const auto* at = reinterpret_cast<const std::byte*>(texts[i]);
             quint16 h;
             std::memcpy(&h, at, sizeof h);
-            if (h != head)
-                continue;
-            bool same;
-            if (head & kWide) {
-                same = std::memcmp(at + sizeof h, chars, n * sizeof(char16_t)) == 0;
-            } else {
-                const auto* bytes = reinterpret_cast<const unsigned char*>(at + sizeof h);
-                same = std::equal(chars, chars + n, bytes, [](char16_t c, unsigned char b) { return c == b; });
-            }
-            if (same)
+            if (h == head && same(at + sizeof h))
                 return texts[i];
         }
         return 0;
+    }
+    quintptr find(quint32 hash, quint16 head, const char16_t* chars) const {
+        const std::size_t n = head & ~kWide;
+        return findBy(hash, head, [&](const std::byte* at) {
+            if (head & kWide)
+                return std::memcmp(at, chars, n * sizeof(char16_t)) == 0;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(at);
+            return std::equal(chars, chars + n, bytes, [](char16_t c, unsigned char b) { return c == b; });
+        });
+    }
+    // The same for a Latin-1 text given as its bytes.
+    quintptr findLatin1(quint32 hash, quint16 head, const char* bytes) const {
+        return findBy(hash, head, [&](const std::byte* at) { return std::memcmp(at, bytes, head) == 0; });
     }
     void add(quint32 hash, quintptr text) {
         blockOf(text)->refs.fetch_add(1, std::memory_order_relaxed);
@@ -507,6 +511,17 @@ QString CompactText::get() const {
     return QString::fromLatin1(reinterpret_cast<const char*>(at + sizeof head), n);
 }
 
+QLatin1StringView CompactText::latin1() const {
+    if (!m_value || (m_value & 1))
+        return {};
+    const auto* at = reinterpret_cast<const char*>(m_value);
+    quint16 head;
+    std::memcpy(&head, at, sizeof head);
+    if (head & kWide)
+        return {};
+    return QLatin1StringView(at + sizeof head, head);
+}
+
 void CompactText::set(const QString& text) {
     drop();
     if (text.isNull())
@@ -537,6 +552,45 @@ void CompactText::set(const QString& text) {
     } else {
         std::memcpy(at + sizeof head, chars, std::size_t(n) * sizeof(char16_t));
     }
+    m_value = quintptr(at);
+    recentTexts.add(hash, m_value);
+}
+
+void CompactText::setUtf8(QByteArrayView utf8) {
+    if (utf8.isNull()) {
+        drop();
+        return;
+    }
+    const qsizetype n = utf8.size();
+    quint32 hash = 0;
+    bool ascii = n <= kLongestInBlock;
+    for (qsizetype i = 0; ascii && i < n; ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        ascii = c < 0x80;
+        hash = hash * 31 + c;
+    }
+    if (!ascii) {
+        set(QString::fromUtf8(utf8));
+        return;
+    }
+    // ASCII is Latin-1 byte for byte: it is stored as it comes, as set() would store its text.
+    const quint16 head = quint16(n);
+    if (m_value && !(m_value & 1)) {
+        const auto* held = reinterpret_cast<const std::byte*>(m_value);
+        quint16 h;
+        std::memcpy(&h, held, sizeof h);
+        if (h == head && std::memcmp(held + sizeof h, utf8.data(), std::size_t(n)) == 0)
+            return;
+    }
+    drop();
+    if (const quintptr known = recentTexts.findLatin1(hash, head, utf8.data())) {
+        blockOf(known)->refs.fetch_add(1, std::memory_order_relaxed);
+        m_value = known;
+        return;
+    }
+    std::byte* at = textWriter.reserve(sizeof head + std::size_t(n));
+    std::memcpy(at, &head, sizeof head);
+    std::memcpy(at + sizeof head, utf8.data(), std::size_t(n));
     m_value = quintptr(at);
     recentTexts.add(hash, m_value);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/scheduler/Recurrence.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -54,6 +55,12 @@ public:
     ~CompactText() { drop(); }
     QString get() const;
     void set(const QString& text);
+    // The same as set(QString::fromUtf8(utf8)), a null view giving a null text; a plain ASCII text
+    // is taken as it stands, and one equal to the text held keeps it.
+    void setUtf8(QByteArrayView utf8);
+    // The characters where they are kept a byte each, as most are; a null view for a text kept
+    // otherwise or none (get() has those).
+    QLatin1StringView latin1() const;
     bool isNull() const { return m_value == 0; }
 
 private:
@@ -147,6 +154,10 @@ public:
 
     QString caption() const { return bodyRef().caption.get(); }
     void setCaption(const QString& caption) { body().caption.set(caption); }
+    // setCaption(QString::fromUtf8(caption)), for a load that reads many: see CompactText::setUtf8.
+    void setCaptionUtf8(QByteArrayView caption) { body().caption.setUtf8(caption); }
+    // The caption without a copy for a writer of many: see CompactText::latin1.
+    QLatin1StringView captionLatin1() const { return bodyRef().caption.latin1(); }
     double start() const { return m_times.start; }
     void setStart(double start) {
         m_times.start = start;
@@ -197,6 +208,9 @@ public:
     // By the index SchedulerStorage::customFieldIndex gives, for loops over many events.
     QVariant customField(int index) const { return bodyRef().custom.get(index); }
     void setCustomField(int index, const QVariant& value) { body().custom.set(index, value); }
+    // Every custom field at once, as another event's (or a set made for many) holds them.
+    const CustomValues& customValues() const { return bodyRef().custom; }
+    void setCustomValues(const CustomValues& values) { body().custom = values; }
 
     // Display copies: the stored event behind the copy (the series for an occurrence) and the series.
     SchedulerEvent* source() const { return isDisplayCopy() ? copied() : const_cast<SchedulerEvent*>(this); }

@@ -505,6 +505,34 @@ std::size_t buildMaxEnd(const std::vector<S>& spans, std::vector<double>& maxEnd
     return leaves;
 }
 
+// Sorts items stably by key(item), an unsigned 64-bit number, eleven bits at a time from the lowest:
+// a few passes over many items cost less than comparing them. Digits above the largest key, and
+// digits that all items share, take no pass.
+template <typename T, typename Key> void radixSort(std::vector<T>& items, Key&& key) {
+    constexpr int kBits = 11;
+    constexpr quint64 kMask = (quint64(1) << kBits) - 1;
+    if (items.size() < 2)
+        return;
+    quint64 all = 0;
+    for (const T& t : items)
+        all |= key(t);
+    std::vector<T> spare(items.size());
+    std::vector<std::size_t> count(std::size_t(1) << kBits);
+    for (int shift = 0; shift < 64 && (all >> shift) != 0; shift += kBits) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const T& t : items)
+            ++count[std::size_t((key(t) >> shift) & kMask)];
+        if (count[std::size_t((key(items.front()) >> shift) & kMask)] == items.size())
+            continue;
+        std::size_t at = 0;
+        for (std::size_t& c : count)
+            at += std::exchange(c, at);
+        for (const T& t : items)
+            spare[count[std::size_t((key(t) >> shift) & kMask)]++] = t;
+        items.swap(spare);
+    }
+}
+
 // The first place from `first` on whose start (startAt(place)) is t or later, of spans sorted by start.
 template <typename Start> std::size_t firstFrom(std::size_t first, std::size_t count, double t, Start&& startAt) {
     while (first < count) {
@@ -752,7 +780,11 @@ void SchedulerStorage::expand(double start, double finish, const Emit& out) cons
         if (t == EventType::None || t == EventType::Custom || t == EventType::Pattern)
             m_hits.emplace_back(orderOf(e), e);
     }
-    std::sort(m_hits.begin(), m_hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Orders are unique: either sort gives the same list, and the radix one is cheaper for many.
+    if (m_hits.size() > 4096)
+        radixSort(m_hits, [](const auto& h) { return h.first; });
+    else
+        std::sort(m_hits.begin(), m_hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [order, event] : m_hits)
         expandEvent(event, start, finish, out);
     // A list left by a query over most of the calendar goes once the queries are small again.
@@ -764,12 +796,12 @@ void SchedulerStorage::buildDayIndex() const {
     const TimeIndex& x = m_index;
     DayIndex& y = m_dayIndex;
     y = DayIndex();
-    // Lists: 0 every day, 1..7 a weekday, 8..38 a day of the month; ties in storage order.
+    // Lists: 0 every day, 1..7 a weekday, 8..38 a day of the month; ties in storage order. The list
+    // and the time of day in one key.
     struct Listed {
-        int list;
-        qint32 ms;
-        quint32 span;
+        quint64 key; // list << 32 | time of day
         quint64 order;
+        quint32 span;
     };
     std::vector<Listed> listed;
     // Most series are on one list: growing from empty would copy it and touch fresh pages again.
@@ -796,7 +828,9 @@ void SchedulerStorage::buildDayIndex() const {
         }
         const RecurrenceInfo& r = calc.info();
         const quint64 order = orderOf(s.event);
-        auto add = [&](int list) { listed.push_back({list, qint32(calc.msOfDay()), quint32(i), order}); };
+        auto add = [&](int list) {
+            listed.push_back({quint64(list) << 32 | quint32(calc.msOfDay()), order, quint32(i)});
+        };
         switch (r.recurrence) {
         case RecurrenceKind::Daily:
             if (r.dayType == DayType::WeekDay) {
@@ -823,18 +857,19 @@ void SchedulerStorage::buildDayIndex() const {
             break;
         }
     }
-    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-        return std::tie(a.list, a.ms, a.order) < std::tie(b.list, b.ms, b.order);
-    });
+    // By storage order, then by list and time of day, keeping that order among equals.
+    radixSort(listed, [](const Listed& l) { return l.order; });
+    radixSort(listed, [](const Listed& l) { return l.key; });
     auto list = [&](int n) -> std::vector<DaySeries>& {
         return n == 0 ? y.everyDay : n <= 7 ? y.byWeekday[std::size_t(n - 1)] : y.byMonthDay[std::size_t(n - 8)];
     };
     for (auto it = listed.begin(); it != listed.end();) {
-        const auto next = std::find_if(it, listed.end(), [&](const Listed& l) { return l.list != it->list; });
-        std::vector<DaySeries>& out = list(it->list);
+        const quint64 n = it->key >> 32;
+        const auto next = std::find_if(it, listed.end(), [&](const Listed& l) { return l.key >> 32 != n; });
+        std::vector<DaySeries>& out = list(int(n));
         out.reserve(std::size_t(next - it));
         for (; it != next; ++it)
-            out.push_back({it->ms, it->span});
+            out.push_back({qint32(quint32(it->key)), it->span});
     }
     std::sort(y.whole.begin(), y.whole.end(), [](const WholeSpan& a, const WholeSpan& b) { return a.start < b.start; });
     y.wholeLeaves = buildMaxEnd(y.whole, y.wholeMaxEnd, [](const WholeSpan& w) { return w.end; });

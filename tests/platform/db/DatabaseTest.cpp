@@ -379,6 +379,16 @@ TEST_F(DatabaseTest, AValueKeepsItsTypeAndBytesWhateverIsAskedOfItFirst) {
         bind.exec();
     }
     EXPECT_FALSE(rows.next());
+    // A number asked for first, as a reader of dates and flags does, changes no type either.
+    Query numbersFirst(c, "SELECT v FROM Mixed ORDER BY ID");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.literal);
+        ASSERT_TRUE(numbersFirst.next());
+        numbersFirst.intValue(0);
+        numbersFirst.doubleValue(0);
+        EXPECT_EQ(numbersFirst.type(0), k.type);
+        EXPECT_EQ(numbersFirst.value(0), k.value);
+    }
     // The file itself was never touched by the reads, and both ways of copying give the same values.
     EXPECT_EQ(storedValues(c, "Mixed", {"v"}), before);
     EXPECT_EQ(storedValues(c, "Copied", {"v"}), before);
