@@ -32,6 +32,7 @@
 #include "store/DatabasesDM.h"
 #include "store/Entries.h"
 #include "../RatioReporter.h"
+#include "PaintWatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -155,29 +156,9 @@ private:
     }
 };
 
-// Notes when a widget of a window paints.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(const QWidget* window) : m_window(window) {}
-    bool painted = false;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window() == m_window)
-            painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    const QWidget* m_window;
-};
-
 // Runs the events up to the next paint of window.
 void waitForPaint(const QWidget* window) {
-    PaintWatch watch(window);
-    qApp->installEventFilter(&watch);
-    while (!watch.painted)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    qApp->removeEventFilter(&watch);
+    qvbench::runToPaint(window, [] {});
 }
 
 // Runs what a closed window left behind.
