@@ -8,33 +8,24 @@ class SchedulerEvent;
 struct RecurrenceInfo;
 } // namespace qv
 
-// One recurrence as the Calendar table stores it (the Repeat code and its companion columns).
-struct TRecurrenceValues {
-    QString Repeat;
+// One recurrence as the Calendar table stores it (the Repeat code and its companion columns), its
+// texts as Text.
+template <typename Text> struct TStoredRecurrence {
+    Text Repeat;
     double Per_Date = 0;
     int Repeat_Count = 0;
-    QString Per_Type;
+    Text Per_Type;
     int Count_Val = 0;
-    QString Week_Days;
+    Text Week_Days;
     int Day_M = 0;
     int Month_Y = 0;
     int W_NUM = 0;
     int DOW = 0;
 };
 
+using TRecurrenceValues = TStoredRecurrence<QString>;
 // The same values as a row gives them, the texts as their stored UTF-8 bytes.
-struct TRecurrenceColumns {
-    QByteArrayView Repeat;
-    double Per_Date = 0;
-    int Repeat_Count = 0;
-    QByteArrayView Per_Type;
-    int Count_Val = 0;
-    QByteArrayView Week_Days;
-    int Day_M = 0;
-    int Month_Y = 0;
-    int W_NUM = 0;
-    int DOW = 0;
-};
+using TRecurrenceColumns = TStoredRecurrence<QByteArrayView>;
 
 // Sets the event's type and recurrence from the stored values.
 void RecurrenceToEvent(qv::SchedulerEvent* Event, const TRecurrenceValues& Values);
