@@ -1,10 +1,13 @@
-// Waiting for a window's next paint, for the editor benches that time up to what the user sees.
+// For the editor benches that time up to what the user sees: waiting for a window's next paint, and
+// a quiet offscreen platform.
 #pragma once
 
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
 #include <QWidget>
+
+#include <cstdio>
 
 namespace qvbench {
 
@@ -32,6 +35,16 @@ template <typename F> void runToPaint(const QWidget* window, F&& work) {
     while (!watch.painted)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     qApp->removeEventFilter(&watch);
+}
+
+// Runs offscreen, without the warning that platform gives on each window it cannot raise or give
+// size hints (the real one never does): its writes would be timed with the windows.
+inline void useQuietOffscreen() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (!message.startsWith(QLatin1String("This plugin does not support")))
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
 }
 
 } // namespace qvbench

@@ -544,13 +544,7 @@ FirstOpenings firstOpeningMedians(const QRect& bounds, int rounds = 11) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform warns on each window it cannot raise or give size hints, which the
-    // real one never does; the writes would be timed with the editor.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
-        if (!message.startsWith(QLatin1String("This plugin does not support")))
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    qvbench::useQuietOffscreen();
     QApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--first-opening") == 0) {
         // left,top,widthxheight
