@@ -17,7 +17,13 @@ function(quorvel_test name)
     endif()
     target_link_libraries(${name} PRIVATE ${QT_LINKS} quorvel_test_support ${main} GTest::gtest)
     set(cmd $<TARGET_FILE:${name}>)
-    # A session bus of the test's own, so desktop services start there and nowhere else.
+    # A session bus of the test's own, so desktop services start there and nowhere else. Every x11
+    # test gets one: the program's accessibility bridge asks for a session bus, and with none set
+    # libdbus would autolaunch one through dbus-launch (where dbus-x11 is installed) that outlives
+    # the test and writes into its runtime folder.
+    if(QT_LABEL STREQUAL "x11")
+        set(QT_PRIVATE_BUS ON)
+    endif()
     if(QT_PRIVATE_BUS)
         set(cmd ${DBUS_RUN_SESSION} -- ${cmd})
     endif()
@@ -44,6 +50,10 @@ function(quorvel_test name)
     else()
         # The test's own X server, never the wallpaper of the desktop the tests were started from.
         list(APPEND env "QUORVEL_WALLPAPER_BACKEND=x11")
+    endif()
+    if(NOT QT_PRIVATE_BUS)
+        # No bus at all, rather than the machine's own or one autolaunched behind the test's back.
+        list(APPEND env "DBUS_SESSION_BUS_ADDRESS=disabled:")
     endif()
     list(APPEND env ${QUORVEL_SANITIZER_ENV})
     set(shard 0)

@@ -115,6 +115,9 @@ QProcessEnvironment TestEnvironment::processEnvironment() const {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configHome);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
     env.insert(QStringLiteral("QUORVEL_DIALOG_LOG"), dialogLog());
+    // Run outside CTest with no bus of its own, the program must not autolaunch one.
+    if (env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).isEmpty())
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     return env;
 }
 
