@@ -7,6 +7,7 @@
 #include "platform/cab/Cabinet.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/db/Compaction.h"
+#include "store/CalendarLayout.h"
 #include "store/DatabaseFailure.h"
 #include "store/DatabasesDM.h"
 
@@ -149,6 +150,11 @@ QString RestoreRefusalText(TRestoreRefusal refusal, const QString& path) {
         reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message10"),
                                  QStringLiteral("The backup file does not hold a Quorvel calendar."));
         break;
+    case TRestoreRefusal::OtherLayout:
+        reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message13"),
+                                 QStringLiteral("The calendar in the backup file has another layout, which this "
+                                                "program cannot use."));
+        break;
     case TRestoreRefusal::DamagedCalendar:
         reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message11"),
                                  QStringLiteral("The calendar in the backup file is damaged."));
@@ -170,9 +176,18 @@ bool TDatabasesDM::TestRestoredCalendar(const QString& path, const QString& back
         qv::db::Query table(
             ADOConnectionPack,
             QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Calendar'"));
-        if (!table.next() || table.intValue(0) == 0) {
+        const bool hasTable = table.next() && table.intValue(0) > 0;
+        table.reset();
+        const store::CalendarLayout layout =
+            hasTable ? store::readCalendarLayout(ADOConnectionPack) : store::CalendarLayout{};
+        if (!hasTable) {
             qCWarning(lcBackup).noquote() << backupPath << "holds a database without a Calendar table";
             refusal = TRestoreRefusal::NotCalendar;
+        } else if (!layout.usable()) {
+            // Restored, every entry would be gone and every later save would fail.
+            qCWarning(lcBackup).noquote() << backupPath << "holds a Calendar table the program cannot use; lacks"
+                                          << layout.missing << "of other type" << layout.mistyped;
+            refusal = TRestoreRefusal::OtherLayout;
         } else {
             // Damage found now keeps the calendar in use; found after the swap it would replace it.
             qv::db::Query check(ADOConnectionPack, QStringLiteral("PRAGMA quick_check(1)"));

@@ -12,8 +12,18 @@
 QString BackupFileName(const QString& databasePath, const QString& folder, const QDate& day);
 
 // Why a file cannot be restored; None when it can.
-// NotCalendar and DamagedCalendar are found only once the calendar is unpacked.
-enum class TRestoreRefusal { None, NotFound, NotBackup, Truncated, Damaged, TooLarge, NotCalendar, DamagedCalendar };
+// NotCalendar, OtherLayout and DamagedCalendar are found only once the calendar is unpacked.
+enum class TRestoreRefusal {
+    None,
+    NotFound,
+    NotBackup,
+    Truncated,
+    Damaged,
+    TooLarge,
+    NotCalendar,
+    OtherLayout, // its Calendar table lacks a column the program uses, or declares one of another type
+    DamagedCalendar
+};
 // Checks the file's name and its cabinet: whole, every block's checksum right, exactly one member
 // with a plain name ending ".qvd" and no larger than a calendar we restore.
 TRestoreRefusal CheckBackupFile(const QString& path);

@@ -42,8 +42,8 @@ public:
     // the file is never unlocked, and reloads it; advance is called after each of the three steps.
     // On any failure the old content is in place and open.
     bool RestoreDatabase(const QString& backupPath, const std::function<void()>& advance = {});
-    // Whether the calendar unpacked from backupPath to path opens exclusively, is a calendar and is
-    // whole; otherwise the user is told why, naming the backup. Leaves no connection open.
+    // Whether the calendar unpacked from backupPath to path opens exclusively, is a calendar with
+    // every column the program uses, and is whole; otherwise the user is told why, naming the backup. Leaves no connection open.
     bool TestRestoredCalendar(const QString& path, const QString& backupPath);
     bool OpenPrintTemplates();
     void ClosePrintTemplates();

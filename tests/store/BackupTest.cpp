@@ -10,6 +10,7 @@
 #include "app/OptionsControls.h"
 #include "platform/cab/Cabinet.h"
 #include "store/Backup.h"
+#include "store/CalendarLayout.h"
 #include "mainwin/BackupFrm.h"
 #include "mainwin/RestoreFrm.h"
 
@@ -27,6 +28,8 @@ namespace {
 
 const QString kDone = QStringLiteral("Operation completed successfully.");
 const QString kNotBackup = QStringLiteral("Selected file is not a Quorvel Backup file.");
+const QString kOtherLayout =
+    QStringLiteral("The calendar in the backup file has another layout, which this program cannot use.");
 
 std::string n(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -241,6 +244,20 @@ TEST_F(BackupTest, ABackupThatWritesNothingFails) {
     EXPECT_TRUE(db->ADOConnection1.isConnected());
 }
 
+// The columns a restore requires are those of the program's own calendar, no more and no fewer.
+TEST_F(BackupTest, TheProgramsOwnCalendarHasEveryColumnARestoreRequires) {
+    const store::CalendarLayout layout = store::readCalendarLayout(db->ADOConnection1);
+    EXPECT_TRUE(layout.usable()) << layout.missing.join(", ").toStdString() << " / "
+                                 << layout.mistyped.join(", ").toStdString();
+    QStringList required, stored;
+    for (const store::CalendarColumn& c : store::calendarColumns())
+        required << QString::fromLatin1(c.name);
+    qv::db::Query info(db->ADOConnection1, "PRAGMA table_info(Calendar)");
+    while (info.next())
+        stored << info.textValue(1);
+    EXPECT_EQ(required, stored);
+}
+
 TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAndSaysWhy) {
     addDailySeries(QStringLiteral("live"));
     ASSERT_TRUE(db->CreateBackupFile(db->FDatabaseFile, backups));
@@ -283,6 +300,29 @@ TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAnd
         c.open(scratch, qv::db::OpenMode::Exclusive);
         c.exec("CREATE TABLE Contacts (ID INTEGER PRIMARY KEY, Name TEXT)");
     });
+    // Calendars of another layout: restored, every entry would be gone and every save fail.
+    const auto calendarWith = [&](const char* name, const char* table) {
+        packed(name, [&] {
+            qv::db::Connection c;
+            c.open(scratch, qv::db::OpenMode::Exclusive);
+            c.exec(QString::fromLatin1(table));
+        });
+    };
+    calendarWith("oneColumn.qvd.copy", "CREATE TABLE Calendar (Title TEXT)");
+    calendarWith("older.qvd.copy",
+                 "CREATE TABLE Calendar (ID INTEGER PRIMARY KEY AUTOINCREMENT, OwnerID INTEGER, "
+                 "Type TEXT, Title TEXT, B_Date REAL, End_Date REAL, All_Day TEXT, Description BLOB)");
+    // Every column, one of them declared so that it cannot keep what the program writes: a key that
+    // numbers no new row, a title that turns "007" into 7.
+    const QString every = QStringLiteral(
+        "CREATE TABLE Calendar (ID %1, OwnerID INTEGER, Type TEXT, Title %2, B_Date REAL, End_Date REAL, All_Day TEXT, "
+        "Priority INTEGER, Completion INTEGER, Category TEXT, Description BLOB, HasAttachment TEXT, HasException "
+        "TEXT, Remind REAL, Remind_Check TEXT, Remind_Before INTEGER, Remind_Before_Val INTEGER, Alarm_Action "
+        "INTEGER, Alarm_Tasks TEXT, Play_Sound TEXT, Sound_File TEXT, Repeat TEXT, RecurrenceIndex INTEGER, "
+        "Repeat_Count INTEGER, Per_Date REAL, Per_Type TEXT, Count_Val INTEGER, Week_Days TEXT, Day_M INTEGER, "
+        "Month_Y INTEGER, W_NUM INTEGER, DOW INTEGER, DismissDate REAL, Modified REAL)");
+    calendarWith("textKey.qvd.copy", qPrintable(every.arg("TEXT PRIMARY KEY", "TEXT")));
+    calendarWith("titleNumber.qvd.copy", qPrintable(every.arg("INTEGER PRIMARY KEY", "INTEGER")));
     packed("broken.qvd.copy", [&] {
         QFile::remove(scratch);
         QFile::copy(qv::test::TestEnvironment::stagedProgramFolder() + "/calendar.qvd", scratch);
@@ -315,6 +355,10 @@ TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAnd
         {"letter.qvd.copy", QStringLiteral("The backup file does not hold a Quorvel calendar.")},
         {"foreign.qvd.copy", QStringLiteral("The backup file does not hold a Quorvel calendar.")},
         {"broken.qvd.copy", QStringLiteral("The calendar in the backup file is damaged.")},
+        {"oneColumn.qvd.copy", kOtherLayout},
+        {"older.qvd.copy", kOtherLayout},
+        {"titleNumber.qvd.copy", kOtherLayout},
+        {"textKey.qvd.copy", kOtherLayout},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
