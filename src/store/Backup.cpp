@@ -116,6 +116,20 @@ TRestoreRefusal CheckBackupFile(const QString& path) {
     return TRestoreRefusal::None;
 }
 
+QString BackupFolderRefusal(const QString& folder) {
+    const QString scratch = QFileInfo(qv::programPath(QStringLiteral("TmpFiles"))).canonicalFilePath();
+    const QString target = QFileInfo(folder).canonicalFilePath();
+    if (scratch.isEmpty() || target.isEmpty())
+        return {};
+    if (target != scratch && !target.startsWith(scratch + QLatin1Char('/')))
+        return {};
+    qCWarning(lcBackup).noquote() << "Refused to back up into" << folder << ", which is in" << scratch;
+    return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message14"),
+                           QStringLiteral("This folder holds the program's temporary files, which it deletes: a "
+                                          "backup there would not be kept. Choose another folder.")) +
+           QStringLiteral(" (") + QDir::toNativeSeparators(folder) + QLatin1Char(')');
+}
+
 void SweepLeftoversAtStart() {
     qv::sweepLeftovers(qv::programPath(QStringLiteral("TmpFiles")), {qv::extractScratch()}, lcBackup());
     qv::sweepLeftovers(qv::programPath(QStringLiteral("Templates")), {qv::compactionScratch()}, lcBackup());
@@ -354,6 +368,11 @@ bool TDatabasesDM::CreateBackupFile(const QString& path, const QString& folder, 
         qCWarning(lcBackup).noquote() << "No backup folder" << folder;
         if (failure)
             *failure = backupFailureText(qv::cab::Failure::Missing, folder);
+        return false;
+    }
+    if (const QString refused = BackupFolderRefusal(folder); !refused.isEmpty()) {
+        if (failure)
+            *failure = refused;
         return false;
     }
     // Only what an interrupted backup of an earlier run left; a copy writing now is newer.

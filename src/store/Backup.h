@@ -30,6 +30,11 @@ TRestoreRefusal CheckBackupFile(const QString& path);
 // What the user is told for a refusal: the reason, then the file in brackets.
 QString RestoreRefusalText(TRestoreRefusal refusal, const QString& path);
 
+// Why the folder cannot take a backup: empty when it can, else the reason in the user's words with
+// the folder. A folder the program empties (its scratch folder, and what lies inside it) would
+// lose the backup right after it was written; links are followed to where they lead.
+QString BackupFolderRefusal(const QString& folder);
+
 // Removes what interrupted backups, restores, compactions and exports left in the folders the
 // program knows (its scratch folders, the remembered backup folder, the default export folder).
 // Run at start, once this is the only running copy.

@@ -258,6 +258,30 @@ TEST_F(BackupTest, TheProgramsOwnCalendarHasEveryColumnARestoreRequires) {
     EXPECT_EQ(required, stored);
 }
 
+// A backup into the folder the program empties after every backup and restore (or into a folder
+// inside it, or reached through a link) would be deleted right after it was reported written.
+TEST_F(BackupTest, ABackupIntoTheProgramsScratchFolderIsRefusedBeforeAnythingIsWritten) {
+    addDailySeries(QStringLiteral("kept"));
+    const QString scratch = folder("TmpFiles");
+    QDir().mkpath(scratch + "/inner");
+    const QString link = env->root() + "/looks-elsewhere";
+    ASSERT_TRUE(QFile::link(scratch, link));
+    const QString reason = QStringLiteral("This folder holds the program's temporary files, which it deletes: a "
+                                          "backup there would not be kept. Choose another folder.");
+    for (const QString& target : {scratch, scratch + "/inner", link, link + "/inner/.."}) {
+        SCOPED_TRACE(target.toStdString());
+        EXPECT_EQ(backUpWithDialog(target), reason + " (" + target + ")");
+        QString why;
+        EXPECT_FALSE(db->CreateBackupFile(db->FDatabaseFile, target, {}, &why));
+        EXPECT_EQ(why, reason + " (" + target + ")");
+        EXPECT_EQ(filesIn(scratch), QStringList());
+        EXPECT_EQ(filesIn(scratch + "/inner"), QStringList());
+    }
+    EXPECT_EQ(rowCount(), 1);
+    // The folder beside it is a folder like any other.
+    EXPECT_EQ(backUpWithDialog(backups), kDone);
+}
+
 TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAndSaysWhy) {
     addDailySeries(QStringLiteral("live"));
     ASSERT_TRUE(db->CreateBackupFile(db->FDatabaseFile, backups));
