@@ -282,6 +282,24 @@ TEST_F(BackupTest, ABackupIntoTheProgramsScratchFolderIsRefusedBeforeAnythingIsW
     EXPECT_EQ(backUpWithDialog(backups), kDone);
 }
 
+// The rollback journal of the compaction and the restore, as large as the calendar, is not kept
+// beside it until the program ends.
+TEST_F(BackupTest, NoCopyOfTheCalendarStaysInItsJournalAfterABackupOrARestore) {
+    qv::test::insertRandomEntries(db->ADOConnection1, 5000);
+    const QString journal = db->FDatabaseFile + "-journal";
+    const auto journalBytes = [&] { return QFileInfo::exists(journal) ? QFileInfo(journal).size() : 0; };
+    ASSERT_GT(QFileInfo(db->FDatabaseFile).size(), 512 * 1024);
+    EXPECT_EQ(backUpWithDialog(backups), kDone);
+    EXPECT_EQ(journalBytes(), 0);
+    EXPECT_EQ(restoreWithDialog(backups + "/" + filesIn(backups).first()), kDone);
+    EXPECT_EQ(journalBytes(), 0);
+    EXPECT_EQ(rowCount(), 5000);
+    // The lock and the journal's safety are kept: the next change still goes through a journal.
+    addDailySeries(QStringLiteral("after"));
+    EXPECT_EQ(rowCount(), 5001);
+    EXPECT_GT(qv::test::locksHeldOn(db->FDatabaseFile, ::getpid()), 0);
+}
+
 TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAndSaysWhy) {
     addDailySeries(QStringLiteral("live"));
     ASSERT_TRUE(db->CreateBackupFile(db->FDatabaseFile, backups));
