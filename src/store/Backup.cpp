@@ -448,7 +448,8 @@ bool TDatabasesDM::CreateBackupFile(const QString& path, const QString& folder, 
     return result;
 }
 
-bool TDatabasesDM::RestoreDatabase(const QString& backupPath, const std::function<void()>& advance) {
+bool TDatabasesDM::RestoreDatabase(const QString& backupPath, const std::function<void()>& advance,
+                                   const std::function<bool()>& letGo) {
     FinishEntriesLoad(); // the connection and the file are the whole read's until it ends
     const QString tmpFolder = qv::programPath(QStringLiteral("TmpFiles"));
     QDir().mkpath(tmpFolder);
@@ -478,6 +479,10 @@ bool TDatabasesDM::RestoreDatabase(const QString& backupPath, const std::functio
     if (!TestRestoredCalendar(extracted, backupPath))
         return false;
     reached(TRestoreStep::Tested);
+    if (letGo && !letGo()) {
+        qCInfo(lcBackup).noquote() << "Restore of" << backupPath << "cancelled: an entry editor stays open";
+        return false;
+    }
     if (advance)
         advance();
 
