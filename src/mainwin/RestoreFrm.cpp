@@ -78,17 +78,24 @@ void TRestoreFrm::cxButton1Click() {
     progressBar()->setRange(0, 3);
     progressBar()->setValue(0);
     setButtonsEnabled(false);
+    bool keptEditor = false;
     const bool restored = databasesDM()->RestoreDatabase(
         file,
         [this] {
             progressBar()->setValue(progressBar()->value() + 1);
             progressBar()->repaint();
         },
-        LetGoOfEntries);
+        [&keptEditor] {
+            keptEditor = !LetGoOfEntries();
+            return !keptEditor;
+        });
     setButtonsEnabled(true);
     if (!restored) {
         // The old calendar is open again; show it as it is.
         progressBar()->setValue(0);
+        // The user went back to an editor, which this modal dialog would keep out of reach.
+        if (keptEditor)
+            reject();
         return;
     }
     if (DesktopServices* desktop = qv::app::desktop())

@@ -1272,10 +1272,12 @@ TEST_F(EntryEditorTest, ARestoreClosesTheEditorsFirstAndLaterSavesLandInTheirOwn
         restore->findChild<TButtonEdit*>(QStringLiteral("pathEdit"))
             ->setValueByUser(backups + "/" + QDir(backups).entryList(QDir::Files).first());
         restore->cxButton1Click();
+        const bool restored = c.answer != IDCANCEL;
+        // Cancel goes back to the editor: the dialog steps aside.
+        EXPECT_FALSE(restore->isVisible());
         delete restore;
 
         const QStringList shown = messagesSince(before);
-        const bool restored = c.answer != IDCANCEL;
         EXPECT_EQ(shown.contains("The record was modified. Save changes?"), c.changed);
         EXPECT_EQ(shown.contains("Operation completed successfully."), restored);
         if (restored) {
