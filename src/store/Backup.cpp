@@ -199,8 +199,9 @@ bool TDatabasesDM::TestRestoredCalendar(const QString& path, const QString& back
             refusal = TRestoreRefusal::NotCalendar;
         } else if (!layout.usable()) {
             // Restored, every entry would be gone and every later save would fail.
-            qCWarning(lcBackup).noquote() << backupPath << "holds a Calendar table the program cannot use; lacks"
-                                          << layout.missing << "of other type" << layout.mistyped;
+            qCWarning(lcBackup).noquote()
+                << backupPath << "holds a Calendar table the program cannot use; lacks" << layout.missing
+                << "of other type" << layout.mistyped << "demanding values" << layout.unfilled;
             refusal = TRestoreRefusal::OtherLayout;
         } else {
             // Damage found now keeps the calendar in use; found after the swap it would replace it.

@@ -63,7 +63,10 @@ Affinity affinityOf(const QString& declared) {
 }
 
 struct Declared {
+    QString name;
     QString type;
+    bool notNull = false;
+    bool hasDefault = false;
     int key = 0; // position in the primary key, 0 outside it
 };
 
@@ -94,7 +97,8 @@ CalendarLayout readCalendarLayout(qv::db::Connection& db, const QStringList& nee
     {
         qv::db::Query info(db, QStringLiteral("PRAGMA table_info(\"Calendar\")"));
         while (info.next()) { // cid, name, type, notnull, dflt_value, pk
-            const Declared d{info.textValue(2), int(info.intValue(5))};
+            const Declared d{info.textValue(1), info.textValue(2), info.intValue(3) != 0, !info.isNull(4),
+                             int(info.intValue(5))};
             keyColumns += d.key > 0;
             have.insert(info.textValue(1).toLower(), d);
         }
@@ -102,6 +106,12 @@ CalendarLayout readCalendarLayout(qv::db::Connection& db, const QStringList& nee
     layout.table = !have.isEmpty();
     if (!layout.table)
         return layout;
+    if (needed.isEmpty()) {
+        for (const Declared& d : std::as_const(have))
+            if (d.notNull && !d.hasDefault && d.key == 0)
+                layout.unfilled << d.name;
+        layout.unfilled.sort();
+    }
     for (const CalendarColumn& c : calendarColumns()) {
         const QString name = QString::fromLatin1(c.name);
         if (!needed.isEmpty() && !needed.contains(name, Qt::CaseInsensitive))

@@ -23,7 +23,10 @@ struct CalendarLayout {
     bool table = false;   // the file has a table named Calendar
     QStringList missing;  // columns asked for that the table lacks
     QStringList mistyped; // columns asked for whose declared type does not keep what the program writes
-    bool usable() const { return table && missing.isEmpty() && mistyped.isEmpty(); }
+    // Columns that refuse a row without a value and have no default, where the program's inserts
+    // may give none; looked for only when every column is checked.
+    QStringList unfilled;
+    bool usable() const { return table && missing.isEmpty() && mistyped.isEmpty() && unfilled.isEmpty(); }
 };
 
 // The Calendar table of the open database, against the columns named (case as SQLite compares

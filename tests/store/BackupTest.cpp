@@ -365,6 +365,14 @@ TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAnd
         "Month_Y INTEGER, W_NUM INTEGER, DOW INTEGER, DismissDate REAL, Modified REAL)");
     calendarWith("textKey.qvd.copy", qPrintable(every.arg("TEXT PRIMARY KEY", "TEXT")));
     calendarWith("titleNumber.qvd.copy", qPrintable(every.arg("INTEGER PRIMARY KEY", "INTEGER")));
+    // A column of another program's that takes no row without a value of its own.
+    calendarWith(
+        "demanding.qvd.copy",
+        qPrintable(
+            every.arg("INTEGER PRIMARY KEY", "TEXT").replace("Modified REAL)", "Modified REAL, Room TEXT NOT NULL)")));
+    // The same table without that column is one the program uses, though its types are spelt
+    // otherwise and it has no defaults.
+    calendarWith("spelt.qvd.copy", qPrintable(every.arg("INTEGER PRIMARY KEY", "VARCHAR(255)")));
     packed("broken.qvd.copy", [&] {
         QFile::remove(scratch);
         QFile::copy(qv::test::TestEnvironment::stagedProgramFolder() + "/calendar.qvd", scratch);
@@ -401,6 +409,7 @@ TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAnd
         {"older.qvd.copy", kOtherLayout},
         {"titleNumber.qvd.copy", kOtherLayout},
         {"textKey.qvd.copy", kOtherLayout},
+        {"demanding.qvd.copy", kOtherLayout},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -411,8 +420,13 @@ TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAnd
         EXPECT_TRUE(filesIn(folder("TmpFiles")).isEmpty());
     }
     EXPECT_FALSE(QFileInfo::exists(env->root() + "/x.qvd"));
+    EXPECT_EQ(restoreWithDialog(backups + "/spelt.qvd.copy"), kDone);
+    EXPECT_EQ(rowCount(), 0);
+    addDailySeries(QStringLiteral("in the plain table"));
+    EXPECT_EQ(rowCount(), 1);
     // The good one still restores.
     EXPECT_EQ(restoreWithDialog(good), kDone);
+    EXPECT_EQ(rowCount("Title = 'live'"), 1);
 }
 
 TEST_F(BackupTest, ARestoreWithNoRoomToUnpackSaysTheDiskIsFullAndLeavesNothing) {
