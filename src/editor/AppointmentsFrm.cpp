@@ -669,8 +669,14 @@ bool TAppointmentsFrm::AskToClose(bool AssumeYes) {
                                              QStringLiteral("The record was modified. Save changes?"));
         answer = qv::messageBox(text, MB_YESNOCANCEL | MB_ICONWARNING, this);
     }
+    if (answer == IDYES && !SaveFromEditor(nullptr)) {
+        // An entry that is gone can never take the changes, as the save said: the close goes on.
+        if (!m_entryGone)
+            return false;
+        answer = IDNO;
+    }
     if (answer == IDYES)
-        return SaveFromEditor(nullptr);
+        return true;
     if (answer == IDNO) {
         m_ui->applyButton->setEnabled(false);
         return true;

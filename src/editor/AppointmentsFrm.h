@@ -149,6 +149,7 @@ private:
     bool m_noteSyncing = false; // a note is loaded into an editor by the window, not typed
     bool m_saving = false;
     bool m_closeAfterSave = false; // a close asked for while a save ran
+    bool m_entryGone = false;      // the last save found no entry to write into, and said so
     int m_changes = 0;             // counts the edits, so a save knows of edits made while it ran
     int m_noteChanges = 0;         // counts the edits of the note alone
     int m_lastTab = 0;

@@ -13,6 +13,7 @@
 #include "platform/richtext/RichTextEditor.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TypedDateEdit.h"
+#include "store/DatabasesDM.h"
 #include "store/Entries.h"
 #include "store/EntryStorage.h"
 
@@ -68,6 +69,7 @@ bool TAppointmentsFrm::SaveFromEditor(QAbstractButton* Sender) {
 
 bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
     // A date being typed counts; one that cannot be read stops the save.
+    m_entryGone = false;
     if (!m_ui->startEdit->takeTypedText() || !m_ui->endEdit->takeTypedText())
         return false;
     cxDateEdit1PropertiesEditValueChanged();
@@ -115,6 +117,9 @@ bool TAppointmentsFrm::saveNow(QAbstractButton* Sender, int ChangesBefore) {
         }
         if (!event) {
             qCWarning(lcEditor) << "entry" << FEntryID << "is no longer in the storage; nothing saved";
+            m_entryGone = true;
+            ShowStoreMessage(QStringLiteral("Records message1"),
+                             QStringLiteral("This record has been deleted by another user."), MessageIcon::Warning);
             return false;
         }
         event->beginEditing();

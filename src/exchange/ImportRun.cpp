@@ -3,6 +3,7 @@
 #include "exchange/CsvReader.h"
 #include "platform/core/DateSerial.h"
 #include "platform/richtext/NoteStream.h"
+#include "store/CalendarLayout.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -411,22 +412,16 @@ void checkImportSource(qv::db::Connection& source) {
         if (!tables.next() || tables.intValue(0) == 0)
             throw ImportRefused(ImportRefused::Reason::EmptyFile, path, QStringLiteral("no tables"));
     }
-    qv::db::Query columns(source, QStringLiteral("PRAGMA table_info(\"Calendar\")"));
-    QStringList have;
-    while (columns.next())
-        have << columns.textValue(1); // cid, name, type, ...
-    if (have.isEmpty())
-        throw ImportRefused(ImportRefused::Reason::NoCalendarTable, path, QStringLiteral("no table Calendar"));
-    QStringList missing;
-    auto need = [&](const char* name) {
-        const QString column = QString::fromLatin1(name);
-        if (!have.contains(column, Qt::CaseInsensitive))
-            missing << column;
-    };
+    // Only presence counts: the copy converts each value to the column's kind itself.
+    QStringList read;
     for (const char* name : kAlsoRead)
-        need(name);
+        read << QString::fromLatin1(name);
     for (const CopiedColumn& c : kCopied)
-        need(c.name);
+        read << QString::fromLatin1(c.name);
+    const store::CalendarLayout layout = store::readCalendarLayout(source, read);
+    if (!layout.table)
+        throw ImportRefused(ImportRefused::Reason::NoCalendarTable, path, QStringLiteral("no table Calendar"));
+    const QStringList& missing = layout.missing;
     if (!missing.isEmpty())
         throw ImportRefused(ImportRefused::Reason::MissingColumns, path,
                             QStringLiteral("Calendar lacks ") + missing.join(QStringLiteral(", ")), missing);

@@ -10,6 +10,7 @@
 #include "platform/ui/AccessibleNames.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "store/Backup.h"
 #include "store/DatabaseFailure.h"
 #include "store/DatabasesDM.h"
 
@@ -66,6 +67,11 @@ void TBackupFrm::cxButton1Click() {
     if (!QFileInfo(folder).isDir()) {
         ShowStoreMessage(QStringLiteral("Options message3"), QStringLiteral("Cannot find specified path for Backup."),
                          MessageIcon::Warning);
+        pathEdit()->lineEdit()->setFocus();
+        return;
+    }
+    if (const QString refused = BackupFolderRefusal(folder); !refused.isEmpty()) {
+        qv::messageBox(refused, MB_OK | MB_ICONWARNING);
         pathEdit()->lineEdit()->setFocus();
         return;
     }

@@ -8,6 +8,7 @@
 #include "app/Palette.h"
 #include "app/Services.h"
 #include "app/SharedFunctions.h"
+#include "mainwin/EntriesListFrm.h"
 #include "platform/ui/AccessibleNames.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
@@ -33,6 +34,19 @@ void TRestoreFrm::ApplyLanguage() {
                               QStringLiteral("Restore from file")));
     pathEdit()->button()->setAccessibleName(ReadLanguageText(
         QStringLiteral("Common"), QStringLiteral("Browse for file"), QStringLiteral("Browse for file")));
+}
+
+bool TRestoreFrm::LetGoOfEntries() {
+    // As File > Exit: a changed editor asks, and its Cancel keeps the calendar as it is.
+    if (EntryEditorServices* editors = qv::app::entryEditors(); editors && !editors->CloseAllEditors(false))
+        return false;
+    if (entriesListFrm())
+        entriesListFrm()->close();
+    // Its results name entries by ID, which the restored calendar gives to others.
+    if (FindWindowServices* find = qv::app::findWindow())
+        if (QWidget* window = find->openFindWindow())
+            window->close();
+    return true;
 }
 
 void TRestoreFrm::cxButtonEdit1PropertiesButtonClick() {
@@ -64,14 +78,24 @@ void TRestoreFrm::cxButton1Click() {
     progressBar()->setRange(0, 3);
     progressBar()->setValue(0);
     setButtonsEnabled(false);
-    const bool restored = databasesDM()->RestoreDatabase(file, [this] {
-        progressBar()->setValue(progressBar()->value() + 1);
-        progressBar()->repaint();
-    });
+    bool keptEditor = false;
+    const bool restored = databasesDM()->RestoreDatabase(
+        file,
+        [this] {
+            progressBar()->setValue(progressBar()->value() + 1);
+            progressBar()->repaint();
+        },
+        [&keptEditor] {
+            keptEditor = !LetGoOfEntries();
+            return !keptEditor;
+        });
     setButtonsEnabled(true);
     if (!restored) {
         // The old calendar is open again; show it as it is.
         progressBar()->setValue(0);
+        // The user went back to an editor, which this modal dialog would keep out of reach.
+        if (keptEditor)
+            reject();
         return;
     }
     if (DesktopServices* desktop = qv::app::desktop())

@@ -11,4 +11,9 @@ public:
     void ApplyLanguage();
     void cxButton1Click() override;
     void cxButtonEdit1PropertiesButtonClick() override;
+
+    // Closes every window that holds entries by ID before the calendar is replaced under it (the
+    // entry editors as File > Exit does, the day list, the Find window); false when the user kept
+    // an editor open.
+    static bool LetGoOfEntries();
 };

@@ -62,6 +62,9 @@ void TMainFrm::dxBarButtonBackupClick() {
 
 void TMainFrm::dxBarButtonRestoreClick() {
     closeDayEntriesList();
+    // A grid edit goes to the entry it was typed for, before the dialog can replace the calendar.
+    hideGridInplaceEditor(true);
+    postGridCurrentRow();
     auto* dialog = findChild<TRestoreFrm*>(QString(), Qt::FindDirectChildrenOnly);
     if (!dialog)
         dialog = new TRestoreFrm(this);

@@ -7,6 +7,7 @@
 #include "platform/cab/Cabinet.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/db/Compaction.h"
+#include "store/CalendarLayout.h"
 #include "store/DatabaseFailure.h"
 #include "store/DatabasesDM.h"
 
@@ -115,6 +116,20 @@ TRestoreRefusal CheckBackupFile(const QString& path) {
     return TRestoreRefusal::None;
 }
 
+QString BackupFolderRefusal(const QString& folder) {
+    const QString scratch = QFileInfo(qv::programPath(QStringLiteral("TmpFiles"))).canonicalFilePath();
+    const QString target = QFileInfo(folder).canonicalFilePath();
+    if (scratch.isEmpty() || target.isEmpty())
+        return {};
+    if (target != scratch && !target.startsWith(scratch + QLatin1Char('/')))
+        return {};
+    qCWarning(lcBackup).noquote() << "Refused to back up into" << folder << ", which is in" << scratch;
+    return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message14"),
+                           QStringLiteral("This folder holds the program's temporary files, which it deletes: a "
+                                          "backup there would not be kept. Choose another folder.")) +
+           QStringLiteral(" (") + QDir::toNativeSeparators(folder) + QLatin1Char(')');
+}
+
 void SweepLeftoversAtStart() {
     qv::sweepLeftovers(qv::programPath(QStringLiteral("TmpFiles")), {qv::extractScratch()}, lcBackup());
     qv::sweepLeftovers(qv::programPath(QStringLiteral("Templates")), {qv::compactionScratch()}, lcBackup());
@@ -149,6 +164,11 @@ QString RestoreRefusalText(TRestoreRefusal refusal, const QString& path) {
         reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message10"),
                                  QStringLiteral("The backup file does not hold a Quorvel calendar."));
         break;
+    case TRestoreRefusal::OtherLayout:
+        reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message13"),
+                                 QStringLiteral("The calendar in the backup file has another layout, which this "
+                                                "program cannot use."));
+        break;
     case TRestoreRefusal::DamagedCalendar:
         reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message11"),
                                  QStringLiteral("The calendar in the backup file is damaged."));
@@ -170,9 +190,19 @@ bool TDatabasesDM::TestRestoredCalendar(const QString& path, const QString& back
         qv::db::Query table(
             ADOConnectionPack,
             QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Calendar'"));
-        if (!table.next() || table.intValue(0) == 0) {
+        const bool hasTable = table.next() && table.intValue(0) > 0;
+        table.reset();
+        const store::CalendarLayout layout =
+            hasTable ? store::readCalendarLayout(ADOConnectionPack) : store::CalendarLayout{};
+        if (!hasTable) {
             qCWarning(lcBackup).noquote() << backupPath << "holds a database without a Calendar table";
             refusal = TRestoreRefusal::NotCalendar;
+        } else if (!layout.usable()) {
+            // Restored, every entry would be gone and every later save would fail.
+            qCWarning(lcBackup).noquote()
+                << backupPath << "holds a Calendar table the program cannot use; lacks" << layout.missing
+                << "of other type" << layout.mistyped << "demanding values" << layout.unfilled;
+            refusal = TRestoreRefusal::OtherLayout;
         } else {
             // Damage found now keeps the calendar in use; found after the swap it would replace it.
             qv::db::Query check(ADOConnectionPack, QStringLiteral("PRAGMA quick_check(1)"));
@@ -341,6 +371,11 @@ bool TDatabasesDM::CreateBackupFile(const QString& path, const QString& folder, 
             *failure = backupFailureText(qv::cab::Failure::Missing, folder);
         return false;
     }
+    if (const QString refused = BackupFolderRefusal(folder); !refused.isEmpty()) {
+        if (failure)
+            *failure = refused;
+        return false;
+    }
     // Only what an interrupted backup of an earlier run left; a copy writing now is newer.
     qv::sweepLeftovers(folder, {qv::backupScratch()}, lcBackup());
     const QString tmpFolder = qv::programPath(QStringLiteral("TmpFiles"));
@@ -414,7 +449,8 @@ bool TDatabasesDM::CreateBackupFile(const QString& path, const QString& folder, 
     return result;
 }
 
-bool TDatabasesDM::RestoreDatabase(const QString& backupPath, const std::function<void()>& advance) {
+bool TDatabasesDM::RestoreDatabase(const QString& backupPath, const std::function<void()>& advance,
+                                   const std::function<bool()>& letGo) {
     FinishEntriesLoad(); // the connection and the file are the whole read's until it ends
     const QString tmpFolder = qv::programPath(QStringLiteral("TmpFiles"));
     QDir().mkpath(tmpFolder);
@@ -444,6 +480,10 @@ bool TDatabasesDM::RestoreDatabase(const QString& backupPath, const std::functio
     if (!TestRestoredCalendar(extracted, backupPath))
         return false;
     reached(TRestoreStep::Tested);
+    if (letGo && !letGo()) {
+        qCInfo(lcBackup).noquote() << "Restore of" << backupPath << "cancelled: an entry editor stays open";
+        return false;
+    }
     if (advance)
         advance();
 

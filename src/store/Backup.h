@@ -12,13 +12,28 @@
 QString BackupFileName(const QString& databasePath, const QString& folder, const QDate& day);
 
 // Why a file cannot be restored; None when it can.
-// NotCalendar and DamagedCalendar are found only once the calendar is unpacked.
-enum class TRestoreRefusal { None, NotFound, NotBackup, Truncated, Damaged, TooLarge, NotCalendar, DamagedCalendar };
+// NotCalendar, OtherLayout and DamagedCalendar are found only once the calendar is unpacked.
+enum class TRestoreRefusal {
+    None,
+    NotFound,
+    NotBackup,
+    Truncated,
+    Damaged,
+    TooLarge,
+    NotCalendar,
+    OtherLayout, // its Calendar table lacks a column the program uses, or declares one of another type
+    DamagedCalendar
+};
 // Checks the file's name and its cabinet: whole, every block's checksum right, exactly one member
 // with a plain name ending ".qvd" and no larger than a calendar we restore.
 TRestoreRefusal CheckBackupFile(const QString& path);
 // What the user is told for a refusal: the reason, then the file in brackets.
 QString RestoreRefusalText(TRestoreRefusal refusal, const QString& path);
+
+// Why the folder cannot take a backup: empty when it can, else the reason in the user's words with
+// the folder. A folder the program empties (its scratch folder, and what lies inside it) would
+// lose the backup right after it was written; links are followed to where they lead.
+QString BackupFolderRefusal(const QString& folder);
 
 // Removes what interrupted backups, restores, compactions and exports left in the folders the
 // program knows (its scratch folders, the remembered backup folder, the default export folder).

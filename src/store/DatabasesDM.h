@@ -40,10 +40,14 @@ public:
                           QString* failure = nullptr);
     // Puts a checked backup in place of the open database's content through its own connection, so
     // the file is never unlocked, and reloads it; advance is called after each of the three steps.
-    // On any failure the old content is in place and open.
-    bool RestoreDatabase(const QString& backupPath, const std::function<void()>& advance = {});
-    // Whether the calendar unpacked from backupPath to path opens exclusively, is a calendar and is
-    // whole; otherwise the user is told why, naming the backup. Leaves no connection open.
+    // letGo runs once the backup's calendar has passed its tests, before anything is replaced: the
+    // windows that hold entries by ID close there, and its false (the user kept an editor open)
+    // ends the restore. On any failure the old content is in place and open.
+    bool RestoreDatabase(const QString& backupPath, const std::function<void()>& advance = {},
+                         const std::function<bool()>& letGo = {});
+    // Whether the calendar unpacked from backupPath to path opens exclusively, is a calendar with
+    // every column the program uses, and is whole; otherwise the user is told why, naming the backup. Leaves no
+    // connection open.
     bool TestRestoredCalendar(const QString& path, const QString& backupPath);
     bool OpenPrintTemplates();
     void ClosePrintTemplates();

@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "app/SharedFunctions.h"
 #include "app/OptionsFrm.h"
+#include "app/OptionsControls.h"
 #include "app/WinMain.h"
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
@@ -18,6 +19,7 @@
 #include "mainwin/EntriesModel.h"
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
+#include "mainwin/RestoreFrm.h"
 #include "platform/core/DateSerial.h"
 #include "platform/richtext/NoteStream.h"
 #include "platform/richtext/RichText.h"
@@ -169,6 +171,22 @@ protected:
         return openSelected();
     }
     QVariantMap row(qint64 id) { return qv::test::readCalendarRow(db->ADOConnection1, id); }
+    QStringList storedTitles() {
+        QStringList out;
+        qv::db::Query q(db->ADOConnection1, QStringLiteral("SELECT Title FROM Calendar ORDER BY Title"));
+        while (q.next())
+            out << q.textValue(0);
+        return out;
+    }
+    // The texts of the message boxes shown since the count was first.
+    QStringList messagesSince(int first) const {
+        QStringList out;
+        int seen = 0;
+        for (const auto& e : dialogs->entries())
+            if (e.request.kind == qv::DialogKind::MessageBox && seen++ >= first)
+                out << e.request.text;
+        return out;
+    }
     QList<QVariantMap> rows(const QString& where = QStringLiteral("1")) {
         qv::db::Query q(db->ADOConnection1, QStringLiteral("SELECT ID FROM Calendar WHERE ") + where);
         QList<QVariantMap> out;
@@ -1211,6 +1229,108 @@ TEST_F(EntryEditorTest, WeeklyPresetsTheStartsWeekdayAndCancelPutsOneTimeBack) {
     ASSERT_EQ(rows().size(), 1);
     EXPECT_EQ(rows()[0]["Repeat"].toString(), "2");
     EXPECT_EQ(rows()[0]["Week_Days"].toString(), "0000100");
+}
+
+// File > Restore replaces the calendar under the open editors, and the restored file numbers new
+// rows from its own counter: an editor left open would write into whichever entry takes its ID.
+// The editors close first, as on File > Exit (a changed one asks; Cancel keeps the calendar), and
+// what is saved afterwards lands in its own row.
+TEST_F(EntryEditorTest, ARestoreClosesTheEditorsFirstAndLaterSavesLandInTheirOwnRows) {
+    struct Case {
+        const char* name;
+        bool changed;
+        int answer;        // to "Save changes?"
+        QStringList after; // the stored titles once Gamma is added
+    };
+    const Case cases[] = {
+        {"unchanged", false, 0, {"Alpha", "Gamma"}},
+        {"changed, Yes", true, IDYES, {"Alpha", "Gamma"}},
+        {"changed, No", true, IDNO, {"Alpha", "Gamma"}},
+        {"changed, Cancel", true, IDCANCEL, {"Alpha", "Beta edited", "Gamma"}},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db->ADOConnection1.exec("DELETE FROM Calendar");
+        db->ADOConnection1.exec("DELETE FROM sqlite_sequence");
+        const QString backups = env->root() + QStringLiteral("/backups%1").arg(round++);
+        QDir().mkpath(backups);
+        addEntry("Alpha", at(2025, 3, 5, 8), at(2025, 3, 5, 9));
+        ASSERT_TRUE(db->CreateBackupFile(db->FDatabaseFile, backups));
+        const qint64 beta = addEntry("Beta", at(2025, 3, 5, 10), at(2025, 3, 5, 11));
+        show(QDate(2025, 3, 5), QDate(2025, 3, 5));
+        select("Beta");
+        QPointer<TAppointmentsFrm> f(openSelected());
+        if (c.changed) {
+            typeSubject(f, "Beta edited");
+            dialogs->answerNext(c.answer);
+        }
+        const int before = dialogs->count(qv::DialogKind::MessageBox);
+
+        auto* restore = new TRestoreFrm;
+        restore->show();
+        restore->findChild<TButtonEdit*>(QStringLiteral("pathEdit"))
+            ->setValueByUser(backups + "/" + QDir(backups).entryList(QDir::Files).first());
+        restore->cxButton1Click();
+        const bool restored = c.answer != IDCANCEL;
+        // Cancel goes back to the editor: the dialog steps aside.
+        EXPECT_FALSE(restore->isVisible());
+        delete restore;
+
+        const QStringList shown = messagesSince(before);
+        EXPECT_EQ(shown.contains("The record was modified. Save changes?"), c.changed);
+        EXPECT_EQ(shown.contains("Operation completed successfully."), restored);
+        if (restored) {
+            EXPECT_TRUE(qv::test::waitFor([&] { return f.isNull() || !f->isVisible(); }));
+            EXPECT_TRUE(editors().isEmpty());
+            EXPECT_EQ(storedTitles(), QStringList{"Alpha"});
+        } else {
+            ASSERT_FALSE(f.isNull());
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_EQ(storedTitles(), (QStringList{"Alpha", "Beta"}));
+        }
+
+        // A new entry takes the ID the restored file gives out next, which was Beta's.
+        TAppointmentsFrm* gamma = openNew(QDate(2025, 3, 6));
+        typeSubject(gamma, "Gamma");
+        QTest::mouseClick(okButton(gamma), Qt::LeftButton);
+        if (restored) {
+            EXPECT_EQ(rows("Title = 'Gamma'").value(0)["ID"].toLongLong(), beta);
+        }
+        if (!f.isNull())
+            QTest::mouseClick(okButton(f), Qt::LeftButton);
+        EXPECT_EQ(storedTitles(), c.after);
+        EXPECT_TRUE(editors().isEmpty());
+    }
+}
+
+// A save that finds its entry gone from the calendar says so, instead of doing nothing; asked on
+// File > Exit, Yes then lets the program end, since nothing can ever take those changes.
+TEST_F(EntryEditorTest, ASaveWhoseEntryIsGoneSaysSoAndExitStillEnds) {
+    const qint64 id = addEntry("gone", at(2025, 3, 5, 8), at(2025, 3, 5, 9));
+    show(QDate(2025, 3, 5), QDate(2025, 3, 5));
+    select("gone");
+    QPointer<TAppointmentsFrm> f(openSelected());
+    typeSubject(f, "renamed");
+    db->ADOConnection1.exec(QStringLiteral("DELETE FROM Calendar WHERE ID = %1").arg(id));
+    db->ReloadEntries();
+
+    QTest::mouseClick(okButton(f), Qt::LeftButton);
+    EXPECT_EQ(dialogs->lastMessageText(), "This record has been deleted by another user.");
+    ASSERT_FALSE(f.isNull());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(subjectEdit(f)->text(), "renamed");
+
+    // What File > Exit asks before the program ends.
+    dialogs->answerNext(IDYES);
+    ASSERT_TRUE(qv::app::entryEditors());
+    EXPECT_TRUE(qv::app::entryEditors()->CloseAllEditors(false));
+    const QStringList shown = messagesSince(0);
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_EQ(shown.mid(shown.size() - 2),
+              (QStringList{"The record was modified. Save changes?", "This record has been deleted by another user."}));
+    EXPECT_TRUE(qv::test::waitFor([&] { return f.isNull() || !f->isVisible(); }));
+    EXPECT_TRUE(rows().isEmpty());
 }
 
 TEST_F(EntryEditorTest, ExitNeverDropsAnUnsavedEditorSilently) {

@@ -28,6 +28,8 @@
 #include "print/PrintPart.h"
 #include "print/ReportCommands.h"
 #include "mainwin/BackupFrm.h"
+#include "mainwin/RestoreFrm.h"
+#include "app/OptionsControls.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
 #include "CalendarRows.h"
@@ -45,6 +47,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -409,6 +412,39 @@ TEST_F(FindTest, ResultsOpenTheEditorOrSelectTheGridRow) {
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(dialogs->lastMessageText(), "Record not found.");
     EXPECT_EQ(EntryEditorForms().FEditorForms().size(), 1);
+}
+
+// Find's results name entries by ID, which the restored calendar gives to other entries: the
+// restore closes the window, and a Find afterwards lists what the restored calendar holds.
+TEST_F(FindTest, ARestoreClosesTheResultsThatNameEntriesOfTheOldCalendar) {
+    addEntry("One");
+    const QString backups = env->root() + "/backups";
+    QDir().mkpath(backups);
+    ASSERT_TRUE(db->CreateBackupFile(db->FDatabaseFile, backups));
+    addEntry("Two");
+    db->ReloadEntries();
+    QPointer<TFindFrm> find(openFind());
+    ASSERT_EQ(search("o"), (QStringList{"One", "Two"}));
+
+    auto* restore = new TRestoreFrm;
+    restore->show();
+    restore->findChild<TButtonEdit*>(QStringLiteral("pathEdit"))
+        ->setValueByUser(backups + "/" + QDir(backups).entryList(QDir::Files).first());
+    restore->cxButton1Click();
+    delete restore;
+    EXPECT_EQ(dialogs->lastMessageText(), "Operation completed successfully.");
+    EXPECT_TRUE(qv::test::waitFor([&] { return find.isNull(); }));
+
+    // The next entry takes Two's ID; a new search finds it, and nothing of the old calendar.
+    addEntry("Three");
+    db->ReloadEntries();
+    ASSERT_TRUE(openFind());
+    ASSERT_EQ(search("o"), QStringList{"One"});
+    ASSERT_EQ(search("e"), (QStringList{"One", "Three"}));
+    QTreeWidget* list = tree("resultsList");
+    doubleClick(list->viewport(), QPoint(10, list->visualItemRect(list->topLevelItem(1)).center().y()));
+    ASSERT_EQ(EntryEditorForms().FEditorForms().size(), 1);
+    EXPECT_EQ(EntryEditorForms().FEditorForms()[0]->windowTitle(), "Three - Quorvel");
 }
 
 TEST_F(FindTest, PrintPutsTheResultsIntoTheReportWindowOnce) {

@@ -124,6 +124,77 @@ TEST(BackupEndToEnd, AUserBacksUpAndRestoresTheCalendarInTheRealProgram) {
     EXPECT_TRUE(QDir(env.programFolder() + "/TmpFiles").entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+QStringList storedTitles(const QString& path) {
+    qv::db::Connection c;
+    c.open(path, qv::db::OpenMode::Shared);
+    qv::db::Query q(c, QStringLiteral("SELECT Title FROM Calendar ORDER BY ID"));
+    QStringList out;
+    while (q.next())
+        out << q.textValue(0);
+    return out;
+}
+
+// An editor left open over File > Restore: it asks first (Yes saves into the calendar being
+// replaced) and closes, so the entry that takes its ID in the restored calendar is never hit.
+TEST(BackupEndToEnd, ARestoreClosesAChangedEditorFirstAndTheNextEntryKeepsItsRow) {
+    qv::test::TestEnvironment env;
+    const QString calendar = env.programFolder() + "/calendar.qvd";
+    const QString backups = env.root() + "/backups";
+    QDir().mkpath(backups);
+    addEntry(calendar, "Alpha");
+    rememberBackupFolder(backups);
+    qv::test::ProgramUnderTest program(env, qv::test::ProgramUnderTest::Dialogs::OnScreen);
+    ASSERT_TRUE(program.start({}, QProcess::SeparateChannels));
+    const QString main = qv::test::waitForMainWindow();
+    ASSERT_FALSE(main.isEmpty()) << "the main window did not show";
+    ASSERT_EQ(backUpFromMenu(main), QString());
+    const QString backup = backups + "/calendar" + QDate::currentDate().toString("yyyy-MM-dd") + ".qvd.copy";
+    ASSERT_TRUE(QFile::exists(backup));
+
+    // Beta, made and opened again; OK leaves its row selected.
+    auto newEntry = [&](const char* title) {
+        qv::test::activate(main);
+        qv::test::xdotool({"key", "--clearmodifiers", "ctrl+n"});
+        const QString editor = waitForWindow("Untitled - Quorvel");
+        ASSERT_FALSE(editor.isEmpty()) << "New opened no editor";
+        qv::test::activate(editor);
+        qv::test::xdotool({"type", "--delay", "20", title});
+        ASSERT_FALSE(waitForWindow(QString::fromLatin1(title) + " - Quorvel").isEmpty());
+        qv::test::xdotool({"key", "Return"});
+        ASSERT_TRUE(
+            qv::test::waitFor([&] { return windowsTitled(QString::fromLatin1(title) + " - Quorvel").isEmpty(); }));
+    };
+    ASSERT_NO_FATAL_FAILURE(newEntry("Beta"));
+    qv::test::activate(main);
+    qv::test::xdotool({"key", "--clearmodifiers", "ctrl+Return"});
+    const QString beta = waitForWindow("Beta - Quorvel");
+    ASSERT_FALSE(beta.isEmpty()) << "Beta's row was not selected";
+    qv::test::activate(beta);
+    qv::test::xdotool({"key", "--clearmodifiers", "ctrl+a"});
+    qv::test::xdotool({"type", "--delay", "20", "Beta edited"});
+    ASSERT_FALSE(waitForWindow("Beta edited - Quorvel").isEmpty());
+
+    const QString restore = openFromMenu(main, "r", "Restore");
+    ASSERT_FALSE(restore.isEmpty()) << "no Restore dialog";
+    qv::test::xdotool({"windowfocus", "--sync", restore});
+    qv::test::xdotool({"type", "--delay", "5", backup});
+    keys(restore, {"Return"});
+    // "Save changes?" first; Yes (its default button).
+    const QString question = waitForWindow("Quorvel", qv::test::kProgramWaitMs, {main});
+    ASSERT_FALSE(question.isEmpty()) << "the editor did not ask";
+    keys(question, {"Return"});
+    const QString done = waitForWindow("Quorvel", qv::test::kProgramWaitMs, {main, question});
+    ASSERT_FALSE(done.isEmpty()) << "no message after the restore";
+    keys(done, {"Return"});
+    ASSERT_TRUE(qv::test::waitFor([&] { return windowsTitled("Quorvel").size() == 1; }));
+    EXPECT_TRUE(windowsTitled("Beta edited - Quorvel").isEmpty()) << "the editor stayed open";
+
+    // Gamma takes the ID the restored calendar gives out next, which was Beta's.
+    ASSERT_NO_FATAL_FAILURE(newEntry("Gamma"));
+    ASSERT_TRUE(program.end());
+    EXPECT_EQ(storedTitles(calendar), (QStringList{"Alpha", "Gamma"}));
+}
+
 // A calendar of the size users have, whose titles no compressor shrinks: the backup keeps the
 // calendar locked throughout (no outside write goes through, another session is refused), its
 // cabinet of several MB reads back by another tool, and it restores every row over an emptied

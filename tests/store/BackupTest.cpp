@@ -10,6 +10,7 @@
 #include "app/OptionsControls.h"
 #include "platform/cab/Cabinet.h"
 #include "store/Backup.h"
+#include "store/CalendarLayout.h"
 #include "mainwin/BackupFrm.h"
 #include "mainwin/RestoreFrm.h"
 
@@ -27,6 +28,8 @@ namespace {
 
 const QString kDone = QStringLiteral("Operation completed successfully.");
 const QString kNotBackup = QStringLiteral("Selected file is not a Quorvel Backup file.");
+const QString kOtherLayout =
+    QStringLiteral("The calendar in the backup file has another layout, which this program cannot use.");
 
 std::string n(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -241,6 +244,62 @@ TEST_F(BackupTest, ABackupThatWritesNothingFails) {
     EXPECT_TRUE(db->ADOConnection1.isConnected());
 }
 
+// The columns a restore requires are those of the program's own calendar, no more and no fewer.
+TEST_F(BackupTest, TheProgramsOwnCalendarHasEveryColumnARestoreRequires) {
+    const store::CalendarLayout layout = store::readCalendarLayout(db->ADOConnection1);
+    EXPECT_TRUE(layout.usable()) << layout.missing.join(", ").toStdString() << " / "
+                                 << layout.mistyped.join(", ").toStdString();
+    QStringList required, stored;
+    for (const store::CalendarColumn& c : store::calendarColumns())
+        required << QString::fromLatin1(c.name);
+    qv::db::Query info(db->ADOConnection1, "PRAGMA table_info(Calendar)");
+    while (info.next())
+        stored << info.textValue(1);
+    EXPECT_EQ(required, stored);
+}
+
+// A backup into the folder the program empties after every backup and restore (or into a folder
+// inside it, or reached through a link) would be deleted right after it was reported written.
+TEST_F(BackupTest, ABackupIntoTheProgramsScratchFolderIsRefusedBeforeAnythingIsWritten) {
+    addDailySeries(QStringLiteral("kept"));
+    const QString scratch = folder("TmpFiles");
+    QDir().mkpath(scratch + "/inner");
+    const QString link = env->root() + "/looks-elsewhere";
+    ASSERT_TRUE(QFile::link(scratch, link));
+    const QString reason = QStringLiteral("This folder holds the program's temporary files, which it deletes: a "
+                                          "backup there would not be kept. Choose another folder.");
+    for (const QString& target : {scratch, scratch + "/inner", link, link + "/inner/.."}) {
+        SCOPED_TRACE(target.toStdString());
+        EXPECT_EQ(backUpWithDialog(target), reason + " (" + target + ")");
+        QString why;
+        EXPECT_FALSE(db->CreateBackupFile(db->FDatabaseFile, target, {}, &why));
+        EXPECT_EQ(why, reason + " (" + target + ")");
+        EXPECT_EQ(filesIn(scratch), QStringList());
+        EXPECT_EQ(filesIn(scratch + "/inner"), QStringList());
+    }
+    EXPECT_EQ(rowCount(), 1);
+    // The folder beside it is a folder like any other.
+    EXPECT_EQ(backUpWithDialog(backups), kDone);
+}
+
+// The rollback journal of the compaction and the restore, as large as the calendar, is not kept
+// beside it until the program ends.
+TEST_F(BackupTest, NoCopyOfTheCalendarStaysInItsJournalAfterABackupOrARestore) {
+    qv::test::insertRandomEntries(db->ADOConnection1, 5000);
+    const QString journal = db->FDatabaseFile + "-journal";
+    const auto journalBytes = [&] { return QFileInfo::exists(journal) ? QFileInfo(journal).size() : 0; };
+    ASSERT_GT(QFileInfo(db->FDatabaseFile).size(), 512 * 1024);
+    EXPECT_EQ(backUpWithDialog(backups), kDone);
+    EXPECT_EQ(journalBytes(), 0);
+    EXPECT_EQ(restoreWithDialog(backups + "/" + filesIn(backups).first()), kDone);
+    EXPECT_EQ(journalBytes(), 0);
+    EXPECT_EQ(rowCount(), 5000);
+    // The lock and the journal's safety are kept: the next change still goes through a journal.
+    addDailySeries(QStringLiteral("after"));
+    EXPECT_EQ(rowCount(), 5001);
+    EXPECT_GT(qv::test::locksHeldOn(db->FDatabaseFile, ::getpid()), 0);
+}
+
 TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAndSaysWhy) {
     addDailySeries(QStringLiteral("live"));
     ASSERT_TRUE(db->CreateBackupFile(db->FDatabaseFile, backups));
@@ -283,6 +342,37 @@ TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAnd
         c.open(scratch, qv::db::OpenMode::Exclusive);
         c.exec("CREATE TABLE Contacts (ID INTEGER PRIMARY KEY, Name TEXT)");
     });
+    // Calendars of another layout: restored, every entry would be gone and every save fail.
+    const auto calendarWith = [&](const char* name, const char* table) {
+        packed(name, [&] {
+            qv::db::Connection c;
+            c.open(scratch, qv::db::OpenMode::Exclusive);
+            c.exec(QString::fromLatin1(table));
+        });
+    };
+    calendarWith("oneColumn.qvd.copy", "CREATE TABLE Calendar (Title TEXT)");
+    calendarWith("older.qvd.copy",
+                 "CREATE TABLE Calendar (ID INTEGER PRIMARY KEY AUTOINCREMENT, OwnerID INTEGER, "
+                 "Type TEXT, Title TEXT, B_Date REAL, End_Date REAL, All_Day TEXT, Description BLOB)");
+    // Every column, one of them declared so that it cannot keep what the program writes: a key that
+    // numbers no new row, a title that turns "007" into 7.
+    const QString every = QStringLiteral(
+        "CREATE TABLE Calendar (ID %1, OwnerID INTEGER, Type TEXT, Title %2, B_Date REAL, End_Date REAL, All_Day TEXT, "
+        "Priority INTEGER, Completion INTEGER, Category TEXT, Description BLOB, HasAttachment TEXT, HasException "
+        "TEXT, Remind REAL, Remind_Check TEXT, Remind_Before INTEGER, Remind_Before_Val INTEGER, Alarm_Action "
+        "INTEGER, Alarm_Tasks TEXT, Play_Sound TEXT, Sound_File TEXT, Repeat TEXT, RecurrenceIndex INTEGER, "
+        "Repeat_Count INTEGER, Per_Date REAL, Per_Type TEXT, Count_Val INTEGER, Week_Days TEXT, Day_M INTEGER, "
+        "Month_Y INTEGER, W_NUM INTEGER, DOW INTEGER, DismissDate REAL, Modified REAL)");
+    calendarWith("textKey.qvd.copy", qPrintable(every.arg("TEXT PRIMARY KEY", "TEXT")));
+    calendarWith("titleNumber.qvd.copy", qPrintable(every.arg("INTEGER PRIMARY KEY", "INTEGER")));
+    // A column of another program's that takes no row without a value of its own.
+    calendarWith(
+        "demanding.qvd.copy",
+        qPrintable(
+            every.arg("INTEGER PRIMARY KEY", "TEXT").replace("Modified REAL)", "Modified REAL, Room TEXT NOT NULL)")));
+    // The same table without that column is one the program uses, though its types are spelt
+    // otherwise and it has no defaults.
+    calendarWith("spelt.qvd.copy", qPrintable(every.arg("INTEGER PRIMARY KEY", "VARCHAR(255)")));
     packed("broken.qvd.copy", [&] {
         QFile::remove(scratch);
         QFile::copy(qv::test::TestEnvironment::stagedProgramFolder() + "/calendar.qvd", scratch);
@@ -315,6 +405,11 @@ TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAnd
         {"letter.qvd.copy", QStringLiteral("The backup file does not hold a Quorvel calendar.")},
         {"foreign.qvd.copy", QStringLiteral("The backup file does not hold a Quorvel calendar.")},
         {"broken.qvd.copy", QStringLiteral("The calendar in the backup file is damaged.")},
+        {"oneColumn.qvd.copy", kOtherLayout},
+        {"older.qvd.copy", kOtherLayout},
+        {"titleNumber.qvd.copy", kOtherLayout},
+        {"textKey.qvd.copy", kOtherLayout},
+        {"demanding.qvd.copy", kOtherLayout},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -325,8 +420,13 @@ TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAnd
         EXPECT_TRUE(filesIn(folder("TmpFiles")).isEmpty());
     }
     EXPECT_FALSE(QFileInfo::exists(env->root() + "/x.qvd"));
+    EXPECT_EQ(restoreWithDialog(backups + "/spelt.qvd.copy"), kDone);
+    EXPECT_EQ(rowCount(), 0);
+    addDailySeries(QStringLiteral("in the plain table"));
+    EXPECT_EQ(rowCount(), 1);
     // The good one still restores.
     EXPECT_EQ(restoreWithDialog(good), kDone);
+    EXPECT_EQ(rowCount("Title = 'live'"), 1);
 }
 
 TEST_F(BackupTest, ARestoreWithNoRoomToUnpackSaysTheDiskIsFullAndLeavesNothing) {

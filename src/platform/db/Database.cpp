@@ -256,8 +256,12 @@ void Connection::open(const QString& path, OpenMode mode, const QString& passwor
     try {
         if (QFileInfo::exists(path + QStringLiteral("-journal")))
             dropStaleJournal();
-        if (mode == OpenMode::Exclusive)
+        if (mode == OpenMode::Exclusive) {
             exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+            // This locking mode keeps the journal after each commit; emptied, a compaction or a
+            // restore leaves no copy of the whole calendar beside it until the program ends.
+            exec(QStringLiteral("PRAGMA journal_size_limit=0"));
+        }
         {
             // Reading the schema proves the key and finds a holder of an exclusive lock.
             Query probe(*this, QStringLiteral("SELECT count(*) FROM sqlite_master"));
