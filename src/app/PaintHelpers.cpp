@@ -10,7 +10,6 @@
 #include <QTextLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -75,16 +74,19 @@ QString fitText(const QString& Text, const QFont& Font, const QPaintDevice* Devi
         window *= 2;
         if (take == n && metrics.horizontalAdvance(Text) <= MaxWidth)
             return Text;
-        // A line as wide as the box breaks where the prefix, in logical order, stops fitting, whatever
-        // the direction in which its runs are shown. One that holds all of it is too short a prefix.
+        // A line as wide as the room beside the dots breaks where the prefix, in logical order, stops
+        // fitting there, whatever the direction in which its runs are shown; a second line takes what
+        // is left of the box. When the two hold the whole prefix, it is too short.
         layout.setText(Text.left(take));
         layout.beginLayout();
         QTextLine line = layout.createLine();
-        if (line.isValid())
-            line.setLineWidth(std::max(MaxWidth, 0));
+        line.setLineWidth(std::max(MaxWidth - dotsWidth, 0));
+        QTextLine rest = layout.createLine();
+        if (rest.isValid())
+            rest.setLineWidth(std::max(MaxWidth - line.naturalTextWidth(), 0.0));
         layout.endLayout();
-        const qsizetype fitting = line.isValid() ? line.textLength() : 0;
-        if (take < n && fitting >= take)
+        const qsizetype fitting = line.textLength();
+        if (take < n && fitting + (rest.isValid() ? rest.textLength() : 0) >= take)
             continue;
         const QList<qsizetype> ends = clusterEnds(Text, take);
         if (ends.isEmpty()) {
@@ -94,16 +96,14 @@ QString fitText(const QString& Text, const QFont& Font, const QPaintDevice* Devi
         }
         // Whole measurements decide, since the dots shape and kern with what they follow. Each
         // cluster only widens the text, so the last cluster end that fits is what dropping clusters one
-        // at a time from the end would find. The line's break, less what the dots take of it, is a
-        // close guess: the search steps out from it in doubling strides and then halves.
+        // at a time from the end would find. The first line's break is a close guess: the search steps
+        // out from it in doubling strides and then halves.
         const auto fits = [&](qsizetype i) {
             return metrics.horizontalAdvance(Text.left(ends.at(i)) + dots) <= MaxWidth;
         };
         const qsizetype last = ends.size() - 1;
-        const qreal lineWidth = line.isValid() ? line.naturalTextWidth() : 0;
-        const qsizetype dotsShare = lineWidth > 0 ? qsizetype(std::ceil(dotsWidth * fitting / lineWidth)) : 0;
         const qsizetype guess =
-            std::max<qsizetype>(0, std::upper_bound(ends.begin(), ends.end(), fitting - dotsShare) - ends.begin() - 1);
+            std::max<qsizetype>(0, std::upper_bound(ends.begin(), ends.end(), fitting) - ends.begin() - 1);
         qsizetype lo = -1, hi = ends.size(); // the last end known to fit, the first known not to
         if (fits(guess)) {
             lo = guess;
@@ -135,7 +135,15 @@ QString fitText(const QString& Text, const QFont& Font, const QPaintDevice* Devi
         }
         // A letter that joins the one before it can narrow that one: the text one cluster past the
         // first that does not fit may fit again, and dropping clusters from the end would stop there.
-        while (hi < last && fits(hi + 1)) {
+        const auto joins = [&](qsizetype i) {
+            const qsizetype at = ends.at(i);
+            char32_t c = Text.at(at).unicode();
+            if (QChar::isHighSurrogate(c) && at + 1 < n)
+                c = QChar::surrogateToUcs4(Text.at(at), Text.at(at + 1));
+            const QChar::JoiningType type = QChar::joiningType(c);
+            return type != QChar::Joining_None && type != QChar::Joining_Transparent;
+        };
+        while (hi < last && joins(hi) && fits(hi + 1)) {
             lo = hi + 1;
             for (hi = lo + 1; hi <= last && fits(hi); ++hi)
                 lo = hi;
