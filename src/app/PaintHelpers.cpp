@@ -5,9 +5,13 @@
 #include "platform/ui/Skins.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QToolTip>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -162,6 +166,24 @@ QString FitTextToWidth(const QString& Text, const QFont& Font, int MaxWidth) {
 
 QString FitTextToWidth(const QString& Text, const QPainter& Canvas, int MaxWidth) {
     return fitText(Text, Canvas.font(), Canvas.device(), MaxWidth);
+}
+
+QString FitToolTipText(const QString& Text, const QWidget* Widget) {
+    const QFont font = QToolTip::font();
+    const QScreen* screen = Widget && Widget->screen() ? Widget->screen() : QGuiApplication::primaryScreen();
+    int width = 80 * QFontMetrics(font).averageCharWidth();
+    if (screen)
+        width = std::min(width, screen->availableGeometry().width() / 2);
+    return FitTextToWidth(Text, font, width);
+}
+
+void ShowToolTipLine(const QPoint& GlobalPos, const QString& Line, QWidget* Widget, const QRect& Rect) {
+    if (Line.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    // As markup the line never wraps, and a value that looks like markup is shown as it is.
+    QToolTip::showText(GlobalPos, QStringLiteral("<nobr>%1</nobr>").arg(Line.toHtmlEscaped()), Widget, Rect);
 }
 
 void GradientFillRect(QPainter& Canvas, const QRect& Rect, TColor From, TColor To, bool Vertical) {

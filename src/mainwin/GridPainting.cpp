@@ -3,6 +3,7 @@
 #include "app/PaintHelpers.h"
 
 #include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QHelpEvent>
 #include <QPainter>
@@ -93,13 +94,14 @@ bool TGridCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, co
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const QString text = cellText(index);
     const int room = option.rect.width() - 2 * kTextMargin;
-    if (text.isEmpty() || FitTextToWidth(text, option.font, room) == text) {
+    // A text the tooltip shortens is cut in the cell as well; only one it shows whole is measured again.
+    const QString tip = FitToolTipText(text, view);
+    if (text.isEmpty() || (tip == text && QFontMetrics(option.font).horizontalAdvance(text) <= room)) {
         QToolTip::hideText();
         event->ignore();
         return true;
     }
-    QToolTip::showText(event->globalPos(), QStringLiteral("<nobr>%1</nobr>").arg(text.toHtmlEscaped()), view,
-                       option.rect);
+    ShowToolTipLine(event->globalPos(), tip, view, option.rect);
     return true;
 }
 
