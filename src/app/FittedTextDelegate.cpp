@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -16,12 +17,17 @@ QStyle* styleOf(const QWidget* widget) {
     return widget ? widget->style() : QApplication::style();
 }
 
-// What the style draws of text in Width: the text shortened, its line breaks made the style's own.
-QString shownText(const QString& Text, const QFont& Font, int Width) {
-    return FitTextToWidth(Text, Font, Width).replace(QLatin1Char('\n'), QChar::LineSeparator);
-}
-
 } // namespace
+
+// What the style draws of text in width: the text shortened, its line breaks made the style's own.
+QString TFittedTextDelegate::shownText(const QString& text, const QFont& font, int width) const {
+    const FitKey key{text.constData(), text.size(), width, font.key()};
+    if (const Fitted* known = m_fitted.object(key))
+        return known->shown;
+    QString shown = FitTextToWidth(text, font, width).replace(QLatin1Char('\n'), QChar::LineSeparator);
+    m_fitted.insert(key, new Fitted{text, shown}, std::max<qsizetype>(1, text.size()));
+    return shown;
+}
 
 QString TFittedTextDelegate::displayText(const QVariant& value, const QLocale& locale) const {
     return value.userType() == QMetaType::QString ? value.toString() : QStyledItemDelegate::displayText(value, locale);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCache>
 #include <QStyledItemDelegate>
 
 // The item delegate of the lists that show stored values (Find's results, the import wizard's
@@ -19,4 +20,24 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+
+private:
+    // What a text gave in a width and font: a row repainted unchanged (hover, selection, a window
+    // moved over it) is not measured again. Each entry holds its text, so that its address stays its
+    // own; the cache is bounded by the characters held.
+    struct FitKey {
+        const QChar* text;
+        qsizetype size;
+        int width;
+        QString font;
+        friend bool operator==(const FitKey&, const FitKey&) = default;
+        friend size_t qHash(const FitKey& key, size_t seed = 0) {
+            return qHashMulti(seed, quintptr(key.text), key.size, key.width, key.font);
+        }
+    };
+    struct Fitted {
+        QString text, shown;
+    };
+    QString shownText(const QString& text, const QFont& font, int width) const;
+    mutable QCache<FitKey, Fitted> m_fitted{1 << 22};
 };
