@@ -3,7 +3,6 @@
 #include "app/PaintHelpers.h"
 
 #include <QAbstractItemView>
-#include <QFontMetrics>
 #include <QLocale>
 #include <QHelpEvent>
 #include <QPainter>
@@ -94,14 +93,12 @@ bool TGridCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, co
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const QString text = cellText(index);
     const int room = option.rect.width() - 2 * kTextMargin;
-    // A text the tooltip shortens is cut in the cell as well; only one it shows whole is measured again.
-    const QString tip = FitToolTipText(text, view);
-    if (text.isEmpty() || (tip == text && QFontMetrics(option.font).horizontalAdvance(text) <= room)) {
+    if (text.isEmpty() || FitTextToWidth(text, option.font, room) == text) {
         QToolTip::hideText();
         event->ignore();
         return true;
     }
-    ShowToolTipLine(event->globalPos(), tip, view, option.rect);
+    ShowToolTipLine(event->globalPos(), FitToolTipText(text, view), view, option.rect);
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "app/PaintHelpers.h"
 #include "app/WindowSettings.h"
 #include "LongTitles.h"
 #include "TestEnvironment.h"
@@ -163,6 +164,24 @@ TEST_F(GridCellTest, OnlyCutTextCellsShowTheirTextAsAHint) {
         }
     }
     QToolTip::hideText();
+}
+
+// A title longer than a hint's line that the cell still shows whole has no hint.
+TEST_F(GridCellTest, ATitleShownWholeHasNoHintHoweverLong) {
+    cells.displayMode = [](TGridCellDelegate::Column) { return 1; };
+    const QString title = QStringLiteral("Quarterly planning with the whole team, room 4. ").repeated(3);
+    ASSERT_NE(FitToolTipText(title, &view), title) << "the title must be longer than a hint's line";
+    addRow(0, title, QDateTime(QDate::currentDate().addDays(2), QTime(8, 0)), 0, QStringLiteral("N"));
+    view.setColumnWidth(1, QFontMetrics(view.font()).horizontalAdvance(title) + 20);
+    view.resize(view.columnWidth(1) + 400, 100);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qv::test::kStateWaitMs));
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, qv::test::kStateWaitMs));
+    const QPoint at = view.visualRect(view.model()->index(0, 1)).center();
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &help);
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 // A title of a million characters, in any script, hints one line of itself: its head and "...",
