@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,35 @@ inline bool check(const std::string& what, double value, double limit) {
     if (!ok)
         anyMissed() = true;
     return ok;
+}
+
+// Whether the benchmark filter asked for (--benchmark_filter) leaves out the benchmark of that name,
+// matched as the library matches it; a leading "-" asks for everything but what matches.
+inline bool filteredOut(const std::string& name) {
+    std::string filter = benchmark::GetBenchmarkFilter();
+    if (filter.empty() || filter == "." || filter == "all")
+        return false;
+    const bool negative = filter.front() == '-';
+    if (negative)
+        filter.erase(0, 1);
+    try {
+        return std::regex_search(name, std::regex(filter, std::regex::extended)) == negative;
+    } catch (const std::regex_error&) {
+        return false;
+    }
+}
+
+// A goal whose benchmark did not run: left out by the filter asked for, it is only named; otherwise
+// (a misspelt or vanished name) it counts as missed.
+inline void notRun(const std::string& what, const std::string& name) {
+    if (filteredOut(name)) {
+        std::printf("%-72s %8s  (%s left out by the filter)\n", what.c_str(), "-", name.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    std::printf("%-72s %8s  %s did not run  MISSED\n", what.c_str(), "-", name.c_str());
+    std::fflush(stdout);
+    anyMissed() = true;
 }
 
 // What main returns: non-zero once any goal was missed, so that scripts/bench fails.
@@ -78,10 +108,13 @@ public:
     }
     std::map<std::string, double> times;
 
-    // ours / floor beside its goal, when both ran (a filter may have left either out).
+    // ours / floor beside its goal. One that did not run is missed, unless the filter left it out.
     void goal(const std::string& what, const std::string& ours, const std::string& floor, double limit) {
         const auto a = times.find(ours), b = times.find(floor);
-        if (a != times.end() && b != times.end())
-            benchgoal::check(what, b->second > 0 ? a->second / b->second : 0.0, limit);
+        if (a == times.end() || b == times.end()) {
+            benchgoal::notRun(what, a == times.end() ? ours : floor);
+            return;
+        }
+        benchgoal::check(what, b->second > 0 ? a->second / b->second : 0.0, limit);
     }
 };

@@ -1,18 +1,23 @@
-// What an entry title of 20,000 characters costs to paint beside one of 20, in Latin and in Cyrillic:
-// in the main window's entries grid, in the day list and on the wallpaper calendar. Goal: the long
-// title costs at most twice the short one in each, since only what fits the box is measured.
+// What an entry title of 20,000 and of 1,000,000 characters costs beside one of 20, in Latin, Cyrillic,
+// Arabic, Hebrew and Latin mixed with Arabic: painted in the main window's entries grid, in the day
+// list, on the wallpaper calendar and in the Find window's results, and as the grid's tooltip. Goal:
+// the long title costs at most twice the short one in each, since only what its box shows is measured.
 #include "app/PaintHelpers.h"
 #include "desktop/CalendarDrawing.h"
 #include "desktop/CalendarEntries.h"
+#include "editor/FindFrm.h"
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/EntriesModel.h"
 #include "mainwin/GridPainting.h"
 #include "mainwin/GridView.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +33,27 @@ namespace {
 
 QString repeatedTo(const QString& sentence, int length) {
     return sentence.repeated(length / int(sentence.size()) + 1).left(length);
+}
+
+const struct Script {
+    const char* name;
+    QString sentence;
+} kScripts[] = {
+    {"Latin", QStringLiteral("Quarterly planning with the whole team, room 4. ")},
+    {"Cyrillic", QStringLiteral("Квартальное планирование с командой, зал 4. ")},
+    {"Arabic", QStringLiteral("اجتماع التخطيط الفصلي مع الفريق كله، القاعة ٤. ")},
+    {"Hebrew", QStringLiteral("פגישת תכנון רבעונית עם כל הצוות, חדר 4. ")},
+    {"mixed", QStringLiteral("Budget review مراجعة الميزانية with the team, room 4. ")},
+};
+
+// Whether text was drawn in the rectangle of the image.
+bool darkIn(const QImage& image, const QRect& rect) {
+    const QRect r = rect.intersected(image.rect());
+    for (int x = r.left(); x <= r.right(); ++x)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+    return false;
 }
 
 // One row of an entries grid whose title changes; paint() repaints the row, as the grid does when the
@@ -51,18 +77,74 @@ public:
         m_image = QImage(m_grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     }
     void paint() { m_grid->viewport()->render(&m_image, QPoint(), QRegion(m_row)); }
-    bool painted() const {
-        for (int x = m_cell.left(); x <= m_cell.right(); ++x)
-            for (int y = m_cell.top(); y <= m_cell.bottom(); ++y)
-                if (qGray(m_image.pixel(x, y)) < 128)
-                    return true;
-        return false;
-    }
+    bool painted() const { return darkIn(m_image, m_cell); }
 
 private:
     TGridView* m_grid;
     QRect m_cell, m_row;
     QImage m_image;
+};
+
+// The Find window's results, holding one entry of the title; paint() repaints the list.
+class FindResult {
+public:
+    FindResult() : m_list(m_find.findChild<QTreeWidget*>()) {
+        m_find.resize(500, 300);
+        m_find.show();
+    }
+    void setTitle(const QString& title) {
+        m_list->clear();
+        m_find.AddResultItem(0, title, 1);
+        m_image = QImage(m_list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    void paint() {
+        m_image.fill(Qt::white);
+        m_list->viewport()->render(&m_image);
+    }
+    bool painted() const { return darkIn(m_image, m_list->visualItemRect(m_list->topLevelItem(0))); }
+
+private:
+    TFindFrm m_find;
+    QTreeWidget* m_list;
+    QImage m_image;
+};
+
+// The tooltip of a title cell too narrow for even the short title, shown over two rows in turns (the
+// second holds the title turned by one character), so that each shows a new text.
+class TitleTip {
+public:
+    TitleTip() {
+        m_grid.setItemDelegate(new TGridCellDelegate(&m_grid));
+        m_grid.resize(800, 400);
+        m_grid.setColumnWidth(TEntriesModel::Title, 60);
+        m_grid.show();
+        m_rows[0] = std::make_unique<GridRow>(&m_grid);
+        m_rows[1] = std::make_unique<GridRow>(&m_grid);
+    }
+    void setTitle(const QString& title) {
+        TEntriesModel* m = m_grid.model();
+        m->setData(m->index(0, TEntriesModel::Title), title);
+        m->setData(m->index(1, TEntriesModel::Title), title.mid(1) + title.left(1));
+    }
+    void show() {
+        const QRect cell = m_grid.visualRect(m_grid.model()->index(m_turn, TEntriesModel::Title));
+        m_turn = 1 - m_turn;
+        QHelpEvent tip(QEvent::ToolTip, cell.center(), m_grid.viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(m_grid.viewport(), &tip);
+    }
+    // The tooltip's text, as shown.
+    static QString shown() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                if (auto* label = qobject_cast<QLabel*>(w))
+                    return label->text();
+        return {};
+    }
+
+private:
+    TGridView m_grid;
+    std::unique_ptr<GridRow> m_rows[2];
+    int m_turn = 0;
 };
 
 // The wallpaper calendar of a month with three entries of the title in each of its 42 days.
@@ -105,23 +187,27 @@ private:
     QImage m_target;
 };
 
-// The shortening alone, of a title to a grid cell's width.
+// The shortening alone, of a title in each script to a grid cell's width.
 void BM_FitTitle(benchmark::State& state) {
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
-    const QFontMetrics metrics(font);
-    const QString title =
-        repeatedTo(QStringLiteral("Quarterly planning with the whole team, room 4. "), int(state.range(0)));
+    const Script& script = kScripts[state.range(0)];
+    const QString title = repeatedTo(script.sentence, int(state.range(1)));
+    state.SetLabel(script.name);
     for (auto _ : state)
         benchmark::DoNotOptimize(FitTextToWidth(title, font, 234));
 }
-BENCHMARK(BM_FitTitle)->Arg(20)->Arg(60)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FitTitle)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kScripts) - 1, 1), {20, 20000, 1000000}})
+    ->Unit(benchmark::kMicrosecond);
 
 struct Place {
     const char* name;
     std::function<void(const QString&)> setTitle;
     std::function<void()> paint;
     int paintsPerRun;
+    // Whether the long title's text was drawn (null: not looked at).
+    std::function<bool()> painted;
 };
 
 } // namespace
@@ -149,45 +235,57 @@ int main(int argc, char** argv) {
     GridRow listRow(list->gridView());
 
     Wallpaper wallpaper;
+    FindResult findResult;
+    TitleTip tip;
+    QCoreApplication::processEvents();
 
+    // A shown tooltip holds a line of the title, never the whole of a long one.
+    const auto tipShown = [] {
+        const QString shown = TitleTip::shown();
+        return !shown.isEmpty() && shown.size() < 1000;
+    };
     const std::vector<Place> places = {
-        {"grid", [&](const QString& t) { mainRow.setTitle(t); }, [&] { mainRow.paint(); }, 200},
-        {"day list", [&](const QString& t) { listRow.setTitle(t); }, [&] { listRow.paint(); }, 200},
-        {"wallpaper", [&](const QString& t) { wallpaper.setTitle(t); }, [&] { wallpaper.paint(); }, 3},
+        {"grid", [&](const QString& t) { mainRow.setTitle(t); }, [&] { mainRow.paint(); }, 200,
+         [&] { return mainRow.painted(); }},
+        {"day list", [&](const QString& t) { listRow.setTitle(t); }, [&] { listRow.paint(); }, 200,
+         [&] { return listRow.painted(); }},
+        {"wallpaper", [&](const QString& t) { wallpaper.setTitle(t); }, [&] { wallpaper.paint(); }, 3, nullptr},
+        {"tooltip", [&](const QString& t) { tip.setTitle(t); }, [&] { tip.show(); }, 50, tipShown},
+        {"Find result", [&](const QString& t) { findResult.setTitle(t); }, [&] { findResult.paint(); }, 50,
+         [&] { return findResult.painted(); }},
     };
-    const struct {
-        const char* name;
-        QString sentence;
-    } scripts[] = {
-        {"Latin", QStringLiteral("Quarterly planning with the whole team, room 4. ")},
-        {"Cyrillic", QStringLiteral("Квартальное планирование с командой, зал 4. ")},
-    };
+    const int lengths[] = {20000, 1000000};
 
     int status = 0;
     for (const Place& place : places) {
-        for (const auto& script : scripts) {
-            const QString shortTitle = repeatedTo(script.sentence, 20), longTitle = repeatedTo(script.sentence, 20000);
-            const auto run = [&](const QString& title) {
-                return [&, title] {
-                    place.setTitle(title);
-                    for (int i = 0; i < place.paintsPerRun; ++i)
-                        place.paint();
-                };
-            };
-            if (std::string(place.name) != "wallpaper") {
-                place.setTitle(longTitle);
+        for (const Script& script : kScripts) {
+            const QString shortTitle = repeatedTo(script.sentence, 20);
+            std::vector<QString> titles = {shortTitle};
+            for (const int length : lengths)
+                titles.push_back(repeatedTo(script.sentence, length));
+            if (place.painted) {
+                place.setTitle(titles.back());
                 place.paint();
-                if (!(place.name == std::string("grid") ? mainRow.painted() : listRow.painted())) {
-                    std::printf("%s: the title cell was not painted\n", place.name);
+                if (!place.painted()) {
+                    std::printf("%s, %s: the long title was not shown as it should be\n", place.name, script.name);
                     status = 1;
                 }
             }
-            const std::vector<double> ms = benchgoal::alternatedMedians({run(shortTitle), run(longTitle)});
-            std::printf("%s, %s: %d paints with a 20-character title %.3f ms, with a 20,000-character one %.3f ms\n",
-                        place.name, script.name, place.paintsPerRun, ms[0], ms[1]);
-            benchgoal::check(std::string(place.name) + ": a 20,000-character " + script.name +
-                                 " title / a 20-character one",
-                             ms[0] > 0 ? ms[1] / ms[0] : 0.0, 2.0);
+            std::vector<std::function<void()>> runs;
+            for (const QString& title : titles)
+                runs.push_back([&place, title] {
+                    place.setTitle(title);
+                    for (int i = 0; i < place.paintsPerRun; ++i)
+                        place.paint();
+                });
+            const std::vector<double> ms = benchgoal::alternatedMedians(runs);
+            std::printf("%s, %s: %d paints with a 20-character title %.3f ms, with a 20,000-character one %.3f ms, "
+                        "with a 1,000,000-character one %.3f ms\n",
+                        place.name, script.name, place.paintsPerRun, ms[0], ms[1], ms[2]);
+            for (std::size_t i = 0; i < std::size(lengths); ++i)
+                benchgoal::check(std::string(place.name) + ": a " + (i ? "1,000,000" : "20,000") + "-character " +
+                                     script.name + " title / a 20-character one",
+                                 ms[0] > 0 ? ms[i + 1] / ms[0] : 0.0, 2.0);
         }
     }
     list->close();

@@ -352,21 +352,30 @@ int main(int argc, char** argv) {
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // A benchmark's time, or the name of the one that did not run: its goals say why, or count as missed.
+    struct Timed {
+        double value = 0;
+        std::string missing;
+        Timed(double v = 0, std::string m = {}) : value(v), missing(std::move(m)) {}
+        Timed operator+(double more) const { return {value + more, missing}; }
+    };
     auto time = [&](const char* name) {
         auto it = reporter.times.find(name);
-        return it == reporter.times.end() ? 0.0 : it->second;
+        return it == reporter.times.end() ? Timed(0, name) : Timed(it->second);
     };
-    auto goal = [](const char* what, double a, double b, double limit) {
-        if (a <= 0 || b <= 0)
+    auto goal = [](const char* what, const Timed& a, const Timed& b, double limit) {
+        if (!a.missing.empty() || !b.missing.empty()) {
+            benchgoal::notRun(what, a.missing.empty() ? b.missing : a.missing);
             return;
-        benchgoal::check(what, a / b, limit);
+        }
+        benchgoal::check(what, b.value > 0 ? a.value / b.value : 0.0, limit);
     };
     const bool million = entriesWanted() > 100000;
-    const double bare = time("BM_BareRead/min_time:2.000");
-    const double load = time("BM_LoadEntries/min_time:2.000");
-    const double libical = time("BM_LibicalMonthView");
-    const double warm = time("BM_WindowQuery");
-    const double warmVisit = time("BM_WindowVisit");
+    const Timed bare = time("BM_BareRead/min_time:2.000");
+    const Timed load = time("BM_LoadEntries/min_time:2.000");
+    const Timed libical = time("BM_LibicalMonthView");
+    const Timed warm = time("BM_WindowQuery");
+    const Timed warmVisit = time("BM_WindowVisit");
     std::printf("\nRatio (same run)                                            value  goal\n");
     goal("LoadEntries / raw read of the same rows", load, bare, million ? 3.0 : 2.0);
     goal("first open and LoadEntries in the process / raw read", firstLoad, bare, million ? 3.0 : 2.0);
@@ -379,9 +388,9 @@ int main(int argc, char** argv) {
     goal("first 42-day query / libical expanding the 10,000 series", firstQuery, libical, 0.05);
     goal("10,000 series alone / libical", time("BM_ExpandMonthView"), libical, 0.05);
     std::printf("%-58s %7.3f  (each day's first 8 against every copy)\n", "42 days' first entries / warm visit",
-                time("BM_WindowFirstPerDay/8") / std::max(warmVisit, 1e-9));
+                time("BM_WindowFirstPerDay/8").value / std::max(warmVisit.value, 1e-9));
     std::printf("%-58s %7.3f\n", "first call of it / warm",
-                firstPerDay / std::max(time("BM_WindowFirstPerDay/8"), 1e-9));
+                firstPerDay / std::max(time("BM_WindowFirstPerDay/8").value, 1e-9));
     benchmark::Shutdown();
     return benchgoal::exitStatus();
 }

@@ -5,8 +5,13 @@
 #include "platform/ui/Skins.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QToolTip>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -42,6 +47,17 @@ const qv::SkinElement* paintingElement(const char* group, const char* name) {
 
 namespace {
 
+// Where whole grapheme clusters end in the first take characters of Text. A cluster that reaches the
+// cut may go on beyond it, so only the text's own end counts as one there.
+QList<qsizetype> clusterEnds(const QString& Text, qsizetype take) {
+    QList<qsizetype> ends;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, Text.constData(), take);
+    for (qsizetype p = finder.toNextBoundary(); p > 0; p = finder.toNextBoundary())
+        if (p < take || take == Text.size())
+            ends.append(p);
+    return ends;
+}
+
 // The shortening, measured in Font on Device (the screen when none).
 QString fitText(const QString& Text, const QFont& Font, const QPaintDevice* Device, int MaxWidth) {
     const QFontMetrics metrics = Device ? QFontMetrics(Font, Device) : QFontMetrics(Font);
@@ -52,69 +68,94 @@ QString fitText(const QString& Text, const QFont& Font, const QPaintDevice* Devi
     qsizetype window = std::max<qsizetype>(
         16, 3 * qsizetype(std::max(MaxWidth, 0)) / (2 * std::max(1, metrics.averageCharWidth())) + 8);
     QTextLayout layout;
-    layout.setCacheEnabled(true); // the positions below are read from the one shaping
     layout.setFont(Device ? QFont(Font, Device) : Font);
     QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
+    option.setWrapMode(QTextOption::WrapAnywhere);
     layout.setTextOption(option);
-    QTextLine line;
-    QList<qsizetype> ends; // where whole clusters end
-    qsizetype take = 0;
+    const int dotsWidth = metrics.horizontalAdvance(dots);
     for (;;) {
-        take = std::min(n, window);
+        const qsizetype take = std::min(n, window);
+        window *= 2;
         if (take == n && metrics.horizontalAdvance(Text) <= MaxWidth)
             return Text;
-        // The dots after the prefix tell their own width in the same shaping.
-        layout.setText(Text.left(take) + dots);
+        // A line as wide as the room beside the dots breaks where the prefix, in logical order, stops
+        // fitting there, whatever the direction in which its runs are shown; a second line takes what
+        // is left of the box. When the two hold the whole prefix, it is too short.
+        layout.setText(Text.left(take));
         layout.beginLayout();
-        line = layout.createLine();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(std::max(MaxWidth - dotsWidth, 0));
+        QTextLine rest = layout.createLine();
+        if (rest.isValid())
+            rest.setLineWidth(std::max(MaxWidth - line.naturalTextWidth(), 0.0));
         layout.endLayout();
-        // A cluster that ends before the cut is known from the characters up to it; one that ends at
-        // the cut may go on beyond it.
-        ends.clear();
-        for (int p = 0; p < take;) {
-            p = layout.nextCursorPosition(p);
-            if (p < take || take == n)
-                ends.append(p);
+        const qsizetype fitting = line.textLength();
+        if (take < n && fitting + (rest.isValid() ? rest.textLength() : 0) >= take)
+            continue;
+        const QList<qsizetype> ends = clusterEnds(Text, take);
+        if (ends.isEmpty()) {
+            if (take == n)
+                return dots; // an empty text and no room at all
+            continue;        // one cluster longer than the prefix
         }
-        if (take == n || (!ends.isEmpty() && line.isValid() && line.cursorToX(int(take)) > MaxWidth))
-            break;
-        window *= 2;
-    }
-    if (ends.isEmpty())
-        return dots; // an empty text and no room at all
-    // The line's positions give where the text with the dots may end; whole measurements decide, since
-    // the dots shape and kern with what they follow. Each cluster only widens the text, so a binary
-    // search finds what dropping them one at a time from the end would; at least one stays.
-    const auto fits = [&](qsizetype i) { return metrics.horizontalAdvance(Text.left(ends.at(i)) + dots) <= MaxWidth; };
-    const qreal start = line.isValid() ? line.cursorToX(0) : 0;
-    const qreal room = MaxWidth - (line.isValid() ? line.naturalTextWidth() - line.cursorToX(int(take)) : 0);
-    qsizetype guess = -1;
-    for (qsizetype lo = 0, hi = ends.size() - 1; line.isValid() && lo <= hi;) {
-        const qsizetype mid = (lo + hi) / 2;
-        if (line.cursorToX(int(ends.at(mid))) - start <= room) {
-            guess = mid;
-            lo = mid + 1;
+        // Whole measurements decide, since the dots shape and kern with what they follow. Each
+        // cluster only widens the text, so the last cluster end that fits is what dropping clusters one
+        // at a time from the end would find. The first line's break is a close guess: the search steps
+        // out from it in doubling strides and then halves.
+        const auto fits = [&](qsizetype i) {
+            return metrics.horizontalAdvance(Text.left(ends.at(i)) + dots) <= MaxWidth;
+        };
+        const qsizetype last = ends.size() - 1;
+        const qsizetype guess =
+            std::max<qsizetype>(0, std::upper_bound(ends.begin(), ends.end(), fitting) - ends.begin() - 1);
+        qsizetype lo = -1, hi = ends.size(); // the last end known to fit, the first known not to
+        if (fits(guess)) {
+            lo = guess;
+            for (qsizetype step = 1; lo < last; step *= 2) {
+                const qsizetype probe = std::min(lo + step, last);
+                if (!fits(probe)) {
+                    hi = probe;
+                    break;
+                }
+                lo = probe;
+            }
         } else {
-            hi = mid - 1;
-        }
-    }
-    qsizetype lo = 0, hi = ends.size() - 1;
-    if (guess >= 0 && fits(guess)) {
-        lo = guess;
-        if (guess < hi && !fits(guess + 1))
             hi = guess;
-    } else if (guess >= 0) {
-        hi = std::max<qsizetype>(guess - 1, 0);
+            for (qsizetype step = 1; hi > 0; step *= 2) {
+                const qsizetype probe = std::max<qsizetype>(hi - step, 0);
+                if (fits(probe)) {
+                    lo = probe;
+                    break;
+                }
+                hi = probe;
+            }
+        }
+        while (hi - lo > 1) {
+            const qsizetype mid = lo + (hi - lo) / 2;
+            if (fits(mid))
+                lo = mid;
+            else
+                hi = mid;
+        }
+        // A letter that joins the one before it can narrow that one: the text one cluster past the
+        // first that does not fit may fit again, and dropping clusters from the end would stop there.
+        const auto joins = [&](qsizetype i) {
+            const qsizetype at = ends.at(i);
+            char32_t c = Text.at(at).unicode();
+            if (QChar::isHighSurrogate(c) && at + 1 < n)
+                c = QChar::surrogateToUcs4(Text.at(at), Text.at(at + 1));
+            const QChar::JoiningType type = QChar::joiningType(c);
+            return type != QChar::Joining_None && type != QChar::Joining_Transparent;
+        };
+        while (hi < last && joins(hi) && fits(hi + 1)) {
+            lo = hi + 1;
+            for (hi = lo + 1; hi <= last && fits(hi); ++hi)
+                lo = hi;
+        }
+        if (lo == last && take < n)
+            continue; // everything measured fits: the answer lies further on
+        return Text.left(ends.at(std::max<qsizetype>(lo, 0))) + dots; // at least one cluster stays
     }
-    while (lo < hi) {
-        const qsizetype mid = (lo + hi + 1) / 2;
-        if (fits(mid))
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return Text.left(ends.at(lo)) + dots;
 }
 
 } // namespace
@@ -125,6 +166,24 @@ QString FitTextToWidth(const QString& Text, const QFont& Font, int MaxWidth) {
 
 QString FitTextToWidth(const QString& Text, const QPainter& Canvas, int MaxWidth) {
     return fitText(Text, Canvas.font(), Canvas.device(), MaxWidth);
+}
+
+QString FitToolTipText(const QString& Text, const QWidget* Widget) {
+    const QFont font = QToolTip::font();
+    const QScreen* screen = Widget && Widget->screen() ? Widget->screen() : QGuiApplication::primaryScreen();
+    int width = 80 * QFontMetrics(font).averageCharWidth();
+    if (screen)
+        width = std::min(width, screen->availableGeometry().width() / 2);
+    return FitTextToWidth(Text, font, width);
+}
+
+void ShowToolTipLine(const QPoint& GlobalPos, const QString& Line, QWidget* Widget, const QRect& Rect) {
+    if (Line.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    // As markup the line never wraps, and a value that looks like markup is shown as it is.
+    QToolTip::showText(GlobalPos, QStringLiteral("<nobr>%1</nobr>").arg(Line.toHtmlEscaped()), Widget, Rect);
 }
 
 void GradientFillRect(QPainter& Canvas, const QRect& Rect, TColor From, TColor To, bool Vertical) {

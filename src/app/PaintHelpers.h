@@ -14,6 +14,7 @@
 
 class QFont;
 class QPainter;
+class QWidget;
 
 // Drawing shared by the windows that paint parts of themselves in the current colour scheme.
 // Rectangles are Qt rectangles; where a band is filled row by row it covers exactly the
@@ -23,6 +24,14 @@ class QPainter;
 // one cluster stays before the dots. The cost follows the box's width, not the text's length.
 QString FitTextToWidth(const QString& Text, const QFont& Font, int MaxWidth);
 QString FitTextToWidth(const QString& Text, const QPainter& Canvas, int MaxWidth);
+
+// What a tooltip shows of a stored value: one line, shortened as above to about eighty characters'
+// width and never more than half the screen Widget is on, so that a long value neither spans the screen
+// nor costs its length.
+QString FitToolTipText(const QString& Text, const QWidget* Widget);
+// Shows Line (what FitToolTipText gave) as Widget's tooltip over Rect, in Widget's coordinates: plain
+// text on one line. An empty line hides the tooltip.
+void ShowToolTipLine(const QPoint& GlobalPos, const QString& Line, QWidget* Widget, const QRect& Rect);
 
 // Row by row (vertical) or column by column; each channel is From - (From - To) * i / n, so the
 // last step stops one short of To.

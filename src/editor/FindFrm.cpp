@@ -1,6 +1,7 @@
 #include "editor/FindFrm.h"
 
 #include "app/ColorScheme.h"
+#include "app/FittedTextDelegate.h"
 #include "app/FormRegistry.h"
 #include "app/Localization.h"
 #include "app/Palette.h"
@@ -88,6 +89,8 @@ TFindFrm::TFindFrm(QWidget* parent) : QWidget(parent, Qt::Window), m_ui(std::mak
     m_ui->resultsList->installEventFilter(this);
     m_ui->resultsList->viewport()->installEventFilter(this);
     m_ui->resultsList->viewport()->setMouseTracking(true);
+    // A title is drawn as far as its row shows it: it may be a million characters long.
+    m_ui->resultsList->setItemDelegate(new TFittedTextDelegate(m_ui->resultsList));
     QHeaderView* header = m_ui->resultsList->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);

@@ -2,9 +2,11 @@
 
 #include "app/ColorScheme.h"
 #include "app/DialogPanel.h"
+#include "app/FittedTextDelegate.h"
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
 #include "app/OptionsControls.h"
+#include "app/PaintHelpers.h"
 #include "app/Palette.h"
 #include "app/Services.h"
 #include "app/SharedFunctions.h"
@@ -34,6 +36,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTableView>
@@ -61,6 +64,8 @@ void styleGrid(QTableView* grid) {
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter | Qt::AlignVCenter);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setStyleSheet(QStringLiteral("QTableView { gridline-color: #A0A0A0; }"));
+    // A field of the file may be a million characters long: it is drawn as far as its cell shows it.
+    grid->setItemDelegate(new TFittedTextDelegate(grid));
 }
 
 } // namespace
@@ -98,6 +103,8 @@ TImportFrm::TImportFrm(QWidget* parent)
     connect(m_ui->sourceFieldsList, &QListWidget::itemSelectionChanged, this, &TImportFrm::cxListBox1Click);
     connect(m_ui->destinationFieldsList, &QListWidget::itemSelectionChanged, this, &TImportFrm::cxListBox1Click);
     connect(m_ui->mappingList, &QListWidget::itemSelectionChanged, this, &TImportFrm::cxListBox3Click);
+    for (QListWidget* list : {m_ui->sourceFieldsList, m_ui->mappingList}) // the file's field names
+        list->setItemDelegate(new TFittedTextDelegate(list));
     connect(m_ui->mapButton, &QPushButton::clicked, this, &TImportFrm::cxButton7Click);
     connect(m_ui->deleteMappingButton, &QToolButton::clicked, this, &TImportFrm::cxButton4Click);
     connect(ButtonFieldsMenu, &QMenu::aboutToShow, this, &TImportFrm::cxButton4DropDownMenuPopup);
@@ -770,7 +777,8 @@ void TImportFrm::cxButton4DropDownMenuPopup() {
     ButtonFieldsMenu->clear();
     for (const QString& name : m_mapped[std::size_t(row->data(Qt::UserRole).toInt())]) {
         // Field names are shown as they are: no accelerator from an "&" in them.
-        QAction* a = ButtonFieldsMenu->addAction(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
+        const QString shown = FitTextToWidth(name, ButtonFieldsMenu->font(), screen()->availableGeometry().width() / 2);
+        QAction* a = ButtonFieldsMenu->addAction(QString(shown).replace(QLatin1Char('&'), QLatin1String("&&")));
         a->setData(name);
         connect(a, &QAction::triggered, this, [this, name] { FieldsMenuItemClick(name); });
     }

@@ -98,8 +98,7 @@ bool TGridCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, co
         event->ignore();
         return true;
     }
-    QToolTip::showText(event->globalPos(), QStringLiteral("<nobr>%1</nobr>").arg(text.toHtmlEscaped()), view,
-                       option.rect);
+    ShowToolTipLine(event->globalPos(), FitToolTipText(text, view), view, option.rect);
     return true;
 }
 

@@ -241,6 +241,12 @@ public:
         m_stop = true;
         giveRest();
     }
+    // The GUI thread has taken what was read and done what waited for it. With the reader's own end,
+    // that makes the calendar read: said once in the log, for those who measure the program after it.
+    void guiDone() {
+        if (!std::exchange(m_guiDone, true))
+            partDone();
+    }
     // Lets a held rest be read from now.
     void giveRest() {
         {
@@ -353,6 +359,12 @@ private:
         // The storage is no longer ours from here, but the copies' memory is nobody else's.
         if (m_loaded)
             qv::SchedulerEventList::prepare(m_copies);
+        partDone();
+    }
+
+    void partDone() {
+        if (m_partsLeft.fetch_sub(1) == 1)
+            qCInfo(lcStore) << "The calendar is read";
     }
 
     const QString m_path;
@@ -373,6 +385,8 @@ private:
     bool m_firstReady = false;
     bool m_restGiven = false;
     bool m_finished = false;
+    std::atomic<int> m_partsLeft{2}; // the reader's and the GUI thread's
+    bool m_guiDone = false;
     std::thread m_thread; // last: it starts once everything above is there
 };
 
@@ -453,6 +467,7 @@ void FinishEntriesLoad() {
         done();
     // Kept until now for those who compare what they showed with the whole calendar.
     g_startupLoad->releaseFirstMonth();
+    g_startupLoad->guiDone();
 }
 
 void WhenEntriesLoaded(std::function<void()> done) {
@@ -604,6 +619,7 @@ void TDatabasesDM::OpenDatabase(const QString& path) {
         }
         OpenCalendarTable();
         EntriesStorage().setRemindersActive(false);
+        g_startupLoad->guiDone();
         // The grid is the main window's to fill: the start needs the wallpaper first.
         return;
     }
@@ -612,6 +628,8 @@ void TDatabasesDM::OpenDatabase(const QString& path) {
     FDatabaseFile = path;
     OpenCalendarTable();
     ReloadEntries();
+    if (g_startupLoad)
+        g_startupLoad->guiDone();
 }
 
 void TDatabasesDM::OpenCalendarTable() {

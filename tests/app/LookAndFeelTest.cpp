@@ -77,6 +77,8 @@ TEST(PaintHelpersTest, FitTextToWidthGivesWhatDroppingClustersOneByOneGives) {
         QStringLiteral("tab\there and\nnew line"),
         QStringLiteral("e\u0301e\u0301e\u0301 combining marks"),
         QStringLiteral("\u05E9\u05DC\u05D5\u05DD mixed \u0645\u0631\u062D\u0628\u0627"),
+        QStringLiteral("\u0645\u064F\u062D\u064E\u0645\u0651\u064E\u062F \u0664\u0665 (ok) \u0644\u0627"),
+        QStringLiteral("Meeting \u0627\u062C\u062A\u0645\u0627\u0639 12:30 \u05D7\u05D3\u05E8 done"),
         QStringLiteral("\u4F1A\u8BAE\u5BA4\u9884\u8BA2 Meeting"),
         QStringLiteral("   leading and trailing   "),
     };
@@ -109,6 +111,27 @@ TEST(PaintHelpersTest, FitTextToWidthShortensLongTitlesOfAnyScript) {
             const QString fitted = FitTextToWidth(t.text, f, width);
             EXPECT_EQ(fitted, qv::test::expectedFit(t.text, fm, width)) << t.name << " at " << width;
             qv::test::expectProperlyShortened(t.text, fitted, fm, width, t.name);
+        }
+    }
+}
+
+// Right-to-left and mixed titles of a million characters: the same shortening as their first few
+// hundred characters give, within the width and cut between clusters.
+TEST(PaintHelpersTest, FitTextToWidthShortensMillionCharacterRightToLeftTitles) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(12);
+    const QFontMetrics fm(f);
+    for (const qv::test::LongTitle& t : qv::test::longTitles()) {
+        const QString name = QString::fromLatin1(t.name);
+        if (!name.startsWith(QLatin1String("arabic 2")) && !name.startsWith(QLatin1String("hebrew")) &&
+            !name.startsWith(QLatin1String("mixed")))
+            continue;
+        const QString title = t.text.repeated(50);
+        ASSERT_GE(title.size(), 1000000);
+        for (const int width : {0, 30, 180, 400}) {
+            const QString fitted = FitTextToWidth(title, f, width);
+            EXPECT_EQ(fitted, qv::test::expectedFit(title, fm, width)) << t.name << " at " << width;
+            qv::test::expectProperlyShortened(title, fitted, fm, width, t.name);
         }
     }
 }

@@ -38,6 +38,7 @@
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 #include "DateSerials.h"
+#include "LongTitles.h"
 
 #include <QAction>
 #include <QAccessible>
@@ -49,8 +50,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QStyleOption>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -445,6 +449,52 @@ TEST_F(FindTest, ARestoreClosesTheResultsThatNameEntriesOfTheOldCalendar) {
     doubleClick(list->viewport(), QPoint(10, list->visualItemRect(list->topLevelItem(1)).center().y()));
     ASSERT_EQ(EntryEditorForms().FEditorForms().size(), 1);
     EXPECT_EQ(EntryEditorForms().FEditorForms()[0]->windowTitle(), "Three - Quorvel");
+}
+
+// The texts a style is asked to draw in item views.
+class DrawnItemTexts : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+            item && element == CE_ItemViewItem && !item->text.isEmpty())
+            texts << item->text;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QStringList texts;
+};
+
+// Results whose titles run to a million characters, in several scripts: each row draws its title's
+// head cut with "..." (never the whole title), while a screen reader still hears the whole title.
+TEST_F(FindTest, AMillionCharacterTitleIsDrawnAsFarAsItsRowShowsIt) {
+    TFindFrm* f = openFind();
+    ASSERT_TRUE(f);
+    QTreeWidget* list = tree("resultsList");
+    DrawnItemTexts drawn;
+    list->setStyle(&drawn);
+    const auto restore = qScopeGuard([list] { list->setStyle(nullptr); });
+    std::vector<QString> titles;
+    for (const qv::test::LongTitle& t : qv::test::longTitles())
+        if (t.text.size() >= 20000)
+            titles.push_back(t.text.repeated(50));
+    for (const QString& title : titles)
+        f->AddResultItem(0, title, 1);
+    f->resize(f->width(), 200 + 20 * int(titles.size()));
+    QCoreApplication::processEvents();
+    list->viewport()->grab();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+    for (int i = 0; i < int(titles.size()); ++i) {
+        ASSERT_FALSE(list->visualItemRect(list->topLevelItem(i)).isEmpty()) << i;
+        const auto it = std::find_if(drawn.texts.begin(), drawn.texts.end(), [&](const QString& text) {
+            return text.endsWith(QStringLiteral("...")) && titles[i].startsWith(text.chopped(3));
+        });
+        ASSERT_NE(it, drawn.texts.end()) << "row " << i << " was not drawn cut";
+        EXPECT_GT(it->size(), 10) << i;
+        EXPECT_LT(it->size(), 1000) << i;
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(i, 0);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->text(QAccessible::Name), titles[i]) << i;
+    }
 }
 
 TEST_F(FindTest, PrintPutsTheResultsIntoTheReportWindowOnce) {

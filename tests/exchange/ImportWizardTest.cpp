@@ -12,7 +12,9 @@
 #include "mainwin/PasswordFrm.h"
 #include "StoreFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -23,6 +25,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <functional>
 
@@ -432,6 +435,16 @@ TEST_F(ImportWizardTest, AHugeFileIsPreviewedWithinBoundsAndSaysWhatIsLeftOut) {
     click(nextButton());
     EXPECT_EQ(cell(previewGrid(), 0, 1).size(), CsvPreviewModel::kMaxPreviewLineLength - 2); // after "a,"
     EXPECT_EQ(cell(previewGrid(), 1, 1), "c");
+    // Its hint is one line of it, never the whole field.
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, qv::test::kStateWaitMs));
+    const QPoint over = previewGrid()->visualRect(previewGrid()->model()->index(0, 1)).center();
+    QHelpEvent help(QEvent::ToolTip, over, previewGrid()->viewport()->mapToGlobal(over));
+    QApplication::sendEvent(previewGrid()->viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().endsWith(QStringLiteral("xxx...</nobr>")));
+    EXPECT_LT(QToolTip::text().size(), 1000);
+    QToolTip::hideText();
     // The mapping offers the columns shown; the import still reads every row.
     click(nextButton());
     ASSERT_EQ(page(), 3);

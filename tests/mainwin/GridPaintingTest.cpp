@@ -1,3 +1,4 @@
+#include "app/PaintHelpers.h"
 #include "app/WindowSettings.h"
 #include "LongTitles.h"
 #include "TestEnvironment.h"
@@ -9,7 +10,9 @@
 #include <QLocale>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QScreen>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -159,6 +162,59 @@ TEST_F(GridCellTest, OnlyCutTextCellsShowTheirTextAsAHint) {
             EXPECT_TRUE(QToolTip::text().contains(longTitle.toHtmlEscaped()));
             EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("<nobr>")));
         }
+    }
+    QToolTip::hideText();
+}
+
+// A title longer than a hint's line that the cell still shows whole has no hint.
+TEST_F(GridCellTest, ATitleShownWholeHasNoHintHoweverLong) {
+    cells.displayMode = [](TGridCellDelegate::Column) { return 1; };
+    const QString title = QStringLiteral("Quarterly planning with the whole team, room 4. ").repeated(3);
+    ASSERT_NE(FitToolTipText(title, &view), title) << "the title must be longer than a hint's line";
+    addRow(0, title, QDateTime(QDate::currentDate().addDays(2), QTime(8, 0)), 0, QStringLiteral("N"));
+    view.setColumnWidth(1, QFontMetrics(view.font()).horizontalAdvance(title) + 20);
+    view.resize(view.columnWidth(1) + 400, 100);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qv::test::kStateWaitMs));
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, qv::test::kStateWaitMs));
+    const QPoint at = view.visualRect(view.model()->index(0, 1)).center();
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &help);
+    EXPECT_FALSE(QToolTip::isVisible());
+}
+
+// A title of a million characters, in any script, hints one line of itself: its head and "...",
+// no wider than half the screen, never the whole title.
+TEST_F(GridCellTest, AMillionCharacterTitleHintsALineOfItself) {
+    cells.displayMode = [](TGridCellDelegate::Column) { return 1; };
+    std::vector<QString> titles;
+    for (const qv::test::LongTitle& t : qv::test::longTitles())
+        if (t.text.size() >= 20000)
+            titles.push_back(t.text.repeated(50));
+    for (const QString& title : titles)
+        addRow(0, title, QDateTime(QDate::currentDate().addDays(2), QTime(8, 0)), 0, QStringLiteral("N"));
+    view.setColumnWidth(1, 80);
+    view.resize(600, 60 + 20 * int(titles.size()));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qv::test::kStateWaitMs));
+    const int halfScreen = view.screen()->availableGeometry().width() / 2;
+    for (int row = 0; row < int(titles.size()); ++row) {
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, qv::test::kStateWaitMs));
+        const QPoint at = view.visualRect(view.model()->index(row, 1)).center();
+        QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view.viewport(), &help);
+        ASSERT_TRUE(QToolTip::isVisible()) << row;
+        const QString line = QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText();
+        ASSERT_TRUE(line.endsWith(QStringLiteral("..."))) << row;
+        EXPECT_TRUE(titles[row].startsWith(line.chopped(3))) << row;
+        EXPECT_GT(line.size(), 10) << row;
+        EXPECT_LE(QFontMetrics(QToolTip::font()).horizontalAdvance(line), halfScreen) << row;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible()) {
+                EXPECT_LE(w->width(), halfScreen + 40) << row;
+            }
     }
     QToolTip::hideText();
 }

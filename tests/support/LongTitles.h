@@ -35,7 +35,8 @@ inline QString titleOfLength(const QString& sentence, qsizetype length) {
 }
 
 // 10, 2,000 and 20,000 characters of Latin and Cyrillic; long titles with combining marks, CJK and
-// characters outside the basic plane (surrogate pairs, an emoji with a skin tone).
+// characters outside the basic plane (surrogate pairs, an emoji with a skin tone); right-to-left titles
+// (Arabic with its vowel marks and digits, Hebrew with points) and Latin mixed with Arabic.
 inline std::vector<LongTitle> longTitles() {
     const QString latin = QStringLiteral("Quarterly planning with the whole team, room 4. ");
     const QString cyrillic = QStringLiteral("Квартальное планирование с командой, зал 4. ");
@@ -43,12 +44,17 @@ inline std::vector<LongTitle> longTitles() {
         QStringLiteral("Cafe\u0301 re\u0301sume\u0301 nai\u0308ve и\u0306од Z\u0335\u0336a\u0301\u0300l ");
     const QString cjk = QStringLiteral("会议室预订与季度计划 ");
     const QString astral = QStringLiteral("\U0001D49C\U0001D4B7 \U00020000\U0002000B \U0001F44D\U0001F3FD ok ");
+    const QString arabic = QStringLiteral("اِجْتِمَاعُ التَّخْطِيطِ الفَصْلِيّ مع الفريق كله، القاعة ٤ و 12. ");
+    const QString hebrew = QStringLiteral("פְּגִישַׁת תִּכְנוּן רבעונית עם כל הצוות, חדר 4. ");
+    const QString mixed = QStringLiteral("Budget review مراجعة الميزانية with the team (الفريق) room 4. ");
     return {
         {"latin 10", titleOfLength(latin, 10)},           {"latin 2000", titleOfLength(latin, 2000)},
         {"latin 20000", titleOfLength(latin, 20000)},     {"cyrillic 10", titleOfLength(cyrillic, 10)},
         {"cyrillic 2000", titleOfLength(cyrillic, 2000)}, {"cyrillic 20000", titleOfLength(cyrillic, 20000)},
         {"combining 10", titleOfLength(combining, 10)},   {"combining 20000", titleOfLength(combining, 20000)},
         {"cjk 20000", titleOfLength(cjk, 20000)},         {"astral 20000", titleOfLength(astral, 20000)},
+        {"arabic 10", titleOfLength(arabic, 10)},         {"arabic 20000", titleOfLength(arabic, 20000)},
+        {"hebrew 20000", titleOfLength(hebrew, 20000)},   {"mixed 20000", titleOfLength(mixed, 20000)},
     };
 }
 
