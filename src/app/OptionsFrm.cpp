@@ -23,6 +23,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalLoops.h"
 #include "platform/winmsg/WinMessage.h"
 
 #include <QCheckBox>
@@ -595,7 +596,8 @@ void TOptionsFrm::setVisible(bool visible) {
 }
 
 void TOptionsFrm::closeEvent(QCloseEvent* event) {
-    // The close button: the same as Cancel.
+    // The close button: the same as Cancel, which may have to tell of settings it could not read.
+    const qv::CloseQuestionScope asking(this);
     QDialog::closeEvent(event);
 }
 

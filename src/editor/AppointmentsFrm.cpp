@@ -18,6 +18,7 @@
 #include "store/EntryStorage.h"
 #include "platform/ui/DateEditButtons.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalLoops.h"
 #include "platform/ui/TypedDateEdit.h"
 #include "ui_AppointmentsFrm.h"
 
@@ -684,9 +685,12 @@ void TAppointmentsFrm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!m_closing && !AskToClose()) {
-        event->ignore();
-        return;
+    if (!m_closing) {
+        const qv::CloseQuestionScope asking(this);
+        if (!AskToClose()) {
+            event->ignore();
+            return;
+        }
     }
     m_closing = false;
     event->accept();

@@ -60,6 +60,7 @@
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -952,6 +953,36 @@ TEST_F(EntryEditorTest, EscAsksOnlyWhenModifiedAndCancelKeepsTheText) {
     QTest::keyClick(subjectEdit(quiet), Qt::Key_Escape);
     EXPECT_TRUE(qv::test::waitFor([&] { return quiet.isNull(); }));
     EXPECT_EQ(dialogs->count(qv::DialogKind::MessageBox), 2);
+}
+
+// A close from the window manager while the editor asks "Save changes?" waits for the answer:
+// Cancel keeps the window with what was typed, No and Yes end it as they always do.
+TEST_F(EntryEditorTest, ACloseDuringTheSaveQuestionWaitsForItsAnswer) {
+    for (const int answer : {IDCANCEL, IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        QPointer<TAppointmentsFrm> f = openNew(QDate(2025, 3, 5));
+        const QString typed = QStringLiteral("typed %1").arg(answer);
+        typeSubject(f, typed);
+        dialogs->answerNext([&](const qv::DialogRequest&) {
+            qv::test::closeFromWindowManager(f);
+            EXPECT_TRUE(qv::test::onScreen(f)) << "gone while the question is up";
+            return qv::DialogAnswer::code(answer);
+        });
+        QTest::keyClick(subjectEdit(f), Qt::Key_Escape);
+        EXPECT_EQ(dialogs->lastMessageText(), "The record was modified. Save changes?");
+        if (answer == IDCANCEL) {
+            ASSERT_FALSE(f.isNull());
+            EXPECT_TRUE(qv::test::onScreen(f));
+            EXPECT_EQ(subjectEdit(f)->text(), typed);
+            // It can be closed again as usual.
+            dialogs->answerNext(IDNO);
+            QTest::keyClick(subjectEdit(f), Qt::Key_Escape);
+        }
+        EXPECT_TRUE(qv::test::waitFor([&] { return f.isNull(); }));
+    }
+    EXPECT_EQ(dialogs->count(qv::DialogKind::MessageBox), 4);
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(rows()[0]["Title"].toString(), QStringLiteral("typed %1").arg(IDYES));
 }
 
 // What the user does in a window that has come up.
