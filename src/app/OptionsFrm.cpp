@@ -24,6 +24,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalLoops.h"
+#include "platform/ui/WholeText.h"
 #include "platform/winmsg/WinMessage.h"
 
 #include <QCheckBox>
@@ -202,6 +203,7 @@ TOptionsFrm::~TOptionsFrm() {
 
 void TOptionsFrm::buildControls() {
     m_ui->setupUi(this);
+    qv::holdWholeText(this);
     resize(576, 640); // the layout widens it where fonts or languages need more
     setAutoFillBackground(true);
     QPalette pal = palette();

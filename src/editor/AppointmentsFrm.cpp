@@ -20,6 +20,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalLoops.h"
 #include "platform/ui/TypedDateEdit.h"
+#include "platform/ui/WholeText.h"
 #include "ui_AppointmentsFrm.h"
 
 #include <QApplication>
@@ -75,6 +76,7 @@ private:
 TAppointmentsFrm::TAppointmentsFrm(QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TAppointmentsFrm>()) {
     m_ui->setupUi(this);
+    qv::holdWholeText(this);
     setObjectName(QStringLiteral("AppointmentsFrm"));
     setAttribute(Qt::WA_DeleteOnClose);
     FormCreate();

@@ -985,6 +985,57 @@ TEST_F(EntryEditorTest, ACloseDuringTheSaveQuestionWaitsForItsAnswer) {
     EXPECT_EQ(rows()[0]["Title"].toString(), QStringLiteral("typed %1").arg(IDYES));
 }
 
+// A title longer than a line edit keeps by default, or ending in a cluster that a cut would split,
+// goes back to the file whole: through the editor's OK, at the end of the session with the editor
+// open, and through the grid's in-place editor, where more can be typed.
+TEST_F(EntryEditorTest, ATitleOfAnyLengthIsStoredWhole) {
+    // Three people joined into one cluster of eight code units.
+    const QString family =
+        QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    const QString titles[] = {QString(1000000, QLatin1Char('x')), QString(32766, QLatin1Char('y')) + family};
+    enum class Way { Ok, SessionEnd, Grid };
+    RegisterStorePart(); // the grid's edits reach the store as in the program
+    const auto noStore = qScopeGuard([] { qv::app::setStore(nullptr); });
+    for (const Way way : {Way::Ok, Way::SessionEnd, Way::Grid})
+        for (const QString& title : titles) {
+            SCOPED_TRACE(int(way));
+            SCOPED_TRACE(title.size());
+            db->ADOConnection1.exec(QStringLiteral("DELETE FROM Calendar"));
+            const qint64 id = addEntry(title, at(2025, 3, 5, 8), at(2025, 3, 5, 9));
+            show(QDate(2025, 3, 5), QDate(2025, 3, 5));
+            if (way == Way::Grid) {
+                QTableView* grid = main->gridView();
+                grid->setFocus();
+                grid->setCurrentIndex(model()->index(0, TEntriesModel::Title));
+                QTest::keyClick(grid, Qt::Key_F2);
+                QLineEdit* line = nullptr;
+                for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+                    if (e->isVisible() && e->accessibleName() == "Title")
+                        line = e;
+                ASSERT_TRUE(line);
+                EXPECT_EQ(line->text().size(), title.size());
+                QTest::keyClick(line, Qt::Key_End);
+                QTest::keyClicks(line, " z");
+                QTest::keyClick(line, Qt::Key_Return);
+                EXPECT_TRUE(qv::test::waitFor([&] { return row(id)["Title"].toString().size() == title.size() + 2; }));
+                EXPECT_TRUE(row(id)["Title"].toString() == title + " z");
+                continue;
+            }
+            select(title);
+            QPointer<TAppointmentsFrm> f = openSelected();
+            ASSERT_TRUE(f);
+            EXPECT_EQ(subjectEdit(f)->text().size(), title.size());
+            QTest::mouseClick(qv::test::control<QCheckBox>(f, "completedBox"), Qt::LeftButton);
+            if (way == Way::Ok)
+                QTest::mouseClick(okButton(f), Qt::LeftButton);
+            else
+                EXPECT_TRUE(qv::app::entryEditors()->CloseAllEditors(true));
+            EXPECT_TRUE(qv::test::waitFor([&] { return f.isNull(); }));
+            EXPECT_EQ(row(id)["Completion"].toInt(), 100);
+            EXPECT_TRUE(row(id)["Title"].toString() == title) << row(id)["Title"].toString().size();
+        }
+}
+
 // What the user does in a window that has come up.
 enum class InWindow { Escape, CloseButton, CtrlS, F1 };
 
