@@ -51,7 +51,8 @@ protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (event->type() != QEvent::Close)
             return false;
-        // The window manager's close comes to the native window, which passes it to its widget.
+        // A close for a window that asks about its close: the window manager's comes to the native
+        // window, which would take the close under way as done.
         if (asking(receiver)) {
             event->ignore();
             return true;
