@@ -1,6 +1,7 @@
 #include "app/OptionsControls.h"
 
 #include "app/PaintHelpers.h"
+#include "platform/ui/WholeText.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -56,6 +57,7 @@ TButtonEdit::TButtonEdit(QWidget* parent, bool readOnly)
     // A label's mnemonic lands in the edit, and the edit is heard by that label.
     setFocusProxy(m_edit);
     m_edit->setReadOnly(readOnly);
+    qv::holdWholeText(m_edit);
     connect(m_button, &QToolButton::clicked, this, &TButtonEdit::buttonClicked);
     connect(m_edit, &QLineEdit::textChanged, this, &TButtonEdit::textChanged);
     connect(m_edit, &QLineEdit::editingFinished, this, [this] {

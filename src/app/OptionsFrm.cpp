@@ -23,6 +23,8 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalLoops.h"
+#include "platform/ui/WholeText.h"
 #include "platform/winmsg/WinMessage.h"
 
 #include <QCheckBox>
@@ -201,6 +203,7 @@ TOptionsFrm::~TOptionsFrm() {
 
 void TOptionsFrm::buildControls() {
     m_ui->setupUi(this);
+    qv::holdWholeText(this);
     resize(576, 640); // the layout widens it where fonts or languages need more
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -595,7 +598,8 @@ void TOptionsFrm::setVisible(bool visible) {
 }
 
 void TOptionsFrm::closeEvent(QCloseEvent* event) {
-    // The close button: the same as Cancel.
+    // The close button: the same as Cancel, which may have to tell of settings it could not read.
+    const qv::CloseQuestionScope asking(this);
     QDialog::closeEvent(event);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/spell/Languages.h"
 #include "platform/ui/AccessibleNames.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WholeText.h"
 #include "platform/ui/WindowFit.h"
 #include "platform/winmsg/ModalDialog.h"
 #include "ui_AddDictionaryFrm.h"
@@ -28,6 +29,7 @@ const QString kDownloadPageRussian = QStringLiteral("https://www.velmora.example
 TAddDictionaryFrm::TAddDictionaryFrm(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::TAddDictionaryFrm>()) {
     m_ui->setupUi(this);
+    qv::holdWholeText(this);
     setAttribute(Qt::WA_DeleteOnClose);
     m_ui->dictionaryIcon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(36, 36));
     m_ui->downloadLink->setText(DownloadPage(QString()));

@@ -18,7 +18,9 @@
 #include "store/EntryStorage.h"
 #include "platform/ui/DateEditButtons.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalLoops.h"
 #include "platform/ui/TypedDateEdit.h"
+#include "platform/ui/WholeText.h"
 #include "ui_AppointmentsFrm.h"
 
 #include <QApplication>
@@ -74,6 +76,7 @@ private:
 TAppointmentsFrm::TAppointmentsFrm(QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TAppointmentsFrm>()) {
     m_ui->setupUi(this);
+    qv::holdWholeText(this);
     setObjectName(QStringLiteral("AppointmentsFrm"));
     setAttribute(Qt::WA_DeleteOnClose);
     FormCreate();
@@ -690,9 +693,12 @@ void TAppointmentsFrm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!m_closing && !AskToClose()) {
-        event->ignore();
-        return;
+    if (!m_closing) {
+        const qv::CloseQuestionScope asking(this);
+        if (!AskToClose()) {
+            event->ignore();
+            return;
+        }
     }
     m_closing = false;
     event->accept();

@@ -14,6 +14,7 @@
 #include "platform/richtext/RichText.h"
 #include "platform/ui/AccessibleNames.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WholeText.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
 #include "ui_FindFrm.h"
@@ -71,6 +72,7 @@ void recordNotFound() {
 
 TFindFrm::TFindFrm(QWidget* parent) : QWidget(parent, Qt::Window), m_ui(std::make_unique<Ui::TFindFrm>()) {
     m_ui->setupUi(this);
+    qv::holdWholeText(this);
     setAttribute(Qt::WA_DeleteOnClose);
     m_sliceTimer = new QTimer(this);
     m_sliceTimer->setInterval(0);

@@ -4,6 +4,7 @@
 #include "editor/RichTextActionsDM.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WholeText.h"
 #include "ui_HyperlinkFrm.h"
 
 #include <QMenu>
@@ -45,6 +46,7 @@ bool isTextRun(const QTextFragment& f) {
 THyperlinkFrm::THyperlinkFrm(qv::RichTextEditor* Editor, QWidget* parent)
     : TNoteDialog(Editor, parent), m_ui(std::make_unique<Ui::THyperlinkFrm>()) {
     m_ui->setupUi(this);
+    qv::holdWholeText(this);
     m_ui->iconLabel->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
     dxBarPopupMenuHyperlink = new QMenu(this);
     dxBarPopupMenuHyperlink->setObjectName(QStringLiteral("dxBarPopupMenuHyperlink"));

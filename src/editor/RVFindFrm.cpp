@@ -9,6 +9,7 @@
 #include "platform/richtext/RichTextEditor.h"
 #include "platform/ui/AccessibleNames.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WholeText.h"
 #include "ui_RVFindFrm.h"
 
 #include <QKeyEvent>
@@ -52,6 +53,7 @@ void UpdateHistory(QStringList& List, QComboBox* Combo) {
 
 TRVFindFrm::TRVFindFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TRVFindFrm>()) {
     m_ui->setupUi(this);
+    qv::holdWholeText(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     connect(m_ui->pages, &QTabWidget::currentChanged, this, &TRVFindFrm::cxPageControl1PageChanging);
     connect(m_ui->findTextCombo, &QComboBox::editTextChanged, this, &TRVFindFrm::UpdateButtons);

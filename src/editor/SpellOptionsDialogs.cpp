@@ -8,6 +8,7 @@
 #include "platform/desktop/X11Keyboard.h"
 #include "platform/spell/Languages.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WholeText.h"
 #include "ui_AutoCorrectExceptionsDialog.h"
 #include "ui_AutoCorrectOptionsDialog.h"
 #include "ui_SpellingOptionsDialog.h"
@@ -59,6 +60,7 @@ QStringList wordsOf(const QListWidget* list) {
 TSpellingOptionsDialog::TSpellingOptionsDialog(TSpellChecker* Checker, QWidget* Parent)
     : QDialog(Parent), m_ui(std::make_unique<Ui::TSpellingOptionsDialog>()), m_checker(Checker) {
     m_ui->setupUi(this);
+    qv::holdWholeText(this);
     ApplySpellTexts(this);
     m_ui->lbDictionaries->setAccessibleName(m_ui->gbDictionaries->title());
     const qv::SpellOptions o = Checker->Engine().options();
@@ -110,6 +112,7 @@ void TSpellingOptionsDialog::OKClick() {
 TAutoCorrectOptionsDialog::TAutoCorrectOptionsDialog(TSpellChecker* Checker, QWidget* Parent)
     : QDialog(Parent), m_ui(std::make_unique<Ui::TAutoCorrectOptionsDialog>()), m_checker(Checker) {
     m_ui->setupUi(this);
+    qv::holdWholeText(this);
     ApplySpellTexts(this);
     m_ui->tvReplacements->setHeaderLabels({plain("&Replace:"), plain("&With:")});
     m_ui->tvReplacements->setAccessibleName(qv::spokenCaption(m_ui->cbReplaceTextAsYouType->text()));
@@ -207,6 +210,7 @@ TAutoCorrectExceptionsDialog::TAutoCorrectExceptionsDialog(const QStringList& Fi
                                                            const QStringList& InitialCaps, QWidget* Parent)
     : QDialog(Parent), m_ui(std::make_unique<Ui::TAutoCorrectExceptionsDialog>()) {
     m_ui->setupUi(this);
+    qv::holdWholeText(this);
     ApplySpellTexts(this);
     m_ui->pcExceptions->setTabText(0, SpellText("Abbreviations (no subsequent capital)"));
     m_ui->pcExceptions->setTabText(1, SpellText("Words with TWo INitial CApitals"));

@@ -5,6 +5,7 @@
 #include "platform/richtext/RichTextEditor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WholeText.h"
 #include "ui_SpellingDialog.h"
 
 #include <QTextBlock>
@@ -13,6 +14,7 @@
 TSpellingDialog::TSpellingDialog(TSpellChecker* Checker, qv::RichTextEditor* Editor, QWidget* Parent)
     : QDialog(Parent), m_ui(std::make_unique<Ui::TSpellingDialog>()), m_checker(Checker), m_editor(Editor) {
     m_ui->setupUi(this);
+    qv::holdWholeText(this);
     setObjectName(QStringLiteral("SpellingDialog"));
     ApplySpellTexts(this);
     m_pos = m_origin = Editor->textCursor().selectionStart();

@@ -30,10 +30,12 @@ LineReader::LineReader(QIODevice* device) : m_device(device) {
     }
     // Our own mark handling: the decoder must not eat or keep one.
     m_decoder = QStringDecoder(encoding, QStringDecoder::Flag::Stateless);
+    m_damaged = m_unit == 2 && !m_device->isSequential() && (m_device->size() - m_dataStart) % 2 != 0;
     seek(m_dataStart);
 }
 
 bool LineReader::seek(qint64 offset) {
+    m_decoder.resetState();
     m_buffer.clear();
     m_pos = 0;
     m_eof = false;
@@ -112,6 +114,9 @@ void LineReader::take(QString& line, qsizetype from, qsizetype bytes) {
             m_lineCut = true;
         }
     }
+    // Each line is decoded on its own: Qt's UTF-16 decoder keeps an odd byte even when told to be
+    // stateless, and it would shift every code unit of the next line read.
+    m_decoder.resetState();
     line = m_decoder.decode(QByteArrayView(m_buffer.constData() + from, bytes));
     if (m_maxLine >= 0 && line.size() > m_maxLine) {
         line.truncate(m_maxLine);
@@ -139,6 +144,8 @@ void LineReader::skipRestOfLine() {
 }
 
 bool LineReader::readLine(QString& line) {
+    if (m_damaged)
+        return false;
     qsizetype scanFrom = m_pos;
     for (;;) {
         int breakBytes = 0;

@@ -26,6 +26,8 @@ public:
     // Goes back (or on) to a line start given by lineOffset().
     bool seek(qint64 offset);
     bool failed() const { return m_failed; }
+    // A UTF-16 file of an odd number of bytes: cut or mangled, and read as nothing.
+    bool damaged() const { return m_damaged; }
     // Lines longer than this many characters are cut to it and the rest skipped; negative: no bound.
     void setMaxLineLength(qsizetype characters) { m_maxLine = characters; }
     // Whether a line was cut since the reader was made.
@@ -49,6 +51,7 @@ private:
     bool m_bigEndian = false;
     bool m_eof = false;
     bool m_failed = false;
+    bool m_damaged = false;
     bool m_lineCut = false;
 };
 
@@ -95,6 +98,7 @@ public:
     bool readRecord(QStringList& fields, qint64* offset = nullptr);
     bool seek(qint64 offset) { return m_lines.seek(offset); }
     bool failed() const { return m_lines.failed(); }
+    bool damaged() const { return m_lines.damaged(); }
     // Whether the header had more columns than the limit.
     bool columnsCut() const { return m_columnsCut; }
     // Whether a line or record read so far was longer than the limit.

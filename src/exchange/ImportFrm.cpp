@@ -365,6 +365,13 @@ void TImportFrm::LoadPreview() {
     const QString path = m_ui->fileEdit->text();
     try {
         m_preview->load(path, separator());
+    } catch (const qv::exchange::ImportRefused& e) {
+        // Nothing of the file can be shown or imported: back to the choice of a file.
+        qCWarning(lcImport) << "the file to import is refused:" << e.what();
+        showPage(1);
+        m_ui->backButton->hide();
+        ShowStoreText(failureText(e), MessageIcon::Warning);
+        return;
     } catch (const std::exception& e) {
         qCWarning(lcImport) << "cannot read the file to import:" << e.what();
         ShowExceptionMessage(e);
@@ -651,11 +658,14 @@ QString TImportFrm::failureText(const std::exception& error) const {
                        .arg(native(refused->path()), refused->columns().join(QStringLiteral(", ")));
             break;
         case ImportRefused::Reason::Unreadable:
+        case ImportRefused::Reason::Damaged:
             head = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Import message11"),
                                    QStringLiteral("Quorvel cannot read the file %1."))
                        .arg(native(refused->path()));
             break;
         }
+        if (refused->reason() == ImportRefused::Reason::Damaged)
+            return MessageParagraphs({head, DatabaseFailureReason(qv::db::FailureCause::Damaged), none});
         return MessageParagraphs({head, none});
     }
     const auto* dbError = dynamic_cast<const qv::db::DbError*>(&error);

@@ -1,5 +1,7 @@
 #include "exchange/ImportModels.h"
 
+#include "exchange/ImportRun.h"
+
 #include <limits>
 #include <stdexcept>
 
@@ -40,6 +42,8 @@ void CsvPreviewModel::load(const QString& path, QChar separator) {
         throw std::runtime_error((path + QStringLiteral(": ") + file->errorString()).toStdString());
     auto reader =
         std::make_unique<CsvReader>(file.get(), separator, CsvReader::Limits{kMaxCsvColumns, kMaxPreviewLineLength});
+    if (reader->damaged())
+        throw ImportRefused(ImportRefused::Reason::Damaged, path, QStringLiteral("UTF-16 text of an odd length"));
     std::vector<qint64> marks;
     int stride = 1;
     qint64 records = 0;

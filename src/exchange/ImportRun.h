@@ -30,6 +30,7 @@ public:
         NoCalendarTable, // a database without the table of entries
         MissingColumns,  // the table lacks columns the copy reads
         Unreadable,      // the text file cannot be opened or read to its end
+        Damaged,         // the text file is cut or mangled (UTF-16 of an odd number of bytes)
     };
     ImportRefused(Reason reason, const QString& path, const QString& detail, const QStringList& columns = {});
     Reason reason() const { return m_reason; }

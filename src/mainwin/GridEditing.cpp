@@ -12,6 +12,7 @@
 #include "platform/core/DateSerial.h"
 #include "platform/ui/DateNavigator.h"
 #include "platform/ui/TypedDateEdit.h"
+#include "platform/ui/WholeText.h"
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/WinMessage.h"
 #include "store/Entries.h"
@@ -74,6 +75,7 @@ TNewItemRow::TNewItemRow(TGridView* grid) : QWidget(grid), m_grid(grid) {
     m_title->setObjectName(QStringLiteral("tvAppointmentsTitle"));
     m_title->setAccessibleName(QStringLiteral("Title"));
     m_title->setFrame(false);
+    qv::holdWholeText(m_title);
     m_start = makeDateEdit(this, QStringLiteral("tvAppointmentsBegin"));
     m_end = makeDateEdit(this, QStringLiteral("tvAppointmentsEnd"));
     for (QWidget* w : std::initializer_list<QWidget*>{m_title, m_start, m_end}) {
@@ -229,8 +231,10 @@ QWidget* TGridEditDelegate::createEditor(QWidget* parent, const QStyleOptionView
         return e;
     }
     QWidget* w = TGridCellDelegate::createEditor(parent, option, index);
-    if (w)
+    if (w) {
         w->setAccessibleName(QStringLiteral("Title"));
+        qv::holdWholeText(w);
+    }
     m_editor = w;
     return w;
 }

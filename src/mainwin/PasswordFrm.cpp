@@ -4,6 +4,7 @@
 #include "app/Services.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WholeText.h"
 #include "store/DatabasesDM.h"
 #include "ui_PasswordFrm.h"
 
@@ -16,6 +17,7 @@
 TPasswordFrm::TPasswordFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TPasswordFrm>()) {
     setObjectName(QStringLiteral("PasswordFrm"));
     m_ui->setupUi(this);
+    qv::holdWholeText(this);
     m_ui->warningIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     layout()->setSizeConstraint(QLayout::SetFixedSize); // a prompt, not a window to resize
 

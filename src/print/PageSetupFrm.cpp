@@ -6,6 +6,7 @@
 #include "app/SharedFunctions.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WholeText.h"
 #include "print/PrintPreviewFrm1.h"
 #include "print/PrintSettings.h"
 #include "print/ReportCommands.h"
@@ -18,6 +19,7 @@
 
 TPageSetupFrm::TPageSetupFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TPageSetupFrm>()) {
     m_ui->setupUi(this);
+    qv::holdWholeText(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     connect(m_ui->headerFontButton, &QPushButton::clicked, this, [this] { cxButtonFontClick(m_ui->headerFontButton); });
     connect(m_ui->footerFontButton, &QPushButton::clicked, this, [this] { cxButtonFontClick(m_ui->footerFontButton); });

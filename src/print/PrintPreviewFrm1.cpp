@@ -13,6 +13,7 @@
 #include "platform/ui/AccessibleNames.h"
 #include "platform/ui/MenuEntry.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalLoops.h"
 #include "platform/ui/MyDrawPanel.h"
 #include "platform/ui/Ribbon.h"
 #include "print/KeyboardLocks.h"
@@ -562,9 +563,12 @@ bool TPrintPreviewFrm1::CloseForExit(bool assumeYes) {
 }
 
 void TPrintPreviewFrm1::closeEvent(QCloseEvent* event) {
-    if (!m_closeAnswered && !FormCloseQuery()) {
-        event->ignore();
-        return;
+    if (!m_closeAnswered) {
+        const qv::CloseQuestionScope asking(this);
+        if (!FormCloseQuery()) {
+            event->ignore();
+            return;
+        }
     }
     m_closeAnswered = false;
     Bars->StoreLastColors();

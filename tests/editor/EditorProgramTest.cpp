@@ -8,6 +8,7 @@
 #include "ProgramX11.h"
 #include "SpellingMarks.h"
 #include "TestEnvironment.h"
+#include "WindowClose.h"
 
 #include <QColor>
 #include <QGuiApplication>
@@ -161,7 +162,8 @@ TEST(EditorProgram, F7ChecksTheNoteAndAutoCorrectSwitchesCapsLockOff) {
 // Escape in a window the entry editor opened closes that window and leaves the editor as it was, with
 // the program's real dialogs and their own event loops: the Spelling dialog, the spelling message,
 // Select Font and the file dialogs of Picture and Text from File. The editor's own question then takes
-// Escape as Cancel, and No closes the editor with nothing saved, the program running on.
+// Escape as Cancel, also after the window manager asked to close the editor meanwhile, and No closes
+// the editor with nothing saved, the program running on.
 TEST(EditorProgram, EscapeInAWindowTheEditorOpenedClosesThatWindowAlone) {
     qv::test::TestEnvironment env;
     qv::test::storeReturningUser();
@@ -238,10 +240,12 @@ TEST(EditorProgram, EscapeInAWindowTheEditorOpenedClosesThatWindowAlone) {
         ASSERT_TRUE(escapeIn(window)) << "see " << qPrintable(shot);
     }
 
-    // The editor's question: Escape is its Cancel; No closes the editor unsaved.
+    // The editor's question: Escape is its Cancel; No closes the editor unsaved. The window
+    // manager's close while it asks waits for the answer: after Cancel the editor is still there.
     activate(editor);
     xdotool({"key", "Escape"});
     ASSERT_TRUE(qv::test::waitFor([&] { return !box().isEmpty(); })) << "Escape asked nothing";
+    ASSERT_TRUE(qv::test::sendWindowClose(editor.toULong()));
     ASSERT_TRUE(escapeIn(box())) << "see " << qPrintable(shot);
     activate(editor);
     xdotool({"key", "Escape"});

@@ -62,6 +62,7 @@
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -970,6 +971,87 @@ TEST_F(EntryEditorTest, EscAsksOnlyWhenModifiedAndCancelKeepsTheText) {
     QTest::keyClick(subjectEdit(quiet), Qt::Key_Escape);
     EXPECT_TRUE(qv::test::waitFor([&] { return quiet.isNull(); }));
     EXPECT_EQ(dialogs->count(qv::DialogKind::MessageBox), 2);
+}
+
+// A close from the window manager while the editor asks "Save changes?" waits for the answer:
+// Cancel keeps the window with what was typed, No and Yes end it as they always do.
+TEST_F(EntryEditorTest, ACloseDuringTheSaveQuestionWaitsForItsAnswer) {
+    for (const int answer : {IDCANCEL, IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        QPointer<TAppointmentsFrm> f = openNew(QDate(2025, 3, 5));
+        const QString typed = QStringLiteral("typed %1").arg(answer);
+        typeSubject(f, typed);
+        dialogs->answerNext([&](const qv::DialogRequest&) {
+            qv::test::closeFromWindowManager(f);
+            EXPECT_TRUE(qv::test::onScreen(f)) << "gone while the question is up";
+            return qv::DialogAnswer::code(answer);
+        });
+        QTest::keyClick(subjectEdit(f), Qt::Key_Escape);
+        EXPECT_EQ(dialogs->lastMessageText(), "The record was modified. Save changes?");
+        if (answer == IDCANCEL) {
+            ASSERT_FALSE(f.isNull());
+            EXPECT_TRUE(qv::test::onScreen(f));
+            EXPECT_EQ(subjectEdit(f)->text(), typed);
+            // It can be closed again as usual.
+            dialogs->answerNext(IDNO);
+            QTest::keyClick(subjectEdit(f), Qt::Key_Escape);
+        }
+        EXPECT_TRUE(qv::test::waitFor([&] { return f.isNull(); }));
+    }
+    EXPECT_EQ(dialogs->count(qv::DialogKind::MessageBox), 4);
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(rows()[0]["Title"].toString(), QStringLiteral("typed %1").arg(IDYES));
+}
+
+// A title longer than a line edit keeps by default, or ending in a cluster that a cut would split,
+// goes back to the file whole: through the editor's OK, at the end of the session with the editor
+// open, and through the grid's in-place editor, where more can be typed.
+TEST_F(EntryEditorTest, ATitleOfAnyLengthIsStoredWhole) {
+    // Three people joined into one cluster of eight code units.
+    const QString family =
+        QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    const QString titles[] = {QString(1000000, QLatin1Char('x')), QString(32766, QLatin1Char('y')) + family};
+    enum class Way { Ok, SessionEnd, Grid };
+    RegisterStorePart(); // the grid's edits reach the store as in the program
+    const auto noStore = qScopeGuard([] { qv::app::setStore(nullptr); });
+    for (const Way way : {Way::Ok, Way::SessionEnd, Way::Grid})
+        for (const QString& title : titles) {
+            SCOPED_TRACE(int(way));
+            SCOPED_TRACE(title.size());
+            db->ADOConnection1.exec(QStringLiteral("DELETE FROM Calendar"));
+            const qint64 id = addEntry(title, at(2025, 3, 5, 8), at(2025, 3, 5, 9));
+            show(QDate(2025, 3, 5), QDate(2025, 3, 5));
+            if (way == Way::Grid) {
+                QTableView* grid = main->gridView();
+                grid->setFocus();
+                grid->setCurrentIndex(model()->index(0, TEntriesModel::Title));
+                QTest::keyClick(grid, Qt::Key_F2);
+                QLineEdit* line = nullptr;
+                for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+                    if (e->isVisible() && e->accessibleName() == "Title")
+                        line = e;
+                ASSERT_TRUE(line);
+                EXPECT_EQ(line->text().size(), title.size());
+                QTest::keyClick(line, Qt::Key_End);
+                QTest::keyClicks(line, " z");
+                QTest::keyClick(line, Qt::Key_Return);
+                EXPECT_TRUE(qv::test::waitFor([&] { return row(id)["Title"].toString().size() == title.size() + 2; }));
+                EXPECT_TRUE(row(id)["Title"].toString() == title + " z");
+                continue;
+            }
+            select(title);
+            QPointer<TAppointmentsFrm> f = openSelected();
+            ASSERT_TRUE(f);
+            EXPECT_EQ(subjectEdit(f)->text().size(), title.size());
+            QTest::mouseClick(qv::test::control<QCheckBox>(f, "completedBox"), Qt::LeftButton);
+            if (way == Way::Ok)
+                QTest::mouseClick(okButton(f), Qt::LeftButton);
+            else
+                EXPECT_TRUE(qv::app::entryEditors()->CloseAllEditors(true));
+            EXPECT_TRUE(qv::test::waitFor([&] { return f.isNull(); }));
+            EXPECT_EQ(row(id)["Completion"].toInt(), 100);
+            EXPECT_TRUE(row(id)["Title"].toString() == title) << row(id)["Title"].toString().size();
+        }
 }
 
 // What the user does in a window that has come up.

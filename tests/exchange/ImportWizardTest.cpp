@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 #include "exchange/ImportFrm.h"
 #include "exchange/ImportModels.h"
+#include "exchange/ImportRun.h"
 #include "platform/ui/MessageBox.h"
 #include "store/DatabasesExp.h"
 #include "mainwin/PasswordFrm.h"
@@ -21,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStringEncoder>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -579,7 +581,8 @@ TEST_F(ImportWizardTest, ARefusedImportNamesTheReason) {
     struct Case {
         const char* file;
         std::function<void(const QString&)> make;
-        QString message; // %1 is the file
+        QString message;   // %1 is the file
+        bool text = false; // a text file, refused before its preview
     };
     const Case cases[] = {
         {"empty.dvt", [](const QString& path) { QFile(path).open(QIODevice::WriteOnly); },
@@ -636,6 +639,14 @@ TEST_F(ImportWizardTest, ARefusedImportNamesTheReason) {
              ASSERT_TRUE(qv::test::damageLinkHolding(path, "the marker"));
          },
          "Quorvel cannot read the file %1.\n\nThe file is damaged." + none},
+        // UTF-16 with a byte too many at its end: the file was cut or mangled.
+        {"damaged.csv",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE)(u"Title\r\na\r\n") + "A");
+         },
+         "Quorvel cannot read the file %1.\n\nThe file is damaged." + none, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -643,6 +654,22 @@ TEST_F(ImportWizardTest, ARefusedImportNamesTheReason) {
         const QString path = env->root() + QLatin1Char('/') + c.file;
         c.make(path);
         const QByteArray before = fileBytes(path);
+        if (c.text) {
+            typePath(path);
+            click(nextButton());
+            EXPECT_EQ(page(), 1) << "back to the choice of a file";
+            EXPECT_EQ(dialogs->lastMessageText().toStdString(), c.message.arg(path).toStdString());
+            // The run refuses it as well, should the file change after its preview.
+            try {
+                qv::exchange::importTextFile(db->ADOConnection1, path, QLatin1Char(','), {}, "Untitled", {}, QLocale());
+                ADD_FAILURE() << "imported";
+            } catch (const qv::exchange::ImportRefused& e) {
+                EXPECT_EQ(e.reason(), qv::exchange::ImportRefused::Reason::Damaged);
+            }
+            EXPECT_EQ(rowCount(), 1);
+            EXPECT_EQ(fileBytes(path), before);
+            continue;
+        }
         importDrevant(path);
         EXPECT_EQ(fileBytes(path), before) << "the source is never changed";
         ASSERT_EQ(page(), 4);

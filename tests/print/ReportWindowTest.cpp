@@ -82,6 +82,31 @@ TEST_F(ReportFixture, AModifiedReportAsksAndEachAnswerDoesItsPart) {
     EXPECT_TRUE(gone(w));
 }
 
+// A close from the window manager while the report asks "Save changes?" waits for the answer:
+// Cancel keeps the window shown with its text and the only report; No ends it.
+TEST_F(ReportFixture, ACloseDuringTheSaveQuestionWaitsForItsAnswer) {
+    QPointer<TPrintPreviewFrm1> w = showReport({"Monday"});
+    type(w, " edited");
+    for (const int answer : {IDCANCEL, IDNO}) {
+        SCOPED_TRACE(answer);
+        dialogs->answerNext([&](const qv::DialogRequest&) {
+            qv::test::closeFromWindowManager(w);
+            EXPECT_TRUE(qv::test::onScreen(w)) << "gone while the question is up";
+            return DialogAnswer::code(answer);
+        });
+        w->close();
+        EXPECT_EQ(dialogs->lastMessageText(), "The document was modified. Save changes?");
+        if (answer == IDCANCEL) {
+            ASSERT_FALSE(w.isNull());
+            EXPECT_TRUE(qv::test::onScreen(w));
+            EXPECT_EQ(w->GetActiveEditor()->toPlainText(), "Monday edited");
+            EXPECT_EQ(qv::print::reportWindow(), w.data());
+        }
+    }
+    EXPECT_TRUE(gone(w));
+    EXPECT_EQ(qv::print::reportWindow(), nullptr);
+}
+
 TEST_F(ReportFixture, SaveWithoutAFileGoesToSaveAsAndThenWritesThere) {
     QPointer<TPrintPreviewFrm1> w = showReport({"Report line"});
     QAction* save = module->Action("rvActionPPSave1");

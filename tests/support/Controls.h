@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QObject>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,17 @@ template <class W> W* control(const QObject* window, const char* name) {
     if (!found)
         ADD_FAILURE() << "no control " << name;
     return found;
+}
+
+// The window manager's close (WM_DELETE_WINDOW), delivered to the native window as Qt delivers it.
+inline void closeFromWindowManager(QWidget* window) {
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window->windowHandle(), &close);
+}
+
+// Shown as a user sees it: visible, and its native window not unmapped behind the widget's back.
+inline bool onScreen(const QWidget* window) {
+    return window->isVisible() && window->windowHandle() && window->windowHandle()->handle();
 }
 
 } // namespace qv::test

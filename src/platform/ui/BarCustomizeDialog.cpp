@@ -4,6 +4,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PlatformTexts.h"
+#include "platform/ui/WholeText.h"
 #include "ui_BarCustomizeDialog.h"
 
 #include <QDialogButtonBox>
@@ -93,6 +94,7 @@ void BarCustomizeDialog::newClicked() {
     auto* label = new QLabel(barText("&Toolbar name:"), &ask);
     auto* edit = new QLineEdit(&ask);
     edit->setObjectName(QStringLiteral("NameEdit"));
+    holdWholeText(edit);
     label->setBuddy(edit);
     auto* buttons = new QDialogButtonBox(&ask);
     buttons->addButton(barText("OK"), QDialogButtonBox::AcceptRole);

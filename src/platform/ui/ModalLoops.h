@@ -27,4 +27,22 @@ private:
     std::vector<QPointer<QWidget>> m_held;
 };
 
+// Marks a window whose closeEvent asks its own question (Save changes?) and does what the answer
+// says, for as long as the scope lives. A close that arrives meanwhile, the window manager's above
+// all, is part of the close being answered: it is dropped, so that Cancel leaves the window shown.
+// Qt would take it as done (the window is already closing) and unmap the window behind the
+// question, for good.
+class CloseQuestionScope {
+public:
+    explicit CloseQuestionScope(QWidget* window);
+    ~CloseQuestionScope();
+    CloseQuestionScope(const CloseQuestionScope&) = delete;
+    CloseQuestionScope& operator=(const CloseQuestionScope&) = delete;
+
+    QWidget* window() const { return m_window; }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 } // namespace qv

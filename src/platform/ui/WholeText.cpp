@@ -1,0 +1,28 @@
+#include "platform/ui/WholeText.h"
+
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+
+#include <limits>
+
+namespace qv {
+
+namespace {
+
+void lift(QLineEdit* edit) {
+    if (!qobject_cast<const QAbstractSpinBox*>(edit->parent()))
+        edit->setMaxLength(std::numeric_limits<int>::max());
+}
+
+} // namespace
+
+void holdWholeText(QWidget* widget) {
+    if (!widget)
+        return;
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        lift(edit);
+    for (QLineEdit* edit : widget->findChildren<QLineEdit*>())
+        lift(edit);
+}
+
+} // namespace qv
