@@ -3,6 +3,7 @@
 #include "app/ColorScheme.h"
 #include "app/FormRegistry.h"
 #include "app/Localization.h"
+#include "app/PaintHelpers.h"
 #include "app/Palette.h"
 #include "app/SharedFunctions.h"
 #include "app/WindowSettings.h"
@@ -33,6 +34,7 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -220,9 +222,7 @@ void TAppointmentsFrm::FormShow() {
 // ---- Texts and colours --------------------------------------------------------------------------------
 
 void TAppointmentsFrm::ApplyLanguage() {
-    const QString subject = m_ui->subjectEdit->text();
-    const QString untitled = RichTextActionsDM ? RichTextActionsDM->FUntitledText : QStringLiteral("Untitled");
-    setWindowTitle((subject.isEmpty() ? untitled : subject) + QStringLiteral(" - Quorvel"));
+    showSubjectInCaption(m_ui->subjectEdit->text());
 
     auto text = [](const char* section, const char* key) {
         return GetLanguageText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(key));
@@ -322,9 +322,7 @@ void TAppointmentsFrm::disableRecurrence() {
 
 void TAppointmentsFrm::cxTextEdit1PropertiesChange(QObject* Sender) {
     if (Sender == m_ui->subjectEdit) {
-        const QString subject = m_ui->subjectEdit->text();
-        const QString untitled = RichTextActionsDM ? RichTextActionsDM->FUntitledText : QStringLiteral("Untitled");
-        setWindowTitle((subject.isEmpty() ? untitled : subject) + QStringLiteral(" - Quorvel"));
+        showSubjectInCaption(m_ui->subjectEdit->text());
     } else if (Sender == m_ui->generalNoteEdit || Sender == m_ui->descriptionNoteEdit) {
         ++m_noteChanges;
     }
@@ -799,8 +797,17 @@ void TAppointmentsFrm::restoreAndRaise() {
 void TAppointmentsFrm::setSubject(const QString& text) {
     const QSignalBlocker quiet(m_ui->subjectEdit);
     m_ui->subjectEdit->setText(text);
+    showSubjectInCaption(text);
+}
+
+// The caption names the entry as far as a title bar can show it: a title of any length costs the
+// window manager and every keystroke in the Subject no more than a short one.
+void TAppointmentsFrm::showSubjectInCaption(const QString& subject) {
     const QString untitled = RichTextActionsDM ? RichTextActionsDM->FUntitledText : QStringLiteral("Untitled");
-    setWindowTitle((text.isEmpty() ? untitled : text) + QStringLiteral(" - Quorvel"));
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int room = shownOn ? shownOn->availableGeometry().width() : 1920;
+    setWindowTitle(FitTextToWidth(subject.isEmpty() ? untitled : subject, font(), room) +
+                   QStringLiteral(" - Quorvel"));
 }
 
 void TAppointmentsFrm::setCompleted(bool completed) {

@@ -123,6 +123,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showSubjectInCaption(const QString& subject);
     void makeNoteBars();
     // The stored toolbar layout, once the note bars are made.
     void loadToolbars();

@@ -1043,6 +1043,9 @@ TEST_F(EntryEditorTest, ATitleOfAnyLengthIsStoredWhole) {
             QPointer<TAppointmentsFrm> f = openSelected();
             ASSERT_TRUE(f);
             EXPECT_EQ(subjectEdit(f)->text().size(), title.size());
+            // The caption shows only what a title bar can, ending on a whole cluster.
+            EXPECT_LT(f->windowTitle().size(), 2000);
+            EXPECT_TRUE(f->windowTitle().endsWith(QStringLiteral("... - Quorvel")));
             QTest::mouseClick(qv::test::control<QCheckBox>(f, "completedBox"), Qt::LeftButton);
             if (way == Way::Ok)
                 QTest::mouseClick(okButton(f), Qt::LeftButton);
