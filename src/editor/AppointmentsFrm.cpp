@@ -12,6 +12,7 @@
 #include "editor/RecurrenceFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/core/DateSerial.h"
+#include "platform/richtext/RichText.h"
 #include "platform/richtext/RichTextEditor.h"
 #include "platform/scheduler/SchedulerEvent.h"
 #include "store/Entries.h"
@@ -593,7 +594,7 @@ bool TAppointmentsFrm::LoadNote(const QByteArray& Stream, QString* Error) {
         FUnreadableNote = Stream;
         return false;
     }
-    // The Description tab's editor reads it only when the tab is first shown.
+    // The Description tab's editor takes it only when the tab is first shown.
     m_pendingNote = Stream;
     m_descriptionFromGeneral = false;
     m_savedNote = Stream;
@@ -620,13 +621,20 @@ void TAppointmentsFrm::cxPageControl1PageChanging(int NewIndex) {
     qv::RichTextEditor* to = old == 0 ? m_ui->descriptionNoteEdit : m_ui->generalNoteEdit;
     if (from->document()->isModified()) {
         copyNote(from, to);
-    } else if (to == m_ui->descriptionNoteEdit && !m_pendingNote.isEmpty()) {
+    } else if (to == m_ui->descriptionNoteEdit && (!m_pendingNote.isEmpty() || m_descriptionFromGeneral)) {
+        // The note the General tab holds unchanged, copied as it stands: never read again, and laid
+        // out once at this tab's width, its scroll bar in place first so that its coming does not
+        // narrow the editor and have the note laid out again.
         FlagScope syncing(m_noteSyncing);
-        m_ui->descriptionNoteEdit->loadNoteStream(m_pendingNote);
-        m_ui->descriptionNoteEdit->setTextCursor(QTextCursor(m_ui->descriptionNoteEdit->document()));
+        if (QLayout* page = m_ui->descriptionTab->layout())
+            page->activate();
+        to->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        to->adoptDocument(qv::rt::cloneDocument(from->document()));
+        watchNote(to);
+        to->setTextCursor(QTextCursor(to->document()));
+        to->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_pendingNote.clear();
-    } else if (to == m_ui->descriptionNoteEdit && m_descriptionFromGeneral) {
-        copyNote(from, to);
+        m_descriptionFromGeneral = false;
     }
     m_ui->generalNoteEdit->document()->setModified(false);
     m_ui->descriptionNoteEdit->document()->setModified(false);

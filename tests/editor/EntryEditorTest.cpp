@@ -61,6 +61,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QAbstractTextDocumentLayout>
@@ -73,6 +74,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -796,6 +798,41 @@ TEST_F(EntryEditorTest, OkLaysNeitherNoteOutAgain) {
     QTextDocument stored;
     ASSERT_TRUE(qv::rt::readNoteStream(&stored, row(id)["Description"].toByteArray()));
     EXPECT_EQ(stored.toPlainText(), "stored wrods and moar");
+}
+
+// The Description tab shows the note the General tab read, a paragraph too long to read twice and a
+// picture: its first showing copies the General tab's document, its pictures' bytes shared, without
+// reading the stored note into its editor, and the note opens at its start there.
+TEST_F(EntryEditorTest, TheDescriptionTabTakesTheNoteTheGeneralTabRead) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(QString(30000, QLatin1Char('k')));
+    const QString picture = qv::rt::PictureStore::of(&doc)->add(redBitmap());
+    ASSERT_FALSE(picture.isEmpty());
+    QTextImageFormat image;
+    image.setName(picture);
+    c.insertImage(image);
+    TAppointmentsFrm* f = openStoredNote("long", qv::rt::writeNoteStream(&doc));
+    ASSERT_TRUE(f);
+    QSignalSpy generalChanged(generalNote(f)->document(), &QTextDocument::contentsChange);
+    QSignalSpy descriptionRead(descriptionNote(f)->document(), &QTextDocument::contentsChange);
+    pages(f)->setCurrentIndex(1);
+    EXPECT_EQ(descriptionNote(f)->toPlainText(), generalNote(f)->toPlainText());
+    EXPECT_EQ(generalChanged.count(), 0);
+    EXPECT_EQ(descriptionRead.count(), 0);
+    const auto bytes = [](QWidget* e, const QString& id) {
+        return qv::rt::PictureStore::find(static_cast<qv::RichTextEditor*>(e)->document())->get(id)->data;
+    };
+    EXPECT_TRUE(bytes(descriptionNote(f), picture).isSharedWith(bytes(generalNote(f), picture)));
+    EXPECT_EQ(descriptionNote(f)->textCursor().position(), 0);
+    EXPECT_EQ(descriptionNote(f)->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(applyButton(f)->isEnabled());
+    // Typed there, it is in the General tab too.
+    descriptionNote(f)->setFocus();
+    QTest::keyClicks(descriptionNote(f), "x");
+    pages(f)->setCurrentIndex(0);
+    EXPECT_TRUE(generalNote(f)->toPlainText().startsWith("xk"));
+    EXPECT_TRUE(applyButton(f)->isEnabled());
 }
 
 // A save that leaves the note alone stores it as it was read; one after an edit stores the edit, also
