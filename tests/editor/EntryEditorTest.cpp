@@ -835,6 +835,55 @@ TEST_F(EntryEditorTest, TheDescriptionTabTakesTheNoteTheGeneralTabRead) {
     EXPECT_TRUE(applyButton(f)->isEnabled());
 }
 
+// A caret blinking in a subject of a million letters would measure them all on every blink: the
+// window stays still instead, while a short subject's caret blinks on. The blink timer's ticks are
+// the later events that prove no paint came of them.
+TEST_F(EntryEditorTest, AnIdleEditorWithALongSubjectRepaintsNothing) {
+    struct Case {
+        const char* what;
+        int letters;
+        bool repaints;
+    };
+    for (const Case& c : {Case{"short", 20, true}, Case{"long", 1000000, false}}) {
+        SCOPED_TRACE(c.what);
+        TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
+        ASSERT_TRUE(f);
+        QLineEdit* subject = subjectEdit(f);
+        subject->setText(QString(c.letters, QLatin1Char('s')));
+        subject->setFocus();
+        QObject* control = nullptr;
+        for (QObject* child : subject->children())
+            if (child->inherits("QWidgetLineControl"))
+                control = child;
+        ASSERT_TRUE(control);
+        struct Watch : QObject {
+            QObject* control = nullptr;
+            QWidget* edit = nullptr;
+            int ticks = 0, paints = 0;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (o == control && e->type() == QEvent::Timer)
+                    ++ticks;
+                if (o == edit && e->type() == QEvent::Paint)
+                    ++paints;
+                return false;
+            }
+        } watch;
+        watch.control = control;
+        watch.edit = subject;
+        ASSERT_TRUE(qv::test::waitFor([&] { return subject->hasFocus(); }));
+        qApp->installEventFilter(&watch);
+        // What showing and focusing the field painted comes before its first tick.
+        ASSERT_TRUE(qv::test::waitFor([&] { return watch.ticks >= 1; })) << "the caret's timer never ticked";
+        watch.paints = 0;
+        EXPECT_TRUE(qv::test::waitFor([&] { return watch.ticks >= 5; }));
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(&watch);
+        EXPECT_EQ(watch.paints > 0, c.repaints) << watch.paints << " paints in " << watch.ticks << " ticks";
+        f->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete f;
+    }
+}
+
 // A save that leaves the note alone stores it as it was read; one after an edit stores the edit, also
 // when the edit was made on the other tab and later saves change only the subject.
 TEST_F(EntryEditorTest, AnUneditedNoteIsStoredAsReadAndEditsAreNeverLostToIt) {
