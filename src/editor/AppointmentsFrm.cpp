@@ -624,9 +624,22 @@ bool TAppointmentsFrm::LoadNote(const QByteArray& Stream, QString* Error) {
 }
 
 void TAppointmentsFrm::copyNote(qv::RichTextEditor* From, qv::RichTextEditor* To) {
+    // A copy of the document as it stands, never written out and read again, laid out once at the
+    // editor's width: its scroll bar is put in place first, so that its coming does not narrow the
+    // editor and have the note laid out a second time. It opens at its start.
     FlagScope syncing(m_noteSyncing);
-    To->clear();
-    To->loadNoteStream(From->noteStream());
+    const bool shown = To->isVisible();
+    if (shown) {
+        // The tab's page has its size before the editor takes the note's width from it.
+        if (QLayout* page = m_ui->pages->currentWidget()->layout())
+            page->activate();
+        To->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    To->adoptDocument(qv::rt::cloneDocument(From->document()));
+    watchNote(To);
+    To->setTextCursor(QTextCursor(To->document()));
+    if (shown)
+        To->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     if (To == m_ui->descriptionNoteEdit) {
         m_pendingNote.clear();
         m_descriptionFromGeneral = false;
@@ -640,23 +653,11 @@ void TAppointmentsFrm::cxPageControl1PageChanging(int NewIndex) {
         return;
     qv::RichTextEditor* from = old == 0 ? m_ui->generalNoteEdit : m_ui->descriptionNoteEdit;
     qv::RichTextEditor* to = old == 0 ? m_ui->descriptionNoteEdit : m_ui->generalNoteEdit;
-    if (from->document()->isModified()) {
+    // The Description editor takes the note when its tab first shows, from the General editor that
+    // read it.
+    if (from->document()->isModified() ||
+        (to == m_ui->descriptionNoteEdit && (!m_pendingNote.isEmpty() || m_descriptionFromGeneral)))
         copyNote(from, to);
-    } else if (to == m_ui->descriptionNoteEdit && (!m_pendingNote.isEmpty() || m_descriptionFromGeneral)) {
-        // The note the General tab holds unchanged, copied as it stands: never read again, and laid
-        // out once at this tab's width, its scroll bar in place first so that its coming does not
-        // narrow the editor and have the note laid out again.
-        FlagScope syncing(m_noteSyncing);
-        if (QLayout* page = m_ui->descriptionTab->layout())
-            page->activate();
-        to->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        to->adoptDocument(qv::rt::cloneDocument(from->document()));
-        watchNote(to);
-        to->setTextCursor(QTextCursor(to->document()));
-        to->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        m_pendingNote.clear();
-        m_descriptionFromGeneral = false;
-    }
     m_ui->generalNoteEdit->document()->setModified(false);
     m_ui->descriptionNoteEdit->document()->setModified(false);
     m_bars->UpdateRuler();
