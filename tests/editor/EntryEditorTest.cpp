@@ -833,6 +833,13 @@ TEST_F(EntryEditorTest, TheDescriptionTabTakesTheNoteTheGeneralTabRead) {
     pages(f)->setCurrentIndex(0);
     EXPECT_TRUE(generalNote(f)->toPlainText().startsWith("xk"));
     EXPECT_TRUE(applyButton(f)->isEnabled());
+    // Each copy replaces the document the editor showed: none stays behind.
+    QTest::keyClicks(generalNote(f), "y");
+    pages(f)->setCurrentIndex(1);
+    EXPECT_TRUE(descriptionNote(f)->toPlainText().startsWith("yxk"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* e : {static_cast<QWidget*>(generalNote(f)), static_cast<QWidget*>(descriptionNote(f))})
+        EXPECT_EQ(e->findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 // A caret blinking in a subject of a million letters would measure them all on every blink: the
