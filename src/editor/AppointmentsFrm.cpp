@@ -77,7 +77,8 @@ constexpr int kSteadyCaretLength = 10000;
 class SteadyCaret : public QObject {
 public:
     explicit SteadyCaret(QLineEdit* edit) : QObject(edit), m_edit(edit) {
-        // The blink is the timer of the edit's text control; its other timers serve keypad navigation.
+        // The blink is the timer of the edit's text control; its others serve password echo and keypad
+        // navigation, which a subject has no use for.
         for (QObject* child : edit->children())
             if (child->inherits("QWidgetLineControl"))
                 child->installEventFilter(this);
