@@ -288,6 +288,9 @@ Typed openAndType(int k, Steps* steps) {
         auto* shownDoc = new QTextDocument;
         qv::rt::readNoteStream(shownDoc, d.note[k]);
         QTextEdit* shown = showEmpty(description->size());
+        // Its scroll bar in place, as the note needs it: laid out once.
+        shown->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        settle();
         t = cpuMs();
         shown->setDocument(shownDoc);
         waitForPaint(shown);
@@ -355,6 +358,8 @@ void round(int k, Steps& steps) {
         auto* previewDoc = new QTextDocument;
         qv::rt::readNoteStream(previewDoc, d.note[k]);
         QTextEdit* shown = showEmpty(viewerSize);
+        shown->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        settle();
         t = cpuMs();
         shown->setDocument(previewDoc);
         waitForPaint(shown);
