@@ -3,15 +3,21 @@
 // the same text:
 //   opening  the entry editor to its first paint / the document set into a shown QTextEdit of the
 //            note editor's size, to its first paint;
+//   Description tab  the entry editor's Description tab shown, to its first paint / the document set
+//            into a shown QTextEdit of that tab's editor's size, to its first paint;
+//   preview  the notes preview popup shown with the stored note, to its first paint / the document set
+//            into a shown QTextEdit of the popup viewer's size, to its first paint;
 //   a letter typed into the focused note, one key event to the next paint / the same in that QTextEdit;
 //   OK       the note turned into the stored stream and the window closed / the QTextEdit's document
 //            written as HTML, stored in a row of an SQLite table and the QTextEdit closed (five times a
 //            round, on editors opened anew);
 //   report   the records report of that day built and shown in the report window, to its first paint /
 //            a copy of the document the report window showed, shown in a QTextEdit of its editor's size;
-//   PDF      the report printed to a PDF file / QTextDocument::print of that copy to a PDF QPrinter.
+//   PDF      the report printed to a PDF file / QTextDocument::print of that copy to a PDF QPrinter;
+//   note PDF the note printed to a PDF file as the report window prints / QTextDocument::print of the
+//            note's document to a PDF QPrinter.
 // Then the CPU an idle note editor on the Description tab holding the paragraph takes while its caret
-// blinks.
+// blinks, and an idle entry editor whose subject holds as many characters.
 // Times are the process's CPU time: Qt alone needs a minute for some of these steps without blanks,
 // and on a shared machine the wall clock says more about the neighbours. Each step alternates with its
 // floor; QUORVEL_BENCH_ROUNDS sets the rounds (3 by default, 1 without blanks; the median counts), and
@@ -19,6 +25,7 @@
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
 #include "editor/PopupMenuControlsFrm.h"
+#include "editor/RecordPreviewFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
@@ -41,6 +48,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
@@ -211,7 +219,25 @@ struct Steps {
     }
 };
 
-enum Step { OpenOurs, OpenQt, TypeOurs, TypeQt, OkOurs, OkQt, ReportOurs, ReportQt, PdfOurs, PdfQt, StepCount };
+enum Step {
+    OpenOurs,
+    OpenQt,
+    TypeOurs,
+    TypeQt,
+    OkOurs,
+    OkQt,
+    ReportOurs,
+    ReportQt,
+    PdfOurs,
+    PdfQt,
+    DescriptionOurs,
+    DescriptionQt,
+    PreviewOurs,
+    PreviewQt,
+    NotePdfOurs,
+    NotePdfQt,
+    StepCount
+};
 
 void printPdf(const std::function<void(QPrinter*)>& print, const QString& file) {
     QPrinter printer(QPrinter::HighResolution);
@@ -251,6 +277,28 @@ Typed openAndType(int k, Steps* steps) {
     waitForPaint(typed.edit);
     add(OpenQt, cpuMs() - t);
     doc->setParent(typed.edit);
+
+    if (steps) {
+        // The Description tab, first shown with the note as read, and back.
+        auto* tabs = typed.form->findChild<QTabWidget*>(QStringLiteral("pages"));
+        const auto* description = typed.form->findChild<qv::RichTextEditor*>(QStringLiteral("descriptionNoteEdit"));
+        t = cpuMs();
+        qvbench::runToPaint(typed.form, [tabs] { tabs->setCurrentIndex(1); });
+        add(DescriptionOurs, cpuMs() - t);
+        auto* shownDoc = new QTextDocument;
+        qv::rt::readNoteStream(shownDoc, d.note[k]);
+        QTextEdit* shown = showEmpty(description->size());
+        // Its scroll bar in place, as the note needs it: laid out once.
+        shown->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        settle();
+        t = cpuMs();
+        shown->setDocument(shownDoc);
+        waitForPaint(shown);
+        add(DescriptionQt, cpuMs() - t);
+        shownDoc->setParent(shown);
+        delete shown;
+        qvbench::runToPaint(typed.form, [tabs] { tabs->setCurrentIndex(0); });
+    }
 
     focus(typed.note);
     t = cpuMs();
@@ -298,7 +346,51 @@ void round(int k, Steps& steps) {
     for (int i = 1; i < kOkPresses; ++i)
         pressOk(openAndType(k, nullptr), steps);
 
+    // The notes preview of the stored note under a row, at a grid's width.
     double t = cpuMs();
+    auto* preview = new TRecordPreviewFrm;
+    qvbench::runToPaint(preview, [&] { preview->ShowNote(d.note[k], 700, 20, 120); });
+    steps.add(PreviewOurs, cpuMs() - t);
+    const QSize viewerSize = preview->findChild<QTextEdit*>(QStringLiteral("noteViewer"))->size();
+    delete preview;
+    settle();
+    {
+        auto* previewDoc = new QTextDocument;
+        qv::rt::readNoteStream(previewDoc, d.note[k]);
+        QTextEdit* shown = showEmpty(viewerSize);
+        shown->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        settle();
+        t = cpuMs();
+        shown->setDocument(previewDoc);
+        waitForPaint(shown);
+        steps.add(PreviewQt, cpuMs() - t);
+        previewDoc->setParent(shown);
+        delete shown;
+        settle();
+    }
+
+    {
+        QTextDocument note;
+        qv::rt::readNoteStream(&note, d.note[k]);
+        t = cpuMs();
+        printPdf(
+            [&note](QPrinter* printer) {
+                qv::rt::Paginator* pages = qv::print::ReportPaginator();
+                pages->setDocument(&note);
+                pages->format(printer);
+                pages->print(printer);
+            },
+            d.dir.filePath(QStringLiteral("ours-note.pdf")));
+        steps.add(NotePdfOurs, cpuMs() - t);
+        const std::unique_ptr<QTextDocument> printed(note.clone());
+        printed->setPageSize(QSizeF());
+        t = cpuMs();
+        printPdf([&printed](QPrinter* printer) { printed->print(printer); },
+                 d.dir.filePath(QStringLiteral("qt-note.pdf")));
+        steps.add(NotePdfQt, cpuMs() - t);
+    }
+
+    t = cpuMs();
     {
         QTextDocument report;
         qv::print::RecordsReportBuilder builder(d.templates, d.module->ADOConnection1);
@@ -372,6 +464,35 @@ double idleCaret(int k) {
     return perSecond;
 }
 
+// CPU milliseconds per second that an idle editor of a new entry takes with the caret in a subject of
+// the paragraph's length.
+double idleSubject() {
+    EntryEditorForms().OpenNewEntryEditor(kDay);
+    TAppointmentsFrm* f = EntryEditorForms().FEditorForms().value(0);
+    waitForPaint(f);
+    auto* subject = f->findChild<QLineEdit*>(QStringLiteral("subjectEdit"));
+    subject->setText(paragraph(true));
+    focus(subject);
+    waitForPaint(f);
+    // What opening started (the dictionary's reading) ends before the measure.
+    {
+        QEventLoop settling;
+        QTimer::singleShot(2000, &settling, &QEventLoop::quit);
+        settling.exec();
+    }
+    QElapsedTimer wall;
+    QEventLoop idle;
+    QTimer::singleShot(5000, &idle, &QEventLoop::quit);
+    const double t = cpuMs();
+    wall.start();
+    idle.exec();
+    const double perSecond = (cpuMs() - t) * 1000.0 / wall.elapsed();
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    delete f;
+    settle();
+    return perSecond;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -383,8 +504,9 @@ int main(int argc, char** argv) {
                            ? std::max(1, qEnvironmentVariableIntValue("QUORVEL_BENCH_ROUNDS"))
                            : 3;
     const char* kinds[] = {"with blanks", "without blanks"};
-    const char* names[] = {"opening the entry editor", "a typed letter", "OK", "the records report shown",
-                           "the report's PDF"};
+    const char* names[] = {"opening the entry editor", "a typed letter",   "OK",
+                           "the records report shown", "the report's PDF", "the Description tab",
+                           "the notes preview",        "the note's PDF"};
     // QUORVEL_BENCH_KIND=0 or 1 runs only the paragraph with blanks or the one without.
     const int only =
         qEnvironmentVariableIsSet("QUORVEL_BENCH_KIND") ? qEnvironmentVariableIntValue("QUORVEL_BENCH_KIND") : -1;
@@ -417,5 +539,10 @@ int main(int argc, char** argv) {
         benchgoal::check(std::string("idle note editor ") + kinds[k] + ": share of a core, in %",
                          std::max(perSecond / 10.0, 0.001), 1.0);
     }
+    const double subject = idleSubject();
+    std::printf("idle entry editor, its caret in a subject of %d characters: %.1f ms CPU a second\n", paragraphChars(),
+                subject);
+    benchgoal::check("idle entry editor with a long subject: share of a core, in %", std::max(subject / 10.0, 0.001),
+                     1.0);
     return benchgoal::exitStatus();
 }

@@ -13,6 +13,7 @@
 #include "editor/RecurrenceFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "platform/core/DateSerial.h"
+#include "platform/richtext/RichText.h"
 #include "platform/richtext/RichTextEditor.h"
 #include "platform/scheduler/SchedulerEvent.h"
 #include "store/Entries.h"
@@ -71,6 +72,27 @@ public:
 private:
     bool& m_flag;
     bool m_old;
+};
+
+// Qt's line edit measures its whole text on every paint, a caret blink's too: past this many characters
+// the caret stays lit rather than blink, so that an idle window with a long subject does no work.
+constexpr int kSteadyCaretLength = 10000;
+
+class SteadyCaret : public QObject {
+public:
+    explicit SteadyCaret(QLineEdit* edit) : QObject(edit), m_edit(edit) {
+        // The blink is the timer of the edit's text control; its others serve password echo and keypad
+        // navigation, which a subject has no use for.
+        for (QObject* child : edit->children())
+            if (child->inherits("QWidgetLineControl"))
+                child->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::Timer && m_edit->text().size() > kSteadyCaretLength;
+    }
+
+private:
+    QLineEdit* m_edit;
 };
 
 } // namespace
@@ -152,6 +174,7 @@ void TAppointmentsFrm::FormCreate() {
     connect(m_ui->subjectEdit, &QLineEdit::textChanged, this,
             [this] { cxTextEdit1PropertiesChange(m_ui->subjectEdit); });
     connect(m_ui->subjectEdit, &QLineEdit::returnPressed, this, &TAppointmentsFrm::cxButton1Click);
+    new SteadyCaret(m_ui->subjectEdit);
     connect(m_ui->completedBox, &QCheckBox::toggled, this, [this] { cxTextEdit1PropertiesChange(m_ui->completedBox); });
     connect(m_ui->allDayBox, &QCheckBox::toggled, this, &TAppointmentsFrm::cxCheckBox1PropertiesChange);
     connect(m_ui->startEdit, &qv::TypedDateEdit::editingFinished, this,
@@ -594,7 +617,7 @@ bool TAppointmentsFrm::LoadNote(const QByteArray& Stream, QString* Error) {
         FUnreadableNote = Stream;
         return false;
     }
-    // The Description tab's editor reads it only when the tab is first shown.
+    // The Description tab's editor takes it only when the tab is first shown.
     m_pendingNote = Stream;
     m_descriptionFromGeneral = false;
     m_savedNote = Stream;
@@ -603,9 +626,22 @@ bool TAppointmentsFrm::LoadNote(const QByteArray& Stream, QString* Error) {
 }
 
 void TAppointmentsFrm::copyNote(qv::RichTextEditor* From, qv::RichTextEditor* To) {
+    // A copy of the document as it stands, never written out and read again, laid out once at the
+    // editor's width: its scroll bar is put in place first, so that its coming does not narrow the
+    // editor and have the note laid out a second time. It opens at its start.
     FlagScope syncing(m_noteSyncing);
-    To->clear();
-    To->loadNoteStream(From->noteStream());
+    const bool shown = To->isVisible();
+    if (shown) {
+        // The tab's page has its size before the editor takes the note's width from it.
+        if (QLayout* page = m_ui->pages->currentWidget()->layout())
+            page->activate();
+        To->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    To->adoptDocument(qv::rt::cloneDocument(From->document()));
+    watchNote(To);
+    To->setTextCursor(QTextCursor(To->document()));
+    if (shown)
+        To->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     if (To == m_ui->descriptionNoteEdit) {
         m_pendingNote.clear();
         m_descriptionFromGeneral = false;
@@ -619,16 +655,11 @@ void TAppointmentsFrm::cxPageControl1PageChanging(int NewIndex) {
         return;
     qv::RichTextEditor* from = old == 0 ? m_ui->generalNoteEdit : m_ui->descriptionNoteEdit;
     qv::RichTextEditor* to = old == 0 ? m_ui->descriptionNoteEdit : m_ui->generalNoteEdit;
-    if (from->document()->isModified()) {
+    // The Description editor takes the note when its tab first shows, from the General editor that
+    // read it.
+    if (from->document()->isModified() ||
+        (to == m_ui->descriptionNoteEdit && (!m_pendingNote.isEmpty() || m_descriptionFromGeneral)))
         copyNote(from, to);
-    } else if (to == m_ui->descriptionNoteEdit && !m_pendingNote.isEmpty()) {
-        FlagScope syncing(m_noteSyncing);
-        m_ui->descriptionNoteEdit->loadNoteStream(m_pendingNote);
-        m_ui->descriptionNoteEdit->setTextCursor(QTextCursor(m_ui->descriptionNoteEdit->document()));
-        m_pendingNote.clear();
-    } else if (to == m_ui->descriptionNoteEdit && m_descriptionFromGeneral) {
-        copyNote(from, to);
-    }
     m_ui->generalNoteEdit->document()->setModified(false);
     m_ui->descriptionNoteEdit->document()->setModified(false);
     m_bars->UpdateRuler();

@@ -12,9 +12,11 @@
 #include "mainwin/GridView.h"
 #include "mainwin/MainFrm.h"
 #include "platform/richtext/NoteStream.h"
+#include "platform/richtext/RichText.h"
 #include "platform/ui/PaintBox.h"
 #include "store/DatabasesDM.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
@@ -24,12 +26,17 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QPointer>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QWindow>
 
 #include <cmath>
+#include <memory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcEditor)
 
@@ -227,12 +234,55 @@ void TRecordPreviewFrm::ApplyLanguage() {
         ReadLanguageText(section, QStringLiteral("Select All"), QStringLiteral("Select All")));
 }
 
+namespace {
+
+// The height doc takes at width, counted only as far as limit: a copy of it with each paragraph cut to
+// as many characters as could fill that much is laid out, from its start, until it reaches limit. So a
+// paragraph of a million letters is not laid out whole (which takes Qt a minute) to learn that it fills
+// the screen. Below limit the height is exact.
+double boundedHeight(const QTextDocument& doc, double width, double limit) {
+    // A letter takes some 3 x 13 pixels at the least; the cut is made longer until it cuts nothing or
+    // what is left already reaches limit.
+    for (qsizetype keep = std::max<qsizetype>(4096, qsizetype(width * limit / 16));; keep *= 4) {
+        // Nothing is laid out while it is cut.
+        const std::unique_ptr<QTextDocument> copy(qv::rt::cloneDocument(&doc));
+        bool cut = false;
+        for (QTextBlock b = copy->begin(); b.isValid(); b = b.next()) {
+            if (b.length() - 1 <= keep)
+                continue;
+            QTextCursor c(b);
+            c.setPosition(b.position() + int(keep));
+            c.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+            cut = true;
+        }
+        qv::rt::registerObjectHandlers(copy.get());
+        copy->setTextWidth(width);
+        QAbstractTextDocumentLayout* layout = copy->documentLayout();
+        for (QTextBlock b = copy->begin(); b.isValid(); b = b.next())
+            if (layout->blockBoundingRect(b).bottom() >= limit)
+                return layout->blockBoundingRect(b).bottom();
+        if (!cut)
+            return copy->size().height();
+    }
+}
+
+} // namespace
+
 void TRecordPreviewFrm::ShowNote(const QByteArray& note, int width, int x, int y) {
-    m_ui->noteViewer->clear();
+    TPreviewViewer* viewer = m_ui->noteViewer;
+    // The note is read into a document of its own, laid out by nothing until the viewer, shown at its
+    // size, takes it: it is laid out once, from its start and for what the viewer shows.
+    auto* doc = new QTextDocument;
+    doc->setDefaultFont(viewer->document()->defaultFont());
+    doc->setDefaultTextOption(viewer->document()->defaultTextOption());
+    doc->setPageSize(QSizeF(0, 0));
     QString error;
-    if (!note.isEmpty() && !qv::rt::readNoteStream(m_ui->noteViewer->document(), note, &error))
+    if (!note.isEmpty() && !qv::rt::readNoteStream(doc, note, &error)) {
         qCWarning(lcEditor) << "the note cannot be shown:" << error;
-    // Lay the note out at the width it will be shown at, then grow by what does not fit.
+        doc->clear();
+    }
+    // Sized at the width it will be shown at: grown by what does not fit.
     resize(std::max(width, minimumWidth()), height());
     // Hidden widgets lay out only when shown: lay out the frame and the viewer's row now.
     for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_ui->frame)}) {
@@ -240,14 +290,24 @@ void TRecordPreviewFrm::ShowNote(const QByteArray& note, int width, int x, int y
         w->layout()->activate();
     }
     // The viewer's own rectangle: its viewport follows only once it is shown.
-    const QRect room = m_ui->noteViewer->contentsRect();
-    QTextDocument* doc = m_ui->noteViewer->document();
-    doc->setTextWidth(room.width());
-    const int overflow = int(std::ceil(doc->size().height())) - room.height();
+    const QRect room = viewer->contentsRect();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int screenBottom = screen ? screen->geometry().bottom() + 1 : y + height();
-    setGeometry(PlaceEntryPreview(x, y, width, height(), overflow, screenBottom, minimumHeight()));
+    // No popup is taller than the room above or below the row: a note past that is measured no further.
+    const double limit = std::max(screenBottom - y, y) - height() + room.height() + 1;
+    const int overflow = int(std::ceil(boundedHeight(*doc, room.width(), limit))) - room.height();
+    const QRect placed = PlaceEntryPreview(x, y, width, height(), overflow, screenBottom, minimumHeight());
+    // A note that does not fit shows the scroll bar from the first, so that its coming does not have the
+    // note laid out a second time.
+    const bool scrolls = placed.height() - height() < overflow;
+    viewer->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    setGeometry(placed);
     show();
+    viewer->adoptDocument(doc);
+    // It opens at the note's start.
+    viewer->setTextCursor(QTextCursor(doc));
+    viewer->verticalScrollBar()->setValue(0);
+    viewer->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grabMouse();
     m_captured = true;
 }

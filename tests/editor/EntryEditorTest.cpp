@@ -64,6 +64,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QAbstractTextDocumentLayout>
@@ -815,6 +816,97 @@ TEST_F(EntryEditorTest, OkLaysNeitherNoteOutAgain) {
     QTextDocument stored;
     ASSERT_TRUE(qv::rt::readNoteStream(&stored, row(id)["Description"].toByteArray()));
     EXPECT_EQ(stored.toPlainText(), "stored wrods and moar");
+}
+
+// The Description tab shows the note the General tab read, a paragraph too long to read twice and a
+// picture: its first showing copies the General tab's document, its pictures' bytes shared, without
+// reading the stored note into its editor, and the note opens at its start there.
+TEST_F(EntryEditorTest, TheDescriptionTabTakesTheNoteTheGeneralTabRead) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(QString(30000, QLatin1Char('k')));
+    const QString picture = qv::rt::PictureStore::of(&doc)->add(redBitmap());
+    ASSERT_FALSE(picture.isEmpty());
+    QTextImageFormat image;
+    image.setName(picture);
+    c.insertImage(image);
+    TAppointmentsFrm* f = openStoredNote("long", qv::rt::writeNoteStream(&doc));
+    ASSERT_TRUE(f);
+    QSignalSpy generalChanged(generalNote(f)->document(), &QTextDocument::contentsChange);
+    QSignalSpy descriptionRead(descriptionNote(f)->document(), &QTextDocument::contentsChange);
+    pages(f)->setCurrentIndex(1);
+    EXPECT_EQ(descriptionNote(f)->toPlainText(), generalNote(f)->toPlainText());
+    EXPECT_EQ(generalChanged.count(), 0);
+    EXPECT_EQ(descriptionRead.count(), 0);
+    const auto bytes = [](QWidget* e, const QString& id) {
+        return qv::rt::PictureStore::find(static_cast<qv::RichTextEditor*>(e)->document())->get(id)->data;
+    };
+    EXPECT_TRUE(bytes(descriptionNote(f), picture).isSharedWith(bytes(generalNote(f), picture)));
+    EXPECT_EQ(descriptionNote(f)->textCursor().position(), 0);
+    EXPECT_EQ(descriptionNote(f)->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(applyButton(f)->isEnabled());
+    // Typed there, it is in the General tab too.
+    descriptionNote(f)->setFocus();
+    QTest::keyClicks(descriptionNote(f), "x");
+    pages(f)->setCurrentIndex(0);
+    EXPECT_TRUE(generalNote(f)->toPlainText().startsWith("xk"));
+    EXPECT_TRUE(applyButton(f)->isEnabled());
+    // Each copy replaces the document the editor showed: none stays behind.
+    QTest::keyClicks(generalNote(f), "y");
+    pages(f)->setCurrentIndex(1);
+    EXPECT_TRUE(descriptionNote(f)->toPlainText().startsWith("yxk"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* e : {static_cast<QWidget*>(generalNote(f)), static_cast<QWidget*>(descriptionNote(f))})
+        EXPECT_EQ(e->findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+// A caret blinking in a subject of a million letters would measure them all on every blink: the
+// window stays still instead, while a short subject's caret blinks on. The blink timer's ticks are
+// the later events that prove no paint came of them.
+TEST_F(EntryEditorTest, AnIdleEditorWithALongSubjectRepaintsNothing) {
+    struct Case {
+        const char* what;
+        int letters;
+        bool repaints;
+    };
+    for (const Case& c : {Case{"short", 20, true}, Case{"long", 1000000, false}}) {
+        SCOPED_TRACE(c.what);
+        TAppointmentsFrm* f = openNew(QDate(2025, 3, 5));
+        ASSERT_TRUE(f);
+        QLineEdit* subject = subjectEdit(f);
+        subject->setText(QString(c.letters, QLatin1Char('s')));
+        subject->setFocus();
+        QObject* control = nullptr;
+        for (QObject* child : subject->children())
+            if (child->inherits("QWidgetLineControl"))
+                control = child;
+        ASSERT_TRUE(control);
+        struct Watch : QObject {
+            QObject* control = nullptr;
+            QWidget* edit = nullptr;
+            int ticks = 0, paints = 0;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (o == control && e->type() == QEvent::Timer)
+                    ++ticks;
+                if (o == edit && e->type() == QEvent::Paint)
+                    ++paints;
+                return false;
+            }
+        } watch;
+        watch.control = control;
+        watch.edit = subject;
+        ASSERT_TRUE(qv::test::waitFor([&] { return subject->hasFocus(); }));
+        qApp->installEventFilter(&watch);
+        // What showing and focusing the field painted comes before its first tick.
+        ASSERT_TRUE(qv::test::waitFor([&] { return watch.ticks >= 1; })) << "the caret's timer never ticked";
+        watch.paints = 0;
+        EXPECT_TRUE(qv::test::waitFor([&] { return watch.ticks >= 5; }));
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(&watch);
+        EXPECT_EQ(watch.paints > 0, c.repaints) << watch.paints << " paints in " << watch.ticks << " ticks";
+        f->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete f;
+    }
 }
 
 // A save that leaves the note alone stores it as it was read; one after an edit stores the edit, also

@@ -23,6 +23,8 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -203,6 +205,28 @@ TEST_F(NotesPreviewTest, AClickOnTheNoteMarkOpensTheNoteUnderTheRowAtTheGridsWid
     const TPreviewViewer* viewer = qv::test::control<TPreviewViewer>(preview, "noteViewer");
     EXPECT_EQ(viewer->viewport()->height(), int(std::ceil(viewer->document()->size().height())));
     EXPECT_EQ(viewer->verticalScrollBar()->maximum(), 0);
+}
+
+// A note of one paragraph without a blank, far taller than the screen, as a pasted key or log: the
+// popup takes all the room the screen gives it at the row and opens at the note's start.
+TEST_F(NotesPreviewTest, AnUnbrokenParagraphOpensAtItsStartAsTallAsTheScreenAllows) {
+    addEntry(QStringLiteral("unbroken"), noteOf(QString(200000, QLatin1Char('q'))));
+    showDay();
+    clickCell(QStringLiteral("unbroken"), TEntriesModel::Info);
+    TRecordPreviewFrm* preview = recordPreviewForm();
+    ASSERT_NE(preview, nullptr);
+    const TPreviewViewer* viewer = qv::test::control<TPreviewViewer>(preview, "noteViewer");
+    EXPECT_EQ(viewer->toPlainText().size(), 200000);
+    EXPECT_EQ(viewer->textCursor().position(), 0);
+    EXPECT_EQ(viewer->verticalScrollBar()->value(), 0);
+    EXPECT_GT(viewer->verticalScrollBar()->maximum(), 0);
+    TGridView* g = main->gridView();
+    const QRect cell = g->visualRect(g->model()->index(rowOf(QStringLiteral("unbroken")), TEntriesModel::Info));
+    const int y = g->viewport()->mapToGlobal(cell.bottomLeft()).y() + 4;
+    const int screenBottom = QGuiApplication::primaryScreen()->geometry().bottom() + 1;
+    const QRect expected = PlaceEntryPreview(preview->x(), y, preview->width(), 102, 1 << 24, screenBottom, 70);
+    EXPECT_NEAR(preview->y(), expected.y(), 1);
+    EXPECT_NEAR(preview->height(), expected.height(), 1);
 }
 
 TEST_F(NotesPreviewTest, TheViewerSelectsCopiesAndResizesWithinItsLimits) {

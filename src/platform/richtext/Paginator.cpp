@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -26,6 +27,9 @@ constexpr double DocumentDpi = 96;
 // breaks anywhere, so such a paragraph costs its length times its lines; below this many characters
 // that costs less than the second layout needed when the document turns out to want word wrapping.
 constexpr int LongUnbrokenParagraph = 10000;
+
+// A paragraph this long is taken apart for shaping in time that shows when it is done for every page.
+constexpr int LongParagraph = 4096;
 
 // Whether word wrapping may end a line of this text anywhere but at its end: at a place the Unicode
 // line breaking allows, at a blank, tab or object, or in a script whose breaks Qt finds by dictionary.
@@ -163,6 +167,18 @@ bool Paginator::print(QPrinter* printer, bool preview) {
     from = std::clamp(from, 1, m_pageCount);
     to = std::clamp(to, from, m_pageCount);
     const QSizeF page = m_doc->pageSize();
+    // Qt lets a paragraph's shaped text go after each page it draws, and takes the whole paragraph apart
+    // again for the next: a paragraph over many pages keeps it while they are printed.
+    QList<QTextLayout*> kept;
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next())
+        if (QTextLayout* lines = b.layout(); lines && b.length() > LongParagraph && !lines->cacheEnabled()) {
+            lines->setCacheEnabled(true);
+            kept.append(lines);
+        }
+    const auto release = qScopeGuard([&kept] {
+        for (QTextLayout* lines : kept)
+            lines->setCacheEnabled(false);
+    });
     bool first = true;
     for (int n = from; n <= to; ++n) {
         if (!first)

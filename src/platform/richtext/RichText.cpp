@@ -1108,4 +1108,16 @@ void copyDocument(QTextDocument* dst, const QTextDocument* src) {
     readNoteStream(dst, writeNoteStream(src), &error);
 }
 
+QTextDocument* cloneDocument(const QTextDocument* src, QObject* parent) {
+    QTextDocument* doc = src->clone(parent);
+    doc->setPageSize(QSizeF(0, 0));
+    if (const PictureStore* pictures = PictureStore::find(src)) {
+        PictureStore* to = PictureStore::of(doc);
+        for (const QString& id : pictures->ids())
+            if (const Picture* p = pictures->get(id))
+                to->put(id, p->data, p->format);
+    }
+    return doc;
+}
+
 } // namespace qv::rt

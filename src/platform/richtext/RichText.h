@@ -325,5 +325,8 @@ QString dumpStructure(const QTextDocument* doc);
 void insertDocument(QTextCursor& cursor, const QTextDocument* src);
 // Makes dst a copy of src (content, background, pictures).
 void copyDocument(QTextDocument* dst, const QTextDocument* src);
+// A copy of src (content, background, pictures) taken from the document as it stands, without writing
+// and reading it again; the pictures' bytes are shared. Nothing lays it out until it is given a size.
+QTextDocument* cloneDocument(const QTextDocument* src, QObject* parent = nullptr);
 
 } // namespace qv::rt

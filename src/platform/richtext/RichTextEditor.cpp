@@ -487,9 +487,13 @@ void RichTextEditor::adoptDocument(QTextDocument* doc) {
     // horizontal bar fits as the layout goes.
     attachLayout(doc);
     doc->setParent(this);
+    // QTextEdit deletes only the document it made; one adopted before goes here.
+    const bool adoptedBefore = old->parent() == this;
     setDocument(doc);
     attachDocument();
     doc->setModified(false);
+    if (adoptedBefore)
+        old->deleteLater();
 }
 
 QByteArray RichTextEditor::noteStream() const {
