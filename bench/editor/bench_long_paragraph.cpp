@@ -432,6 +432,23 @@ void round(int k, Steps& steps) {
     settle();
 }
 
+// CPU milliseconds per second the process takes over five idle seconds, after two to let what the
+// last step started end.
+double idleCpuPerSecond() {
+    {
+        QEventLoop settling;
+        QTimer::singleShot(2000, &settling, &QEventLoop::quit);
+        settling.exec();
+    }
+    QElapsedTimer wall;
+    QEventLoop idle;
+    QTimer::singleShot(5000, &idle, &QEventLoop::quit);
+    const double t = cpuMs();
+    wall.start();
+    idle.exec();
+    return (cpuMs() - t) * 1000.0 / wall.elapsed();
+}
+
 // CPU milliseconds per second that an idle, focused note editor holding entry k takes.
 double idleCaret(int k) {
     Data& d = Data::get();
@@ -445,18 +462,7 @@ double idleCaret(int k) {
     focus(note);
     typeLetter(note); // the caret where a user left it
     // What the focus started (the dictionary's reading, the first check) ends before the measure.
-    {
-        QEventLoop settling;
-        QTimer::singleShot(2000, &settling, &QEventLoop::quit);
-        settling.exec();
-    }
-    QElapsedTimer wall;
-    QEventLoop idle;
-    QTimer::singleShot(5000, &idle, &QEventLoop::quit);
-    const double t = cpuMs();
-    wall.start();
-    idle.exec();
-    const double perSecond = (cpuMs() - t) * 1000.0 / wall.elapsed();
+    const double perSecond = idleCpuPerSecond();
     note->document()->setModified(false);
     f->setAttribute(Qt::WA_DeleteOnClose, false);
     delete f;
@@ -475,18 +481,7 @@ double idleSubject() {
     focus(subject);
     waitForPaint(f);
     // What opening started (the dictionary's reading) ends before the measure.
-    {
-        QEventLoop settling;
-        QTimer::singleShot(2000, &settling, &QEventLoop::quit);
-        settling.exec();
-    }
-    QElapsedTimer wall;
-    QEventLoop idle;
-    QTimer::singleShot(5000, &idle, &QEventLoop::quit);
-    const double t = cpuMs();
-    wall.start();
-    idle.exec();
-    const double perSecond = (cpuMs() - t) * 1000.0 / wall.elapsed();
+    const double perSecond = idleCpuPerSecond();
     f->setAttribute(Qt::WA_DeleteOnClose, false);
     delete f;
     settle();

@@ -7,6 +7,7 @@
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/SingleInstance.h"
 #include "BackgroundSettings.h"
+#include "CalendarRows.h"
 #include "ProgramX11.h"
 #include "TestEnvironment.h"
 
@@ -35,16 +36,6 @@ QString rootPixmap() {
     p.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_XROOTPMAP_ID")});
     p.waitForFinished(kStateWaitMs);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-QStringList titlesIn(const QString& calendar) {
-    qv::db::Connection db;
-    db.open(calendar, qv::db::OpenMode::Shared);
-    qv::db::Query q(db, QStringLiteral("SELECT Title FROM Calendar"));
-    QStringList titles;
-    while (q.next())
-        titles << q.textValue(0);
-    return titles;
 }
 
 // The program's standard error as a terminal's: read while it lives, gone when the terminal closes,
@@ -122,7 +113,7 @@ TEST(SessionEndX11, EachEndSignalSavesTheOpenEditorAndHandsTheDesktopBack) {
         ASSERT_TRUE(program.process().waitForFinished(kProgramWaitMs));
         EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << "killed by the signal";
         EXPECT_EQ(program.process().exitCode(), 0);
-        EXPECT_EQ(titlesIn(env.programFolder() + QStringLiteral("/calendar.qvd")), QStringList{c.title});
+        EXPECT_EQ(qv::test::storedCalendarTitles(env.programFolder() + QStringLiteral("/calendar.qvd")), QStringList{c.title});
         EXPECT_FALSE(qv::x11::readRootState().ours) << "the calendar stayed on the desktop";
         EXPECT_FALSE(readTextFile(env.dialogLog()).contains(QStringLiteral("Save changes?")));
     }
@@ -177,7 +168,7 @@ TEST(SessionEndX11, TheEndDuringTheSaveQuestionSavesTheEntry) {
         ASSERT_TRUE(program.process().waitForFinished(kProgramWaitMs)) << "the end waits on the question";
         EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.process().exitCode(), 0);
-        EXPECT_EQ(titlesIn(env.programFolder() + QStringLiteral("/calendar.qvd")), QStringList{"Vet at four"});
+        EXPECT_EQ(qv::test::storedCalendarTitles(env.programFolder() + QStringLiteral("/calendar.qvd")), QStringList{"Vet at four"});
         EXPECT_FALSE(qv::x11::readRootState().ours) << "the calendar stayed on the desktop";
     }
 }

@@ -124,16 +124,6 @@ TEST(BackupEndToEnd, AUserBacksUpAndRestoresTheCalendarInTheRealProgram) {
     EXPECT_TRUE(QDir(env.programFolder() + "/TmpFiles").entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-QStringList storedTitles(const QString& path) {
-    qv::db::Connection c;
-    c.open(path, qv::db::OpenMode::Shared);
-    qv::db::Query q(c, QStringLiteral("SELECT Title FROM Calendar ORDER BY ID"));
-    QStringList out;
-    while (q.next())
-        out << q.textValue(0);
-    return out;
-}
-
 // An editor left open over File > Restore: it asks first (Yes saves into the calendar being
 // replaced) and closes, so the entry that takes its ID in the restored calendar is never hit.
 TEST(BackupEndToEnd, ARestoreClosesAChangedEditorFirstAndTheNextEntryKeepsItsRow) {
@@ -192,7 +182,7 @@ TEST(BackupEndToEnd, ARestoreClosesAChangedEditorFirstAndTheNextEntryKeepsItsRow
     // Gamma takes the ID the restored calendar gives out next, which was Beta's.
     ASSERT_NO_FATAL_FAILURE(newEntry("Gamma"));
     ASSERT_TRUE(program.end());
-    EXPECT_EQ(storedTitles(calendar), (QStringList{"Alpha", "Gamma"}));
+    EXPECT_EQ(qv::test::storedCalendarTitles(calendar), (QStringList{"Alpha", "Gamma"}));
 }
 
 // A calendar of the size users have, whose titles no compressor shrinks: the backup keeps the

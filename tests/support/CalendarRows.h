@@ -30,6 +30,17 @@ inline qint64 insertCalendarRow(qv::db::Connection& connection, const QVariantMa
     return connection.lastInsertId();
 }
 
+// The titles the calendar file holds, in the order they were added, read beside the program.
+inline QStringList storedCalendarTitles(const QString& path) {
+    qv::db::Connection c;
+    c.open(path, qv::db::OpenMode::Shared);
+    qv::db::Query q(c, QStringLiteral("SELECT Title FROM Calendar ORDER BY ID"));
+    QStringList out;
+    while (q.next())
+        out << q.textValue(0);
+    return out;
+}
+
 // A series' master row: title, times and HasException, then its recurrence columns; gives its ID.
 inline qint64 insertSeriesRow(qv::db::Connection& connection, const QString& title, double start, double finish,
                               const QVariantMap& pattern, const QString& hasException = QStringLiteral("Y")) {
