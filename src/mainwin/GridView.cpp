@@ -355,7 +355,8 @@ void TGridView::applyLayout(const TGridLayout& l) {
     }
     // An item is a column's name and "-D" (descending) or "-A"; its last character alone decides.
     // Items naming no sortable column are skipped, and a column named again takes its later place
-    // and direction. With no items the grid keeps its sort.
+    // and direction. With no items the grid keeps its sort; items of which none is usable give the
+    // designed sort, Start ascending, as a grid is never left unsorted by a stored list.
     if (l.Sort.isEmpty())
         return;
     TGridSortKeys keys;
@@ -366,5 +367,7 @@ void TGridView::applyLayout(const TGridLayout& l) {
         keys.removeIf([logical](const TGridSortKey& k) { return k.column == logical; });
         keys.append({logical, item.endsWith(QLatin1Char('D')) ? Qt::DescendingOrder : Qt::AscendingOrder});
     }
+    if (keys.isEmpty())
+        keys.append({TEntriesModel::Begin, Qt::AscendingOrder});
     m_model->setSortKeys(keys);
 }
