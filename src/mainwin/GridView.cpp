@@ -24,11 +24,7 @@ class TGridHeader : public QHeaderView {
 public:
     explicit TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setSectionsClickable(true); }
 
-    // Title, Start, End and Completion: the picture columns sort nothing and the ID columns are hidden.
-    static bool sortable(int logical) {
-        return logical == TEntriesModel::Title || logical == TEntriesModel::Begin || logical == TEntriesModel::End ||
-               logical == TEntriesModel::Completion;
-    }
+    static bool sortable(int logical) { return TGridView::sortable(logical); }
     static bool movable(int logical) { return logical != TEntriesModel::Icon; }
     // The keys held at the last release: Shift makes a click add a sort key.
     Qt::KeyboardModifiers clickModifiers() const { return m_clickModifiers; }
@@ -203,7 +199,14 @@ void TGridView::setBackgroundPicture(const QImage& image) {
     viewport()->update();
 }
 
+bool TGridView::sortable(int column) {
+    return column == TEntriesModel::Title || column == TEntriesModel::Begin || column == TEntriesModel::End ||
+           column == TEntriesModel::Completion;
+}
+
 void TGridView::sortByClick(int column, bool addKey) {
+    if (!sortable(column))
+        return;
     TGridSortKeys keys = m_model->sortKeys();
     const auto key =
         std::find_if(keys.begin(), keys.end(), [column](const TGridSortKey& k) { return k.column == column; });
