@@ -687,6 +687,20 @@ void TNoteBars::ApplyLanguage() {
         dxBarSubItemTable->setTitle(text("Text Editor Toolbars", "Table"));
         for (const auto& [m, key] : m_tableSubmenus)
             m->setTitle(text(key.first, key.second));
+        if (dxBarPopupMenuCellColor)
+            dxBarPopupMenuCellColor->menuAction()->setText(text("Text Editor Toolbars", "Cell Color"));
+    }
+    // The hint is also what a screen reader hears as the button's description.
+    if (dxBarButtonLineSpacing) {
+        const QString hint = text("Text Editor Toolbars", "Line Spacing");
+        dxBarButtonLineSpacing->setText(hint);
+        dxBarButtonLineSpacing->setToolTip(hint);
+        dxBarButtonLineSpacing->setAccessibleName(hint);
+    }
+    if (dxBarButtonTable && !dxBarButtonTable->defaultAction()) {
+        dxBarButtonTable->setText(text("Text Editor Toolbars", "Table"));
+        dxBarButtonTable->setToolTip(text("Text Editor Toolbars", "Insert Table"));
+        dxBarButtonTable->setAccessibleName(dxBarButtonTable->toolTip());
     }
     for (QMenu* m : m_colorKinds.keys()) {
         if (QToolButton* b = m_colorKinds.value(m); b && b->property("hintKey").isValid()) {
