@@ -384,6 +384,7 @@ QToolButton* TNoteBars::NewDropDownTwin(NoteBarMenu Button, QMenu* DropDown, QWi
     QToolButton* b = twinButton(kind, DropDown, Parent);
     b->setPopupMode(QToolButton::InstantPopup);
     DropDown->setTitle(kind->toolTip());
+    m_dropDownTwins.insert(kind, b);
     return b;
 }
 
@@ -727,6 +728,15 @@ void TNoteBars::ApplyLanguage() {
             box->setAccessibleDescription(box->accessibleName());
         }
     }
+    // Buttons elsewhere that stand for the bars' ones say what those say now.
+    for (const QMultiHash<QToolButton*, QToolButton*>* twins : {&m_colorTwins, &m_dropDownTwins})
+        for (auto it = twins->cbegin(); it != twins->cend(); ++it) {
+            it.value()->setText(it.key()->text());
+            it.value()->setToolTip(it.key()->toolTip());
+            it.value()->setAccessibleName(it.key()->accessibleName());
+            if (QMenu* m = it.value()->menu())
+                m->setTitle(twins == &m_colorTwins ? it.key()->text() : it.key()->toolTip());
+        }
     LocalizeRuler(m_host.Ruler);
 }
 
