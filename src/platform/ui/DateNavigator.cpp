@@ -135,9 +135,8 @@ public:
     bool isSelected() const override { return m_navigator && m_navigator->selectedDays().contains(m_day); }
     QList<QAccessibleInterface*> columnHeaderCells() const override {
         const int column = columnIndex();
-        if (column < 0)
-            return {};
-        return {weekdayHeader(m_navigator, column)};
+        QAccessibleInterface* header = column < 0 ? nullptr : weekdayHeader(m_navigator, column);
+        return header ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
     }
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
     // Its place in the weeks shown; -1 once its month has left the view.
