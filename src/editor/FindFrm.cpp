@@ -209,6 +209,10 @@ void TFindFrm::ApplyLanguage() {
     m_ui->searchLabel->setAccessibleName(m_ui->searchLabel->text());
     qv::setBoxName(m_ui->searchCombo, m_ui->searchLabel->text());
     m_ui->resultsList->setAccessibleName(FResultsHeading);
+    // The header is not drawn, but a screen reader names the columns by it.
+    m_ui->resultsList->setHeaderLabels(
+        {ReadLanguageText(QStringLiteral("Toolbars"), QStringLiteral("Title"), QStringLiteral("Title")),
+         m_showInRecordsText});
     for (int i = 0; i < m_ui->resultsList->topLevelItemCount(); ++i)
         m_ui->resultsList->topLevelItem(i)->setData(1, Qt::AccessibleTextRole, m_showInRecordsText);
 }

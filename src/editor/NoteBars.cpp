@@ -384,6 +384,7 @@ QToolButton* TNoteBars::NewDropDownTwin(NoteBarMenu Button, QMenu* DropDown, QWi
     QToolButton* b = twinButton(kind, DropDown, Parent);
     b->setPopupMode(QToolButton::InstantPopup);
     DropDown->setTitle(kind->toolTip());
+    m_dropDownTwins.insert(kind, b);
     return b;
 }
 
@@ -687,6 +688,20 @@ void TNoteBars::ApplyLanguage() {
         dxBarSubItemTable->setTitle(text("Text Editor Toolbars", "Table"));
         for (const auto& [m, key] : m_tableSubmenus)
             m->setTitle(text(key.first, key.second));
+        if (dxBarPopupMenuCellColor)
+            dxBarPopupMenuCellColor->menuAction()->setText(text("Text Editor Toolbars", "Cell Color"));
+    }
+    // The hint is also what a screen reader hears as the button's description.
+    if (dxBarButtonLineSpacing) {
+        const QString hint = text("Text Editor Toolbars", "Line Spacing");
+        dxBarButtonLineSpacing->setText(hint);
+        dxBarButtonLineSpacing->setToolTip(hint);
+        dxBarButtonLineSpacing->setAccessibleName(hint);
+    }
+    if (dxBarButtonTable && !dxBarButtonTable->defaultAction()) {
+        dxBarButtonTable->setText(text("Text Editor Toolbars", "Table"));
+        dxBarButtonTable->setToolTip(text("Text Editor Toolbars", "Insert Table"));
+        dxBarButtonTable->setAccessibleName(dxBarButtonTable->toolTip());
     }
     for (QMenu* m : m_colorKinds.keys()) {
         if (QToolButton* b = m_colorKinds.value(m); b && b->property("hintKey").isValid()) {
@@ -713,6 +728,15 @@ void TNoteBars::ApplyLanguage() {
             box->setAccessibleDescription(box->accessibleName());
         }
     }
+    // Buttons elsewhere that stand for the bars' ones say what those say now.
+    for (const QMultiHash<QToolButton*, QToolButton*>* twins : {&m_colorTwins, &m_dropDownTwins})
+        for (auto it = twins->cbegin(); it != twins->cend(); ++it) {
+            it.value()->setText(it.key()->text());
+            it.value()->setToolTip(it.key()->toolTip());
+            it.value()->setAccessibleName(it.key()->accessibleName());
+            if (QMenu* m = it.value()->menu())
+                m->setTitle(twins == &m_colorTwins ? it.key()->text() : it.key()->toolTip());
+        }
     LocalizeRuler(m_host.Ruler);
 }
 

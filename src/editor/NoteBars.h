@@ -169,6 +169,7 @@ private:
     QWidget* m_colorsContainer = nullptr;
     QHash<QMenu*, QToolButton*> m_colorKinds;
     QMultiHash<QToolButton*, QToolButton*> m_colorTwins;
+    QMultiHash<QToolButton*, QToolButton*> m_dropDownTwins;
     QPointer<QMenu> m_openColorMenu;
     bool m_barsMade = false;
 };

@@ -39,15 +39,28 @@ TParagraphFrm::TParagraphFrm(qv::RichTextEditor* Editor, QWidget* parent)
                                      QStringLiteral("Thick Outside")});
     m_ui->borderTypeCombo->setCurrentIndex(0);
     m_ui->alignLeftButton->setChecked(true);
+    // On toggled, not clicked: a screen reader's toggle and a key change the buttons as a click does.
     for (QAbstractButton* b : AlignButtons())
-        connect(b, &QAbstractButton::clicked, this, [this, b] {
-            // One of the four is down once the user picks one.
+        connect(b, &QAbstractButton::toggled, this, [this, b](bool on) {
+            if (FReading)
+                return;
+            // One of the four is down once the user picks one: pressing another releases it, and
+            // releasing the one down presses it again.
+            if (!on) {
+                if (!Alignment())
+                    b->setChecked(true);
+                return; // the button going down redraws
+            }
             for (QAbstractButton* other : AlignButtons())
-                other->setChecked(other == b);
+                if (other != b)
+                    other->setChecked(false);
             UpdatePreview();
         });
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{m_ui->indentedButton, m_ui->hangingButton})
-        connect(b, &QAbstractButton::clicked, this, [this, b](bool on) { BtnIndentedClick(b, on); });
+        connect(b, &QAbstractButton::toggled, this, [this, b](bool on) {
+            if (!FReading)
+                BtnIndentedClick(b, on);
+        });
     for (TBlankSpinEdit* s : {m_ui->spaceBeforeSpin, m_ui->spaceAfterSpin, m_ui->leftIndentSpin, m_ui->rightIndentSpin,
                               m_ui->firstLineSpin, m_ui->borderWidthSpin, m_ui->paddingTopSpin, m_ui->paddingBottomSpin,
                               m_ui->paddingLeftSpin, m_ui->paddingRightSpin}) {

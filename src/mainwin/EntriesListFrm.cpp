@@ -161,6 +161,9 @@ void TEntriesListFrm::ApplyLanguage() {
     m_editAction->setText(text("Toolbars", "Edit"));
     m_deleteAction->setText(text("Toolbars", "Delete"));
     m_markCompletedAction->setText(text("Toolbars", "Mark as Completed"));
+    // The hint is also what a screen reader hears as the button's description.
+    for (QAction* a : {m_newAction, m_editAction, m_deleteAction, m_markCompletedAction})
+        a->setToolTip(a->text());
     for (QAction* a : m_recordsBar->actions())
         if (QWidget* w = m_recordsBar->widgetForAction(a))
             w->setAccessibleName(a->text());

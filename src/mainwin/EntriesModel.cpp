@@ -1,5 +1,6 @@
 #include "mainwin/EntriesModel.h"
 
+#include "mainwin/GridOrder.h"
 #include "platform/core/DateSerial.h"
 #include "platform/scheduler/SchedulerStorage.h"
 
@@ -471,28 +472,6 @@ bool radixTimeOrder(std::size_t n, const Time& time, const Has& has, bool descen
 
 } // namespace
 
-// One sort key's values of every row, read once: the comparisons then touch nothing else.
-struct TEntriesModel::SortValues {
-    int column = 0;
-    bool descending = false;
-    bool text = false;
-    std::vector<double> numbers;
-    std::vector<QString> texts;
-    std::vector<char> present;
-
-    // -1, 0, 1 for row x before, alike or after row y in this column; empty cells first.
-    int compare(int x, int y) const {
-        const std::size_t a = std::size_t(x), b = std::size_t(y);
-        if (present[a] != present[b])
-            return present[a] ? 1 : -1;
-        if (!present[a])
-            return 0;
-        if (!text)
-            return numbers[a] < numbers[b] ? -1 : (numbers[b] < numbers[a] ? 1 : 0);
-        return column == TEntriesModel::Title ? texts[a].localeAwareCompare(texts[b]) : texts[a].compare(texts[b]);
-    }
-};
-
 const std::vector<int>& TEntriesModel::sortedOrder(const std::vector<Item>& items) const {
     std::vector<int>& order = m_order;
     const std::size_t n = items.size();
@@ -526,22 +505,13 @@ const std::vector<int>& TEntriesModel::sortedOrder(const std::vector<Item>& item
     // Other orders are sorted at the user's asking: each key's values are read once, into scratch
     // kept from sort to sort so that a sort does not fault in fresh pages, then one stable sort
     // compares key after key.
-    std::vector<SortValues>& keys = m_sortValues;
+    std::vector<TGridSortColumn>& keys = m_sortValues;
     keys.resize(std::size_t(m_sortKeys.size()));
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        SortValues& v = keys[k];
-        v.column = m_sortKeys.at(qsizetype(k)).column;
-        v.descending = m_sortKeys.at(qsizetype(k)).order == Qt::DescendingOrder;
-        v.text = v.column == Title || v.column == Info || v.column == DatabaseID;
-        v.present.resize(n);
-        if (v.text)
-            v.texts.resize(n);
-        else
-            v.numbers.resize(n);
-    }
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        keys[k].reset(m_sortKeys.at(qsizetype(k)).column, m_sortKeys.at(qsizetype(k)).order == Qt::DescendingOrder, n);
     for (std::size_t i = 0; i < n; ++i) {
         const Item& item = items[i];
-        for (SortValues& v : keys) {
+        for (TGridSortColumn& v : keys) {
             if (v.column == Begin || v.column == End) {
                 v.present[i] = item.own ? bool(item.own->present & (1u << v.column)) : true;
                 v.numbers[i] = timeOf(item, v.column == Begin);
@@ -556,15 +526,8 @@ const std::vector<int>& TEntriesModel::sortedOrder(const std::vector<Item>& item
         }
     }
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        for (const SortValues& key : keys) {
-            const int c = key.compare(x, y);
-            if (c != 0)
-                return key.descending ? c > 0 : c < 0;
-        }
-        return false;
-    });
-    for (SortValues& v : keys)
+    sortByGridColumns(keys, order);
+    for (TGridSortColumn& v : keys)
         v.texts.clear();
     return order;
 }

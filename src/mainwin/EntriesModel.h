@@ -16,6 +16,7 @@ class SchedulerEvent;
 class SchedulerEventList;
 class SchedulerStorage;
 } // namespace qv
+struct TGridSortColumn;
 
 // One row of an entries grid, built from a scheduler event. Dates are date serials.
 struct TGridRow {
@@ -136,8 +137,7 @@ private:
     // Scratch of the ordering, kept so that refills do not fault in fresh pages.
     mutable std::vector<quint64> m_keys;
     mutable std::vector<int> m_order;
-    struct SortValues;
-    mutable std::vector<SortValues> m_sortValues;
+    mutable std::vector<TGridSortColumn> m_sortValues;
     QHash<int, QHash<int, QVariant>> m_headers; // section -> role -> value
     SpokenTexts m_spoken;
     std::function<QString(int, const QDateTime&)> m_dateText;

@@ -1,5 +1,7 @@
 #include "mainwin/GridAccessible.h"
 
+#include "mainwin/GridView.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
@@ -124,7 +126,7 @@ public:
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (isHeader())
-            return nullptr;
+            return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
         switch (type) {
         case QAccessible::TableCellInterface:
             return static_cast<QAccessibleTableCellInterface*>(this);
@@ -144,9 +146,19 @@ public:
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
 
-    // As Qt's cells: the toggle takes the row into the selection or out of it.
-    QStringList actionNames() const override { return {toggleAction()}; }
+    // As Qt's cells: the toggle takes the row into the selection or out of it. A sortable column's
+    // header is pressed as it is clicked: it sorts by the column, or turns its direction.
+    QStringList actionNames() const override {
+        if (isHeader())
+            return sortableHeader() ? QStringList{pressAction()} : QStringList();
+        return {toggleAction()};
+    }
     void doAction(const QString& name) override {
+        if (isHeader()) {
+            if (name == pressAction() && sortableHeader() && m_view->isEnabled())
+                qobject_cast<TGridView*>(m_view.data())->sortByClick(m_column, false);
+            return;
+        }
         if (name != toggleAction() || !isValid())
             return;
         const QItemSelectionModel::SelectionFlags rows = m_view->selectionBehavior() == QAbstractItemView::SelectRows
@@ -162,6 +174,9 @@ public:
 
 private:
     bool isHeader() const { return m_row < 0; }
+    bool sortableHeader() const {
+        return isValid() && qobject_cast<const TGridView*>(m_view.data()) && TGridView::sortable(m_column);
+    }
     QModelIndex modelIndex() const { return m_view->model()->index(m_row, m_column, m_view->rootIndex()); }
 
     QPointer<QTableView> m_view;

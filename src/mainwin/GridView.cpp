@@ -24,11 +24,7 @@ class TGridHeader : public QHeaderView {
 public:
     explicit TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setSectionsClickable(true); }
 
-    // Title, Start, End and Completion: the picture columns sort nothing and the ID columns are hidden.
-    static bool sortable(int logical) {
-        return logical == TEntriesModel::Title || logical == TEntriesModel::Begin || logical == TEntriesModel::End ||
-               logical == TEntriesModel::Completion;
-    }
+    static bool sortable(int logical) { return TGridView::sortable(logical); }
     static bool movable(int logical) { return logical != TEntriesModel::Icon; }
     // The keys held at the last release: Shift makes a click add a sort key.
     Qt::KeyboardModifiers clickModifiers() const { return m_clickModifiers; }
@@ -203,7 +199,14 @@ void TGridView::setBackgroundPicture(const QImage& image) {
     viewport()->update();
 }
 
+bool TGridView::sortable(int column) {
+    return column == TEntriesModel::Title || column == TEntriesModel::Begin || column == TEntriesModel::End ||
+           column == TEntriesModel::Completion;
+}
+
 void TGridView::sortByClick(int column, bool addKey) {
+    if (!sortable(column))
+        return;
     TGridSortKeys keys = m_model->sortKeys();
     const auto key =
         std::find_if(keys.begin(), keys.end(), [column](const TGridSortKey& k) { return k.column == column; });
@@ -355,7 +358,8 @@ void TGridView::applyLayout(const TGridLayout& l) {
     }
     // An item is a column's name and "-D" (descending) or "-A"; its last character alone decides.
     // Items naming no sortable column are skipped, and a column named again takes its later place
-    // and direction. With no items the grid keeps its sort.
+    // and direction. With no items the grid keeps its sort; items of which none is usable give the
+    // designed sort, Start ascending, as a grid is never left unsorted by a stored list.
     if (l.Sort.isEmpty())
         return;
     TGridSortKeys keys;
@@ -366,5 +370,7 @@ void TGridView::applyLayout(const TGridLayout& l) {
         keys.removeIf([logical](const TGridSortKey& k) { return k.column == logical; });
         keys.append({logical, item.endsWith(QLatin1Char('D')) ? Qt::DescendingOrder : Qt::AscendingOrder});
     }
+    if (keys.isEmpty())
+        keys.append({TEntriesModel::Begin, Qt::AscendingOrder});
     m_model->setSortKeys(keys);
 }

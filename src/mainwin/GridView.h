@@ -50,6 +50,12 @@ public:
     // column so that it does not crowd the sort mark in the narrow header.
     bool iconHeaderBlanked() const { return m_iconHeaderBlanked; }
 
+    // Title, Start, End and Completion: the picture columns sort nothing and the ID columns are hidden.
+    static bool sortable(int column);
+    // A click on a sortable header, or a press of it by a screen reader: alone it sorts by the
+    // column, with addKey (Shift) it adds the column as the next sort key.
+    void sortByClick(int column, bool addKey);
+
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
@@ -61,9 +67,6 @@ signals:
     void resized();
 
 private:
-    // A click on a sortable header: alone it sorts by the column, with addKey (Shift) it adds the
-    // column as the next sort key.
-    void sortByClick(int column, bool addKey);
     // The sort keys in the header: arrows, places and what a screen reader hears.
     void showSortKeys();
     void updateIconHeaderPicture();

@@ -2,6 +2,7 @@
 
 #include "mainwin/EntriesGrid.h"
 #include "mainwin/EntriesModel.h"
+#include "mainwin/GridOrder.h"
 #include "mainwin/GridPainting.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
@@ -24,8 +25,10 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <optional>
 
 namespace qv::print {
@@ -633,6 +636,7 @@ std::vector<ReportRow> RecordsReportBuilder::FillCalendarPrint(const QDate& firs
 
 std::vector<ReportRow> RecordsReportBuilder::fillCalendarPrint(double first, double last) {
     ClearCalendarPrint();
+    std::vector<char> allDays; // of the appended rows, in their order
     qv::SchedulerEventList events;
     entries::listEvents(events, first, last);
     {
@@ -644,6 +648,7 @@ std::vector<ReportRow> RecordsReportBuilder::fillCalendarPrint(double first, dou
         Statements& st = m_statements ? *m_statements : own.emplace(m_templates, m_calendar, reportStatement(sort));
         qv::db::Query& locate = st.locate;
         qv::db::Query& append = st.append;
+        allDays.reserve(std::size_t(events.count()));
         for (int i = 0; i < events.count(); ++i) {
             const qv::SchedulerEvent& e = *events.at(i);
             bool numeric = false;
@@ -666,6 +671,7 @@ std::vector<ReportRow> RecordsReportBuilder::fillCalendarPrint(double first, dou
             append.bind(9, locate.value(1));
             append.bindText(10, e.customField(QStringLiteral("HasAttachment")).toString());
             append.exec();
+            allDays.push_back(e.allDay());
         }
         locate.reset();
         append.reset();
@@ -677,9 +683,11 @@ std::vector<ReportRow> RecordsReportBuilder::fillCalendarPrint(double first, dou
     qv::db::Query& q = m_statements ? m_statements->select : own.emplace(m_templates, reportStatement(sort));
     q.reset();
     const auto finished = qScopeGuard([&] { q.reset(); });
-    const int title = q.columnIndex(QStringLiteral("Title")), start = q.columnIndex(QStringLiteral("B_Date")),
-              end = q.columnIndex(QStringLiteral("End_Date")), rec = q.columnIndex(QStringLiteral("Recurrence")),
-              done = q.columnIndex(QStringLiteral("Completion")), note = q.columnIndex(QStringLiteral("Description"));
+    const int id = q.columnIndex(QStringLiteral("ID")), title = q.columnIndex(QStringLiteral("Title")),
+              start = q.columnIndex(QStringLiteral("B_Date")), end = q.columnIndex(QStringLiteral("End_Date")),
+              rec = q.columnIndex(QStringLiteral("Recurrence")), done = q.columnIndex(QStringLiteral("Completion")),
+              note = q.columnIndex(QStringLiteral("Description"));
+    std::vector<std::pair<qint64, ReportRow>> read;
     while (q.next()) {
         ReportRow r;
         r.title = q.textValue(title);
@@ -690,9 +698,61 @@ std::vector<ReportRow> RecordsReportBuilder::fillCalendarPrint(double first, dou
         r.recurrence = q.textValue(rec) == QLatin1String("Y");
         r.completion = int(q.intValue(done));
         r.description = q.isNull(note) ? QByteArray() : q.blobValue(note);
-        rows.push_back(std::move(r));
+        read.emplace_back(q.intValue(id), std::move(r));
     }
+    // SQL compares titles byte by byte and ends as stored; the grid compares titles as the user's
+    // language sorts them and an all-day entry's end as its last day. The rows take the grid's
+    // order, from the storage's order that the grid lists them in.
+    std::sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    rows.reserve(read.size());
+    for (auto& [key, row] : read)
+        rows.push_back(std::move(row));
+    sortLikeTheGrid(rows, allDays);
     return rows;
+}
+
+void RecordsReportBuilder::sortLikeTheGrid(std::vector<ReportRow>& rows, const std::vector<char>& allDays) const {
+    const std::size_t n = rows.size();
+    std::vector<TGridSortColumn> keys;
+    for (const ReportSort& s : sort) {
+        if (columnOfGrid(s.column).isEmpty())
+            continue; // as the statement leaves it out
+        TGridSortColumn& key = keys.emplace_back();
+        key.reset(s.column, s.descending, n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const ReportRow& r = rows[i];
+            key.present[i] = 1;
+            switch (s.column) {
+            case TEntriesModel::Icon:
+                key.numbers[i] = r.recurrence ? 1 : 0;
+                break;
+            case TEntriesModel::Title:
+                key.texts[i] = r.title;
+                break;
+            case TEntriesModel::Begin:
+                key.present[i] = r.hasStart;
+                key.numbers[i] = r.start;
+                break;
+            case TEntriesModel::End:
+                key.present[i] = r.hasEnd;
+                key.numbers[i] = i < allDays.size() && allDays[i] ? r.end - 1.0 : r.end;
+                break;
+            case TEntriesModel::Completion:
+                key.numbers[i] = r.completion;
+                break;
+            }
+        }
+    }
+    if (keys.empty())
+        return;
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    sortByGridColumns(keys, order);
+    std::vector<ReportRow> sorted;
+    sorted.reserve(n);
+    for (int i : order)
+        sorted.push_back(std::move(rows[std::size_t(i)]));
+    rows = std::move(sorted);
 }
 
 void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, const QDate& to, QTextDocument* report) {

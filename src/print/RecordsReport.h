@@ -63,8 +63,8 @@ struct ReportRow {
 
 // Builds the records report: the template's header, its details once per entry of the range (under
 // a heading per day when grouped) and its footer, with the placeholders filled. The entries come from
-// the main entry storage through the scratch table CalendarPrint of the templates file, so that SQL
-// sorts them as the grid does. Database errors are thrown (qv::db::DbError); the scratch table is
+// the main entry storage through the scratch table CalendarPrint of the templates file, and are
+// listed in the grid's order. Database errors are thrown (qv::db::DbError); the scratch table is
 // left empty either way.
 class RecordsReportBuilder {
 public:
@@ -86,6 +86,9 @@ public:
 private:
     // The same from the date serials of the first and the last day's local midnight.
     std::vector<ReportRow> fillCalendarPrint(double first, double last);
+    // Puts rows, listed in the storage's order, in the order the grid shows them by sort. allDays
+    // tells which rows are all-day entries.
+    void sortLikeTheGrid(std::vector<ReportRow>& rows, const std::vector<char>& allDays) const;
 
     struct Statements;
     qv::db::Connection& m_templates;

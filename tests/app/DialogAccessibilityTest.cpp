@@ -8,11 +8,13 @@
 #include "Controls.h"
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
+#include "editor/NoteDialog.h"
 #include "editor/PopupMenuControlsFrm.h"
 #include "editor/RecurrenceFrm.h"
 #include "editor/RecurrenceSelectionFrm.h"
 #include "editor/RichTextActionsDM.h"
 #include "mainwin/MainFrm.h"
+#include "platform/richtext/RichTextEditor.h"
 #include "platform/scheduler/SchedulerStorage.h"
 #include "platform/ui/AccessibleNames.h"
 #include "platform/ui/Skins.h"
@@ -38,6 +40,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
@@ -561,6 +564,80 @@ TEST(PrintPages, TheRecordsListFollowsItsButtonCheckedByTheBusOrTheKeyboard) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
     EXPECT_TRUE(wallCalendar->isChecked());
     EXPECT_EQ(pages->currentWidget(), wallCalendarPage);
+}
+
+// The alignment and first-line buttons toggled as a screen reader toggles them: each group keeps at
+// most one button down (alignment exactly one), and OK applies the one the reader left down.
+TEST(ParagraphButtons, ToggledOverTheBusTheyStayExclusiveAndOkAppliesThem) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_TRUE(walkerBus().isConnected()) << "no accessibility bus";
+    qv::RichTextEditor editor;
+    QTextCursor(editor.document()).insertText(QStringLiteral("A paragraph to align"));
+    editor.selectAll();
+    std::unique_ptr<QDialog> dialog(CreateNoteDialog(NoteDialogKind::Paragraph, &editor));
+    ASSERT_TRUE(dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->show();
+    const AccessibleNode window = onBus(dialog.get());
+    ASSERT_FALSE(window.isNull());
+    const auto button = [&](const char* name) { return qv::test::control<QToolButton>(dialog.get(), name); };
+    QToolButton* align[] = {button("alignLeftButton"), button("alignCenterButton"), button("alignRightButton"),
+                            button("justifyButton")};
+    QToolButton* indented = button("indentedButton");
+    QToolButton* hanging = button("hangingButton");
+    const auto down = [&] {
+        QStringList out;
+        for (QToolButton* b : {align[0], align[1], align[2], align[3], indented, hanging})
+            if (b->isChecked())
+                out << b->objectName();
+        return out;
+    };
+    // The reader's toggle, by the button's heard name and its place on the screen (two "Left"s);
+    // a button that stays down is heard as a check box.
+    const auto toggle = [&](QToolButton* b) {
+        const QString name = QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name);
+        const QPoint centre = b->mapToGlobal(b->rect().center());
+        const QString done = offGuiThread([&] {
+            const AccessibleNode node = window.find([&](const AccessibleNode& n) {
+                static const QStringList roles = {"check box", "toggle button", "push button"};
+                return n.name() == name && n.extents().contains(centre) && roles.contains(n.role());
+            });
+            if (node.isNull())
+                return QStringLiteral("no button \"%1\"").arg(name);
+            return node.doAction(QStringLiteral("Toggle")) || node.doAction(QStringLiteral("Press"))
+                       ? QString()
+                       : QStringLiteral("no action of \"%1\" among %2").arg(name, node.actionNames().join(','));
+        });
+        EXPECT_TRUE(done.isEmpty()) << done.toStdString();
+    };
+    ASSERT_EQ(down(), QStringList{"alignLeftButton"});
+    struct Step {
+        QToolButton* toggled;
+        QStringList down;
+    };
+    const Step steps[] = {
+        {align[1], {"alignCenterButton"}},
+        {align[3], {"justifyButton"}},
+        {align[3], {"justifyButton"}}, // released, it goes down again: one is always down
+        {align[2], {"alignRightButton"}},
+        {indented, {"alignRightButton", "indentedButton"}},
+        {hanging, {"alignRightButton", "hangingButton"}},
+        {hanging, {"alignRightButton"}}, // the first-line pair may be all up
+        {hanging, {"alignRightButton", "hangingButton"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(qPrintable(step.toggled->objectName()));
+        toggle(step.toggled);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return down() == step.down; }, qv::test::kStateWaitMs))
+            << qPrintable(down().join(','));
+    }
+    qv::test::control<QSpinBox>(dialog.get(), "firstLineSpin")->setValue(10);
+    EXPECT_EQ(down(), (QStringList{"alignRightButton", "hangingButton"}));
+    QTest::mouseClick(qv::test::control<QPushButton>(dialog.get(), "okButton"), Qt::LeftButton);
+    const QTextBlockFormat applied = editor.document()->firstBlock().blockFormat();
+    EXPECT_EQ(applied.alignment() & (Qt::AlignLeft | Qt::AlignHCenter | Qt::AlignRight | Qt::AlignJustify),
+              Qt::AlignRight);
+    EXPECT_LT(applied.textIndent(), 0) << "the hanging indent";
 }
 
 } // namespace

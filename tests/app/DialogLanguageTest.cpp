@@ -4,6 +4,8 @@
 // or when the same control shows it unchanged in the window made without a language file.
 #include "app/Localization.h"
 #include "app/OptionsFrm.h"
+#include "editor/AppointmentsFrm.h"
+#include "editor/EntryEditors.h"
 #include "mainwin/EntriesListFrm.h"
 #include "mainwin/MainFrm.h"
 #include "store/DatabasesDM.h"
@@ -117,7 +119,8 @@ QList<QPair<QString, QString>> shownTexts(QWidget* window) {
     return texts;
 }
 
-// What a screen reader hears in a window: the name of every accessible object shown, named by the
+// What a screen reader hears in a window: the name and description of every accessible object shown
+// (a description is mostly the control's hint), named by the
 // nearest object name and the roles on the way to it. A name that only repeats a box's value is
 // data, and so are the items of lists and tables (their column headers are not); the texts shown
 // cover the items.
@@ -130,6 +133,8 @@ void addHeardNames(QAccessibleInterface* node, const QString& where, QList<QPair
     const QString name = node->text(QAccessible::Name);
     if (!name.trimmed().isEmpty() && name != node->text(QAccessible::Value))
         texts.append({where + QStringLiteral(" name"), name});
+    if (const QString description = node->text(QAccessible::Description); !description.trimmed().isEmpty())
+        texts.append({where + QStringLiteral(" description"), description});
     if (depth == 0)
         return;
     // A long list's rows are data: the header before them is enough.
@@ -248,9 +253,10 @@ TEST_F(DialogLanguage, EveryDialogIsGermanFromItsFirstShowAfterARestart) {
     }
 }
 
-// The main window and the day list heard in German: no name a screen reader meets there is an
-// English text the language file translates (the toolbars and their overflow buttons, the grids,
-// the close button). A change of language renames them all, also the ones Qt made.
+// The main window, the day list and the entry editor with its note toolbars heard in German: no name
+// or description a screen reader meets there is an English text the language file translates (the
+// toolbars and their overflow buttons, the grids, the close button). A change of language renames
+// them all, also the ones Qt made.
 TEST_F(DialogLanguage, TheMainWindowAndTheDayListAreHeardInTheChosenLanguage) {
     TMainFrm& m = startMain();
     const LanguageTable table = readGermanTable(env->programFolder() + QStringLiteral("/Language/German.qvlg"));
@@ -276,9 +282,15 @@ TEST_F(DialogLanguage, TheMainWindowAndTheDayListAreHeardInTheChosenLanguage) {
     TEntriesListFrm* list = entriesListFrm();
     ASSERT_TRUE(list);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list, qv::test::kStateWaitMs));
+    m.action(QStringLiteral("dxBarButtonNew"))->trigger();
+    ASSERT_FALSE(EntryEditorForms().FEditorForms().isEmpty());
+    TAppointmentsFrm* editor = EntryEditorForms().FEditorForms().last();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor, qv::test::kStateWaitMs));
+    auto* lineSpacing = editor->findChild<QToolButton*>(QStringLiteral("dxBarButtonLineSpacing"));
+    ASSERT_TRUE(lineSpacing);
     const auto stillEnglish = [&] {
         QStringList english;
-        for (QWidget* window : {static_cast<QWidget*>(&m), static_cast<QWidget*>(list)})
+        for (QWidget* window : {static_cast<QWidget*>(&m), static_cast<QWidget*>(list), static_cast<QWidget*>(editor)})
             for (const auto& [where, text] : heardNames(window))
                 if (table.english.contains(bare(text)) && !table.german.contains(bare(text)))
                     english << where + QStringLiteral(": \"") + text + QLatin1Char('"');
@@ -289,6 +301,15 @@ TEST_F(DialogLanguage, TheMainWindowAndTheDayListAreHeardInTheChosenLanguage) {
     EXPECT_TRUE(atStart.isEmpty()) << "still English:\n  " << atStart.join(QStringLiteral("\n  ")).toStdString();
 
     const auto heard = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    const auto described = [](QWidget* w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description);
+    };
+    auto* dayBar = list->findChild<QToolBar*>();
+    ASSERT_TRUE(dayBar);
+    QWidget* dayNew = dayBar->widgetForAction(list->findChild<QAction*>(QStringLiteral("dxBarButtonNew")));
+    ASSERT_TRUE(dayNew);
+    EXPECT_EQ(described(lineSpacing), QStringLiteral("Zeilenabstand"));
+    EXPECT_EQ(described(dayNew), QStringLiteral("Neu"));
     auto* records = m.findChild<QToolBar*>(QStringLiteral("dxBarManagerMainBarRecords"));
     ASSERT_TRUE(records);
     EXPECT_EQ(heard(records), QStringLiteral("Einträge"));
@@ -296,12 +317,17 @@ TEST_F(DialogLanguage, TheMainWindowAndTheDayListAreHeardInTheChosenLanguage) {
     EXPECT_EQ(heard(overflow), QStringLiteral("More Buttons"));
     EXPECT_EQ(heard(records), QStringLiteral("Records"));
     EXPECT_EQ(heard(list->findChild<QWidget*>(QStringLiteral("closeButton"))), QStringLiteral("Close"));
+    EXPECT_EQ(described(lineSpacing), QStringLiteral("Line Spacing"));
+    EXPECT_EQ(described(dayNew), QStringLiteral("New"));
     ChangeLanguage(QStringLiteral("German"));
+    EXPECT_EQ(described(lineSpacing), QStringLiteral("Zeilenabstand"));
+    EXPECT_EQ(described(dayNew), QStringLiteral("Neu"));
     EXPECT_EQ(heard(overflow), QStringLiteral("Weitere Schaltflächen"));
     const QStringList afterChange = stillEnglish();
     EXPECT_TRUE(afterChange.isEmpty()) << "still English after the change:\n  "
                                        << afterChange.join(QStringLiteral("\n  ")).toStdString();
     list->close();
+    editor->close();
 }
 
 } // namespace

@@ -382,10 +382,17 @@ TEST_F(FindTest, ResultsOpenTheEditorOrSelectTheGridRow) {
         QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(list)->tableInterface()->cellAt(row, 1);
         return cell ? cell->text(QAccessible::Name) : QStringLiteral("<none>");
     };
+    // The columns are named for what they hold, though their header is not drawn.
+    const auto columnNames = [&] {
+        QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(list)->tableInterface();
+        return QStringList{table->columnDescription(0), table->columnDescription(1)};
+    };
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(heardIcon(row), "Show in Records") << row;
+    EXPECT_EQ(columnNames(), (QStringList{"Title", "Show in Records"}));
     LoadLanguageFile(env->programFolder() + QStringLiteral("/Language/German.qvlg"));
     EXPECT_EQ(heardIcon(2), QStringLiteral("In den Einträgen zeigen"));
+    EXPECT_EQ(columnNames(), (QStringList{"Titel", "In den Einträgen zeigen"}));
     CloseLanguageFile();
 
     // A click on a row's right-hand icon selects it in the grid.

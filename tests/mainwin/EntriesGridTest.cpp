@@ -253,7 +253,7 @@ TEST_F(GridSortTest, StoredSortListsSortBothGridsAndComeBackInTheirForm) {
     const QStringList byEndDownTitleUp = {"gamma", "Alpha", "beta", "delta"};
     struct Case {
         const char* stored; // nullptr: no value at all
-        QStringList titles; // empty: unsorted, the rows as listed
+        QStringList titles;
         const char* saved;
     };
     const Case cases[] = {
@@ -269,8 +269,9 @@ TEST_F(GridSortTest, StoredSortListsSortBothGridsAndComeBackInTheirForm) {
         {"tvAppointmentsDue-D;tvAppointmentsIcon-D;tvAppointmentsEnd-D;tvAppointmentsInfo-A;tvAppointmentsID-A;"
          "tvAppointmentsTitle-A;",
          byEndDownTitleUp, "tvAppointmentsEnd-D;tvAppointmentsTitle-A;"},
-        // ... and a list of nothing else leaves the rows unsorted, stored as no items.
-        {"tvAppointmentsDue-D;Title-A;D;", {}, ""},
+        // ... and a list of nothing else gives the designed sort, stored as the grid shows it.
+        {"tvAppointmentsDue-D;Title-A;D;", byStart, "tvAppointmentsBegin-A;"},
+        {"tvAppointmentsIcon-D;tvAppointmentsInfo-A;", byStart, "tvAppointmentsBegin-A;"},
         // Only a last "D" sorts downwards.
         {"tvAppointmentsTitle-d;", {"Alpha", "beta", "delta", "gamma"}, "tvAppointmentsTitle-A;"},
         // A column named again takes its later place and direction.
@@ -280,10 +281,8 @@ TEST_F(GridSortTest, StoredSortListsSortBothGridsAndComeBackInTheirForm) {
         {"tvAppointmentsEnd-D;tvAppointmentsTitle-A", byEndDownTitleUp, "tvAppointmentsEnd-D;tvAppointmentsTitle-A;"},
     };
     const auto check = [](const TGridView* grid, const Case& c) {
-        if (c.titles.isEmpty())
-            EXPECT_EQ(grid->horizontalHeader()->sortIndicatorSection(), -1);
-        else
-            EXPECT_EQ(titlesOf(grid), c.titles);
+        EXPECT_EQ(titlesOf(grid), c.titles);
+        EXPECT_NE(grid->horizontalHeader()->sortIndicatorSection(), -1);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(no value)");

@@ -135,6 +135,28 @@ TEST(GridAndNavigatorProgram, AScreenReaderReadsTheGridAndMovesThroughTheDays) {
     }
     EXPECT_EQ(heard, dentistRow);
 
+    // A header of a sortable column is pressed as it is clicked: the grid sorts by it, then turns
+    // the direction. A picture column's header sorts nothing and offers no press. The grid makes its
+    // cells anew once the rows move: each header is looked up when it is needed.
+    const auto headerNamed = [&](const char* name) {
+        return grid.find([&](const AccessibleNode& n) {
+            return n.role() == QLatin1String("column header") && n.name() == QLatin1String(name);
+        });
+    };
+    ASSERT_FALSE(headerNamed("Title").isNull());
+    EXPECT_TRUE(headerNamed("Icon").actionNames().isEmpty());
+    const auto titlesShown = [&] { return QStringList{grid.cellAt(0, 1).name(), grid.cellAt(1, 1).name()}; };
+    const QStringList byTitle = {"Daily stand-up", "Dentist"}, byTitleDown = {"Dentist", "Daily stand-up"};
+    for (const QStringList& wanted : {byTitle, byTitleDown}) {
+        const AccessibleNode title = headerNamed("Title");
+        ASSERT_TRUE(title.doAction(QStringLiteral("Press"))) << qPrintable(title.actionNames().join('|'));
+        EXPECT_TRUE(qv::test::waitFor([&] { return titlesShown() == wanted; })) << qPrintable(titlesShown().join('|'));
+    }
+    EXPECT_EQ(headerNamed("Title").description(), QStringLiteral("Sorted descending"));
+    // Back to the start's order for what follows.
+    ASSERT_TRUE(headerNamed("Start").doAction(QStringLiteral("Press")));
+    ASSERT_TRUE(qv::test::waitFor([&] { return titlesShown() == byTitle; }));
+
     // The navigator: a table named by its month, today's cell selected. A click on it gives it the
     // keyboard.
     AccessibleNode navigator;
@@ -154,11 +176,17 @@ TEST(GridAndNavigatorProgram, AScreenReaderReadsTheGridAndMovesThroughTheDays) {
     for (int c = 0; c < 7; ++c) {
         const QDate day = weekStart(today).addDays(c);
         EXPECT_EQ(navigator.columnDescription(c), locale.dayName(day.dayOfWeek(), QLocale::LongFormat)) << c;
+        const AccessibleNode header = navigator.columnHeader(c);
+        EXPECT_EQ(header.role(), QStringLiteral("column header")) << c;
+        EXPECT_EQ(header.name(), locale.dayName(day.dayOfWeek(), QLocale::LongFormat)) << c;
         EXPECT_EQ(navigator.cellAt(0, c).name(), locale.toString(day, QLocale::LongFormat)) << c;
     }
     EXPECT_EQ(navigator.cellAt(navigator.rowCount() - 1, 6).name(),
               locale.toString(weekStart(today).addDays(navigator.rowCount() * 7 - 1), QLocale::LongFormat));
     EXPECT_TRUE(dayCell(navigator, today, today) == todayCell);
+    // Today is heard as the frame shows it; no other day says so.
+    EXPECT_EQ(todayCell.description(), QStringLiteral("Today"));
+    EXPECT_EQ(dayCell(navigator, today, today.addDays(1)).description(), QString());
     const int todayIndex = todayCell.indexInParent();
     EXPECT_EQ(navigator.rowAtIndex(todayIndex), int(weekStart(today).daysTo(today)) / 7);
     EXPECT_EQ(navigator.columnAtIndex(todayIndex), int(weekStart(today).daysTo(today)) % 7);

@@ -1,6 +1,7 @@
 // The records report built from the shipped templates over a real calendar and templates file.
 #include "print/RecordsReport.h"
 
+#include "mainwin/EntriesGrid.h"
 #include "mainwin/EntriesModel.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
@@ -132,9 +133,10 @@ TEST_F(RecordsReport, SortFollowsTheGridAndAnAllDayEntryEndsTheNextDay) {
     const QString text = build("Table", day, day, false, {{TEntriesModel::End, true}, {TEntriesModel::Title, false}});
     const int alpha = text.indexOf("Alpha"), beta = text.indexOf("Beta"), holiday = text.indexOf("Holiday");
     ASSERT_GE(alpha, 0);
-    // End descending: the all-day entry (6 March 00:00), then Alpha (17:00), then Beta (11:00).
-    EXPECT_LT(holiday, alpha);
+    // End descending as the grid shows the ends: Alpha (17:00), Beta (11:00), then the all-day entry,
+    // whose end the grid shows as its own day though the report prints the next.
     EXPECT_LT(alpha, beta);
+    EXPECT_LT(beta, holiday);
     EXPECT_FALSE(text.contains("Eve"));
     const QLocale locale;
     EXPECT_TRUE(text.contains(locale.toString(QDate(2026, 3, 6), QLocale::ShortFormat)));
@@ -151,6 +153,73 @@ TEST_F(RecordsReport, SortFollowsTheGridAndAnAllDayEntryEndsTheNextDay) {
 
 // Rows show the time a stored moment stands for as a local QDateTime reads it, on the day the clocks
 // go forward and the days around it.
+// Under a real locale the report lists a day's rows as the grid shows them, row for row, for every
+// sort the user can give the grid: titles in the language's order (case and accents), all-day entries
+// by the end the grid shows, and ties ordered by the next key.
+TEST_F(RecordsReport, RowsComeInTheGridsOrderUnderARealLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    if (QStringLiteral("alpha").localeAwareCompare(QStringLiteral("Beta")) >= 0)
+        GTEST_SKIP() << "no collation for en_US here";
+    const QDate day(2026, 3, 5);
+    const auto at = [&](int h) { return QDateTime(day, QTime(h, 0)); };
+    add("beta", at(9), at(10));
+    add("Ärger", at(10), at(11), false, 50);
+    add("Alpha", at(11), at(12), false, 50);
+    add("Delta", at(8), at(9));
+    add("alpha", at(12), at(13));
+    add("delta", at(0), QDateTime(day.addDays(1), QTime(0, 0)), true);
+    add("Zeta", at(0), QDateTime(day.addDays(1), QTime(0, 0)), true, 50);
+
+    // The titles in their order, as one text that a failure prints readably.
+    const auto reportTitles = [&](const QList<ReportSort>& sort) {
+        RecordsReportBuilder builder(templates, calendar);
+        builder.sort = sort;
+        QStringList titles;
+        for (const ReportRow& r : builder.FillCalendarPrint(day, day))
+            titles << r.title;
+        builder.ClearCalendarPrint();
+        return titles.join(QStringLiteral(", ")).toStdString();
+    };
+    const auto gridTitles = [&](const QList<ReportSort>& sort) {
+        const double midnight = qv::toDateSerial(QDateTime(day, QTime()));
+        qv::SchedulerEventList events;
+        entries::listEvents(events, midnight, midnight);
+        std::vector<TGridRow> rows;
+        for (int i = 0; i < events.count(); ++i)
+            rows.push_back(TEntriesModel::rowFromEvent(*events.at(i)));
+        TEntriesModel grid;
+        grid.resetRows(std::move(rows));
+        TGridSortKeys keys;
+        for (const ReportSort& s : sort)
+            keys.append({s.column, s.descending ? Qt::DescendingOrder : Qt::AscendingOrder});
+        grid.setSortKeys(keys);
+        QStringList titles;
+        for (int r = 0; r < grid.rowCount(); ++r)
+            titles << grid.row(r).title;
+        EXPECT_EQ(titles.size(), 7);
+        return titles.join(QStringLiteral(", ")).toStdString();
+    };
+    const QList<QList<ReportSort>> sorts = {
+        {{TEntriesModel::Title, false}},
+        {{TEntriesModel::Title, true}},
+        {{TEntriesModel::Begin, false}},
+        {{TEntriesModel::End, false}, {TEntriesModel::Title, false}},
+        {{TEntriesModel::End, true}, {TEntriesModel::Title, true}},
+        {{TEntriesModel::Completion, true}, {TEntriesModel::Title, false}},
+        {{TEntriesModel::Icon, false}, {TEntriesModel::Completion, false}, {TEntriesModel::Title, true}},
+    };
+    for (const QList<ReportSort>& sort : sorts) {
+        SCOPED_TRACE(qPrintable(reportStatement(sort)));
+        EXPECT_EQ(reportTitles(sort), gridTitles(sort));
+    }
+    // The language's order itself, not the code points' one, and all-day entries by their own day.
+    EXPECT_EQ(reportTitles({{TEntriesModel::Title, false}}), "alpha, Alpha, Ärger, beta, delta, Delta, Zeta");
+    EXPECT_EQ(reportTitles({{TEntriesModel::End, false}, {TEntriesModel::Title, false}}),
+              "delta, Zeta, Delta, beta, Ärger, Alpha, alpha");
+}
+
 TEST_F(RecordsReport, TimesAroundTheDayTheClocksGoForwardAreLocal) {
     const QByteArray saved = qgetenv("TZ");
     const bool had = qEnvironmentVariableIsSet("TZ");

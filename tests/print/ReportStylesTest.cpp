@@ -132,9 +132,17 @@ TEST_F(ReportStyles, TheReportFollowsTheMainWindowsStyleAndLanguage) {
     EXPECT_EQ(w->mainMenuBar()->actions().first()->text().remove('&'), "Datei");
     EXPECT_EQ(w->ribbonBar()->tabCaption(0), "Allgemein");
     EXPECT_EQ(w->StateText(), "Bereit");
+    // The ribbon's buttons that stand for the bars' ones, and their hints, which a screen reader
+    // hears as their descriptions.
+    auto* lineSpacing = qv::test::control<QToolButton>(w, "ribbonLineSpacingButton");
+    auto* cellColor = qv::test::control<QToolButton>(w, "ribbonCellColorButton");
+    EXPECT_EQ(lineSpacing->toolTip(), "Zeilenabstand");
+    EXPECT_EQ(cellColor->text(), "Zellenfarbe");
     CloseLanguageFile();
     qv::app::applyLanguageToForms();
     EXPECT_EQ(w->windowTitle(), "Print Preview");
+    EXPECT_EQ(lineSpacing->toolTip(), "Line Spacing");
+    EXPECT_EQ(cellColor->text(), "Cell Color");
 
     delete w;
 }

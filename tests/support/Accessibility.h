@@ -120,6 +120,20 @@ public:
         return path.path().endsWith(QLatin1String("/null")) ? AccessibleNode()
                                                             : AccessibleNode(m_bus, service, path.path());
     }
+    // The object that heads a column, as a reader asks the table for it.
+    AccessibleNode columnHeader(int column) const {
+        const QVariantList reply = call("org.a11y.atspi.Table", "GetColumnHeader", {QVariant::fromValue(column)});
+        if (reply.isEmpty() || !reply.at(0).canConvert<QDBusArgument>())
+            return {};
+        const QDBusArgument arg = reply.at(0).value<QDBusArgument>();
+        QString service;
+        QDBusObjectPath path;
+        arg.beginStructure();
+        arg >> service >> path;
+        arg.endStructure();
+        return path.path().endsWith(QLatin1String("/null")) ? AccessibleNode()
+                                                            : AccessibleNode(m_bus, service, path.path());
+    }
     QString columnDescription(int column) const {
         return call("org.a11y.atspi.Table", "GetColumnDescription", {QVariant::fromValue(column)}).value(0).toString();
     }

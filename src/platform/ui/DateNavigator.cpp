@@ -1,5 +1,7 @@
 #include "platform/ui/DateNavigator.h"
 
+#include "platform/ui/PlatformTexts.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QDragEnterEvent>
@@ -22,6 +24,50 @@ QString monthText(const QDate& day) {
     return QLocale().standaloneMonthName(day.month()) + QLatin1Char(' ') + QString::number(day.year());
 }
 
+// The day of the week in a column, in full.
+QString weekdayName(int column) {
+    const QLocale locale;
+    return locale.dayName((locale.firstDayOfWeek() - 1 + column) % 7 + 1, QLocale::LongFormat);
+}
+
+// The caption over a column of days, heard as the column's header. A reader reaches it from a day
+// or from the table; it is no child of the table, whose children are its days.
+class WeekdayAccessible : public QAccessibleInterface {
+public:
+    WeekdayAccessible(DateNavigator* navigator, int column) : m_navigator(navigator), m_column(column) {}
+
+    bool isValid() const override { return m_navigator; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_navigator ? m_navigator->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_navigator); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? weekdayName(m_column) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!m_navigator)
+            return {};
+        const QRect r = m_navigator->dayNameRect(m_column);
+        return QRect(m_navigator->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
+    QAccessible::State state() const override {
+        QAccessible::State st;
+        st.invisible = !m_navigator || !m_navigator->isVisible();
+        return st;
+    }
+
+private:
+    QPointer<DateNavigator> m_navigator;
+    int m_column;
+};
+
+QAccessibleInterface* weekdayHeader(DateNavigator* navigator, int column);
+
 // One day of the navigator, as a cell of its table. Made by the navigator's interface on demand
 // and kept in Qt's cache until the navigator goes.
 class DayAccessible : public QAccessibleInterface,
@@ -40,7 +86,12 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name ? QLocale().toString(m_day, QLocale::LongFormat) : QString();
+        if (t == QAccessible::Name)
+            return QLocale().toString(m_day, QLocale::LongFormat);
+        // The frame drawn around today, heard.
+        if (t == QAccessible::Description && m_navigator && m_day == m_navigator->today())
+            return platformText(TextOwner::DateEditor, QStringLiteral("Today"));
+        return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
@@ -82,7 +133,11 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     bool isSelected() const override { return m_navigator && m_navigator->selectedDays().contains(m_day); }
-    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override {
+        const int column = columnIndex();
+        QAccessibleInterface* header = column < 0 ? nullptr : weekdayHeader(m_navigator, column);
+        return header ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
+    }
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
     // Its place in the weeks shown; -1 once its month has left the view.
     int columnIndex() const override { return shown() ? index() % 7 : -1; }
@@ -111,6 +166,17 @@ public:
     ~NavigatorAccessible() override {
         for (QAccessible::Id id : std::as_const(m_days))
             QAccessible::deleteAccessibleInterface(id);
+        for (QAccessible::Id id : m_headers)
+            if (id)
+                QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QAccessibleInterface* headerInterface(int column) const {
+        if (column < 0 || column >= 7)
+            return nullptr;
+        if (!m_headers[column])
+            m_headers[column] = QAccessible::registerAccessibleInterface(new WeekdayAccessible(navigator(), column));
+        return QAccessible::accessibleInterface(m_headers[column]);
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -164,10 +230,7 @@ public:
         return column >= 0 && column < 7 && row >= 0 ? child(row * 7 + column) : nullptr;
     }
     QString columnDescription(int column) const override {
-        if (column < 0 || column >= 7)
-            return {};
-        const QLocale locale;
-        return locale.dayName((locale.firstDayOfWeek() - 1 + column) % 7 + 1, QLocale::LongFormat);
+        return column >= 0 && column < 7 ? weekdayName(column) : QString();
     }
     QString rowDescription(int) const override { return {}; }
     int selectedCellCount() const override { return int(selectedIndexes().size()); }
@@ -236,7 +299,13 @@ private:
     }
 
     mutable QHash<QDate, QAccessible::Id> m_days;
+    mutable QAccessible::Id m_headers[7] = {};
 };
+
+QAccessibleInterface* weekdayHeader(DateNavigator* navigator, int column) {
+    auto* table = dynamic_cast<NavigatorAccessible*>(QAccessible::queryAccessibleInterface(navigator));
+    return table ? table->headerInterface(column) : nullptr;
+}
 
 QAccessibleInterface* navigatorAccessible(const QString& className, QObject* object) {
     if (className == QLatin1String("qv::DateNavigator") && object && object->isWidgetType())
@@ -342,6 +411,12 @@ QRect DateNavigator::dayRect(const QDate& day) const {
                      m.cellH);
     }
     return {};
+}
+
+QRect DateNavigator::dayNameRect(int column) const {
+    const Metrics m = metrics();
+    const QRect r = monthRect(0);
+    return QRect(r.left() + m.pad + column * m.cellW, r.top() + m.headerH, m.cellW, m.namesH);
 }
 
 bool DateNavigator::drawsDay(int index, const QDate& day) const {

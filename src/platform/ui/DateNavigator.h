@@ -51,6 +51,8 @@ public:
     // The day under a point, invalid when none.
     QDate dayAt(const QPoint& pos) const;
     QRect dayRect(const QDate& day) const;
+    // The first month's caption of a day of the week, by its column (0 to 6).
+    QRect dayNameRect(int column) const;
 
     // Drags carrying this format may be dropped on a day.
     void setAcceptedDropFormat(const QString& format) { m_dropFormat = format; }
