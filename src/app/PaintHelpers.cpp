@@ -170,11 +170,47 @@ QString FitTextToWidth(const QString& Text, const QPainter& Canvas, int MaxWidth
 
 QString FitToolTipText(const QString& Text, const QWidget* Widget) {
     const QFont font = QToolTip::font();
+    const QFontMetrics metrics(font);
     const QScreen* screen = Widget && Widget->screen() ? Widget->screen() : QGuiApplication::primaryScreen();
-    int width = 80 * QFontMetrics(font).averageCharWidth();
+    const int average = std::max(1, metrics.averageCharWidth());
+    int width = 80 * average;
     if (screen)
         width = std::min(width, screen->availableGeometry().width() / 2);
-    return FitTextToWidth(Text, font, width);
+    // A tooltip takes the size of its line, so the line need not fill the width exactly: one layout of
+    // a prefix breaks it, and the tooltip measures the line once more. The break leaves room for the
+    // dots and for a last letter that changes its shape when cut.
+    const QString dots = QStringLiteral("...");
+    const int room = std::max(width - metrics.horizontalAdvance(dots) - average, 0);
+    const qsizetype n = Text.size();
+    qsizetype window = std::max<qsizetype>(16, 5 * qsizetype(width) / (4 * average) + 8);
+    QTextLayout layout;
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout.setTextOption(option);
+    for (;;) {
+        const qsizetype take = std::min(n, window);
+        window *= 2;
+        layout.setText(Text.left(take));
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(room);
+        QTextLine rest = layout.createLine();
+        if (rest.isValid())
+            rest.setLineWidth(std::max(width - line.naturalTextWidth(), 0.0));
+        layout.endLayout();
+        const qsizetype fitting = line.textLength();
+        const bool whole = fitting + (rest.isValid() ? rest.textLength() : 0) >= take;
+        if (whole && take == n)
+            return Text;
+        if (whole)
+            continue; // the prefix is narrower than the width
+        const QList<qsizetype> ends = clusterEnds(Text, take);
+        if (ends.isEmpty())
+            continue; // one cluster longer than the prefix
+        const auto past = std::upper_bound(ends.begin(), ends.end(), fitting);
+        return Text.left(past == ends.begin() ? ends.first() : *(past - 1)) + dots; // one cluster at least
+    }
 }
 
 void ShowToolTipLine(const QPoint& GlobalPos, const QString& Line, QWidget* Widget, const QRect& Rect) {
@@ -182,8 +218,19 @@ void ShowToolTipLine(const QPoint& GlobalPos, const QString& Line, QWidget* Widg
         QToolTip::hideText();
         return;
     }
-    // As markup the line never wraps, and a value that looks like markup is shown as it is.
-    QToolTip::showText(GlobalPos, QStringLiteral("<nobr>%1</nobr>").arg(Line.toHtmlEscaped()), Widget, Rect);
+    // A tooltip wraps only markup (even in <nobr>), so the line goes as plain text: it stays on one line
+    // and is laid out once, without a document. Qt takes a text for markup by a tag or "&lt;" on its
+    // first line; a word joiner, which shows as nothing, after each '<' and '&' keeps it plain.
+    QString line;
+    line.reserve(Line.size());
+    for (const QChar c : Line) {
+        const bool breaks = c == u'\n' || c == u'\r' || c == u'\t' || c == u'\v' || c == u'\f' ||
+                            c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+        line += breaks ? QChar(u' ') : c;
+        if (c == u'<' || c == u'&')
+            line += QChar(0x2060);
+    }
+    QToolTip::showText(GlobalPos, line, Widget, Rect);
 }
 
 void GradientFillRect(QPainter& Canvas, const QRect& Rect, TColor From, TColor To, bool Vertical) {

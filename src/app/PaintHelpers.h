@@ -25,12 +25,12 @@ class QWidget;
 QString FitTextToWidth(const QString& Text, const QFont& Font, int MaxWidth);
 QString FitTextToWidth(const QString& Text, const QPainter& Canvas, int MaxWidth);
 
-// What a tooltip shows of a stored value: one line, shortened as above to about eighty characters'
-// width and never more than half the screen Widget is on, so that a long value neither spans the screen
-// nor costs its length.
+// What a tooltip shows of a stored value: one line, shortened at a cluster's end with "..." to about
+// eighty characters' width and never more than half the screen Widget is on, so that a long value
+// neither spans the screen nor costs its length.
 QString FitToolTipText(const QString& Text, const QWidget* Widget);
-// Shows Line (what FitToolTipText gave) as Widget's tooltip over Rect, in Widget's coordinates: plain
-// text on one line. An empty line hides the tooltip.
+// Shows Line (what FitToolTipText gave) as Widget's tooltip over Rect, in Widget's coordinates: its
+// characters as they are, on one line, line breaks shown as spaces. An empty line hides the tooltip.
 void ShowToolTipLine(const QPoint& GlobalPos, const QString& Line, QWidget* Widget, const QRect& Rect);
 
 // Row by row (vertical) or column by column; each channel is From - (From - To) * i / n, so the

@@ -3,6 +3,7 @@
 #include "app/ColorSchemeFrm.h"
 #include "app/Localization.h"
 #include "app/OptionsFrm.h"
+#include "app/PaintHelpers.h"
 #include "app/Services.h"
 #include "app/WinMain.h"
 #include "editor/AddDictionaryFrm.h"
@@ -45,11 +46,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -63,6 +66,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <memory>
 
@@ -459,28 +464,30 @@ TEST_F(FindTest, ARestoreClosesTheResultsThatNameEntriesOfTheOldCalendar) {
 }
 
 // The texts a style is asked to draw in item views.
-class DrawnItemTexts : public QProxyStyle {
+// Keeps the option of each row's first item the list's style is asked to draw.
+class DrawnItems : public QProxyStyle {
 public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
         if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
-            item && element == CE_ItemViewItem && !item->text.isEmpty())
-            texts << item->text;
+            item && element == CE_ItemViewItem && item->index.column() == 0)
+            items.insert(item->index.row(), *item);
         QProxyStyle::drawControl(element, option, painter, widget);
     }
-    mutable QStringList texts;
+    mutable QHash<int, QStyleOptionViewItem> items;
 };
 
 // Results whose titles run to a million characters, in several scripts: each row draws its title's
-// head cut with "..." (never the whole title), while a screen reader still hears the whole title.
+// head cut with "..." to its text's room (never the whole title) exactly as the style draws that head,
+// selected or not, while a screen reader still hears the whole title. A short title is drawn whole.
 TEST_F(FindTest, AMillionCharacterTitleIsDrawnAsFarAsItsRowShowsIt) {
     TFindFrm* f = openFind();
     ASSERT_TRUE(f);
     QTreeWidget* list = tree("resultsList");
-    DrawnItemTexts drawn;
+    DrawnItems drawn;
     list->setStyle(&drawn);
     const auto restore = qScopeGuard([list] { list->setStyle(nullptr); });
-    std::vector<QString> titles;
+    std::vector<QString> titles = {QStringLiteral("Dentist")};
     for (const qv::test::LongTitle& t : qv::test::longTitles())
         if (t.text.size() >= 20000)
             titles.push_back(t.text.repeated(50));
@@ -489,15 +496,43 @@ TEST_F(FindTest, AMillionCharacterTitleIsDrawnAsFarAsItsRowShowsIt) {
     f->resize(f->width(), 200 + 20 * int(titles.size()));
     QCoreApplication::processEvents();
     list->viewport()->grab();
+    const auto draw = [&](const QRect& rect, const std::function<void(QPainter&)>& paint) {
+        QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.translate(-rect.topLeft());
+        paint(painter);
+        return image;
+    };
+    const int margin = drawn.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
     for (int i = 0; i < int(titles.size()); ++i) {
         ASSERT_FALSE(list->visualItemRect(list->topLevelItem(i)).isEmpty()) << i;
-        const auto it = std::find_if(drawn.texts.begin(), drawn.texts.end(), [&](const QString& text) {
-            return text.endsWith(QStringLiteral("...")) && titles[i].startsWith(text.chopped(3));
-        });
-        ASSERT_NE(it, drawn.texts.end()) << "row " << i << " was not drawn cut";
-        EXPECT_GT(it->size(), 10) << i;
-        EXPECT_LT(it->size(), 1000) << i;
+        ASSERT_TRUE(drawn.items.contains(i)) << i;
+        const QModelIndex index = drawn.items[i].index;
+        for (const QStyle::State state :
+             {QStyle::State(QStyle::State_None), QStyle::State_Selected | QStyle::State_HasFocus}) {
+            QStyleOptionViewItem option = drawn.items[i];
+            option.state = (option.state & ~(QStyle::State_Selected | QStyle::State_HasFocus)) | state;
+            // What the style draws of the title cut to its text's room, less the room's margins.
+            QStyleOptionViewItem styled = option;
+            styled.text = QStringLiteral(" ");
+            const int room = drawn.subElementRect(QStyle::SE_ItemViewItemText, &styled, list).width() - 2 * margin;
+            styled.text = FitTextToWidth(titles[i], styled.font, room);
+            if (i > 0) {
+                ASSERT_TRUE(styled.text.endsWith(QStringLiteral("..."))) << i;
+                EXPECT_TRUE(titles[i].startsWith(styled.text.chopped(3))) << i;
+                EXPECT_GT(styled.text.size(), 10) << i;
+                EXPECT_LT(styled.text.size(), 1000) << i;
+            } else {
+                ASSERT_EQ(styled.text, titles[i]);
+            }
+            const QImage shown =
+                draw(option.rect, [&](QPainter& p) { list->itemDelegate()->paint(&p, option, index); });
+            const QImage expected =
+                draw(option.rect, [&](QPainter& p) { drawn.drawControl(QStyle::CE_ItemViewItem, &styled, &p, list); });
+            EXPECT_TRUE(shown == expected) << "row " << i << " state " << int(state);
+        }
         QAccessibleInterface* cell = table->tableInterface()->cellAt(i, 0);
         ASSERT_TRUE(cell);
         EXPECT_EQ(cell->text(QAccessible::Name), titles[i]) << i;

@@ -444,7 +444,7 @@ TEST_F(ImportWizardTest, AHugeFileIsPreviewedWithinBoundsAndSaysWhatIsLeftOut) {
     QHelpEvent help(QEvent::ToolTip, over, previewGrid()->viewport()->mapToGlobal(over));
     QApplication::sendEvent(previewGrid()->viewport(), &help);
     ASSERT_TRUE(QToolTip::isVisible());
-    EXPECT_TRUE(QToolTip::text().endsWith(QStringLiteral("xxx...</nobr>")));
+    EXPECT_TRUE(QToolTip::text().endsWith(QStringLiteral("xxx...")));
     EXPECT_LT(QToolTip::text().size(), 1000);
     QToolTip::hideText();
     // The mapping offers the columns shown; the import still reads every row.

@@ -137,30 +137,63 @@ TEST_F(GridCellTest, TitlesOfAnyLengthAndScriptAreShortenedToTheCell) {
     }
 }
 
-// Hovering: a cut Title shows its whole text on one line; a Title that fits, and the picture
-// columns, show none.
+// What the shown tooltip reads as (characters that show as nothing left out), and whether it stands
+// on one line.
+QString shownHint() {
+    QString text = QToolTip::text();
+    text = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+    const QString invisible = text;
+    EXPECT_EQ(QFontMetrics(QToolTip::font()).horizontalAdvance(text.remove(QChar(0x2060))),
+              QFontMetrics(QToolTip::font()).horizontalAdvance(invisible));
+    return text;
+}
+bool hintOnOneLine() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return w->height() < 2 * QFontMetrics(QToolTip::font()).height();
+    return false;
+}
+
+// Hovering: a cut Title shows its whole text on one line, markup or line breaks in it shown as they
+// are typed; a Title that fits, and the picture columns, show none.
 TEST_F(GridCellTest, OnlyCutTextCellsShowTheirTextAsAHint) {
     cells.displayMode = [](TGridCellDelegate::Column) { return 1; };
-    const QString longTitle = QStringLiteral("Quarterly review <with> the whole team");
-    addRow(1, longTitle, QDateTime(QDate::currentDate().addDays(2), QTime(8, 0)), 0, QStringLiteral("Y"));
+    const QString titles[] = {QStringLiteral("Quarterly review <with> the whole team"),
+                              QStringLiteral("<b>Quarterly</b> review &amp; the <i>whole</i> team"),
+                              QStringLiteral("Quarterly review &lt;with&gt; the whole team"),
+                              QStringLiteral("Quarterly review\n<br>with the whole team")};
     addRow(0, QStringLiteral("Gym"), QDateTime(QDate::currentDate().addDays(2), QTime(9, 0)), 0, QStringLiteral("N"));
+    for (const QString& title : titles)
+        addRow(1, title, QDateTime(QDate::currentDate().addDays(2), QTime(8, 0)), 0, QStringLiteral("Y"));
     view.setColumnWidth(1, 80);
+    view.resize(600, 200);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qv::test::kStateWaitMs));
+    const auto titleRow = [&](const QString& title) {
+        for (int row = 0; row < view.model()->rowCount(); ++row)
+            if (view.model()->index(row, 1).data().toString() == title)
+                return row;
+        return -1;
+    };
     struct Case {
         int row, column;
-        bool hint;
+        QString hint; // none when empty
     };
-    for (const Case c : {Case{0, 1, true}, Case{1, 1, false}, Case{0, 0, false}, Case{0, 5, false}}) {
+    std::vector<Case> cases = {
+        {titleRow(QStringLiteral("Gym")), 1, {}}, {titleRow(titles[0]), 0, {}}, {titleRow(titles[0]), 5, {}}};
+    for (const QString& title : titles)
+        cases.push_back({titleRow(title), 1, QString(title).replace(QLatin1Char('\n'), QLatin1Char(' '))});
+    for (const Case& c : cases) {
+        ASSERT_GE(c.row, 0);
         QToolTip::hideText();
         ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, qv::test::kStateWaitMs));
         const QPoint at = view.visualRect(view.model()->index(c.row, c.column)).center();
         QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
         QApplication::sendEvent(view.viewport(), &help);
-        EXPECT_EQ(QToolTip::isVisible(), c.hint) << c.row << "," << c.column;
-        if (c.hint) {
-            EXPECT_TRUE(QToolTip::text().contains(longTitle.toHtmlEscaped()));
-            EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("<nobr>")));
+        EXPECT_EQ(QToolTip::isVisible(), !c.hint.isEmpty()) << c.row << "," << c.column;
+        if (!c.hint.isEmpty()) {
+            EXPECT_EQ(shownHint(), c.hint);
+            EXPECT_TRUE(hintOnOneLine()) << c.hint.toStdString();
         }
     }
     QToolTip::hideText();
@@ -206,7 +239,7 @@ TEST_F(GridCellTest, AMillionCharacterTitleHintsALineOfItself) {
         QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
         QApplication::sendEvent(view.viewport(), &help);
         ASSERT_TRUE(QToolTip::isVisible()) << row;
-        const QString line = QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText();
+        const QString line = shownHint();
         ASSERT_TRUE(line.endsWith(QStringLiteral("..."))) << row;
         EXPECT_TRUE(titles[row].startsWith(line.chopped(3))) << row;
         EXPECT_GT(line.size(), 10) << row;
