@@ -895,11 +895,15 @@ TEST_F(EntryEditorTest, AnIdleEditorWithALongSubjectRepaintsNothing) {
         } watch;
         watch.control = control;
         watch.edit = subject;
-        ASSERT_TRUE(qv::test::waitFor([&] { return subject->hasFocus(); }));
+        // The window's activation repaints the field too; on a busy machine it may come late.
+        ASSERT_TRUE(qv::test::waitFor([&] { return subject->hasFocus() && f->isActiveWindow(); }));
         qApp->installEventFilter(&watch);
-        // What showing and focusing the field painted comes before its first tick.
-        ASSERT_TRUE(qv::test::waitFor([&] { return watch.ticks >= 1; })) << "the caret's timer never ticked";
+        // What showing, activating and focusing the field painted is done by its second tick, even
+        // where a busy machine held the first paint of a long text past the first.
+        ASSERT_TRUE(qv::test::waitFor([&] { return watch.ticks >= 2; })) << "the caret's timer never ticked";
+        QCoreApplication::processEvents();
         watch.paints = 0;
+        watch.ticks = 0;
         EXPECT_TRUE(qv::test::waitFor([&] { return watch.ticks >= 5; }));
         QCoreApplication::processEvents();
         qApp->removeEventFilter(&watch);

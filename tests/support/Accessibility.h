@@ -107,22 +107,15 @@ public:
     int rowCount() const { return tableProperty("NRows"); }
     int columnCount() const { return tableProperty("NColumns"); }
     AccessibleNode cellAt(int row, int column) const {
-        const QVariantList reply =
-            call("org.a11y.atspi.Table", "GetAccessibleAt", {QVariant::fromValue(row), QVariant::fromValue(column)});
-        if (reply.isEmpty() || !reply.at(0).canConvert<QDBusArgument>())
-            return {};
-        const QDBusArgument arg = reply.at(0).value<QDBusArgument>();
-        QString service;
-        QDBusObjectPath path;
-        arg.beginStructure();
-        arg >> service >> path;
-        arg.endStructure();
-        return path.path().endsWith(QLatin1String("/null")) ? AccessibleNode()
-                                                            : AccessibleNode(m_bus, service, path.path());
+        return objectIn(
+            call("org.a11y.atspi.Table", "GetAccessibleAt", {QVariant::fromValue(row), QVariant::fromValue(column)}));
     }
     // The object that heads a column, as a reader asks the table for it.
     AccessibleNode columnHeader(int column) const {
-        const QVariantList reply = call("org.a11y.atspi.Table", "GetColumnHeader", {QVariant::fromValue(column)});
+        return objectIn(call("org.a11y.atspi.Table", "GetColumnHeader", {QVariant::fromValue(column)}));
+    }
+    // The object a reply names by its service and path; none for the null path.
+    AccessibleNode objectIn(const QVariantList& reply) const {
         if (reply.isEmpty() || !reply.at(0).canConvert<QDBusArgument>())
             return {};
         const QDBusArgument arg = reply.at(0).value<QDBusArgument>();

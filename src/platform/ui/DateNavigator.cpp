@@ -1,5 +1,6 @@
 #include "platform/ui/DateNavigator.h"
 
+#include "platform/ui/AccessiblePart.h"
 #include "platform/ui/PlatformTexts.h"
 
 #include <QAccessible>
@@ -32,37 +33,28 @@ QString weekdayName(int column) {
 
 // The caption over a column of days, heard as the column's header. A reader reaches it from a day
 // or from the table; it is no child of the table, whose children are its days.
-class WeekdayAccessible : public QAccessibleInterface {
+class WeekdayAccessible : public AccessiblePart<DateNavigator> {
 public:
-    WeekdayAccessible(DateNavigator* navigator, int column) : m_navigator(navigator), m_column(column) {}
+    WeekdayAccessible(DateNavigator* navigator, int column) : AccessiblePart(navigator), m_column(column) {}
 
-    bool isValid() const override { return m_navigator; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_navigator ? m_navigator->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_navigator); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    bool isValid() const override { return m_owner; }
     QString text(QAccessible::Text t) const override {
         return t == QAccessible::Name ? weekdayName(m_column) : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        if (!m_navigator)
+        if (!m_owner)
             return {};
-        const QRect r = m_navigator->dayNameRect(m_column);
-        return QRect(m_navigator->mapToGlobal(r.topLeft()), r.size());
+        const QRect r = m_owner->dayNameRect(m_column);
+        return QRect(m_owner->mapToGlobal(r.topLeft()), r.size());
     }
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
     QAccessible::State state() const override {
         QAccessible::State st;
-        st.invisible = !m_navigator || !m_navigator->isVisible();
+        st.invisible = !m_owner || !m_owner->isVisible();
         return st;
     }
 
 private:
-    QPointer<DateNavigator> m_navigator;
     int m_column;
 };
 
@@ -70,47 +62,39 @@ QAccessibleInterface* weekdayHeader(DateNavigator* navigator, int column);
 
 // One day of the navigator, as a cell of its table. Made by the navigator's interface on demand
 // and kept in Qt's cache until the navigator goes.
-class DayAccessible : public QAccessibleInterface,
+class DayAccessible : public AccessiblePart<DateNavigator>,
                       public QAccessibleActionInterface,
                       public QAccessibleTableCellInterface {
 public:
-    DayAccessible(DateNavigator* navigator, const QDate& day) : m_navigator(navigator), m_day(day) {}
+    DayAccessible(DateNavigator* navigator, const QDate& day) : AccessiblePart(navigator), m_day(day) {}
 
-    bool isValid() const override { return m_navigator; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_navigator ? m_navigator->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_navigator); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    bool isValid() const override { return m_owner; }
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name)
             return QLocale().toString(m_day, QLocale::LongFormat);
         // The frame drawn around today, heard.
-        if (t == QAccessible::Description && m_navigator && m_day == m_navigator->today())
+        if (t == QAccessible::Description && m_owner && m_day == m_owner->today())
             return platformText(TextOwner::DateEditor, QStringLiteral("Today"));
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!shown())
             return {};
-        const QRect r = m_navigator->dayRect(m_day);
-        return QRect(m_navigator->mapToGlobal(r.topLeft()), r.size());
+        const QRect r = m_owner->dayRect(m_day);
+        return QRect(m_owner->mapToGlobal(r.topLeft()), r.size());
     }
     QAccessible::Role role() const override { return QAccessible::Cell; }
     QAccessible::State state() const override {
         QAccessible::State st;
-        if (!m_navigator)
+        if (!m_owner)
             return st;
         st.selectable = true;
         st.focusable = true;
         st.selected = isSelected();
-        st.focused = m_navigator->hasFocus() && m_navigator->currentDay() == m_day;
-        st.invisible = !shown() || !m_navigator->isVisible();
-        st.disabled = !m_navigator->isEnabled();
+        st.focused = m_owner->hasFocus() && m_owner->currentDay() == m_day;
+        st.invisible = !shown() || !m_owner->isVisible();
+        st.disabled = !m_owner->isEnabled();
         return st;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -127,15 +111,15 @@ public:
     // A press selects the day, as a click does.
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
-        if (m_navigator && m_navigator->isEnabled() && name == pressAction())
-            m_navigator->setDate(m_day);
+        if (m_owner && m_owner->isEnabled() && name == pressAction())
+            m_owner->setDate(m_day);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-    bool isSelected() const override { return m_navigator && m_navigator->selectedDays().contains(m_day); }
+    bool isSelected() const override { return m_owner && m_owner->selectedDays().contains(m_day); }
     QList<QAccessibleInterface*> columnHeaderCells() const override {
         const int column = columnIndex();
-        QAccessibleInterface* header = column < 0 ? nullptr : weekdayHeader(m_navigator, column);
+        QAccessibleInterface* header = column < 0 ? nullptr : weekdayHeader(m_owner, column);
         return header ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
     }
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
@@ -149,12 +133,11 @@ public:
     QDate day() const { return m_day; }
 
 private:
-    int index() const { return int(m_navigator->firstShownDay().daysTo(m_day)); }
+    int index() const { return int(m_owner->firstShownDay().daysTo(m_day)); }
     bool shown() const {
-        return m_navigator && m_day >= m_navigator->firstShownDay() && m_day <= m_navigator->lastShownDay();
+        return m_owner && m_day >= m_owner->firstShownDay() && m_day <= m_owner->lastShownDay();
     }
 
-    QPointer<DateNavigator> m_navigator;
     QDate m_day;
 };
 
