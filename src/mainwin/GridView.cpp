@@ -291,6 +291,12 @@ bool TGridView::event(QEvent* event) {
 }
 
 bool TGridView::headerKeyPress(QKeyEvent* event) {
+    // The column may have been turned off meanwhile: the keys go on from a section still shown.
+    if (horizontalHeader()->isSectionHidden(m_headerSection)) {
+        setKeyboardHeaderSection(sortableSectionBeside(-1, 1));
+        if (m_headerSection < 0)
+            return false;
+    }
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     switch (event->key()) {
     case Qt::Key_Left:

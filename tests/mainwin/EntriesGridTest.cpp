@@ -494,6 +494,12 @@ TEST_F(GridSortTest, TheHeaderSortsByKeyboardFromTheTopRow) {
     EXPECT_EQ(count(), 4);
     EXPECT_EQ(titles().size(), 4);
 
+    // A column turned off while the keyboard is on it: the keys go on from the first one shown.
+    grid->setColumnHidden(TEntriesModel::End, true);
+    press(Qt::Key_Left);
+    EXPECT_EQ(onKeyboard(), "Title");
+    grid->setColumnHidden(TEntriesModel::End, false);
+
     press(Qt::Key_Escape);
     EXPECT_EQ(onKeyboard(), "");
     EXPECT_TRUE(grid->hasFocus());
