@@ -326,7 +326,8 @@ bool TEntriesListFrm::eventFilter(QObject* watched, QEvent* event) {
             dxBarButtonNewClick();
         return true;
     }
-    if (watched == entriesGrid && event->type() == QEvent::KeyPress) {
+    // Keys on the grid's header sort there; Delete or Enter never reach a row from it.
+    if (watched == entriesGrid && event->type() == QEvent::KeyPress && entriesGrid->keyboardHeaderSection() < 0) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (m_editAction->isEnabled())

@@ -112,7 +112,8 @@ void TMainFrm::tvAppointmentsDblClick(const QPoint& viewportPos) {
 }
 
 bool TMainFrm::tvAppointmentsKeyDown(QKeyEvent* event) {
-    if (entriesGrid->isEditing())
+    // Keys on the header sort there; Delete or Enter never reach a row from it.
+    if (entriesGrid->isEditing() || entriesGrid->keyboardHeaderSection() >= 0)
         return false;
     switch (event->key()) {
     case Qt::Key_Delete:

@@ -110,12 +110,17 @@ public:
         const QRect shown(m_view->viewport()->mapToGlobal(QPoint(0, 0)), m_view->viewport()->size());
         const QRect r = rect();
         st.invisible = !m_view->isVisible() || r.isEmpty() || (!isHeader() && !shown.intersects(r)); // scrolled away
-        if (isHeader())
+        const int keyboardHeader = headerSectionOnKeyboard();
+        if (isHeader()) {
+            // A sortable header takes the keyboard from the top row.
+            st.focusable = sortableHeader();
+            st.focused = keyboardHeader == m_column;
             return st;
+        }
         const QModelIndex index = modelIndex();
         const QItemSelectionModel* selection = m_view->selectionModel();
         st.selected = selection->isSelected(index);
-        st.focused = selection->currentIndex() == index;
+        st.focused = keyboardHeader < 0 && selection->currentIndex() == index;
         if (index.flags() & Qt::ItemIsSelectable) {
             st.selectable = true;
             st.focusable = true;
@@ -167,13 +172,20 @@ public:
         m_view->selectionModel()->select(
             modelIndex(), (isSelected() ? QItemSelectionModel::Deselect : QItemSelectionModel::Select) | rows);
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        return isHeader() && name == pressAction() && sortableHeader() ? QStringList{QStringLiteral("Space")}
+                                                                       : QStringList();
+    }
 
     int column() const { return m_column; }
     int row() const { return m_row; }
 
 private:
     bool isHeader() const { return m_row < 0; }
+    int headerSectionOnKeyboard() const {
+        const auto* grid = qobject_cast<const TGridView*>(m_view.data());
+        return grid ? grid->keyboardHeaderSection() : -1;
+    }
     bool sortableHeader() const {
         return isValid() && qobject_cast<const TGridView*>(m_view.data()) && TGridView::sortable(m_column);
     }
@@ -222,7 +234,12 @@ public:
         const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
         return index.isValid() ? cell(index.row(), index.column()) : nullptr;
     }
-    QAccessibleInterface* focusChild() const override { return child(childIndexOf(view(), view()->currentIndex())); }
+    QAccessibleInterface* focusChild() const override {
+        const auto* grid = qobject_cast<const TGridView*>(view());
+        if (grid && grid->keyboardHeaderSection() >= 0)
+            return child(childIndex(view(), -1, grid->keyboardHeaderSection()));
+        return child(childIndexOf(view(), view()->currentIndex()));
+    }
 
     QAccessibleInterface* caption() const override { return nullptr; }
     QAccessibleInterface* summary() const override { return nullptr; }
@@ -338,6 +355,17 @@ void installGridAccessible() {
 void announceGridCurrent(QTableView* view, const QModelIndex& current) {
     if (QAccessible::isActive())
         announce(view, QAccessible::Focus, current);
+}
+
+void announceGridHeaderFocus(QTableView* view, int column) {
+    if (!QAccessible::isActive())
+        return;
+    const int child = childIndex(view, -1, column);
+    if (child < 0)
+        return;
+    QAccessibleEvent event(view, QAccessible::Focus);
+    event.setChild(child);
+    QAccessible::updateAccessibility(&event);
 }
 
 void announceGridSelection(QTableView* view, const QItemSelection& selected, const QItemSelection& deselected) {

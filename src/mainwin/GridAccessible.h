@@ -15,3 +15,5 @@ void installGridAccessible();
 // this table numbers its cells.
 void announceGridCurrent(QTableView* view, const QModelIndex& current);
 void announceGridSelection(QTableView* view, const QItemSelection& selected, const QItemSelection& deselected);
+// The keyboard moved onto a header cell of the view, by its model column.
+void announceGridHeaderFocus(QTableView* view, int column);

@@ -7,10 +7,12 @@
 #include "mainwin/GridPainting.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionHeader>
 
 #include <algorithm>
@@ -47,6 +49,19 @@ protected:
         setSectionsClickable(clickable && sortable(section));
         QHeaderView::mouseReleaseEvent(e);
         setSectionsClickable(clickable);
+    }
+    // The section the keyboard is on shows the style's focus frame over its face.
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override {
+        QHeaderView::paintSection(painter, rect, logical);
+        const auto* grid = qobject_cast<const TGridView*>(parentWidget());
+        if (!grid || grid->keyboardHeaderSection() != logical)
+            return;
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+        focus.rect = rect.adjusted(2, 2, -2, -2);
+        focus.backgroundColor = palette().color(QPalette::Button);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
     }
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logical) const override {
         QHeaderView::initStyleOptionForIndex(option, logical);
@@ -222,6 +237,127 @@ void TGridView::sortByClick(int column, bool addKey) {
         keys = {{column, order}};
     }
     m_model->setSortKeys(keys);
+}
+
+int TGridView::sortableSectionBeside(int logical, int step) const {
+    const QHeaderView* header = horizontalHeader();
+    const int from = logical >= 0 ? header->visualIndex(logical) : (step > 0 ? -1 : header->count());
+    for (int visual = from + step; visual >= 0 && visual < header->count(); visual += step) {
+        const int section = header->logicalIndex(visual);
+        if (sortable(section) && !header->isSectionHidden(section))
+            return section;
+    }
+    return -1;
+}
+
+void TGridView::setKeyboardHeaderSection(int logical) {
+    if (m_headerSection == logical)
+        return;
+    m_headerSection = logical;
+    horizontalHeader()->viewport()->update();
+    if (logical < 0) {
+        // Back in the rows: a reader hears the current cell again.
+        announceGridCurrent(this, currentIndex());
+        return;
+    }
+    if (m_model->rowCount() > 0)
+        scrollTo(m_model->index(0, logical));
+    announceGridHeaderFocus(this, logical);
+}
+
+bool TGridView::event(QEvent* event) {
+    // On the header its keys sort and move there, before any shortcut of the window.
+    if (event->type() == QEvent::ShortcutOverride && m_headerSection >= 0) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+        switch (key->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            if (plain) {
+                event->accept();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QTableView::event(event);
+}
+
+bool TGridView::headerKeyPress(QKeyEvent* event) {
+    // The column may have been turned off meanwhile: the keys go on from a section still shown.
+    if (horizontalHeader()->isSectionHidden(m_headerSection)) {
+        setKeyboardHeaderSection(sortableSectionBeside(-1, 1));
+        if (m_headerSection < 0)
+            return false;
+    }
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        // Along the sections as they are drawn, mirrored right to left.
+        const bool onward = (event->key() == Qt::Key_Right) != isRightToLeft();
+        const int next = sortableSectionBeside(m_headerSection, onward ? 1 : -1);
+        if (next >= 0)
+            setKeyboardHeaderSection(next);
+        return true;
+    }
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        sortByClick(m_headerSection, mods.testFlag(Qt::ShiftModifier));
+        return true;
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Down:
+        setKeyboardHeaderSection(-1);
+        return true;
+    default:
+        // Keys of the rows (typing, Delete) do nothing on the header; help and combinations go on
+        // to the window.
+        if ((mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ||
+            (event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F35))
+            event->ignore();
+        return true;
+    }
+}
+
+void TGridView::keyPressEvent(QKeyEvent* event) {
+    if (m_headerSection >= 0 && headerKeyPress(event))
+        return;
+    // Up from the top row (or in a grid without rows) goes on to the header, as in a grid whose
+    // header is its first row: on the current column when it sorts, else on the first that does.
+    const QModelIndex current = currentIndex();
+    if (event->key() == Qt::Key_Up && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !isEditing() &&
+        !horizontalHeader()->isHidden() && (!current.isValid() || current.row() == 0)) {
+        const int section = current.isValid() && sortable(current.column()) && !isColumnHidden(current.column())
+                                ? current.column()
+                                : sortableSectionBeside(-1, 1);
+        if (section >= 0) {
+            setKeyboardHeaderSection(section);
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TGridView::focusOutEvent(QFocusEvent* event) {
+    // Another window or a menu over this one keeps the place; focus elsewhere leaves the header.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        setKeyboardHeaderSection(-1);
+    QTableView::focusOutEvent(event);
+}
+
+void TGridView::mousePressEvent(QMouseEvent* event) {
+    setKeyboardHeaderSection(-1);
+    QTableView::mousePressEvent(event);
 }
 
 void TGridView::showSortKeys() {

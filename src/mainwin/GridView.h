@@ -55,8 +55,16 @@ public:
     // A click on a sortable header, or a press of it by a screen reader: alone it sorts by the
     // column, with addKey (Shift) it adds the column as the next sort key.
     void sortByClick(int column, bool addKey);
+    // The header section the keyboard is on, or -1 while the keys move in the rows. Up from the
+    // top row enters the header; Left and Right move along the sortable sections, Space or Enter
+    // sorts as a click does (Shift adds a key), and Escape, Tab or Down go back to the rows.
+    int keyboardHeaderSection() const { return m_headerSection; }
 
 protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void paintEvent(QPaintEvent* event) override;
@@ -70,11 +78,16 @@ private:
     // The sort keys in the header: arrows, places and what a screen reader hears.
     void showSortKeys();
     void updateIconHeaderPicture();
+    bool headerKeyPress(QKeyEvent* event);
+    void setKeyboardHeaderSection(int logical);
+    // The next sortable section shown from a logical one, step +1 or -1 in visual order; -1 for none.
+    int sortableSectionBeside(int logical, int step) const;
 
     TEntriesModel* m_model;
     bool m_newItemRowVisible = true;
     QWidget* m_newItemRow = nullptr;
     bool m_iconHeaderBlanked = false;
+    int m_headerSection = -1;
     // What a screen reader hears of a sorted column: its direction, and with several keys its place (%s).
     struct SortTexts {
         QString ascending = QStringLiteral("Sorted ascending");

@@ -3,6 +3,7 @@
 #include "app/Localization.h"
 #include "app/Services.h"
 #include "app/Settings.h"
+#include "app/WindowSettings.h"
 #include "app/ColorScheme.h"
 #include "app/GridEditValues.h"
 #include "app/OptionsFrm.h"
@@ -403,6 +404,109 @@ TEST_F(GridSortTest, ShiftClicksAddSortKeysThatTheHeaderShowsAndReadsOut) {
     EXPECT_EQ(heard(M::Completion), QStringLiteral("Aufsteigend sortiert, Sortierschlüssel 1"));
     click(M::Completion, false);
     EXPECT_EQ(heard(M::Completion), QStringLiteral("Absteigend sortiert"));
+}
+
+// Where the header asks the style for a focus frame.
+class FocusFrameDrawing : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_FrameFocusRect && widget && qobject_cast<const QHeaderView*>(widget))
+            frames << option->rect;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+    mutable QList<QRect> frames;
+};
+
+// A keyboard user reaches the header with Up from the top row, walks its sortable sections with
+// Left and Right (mirrored right to left), sorts with Space as a click does (Shift adds a key) and
+// goes back to the rows with Escape. A screen reader hears the section as the focused cell; the
+// header draws a focus frame on it, and keys meant for the rows do nothing there.
+TEST_F(GridSortTest, TheHeaderSortsByKeyboardFromTheTopRow) {
+    show(day, day);
+    ASSERT_EQ(titles(), (QStringList{"delta", "gamma", "beta", "Alpha"}));
+    TGridView* grid = main->gridView();
+    QHeaderView* header = grid->horizontalHeader();
+    FocusFrameDrawing drawing;
+    header->setStyle(&drawing);
+    const auto ownStyle = qScopeGuard([header = QPointer<QHeaderView>(header)] {
+        if (header)
+            header->setStyle(nullptr);
+    });
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    grid->setFocus();
+    grid->setCurrentIndex(model()->index(1, TEntriesModel::End));
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_TRUE(table && table->tableInterface());
+    // The header section the keyboard is on, as drawn and as a screen reader hears it ("" for none).
+    const auto onKeyboard = [&]() -> QString {
+        drawing.frames.clear();
+        header->viewport()->repaint();
+        QString heard;
+        for (int c = 0; c < table->tableInterface()->columnCount(); ++c) {
+            QAccessibleInterface* cell = table->child(c);
+            if (cell->state().focused)
+                heard += cell->text(QAccessible::Name);
+        }
+        QString drawn;
+        for (const QRect& r : std::as_const(drawing.frames))
+            drawn += header->model()->headerData(header->logicalIndexAt(r.center()), Qt::Horizontal).toString();
+        const QAccessibleInterface* focus = table->focusChild();
+        if (heard.isEmpty() != (focus && focus->role() == QAccessible::Cell))
+            return QStringLiteral("<focus child is the wrong one>");
+        return drawn == heard ? heard : drawn + QStringLiteral(" drawn, heard ") + heard;
+    };
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(grid, key, mods);
+    };
+
+    press(Qt::Key_Up);
+    EXPECT_EQ(onKeyboard(), "");
+    press(Qt::Key_Up);
+    EXPECT_EQ(onKeyboard(), "End");
+    press(Qt::Key_Left);
+    EXPECT_EQ(onKeyboard(), "Start");
+    press(Qt::Key_Left);
+    EXPECT_EQ(onKeyboard(), "Title");
+    press(Qt::Key_Left); // the Icon column sorts nothing
+    EXPECT_EQ(onKeyboard(), "Title");
+
+    press(Qt::Key_Space);
+    EXPECT_EQ(titles(), (QStringList{"Alpha", "beta", "delta", "gamma"}));
+    press(Qt::Key_Space);
+    EXPECT_EQ(titles(), (QStringList{"gamma", "delta", "beta", "Alpha"}));
+    EXPECT_EQ(grid->currentLayout().Sort, QStringList{"tvAppointmentsTitle-D"});
+
+    // Right to left, Left moves on to the next section as drawn.
+    grid->setLayoutDirection(Qt::RightToLeft);
+    press(Qt::Key_Left);
+    EXPECT_EQ(onKeyboard(), "Start");
+    grid->setLayoutDirection(Qt::LeftToRight);
+    press(Qt::Key_Right);
+    EXPECT_EQ(onKeyboard(), "End");
+    press(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(grid->currentLayout().Sort, (QStringList{"tvAppointmentsTitle-D", "tvAppointmentsEnd-A"}));
+
+    // Delete on the header deletes no row, even unasked.
+    setConfirmation(false);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(count(), 4);
+    EXPECT_EQ(titles().size(), 4);
+
+    // A column turned off while the keyboard is on it: the keys go on from the first one shown.
+    grid->setColumnHidden(TEntriesModel::End, true);
+    press(Qt::Key_Left);
+    EXPECT_EQ(onKeyboard(), "Title");
+    grid->setColumnHidden(TEntriesModel::End, false);
+
+    press(Qt::Key_Escape);
+    EXPECT_EQ(onKeyboard(), "");
+    EXPECT_TRUE(grid->hasFocus());
+    EXPECT_EQ(model()->row(grid->currentIndex().row()).title, "delta");
+
+    main.reset();
+    EXPECT_EQ(sortList(QStringLiteral("MainForm\\Calendar")), "tvAppointmentsTitle-D;tvAppointmentsEnd-A;");
 }
 
 TEST_F(EntriesGridTest, ASeriesTitleChangeRebuildsOnlyItsPlainOccurrences) {

@@ -157,6 +157,23 @@ TEST(GridAndNavigatorProgram, AScreenReaderReadsTheGridAndMovesThroughTheDays) {
     ASSERT_TRUE(headerNamed("Start").doAction(QStringLiteral("Press")));
     ASSERT_TRUE(qv::test::waitFor([&] { return titlesShown() == byTitle; }));
 
+    // By keyboard: Up from the top row reaches the header, heard as the focused header cell; Right
+    // moves on, Space sorts there as a click does, and Escape goes back to the rows.
+    const auto headerFocused = [&](const char* name) { return headerNamed(name).hasState(AccessibleNode::Focused); };
+    qv::test::activate(mainId);
+    qv::test::clickAt(grid.cellAt(0, 0).extents().center());
+    ASSERT_TRUE(qv::test::keys(mainId, {"Up"}));
+    ASSERT_TRUE(qv::test::waitFor([&] { return headerFocused("Title"); })) << "the header has not the keyboard";
+    ASSERT_TRUE(qv::test::keys(mainId, {"Right"}));
+    EXPECT_TRUE(qv::test::waitFor([&] { return headerFocused("Start") && !headerFocused("Title"); }));
+    for (const QStringList& wanted : {byTitleDown, byTitle}) {
+        ASSERT_TRUE(qv::test::keys(mainId, {"space"}));
+        EXPECT_TRUE(qv::test::waitFor([&] { return titlesShown() == wanted; })) << qPrintable(titlesShown().join('|'));
+    }
+    ASSERT_TRUE(qv::test::keys(mainId, {"Escape"}));
+    EXPECT_TRUE(qv::test::waitFor(
+        [&] { return !headerFocused("Start") && grid.cellAt(0, 0).hasState(AccessibleNode::Focused); }));
+
     // The navigator: a table named by its month, today's cell selected. A click on it gives it the
     // keyboard.
     AccessibleNode navigator;
