@@ -1,6 +1,7 @@
 #include "mainwin/GridAccessible.h"
 
 #include "mainwin/GridView.h"
+#include "platform/ui/AccessiblePart.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -53,28 +54,21 @@ QString columnName(const QAbstractItemModel* model, int column) {
 
 // A cell of the grid, or with row -1 a cell of its header row, by its model column: its place
 // among the columns follows the header as the user moves and hides them.
-class GridCellAccessible : public QAccessibleInterface,
+class GridCellAccessible : public qv::AccessiblePart<QTableView>,
                            public QAccessibleTableCellInterface,
                            public QAccessibleActionInterface {
 public:
-    GridCellAccessible(QTableView* view, int row, int column) : m_view(view), m_row(row), m_column(column) {}
+    GridCellAccessible(QTableView* view, int row, int column) : AccessiblePart(view), m_row(row), m_column(column) {}
 
     bool isValid() const override {
-        const QAbstractItemModel* model = m_view ? m_view->model() : nullptr;
+        const QAbstractItemModel* model = m_owner ? m_owner->model() : nullptr;
         return model && m_row < model->rowCount() && m_column < model->columnCount();
     }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     QString text(QAccessible::Text t) const override {
         if (!isValid())
             return {};
-        const QAbstractItemModel* model = m_view->model();
+        const QAbstractItemModel* model = m_owner->model();
         if (isHeader()) {
             if (t == QAccessible::Name)
                 return columnName(model, m_column);
@@ -89,27 +83,26 @@ public:
             return index.data(Qt::AccessibleDescriptionRole).toString();
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        if (!isValid() || m_view->isColumnHidden(m_column))
+        if (!isValid() || m_owner->isColumnHidden(m_column))
             return {};
         if (isHeader()) {
-            const QHeaderView* header = m_view->horizontalHeader();
+            const QHeaderView* header = m_owner->horizontalHeader();
             const QRect r(header->sectionViewportPosition(m_column), 0, header->sectionSize(m_column),
                           header->height());
             return QRect(header->viewport()->mapToGlobal(r.topLeft()), r.size());
         }
-        const QRect r = m_view->visualRect(modelIndex());
-        return QRect(m_view->viewport()->mapToGlobal(r.topLeft()), r.size());
+        const QRect r = m_owner->visualRect(modelIndex());
+        return QRect(m_owner->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
     QAccessible::Role role() const override { return isHeader() ? QAccessible::ColumnHeader : QAccessible::Cell; }
     QAccessible::State state() const override {
         QAccessible::State st;
         if (!isValid())
             return st;
-        const QRect shown(m_view->viewport()->mapToGlobal(QPoint(0, 0)), m_view->viewport()->size());
+        const QRect shown(m_owner->viewport()->mapToGlobal(QPoint(0, 0)), m_owner->viewport()->size());
         const QRect r = rect();
-        st.invisible = !m_view->isVisible() || r.isEmpty() || (!isHeader() && !shown.intersects(r)); // scrolled away
+        st.invisible = !m_owner->isVisible() || r.isEmpty() || (!isHeader() && !shown.intersects(r)); // scrolled away
         const int keyboardHeader = headerSectionOnKeyboard();
         if (isHeader()) {
             // A sortable header takes the keyboard from the top row.
@@ -118,14 +111,14 @@ public:
             return st;
         }
         const QModelIndex index = modelIndex();
-        const QItemSelectionModel* selection = m_view->selectionModel();
+        const QItemSelectionModel* selection = m_owner->selectionModel();
         st.selected = selection->isSelected(index);
         st.focused = keyboardHeader < 0 && selection->currentIndex() == index;
         if (index.flags() & Qt::ItemIsSelectable) {
             st.selectable = true;
             st.focusable = true;
-            st.multiSelectable = m_view->selectionMode() == QAbstractItemView::MultiSelection;
-            st.extSelectable = m_view->selectionMode() == QAbstractItemView::ExtendedSelection;
+            st.multiSelectable = m_owner->selectionMode() == QAbstractItemView::MultiSelection;
+            st.extSelectable = m_owner->selectionMode() == QAbstractItemView::ExtendedSelection;
         }
         return st;
     }
@@ -142,10 +135,10 @@ public:
         }
     }
 
-    bool isSelected() const override { return isValid() && m_view->selectionModel()->isSelected(modelIndex()); }
+    bool isSelected() const override { return isValid() && m_owner->selectionModel()->isSelected(modelIndex()); }
     QList<QAccessibleInterface*> columnHeaderCells() const override;
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
-    int columnIndex() const override { return m_view ? int(shownColumns(m_view).indexOf(m_column)) : -1; }
+    int columnIndex() const override { return m_owner ? int(shownColumns(m_owner).indexOf(m_column)) : -1; }
     int rowIndex() const override { return m_row; }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
@@ -160,16 +153,16 @@ public:
     }
     void doAction(const QString& name) override {
         if (isHeader()) {
-            if (name == pressAction() && sortableHeader() && m_view->isEnabled())
-                qobject_cast<TGridView*>(m_view.data())->sortByClick(m_column, false);
+            if (name == pressAction() && sortableHeader() && m_owner->isEnabled())
+                qobject_cast<TGridView*>(m_owner.data())->sortByClick(m_column, false);
             return;
         }
         if (name != toggleAction() || !isValid())
             return;
-        const QItemSelectionModel::SelectionFlags rows = m_view->selectionBehavior() == QAbstractItemView::SelectRows
+        const QItemSelectionModel::SelectionFlags rows = m_owner->selectionBehavior() == QAbstractItemView::SelectRows
                                                              ? QItemSelectionModel::Rows
                                                              : QItemSelectionModel::NoUpdate;
-        m_view->selectionModel()->select(
+        m_owner->selectionModel()->select(
             modelIndex(), (isSelected() ? QItemSelectionModel::Deselect : QItemSelectionModel::Select) | rows);
     }
     QStringList keyBindingsForAction(const QString& name) const override {
@@ -183,15 +176,14 @@ public:
 private:
     bool isHeader() const { return m_row < 0; }
     int headerSectionOnKeyboard() const {
-        const auto* grid = qobject_cast<const TGridView*>(m_view.data());
+        const auto* grid = qobject_cast<const TGridView*>(m_owner.data());
         return grid ? grid->keyboardHeaderSection() : -1;
     }
     bool sortableHeader() const {
-        return isValid() && qobject_cast<const TGridView*>(m_view.data()) && TGridView::sortable(m_column);
+        return isValid() && qobject_cast<const TGridView*>(m_owner.data()) && TGridView::sortable(m_column);
     }
-    QModelIndex modelIndex() const { return m_view->model()->index(m_row, m_column, m_view->rootIndex()); }
+    QModelIndex modelIndex() const { return m_owner->model()->index(m_row, m_column, m_owner->rootIndex()); }
 
-    QPointer<QTableView> m_view;
     int m_row;
     int m_column;
 };

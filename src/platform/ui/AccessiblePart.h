@@ -9,8 +9,7 @@ namespace qv {
 
 // A part of a widget that a screen reader reaches as an object of its own (a cell, a column's
 // caption): no QObject and no children of its own; the widget is its parent.
-template <class Owner>
-class AccessiblePart : public QAccessibleInterface {
+template <class Owner> class AccessiblePart : public QAccessibleInterface {
 public:
     explicit AccessiblePart(Owner* owner) : m_owner(owner) {}
 

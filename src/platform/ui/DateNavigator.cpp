@@ -134,9 +134,7 @@ public:
 
 private:
     int index() const { return int(m_owner->firstShownDay().daysTo(m_day)); }
-    bool shown() const {
-        return m_owner && m_day >= m_owner->firstShownDay() && m_day <= m_owner->lastShownDay();
-    }
+    bool shown() const { return m_owner && m_day >= m_owner->firstShownDay() && m_day <= m_owner->lastShownDay(); }
 
     QDate m_day;
 };
