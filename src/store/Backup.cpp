@@ -173,6 +173,11 @@ QString RestoreRefusalText(TRestoreRefusal refusal, const QString& path) {
         reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message11"),
                                  QStringLiteral("The calendar in the backup file is damaged."));
         break;
+    case TRestoreRefusal::TakesNoEntry:
+        reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message15"),
+                                 QStringLiteral("The calendar in the backup file cannot take, keep and number a new "
+                                                "entry: every later save would fail."));
+        break;
     case TRestoreRefusal::TooLarge:
         reason = GetLanguageText(
             QStringLiteral("Messages"), QStringLiteral("Backup message8"),
@@ -209,6 +214,16 @@ bool TDatabasesDM::TestRestoredCalendar(const QString& path, const QString& back
             if (!check.next() || check.textValue(0) != QLatin1String("ok")) {
                 qCWarning(lcBackup).noquote() << backupPath << "holds a damaged calendar:" << check.textValue(0);
                 refusal = TRestoreRefusal::DamagedCalendar;
+            }
+            check.reset();
+            // Columns right are not enough: restored, a calendar that refuses or loses new entries
+            // would fail every later save. Tried on the unpacked copy and rolled back.
+            if (refusal == TRestoreRefusal::None) {
+                if (const QString fault = store::newEntryFault(ADOConnectionPack); !fault.isEmpty()) {
+                    qCWarning(lcBackup).noquote()
+                        << backupPath << "holds a calendar the program cannot save into:" << fault;
+                    refusal = TRestoreRefusal::TakesNoEntry;
+                }
             }
         }
     } catch (const qv::db::DbError& e) {

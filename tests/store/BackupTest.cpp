@@ -30,6 +30,8 @@ const QString kDone = QStringLiteral("Operation completed successfully.");
 const QString kNotBackup = QStringLiteral("Selected file is not a Quorvel Backup file.");
 const QString kOtherLayout =
     QStringLiteral("The calendar in the backup file has another layout, which this program cannot use.");
+const QString kTakesNoEntry = QStringLiteral(
+    "The calendar in the backup file cannot take, keep and number a new entry: every later save would fail.");
 
 std::string n(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -373,6 +375,16 @@ TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAnd
     // The same table without that column is one the program uses, though its types are spelt
     // otherwise and it has no defaults.
     calendarWith("spelt.qvd.copy", qPrintable(every.arg("INTEGER PRIMARY KEY", "VARCHAR(255)")));
+    // Every column as the program's, and still no new entry would be saved, kept or found by its ID.
+    const QString plain = every.arg("INTEGER PRIMARY KEY", "TEXT");
+    calendarWith("noRowNumbers.qvd.copy", qPrintable(QString(plain).append(" WITHOUT ROWID")));
+    calendarWith("oldDatesOnly.qvd.copy",
+                 qPrintable(QString(plain).replace("B_Date REAL", "B_Date REAL CHECK (B_Date < 40000)")));
+    calendarWith("refusing.qvd.copy", qPrintable(plain + "; CREATE TRIGGER refuse BEFORE INSERT ON Calendar "
+                                                         "BEGIN SELECT RAISE(ABORT, 'read only'); END"));
+    calendarWith("vanishing.qvd.copy", qPrintable(plain + "; CREATE TRIGGER vanish AFTER INSERT ON Calendar "
+                                                          "BEGIN DELETE FROM Calendar WHERE rowid = new.rowid; END"));
+    calendarWith("descendingKey.qvd.copy", qPrintable(every.arg("INTEGER PRIMARY KEY DESC", "TEXT")));
     packed("broken.qvd.copy", [&] {
         QFile::remove(scratch);
         QFile::copy(qv::test::TestEnvironment::stagedProgramFolder() + "/calendar.qvd", scratch);
@@ -410,6 +422,11 @@ TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAnd
         {"titleNumber.qvd.copy", kOtherLayout},
         {"textKey.qvd.copy", kOtherLayout},
         {"demanding.qvd.copy", kOtherLayout},
+        {"noRowNumbers.qvd.copy", kTakesNoEntry},
+        {"oldDatesOnly.qvd.copy", kTakesNoEntry},
+        {"refusing.qvd.copy", kTakesNoEntry},
+        {"vanishing.qvd.copy", kTakesNoEntry},
+        {"descendingKey.qvd.copy", kTakesNoEntry},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
