@@ -3,6 +3,7 @@
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
 #include "app/SharedFunctions.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/Leftovers.h"
 #include "platform/cab/Cabinet.h"
 #include "platform/core/ProgramFolder.h"
@@ -117,11 +118,9 @@ TRestoreRefusal CheckBackupFile(const QString& path) {
 }
 
 QString BackupFolderRefusal(const QString& folder) {
-    const QString scratch = QFileInfo(qv::programPath(QStringLiteral("TmpFiles"))).canonicalFilePath();
-    const QString target = QFileInfo(folder).canonicalFilePath();
-    if (scratch.isEmpty() || target.isEmpty())
-        return {};
-    if (target != scratch && !target.startsWith(scratch + QLatin1Char('/')))
+    // By identity: a bind mount of the folder elsewhere is the same folder, emptied all the same.
+    const QString scratch = qv::programPath(QStringLiteral("TmpFiles"));
+    if (!qv::isInFolder(folder, scratch))
         return {};
     qCWarning(lcBackup).noquote() << "Refused to back up into" << folder << ", which is in" << scratch;
     return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message14"),
@@ -402,7 +401,7 @@ bool TDatabasesDM::CreateBackupFile(const QString& path, const QString& folder, 
     // any other open of the file, this process's included, would end the lock.
     QString source = path;
     qint64 rows = -1;
-    if (ADOConnection1.isConnected() && path == FDatabaseFile) {
+    if (ADOConnection1.isConnected() && (path == FDatabaseFile || qv::isSameFile(path, FDatabaseFile))) {
         source = tmpFolder + QStringLiteral("/backup-copy.qvd");
         QFile::remove(source);
         try {

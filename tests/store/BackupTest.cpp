@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <csignal>
 #include <functional>
@@ -282,6 +283,31 @@ TEST_F(BackupTest, ABackupIntoTheProgramsScratchFolderIsRefusedBeforeAnythingIsW
     EXPECT_EQ(rowCount(), 1);
     // The folder beside it is a folder like any other.
     EXPECT_EQ(backUpWithDialog(backups), kDone);
+}
+
+// The scratch folder mounted a second time elsewhere is the same folder, emptied all the same: told
+// apart by what it is, not by how its path is spelt.
+TEST_F(BackupTest, ABackupIntoABindMountOfTheScratchFolderIsRefused) {
+    addDailySeries(QStringLiteral("kept"));
+    const QString scratch = folder("TmpFiles");
+    QDir().mkpath(scratch);
+    const QString mounted = env->root() + "/mounted";
+    QDir().mkpath(mounted);
+    if (QProcess::execute("mount", {"--bind", scratch, mounted}) != 0)
+        GTEST_SKIP() << "cannot bind-mount here (needs root and a mount namespace that allows it)";
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {mounted}); });
+    QDir().mkpath(scratch + "/inner");
+    const QString reason = QStringLiteral("This folder holds the program's temporary files, which it deletes: a "
+                                          "backup there would not be kept. Choose another folder.");
+    for (const QString& target : {mounted, mounted + "/inner"}) {
+        SCOPED_TRACE(target.toStdString());
+        EXPECT_EQ(backUpWithDialog(target), reason + " (" + target + ")");
+        EXPECT_EQ(filesIn(scratch), QStringList());
+        EXPECT_EQ(filesIn(scratch + "/inner"), QStringList());
+    }
+    // A folder beside the mount is a folder like any other.
+    EXPECT_EQ(backUpWithDialog(backups), kDone);
+    EXPECT_EQ(filesIn(backups).size(), 1);
 }
 
 // The rollback journal of the compaction and the restore, as large as the calendar, is not kept
