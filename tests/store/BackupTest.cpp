@@ -310,6 +310,28 @@ TEST_F(BackupTest, ABackupIntoABindMountOfTheScratchFolderIsRefused) {
     EXPECT_EQ(filesIn(backups).size(), 1);
 }
 
+// A save keeps its small journal, so the next one does not grow it again; a change of the whole
+// file leaves no more than the limit, and a compaction none at all.
+TEST_F(BackupTest, ASaveKeepsItsSmallJournalAndACompactionLeavesNone) {
+    qv::test::insertRandomEntries(db->ADOConnection1, 20000);
+    const QString journal = db->FDatabaseFile + "-journal";
+    const auto journalBytes = [&] { return QFileInfo::exists(journal) ? QFileInfo(journal).size() : 0; };
+    ASSERT_GT(QFileInfo(db->FDatabaseFile).size(), 2 * qv::db::kJournalSizeLimit);
+    addDailySeries(QStringLiteral("first"));
+    EXPECT_GT(journalBytes(), 0);
+    EXPECT_LT(journalBytes(), 256 * 1024);
+    db->ADOConnection1.exec("UPDATE Calendar SET Title = Title || '.'");
+    EXPECT_GT(journalBytes(), 0);
+    EXPECT_LE(journalBytes(), qv::db::kJournalSizeLimit);
+    ASSERT_TRUE(db->CompactDatabase(db->FDatabaseFile));
+    EXPECT_EQ(journalBytes(), 0);
+    addDailySeries(QStringLiteral("second"));
+    EXPECT_GT(journalBytes(), 0);
+    EXPECT_LT(journalBytes(), 256 * 1024);
+    EXPECT_EQ(rowCount(), 20002);
+    EXPECT_GT(qv::test::locksHeldOn(db->FDatabaseFile, ::getpid()), 0);
+}
+
 // The rollback journal of the compaction and the restore, as large as the calendar, is not kept
 // beside it until the program ends.
 TEST_F(BackupTest, NoCopyOfTheCalendarStaysInItsJournalAfterABackupOrARestore) {
