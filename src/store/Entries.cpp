@@ -706,7 +706,15 @@ SchedulerEvent* FindEventByID(const QString& ID) {
 
 SchedulerEvent* FindSeriesByID(const QString& ID) {
     SchedulerEvent* e = FindEventByID(ID);
-    return e && e->eventType() == EventType::Pattern ? e : nullptr;
+    if (!e || e->eventType() == EventType::Pattern)
+        return e;
+    // An occurrence made from the series carries its ID until its own row numbers it.
+    for (int i = 0; i < EntriesStorage().eventCount(); ++i) {
+        SchedulerEvent* s = EntriesStorage().event(i);
+        if (s->eventType() == EventType::Pattern && s->hasResourceId(ID))
+            return s;
+    }
+    return nullptr;
 }
 
 SchedulerEvent* FindOccurrence(SchedulerEvent* Series, int Index, qv::SchedulerEventList& List) {
