@@ -290,6 +290,96 @@ void BM_SaveEntryOn100k(benchmark::State& state) {
     }
 }
 
+// A save as the entry editor makes it: the entry found by its ID twice (the save and its check),
+// then written. Against the store's save alone, it must not grow with the calendar.
+void BM_EditorSaveOn100k(benchmark::State& state) {
+    StoreData::get();
+    if (EntriesStorage().eventCount() == 0)
+        LoadEntries();
+    // The entry the store's save writes, so that only the lookups differ.
+    const QString id = QStringLiteral("50001");
+    TEventFields fields;
+    int n = 0;
+    for (auto _ : state) {
+        qv::SchedulerEvent* e = FindEventByID(id);
+        benchmark::DoNotOptimize(FindEventByID(id));
+        if (!e) {
+            state.SkipWithError("the entry is gone");
+            return;
+        }
+        e->setCaption(QStringLiteral("Edited %1").arg(++n));
+        benchmark::DoNotOptimize(SaveEntry(e, false, false, fields));
+    }
+}
+
+// Finding the last entry by its ID, alone.
+void BM_FindEventByID(benchmark::State& state) {
+    StoreData::get();
+    if (EntriesStorage().eventCount() == 0)
+        LoadEntries();
+    const QString id = EntriesStorage().event(EntriesStorage().eventCount() - 1)->resourceId();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindEventByID(id));
+}
+
+// The walk through the storage that found an entry by its ID before it had an index, for comparison.
+void BM_WalkForEventByID(benchmark::State& state) {
+    StoreData::get();
+    if (EntriesStorage().eventCount() == 0)
+        LoadEntries();
+    const QString id = EntriesStorage().event(EntriesStorage().eventCount() - 1)->resourceId();
+    for (auto _ : state) {
+        qv::SchedulerEvent* found = nullptr;
+        for (int i = 0; i < EntriesStorage().eventCount() && !found; ++i)
+            if (EntriesStorage().event(i)->hasResourceId(id))
+                found = EntriesStorage().event(i);
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+// 1,000 single-entry saves in the program's own mode for each journal size limit: -1 (never cut,
+// the floor), 0 (emptied at every commit, as before) and the program's. The three take turns in
+// rounds of 50 saves, so that a disk that slows down or speeds up meanwhile weighs on each alike.
+struct JournalLimitSaves {
+    static constexpr qint64 kLimits[3] = {-1, 0, qv::db::kJournalSizeLimit};
+    double ms[3] = {0, 0, 0};
+    bool ran = false;
+};
+JournalLimitSaves g_journalSaves;
+
+void BM_ThousandSavesByJournalLimit(benchmark::State& state) {
+    StoreData::get();
+    if (EntriesStorage().eventCount() == 0)
+        LoadEntries();
+    qv::SchedulerEvent* e = FindEventByID(QStringLiteral("50002"));
+    if (!e) {
+        state.SkipWithError("no entry 50002");
+        return;
+    }
+    qv::db::Connection& db = StoreData::get().module->ADOConnection1;
+    TEventFields fields;
+    int n = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 20; ++round) {
+            for (int k = 0; k < 3; ++k) {
+                db.exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(JournalLimitSaves::kLimits[k]));
+                // The first save after a change of the limit settles the journal to it, uncounted.
+                e->setCaption(QStringLiteral("Saved %1").arg(++n));
+                SaveEntry(e, false, false, fields);
+                const auto t0 = std::chrono::steady_clock::now();
+                for (int i = 0; i < 50; ++i) {
+                    e->setCaption(QStringLiteral("Saved %1").arg(++n));
+                    benchmark::DoNotOptimize(SaveEntry(e, false, false, fields));
+                }
+                g_journalSaves.ms[k] +=
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            }
+        }
+    }
+    g_journalSaves.ran = true;
+    db.exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(qv::db::kJournalSizeLimit));
+}
+
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadEntries)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RawReadShownDays)->Unit(benchmark::kMillisecond);
@@ -300,6 +390,10 @@ BENCHMARK(BM_WindowQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowVisit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFirstPerDay)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveEntryOn100k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorSaveOn100k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindEventByID)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WalkForEventByID)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThousandSavesByJournalLimit)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double msSince(const std::chrono::steady_clock::time_point& t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -389,6 +483,24 @@ int main(int argc, char** argv) {
     goal("10,000 series alone / libical", time("BM_ExpandMonthView"), libical, 0.05);
     std::printf("%-58s %7.3f  (each day's first 8 against every copy)\n", "42 days' first entries / warm visit",
                 time("BM_WindowFirstPerDay/8").value / std::max(warmVisit.value, 1e-9));
+    goal("editor's save (two ID lookups and the write) / store's save", time("BM_EditorSaveOn100k"),
+         time("BM_SaveEntryOn100k"), 1.1);
+    goal("one ID lookup of the last entry / store's save", time("BM_FindEventByID"), time("BM_SaveEntryOn100k"), 0.001);
+    std::printf("%-58s %7.4f  (the walk it replaced: %.0f us)\n", "one ID lookup / walk to the last entry",
+                time("BM_FindEventByID").value / std::max(time("BM_WalkForEventByID").value, 1e-9),
+                time("BM_WalkForEventByID").value);
+    if (g_journalSaves.ran) {
+        std::printf("1,000 single-entry saves: journal never cut %.0f ms, emptied at every commit %.0f ms, kept to "
+                    "%lld bytes %.0f ms\n",
+                    g_journalSaves.ms[0], g_journalSaves.ms[1], qv::db::kJournalSizeLimit, g_journalSaves.ms[2]);
+        benchgoal::check("1,000 saves, journal kept to its limit / journal never cut",
+                         g_journalSaves.ms[2] / std::max(g_journalSaves.ms[0], 1e-9), 1.05);
+        std::printf("%-58s %7.3f  (as before)\n", "1,000 saves, journal emptied at every commit / never cut",
+                    g_journalSaves.ms[1] / std::max(g_journalSaves.ms[0], 1e-9));
+    } else {
+        benchgoal::notRun("1,000 saves, journal kept to its limit / journal never cut",
+                          "BM_ThousandSavesByJournalLimit");
+    }
     std::printf("%-58s %7.3f\n", "first call of it / warm",
                 firstPerDay / std::max(time("BM_WindowFirstPerDay/8").value, 1e-9));
     benchmark::Shutdown();

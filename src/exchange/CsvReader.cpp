@@ -31,7 +31,54 @@ LineReader::LineReader(QIODevice* device) : m_device(device) {
     // Our own mark handling: the decoder must not eat or keep one.
     m_decoder = QStringDecoder(encoding, QStringDecoder::Flag::Stateless);
     m_damaged = m_unit == 2 && !m_device->isSequential() && (m_device->size() - m_dataStart) % 2 != 0;
+    if (!m_damaged && m_dataStart > 0 && !m_device->isSequential())
+        m_damaged = !wellEncoded();
     seek(m_dataStart);
+}
+
+// Whether the text after the mark keeps to the encoding the mark names: in UTF-16 every high
+// surrogate followed by a low one and no low one alone, in UTF-8 no byte outside a sequence. Any
+// such file was cut or mangled, like one of an odd length; it is read once through, in chunks.
+bool LineReader::wellEncoded() {
+    if (!m_device->seek(m_dataStart))
+        return true; // the reads that follow fail and say so
+    QByteArray chunk;
+    QByteArray carried; // an unfinished UTF-8 sequence from the chunk before
+    bool highPending = false;
+    for (;;) {
+        chunk = m_device->read(kChunk);
+        if (chunk.isEmpty())
+            break;
+        if (m_unit == 2) {
+            const char* d = chunk.constData();
+            for (qsizetype i = 0; i + 1 < chunk.size(); i += 2) {
+                const ushort u = m_bigEndian ? ushort(uchar(d[i]) << 8 | uchar(d[i + 1]))
+                                             : ushort(uchar(d[i + 1]) << 8 | uchar(d[i]));
+                const bool high = u >= 0xD800 && u <= 0xDBFF;
+                const bool low = u >= 0xDC00 && u <= 0xDFFF;
+                if (highPending != low)
+                    return false;
+                highPending = high;
+            }
+        } else {
+            chunk.prepend(carried);
+            // Up to three bytes of a sequence the next chunk finishes.
+            qsizetype end = chunk.size();
+            for (int back = 1; back <= 3 && back <= chunk.size(); ++back) {
+                const uchar c = uchar(chunk.at(chunk.size() - back));
+                if ((c & 0xC0) == 0x80)
+                    continue;
+                const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+                if (length > back)
+                    end = chunk.size() - back;
+                break;
+            }
+            carried = chunk.mid(end);
+            if (!QByteArrayView(chunk.constData(), end).isValidUtf8())
+                return false;
+        }
+    }
+    return !highPending && carried.isEmpty();
 }
 
 bool LineReader::seek(qint64 offset) {

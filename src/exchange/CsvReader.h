@@ -26,7 +26,9 @@ public:
     // Goes back (or on) to a line start given by lineOffset().
     bool seek(qint64 offset);
     bool failed() const { return m_failed; }
-    // A UTF-16 file of an odd number of bytes: cut or mangled, and read as nothing.
+    // A file whose byte-order mark names an encoding its text breaks (a UTF-16 one of an odd number
+    // of bytes or with a surrogate out of its pair, a UTF-8 one with a byte outside a sequence): cut
+    // or mangled, and read as nothing.
     bool damaged() const { return m_damaged; }
     // Lines longer than this many characters are cut to it and the rest skipped; negative: no bound.
     void setMaxLineLength(qsizetype characters) { m_maxLine = characters; }
@@ -34,6 +36,7 @@ public:
     bool lineCut() const { return m_lineCut; }
 
 private:
+    bool wellEncoded();
     void take(QString& line, qsizetype from, qsizetype bytes);
     void skipRestOfLine();
     bool fill();

@@ -43,7 +43,8 @@ void CsvPreviewModel::load(const QString& path, QChar separator) {
     auto reader =
         std::make_unique<CsvReader>(file.get(), separator, CsvReader::Limits{kMaxCsvColumns, kMaxPreviewLineLength});
     if (reader->damaged())
-        throw ImportRefused(ImportRefused::Reason::Damaged, path, QStringLiteral("UTF-16 text of an odd length"));
+        throw ImportRefused(ImportRefused::Reason::Damaged, path,
+                            QStringLiteral("text that breaks the encoding its byte-order mark names"));
     std::vector<qint64> marks;
     int stride = 1;
     qint64 records = 0;

@@ -375,7 +375,8 @@ ImportCounts importTextFile(qv::db::Connection& target, const QString& path, QCh
         throw ImportRefused(ImportRefused::Reason::Unreadable, path, file.errorString());
     CsvReader reader(&file, separator, CsvReader::Limits{kMaxCsvColumns, -1});
     if (reader.damaged())
-        throw ImportRefused(ImportRefused::Reason::Damaged, path, QStringLiteral("UTF-16 text of an odd length"));
+        throw ImportRefused(ImportRefused::Reason::Damaged, path,
+                            QStringLiteral("text that breaks the encoding its byte-order mark names"));
     ImportCounts counts;
     qv::db::Transaction transaction(target);
     TextEntryWriter writer(target, untitled);

@@ -1,5 +1,6 @@
 #include "exchange/OwnFiles.h"
 
+#include "platform/core/FileIdentity.h"
 #include "platform/core/ProgramFolder.h"
 #include "store/DatabasesDM.h"
 
@@ -17,10 +18,8 @@ QString canonicalTarget(const QString& path) {
 }
 
 bool isSameFile(const QString& a, const QString& b) {
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QString ca = canonicalTarget(a);
-    return !ca.isEmpty() && ca == canonicalTarget(b);
+    // A file that does not exist yet is none of the program's own.
+    return qv::isSameFile(a, b);
 }
 
 OwnFile ownFileAt(const QString& path) {

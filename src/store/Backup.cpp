@@ -3,6 +3,7 @@
 #include "app/Localization.h"
 #include "app/OptionSettings.h"
 #include "app/SharedFunctions.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/Leftovers.h"
 #include "platform/cab/Cabinet.h"
 #include "platform/core/ProgramFolder.h"
@@ -117,11 +118,9 @@ TRestoreRefusal CheckBackupFile(const QString& path) {
 }
 
 QString BackupFolderRefusal(const QString& folder) {
-    const QString scratch = QFileInfo(qv::programPath(QStringLiteral("TmpFiles"))).canonicalFilePath();
-    const QString target = QFileInfo(folder).canonicalFilePath();
-    if (scratch.isEmpty() || target.isEmpty())
-        return {};
-    if (target != scratch && !target.startsWith(scratch + QLatin1Char('/')))
+    // By identity: a bind mount of the folder elsewhere is the same folder, emptied all the same.
+    const QString scratch = qv::programPath(QStringLiteral("TmpFiles"));
+    if (!qv::isInFolder(folder, scratch))
         return {};
     qCWarning(lcBackup).noquote() << "Refused to back up into" << folder << ", which is in" << scratch;
     return GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message14"),
@@ -173,6 +172,11 @@ QString RestoreRefusalText(TRestoreRefusal refusal, const QString& path) {
         reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message11"),
                                  QStringLiteral("The calendar in the backup file is damaged."));
         break;
+    case TRestoreRefusal::TakesNoEntry:
+        reason = GetLanguageText(QStringLiteral("Messages"), QStringLiteral("Backup message15"),
+                                 QStringLiteral("The calendar in the backup file cannot take, keep and number a new "
+                                                "entry: every later save would fail."));
+        break;
     case TRestoreRefusal::TooLarge:
         reason = GetLanguageText(
             QStringLiteral("Messages"), QStringLiteral("Backup message8"),
@@ -209,6 +213,16 @@ bool TDatabasesDM::TestRestoredCalendar(const QString& path, const QString& back
             if (!check.next() || check.textValue(0) != QLatin1String("ok")) {
                 qCWarning(lcBackup).noquote() << backupPath << "holds a damaged calendar:" << check.textValue(0);
                 refusal = TRestoreRefusal::DamagedCalendar;
+            }
+            check.reset();
+            // Columns right are not enough: restored, a calendar that refuses or loses new entries
+            // would fail every later save. Tried on the unpacked copy and rolled back.
+            if (refusal == TRestoreRefusal::None) {
+                if (const QString fault = store::newEntryFault(ADOConnectionPack); !fault.isEmpty()) {
+                    qCWarning(lcBackup).noquote()
+                        << backupPath << "holds a calendar the program cannot save into:" << fault;
+                    refusal = TRestoreRefusal::TakesNoEntry;
+                }
             }
         }
     } catch (const qv::db::DbError& e) {
@@ -387,7 +401,7 @@ bool TDatabasesDM::CreateBackupFile(const QString& path, const QString& folder, 
     // any other open of the file, this process's included, would end the lock.
     QString source = path;
     qint64 rows = -1;
-    if (ADOConnection1.isConnected() && path == FDatabaseFile) {
+    if (ADOConnection1.isConnected() && (path == FDatabaseFile || qv::isSameFile(path, FDatabaseFile))) {
         source = tmpFolder + QStringLiteral("/backup-copy.qvd");
         QFile::remove(source);
         try {

@@ -22,7 +22,8 @@ enum class TRestoreRefusal {
     TooLarge,
     NotCalendar,
     OtherLayout, // its Calendar table lacks a column the program uses, or declares one of another type
-    DamagedCalendar
+    DamagedCalendar,
+    TakesNoEntry // its Calendar table refuses, drops or leaves without an ID a new entry
 };
 // Checks the file's name and its cabinet: whole, every block's checksum right, exactly one member
 // with a plain name ending ".qvd" and no larger than a calendar we restore.

@@ -1,5 +1,9 @@
 #include "store/CalendarLayout.h"
 
+#include "platform/core/DateSerial.h"
+#include "platform/db/Table.h"
+
+#include <QDateTime>
 #include <QHash>
 
 namespace store {
@@ -123,6 +127,97 @@ CalendarLayout readCalendarLayout(qv::db::Connection& db, const QStringList& nee
             layout.mistyped << name;
     }
     return layout;
+}
+
+namespace {
+
+// Faults of the table, as opposed to the disk's or the file's: those are thrown on.
+bool isTableFault(const qv::db::DbError& e) {
+    switch (e.cause()) {
+    case qv::db::FailureCause::Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString newEntryFault(qv::db::Connection& db) {
+    const double now = qv::toDateSerial(QDateTime::currentDateTime());
+    const QString title = QStringLiteral("Trial entry");
+    qv::db::Transaction transaction(db);
+    try {
+        qint64 id = 0;
+        {
+            // A one-hour appointment from now, with the columns a save of a new entry writes.
+            qv::db::Table t(db, QStringLiteral("Calendar"));
+            t.open();
+            t.append();
+            t.setValue(QStringLiteral("B_Date"), now);
+            t.setValue(QStringLiteral("End_Date"), now + 1.0 / 24);
+            t.setValue(QStringLiteral("All_Day"), QStringLiteral("N"));
+            t.setValue(QStringLiteral("Title"), title);
+            t.setValue(QStringLiteral("Repeat"), QStringLiteral("0"));
+            t.setNull(QStringLiteral("Per_Date"));
+            t.setValue(QStringLiteral("Repeat_Count"), 0);
+            t.setValue(QStringLiteral("Per_Type"), QStringLiteral("0"));
+            t.setValue(QStringLiteral("Count_Val"), 0);
+            t.setValue(QStringLiteral("Week_Days"), QString());
+            for (const char* c : {"Day_M", "Month_Y", "W_NUM", "DOW"})
+                t.setValue(QString::fromLatin1(c), 0);
+            t.setNull(QStringLiteral("DismissDate"));
+            t.setValue(QStringLiteral("Remind_Check"), QStringLiteral("N"));
+            t.setValue(QStringLiteral("Remind"), now - 15.0 / 1440);
+            t.setValue(QStringLiteral("Remind_Before_Val"), 0);
+            t.setValue(QStringLiteral("Remind_Before"), 15);
+            t.setValue(QStringLiteral("HasAttachment"), QStringLiteral("N"));
+            t.setValue(QStringLiteral("Priority"), 2);
+            t.setValue(QStringLiteral("Completion"), 0);
+            t.setValue(QStringLiteral("Alarm_Action"), 0);
+            t.setValue(QStringLiteral("Play_Sound"), QStringLiteral("N"));
+            t.setValue(QStringLiteral("Sound_File"), QString());
+            t.setValue(QStringLiteral("Alarm_Tasks"), QString());
+            t.setValue(QStringLiteral("Category"), QString());
+            t.setNull(QStringLiteral("Description"));
+            t.setValue(QStringLiteral("Modified"), now);
+            t.post();
+            id = db.lastInsertId();
+            t.close();
+        }
+        // The program finds an entry by its ID, which must be the row's number.
+        qv::db::Query back(db, QStringLiteral("SELECT ID, Title, B_Date FROM Calendar WHERE rowid = ?"));
+        back.bindInt(1, id);
+        if (!back.next())
+            return QStringLiteral("a new entry does not stay in the table");
+        if (back.isNull(0) || back.intValue(0) != id)
+            return QStringLiteral("a new entry gets no ID of its row's number");
+        if (back.textValue(1) != title || back.value(2).toDouble() != now)
+            return QStringLiteral("a new entry is not kept as written");
+        back.reset();
+        qv::db::Query change(db, QStringLiteral("UPDATE Calendar SET Title = ?, Modified = ? WHERE ID = ?"));
+        change.bindText(1, title + QLatin1Char('2'));
+        change.bindDouble(2, now);
+        change.bindInt(3, id);
+        change.exec();
+        qv::db::Query changed(db, QStringLiteral("SELECT Title FROM Calendar WHERE ID = ?"));
+        changed.bindInt(1, id);
+        if (!changed.next() || changed.textValue(0) != title + QLatin1Char('2'))
+            return QStringLiteral("a changed entry is not kept as written");
+        changed.reset();
+        qv::db::Query drop(db, QStringLiteral("DELETE FROM Calendar WHERE ID = ?"));
+        drop.bindInt(1, id);
+        drop.exec();
+        qv::db::Query gone(db, QStringLiteral("SELECT count(*) FROM Calendar WHERE ID = ?"));
+        gone.bindInt(1, id);
+        if (!gone.next() || gone.intValue(0) != 0)
+            return QStringLiteral("a deleted entry stays");
+    } catch (const qv::db::DbError& e) {
+        if (!isTableFault(e))
+            throw;
+        return QStringLiteral("a new entry is refused: ") + QString::fromUtf8(e.what());
+    }
+    return {};
 }
 
 } // namespace store

@@ -33,4 +33,11 @@ struct CalendarLayout {
 // names: without regard to case), or against every column the program uses when none are named.
 CalendarLayout readCalendarLayout(qv::db::Connection& db, const QStringList& needed = {});
 
+// Why the Calendar table of the open database cannot take, keep and number a new entry, found by
+// writing one the way a save does, reading it back by its ID, changing and deleting it, all in a
+// transaction that is rolled back; empty when it can. What the declared columns do not show (a
+// table without row numbers, a CHECK, a trigger, a key that is not the row number) shows here.
+// Throws DbError for a failure that is not the table's (a full disk, a damaged page).
+QString newEntryFault(qv::db::Connection& db);
+
 } // namespace store

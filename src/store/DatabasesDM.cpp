@@ -5,6 +5,7 @@
 #include "app/Services.h"
 #include "app/WinMain.h"
 #include "platform/core/DateSerial.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/db/Compaction.h"
 #include "platform/winmsg/ModalDialog.h"
@@ -664,7 +665,7 @@ bool TDatabasesDM::CompactDatabase(const QString& path) {
                          MessageIcon::Warning);
         return false;
     }
-    if (ADOConnection1.isConnected() && path == FDatabaseFile) {
+    if (ADOConnection1.isConnected() && (path == FDatabaseFile || qv::isSameFile(path, FDatabaseFile))) {
         // In place through the open connection: closing it, even for a moment, would let another
         // process take the calendar.
         ADOTableCalendar.close();

@@ -10,6 +10,7 @@
 #include "store/RecurrenceCode.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -564,11 +565,109 @@ void prepareCopiesAside(std::size_t copies) {
 
 } // namespace
 
+namespace {
+
+// Stored events by row ID, so that an editor's save does not walk the whole calendar. An entry is
+// only a hint, checked on every use: the storage's event under that ID must still be there and
+// carry the row ID. Events that joined the storage since are taken in from its newest IDs; only a
+// row that is not found that way (gone, or numbered after it joined) costs a walk, as it always did.
+class RowIndex {
+public:
+    SchedulerEvent* find(qv::SchedulerStorage& storage, const QString& ID) {
+        bool ok = false;
+        const qint64 row = ID.toLongLong(&ok);
+        if (!ok || QString::number(row) != ID)
+            return scan(storage, ID); // not a plain row number: no event of ours has it
+        if (&storage != m_storage)
+            rebuild(storage);
+        if (SchedulerEvent* e = hit(storage, row, ID))
+            return e;
+        if (storage.lastId() > m_walkedTo) {
+            takeIn(storage, m_walkedTo + 1);
+            if (SchedulerEvent* e = hit(storage, row, ID))
+                return e;
+        }
+        SchedulerEvent* e = scan(storage, ID);
+        if (e)
+            add(storage, e);
+        return e;
+    }
+
+    void forget() {
+        m_storage = nullptr;
+        m_events = {};
+    }
+
+private:
+    static SchedulerEvent* scan(qv::SchedulerStorage& storage, const QString& ID) {
+        for (int i = 0; i < storage.eventCount(); ++i) {
+            SchedulerEvent* e = storage.event(i);
+            if (e->hasResourceId(ID))
+                return e;
+        }
+        return nullptr;
+    }
+
+    SchedulerEvent* hit(qv::SchedulerStorage& storage, qint64 row, const QString& ID) const {
+        const auto it = m_events.constFind(row);
+        if (it == m_events.constEnd())
+            return nullptr;
+        SchedulerEvent* e = storage.eventById(*it);
+        return e && e->hasResourceId(ID) ? e : nullptr;
+    }
+
+    // Keeps the first event in storage order for a row, as a walk through the storage finds it.
+    void add(qv::SchedulerStorage& storage, SchedulerEvent* e) {
+        bool ok = false;
+        const qint64 row = e->resourceNumber(&ok);
+        if (!ok)
+            return;
+        auto it = m_events.find(row);
+        if (it == m_events.end()) {
+            m_events.insert(row, e->id());
+            return;
+        }
+        const SchedulerEvent* held = storage.eventById(*it);
+        bool heldOk = false;
+        if (!held || held->resourceNumber(&heldOk) != row || !heldOk)
+            *it = e->id();
+    }
+
+    void rebuild(qv::SchedulerStorage& storage) {
+        m_storage = &storage;
+        m_events.clear();
+        m_events.reserve(storage.eventCount());
+        for (int i = 0; i < storage.eventCount(); ++i)
+            add(storage, storage.event(i));
+        m_walkedTo = storage.lastId();
+    }
+
+    void takeIn(qv::SchedulerStorage& storage, int fromId) {
+        const int last = storage.lastId();
+        for (int id = fromId; id <= last; ++id)
+            if (SchedulerEvent* e = storage.eventById(id))
+                add(storage, e);
+        m_walkedTo = last;
+    }
+
+    const qv::SchedulerStorage* m_storage = nullptr;
+    QHash<qint64, int> m_events; // row ID -> the storage's event ID
+    int m_walkedTo = 0;          // storage event IDs up to this one have been looked at
+};
+
+RowIndex& rowIndex() {
+    static RowIndex index;
+    return index;
+}
+
+} // namespace
+
 void LoadEntries() {
     TDatabasesDM& module = dm();
     StorageUpdatingGuard updating;
     StorageUpdateBracket bracket(EntriesStorage());
     EntriesStorage().clear();
+    rowIndex().forget();
     prepareCopiesAside(ReadEntries(module.ADOConnection1));
 }
 
@@ -602,19 +701,18 @@ void ReloadEntryExceptions(SchedulerEvent* Pattern) {
 }
 
 SchedulerEvent* FindEventByID(const QString& ID) {
-    for (int i = 0; i < EntriesStorage().eventCount(); ++i) {
-        SchedulerEvent* e = EntriesStorage().event(i);
-        if (e->hasResourceId(ID))
-            return e;
-    }
-    return nullptr;
+    return rowIndex().find(EntriesStorage(), ID);
 }
 
 SchedulerEvent* FindSeriesByID(const QString& ID) {
+    SchedulerEvent* e = FindEventByID(ID);
+    if (!e || e->eventType() == EventType::Pattern)
+        return e;
+    // An occurrence made from the series carries its ID until its own row numbers it.
     for (int i = 0; i < EntriesStorage().eventCount(); ++i) {
-        SchedulerEvent* e = EntriesStorage().event(i);
-        if (e->eventType() == EventType::Pattern && e->hasResourceId(ID))
-            return e;
+        SchedulerEvent* s = EntriesStorage().event(i);
+        if (s->eventType() == EventType::Pattern && s->hasResourceId(ID))
+            return s;
     }
     return nullptr;
 }

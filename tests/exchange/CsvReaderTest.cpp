@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 using qv::exchange::CsvReader;
 using qv::exchange::ReadCsvField;
 
@@ -169,6 +172,75 @@ TEST(CsvRecords, TheByteOrderMarkChoosesTheEncoding) {
         EXPECT_EQ(r.columns, (QStringList{"Titel", "Notiz"}));
         EXPECT_EQ(r.rows, (QList<QStringList>{{QStringLiteral("Grüße"), QStringLiteral("日本")}}));
     }
+}
+
+// UTF-16 code units as they stand, each pair or not, after the byte-order mark.
+QByteArray utf16(std::u16string_view units, bool bigEndian = false) {
+    QByteArray out = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const char16_t u : units) {
+        const char hi = char(u >> 8), lo = char(u & 0xFF);
+        out.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+    }
+    return out;
+}
+
+bool damagedBytes(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    CsvReader reader(&buffer, QLatin1Char(','));
+    QStringList fields;
+    // Damaged is read as nothing at all.
+    return reader.damaged() && !reader.readHeader() && !reader.readRecord(fields);
+}
+
+// A file whose mark names an encoding its text breaks was cut or mangled: read as nothing, as one of
+// an odd length is, rather than with replacement marks in its entries.
+TEST(CsvRecords, TextThatBreaksTheEncodingItsMarkNamesIsDamaged) {
+    // Padding that ends the first read (64 KiB after the mark) right inside a pair or a sequence.
+    const std::u16string pad16(32 * 1024 - 4, u'x');
+    const std::string pad8(64 * 1024 - 6, 'x');
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"a pair", utf16(u"T\r\na\xD83D\xDE00z\r\n"), false},
+        {"a pair, big-endian", utf16(u"T\r\na\xD83D\xDE00z\r\n", true), false},
+        {"a lone high surrogate",
+         utf16(u"T\r\na\xD800"
+               u"z\r\n"),
+         true},
+        {"a lone low surrogate, big-endian",
+         utf16(u"T\r\na\xDC00"
+               u"z\r\n",
+               true),
+         true},
+        {"two highs", utf16(u"T\r\na\xD800\xD800\xDC00\r\n"), true},
+        {"a high surrogate last", utf16(u"T\r\na\r\n\xD83D"), true},
+        {"a pair across two reads", utf16(u"T\r\n" + pad16 + u"\xD83D\xDE00\r\n"), false},
+        {"a lone high at the end of a read",
+         utf16(u"T\r\n" + pad16 +
+               u"\xD83D"
+               u"z\r\n"),
+         true},
+        {"an odd length", utf16(u"T\r\na\r\n") + "A", true},
+        {"UTF-8 with a stray byte",
+         QByteArray("\xEF\xBB\xBFT\r\na\xFF"
+                    "b\r\n"),
+         true},
+        {"UTF-8 cut in a sequence", QByteArray("\xEF\xBB\xBFT\r\na\xF0\x9F\x98"), true},
+        {"UTF-8 with a sequence across two reads",
+         QByteArray("\xEF\xBB\xBFT\r\n") + QByteArray::fromStdString(pad8) + "\xF0\x9F\x98\x80\r\n", false},
+        // Without a mark the text is the locale's, as it always was: nothing to break.
+        {"no mark",
+         QByteArray("T\r\na\xFF"
+                    "b\r\n"),
+         false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(damagedBytes(c.bytes), c.damaged) << c.what;
 }
 
 TEST(CsvRecords, LinesAcrossTheReadChunksAndComingBackByOffset) {

@@ -30,6 +30,7 @@
 #include <QToolTip>
 
 #include <functional>
+#include <string_view>
 
 using storetest::folder;
 
@@ -568,6 +569,18 @@ static QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
 }
 
+// UTF-16 code units as they stand, with their byte-order mark: nothing pairs the surrogates.
+static void writeUtf16(const QString& path, std::u16string_view units, bool bigEndian) {
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const char16_t u : units) {
+        const char hi = char(u >> 8), lo = char(u & 0xFF);
+        bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
 // The program's empty Drevant file copied to path, for its user to fill.
 static void emptyDrevantFile(const QString& path) {
     ASSERT_TRUE(QFile::copy(folder("Templates/dv_bases.tdb"), path));
@@ -646,6 +659,25 @@ TEST_F(ImportWizardTest, ARefusedImportNamesTheReason) {
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write(QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE)(u"Title\r\na\r\n") + "A");
          },
+         "Quorvel cannot read the file %1.\n\nThe file is damaged." + none, true},
+        // UTF-16 with a surrogate out of its pair: a lone high one, a lone low one, a high one last.
+        {"lonehigh.csv",
+         [](const QString& path) {
+             writeUtf16(path,
+                        u"Title\r\na\xD800"
+                        u"b\r\n",
+                        false);
+         },
+         "Quorvel cannot read the file %1.\n\nThe file is damaged." + none, true},
+        {"lonelow.csv",
+         [](const QString& path) {
+             writeUtf16(path,
+                        u"Title\r\na\xDC00"
+                        u"b\r\n",
+                        true);
+         },
+         "Quorvel cannot read the file %1.\n\nThe file is damaged." + none, true},
+        {"highlast.csv", [](const QString& path) { writeUtf16(path, u"Title\r\na\r\nb\xD83D", false); },
          "Quorvel cannot read the file %1.\n\nThe file is damaged." + none, true},
     };
     for (const Case& c : cases) {

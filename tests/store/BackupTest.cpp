@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <csignal>
 #include <functional>
@@ -30,6 +31,8 @@ const QString kDone = QStringLiteral("Operation completed successfully.");
 const QString kNotBackup = QStringLiteral("Selected file is not a Quorvel Backup file.");
 const QString kOtherLayout =
     QStringLiteral("The calendar in the backup file has another layout, which this program cannot use.");
+const QString kTakesNoEntry = QStringLiteral(
+    "The calendar in the backup file cannot take, keep and number a new entry: every later save would fail.");
 
 std::string n(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -282,6 +285,53 @@ TEST_F(BackupTest, ABackupIntoTheProgramsScratchFolderIsRefusedBeforeAnythingIsW
     EXPECT_EQ(backUpWithDialog(backups), kDone);
 }
 
+// The scratch folder mounted a second time elsewhere is the same folder, emptied all the same: told
+// apart by what it is, not by how its path is spelt.
+TEST_F(BackupTest, ABackupIntoABindMountOfTheScratchFolderIsRefused) {
+    addDailySeries(QStringLiteral("kept"));
+    const QString scratch = folder("TmpFiles");
+    QDir().mkpath(scratch);
+    const QString mounted = env->root() + "/mounted";
+    QDir().mkpath(mounted);
+    if (QProcess::execute("mount", {"--bind", scratch, mounted}) != 0)
+        GTEST_SKIP() << "cannot bind-mount here (needs root and a mount namespace that allows it)";
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {mounted}); });
+    QDir().mkpath(scratch + "/inner");
+    const QString reason = QStringLiteral("This folder holds the program's temporary files, which it deletes: a "
+                                          "backup there would not be kept. Choose another folder.");
+    for (const QString& target : {mounted, mounted + "/inner"}) {
+        SCOPED_TRACE(target.toStdString());
+        EXPECT_EQ(backUpWithDialog(target), reason + " (" + target + ")");
+        EXPECT_EQ(filesIn(scratch), QStringList());
+        EXPECT_EQ(filesIn(scratch + "/inner"), QStringList());
+    }
+    // A folder beside the mount is a folder like any other.
+    EXPECT_EQ(backUpWithDialog(backups), kDone);
+    EXPECT_EQ(filesIn(backups).size(), 1);
+}
+
+// A save keeps its small journal, so the next one does not grow it again; a change of the whole
+// file leaves no more than the limit, and a compaction none at all.
+TEST_F(BackupTest, ASaveKeepsItsSmallJournalAndACompactionLeavesNone) {
+    qv::test::insertRandomEntries(db->ADOConnection1, 20000);
+    const QString journal = db->FDatabaseFile + "-journal";
+    const auto journalBytes = [&] { return QFileInfo::exists(journal) ? QFileInfo(journal).size() : 0; };
+    ASSERT_GT(QFileInfo(db->FDatabaseFile).size(), 2 * qv::db::kJournalSizeLimit);
+    addDailySeries(QStringLiteral("first"));
+    EXPECT_GT(journalBytes(), 0);
+    EXPECT_LT(journalBytes(), 256 * 1024);
+    db->ADOConnection1.exec("UPDATE Calendar SET Title = Title || '.'");
+    EXPECT_GT(journalBytes(), 0);
+    EXPECT_LE(journalBytes(), qv::db::kJournalSizeLimit);
+    ASSERT_TRUE(db->CompactDatabase(db->FDatabaseFile));
+    EXPECT_EQ(journalBytes(), 0);
+    addDailySeries(QStringLiteral("second"));
+    EXPECT_GT(journalBytes(), 0);
+    EXPECT_LT(journalBytes(), 256 * 1024);
+    EXPECT_EQ(rowCount(), 20002);
+    EXPECT_GT(qv::test::locksHeldOn(db->FDatabaseFile, ::getpid()), 0);
+}
+
 // The rollback journal of the compaction and the restore, as large as the calendar, is not kept
 // beside it until the program ends.
 TEST_F(BackupTest, NoCopyOfTheCalendarStaysInItsJournalAfterABackupOrARestore) {
@@ -373,6 +423,16 @@ TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAnd
     // The same table without that column is one the program uses, though its types are spelt
     // otherwise and it has no defaults.
     calendarWith("spelt.qvd.copy", qPrintable(every.arg("INTEGER PRIMARY KEY", "VARCHAR(255)")));
+    // Every column as the program's, and still no new entry would be saved, kept or found by its ID.
+    const QString plain = every.arg("INTEGER PRIMARY KEY", "TEXT");
+    calendarWith("noRowNumbers.qvd.copy", qPrintable(QString(plain).append(" WITHOUT ROWID")));
+    calendarWith("oldDatesOnly.qvd.copy",
+                 qPrintable(QString(plain).replace("B_Date REAL", "B_Date REAL CHECK (B_Date < 40000)")));
+    calendarWith("refusing.qvd.copy", qPrintable(plain + "; CREATE TRIGGER refuse BEFORE INSERT ON Calendar "
+                                                         "BEGIN SELECT RAISE(ABORT, 'read only'); END"));
+    calendarWith("vanishing.qvd.copy", qPrintable(plain + "; CREATE TRIGGER vanish AFTER INSERT ON Calendar "
+                                                          "BEGIN DELETE FROM Calendar WHERE rowid = new.rowid; END"));
+    calendarWith("descendingKey.qvd.copy", qPrintable(every.arg("INTEGER PRIMARY KEY DESC", "TEXT")));
     packed("broken.qvd.copy", [&] {
         QFile::remove(scratch);
         QFile::copy(qv::test::TestEnvironment::stagedProgramFolder() + "/calendar.qvd", scratch);
@@ -410,6 +470,11 @@ TEST_F(BackupTest, RestoreRefusesAnythingButOneWholeCabinetOfOnePlainDatabaseAnd
         {"titleNumber.qvd.copy", kOtherLayout},
         {"textKey.qvd.copy", kOtherLayout},
         {"demanding.qvd.copy", kOtherLayout},
+        {"noRowNumbers.qvd.copy", kTakesNoEntry},
+        {"oldDatesOnly.qvd.copy", kTakesNoEntry},
+        {"refusing.qvd.copy", kTakesNoEntry},
+        {"vanishing.qvd.copy", kTakesNoEntry},
+        {"descendingKey.qvd.copy", kTakesNoEntry},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

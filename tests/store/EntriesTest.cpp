@@ -170,6 +170,44 @@ TEST_F(StoreTest, AnErrorInTheMiddleOfALoadLeavesNoFlagAndNoBracketOpen) {
     EXPECT_EQ(EntriesStorage().eventCount(), 1);
 }
 
+// An entry is found by its ID however the storage changed since the last look: one added after,
+// one deleted, one given its ID after it joined, and all of them loaded again.
+TEST_F(StoreTest, FindingByIdFollowsTheStorage) {
+    const qint64 a = addRow({{"Title", "a"}, {"B_Date", at(2024, 5, 3, 9)}, {"End_Date", at(2024, 5, 3, 10)}});
+    const qint64 b = addRow({{"Title", "b"}, {"B_Date", at(2024, 5, 4, 9)}, {"End_Date", at(2024, 5, 4, 10)}});
+    LoadEntries();
+    ASSERT_NE(FindEventByID(QString::number(a)), nullptr);
+    EXPECT_EQ(FindEventByID(QString::number(a))->caption(), "a");
+    EXPECT_EQ(FindEventByID(QString::number(b))->caption(), "b");
+    EXPECT_EQ(FindSeriesByID(QString::number(b)), nullptr); // no series
+
+    SchedulerEvent* c = newTimedEvent("c", at(2024, 5, 5, 9), at(2024, 5, 5, 10));
+    ASSERT_TRUE(SaveEntry(c, true, false, TEventFields{}));
+    c->post();
+    EXPECT_EQ(FindEventByID(c->resourceId()), c);
+
+    SchedulerEvent* d = newTimedEvent("d", at(2024, 5, 6, 9), at(2024, 5, 6, 10));
+    d->post();
+    EXPECT_EQ(FindEventByID("999999"), nullptr);
+    d->beginEditing();
+    d->setResourceId(qint64(999999));
+    d->endEditing();
+    EXPECT_EQ(FindEventByID("999999"), d);
+
+    const qint64 cId = c->resourceId().toLongLong();
+    ASSERT_TRUE(EntriesStorage().deleteEvent(byCaption("a")));
+    EXPECT_EQ(FindEventByID(QString::number(a)), nullptr);
+    EXPECT_EQ(FindEventByID(QString::number(b))->caption(), "b");
+
+    LoadEntries();
+    for (const qint64 id : {a, b, cId}) {
+        SchedulerEvent* found = FindEventByID(QString::number(id));
+        ASSERT_NE(found, nullptr) << id;
+        EXPECT_TRUE(found->hasResourceId(QString::number(id)));
+    }
+    EXPECT_EQ(FindEventByID("999999"), nullptr); // it never had a row
+}
+
 TEST_F(StoreTest, SavingANewTimedEntry) {
     SchedulerEvent* e = newTimedEvent("meeting", at(2024, 5, 3, 9), at(2024, 5, 3, 10));
     ASSERT_TRUE(SaveEntry(e, true, false, TEventFields{}));

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QScopeGuard>
 
 #include <sqlcipher/sqlite3.h>
@@ -74,7 +75,39 @@ void replaceFile(const QString& from, const QString& to) {
     syncPath(QFileInfo(to).absolutePath(), true);
 }
 
+namespace {
+
+Q_LOGGING_CATEGORY(lcCompaction, "qv.db")
+
+// A change that rewrites the whole file journals the whole file: its commit empties the journal,
+// which would otherwise keep a copy of the calendar's size beside it until the program ends.
+class EmptiedJournal {
+public:
+    explicit EmptiedJournal(Connection& db) : m_db(db) {
+        Query limit(db, QStringLiteral("PRAGMA journal_size_limit"));
+        m_limit = limit.next() ? limit.intValue(0) : -1;
+        limit.reset();
+        db.exec(QStringLiteral("PRAGMA journal_size_limit=0"));
+    }
+    ~EmptiedJournal() {
+        try {
+            m_db.exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(m_limit));
+        } catch (const std::exception& e) {
+            qCWarning(lcCompaction) << "Cannot set the journal's size limit back:" << e.what();
+        }
+    }
+    EmptiedJournal(const EmptiedJournal&) = delete;
+    EmptiedJournal& operator=(const EmptiedJournal&) = delete;
+
+private:
+    Connection& m_db;
+    qint64 m_limit = -1;
+};
+
+} // namespace
+
 void compactOpen(Connection& db) {
+    const EmptiedJournal emptied(db);
     db.exec(QStringLiteral("VACUUM"));
 }
 
@@ -120,6 +153,7 @@ void copyDatabase(Connection& source, const QString& target) {
 }
 
 void replaceDatabase(Connection& target, Connection& source, const std::function<void()>& afterChunk) {
+    const EmptiedJournal emptied(target);
     // In one step unless someone looks in between, which only tests that stop it part way do.
     runBackup(target, source, afterChunk ? 64 : -1, afterChunk);
 }

@@ -258,9 +258,9 @@ void Connection::open(const QString& path, OpenMode mode, const QString& passwor
             dropStaleJournal();
         if (mode == OpenMode::Exclusive) {
             exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
-            // This locking mode keeps the journal after each commit; emptied, a compaction or a
-            // restore leaves no copy of the whole calendar beside it until the program ends.
-            exec(QStringLiteral("PRAGMA journal_size_limit=0"));
+            // This locking mode keeps the journal after each commit. A save's small journal stays, so
+            // the next save does not grow it again; what a large change leaves is cut to this.
+            exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(kJournalSizeLimit));
         }
         {
             // Reading the schema proves the key and finds a holder of an exclusive lock.

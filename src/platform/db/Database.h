@@ -63,6 +63,10 @@ private:
 
 enum class OpenMode { Shared, Exclusive };
 
+// The most an exclusive connection keeps of its journal after a commit: a few saves' worth, far
+// below a copy of the whole calendar.
+inline constexpr qint64 kJournalSizeLimit = qint64(1) << 20;
+
 // Whether a connection of this process has the file open. Such a file must not be opened and
 // closed outside SQLite: on Linux the close drops every lock the process holds on it.
 bool heldByThisProcess(const QString& path);

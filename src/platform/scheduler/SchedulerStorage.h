@@ -78,6 +78,9 @@ public:
         const qint64 i = qint64(id) - m_idBase;
         return i >= 0 && i < qint64(m_slotCount) && isPosted(quint32(i)) ? slotEvent(quint32(i)) : nullptr;
     }
+    // The ID handed out last (below the first when none since the last clear): every event made
+    // later gets a higher one.
+    int lastId() const { return m_idBase + int(m_slotCount) - 1; }
 
     // Removes a stored event (a series with its exceptions), asking onEventDeleted for each;
     // an event whose handler refuses stays. True when the event itself went.
