@@ -227,34 +227,38 @@ TEST(PaintHelpersTest, FittedTextIsOneLineWhateverControlsOrClustersItHolds) {
                 << "a control at " << fitted.indexOf(ch);
         EXPECT_LT(fitted.size(), 4 * std::max(width, 100) + 400) << "as long as the title, not the box";
         const bool cut = fitted.endsWith(QStringLiteral("..."));
-        // One line: the text laid out without wrapping takes a single line.
+        EXPECT_EQ(fitted.isRightToLeft(), c.rightToLeft);
+        // One line: the text laid out without wrapping takes a single line, in its own direction and in
+        // the left-to-right one of the grids and lists.
         const QString line = cut ? fitted : fitted + QStringLiteral("...");
-        QTextLayout layout(line, f);
-        QTextOption option;
-        option.setWrapMode(QTextOption::ManualWrap);
-        option.setTextDirection(Qt::LayoutDirectionAuto);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine first = layout.createLine();
-        first.setLineWidth(1e7);
-        EXPECT_FALSE(layout.createLine().isValid()) << "more than one line";
-        layout.endLayout();
-        EXPECT_EQ(first.textLength(), line.size());
-        EXPECT_EQ(first.textStart(), 0);
-        EXPECT_EQ(line.isRightToLeft(), c.rightToLeft);
-        // The dots (or what would follow an uncut text) at the line's visual end.
-        const GlyphSpan body = glyphSpan(layout, 0, line.size() - 3), dots = glyphSpan(layout, line.size() - 3, 3);
-        ASSERT_FALSE(dots.isEmpty());
-        if (!body.isEmpty()) {
-            if (c.rightToLeft)
-                EXPECT_LE(dots.right, body.left) << "the dots inside the line: " << qPrintable(fitted);
-            else
-                EXPECT_GE(dots.left, body.right) << "the dots inside the line: " << qPrintable(fitted);
-        }
-        if (!c.leftOf.isEmpty() && fitted.contains(c.rightOf)) {
-            const GlyphSpan left = glyphSpan(layout, line.indexOf(c.leftOf), c.leftOf.size());
-            const GlyphSpan right = glyphSpan(layout, line.indexOf(c.rightOf), c.rightOf.size());
-            EXPECT_LT(left.right, right.left) << "a direction control reached past a line break";
+        for (const Qt::LayoutDirection direction : {Qt::LayoutDirectionAuto, Qt::LeftToRight}) {
+            QTextLayout layout(line, f);
+            QTextOption option;
+            option.setWrapMode(QTextOption::ManualWrap);
+            option.setTextDirection(direction);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine first = layout.createLine();
+            first.setLineWidth(1e7);
+            EXPECT_FALSE(layout.createLine().isValid()) << "more than one line";
+            layout.endLayout();
+            EXPECT_EQ(first.textLength(), line.size());
+            // The dots (or what would follow an uncut text) at the line's visual end.
+            const bool rightToLeft = direction == Qt::LayoutDirectionAuto && c.rightToLeft;
+            const GlyphSpan body = glyphSpan(layout, 0, line.size() - 3);
+            const GlyphSpan dots = glyphSpan(layout, line.size() - 3, 3);
+            ASSERT_FALSE(dots.isEmpty());
+            if (!body.isEmpty()) {
+                if (rightToLeft)
+                    EXPECT_LE(dots.right, body.left) << "the dots inside the line: " << qPrintable(fitted);
+                else
+                    EXPECT_GE(dots.left, body.right) << "the dots inside the line: " << qPrintable(fitted);
+            }
+            if (!c.leftOf.isEmpty() && fitted.contains(c.rightOf)) {
+                const GlyphSpan left = glyphSpan(layout, line.indexOf(c.leftOf), c.leftOf.size());
+                const GlyphSpan right = glyphSpan(layout, line.indexOf(c.rightOf), c.rightOf.size());
+                EXPECT_LT(left.right, right.left) << "a direction control reached past a line break";
+            }
         }
     };
     for (const Case& c : cases) {
