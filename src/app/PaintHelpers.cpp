@@ -51,8 +51,9 @@ namespace {
 const QString kDots = QStringLiteral("...");
 
 // A grapheme cluster is cut after this many characters: a letter under thousands of marks would
-// otherwise cost its length in every layout, and no script needs so many on one letter.
-constexpr qsizetype kLongestCluster = 64;
+// otherwise cost its length in every layout. No script needs so many on one letter (a stream-safe
+// text has at most 30 marks in a row), nor does any emoji sequence.
+constexpr qsizetype kLongestCluster = 32;
 
 // Direction controls nested deeper than this are shown as nothing, so that the layout never runs
 // out of embedding levels and what is still open at any point is known here.
@@ -240,6 +241,13 @@ QString fitText(const QString& Text, const QFont& Font, const QPaintDevice* Devi
             if (metrics.horizontalAdvance(whole) <= MaxWidth)
                 return whole;
         }
+        const QList<qsizetype>& ends = shown.ends;
+        const auto cutAt = [&](qsizetype i) { return text.left(ends.at(i)) + shown.closersAt(ends.at(i)) + kDots; };
+        if (shown.final && ends.size() == 1) { // one cluster, however wide, stays
+            if (Cut)
+                *Cut = true;
+            return cutAt(0);
+        }
         // A line as wide as the room beside the dots breaks where the prefix, in logical order, stops
         // fitting there, whatever the direction in which its runs are shown; a second line takes what
         // is left of the box. When the two hold the whole prefix, it is too short.
@@ -257,7 +265,6 @@ QString fitText(const QString& Text, const QFont& Font, const QPaintDevice* Devi
         if (!shown.final && fitting + (rest.isValid() ? rest.textLength() : 0) >= text.size() &&
             metrics.horizontalAdvance(text) <= MaxWidth)
             continue;
-        const QList<qsizetype>& ends = shown.ends;
         if (ends.isEmpty()) {
             if (shown.final) {
                 if (Cut)
@@ -270,7 +277,6 @@ QString fitText(const QString& Text, const QFont& Font, const QPaintDevice* Devi
         // cluster only widens the text, so the last cluster end that fits is what dropping clusters one
         // at a time from the end would find. The first line's break is a close guess: the search steps
         // out from it in doubling strides and then halves.
-        const auto cutAt = [&](qsizetype i) { return text.left(ends.at(i)) + shown.closersAt(ends.at(i)) + kDots; };
         const auto fits = [&](qsizetype i) { return metrics.horizontalAdvance(cutAt(i)) <= MaxWidth; };
         const qsizetype last = ends.size() - 1;
         const qsizetype guess =
@@ -369,6 +375,9 @@ QString FitToolTipText(const QString& Text, const QWidget* Widget) {
         window *= 2;
         const ShownLine shown = shownLine(Text, take);
         const QString& text = shown.text;
+        const QList<qsizetype>& ends = shown.ends;
+        if (shown.final && !shown.complete && ends.size() == 1) // a cluster cut for its length, alone
+            return text + shown.closersAt(text.size()) + kDots;
         layout.setText(text);
         layout.beginLayout();
         QTextLine line = layout.createLine();
@@ -386,12 +395,11 @@ QString FitToolTipText(const QString& Text, const QWidget* Widget) {
             return text + shown.closersAt(text.size());
         if (whole && !shown.final)
             continue; // the prefix is narrower than the width
-        const QList<qsizetype>& ends = shown.ends;
         if (ends.isEmpty())
             continue; // one cluster longer than the prefix
         auto past = whole ? ends.end() : std::upper_bound(ends.begin(), ends.end(), fitting);
         const auto fitsRoom = [&](qsizetype end) { return metrics.horizontalAdvance(text.left(end)) <= room; };
-        if (!whole && past != ends.begin() && !fitsRoom(*(past - 1)))
+        if (!whole && fitting > 0 && text.at(fitting - 1).isSpace() && past != ends.begin() && !fitsRoom(*(past - 1)))
             past = std::partition_point(ends.begin(), past, fitsRoom);
         const qsizetype end = past == ends.begin() ? ends.first() : *(past - 1); // one cluster at least
         return text.left(end) + shown.closersAt(end) + kDots;

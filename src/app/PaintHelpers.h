@@ -23,7 +23,7 @@ class QWidget;
 // Shortens the text with "..." until it fits, dropping whole grapheme clusters from its end; at least
 // one cluster stays before the dots. The cost follows the box's width, not the text's length.
 // What comes out is always one line that leaves the text after it alone: line breaks, tabs and other
-// controls stand as spaces (and so take room), a cluster of more than 64 characters (a letter under a
+// controls stand as spaces (and so take room), a cluster of more than 32 characters (a letter under a
 // pile of marks) is cut there with "...", and direction controls left open are closed before the
 // dots, or at the end, and before each line break.
 QString FitTextToWidth(const QString& Text, const QFont& Font, int MaxWidth);
