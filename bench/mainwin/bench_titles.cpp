@@ -1,7 +1,9 @@
 // What an entry title of 20,000 and of 1,000,000 characters costs beside one of 20, in Latin, Cyrillic,
-// Arabic, Hebrew and Latin mixed with Arabic: painted in the main window's entries grid, in the day
-// list, on the wallpaper calendar and in the Find window's results, and as the grid's tooltip. Goal:
-// the long title costs at most twice the short one in each, since only what its box shows is measured.
+// Arabic, Hebrew, Latin mixed with Arabic and lines of one word: painted in the main window's entries
+// grid, in the day list, on the wallpaper calendar and in the Find window's results, and as the grid's
+// tooltip. Goal: the long title costs at most twice the short one in each, since only what its box
+// shows is measured; so does a letter under 100,000 marks. The shortening of titles no box can show
+// (that letter, line breaks) costs no more than Qt's own elision of them, the floor.
 #include "app/PaintHelpers.h"
 #include "desktop/CalendarDrawing.h"
 #include "desktop/CalendarEntries.h"
@@ -18,12 +20,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
 #include "../RatioReporter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -46,7 +50,13 @@ const struct Script {
     {"Arabic", QStringLiteral("اجتماع التخطيط الفصلي مع الفريق كله، القاعة ٤. ")},
     {"Hebrew", QStringLiteral("פגישת תכנון רבעונית עם כל הצוות, חדר 4. ")},
     {"mixed", QStringLiteral("Budget review مراجعة الميزانية with the team, room 4. ")},
+    {"line breaks", QStringLiteral("Dentist\n")},
 };
+
+// A letter under 100,000 marks: one cluster as long as a long title.
+QString markPile() {
+    return QStringLiteral("a") + QString(100000, QChar(0x0301));
+}
 
 // Whether text was drawn in the rectangle of the image.
 bool darkIn(const QImage& image, const QRect& rect) {
@@ -298,6 +308,64 @@ int main(int argc, char** argv) {
                 benchgoal::check(std::string(place.name) + ": a " + (i ? "1,000,000" : "20,000") + "-character " +
                                      script.name + " title / a 20-character one",
                                  ms[0] > 0 ? ms[i + 1] / ms[0] : 0.0, 2.0);
+        }
+    }
+    // The letter under marks in each place, beside the short Latin title.
+    for (const Place& place : places) {
+        const QString shortTitle = repeatedTo(kScripts[0].sentence, 20), pile = markPile();
+        if (place.painted) {
+            place.setTitle(pile);
+            place.paint();
+            if (!place.painted()) {
+                std::printf("%s: the letter under marks was not shown as it should be\n", place.name);
+                status = 1;
+            }
+        }
+        std::vector<std::function<void()>> runs;
+        for (const QString& title : {shortTitle, pile})
+            runs.push_back([&place, title] {
+                place.setTitle(title);
+                for (int i = 0; i < place.paintsPerRun; ++i)
+                    place.paint();
+            });
+        const std::vector<double> ms = benchgoal::alternatedMedians(runs);
+        std::printf("%s: %d paints with a 20-character title %.3f ms, with a letter under 100,000 marks %.3f ms\n",
+                    place.name, place.paintsPerRun, ms[0], ms[1]);
+        benchgoal::check(std::string(place.name) + ": a letter under 100,000 marks / a 20-character title",
+                         ms[0] > 0 ? ms[1] / ms[0] : 0.0, 2.0);
+    }
+
+    // Titles no box shows whole, shortened to a grid cell and to a tooltip's line, against Qt's own
+    // elision of the same title to the same width.
+    {
+        QFont font(QStringLiteral("Tahoma"));
+        font.setPointSize(8);
+        const QFontMetrics metrics(font);
+        const QFontMetrics tipMetrics(QToolTip::font());
+        const int tipWidth = 80 * std::max(1, tipMetrics.averageCharWidth());
+        const struct {
+            const char* name;
+            QString title;
+        } hard[] = {
+            {"a letter under 100,000 marks", markPile()},
+            {"words, then a letter under 100,000 marks", QStringLiteral("Meeting at noon ") + markPile()},
+            {"1,000,000 characters of lines of one word", repeatedTo(QStringLiteral("Dentist\n"), 1000000)},
+            {"100,000 line breaks and a word", QString(100000, QLatin1Char('\n')) + QStringLiteral("Dentist")},
+        };
+        for (const auto& h : hard) {
+            const QString& title = h.title;
+            const std::vector<double> ms = benchgoal::alternatedMedians(
+                {[&] { benchmark::DoNotOptimize(FitTextToWidth(title, font, 234)); },
+                 [&] { benchmark::DoNotOptimize(metrics.elidedText(title, Qt::ElideRight, 234)); },
+                 [&] { benchmark::DoNotOptimize(FitToolTipText(title, nullptr)); },
+                 [&] { benchmark::DoNotOptimize(tipMetrics.elidedText(title, Qt::ElideRight, tipWidth)); }},
+                5);
+            std::printf("%s: fitted to a cell %.3f ms (Qt's elision %.3f ms), to a tooltip %.3f ms (Qt's elision "
+                        "%.3f ms)\n",
+                        h.name, ms[0], ms[1], ms[2], ms[3]);
+            benchgoal::check(std::string("cell: ") + h.name + " / Qt's elision", ms[1] > 0 ? ms[0] / ms[1] : 0.0, 1.0);
+            benchgoal::check(std::string("tooltip: ") + h.name + " / Qt's elision", ms[3] > 0 ? ms[2] / ms[3] : 0.0,
+                             1.0);
         }
     }
     list->close();

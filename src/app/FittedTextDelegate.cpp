@@ -21,12 +21,12 @@ QStyle* styleOf(const QWidget* widget) {
 
 } // namespace
 
-// What the style draws of text in width: the text shortened, its line breaks made the style's own.
+// What the style draws of text in width: the text shortened, on one line.
 QString TFittedTextDelegate::shownText(const QString& text, const QFont& font, int width) const {
     const FitKey key{text.constData(), text.size(), width, font.key()};
     if (const Fitted* known = m_fitted.object(key))
         return known->shown;
-    QString shown = FitTextToWidth(text, font, width).replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const QString shown = FitTextToWidth(text, font, width);
     m_fitted.insert(key, new Fitted{text, shown}, std::max<qsizetype>(1, text.size()));
     return shown;
 }
@@ -36,6 +36,16 @@ QString TFittedTextDelegate::displayText(const QVariant& value, const QLocale& l
 }
 
 void TFittedTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // Nothing an item holds reaches its neighbours: a letter under a pile of marks stands far above
+    // its line.
+    painter->save();
+    painter->setClipRect(option.rect, Qt::IntersectClip);
+    paintItem(painter, option, index);
+    painter->restore();
+}
+
+void TFittedTextDelegate::paintItem(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QWidget* widget = opt.widget;
@@ -54,7 +64,7 @@ void TFittedTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     // needs no further eliding, is laid out once here and drawn where and as the style draws it,
     // after the style has drawn the rest of the item. A style sheet may colour text its own way.
     const bool ownText = !(opt.features & QStyleOptionViewItem::WrapText) && !(opt.state & QStyle::State_Editing) &&
-                         !shown.contains(QChar::LineSeparator) && !style->inherits("QStyleSheetStyle");
+                         !style->inherits("QStyleSheetStyle");
     QTextLayout layout(shown, opt.font);
     if (ownText) {
         QTextOption textOption;
@@ -87,7 +97,6 @@ void TFittedTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QRect placed =
         QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, layout.boundingRect().size().toSize(), room);
     painter->save();
-    painter->setClipRect(opt.rect);
     painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     layout.draw(painter, QPointF(room.x(), placed.top()));
     if (focus) {

@@ -4,9 +4,10 @@
 #include <QStyledItemDelegate>
 
 // The item delegate of the lists that show stored values (Find's results, the import wizard's
-// preview and lists): a cell's text is shortened with FitTextToWidth to what its cell shows, and its
-// tooltip to a tooltip's line, so that a value of any length costs what is seen of it. The model keeps
-// the whole value for the editor and for assistive tools.
+// preview and lists): a cell's text is shortened with FitTextToWidth to one line of what its cell
+// shows and painted inside the cell, and its tooltip to a tooltip's line, so that a value of any
+// length costs what is seen of it. The model keeps the whole value for the editor and for assistive
+// tools.
 class TFittedTextDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -39,5 +40,6 @@ private:
         QString text, shown;
     };
     QString shownText(const QString& text, const QFont& font, int width) const;
+    void paintItem(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     mutable QCache<FitKey, Fitted> m_fitted{1 << 22};
 };

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QVarLengthArray>
 #include <QToolTip>
 #include <QWidget>
 
@@ -47,22 +48,179 @@ const qv::SkinElement* paintingElement(const char* group, const char* name) {
 
 namespace {
 
-// Where whole grapheme clusters end in the first take characters of Text. A cluster that reaches the
-// cut may go on beyond it, so only the text's own end counts as one there.
-QList<qsizetype> clusterEnds(const QString& Text, qsizetype take) {
+const QString kDots = QStringLiteral("...");
+
+// A grapheme cluster is cut after this many characters: a letter under thousands of marks would
+// otherwise cost its length in every layout. No script needs so many on one letter (a stream-safe
+// text has at most 30 marks in a row), nor does any emoji sequence.
+constexpr qsizetype kLongestCluster = 32;
+
+// Direction controls nested deeper than this are shown as nothing, so that the layout never runs
+// out of embedding levels and what is still open at any point is known here.
+constexpr int kDeepestDirection = 16;
+
+// Shown as nothing, neutral to direction.
+constexpr char16_t kInvisible = 0x2060;
+
+// Controls, tabs and line or paragraph separators: on a line they stand as spaces, so that a fitted
+// text is one line and each of them takes room.
+bool showsAsSpace(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
+}
+
+// The embeddings, overrides and isolates open at a point of a text, as the bidirectional algorithm
+// counts them: a PDF closes the innermost embedding or override unless an isolate is inside it, a
+// PDI the innermost isolate and all opened within it.
+class OpenDirections {
+public:
+    enum Step { Taken, TooDeep };
+    // Follows c; TooDeep for a control that opens beyond the deepest nesting, or closes one that did.
+    Step take(char16_t c) {
+        switch (c) {
+        case 0x202A: // LRE
+        case 0x202B: // RLE
+        case 0x202D: // LRO
+        case 0x202E: // RLO
+            if (m_deepIsolates > 0)
+                return TooDeep;
+            if (m_deepEmbeddings > 0 || m_open.size() >= kDeepestDirection) {
+                ++m_deepEmbeddings;
+                return TooDeep;
+            }
+            m_open.append(false);
+            return Taken;
+        case 0x2066: // LRI
+        case 0x2067: // RLI
+        case 0x2068: // FSI
+            if (m_deepIsolates > 0 || m_deepEmbeddings > 0 || m_open.size() >= kDeepestDirection) {
+                ++m_deepIsolates;
+                return TooDeep;
+            }
+            m_open.append(true);
+            ++m_isolates;
+            return Taken;
+        case 0x202C: // PDF
+            if (m_deepIsolates > 0)
+                return TooDeep;
+            if (m_deepEmbeddings > 0) {
+                --m_deepEmbeddings;
+                return TooDeep;
+            }
+            if (!m_open.isEmpty() && !m_open.last())
+                m_open.removeLast();
+            return Taken;
+        case 0x2069: // PDI
+            if (m_deepIsolates > 0) {
+                --m_deepIsolates;
+                return TooDeep;
+            }
+            if (m_isolates > 0) {
+                m_deepEmbeddings = 0;
+                while (!m_open.last())
+                    m_open.removeLast();
+                m_open.removeLast();
+                --m_isolates;
+            }
+            return Taken;
+        default:
+            return Taken;
+        }
+    }
+    bool isEmpty() const { return m_open.isEmpty(); }
+    // What closes everything open, innermost first.
+    QString closers() const {
+        QString s;
+        for (qsizetype i = m_open.size(); i-- > 0;)
+            s += QChar(m_open.at(i) ? u'\u2069' : u'\u202C');
+        return s;
+    }
+    void clear() { *this = OpenDirections(); }
+
+private:
+    QVarLengthArray<bool, kDeepestDirection> m_open; // true for an isolate, innermost last
+    int m_isolates = 0, m_deepEmbeddings = 0, m_deepIsolates = 0;
+};
+
+bool isDirectionControl(char16_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The first take characters of a text as a line shows them.
+struct ShownLine {
+    QString text;
+    // Where whole clusters end in text, the first first; a cluster cut for its length ends at the cut.
     QList<qsizetype> ends;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, Text.constData(), take);
-    for (qsizetype p = finder.toNextBoundary(); p > 0; p = finder.toNextBoundary())
-        if (p < take || take == Text.size())
-            ends.append(p);
-    return ends;
+    bool complete = false;   // text shows the whole text, uncut
+    bool final = false;      // the text goes no further: it ends, or a cluster was cut
+    bool directions = false; // text holds direction controls
+
+    // What closes the direction controls still open after text's first at characters.
+    QString closersAt(qsizetype at) const {
+        if (!directions)
+            return {};
+        OpenDirections open;
+        for (qsizetype i = 0; i < at; ++i)
+            open.take(text.at(i).unicode());
+        return open.closers();
+    }
+};
+
+// Text's first take characters on one line: its controls as spaces, the direction controls still
+// open at a paragraph's end closed there (they would end with it), those nested too deep shown as
+// nothing, and a cluster longer than kLongestCluster cut, which ends the line.
+ShownLine shownLine(const QString& Text, qsizetype take) {
+    ShownLine line;
+    line.text.reserve(take);
+    OpenDirections open;
+    for (qsizetype i = 0; i < take; ++i) {
+        const QChar c = Text.at(i);
+        const char16_t u = c.unicode();
+        if (c.direction() == QChar::DirB) {
+            if (!open.isEmpty())
+                line.text += open.closers();
+            open.clear();
+        } else if (isDirectionControl(u)) {
+            line.directions = true;
+            if (open.take(u) == OpenDirections::TooDeep) {
+                line.text += QChar(kInvisible);
+                continue;
+            }
+        }
+        line.text += showsAsSpace(u) ? QChar(u' ') : c;
+    }
+    const qsizetype size = line.text.size();
+    const bool whole = take == Text.size();
+    // A cluster that reaches the window's end may go on beyond it, so only the text's own end counts
+    // as one there, unless the cluster is too long already.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line.text.constData(), size);
+    qsizetype start = 0;
+    for (qsizetype p = finder.toNextBoundary(); start < size; p = finder.toNextBoundary()) {
+        if (p < 0)
+            p = size;
+        if (p - start > kLongestCluster) {
+            qsizetype cut = start + kLongestCluster;
+            if (line.text.at(cut - 1).isHighSurrogate())
+                --cut;
+            line.text.truncate(cut);
+            line.ends.append(cut);
+            line.final = true;
+            return line;
+        }
+        if (p == size && !whole)
+            break;
+        line.ends.append(p);
+        start = p;
+    }
+    line.final = line.complete = whole;
+    return line;
 }
 
 // The shortening, measured in Font on Device (the screen when none).
-QString fitText(const QString& Text, const QFont& Font, const QPaintDevice* Device, int MaxWidth) {
+QString fitText(const QString& Text, const QFont& Font, const QPaintDevice* Device, int MaxWidth, bool* Cut) {
     const QFontMetrics metrics = Device ? QFontMetrics(Font, Device) : QFontMetrics(Font);
-    const QString dots = QStringLiteral("...");
     const qsizetype n = Text.size();
+    if (Cut)
+        *Cut = false;
     // Only a prefix somewhat wider than the box is ever laid out, doubled while it is not wide enough,
     // so that the work follows the width of the box and not the length of the text.
     qsizetype window = std::max<qsizetype>(
@@ -72,16 +230,28 @@ QString fitText(const QString& Text, const QFont& Font, const QPaintDevice* Devi
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAnywhere);
     layout.setTextOption(option);
-    const int dotsWidth = metrics.horizontalAdvance(dots);
+    const int dotsWidth = metrics.horizontalAdvance(kDots);
     for (;;) {
         const qsizetype take = std::min(n, window);
         window *= 2;
-        if (take == n && metrics.horizontalAdvance(Text) <= MaxWidth)
-            return Text;
+        const ShownLine shown = shownLine(Text, take);
+        const QString& text = shown.text;
+        if (shown.complete) {
+            const QString whole = text + shown.closersAt(text.size());
+            if (metrics.horizontalAdvance(whole) <= MaxWidth)
+                return whole;
+        }
+        const QList<qsizetype>& ends = shown.ends;
+        const auto cutAt = [&](qsizetype i) { return text.left(ends.at(i)) + shown.closersAt(ends.at(i)) + kDots; };
+        if (shown.final && ends.size() == 1) { // one cluster, however wide, stays
+            if (Cut)
+                *Cut = true;
+            return cutAt(0);
+        }
         // A line as wide as the room beside the dots breaks where the prefix, in logical order, stops
         // fitting there, whatever the direction in which its runs are shown; a second line takes what
         // is left of the box. When the two hold the whole prefix, it is too short.
-        layout.setText(Text.left(take));
+        layout.setText(text);
         layout.beginLayout();
         QTextLine line = layout.createLine();
         line.setLineWidth(std::max(MaxWidth - dotsWidth, 0));
@@ -89,22 +259,25 @@ QString fitText(const QString& Text, const QFont& Font, const QPaintDevice* Devi
         if (rest.isValid())
             rest.setLineWidth(std::max(MaxWidth - line.naturalTextWidth(), 0.0));
         layout.endLayout();
+        // Spaces never break a line but hang past its end, so that the lines hold a run of them whatever
+        // its width: a prefix they hold is measured before it is taken for too short.
         const qsizetype fitting = line.textLength();
-        if (take < n && fitting + (rest.isValid() ? rest.textLength() : 0) >= take)
+        if (!shown.final && fitting + (rest.isValid() ? rest.textLength() : 0) >= text.size() &&
+            metrics.horizontalAdvance(text) <= MaxWidth)
             continue;
-        const QList<qsizetype> ends = clusterEnds(Text, take);
         if (ends.isEmpty()) {
-            if (take == n)
-                return dots; // an empty text and no room at all
-            continue;        // one cluster longer than the prefix
+            if (shown.final) {
+                if (Cut)
+                    *Cut = true;
+                return kDots; // an empty text and no room at all
+            }
+            continue; // one cluster longer than the prefix
         }
         // Whole measurements decide, since the dots shape and kern with what they follow. Each
         // cluster only widens the text, so the last cluster end that fits is what dropping clusters one
         // at a time from the end would find. The first line's break is a close guess: the search steps
         // out from it in doubling strides and then halves.
-        const auto fits = [&](qsizetype i) {
-            return metrics.horizontalAdvance(Text.left(ends.at(i)) + dots) <= MaxWidth;
-        };
+        const auto fits = [&](qsizetype i) { return metrics.horizontalAdvance(cutAt(i)) <= MaxWidth; };
         const qsizetype last = ends.size() - 1;
         const qsizetype guess =
             std::max<qsizetype>(0, std::upper_bound(ends.begin(), ends.end(), fitting) - ends.begin() - 1);
@@ -141,9 +314,11 @@ QString fitText(const QString& Text, const QFont& Font, const QPaintDevice* Devi
         // first that does not fit may fit again, and dropping clusters from the end would stop there.
         const auto joins = [&](qsizetype i) {
             const qsizetype at = ends.at(i);
-            char32_t c = Text.at(at).unicode();
-            if (QChar::isHighSurrogate(c) && at + 1 < n)
-                c = QChar::surrogateToUcs4(Text.at(at), Text.at(at + 1));
+            if (at >= text.size())
+                return false;
+            char32_t c = text.at(at).unicode();
+            if (QChar::isHighSurrogate(c) && at + 1 < text.size())
+                c = QChar::surrogateToUcs4(text.at(at), text.at(at + 1));
             const QChar::JoiningType type = QChar::joiningType(c);
             return type != QChar::Joining_None && type != QChar::Joining_Transparent;
         };
@@ -152,20 +327,28 @@ QString fitText(const QString& Text, const QFont& Font, const QPaintDevice* Devi
             for (hi = lo + 1; hi <= last && fits(hi); ++hi)
                 lo = hi;
         }
-        if (lo == last && take < n)
+        if (lo == last && !shown.final)
             continue; // everything measured fits: the answer lies further on
-        return Text.left(ends.at(std::max<qsizetype>(lo, 0))) + dots; // at least one cluster stays
+        if (Cut)
+            *Cut = true;
+        return cutAt(std::max<qsizetype>(lo, 0)); // at least one cluster stays
     }
 }
 
 } // namespace
 
 QString FitTextToWidth(const QString& Text, const QFont& Font, int MaxWidth) {
-    return fitText(Text, Font, nullptr, MaxWidth);
+    return fitText(Text, Font, nullptr, MaxWidth, nullptr);
 }
 
 QString FitTextToWidth(const QString& Text, const QPainter& Canvas, int MaxWidth) {
-    return fitText(Text, Canvas.font(), Canvas.device(), MaxWidth);
+    return fitText(Text, Canvas.font(), Canvas.device(), MaxWidth, nullptr);
+}
+
+bool TextIsCutToWidth(const QString& Text, const QFont& Font, int MaxWidth) {
+    bool cut = false;
+    fitText(Text, Font, nullptr, MaxWidth, &cut);
+    return cut;
 }
 
 QString FitToolTipText(const QString& Text, const QWidget* Widget) {
@@ -179,8 +362,7 @@ QString FitToolTipText(const QString& Text, const QWidget* Widget) {
     // A tooltip takes the size of its line, so the line need not fill the width exactly: one layout of
     // a prefix breaks it, and the tooltip measures the line once more. The break leaves room for the
     // dots and for a last letter that changes its shape when cut.
-    const QString dots = QStringLiteral("...");
-    const int room = std::max(width - metrics.horizontalAdvance(dots) - average, 0);
+    const int room = std::max(width - metrics.horizontalAdvance(kDots) - average, 0);
     const qsizetype n = Text.size();
     qsizetype window = std::max<qsizetype>(16, 5 * qsizetype(width) / (4 * average) + 8);
     QTextLayout layout;
@@ -191,7 +373,12 @@ QString FitToolTipText(const QString& Text, const QWidget* Widget) {
     for (;;) {
         const qsizetype take = std::min(n, window);
         window *= 2;
-        layout.setText(Text.left(take));
+        const ShownLine shown = shownLine(Text, take);
+        const QString& text = shown.text;
+        const QList<qsizetype>& ends = shown.ends;
+        if (shown.final && !shown.complete && ends.size() == 1) // a cluster cut for its length, alone
+            return text + shown.closersAt(text.size()) + kDots;
+        layout.setText(text);
         layout.beginLayout();
         QTextLine line = layout.createLine();
         line.setLineWidth(room);
@@ -200,16 +387,22 @@ QString FitToolTipText(const QString& Text, const QWidget* Widget) {
             rest.setLineWidth(std::max(width - line.naturalTextWidth(), 0.0));
         layout.endLayout();
         const qsizetype fitting = line.textLength();
-        const bool whole = fitting + (rest.isValid() ? rest.textLength() : 0) >= take;
-        if (whole && take == n)
-            return Text;
-        if (whole)
+        // Spaces never break a line but hang past its end, so that the lines hold a run of them whatever
+        // its width: what they hold is measured before it is taken.
+        const bool whole = fitting + (rest.isValid() ? rest.textLength() : 0) >= text.size() &&
+                           metrics.horizontalAdvance(text) <= width;
+        if (whole && shown.complete)
+            return text + shown.closersAt(text.size());
+        if (whole && !shown.final)
             continue; // the prefix is narrower than the width
-        const QList<qsizetype> ends = clusterEnds(Text, take);
         if (ends.isEmpty())
             continue; // one cluster longer than the prefix
-        const auto past = std::upper_bound(ends.begin(), ends.end(), fitting);
-        return Text.left(past == ends.begin() ? ends.first() : *(past - 1)) + dots; // one cluster at least
+        auto past = whole ? ends.end() : std::upper_bound(ends.begin(), ends.end(), fitting);
+        const auto fitsRoom = [&](qsizetype end) { return metrics.horizontalAdvance(text.left(end)) <= room; };
+        if (!whole && fitting > 0 && text.at(fitting - 1).isSpace() && past != ends.begin() && !fitsRoom(*(past - 1)))
+            past = std::partition_point(ends.begin(), past, fitsRoom);
+        const qsizetype end = past == ends.begin() ? ends.first() : *(past - 1); // one cluster at least
+        return text.left(end) + shown.closersAt(end) + kDots;
     }
 }
 

@@ -22,12 +22,18 @@ class QWidget;
 
 // Shortens the text with "..." until it fits, dropping whole grapheme clusters from its end; at least
 // one cluster stays before the dots. The cost follows the box's width, not the text's length.
+// What comes out is always one line that leaves the text after it alone: line breaks, tabs and other
+// controls stand as spaces (and so take room), a cluster of more than 32 characters (a letter under a
+// pile of marks) is cut there with "...", and direction controls left open are closed before the
+// dots, or at the end, and before each line break.
 QString FitTextToWidth(const QString& Text, const QFont& Font, int MaxWidth);
 QString FitTextToWidth(const QString& Text, const QPainter& Canvas, int MaxWidth);
+// Whether FitTextToWidth shortens the text, rather than only showing it on one line.
+bool TextIsCutToWidth(const QString& Text, const QFont& Font, int MaxWidth);
 
-// What a tooltip shows of a stored value: one line, shortened at a cluster's end with "..." to about
-// eighty characters' width and never more than half the screen Widget is on, so that a long value
-// neither spans the screen nor costs its length.
+// What a tooltip shows of a stored value: one line as FitTextToWidth gives it, shortened at a
+// cluster's end with "..." to about eighty characters' width and never more than half the screen
+// Widget is on, so that a long value neither spans the screen nor costs its length.
 QString FitToolTipText(const QString& Text, const QWidget* Widget);
 // Shows Line (what FitToolTipText gave) as Widget's tooltip over Rect, in Widget's coordinates: its
 // characters as they are, on one line, line breaks shown as spaces. An empty line hides the tooltip.

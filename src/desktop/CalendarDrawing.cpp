@@ -495,8 +495,11 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
             f.setStrikeOut(d.entries[i].completion == 100);
             p.setFont(f);
             const QString text = FitTextToWidth(d.entries[i].caption, recordFont, boxWidth);
-            drawText(p, QRect(box.left(), top, boxWidth, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text,
-                     s.recordColor, s.recordShadowed);
+            // An entry keeps to its line (and its shadow): a letter under a pile of marks would
+            // otherwise cover the entries and the day's number above it.
+            const QRect line(box.left(), top, boxWidth, h);
+            p.setClipRect(line.adjusted(0, 0, 1, 1).intersected(cell));
+            drawText(p, line, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text, s.recordColor, s.recordShadowed);
             top += h;
         }
         p.end();
@@ -510,7 +513,8 @@ HitGeometry DrawCalendarImage(QImage& target, const CalendarSettings& s, const C
             in.progress(cells[i].c * 6 + cells[i].r + 1);
         }
     } else {
-        paintInParallel(target, int(cells.size()), [&](QImage& image, int i) { paintDay(image, cells[std::size_t(i)]); });
+        paintInParallel(target, int(cells.size()),
+                        [&](QImage& image, int i) { paintDay(image, cells[std::size_t(i)]); });
     }
 
     if (!sample && todayCell.isValid())

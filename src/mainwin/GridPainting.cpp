@@ -93,7 +93,7 @@ bool TGridCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, co
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const QString text = cellText(index);
     const int room = option.rect.width() - 2 * kTextMargin;
-    if (text.isEmpty() || FitTextToWidth(text, option.font, room) == text) {
+    if (text.isEmpty() || !TextIsCutToWidth(text, option.font, room)) {
         QToolTip::hideText();
         event->ignore();
         return true;
@@ -103,6 +103,16 @@ bool TGridCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, co
 }
 
 void TGridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // Nothing a cell holds reaches its neighbours: a letter under a pile of marks stands far above
+    // its line.
+    painter->save();
+    painter->setClipRect(option.rect, Qt::IntersectClip);
+    paintCell(painter, option, index);
+    painter->restore();
+}
+
+void TGridCellDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
     const QRect r = option.rect;
     QColor back = Qt::white;
     // The current cell keeps its colour when the keyboard focus is elsewhere (a toolbar, a dialog).

@@ -41,4 +41,5 @@ public:
 private:
     // The text a Title, Start or End cell shows in full; null for the other cells.
     QString cellText(const QModelIndex& index) const;
+    void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 };

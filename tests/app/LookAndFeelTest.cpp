@@ -14,10 +14,15 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
+#include <QGlyphRun>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -134,6 +139,151 @@ TEST(PaintHelpersTest, FitTextToWidthShortensMillionCharacterRightToLeftTitles) 
             qv::test::expectProperlyShortened(title, fitted, fm, width, t.name);
         }
     }
+}
+
+// Where the glyphs of text[from, from + length) stand on one laid-out line: the least and the
+// greatest x of their origins.
+struct GlyphSpan {
+    qreal left = 1e9, right = -1e9;
+    bool isEmpty() const { return left > right; }
+};
+GlyphSpan glyphSpan(const QTextLayout& layout, qsizetype from, qsizetype length) {
+    GlyphSpan span;
+    for (const QGlyphRun& run : layout.glyphRuns(int(from), int(length)))
+        for (const QPointF& p : run.positions()) {
+            span.left = std::min(span.left, p.x());
+            span.right = std::max(span.right, p.x());
+        }
+    return span;
+}
+
+// Titles of line breaks, a letter under 100,000 marks and direction controls left open: whatever
+// the width, the fitted text and the tooltip's line are one line, bounded by the width and not by
+// the title, within the width unless one cluster is left, and "..." (or text after an uncut one)
+// stands at the visual end of the line, outside any run the title turned round.
+TEST(PaintHelpersTest, FittedTextIsOneLineWhateverControlsOrClustersItHolds) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(12);
+    const QFontMetrics fm(f);
+    const QString marks = QString(100000, QChar(0x0301));
+    const struct Case {
+        const char* name;
+        QString title;
+        bool rightToLeft; // the line's own direction
+        // Text the line shows, when whole, in this order from left to right.
+        QString leftOf, rightOf;
+    } cases[] = {
+        {"line breaks",
+         QStringLiteral("Meeting\nat noon\r\nroom 4\u2028floor 2\u2029bring\vnotes\fand\tpens\u0085ok") + QChar(0) +
+             QStringLiteral("end"),
+         false,
+         {},
+         {}},
+        {"only line breaks", QString(100000, QLatin1Char('\n')) + QStringLiteral("Dentist"), false, {}, {}},
+        {"a line each", QStringLiteral("Dentist\n").repeated(20000), false, {}, {}},
+        {"one huge cluster", QStringLiteral("a") + marks, false, {}, {}},
+        {"huge cluster inside", QStringLiteral("Meeting a") + marks + QStringLiteral(" later"), false, {}, {}},
+        {"marks alone", marks, false, {}, {}},
+        {"right-to-left override", QStringLiteral("Meeting \u202Enoon talk with the team"), false, {}, {}},
+        {"right-to-left isolate", QStringLiteral("Meeting \u2067noon talk with the team"), false, {}, {}},
+        {"override to a line break", QStringLiteral("Meeting \u202Enoon talk\nwith the team"), false,
+         QStringLiteral("klat"), QStringLiteral("with")},
+        {"isolate to a line break", QStringLiteral("Meeting \u2067\u05D7\u05D3\u05E8\u2029with the team"), false,
+         QStringLiteral("\u05D7\u05D3\u05E8"), QStringLiteral("with")},
+        {"Arabic with an override",
+         QStringLiteral("\u0627\u062C\u062A\u0645\u0627\u0639 \u0627\u0644\u0641\u0631\u064A\u0642 \u202Dnoon talk "
+                        "with the team"),
+         true,
+         {},
+         {}},
+        {"Arabic with a right-to-left override",
+         QStringLiteral("\u0627\u062C\u062A\u0645\u0627\u0639 \u202Enoon talk with the team"),
+         true,
+         {},
+         {}},
+        {"Hebrew with a left-to-right isolate",
+         QStringLiteral("\u05E4\u05D2\u05D9\u05E9\u05EA \u05EA\u05DB\u05E0\u05D5\u05DF \u2066with the whole team"),
+         true,
+         {},
+         {}},
+        {"Hebrew with an isolate and an embedding",
+         QStringLiteral("\u05E4\u05D2\u05D9\u05E9\u05EA \u2066with \u202Bthe \u05D7\u05D3\u05E8 whole team"),
+         true,
+         {},
+         {}},
+        {"deep overrides", QString(200, QChar(0x202E)) + QStringLiteral("noon talk with the team"), false, {}, {}},
+        {"deep isolates",
+         QStringLiteral("Meeting ") + QString(200, QChar(0x2066)) + QStringLiteral("noon talk"),
+         false,
+         {},
+         {}},
+        {"stray closers", QStringLiteral("\u202C\u2069Meeting \u2069noon\u202C talk with the team"), false, {}, {}},
+    };
+    const auto check = [&](const Case& c, const QString& fitted, int width, const char* what) {
+        SCOPED_TRACE(std::string(c.name) + ", " + what + " at " + std::to_string(width));
+        for (const QChar ch : fitted)
+            ASSERT_FALSE(ch.category() == QChar::Other_Control || ch == QChar::LineSeparator ||
+                         ch == QChar::ParagraphSeparator)
+                << "a control at " << fitted.indexOf(ch);
+        EXPECT_LT(fitted.size(), 4 * std::max(width, 100) + 400) << "as long as the title, not the box";
+        const bool cut = fitted.endsWith(QStringLiteral("..."));
+        EXPECT_EQ(fitted.isRightToLeft(), c.rightToLeft);
+        // One line: the text laid out without wrapping takes a single line, in its own direction and in
+        // the left-to-right one of the grids and lists.
+        const QString line = cut ? fitted : fitted + QStringLiteral("...");
+        for (const Qt::LayoutDirection direction : {Qt::LayoutDirectionAuto, Qt::LeftToRight}) {
+            QTextLayout layout(line, f);
+            QTextOption option;
+            option.setWrapMode(QTextOption::ManualWrap);
+            option.setTextDirection(direction);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine first = layout.createLine();
+            first.setLineWidth(1e7);
+            EXPECT_FALSE(layout.createLine().isValid()) << "more than one line";
+            layout.endLayout();
+            EXPECT_EQ(first.textLength(), line.size());
+            // The dots (or what would follow an uncut text) at the line's visual end.
+            const bool rightToLeft = direction == Qt::LayoutDirectionAuto && c.rightToLeft;
+            const GlyphSpan body = glyphSpan(layout, 0, line.size() - 3);
+            const GlyphSpan dots = glyphSpan(layout, line.size() - 3, 3);
+            ASSERT_FALSE(dots.isEmpty());
+            if (!body.isEmpty()) {
+                if (rightToLeft)
+                    EXPECT_LE(dots.right, body.left) << "the dots inside the line: " << qPrintable(fitted);
+                else
+                    EXPECT_GE(dots.left, body.right) << "the dots inside the line: " << qPrintable(fitted);
+            }
+            if (!c.leftOf.isEmpty() && fitted.contains(c.rightOf)) {
+                const GlyphSpan left = glyphSpan(layout, line.indexOf(c.leftOf), c.leftOf.size());
+                const GlyphSpan right = glyphSpan(layout, line.indexOf(c.rightOf), c.rightOf.size());
+                EXPECT_LT(left.right, right.left) << "a direction control reached past a line break";
+            }
+        }
+    };
+    for (const Case& c : cases) {
+        for (const int width : {0, 30, 80, 180, 400, 100000}) {
+            const QString fitted = FitTextToWidth(c.title, f, width);
+            check(c, fitted, width, "fitted");
+            const bool cut = TextIsCutToWidth(c.title, f, width);
+            EXPECT_EQ(cut, fitted.endsWith(QStringLiteral("..."))) << c.name << " at " << width;
+            // Within the width, unless one cluster is left before the dots.
+            if (fm.horizontalAdvance(fitted) > width) {
+                ASSERT_TRUE(cut) << c.name << " at " << width;
+                QString kept = fitted.chopped(3);
+                while (kept.endsWith(QChar(0x202C)) || kept.endsWith(QChar(0x2069)))
+                    kept.chop(1);
+                QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, kept);
+                EXPECT_TRUE(kept.isEmpty() || clusters.toNextBoundary() == kept.size())
+                    << c.name << " at " << width << " too wide";
+            }
+        }
+        check(c, FitToolTipText(c.title, nullptr), 0, "tooltip");
+    }
+    // A letter under a pile of marks is cut to a few of them, even where there is room for all.
+    const QString pile = FitTextToWidth(QStringLiteral("a") + marks, f, 100000);
+    EXPECT_TRUE(pile.startsWith(QStringLiteral("a\u0301\u0301")));
+    EXPECT_LE(pile.size(), 100);
 }
 
 TEST(PaintHelpersTest, LineSampleBarIsIndexPlusOnePixelsHigh) {

@@ -238,6 +238,35 @@ TEST(DrawCalendar, LongTitlesAreShortenedToTheirBox) {
     EXPECT_NE(drawn, probe);
 }
 
+// A letter under 100,000 marks, as the second entry of a day, paints within its own line: the day's
+// number and the entry above look as they did under a plain letter.
+TEST(DrawCalendar, ATallClusterKeepsToItsEntrysLine) {
+    CalendarSettings s = colourSettings();
+    s.recordFontSize = 9; // a size at which the font stacks the marks
+    const QDate day(2025, 1, 15);
+    ListEntrySource plain;
+    plain.entries.append(
+        {QStringLiteral("Meeting"), QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(10, 0)), false, 0});
+    plain.entries.append({QStringLiteral("a"), QDateTime(day, QTime(11, 0)), QDateTime(day, QTime(12, 0)), false, 0});
+    ListEntrySource tall = plain;
+    tall.entries[1].caption += QString(100000, QChar(0x0301));
+    QImage before = blackTarget(), after = blackTarget();
+    CalendarDrawInput in = wallpaperInput(2025, 1);
+    in.entries = &plain;
+    DrawCalendarImage(before, s, in);
+    in.entries = &tall;
+    DrawCalendarImage(after, s, in);
+    QRect changed;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(changed.isEmpty()) << "the marks are drawn";
+    const QFontMetrics fm(
+        calendarFont(s.recordFontName, s.recordFontSize, s.recordBold, s.recordItalic, s.recordUnderline));
+    EXPECT_LE(changed.height(), fm.height() + 1) << "painted beyond the entry's line";
+}
+
 TEST(CalendarEntries, DayRule) {
     const QDate day(2025, 3, 10);
     const CalendarEntry allDay{QStringLiteral("a"), QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0)),

@@ -539,6 +539,34 @@ TEST_F(FindTest, AMillionCharacterTitleIsDrawnAsFarAsItsRowShowsIt) {
     }
 }
 
+// A result of line breaks is one row of one line like any other, and a letter under 100,000 marks
+// paints nothing outside its cell.
+TEST_F(FindTest, ResultsOfLineBreaksOrATallClusterKeepToTheirRows) {
+    TFindFrm* f = openFind();
+    ASSERT_TRUE(f);
+    QTreeWidget* list = tree("resultsList");
+    for (const QString& title : {QStringLiteral("Dentist"), QStringLiteral("Dentist\n").repeated(5000),
+                                 QStringLiteral("a"), QStringLiteral("Dentist")})
+        f->AddResultItem(0, title, 1);
+    list->setCurrentItem(nullptr);
+    QCoreApplication::processEvents();
+    const int rowHeight = list->visualItemRect(list->topLevelItem(0)).height();
+    EXPECT_EQ(list->visualItemRect(list->topLevelItem(1)).height(), rowHeight);
+    const QImage before = list->viewport()->grab().toImage();
+    list->topLevelItem(2)->setText(0, QStringLiteral("a") + QString(100000, QChar(0x0301)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->visualItemRect(list->topLevelItem(2)).height(), rowHeight);
+    const QImage after = list->viewport()->grab().toImage();
+    ASSERT_EQ(before.size(), after.size());
+    const QRect cell = list->visualRect(list->model()->index(2, 0));
+    EXPECT_NE(before.copy(cell), after.copy(cell)) << "the marks are drawn in their cell";
+    int outside = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            outside += !cell.contains(x, y) && before.pixel(x, y) != after.pixel(x, y);
+    EXPECT_EQ(outside, 0) << "pixels painted outside the cell";
+}
+
 TEST_F(FindTest, PrintPutsTheResultsIntoTheReportWindowOnce) {
     addEntry("Dentist");
     addEntry("Dentist again");

@@ -199,6 +199,43 @@ TEST_F(GridCellTest, OnlyCutTextCellsShowTheirTextAsAHint) {
     QToolTip::hideText();
 }
 
+// A letter under 100,000 marks stands far above its line: its cell paints it inside itself, so that
+// the rows above and below and the cells beside look as they did under a plain letter. A title of
+// line breaks is one line whose cut text has a hint.
+TEST_F(GridCellTest, ATallClusterPaintsNothingOutsideItsCell) {
+    cells.displayMode = [](TGridCellDelegate::Column) { return 1; };
+    const QDateTime end(QDate::currentDate().addDays(2), QTime(8, 0));
+    addRow(0, QStringLiteral("Above"), end, 0, QStringLiteral("N"));
+    addRow(0, QStringLiteral("a"), end, 0, QStringLiteral("N"));
+    addRow(0, QStringLiteral("Dentist\n").repeated(5000), end, 0, QStringLiteral("N"));
+    view.setColumnWidth(1, 180);
+    view.resize(600, 160);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qv::test::kStateWaitMs));
+    view.setCurrentIndex(QModelIndex());
+    const QImage before = view.viewport()->grab().toImage();
+    view.model()->setData(view.model()->index(1, 1), QStringLiteral("a") + QString(100000, QChar(0x0301)));
+    const QImage after = view.viewport()->grab().toImage();
+    ASSERT_EQ(before.size(), after.size());
+    const QRect cell = view.visualRect(view.model()->index(1, 1));
+    EXPECT_NE(before.copy(cell), after.copy(cell)) << "the marks are drawn in their cell";
+    int outside = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            outside += !cell.contains(x, y) && before.pixel(x, y) != after.pixel(x, y);
+    EXPECT_EQ(outside, 0) << "pixels painted outside the cell";
+    const QRect lines = view.visualRect(view.model()->index(2, 1));
+    EXPECT_EQ(lines.height(), cell.height());
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, qv::test::kStateWaitMs));
+    QHelpEvent help(QEvent::ToolTip, lines.center(), view.viewport()->mapToGlobal(lines.center()));
+    QApplication::sendEvent(view.viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(shownHint().startsWith(QStringLiteral("Dentist Dentist ")));
+    EXPECT_TRUE(hintOnOneLine());
+    QToolTip::hideText();
+}
+
 // A title longer than a hint's line that the cell still shows whole has no hint.
 TEST_F(GridCellTest, ATitleShownWholeHasNoHintHoweverLong) {
     cells.displayMode = [](TGridCellDelegate::Column) { return 1; };

@@ -58,10 +58,19 @@ inline std::vector<LongTitle> longTitles() {
     };
 }
 
-// Shortening as defined: the text when it fits; otherwise whole clusters dropped from its end, one
-// at a time, until the rest with "..." fits or one cluster is left. Slow: give it a few hundred
-// characters.
-inline QString fitByClusterScan(const QString& text, const QFontMetrics& fm, int width) {
+// A text without direction controls as one line shows it: controls, tabs and line breaks as spaces.
+inline QString asOneLine(QString text) {
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return text;
+}
+
+// Shortening as defined, for a text without direction controls or long clusters: the text on one
+// line when it fits; otherwise whole clusters dropped from its end, one at a time, until the rest
+// with "..." fits or one cluster is left. Slow: give it a few hundred characters.
+inline QString fitByClusterScan(const QString& title, const QFontMetrics& fm, int width) {
+    const QString text = asOneLine(title);
     if (fm.horizontalAdvance(text) <= width)
         return text;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
