@@ -1099,6 +1099,46 @@ TEST(EntriesModelOrder, SeveralKeysSortAsOneStableComparison) {
     }
 }
 
+// The grid keeps each title's sort key from sort to sort: a changed title and a change of the
+// language must still sort anew, as the language orders them.
+TEST(EntriesModelOrder, KeptTitleKeysFollowTitleAndLanguageChanges) {
+    using M = TEntriesModel;
+    const QLocale saved;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    std::vector<TGridRow> rows;
+    for (const char* title : {"Zebra", "Äpfel 10", "apfel 9", "Éclair", "ofen"}) {
+        TGridRow r;
+        r.title = QString::fromUtf8(title);
+        r.id = int(rows.size()) + 1;
+        r.present = M::kAllPresent;
+        rows.push_back(r);
+    }
+    M model;
+    model.setSortKeys({{M::Title, Qt::AscendingOrder}});
+    const auto titles = [&] {
+        QStringList shown;
+        for (int r = 0; r < model.rowCount(); ++r)
+            shown << model.row(r).title;
+        return shown.join(", ").toStdString();
+    };
+    model.resetRows(std::vector<TGridRow>(rows));
+    EXPECT_EQ(titles(), "Äpfel 10, apfel 9, Éclair, ofen, Zebra");
+
+    // A title typed into the grid, and one changed in the storage that a refill brings.
+    ASSERT_TRUE(model.setData(model.index(4, M::Title), QStringLiteral("Aal")));
+    model.resort();
+    EXPECT_EQ(titles(), "Aal, Äpfel 10, apfel 9, Éclair, ofen");
+    rows[3].title = QStringLiteral("Zander");
+    model.resetRows(std::vector<TGridRow>(rows));
+    EXPECT_EQ(titles(), "Äpfel 10, apfel 9, ofen, Zander, Zebra");
+
+    // Swedish sorts Ä after Z.
+    QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+    model.resort();
+    EXPECT_EQ(titles(), "apfel 9, ofen, Zander, Zebra, Äpfel 10");
+}
+
 TEST(RecurrencePrompt, TitleGoesIntoTheTemplateVerbatim) {
     struct Case {
         bool deleteMode;
