@@ -46,7 +46,8 @@ namespace {
 QTemporaryDir* g_dir = nullptr;
 // Whether the switches reach a real X server's root window (not the offscreen or minimal platform).
 bool g_display = false;
-const char* const kNoDisplay = "no X display (scripts/bench runs this under Xvfb)";
+// Why they are not measured when they are not.
+std::string g_noDisplay = "no X display (scripts/bench runs this under Xvfb)";
 QString g_jpeg;
 ListEntrySource g_entries;
 StorageEntrySource g_storageEntries(&EntriesStorage());
@@ -139,7 +140,7 @@ BENCHMARK(BM_DecodeAndScaleBackground)->Unit(benchmark::kMillisecond);
 // Quorvel.bmp and put it on the root window.
 void BM_MonthSwitch(benchmark::State& state) {
     if (!g_display) {
-        state.SkipWithError(kNoDisplay);
+        state.SkipWithError(g_noDisplay.c_str());
         return;
     }
     setUpOptions(bpStretch);
@@ -177,7 +178,7 @@ BENCHMARK(BM_MonthEntries)->Arg(8)->Unit(benchmark::kMillisecond);
 // The first switch after the program went idle and handed back what the switch rebuilds.
 void BM_MonthSwitchAfterIdle(benchmark::State& state) {
     if (!g_display) {
-        state.SkipWithError(kNoDisplay);
+        state.SkipWithError(g_noDisplay.c_str());
         return;
     }
     setUpOptions(bpStretch);
@@ -255,6 +256,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     g_display = reachable && QGuiApplication::platformName() == QLatin1String("xcb");
+    if (reachable && !g_display)
+        g_noDisplay = "the platform is " + QGuiApplication::platformName().toStdString() + ", not X's";
     makeBackground();
     makeEntries();
     loadCalendar();
@@ -281,7 +284,7 @@ int main(int argc, char** argv) {
         if (g_display)
             reporter.goal(what, name, "BM_ScaledDecode", switchGoal);
         else if (benchgoal::wanted(what, name))
-            benchgoal::notMeasured(what, kNoDisplay);
+            benchgoal::notMeasured(what, g_noDisplay);
     }
     note("BM_DecodeAndScaleBackground", "goal: close to 1 (a picture change)");
     note("BM_MonthEntries/8", "(the month's entries from the storage, part of a switch)");
