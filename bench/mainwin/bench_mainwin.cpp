@@ -176,7 +176,10 @@ QString languageTitle(int i, int round) {
     static const QStringList words = {"Äpfel", "apfel", "Apfel",  "Zebra",   "zebra", "Éclair", "eclair",
                                       "Öl",    "ol",    "Straße", "strasse", "Ärger", "arbeit", "Übung",
                                       "uber",  "Île",   "ile",    "Ça va",   "ca",    "Termin"};
-    QString title = words.at(i % words.size()) + QLatin1Char(' ') + QString::number((i * 7919) % 50021);
+    // Many share their first words, as a calendar's titles do.
+    static const QStringList openings = {"", "Geburtstag ", "Besprechung mit "};
+    QString title =
+        openings.at(i % 3) + words.at(i % words.size()) + QLatin1Char(' ') + QString::number((i * 7919) % 50021);
     if (round > 0 && i % 100 == round % 100)
         title += QStringLiteral(" (%1)").arg(round);
     return title;
@@ -271,7 +274,7 @@ void titleSortGoals() {
         std::printf("; refill sorted by Title %.1f ms, by Start %.1f ms", median(refillMs), median(startMs));
     std::printf(" (medians of %d rounds in turns)\n", kRounds);
     if (sortWanted)
-        benchgoal::check(first, median(firstMs) / floorMedian, 1.5);
+        benchgoal::check(first, median(firstMs) / floorMedian, 1.3);
     if (refillWanted)
         benchgoal::check(refill, median(refillMs) / floorMedian, 0.35);
     QLocale::setDefault(QLocale::system());
