@@ -137,7 +137,8 @@ QVariant TEntriesModel::cell(const Item& item, int column) const {
     }
 }
 
-bool TEntriesModel::titleOf(const Item& item, QString& title) const {
+bool TEntriesModel::titleOf(const Item& item, QString& title, QLatin1StringView& latin1) const {
+    latin1 = {};
     if (item.own) {
         if (!(item.own->present & (1u << Title)))
             return false;
@@ -145,9 +146,12 @@ bool TEntriesModel::titleOf(const Item& item, QString& title) const {
         return true;
     }
     const qv::SchedulerEvent* e = liveCopy(item);
-    if (e)
+    if (!e)
+        return false;
+    latin1 = e->captionLatin1();
+    if (!latin1.data())
         title = e->caption();
-    return e;
+    return true;
 }
 
 TGridRow TEntriesModel::rowOf(const Item& item) const {
@@ -532,7 +536,7 @@ const std::vector<int>& TEntriesModel::sortedOrder(const std::vector<Item>& item
                 continue;
             }
             if (v.column == Title) {
-                v.present[i] = titleOf(item, v.texts[i]);
+                v.present[i] = titleOf(item, v.texts[i], v.latin1[i]);
                 continue;
             }
             const QVariant value = cell(item, v.column);
@@ -545,8 +549,10 @@ const std::vector<int>& TEntriesModel::sortedOrder(const std::vector<Item>& item
     }
     std::iota(order.begin(), order.end(), 0);
     sortByGridColumns(keys, order, m_titleOrder.get());
-    for (TGridSortColumn& v : keys)
+    for (TGridSortColumn& v : keys) {
         v.texts.clear();
+        v.latin1.clear();
+    }
     return order;
 }
 

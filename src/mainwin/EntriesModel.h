@@ -125,8 +125,9 @@ private:
     // The copy while its stored event is still there, else nullptr.
     const qv::SchedulerEvent* liveCopy(const Item& item) const;
     QVariant cell(const Item& item, int column) const;
-    // The Title cell as cell() reads it, without a QVariant: false when it is empty (null).
-    bool titleOf(const Item& item, QString& title) const;
+    // The Title cell as cell() reads it, without a QVariant: false when it is empty (null). A copy's
+    // title kept a byte a character comes as latin1, read in place, title then left as it was.
+    bool titleOf(const Item& item, QString& title, QLatin1StringView& latin1) const;
     QString spokenCell(const Item& item, int column) const;
     TGridRow rowOf(const Item& item) const;
     double timeOf(const Item& item, bool start) const;

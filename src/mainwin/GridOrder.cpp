@@ -28,8 +28,8 @@ void TTitleOrder::restart() {
     m_rowSlot.clear();
 }
 
-quint32 TTitleOrder::rank(const std::vector<QString>& titles, const std::vector<char>& present,
-                          std::vector<double>& ranks) {
+quint32 TTitleOrder::rank(const std::vector<QString>& titles, const std::vector<QLatin1StringView>& latin1,
+                          const std::vector<char>& present, std::vector<double>& ranks) {
     // The language's comparison is the default collator's: it follows the default locale, and so
     // do the keys, made again after any change of it.
     const QLocale locale = QLocale().collation();
@@ -50,13 +50,19 @@ quint32 TTitleOrder::rank(const std::vector<QString>& titles, const std::vector<
     const bool first = m_titles.empty();
     bool lookUp = false;
     std::size_t listed = 0;
+    QString read;
     for (std::size_t i = 0; i < n; ++i) {
-        const QString& title = titles[i];
+        const QLatin1StringView bytes = i < latin1.size() ? latin1[i] : QLatin1StringView();
         // Empty titles compare by length, ahead of all others, whatever their keys say.
-        if (!present[i] || title.isEmpty())
+        if (!present[i] || (bytes.data() ? bytes.isEmpty() : titles[i].isEmpty()))
             continue;
         quint32 s = i < m_lastRowSlot.size() ? m_lastRowSlot[i] : kNone;
-        if (s == kNone || !sameText(m_titles[s], title)) {
+        if (s != kNone && !(bytes.data() ? m_titles[s] == bytes : sameText(m_titles[s], titles[i])))
+            s = kNone;
+        if (s == kNone) {
+            if (bytes.data())
+                read = bytes;
+            const QString& title = bytes.data() ? read : titles[i];
             if (first) {
                 s = keep(title, n - i);
             } else {
@@ -215,6 +221,8 @@ void TGridSortColumn::reset(int c, bool desc, std::size_t rows) {
         texts.resize(rows);
     if (!text || column == TEntriesModel::Title)
         numbers.resize(rows);
+    if (column == TEntriesModel::Title)
+        latin1.resize(rows);
 }
 
 int TGridSortColumn::compare(int x, int y) const {
@@ -266,7 +274,7 @@ void sortByGridColumns(std::vector<TGridSortColumn>& keys, std::vector<int>& ord
             continue;
         if (!titles)
             titles = (own = std::make_unique<TTitleOrder>()).get();
-        top = titles->rank(key.texts, key.present, key.numbers);
+        top = titles->rank(key.texts, key.latin1, key.present, key.numbers);
     }
     // By Title alone the ranks are all there is to sort by.
     if (keys.size() == 1 && keys.front().column == TEntriesModel::Title &&

@@ -16,7 +16,10 @@ class TTitleOrder {
 public:
     // ranks[i] for every present title: equal for titles the language sorts alike, higher for later
     // ones; an empty title 0, first, as localeAwareCompare puts it. Returns the highest rank.
-    quint32 rank(const std::vector<QString>& titles, const std::vector<char>& present, std::vector<double>& ranks);
+    // A row whose latin1[i] is not null has its title there (texts[i] unread): the rows it names live
+    // through the call, and a title found where it was costs no QString.
+    quint32 rank(const std::vector<QString>& titles, const std::vector<QLatin1StringView>& latin1,
+                 const std::vector<char>& present, std::vector<double>& ranks);
 
 private:
     // The language's comparison of two kept titles.
@@ -59,6 +62,8 @@ struct TGridSortColumn {
     std::vector<double> numbers; // times as date serials (an all-day entry's end as shown), numbers,
                                  // titles' ranks
     std::vector<QString> texts;
+    // Titles kept a byte a character, read in place: where one is not null, texts holds nothing.
+    std::vector<QLatin1StringView> latin1;
     std::vector<char> present;
 
     // Readies the key for rows rows of column; the caller then sets every row's value (a title in texts).
