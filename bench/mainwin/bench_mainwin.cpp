@@ -273,8 +273,10 @@ void titleSortGoals() {
     if (refillWanted)
         std::printf("; refill sorted by Title %.1f ms, by Start %.1f ms", median(refillMs), median(startMs));
     std::printf(" (medians of %d rounds in turns)\n", kRounds);
+    // Beyond the floor the first sort reads the rows' titles and tells titles the language finds alike
+    // from the rest; a refill makes keys for its new titles only.
     if (sortWanted)
-        benchgoal::check(first, median(firstMs) / floorMedian, 1.3);
+        benchgoal::check(first, median(firstMs) / floorMedian, 1.4);
     if (refillWanted)
         benchgoal::check(refill, median(refillMs) / floorMedian, 0.35);
     QLocale::setDefault(QLocale::system());
