@@ -99,11 +99,11 @@ inline std::size_t runBenchmarks(benchmark::BenchmarkReporter* reporter = nullpt
 }
 
 // What main returns: non-zero once any goal was missed, so that scripts/bench fails, and
-// kNothingMeasured when the filter left out every benchmark and goal.
+// kNothingMeasured when the filter asked for left out every benchmark and goal.
 inline int exitStatus() {
     if (anyMissed())
         return 1;
-    if (measured() == 0) {
+    if (measured() == 0 && !benchmark::GetBenchmarkFilter().empty()) {
         std::printf("Nothing measured: the filter \"%s\" matches no benchmark or goal of this program\n",
                     benchmark::GetBenchmarkFilter().c_str());
         std::fflush(stdout);
