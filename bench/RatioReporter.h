@@ -22,6 +22,16 @@ inline bool& anyMissed() {
     return missed;
 }
 
+// Goals checked and benchmarks run: a run that measured nothing proves nothing either.
+inline int& measured() {
+    static int count = 0;
+    return count;
+}
+
+// What a program returns when its filter matched nothing it measures: scripts/bench, which hands one
+// filter to every program, fails only when no program measured anything.
+constexpr int kNothingMeasured = 3;
+
 // Prints one ratio beside its goal (value <= limit), MISSED when it is not met. A ratio that could not
 // be measured (no floor) counts as missed: a bench that silently skips its goal proves nothing.
 inline bool check(const std::string& what, double value, double limit) {
@@ -30,7 +40,16 @@ inline bool check(const std::string& what, double value, double limit) {
     std::fflush(stdout);
     if (!ok)
         anyMissed() = true;
+    ++measured();
     return ok;
+}
+
+// A goal that could not be measured here (why says what is missing): never "ok", always missed.
+inline void notMeasured(const std::string& what, const std::string& why) {
+    std::printf("%-72s %8s  not measured: %s  MISSED\n", what.c_str(), "-", why.c_str());
+    std::fflush(stdout);
+    anyMissed() = true;
+    ++measured();
 }
 
 // Whether the benchmark filter asked for (--benchmark_filter) leaves out the benchmark of that name,
@@ -62,9 +81,35 @@ inline void notRun(const std::string& what, const std::string& name) {
     anyMissed() = true;
 }
 
-// What main returns: non-zero once any goal was missed, so that scripts/bench fails.
+// Whether a goal measured outside the benchmarks, named name for the filter, is to be measured; one
+// the filter leaves out is named as such.
+inline bool wanted(const std::string& what, const std::string& name) {
+    if (!filteredOut(name))
+        return true;
+    std::printf("%-72s %8s  (%s left out by the filter)\n", what.c_str(), "-", name.c_str());
+    std::fflush(stdout);
+    return false;
+}
+
+// Runs the benchmarks the filter asks for; each one run counts as measured.
+inline std::size_t runBenchmarks(benchmark::BenchmarkReporter* reporter = nullptr) {
+    const std::size_t n = reporter ? benchmark::RunSpecifiedBenchmarks(reporter) : benchmark::RunSpecifiedBenchmarks();
+    measured() += int(n);
+    return n;
+}
+
+// What main returns: non-zero once any goal was missed, so that scripts/bench fails, and
+// kNothingMeasured when the filter asked for left out every benchmark and goal.
 inline int exitStatus() {
-    return anyMissed() ? 1 : 0;
+    if (anyMissed())
+        return 1;
+    if (measured() == 0 && !benchmark::GetBenchmarkFilter().empty()) {
+        std::printf("Nothing measured: the filter \"%s\" matches no benchmark or goal of this program\n",
+                    benchmark::GetBenchmarkFilter().c_str());
+        std::fflush(stdout);
+        return kNothingMeasured;
+    }
+    return 0;
 }
 
 // Benches draw into windows they never show: they run on the offscreen platform unless another is asked

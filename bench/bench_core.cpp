@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RatioReporter.h"
+
 // Date serial conversions sit on every row read and written.
 static void BM_DateSerialRoundTrip(benchmark::State& state) {
     double serial = 45000.25;
@@ -13,4 +15,12 @@ static void BM_DateSerialRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_DateSerialRoundTrip);
 
-BENCHMARK_MAIN();
+// No goals: what a run must prove is that the filter asked for matched something.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchgoal::runBenchmarks();
+    benchmark::Shutdown();
+    return benchgoal::exitStatus();
+}

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RatioReporter.h"
+
 namespace {
 
 const QString kOptions = QStringLiteral("\\Software\\Velmora\\Quorvel\\Options");
@@ -70,4 +72,12 @@ static void BM_WriteInteger(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteInteger)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// No goals: what a run must prove is that the filter asked for matched something.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchgoal::runBenchmarks();
+    benchmark::Shutdown();
+    return benchgoal::exitStatus();
+}

@@ -14,6 +14,7 @@
 #include "store/EntryStorage.h"
 #include "../store/CalendarFill.h"
 #include "desktop/WallpaperComposer.h"
+#include "XDisplayProbe.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -43,6 +44,10 @@
 namespace {
 
 QTemporaryDir* g_dir = nullptr;
+// Whether the switches reach a real X server's root window (not the offscreen or minimal platform).
+bool g_display = false;
+// Why they are not measured when they are not.
+std::string g_noDisplay = "no X display (scripts/bench runs this under Xvfb)";
 QString g_jpeg;
 ListEntrySource g_entries;
 StorageEntrySource g_storageEntries(&EntriesStorage());
@@ -134,6 +139,10 @@ BENCHMARK(BM_DecodeAndScaleBackground)->Unit(benchmark::kMillisecond);
 // The whole switch: compose over the kept background, draw the month with its entries, save
 // Quorvel.bmp and put it on the root window.
 void BM_MonthSwitch(benchmark::State& state) {
+    if (!g_display) {
+        state.SkipWithError(g_noDisplay.c_str());
+        return;
+    }
     setUpOptions(bpStretch);
     SetCalendarEntrySource(&g_storageEntries);
     DesktopServices& desktop = *qv::app::desktop();      // installed by main
@@ -168,6 +177,10 @@ BENCHMARK(BM_MonthEntries)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // The first switch after the program went idle and handed back what the switch rebuilds.
 void BM_MonthSwitchAfterIdle(benchmark::State& state) {
+    if (!g_display) {
+        state.SkipWithError(g_noDisplay.c_str());
+        return;
+    }
     setUpOptions(bpStretch);
     SetCalendarEntrySource(&g_storageEntries);
     DesktopServices& desktop = *qv::app::desktop();
@@ -235,11 +248,16 @@ int main(int argc, char** argv) {
                           {QStringLiteral("--setmonitor"), QStringLiteral("RIGHTM"),
                            QStringLiteral("2560/677x1440/381+2560+0"), QStringLiteral("none")});
     }
-    // Without a display it still runs, offscreen; the switches then set no root window.
-    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-    if (!display)
-        benchgoal::offscreenUnlessAsked();
+    // Without a display the rest still runs, offscreen; a switch that reaches no root window proves
+    // nothing about one that does, so the switches are then not measured. A platform asked for that
+    // is not X's (offscreen, minimal) reaches none either.
+    const bool reachable = xDisplayReachable();
+    if (!reachable)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    g_display = reachable && QGuiApplication::platformName() == QLatin1String("xcb");
+    if (reachable && !g_display)
+        g_noDisplay = "the platform is " + QGuiApplication::platformName().toStdString() + ", not X's";
     makeBackground();
     makeEntries();
     loadCalendar();
@@ -250,7 +268,7 @@ int main(int argc, char** argv) {
     ShownMonth = 3;
     ::benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    ::benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchgoal::runBenchmarks(&reporter);
     const double floor = reporter.times["BM_ScaledDecode"];
     const bool two = QGuiApplication::screens().size() == 2;
     std::printf("\n%d entries in the storage, %d monitor(s); ratios to the scaled decode (same run)\n",
@@ -261,15 +279,12 @@ int main(int argc, char** argv) {
     };
     const double switchGoal = two ? 1.0 : 0.5;
     const std::string where = two ? " (two 2560x1440 monitors)" : "";
-    if (display) {
-        reporter.goal("BM_MonthSwitch / scaled decode" + where, "BM_MonthSwitch", "BM_ScaledDecode", switchGoal);
-        reporter.goal("BM_MonthSwitchAfterIdle / scaled decode" + where, "BM_MonthSwitchAfterIdle", "BM_ScaledDecode",
-                      switchGoal);
-    } else {
-        // A switch that reaches no root window proves nothing about one that does: not measured.
-        std::printf("No X display: the month switches set no root window (scripts/bench runs this under Xvfb)\n");
-        benchgoal::check("BM_MonthSwitch / scaled decode (not measured)", 0.0, switchGoal);
-        benchgoal::check("BM_MonthSwitchAfterIdle / scaled decode (not measured)", 0.0, switchGoal);
+    for (const char* name : {"BM_MonthSwitch", "BM_MonthSwitchAfterIdle"}) {
+        const std::string what = name + std::string(" / scaled decode") + where;
+        if (g_display)
+            reporter.goal(what, name, "BM_ScaledDecode", switchGoal);
+        else if (benchgoal::wanted(what, name))
+            benchgoal::notMeasured(what, g_noDisplay);
     }
     note("BM_DecodeAndScaleBackground", "goal: close to 1 (a picture change)");
     note("BM_MonthEntries/8", "(the month's entries from the storage, part of a switch)");

@@ -557,7 +557,7 @@ int main(int argc, char** argv) {
     // Before anything else, so that the peak is this road's own.
     Photo::get().pasteSaveReopen();
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchgoal::runBenchmarks(&reporter);
     // The editor's goal from medians of alternated runs, as the load meets both alike. Each timed opening
     // follows an untimed one of its own kind and a settle(): without them the floor ran the events the
     // closed editor left and took two to four times as long, which flattered the ratio.

@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Data::get();
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchgoal::runBenchmarks(&reporter);
     if (reporter.times.count("BM_ReadWithDocuments") && reporter.times["BM_BareReadWithNotes"] > 0)
         std::printf("notes built into documents / bare read with notes: %.2f (for scale)\n",
                     reporter.times["BM_ReadWithDocuments"] / reporter.times["BM_BareReadWithNotes"]);

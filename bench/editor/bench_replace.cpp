@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchgoal::runBenchmarks(&reporter);
     // The goal from medians of runs taking turns, as the load meets both alike.
     QTextEdit floorEdit;
     floorEdit.resize(kEditorSize);

@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     ExportData::get();
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchgoal::runBenchmarks(&reporter);
     std::printf("\n");
     // The goal from medians of alternated runs, so that the machine's load weighs on both alike.
     ExportData& d = ExportData::get();

@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     ImportData::get();
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchgoal::runBenchmarks(&reporter);
     std::printf("\n");
     reporter.goal("Ratio (same run)  CSV import / bare INSERT loop", "BM_ImportCsv/iterations:3",
                   "BM_BareInsertLoop/iterations:3", 3.0);

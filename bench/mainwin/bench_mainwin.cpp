@@ -1,6 +1,7 @@
 // Filling the entries grid beside the storage's own display-copy query of the same window, with
 // 100,000 entries (10% weekly series) in the storage; sorting the filled rows by two keys beside a
-// plain read and stable sort of their values.
+// plain read and stable sort of their values; sorting 100,000 rows by titles that need the language's
+// order, and refilling them while so sorted, beside the collator's own sort keys made and sorted.
 #include "mainwin/EntriesGrid.h"
 #include "mainwin/EntriesModel.h"
 #include "mainwin/GridView.h"
@@ -8,6 +9,7 @@
 #include "store/EntryStorage.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
@@ -168,6 +170,118 @@ std::pair<double, double> pairedMediansMs(const std::function<void()>& a, const 
     return {ta[ta.size() / 2], tb[tb.size() / 2]};
 }
 
+// Titles the language orders unlike their code points: accents, case, digits (German: "Äpfel 10"
+// before "apfel 9" before "Zebra"). Round r gives 1% of the rows new titles.
+QString languageTitle(int i, int round) {
+    static const QStringList words = {"Äpfel", "apfel", "Apfel",  "Zebra",   "zebra", "Éclair", "eclair",
+                                      "Öl",    "ol",    "Straße", "strasse", "Ärger", "arbeit", "Übung",
+                                      "uber",  "Île",   "ile",    "Ça va",   "ca",    "Termin"};
+    // Many share their first words, as a calendar's titles do.
+    static const QStringList openings = {"", "Geburtstag ", "Besprechung mit "};
+    QString title =
+        openings.at(i % 3) + words.at(i % words.size()) + QLatin1Char(' ') + QString::number((i * 7919) % 50021);
+    if (round > 0 && i % 100 == round % 100)
+        title += QStringLiteral(" (%1)").arg(round);
+    return title;
+}
+
+const TGridSortKeys kByTitle = {{TEntriesModel::Title, Qt::AscendingOrder}};
+
+// The sort by Title of 100,000 rows the first time (a grid that has seen none of the titles) and a
+// refill of the same rows while sorted by Title, through the grid's own refill from a storage of
+// 100,000 entries, beside the floor: the collator's sort keys of the titles made and sorted with
+// std::sort; and beside the same refill while sorted by Start. Medians of rounds run in turns.
+void titleSortGoals() {
+    const char* first = "grid's first sort by Title, 100,000 rows / sort keys made and std::sort";
+    const char* refill = "grid refill sorted by Title, 1% new titles / sort keys made and std::sort";
+    const bool sortWanted = benchgoal::wanted(first, "GridTitleSort");
+    const bool refillWanted = benchgoal::wanted(refill, "GridTitleRefill");
+    if (!sortWanted && !refillWanted)
+        return;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    qv::SchedulerStorage storage({QStringLiteral("Completion"), QStringLiteral("HasDescription")});
+    std::vector<qv::SchedulerEvent*> events;
+    const double from = serial(QDate(2020, 1, 1));
+    for (int i = 0; i < kEntries; ++i) {
+        qv::SchedulerEvent* e = storage.createEvent();
+        e->setCaption(languageTitle(i, 0));
+        e->setStart(from + i / 48.0);
+        e->setFinish(from + i / 48.0 + 1.0 / 24);
+        e->post();
+        events.push_back(e);
+    }
+    const double to = from + kEntries / 48.0 + 1;
+    const auto refillOf = [&](TEntriesModel& m) {
+        m.resetEvents(&storage, [&](qv::SchedulerEventList& list) { storage.getEvents(list, from, to); });
+    };
+    const auto retitle = [&](int round) {
+        for (int i = round % 100; i < kEntries; i += 100) {
+            events[std::size_t(i)]->beginEditing();
+            events[std::size_t(i)]->setCaption(languageTitle(i, round));
+            events[std::size_t(i)]->post();
+        }
+    };
+    std::vector<QString> titles;
+    const auto floor = [&] {
+        const QCollator collator;
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(titles.size());
+        for (const QString& t : titles)
+            keys.push_back(collator.sortKey(t));
+        std::vector<int> order(titles.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0; });
+        benchmark::DoNotOptimize(order.data());
+    };
+    TEntriesModel byTitle, byStart;
+    byTitle.setSortKeys(kByTitle);
+    refillOf(byTitle);
+    refillOf(byStart);
+    constexpr int kRounds = 11;
+    std::vector<double> firstMs, floorMs, refillMs, startMs;
+    const auto time = [](std::vector<double>& into, const std::function<void()>& step) {
+        QElapsedTimer t;
+        t.start();
+        step();
+        into.push_back(double(t.nsecsElapsed()) / 1e6);
+    };
+    for (int round = 1; round <= kRounds; ++round) {
+        retitle(round);
+        titles.clear();
+        for (const qv::SchedulerEvent* e : events)
+            titles.push_back(e->caption());
+        if (sortWanted) {
+            TEntriesModel fresh;
+            refillOf(fresh);
+            time(firstMs, [&] { fresh.setSortKeys(kByTitle); });
+        }
+        time(floorMs, floor);
+        if (refillWanted) {
+            time(refillMs, [&] { refillOf(byTitle); });
+            time(startMs, [&] { refillOf(byStart); });
+        }
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double floorMedian = median(floorMs);
+    std::printf("100,000 titles in German order: sort keys made and std::sort %.1f ms", floorMedian);
+    if (sortWanted)
+        std::printf("; grid's first sort by Title %.1f ms", median(firstMs));
+    if (refillWanted)
+        std::printf("; refill sorted by Title %.1f ms, by Start %.1f ms", median(refillMs), median(startMs));
+    std::printf(" (medians of %d rounds in turns)\n", kRounds);
+    // Beyond the floor the first sort reads the rows' titles and tells titles the language finds alike
+    // from the rest; a refill makes keys for its new titles only.
+    if (sortWanted)
+        benchgoal::check(first, median(firstMs) / floorMedian, 1.4);
+    if (refillWanted)
+        benchgoal::check(refill, median(refillMs) / floorMedian, 0.35);
+    QLocale::setDefault(QLocale::system());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -175,31 +289,42 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     fillStorage();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchgoal::runBenchmarks();
     query(kSixWeeksFrom, kSixWeeksTo); // the first query builds the storage's index
-    const auto [f6, q6] =
-        pairedMediansMs([] { fill(kSixWeeksFrom, kSixWeeksTo); }, [] { query(kSixWeeksFrom, kSixWeeksTo); }, 31);
-    const int rows6 = grid()->model()->rowCount();
-    const auto [f1, q1] = pairedMediansMs([] { fill(kOneDay, kOneDay); }, [] { query(kOneDay, kOneDay); }, 301);
-    const int rows1 = grid()->model()->rowCount();
-    std::printf("six weeks (%d rows): fill %.2f ms, storage query %.2f ms (medians of alternated runs)\n", rows6, f6,
-                q6);
-    std::printf("one day (%d rows):   fill %.3f ms, storage query %.3f ms\n", rows1, f1, q1);
-    benchgoal::check("grid fill of six busy weeks / storage query", f6 / q6, 2.0);
-    benchgoal::check("grid fill of one day / storage query", f1 / q1, 2.0);
+    const char* fillSix = "grid fill of six busy weeks / storage query";
+    const char* fillDay = "grid fill of one day / storage query";
+    const bool fillWanted = benchgoal::wanted(fillSix, "GridFill");
+    if (!fillWanted)
+        benchgoal::wanted(fillDay, "GridFill"); // named as left out too
+    if (fillWanted) {
+        const auto [f6, q6] =
+            pairedMediansMs([] { fill(kSixWeeksFrom, kSixWeeksTo); }, [] { query(kSixWeeksFrom, kSixWeeksTo); }, 31);
+        const int rows6 = grid()->model()->rowCount();
+        const auto [f1, q1] = pairedMediansMs([] { fill(kOneDay, kOneDay); }, [] { query(kOneDay, kOneDay); }, 301);
+        const int rows1 = grid()->model()->rowCount();
+        std::printf("six weeks (%d rows): fill %.2f ms, storage query %.2f ms (medians of alternated runs)\n", rows6,
+                    f6, q6);
+        std::printf("one day (%d rows):   fill %.3f ms, storage query %.3f ms\n", rows1, f1, q1);
+        benchgoal::check(fillSix, f6 / q6, 2.0);
+        benchgoal::check(fillDay, f1 / q1, 2.0);
+    }
 
     // Two sort keys over the six weeks' rows: the grid's resort (reading its rows' values, the stable
     // sort and moving the rows) from the order by Start, beside the bare read and sort of the same
     // entries.
-    fill(kSixWeeksFrom, kSixWeeksTo);
-    TEntriesModel* m = grid()->model();
-    SortFloor floor;
-    entries::listEvents(floor.list, kSixWeeksFrom, kSixWeeksTo);
-    const std::vector<double> sorts = benchgoal::alternatedMedians(
-        {[&] { m->setSortKeys(kByEndThenTitle); }, [&] { floor.sort(); }, [&] { m->setSortKeys(kByStart); }});
-    std::printf("sort of %d rows by End descending, then Title: grid %.2f ms, read and stable sort %.2f ms\n",
-                m->rowCount(), sorts[0], sorts[1]);
-    benchgoal::check("grid sort by two keys / read and stable sort of the values", sorts[0] / sorts[1], 2.0);
+    const char* twoKeys = "grid sort by two keys / read and stable sort of the values";
+    if (benchgoal::wanted(twoKeys, "GridSortTwoKeys")) {
+        fill(kSixWeeksFrom, kSixWeeksTo);
+        TEntriesModel* m = grid()->model();
+        SortFloor floor;
+        entries::listEvents(floor.list, kSixWeeksFrom, kSixWeeksTo);
+        const std::vector<double> sorts = benchgoal::alternatedMedians(
+            {[&] { m->setSortKeys(kByEndThenTitle); }, [&] { floor.sort(); }, [&] { m->setSortKeys(kByStart); }});
+        std::printf("sort of %d rows by End descending, then Title: grid %.2f ms, read and stable sort %.2f ms\n",
+                    m->rowCount(), sorts[0], sorts[1]);
+        benchgoal::check(twoKeys, sorts[0] / sorts[1], 2.0);
+    }
+    titleSortGoals();
     benchmark::Shutdown();
     return benchgoal::exitStatus();
 }

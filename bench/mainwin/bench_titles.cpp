@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchgoal::runBenchmarks();
 
     TGridView mainGrid;
     mainGrid.setItemDelegate(new TGridCellDelegate(&mainGrid));

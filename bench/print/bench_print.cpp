@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     ReportData::get();
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchgoal::runBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* floor) {
         const double a = reporter.times[std::string(ours) + "/min_time:3.000"];
         const double b = reporter.times[std::string(floor) + "/min_time:3.000"];

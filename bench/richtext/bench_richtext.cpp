@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
     });
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchgoal::runBenchmarks(&reporter);
     // The goal from medians of alternated runs, so that the machine's load weighs on both alike.
     const QString page = styledPage();
     std::vector<double> ours, qt;

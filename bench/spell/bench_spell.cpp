@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchgoal::runBenchmarks(&reporter);
     const auto t = reporter.times;
     if (t.count("BM_CheckNote") && t.count("BM_HunspellSpell"))
         std::printf("20,000-word note: check %.2f ms, Hunspell spell() %.2f ms\n", t.at("BM_CheckNote"),

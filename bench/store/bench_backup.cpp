@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchgoal::runBenchmarks(&reporter);
     std::printf("\n");
     reporter.goal("Ratio (same run)  backup without its check / SQLite's backup copy + libgcab alone",
                   "BM_BackupUnchecked/min_time:2.000/real_time", "BM_GcabAlone/min_time:2.000/real_time", 1.3);

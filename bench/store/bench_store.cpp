@@ -445,7 +445,7 @@ int main(int argc, char** argv) {
                 residentLoaded * 1048576.0 / std::max(1, EntriesStorage().eventCount()));
 
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchgoal::runBenchmarks(&reporter);
     // A benchmark's time, or the name of the one that did not run: its goals say why, or count as missed.
     struct Timed {
         double value = 0;

@@ -13,7 +13,8 @@
 #include <cstring>
 #include <numeric>
 
-TEntriesModel::TEntriesModel(QObject* parent) : QAbstractTableModel(parent) {}
+TEntriesModel::TEntriesModel(QObject* parent)
+    : QAbstractTableModel(parent), m_titleOrder(std::make_unique<TTitleOrder>()) {}
 
 TEntriesModel::~TEntriesModel() = default;
 
@@ -134,6 +135,23 @@ QVariant TEntriesModel::cell(const Item& item, int column) const {
     default:
         return {};
     }
+}
+
+bool TEntriesModel::titleOf(const Item& item, QString& title, QLatin1StringView& latin1) const {
+    latin1 = {};
+    if (item.own) {
+        if (!(item.own->present & (1u << Title)))
+            return false;
+        title = item.own->title;
+        return true;
+    }
+    const qv::SchedulerEvent* e = liveCopy(item);
+    if (!e)
+        return false;
+    latin1 = e->captionLatin1();
+    if (!latin1.data())
+        title = e->caption();
+    return true;
 }
 
 TGridRow TEntriesModel::rowOf(const Item& item) const {
@@ -517,6 +535,10 @@ const std::vector<int>& TEntriesModel::sortedOrder(const std::vector<Item>& item
                 v.numbers[i] = timeOf(item, v.column == Begin);
                 continue;
             }
+            if (v.column == Title) {
+                v.present[i] = titleOf(item, v.texts[i], v.latin1[i]);
+                continue;
+            }
             const QVariant value = cell(item, v.column);
             v.present[i] = !value.isNull();
             if (v.text)
@@ -526,9 +548,11 @@ const std::vector<int>& TEntriesModel::sortedOrder(const std::vector<Item>& item
         }
     }
     std::iota(order.begin(), order.end(), 0);
-    sortByGridColumns(keys, order);
-    for (TGridSortColumn& v : keys)
+    sortByGridColumns(keys, order, m_titleOrder.get());
+    for (TGridSortColumn& v : keys) {
         v.texts.clear();
+        v.latin1.clear();
+    }
     return order;
 }
 

@@ -17,6 +17,7 @@ class SchedulerEventList;
 class SchedulerStorage;
 } // namespace qv
 struct TGridSortColumn;
+class TTitleOrder;
 
 // One row of an entries grid, built from a scheduler event. Dates are date serials.
 struct TGridRow {
@@ -124,6 +125,9 @@ private:
     // The copy while its stored event is still there, else nullptr.
     const qv::SchedulerEvent* liveCopy(const Item& item) const;
     QVariant cell(const Item& item, int column) const;
+    // The Title cell as cell() reads it, without a QVariant: false when it is empty (null). A copy's
+    // title kept a byte a character comes as latin1, read in place, title then left as it was.
+    bool titleOf(const Item& item, QString& title, QLatin1StringView& latin1) const;
     QString spokenCell(const Item& item, int column) const;
     TGridRow rowOf(const Item& item) const;
     double timeOf(const Item& item, bool start) const;
@@ -138,6 +142,8 @@ private:
     mutable std::vector<quint64> m_keys;
     mutable std::vector<int> m_order;
     mutable std::vector<TGridSortColumn> m_sortValues;
+    // The titles' sort keys, kept from sort to sort: a refill makes keys only for titles it has not seen.
+    const std::unique_ptr<TTitleOrder> m_titleOrder;
     QHash<int, QHash<int, QVariant>> m_headers; // section -> role -> value
     SpokenTexts m_spoken;
     std::function<QString(int, const QDateTime&)> m_dateText;

@@ -601,6 +601,17 @@ QString reportStatement(const QList<ReportSort>& sort) {
     return sql;
 }
 
+namespace {
+
+// The rows come back as they were put in, the storage's order that the grid lists them in: the table's
+// own order (its row IDs), which SQLite reads without sorting. The grid's comparison then orders them
+// once, stably, so that rows it finds alike keep that order as in the grid.
+QString readBackStatement() {
+    return QStringLiteral("Select * from [CalendarPrint] order by [ID]");
+}
+
+} // namespace
+
 // The scratch table's statements, prepared once for a whole build instead of once a day.
 struct RecordsReportBuilder::Statements {
     Statements(qv::db::Connection& templates, qv::db::Connection& calendar, const QString& select)
@@ -645,7 +656,7 @@ std::vector<ReportRow> RecordsReportBuilder::fillCalendarPrint(double first, dou
         if (!m_templates.inTransaction())
             transaction.emplace(m_templates);
         std::optional<Statements> own;
-        Statements& st = m_statements ? *m_statements : own.emplace(m_templates, m_calendar, reportStatement(sort));
+        Statements& st = m_statements ? *m_statements : own.emplace(m_templates, m_calendar, readBackStatement());
         qv::db::Query& locate = st.locate;
         qv::db::Query& append = st.append;
         allDays.reserve(std::size_t(events.count()));
@@ -680,14 +691,12 @@ std::vector<ReportRow> RecordsReportBuilder::fillCalendarPrint(double first, dou
     }
     std::vector<ReportRow> rows;
     std::optional<qv::db::Query> own;
-    qv::db::Query& q = m_statements ? m_statements->select : own.emplace(m_templates, reportStatement(sort));
+    qv::db::Query& q = m_statements ? m_statements->select : own.emplace(m_templates, readBackStatement());
     q.reset();
     const auto finished = qScopeGuard([&] { q.reset(); });
-    const int id = q.columnIndex(QStringLiteral("ID")), title = q.columnIndex(QStringLiteral("Title")),
-              start = q.columnIndex(QStringLiteral("B_Date")), end = q.columnIndex(QStringLiteral("End_Date")),
-              rec = q.columnIndex(QStringLiteral("Recurrence")), done = q.columnIndex(QStringLiteral("Completion")),
-              note = q.columnIndex(QStringLiteral("Description"));
-    std::vector<std::pair<qint64, ReportRow>> read;
+    const int title = q.columnIndex(QStringLiteral("Title")), start = q.columnIndex(QStringLiteral("B_Date")),
+              end = q.columnIndex(QStringLiteral("End_Date")), rec = q.columnIndex(QStringLiteral("Recurrence")),
+              done = q.columnIndex(QStringLiteral("Completion")), note = q.columnIndex(QStringLiteral("Description"));
     while (q.next()) {
         ReportRow r;
         r.title = q.textValue(title);
@@ -698,15 +707,10 @@ std::vector<ReportRow> RecordsReportBuilder::fillCalendarPrint(double first, dou
         r.recurrence = q.textValue(rec) == QLatin1String("Y");
         r.completion = int(q.intValue(done));
         r.description = q.isNull(note) ? QByteArray() : q.blobValue(note);
-        read.emplace_back(q.intValue(id), std::move(r));
+        rows.push_back(std::move(r));
     }
-    // SQL compares titles byte by byte and ends as stored; the grid compares titles as the user's
-    // language sorts them and an all-day entry's end as its last day. The rows take the grid's
-    // order, from the storage's order that the grid lists them in.
-    std::sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    rows.reserve(read.size());
-    for (auto& [key, row] : read)
-        rows.push_back(std::move(row));
+    // Not SQL's order: the grid compares titles as the user's language sorts them and an all-day
+    // entry's end as its last day.
     sortLikeTheGrid(rows, allDays);
     return rows;
 }
@@ -818,7 +822,7 @@ void RecordsReportBuilder::build(const ReportParts& parts, const QDate& from, co
             std::optional<qv::db::Transaction> transaction;
             if (!m_templates.inTransaction())
                 transaction.emplace(m_templates);
-            Statements statements(m_templates, m_calendar, reportStatement(sort));
+            Statements statements(m_templates, m_calendar, readBackStatement());
             m_statements = &statements;
             const auto unprepared = qScopeGuard([this] { m_statements = nullptr; });
             if (groupByDate) {

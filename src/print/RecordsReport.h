@@ -48,7 +48,9 @@ struct ReportSort {
     int column = 0;
     bool descending = false;
 };
-// The query of the scratch table in the grid's order: "Select * from [CalendarPrint] order by ...".
+// The query of the scratch table in the grid's order as SQL sees it: "Select * from [CalendarPrint]
+// order by ...". The build does not read through it: SQL orders titles by their bytes, so the build
+// reads the table as filled and sorts once by the grid's own comparison.
 QString reportStatement(const QList<ReportSort>& sort);
 
 // One row of the scratch table as the report reads it.

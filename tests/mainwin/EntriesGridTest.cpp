@@ -1099,6 +1099,110 @@ TEST(EntriesModelOrder, SeveralKeysSortAsOneStableComparison) {
     }
 }
 
+// Refills that bring new titles among the kept ones order the rows as the language's comparison does:
+// titles it finds alike (composed and decomposed accents) are ties the next key or the listed order
+// settles, empty titles come first.
+TEST(EntriesModelOrder, RefillsWithNewTitlesSortAsTheLanguageCompares) {
+    using M = TEntriesModel;
+    const QLocale saved;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QStringList titles = {"Äpfel 10",
+                                "apfel 9",
+                                "Apfel 9",
+                                "Zebra",
+                                QString::fromUtf8("\u00e9t\u00e9"),
+                                QString::fromUtf8("e\u0301te\u0301"),
+                                "",
+                                "ofen",
+                                "Öl",
+                                "ol"};
+    const TGridSortKeys cases[] = {
+        {{M::Title, Qt::AscendingOrder}},
+        {{M::Title, Qt::DescendingOrder}},
+        {{M::Title, Qt::AscendingOrder}, {M::Begin, Qt::DescendingOrder}},
+    };
+    for (const TGridSortKeys& keys : cases) {
+        M model;
+        model.setSortKeys(keys);
+        for (int round = 0; round < 4; ++round) {
+            std::vector<TGridRow> rows;
+            for (int i = 0; i < 120; ++i) {
+                TGridRow r;
+                r.title = titles.at((i * 7) % titles.size());
+                if (round == 0 && r.title == titles.at(5)) // the decomposed one joins its kept twin later
+                    r.title = titles.at(4);
+                if (i % 4 == round) // new titles, and some of the last round's gone
+                    r.title += QStringLiteral(" %1").arg(round);
+                r.start = at(2024, 5, 1) + (i % 3) / 24.0;
+                r.id = i;
+                r.present = i % 37 == 5 ? M::kAllPresent & ~(1u << M::Title) : M::kAllPresent;
+                rows.push_back(r);
+            }
+            std::vector<TGridRow> expected = rows;
+            std::stable_sort(expected.begin(), expected.end(), [&](const TGridRow& a, const TGridRow& b) {
+                for (const TGridSortKey& k : keys) {
+                    int c = 0;
+                    if (k.column == M::Begin) {
+                        c = a.start < b.start ? -1 : int(b.start < a.start);
+                    } else {
+                        const bool ha = a.present & (1u << M::Title), hb = b.present & (1u << M::Title);
+                        c = ha != hb || !ha ? int(ha) - int(hb) : a.title.localeAwareCompare(b.title);
+                    }
+                    if (c != 0)
+                        return k.order == Qt::AscendingOrder ? c < 0 : c > 0;
+                }
+                return false;
+            });
+            model.resetRows(std::move(rows));
+            ASSERT_EQ(model.rowCount(), 120);
+            for (int r = 0; r < 120; ++r)
+                ASSERT_EQ(model.row(r).id, expected[std::size_t(r)].id)
+                    << "row " << r << ", round " << round << ", keys " << keys.size();
+        }
+    }
+}
+
+// The grid keeps each title's sort key from sort to sort: a changed title and a change of the
+// language must still sort anew, as the language orders them.
+TEST(EntriesModelOrder, KeptTitleKeysFollowTitleAndLanguageChanges) {
+    using M = TEntriesModel;
+    const QLocale saved;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    std::vector<TGridRow> rows;
+    for (const char* title : {"Zebra", "Äpfel 10", "apfel 9", "Éclair", "ofen"}) {
+        TGridRow r;
+        r.title = QString::fromUtf8(title);
+        r.id = int(rows.size()) + 1;
+        r.present = M::kAllPresent;
+        rows.push_back(r);
+    }
+    M model;
+    model.setSortKeys({{M::Title, Qt::AscendingOrder}});
+    const auto titles = [&] {
+        QStringList shown;
+        for (int r = 0; r < model.rowCount(); ++r)
+            shown << model.row(r).title;
+        return shown.join(", ").toStdString();
+    };
+    model.resetRows(std::vector<TGridRow>(rows));
+    EXPECT_EQ(titles(), "Äpfel 10, apfel 9, Éclair, ofen, Zebra");
+
+    // A title typed into the grid, and one changed in the storage that a refill brings.
+    ASSERT_TRUE(model.setData(model.index(4, M::Title), QStringLiteral("Aal")));
+    model.resort();
+    EXPECT_EQ(titles(), "Aal, Äpfel 10, apfel 9, Éclair, ofen");
+    rows[3].title = QStringLiteral("Zander");
+    model.resetRows(std::vector<TGridRow>(rows));
+    EXPECT_EQ(titles(), "Äpfel 10, apfel 9, ofen, Zander, Zebra");
+
+    // Swedish sorts Ä after Z.
+    QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+    model.resort();
+    EXPECT_EQ(titles(), "apfel 9, ofen, Zander, Zebra, Äpfel 10");
+}
+
 TEST(RecurrencePrompt, TitleGoesIntoTheTemplateVerbatim) {
     struct Case {
         bool deleteMode;
