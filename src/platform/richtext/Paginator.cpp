@@ -194,7 +194,7 @@ bool Paginator::print(QPrinter* printer, bool preview) {
         ctx.clip = clip;
         ctx.palette.setColor(QPalette::Text, Qt::black);
         m_doc->documentLayout()->draw(&painter, ctx);
-        paintBlockDecorations(&painter, m_doc.get(), clip);
+        paintBlockDecorations(&painter, m_doc.get(), clip, true);
         painter.restore();
         if (m_hook) {
             PageContext pc;

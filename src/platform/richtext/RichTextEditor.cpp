@@ -347,17 +347,76 @@ void paintTableGridLines(QPainter* p, const QTextDocument* doc, const QRectF& cl
     p->restore();
 }
 
-void paintBlockDecorations(QPainter* p, const QTextDocument* doc, const QRectF& clip) {
+namespace {
+
+// The frame directly in the root frame that holds a block, or null for a block of the root frame itself.
+QTextFrame* topFrameOf(const QTextDocument* doc, const QTextBlock& b) {
+    if (doc->rootFrame()->childFrames().isEmpty())
+        return nullptr;
+    QTextFrame* f = QTextCursor(b).currentFrame();
+    while (f && f->parentFrame() && f->parentFrame() != doc->rootFrame())
+        f = f->parentFrame();
+    return f == doc->rootFrame() ? nullptr : f;
+}
+
+} // namespace
+
+int lastShown(const QTextDocument* doc, const QRectF& clip) {
+    // The position a little below the clip, in its middle: left of a table the hit would fall before it.
+    const int hit = doc->documentLayout()->hitTest(QPointF(clip.center().x(), clip.bottom() + 50), Qt::FuzzyHit);
+    return hit < 0 ? doc->characterCount() - 1 : hit;
+}
+
+void forEachBlockInBand(const QTextDocument* doc, double top, double bottom, int lastPosition,
+                        const std::function<void(const QTextBlock&)>& visit) {
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    const QTextBlock end = lastPosition < 0 ? doc->lastBlock() : doc->findBlock(lastPosition);
+    if (!end.isValid())
+        return;
+    // What the root frame holds at a block, and where the layout put it.
+    const auto extent = [&](const QTextBlock& b, QTextFrame** frame) {
+        *frame = topFrameOf(doc, b);
+        return *frame ? layout->frameBoundingRect(*frame) : layout->blockBoundingRect(b);
+    };
+    // The first block whose paragraph or frame reaches down into the band.
+    int lo = 0, hi = end.blockNumber() + 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        QTextFrame* frame = nullptr;
+        if (extent(doc->findBlockByNumber(mid), &frame).bottom() < top)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    for (QTextBlock b = doc->findBlockByNumber(lo); b.isValid() && b.blockNumber() <= end.blockNumber();) {
+        QTextFrame* frame = nullptr;
+        const QRectF r = extent(b, &frame);
+        if (r.top() > bottom)
+            break;
+        if (!frame) {
+            visit(b);
+            b = b.next();
+            continue;
+        }
+        // Cells of a table lie side by side: each of its blocks is looked at.
+        const QTextBlock after = doc->findBlock(frame->lastPosition() + 1);
+        for (; b.isValid() && b != after && b.blockNumber() <= end.blockNumber(); b = b.next())
+            visit(b);
+        b = after;
+    }
+}
+
+void paintBlockDecorations(QPainter* p, const QTextDocument* doc, const QRectF& clip, bool laidOut) {
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    forEachBlockInBand(doc, clip.top(), clip.bottom(), laidOut ? -1 : lastShown(doc, clip), [&](const QTextBlock& b) {
         const QTextBlockFormat f = b.blockFormat();
         const bool hr = isHorizontalLine(f);
         const ParagraphBorder border = paragraphBorder(f);
         if (!hr && border.style == ParagraphBorderStyle::None)
-            continue;
+            return;
         const QRectF r = layout->blockBoundingRect(b);
         if (!r.intersects(clip))
-            continue;
+            return;
         p->save();
         if (hr) {
             const QColor c = toQColor(static_cast<TColor>(f.intProperty(HRuleColor)));
@@ -405,7 +464,7 @@ void paintBlockDecorations(QPainter* p, const QTextDocument* doc, const QRectF& 
             }
         }
         p->restore();
-    }
+    });
 }
 
 } // namespace rt
@@ -563,41 +622,43 @@ QList<QLineF> RichTextEditor::spellingLines(const QRectF& clip) const {
     if (!m_spell)
         return lines;
     QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-        const SpellMarks* m = spellMarksOf(b);
-        const QTextLayout* tl = b.layout();
-        if (!m || !tl || tl->lineCount() == 0)
-            continue;
-        const QRectF r = layout->blockBoundingRect(b);
-        if (!r.intersects(clip))
-            continue;
-        // The lines in the clip, found by halving: a long paragraph has thousands.
-        int lo = 0, hi = tl->lineCount();
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            const QTextLine l = tl->lineAt(mid);
-            if (r.top() + l.y() + l.height() < clip.top())
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        for (int i = lo; i < tl->lineCount(); ++i) {
-            const QTextLine line = tl->lineAt(i);
-            if (r.top() + line.y() > clip.bottom())
-                break;
-            const int ls = line.textStart(), le = ls + line.textLength();
-            // Marks are in order and do not overlap, so their ends are in order too.
-            auto it = std::lower_bound(m->marks.cbegin(), m->marks.cend(), ls, [](const QPair<int, int>& mark, int at) {
-                return mark.first + mark.second <= at;
-            });
-            for (; it != m->marks.cend() && it->first < le; ++it) {
-                const double x1 = line.cursorToX(std::max(it->first, ls));
-                const double x2 = line.cursorToX(std::min(it->first + it->second, le));
-                const double y = r.top() + line.y() + line.ascent() + std::max(1.0, line.descent() / 3);
-                lines.append(QLineF(r.left() + std::min(x1, x2), y, r.left() + std::max(x1, x2), y));
+    rt::forEachBlockInBand(
+        document(), clip.top(), clip.bottom(), rt::lastShown(document(), clip), [&](const QTextBlock& b) {
+            const SpellMarks* m = spellMarksOf(b);
+            const QTextLayout* tl = b.layout();
+            if (!m || !tl || tl->lineCount() == 0)
+                return;
+            const QRectF r = layout->blockBoundingRect(b);
+            if (!r.intersects(clip))
+                return;
+            // The lines in the clip, found by halving: a long paragraph has thousands.
+            int lo = 0, hi = tl->lineCount();
+            while (lo < hi) {
+                const int mid = (lo + hi) / 2;
+                const QTextLine l = tl->lineAt(mid);
+                if (r.top() + l.y() + l.height() < clip.top())
+                    lo = mid + 1;
+                else
+                    hi = mid;
             }
-        }
-    }
+            for (int i = lo; i < tl->lineCount(); ++i) {
+                const QTextLine line = tl->lineAt(i);
+                if (r.top() + line.y() > clip.bottom())
+                    break;
+                const int ls = line.textStart(), le = ls + line.textLength();
+                // Marks are in order and do not overlap, so their ends are in order too.
+                auto it =
+                    std::lower_bound(m->marks.cbegin(), m->marks.cend(), ls, [](const QPair<int, int>& mark, int at) {
+                        return mark.first + mark.second <= at;
+                    });
+                for (; it != m->marks.cend() && it->first < le; ++it) {
+                    const double x1 = line.cursorToX(std::max(it->first, ls));
+                    const double x2 = line.cursorToX(std::min(it->first + it->second, le));
+                    const double y = r.top() + line.y() + line.ascent() + std::max(1.0, line.descent() / 3);
+                    lines.append(QLineF(r.left() + std::min(x1, x2), y, r.left() + std::max(x1, x2), y));
+                }
+            }
+        });
     return lines;
 }
 
