@@ -349,15 +349,94 @@ void paintTableGridLines(QPainter* p, const QTextDocument* doc, const QRectF& cl
 
 namespace {
 
-// The frame directly in the root frame that holds a block, or null for a block of the root frame itself.
-QTextFrame* topFrameOf(const QTextDocument* doc, const QTextBlock& b) {
-    if (doc->rootFrame()->childFrames().isEmpty())
-        return nullptr;
-    QTextFrame* f = QTextCursor(b).currentFrame();
-    while (f && f->parentFrame() && f->parentFrame() != doc->rootFrame())
-        f = f->parentFrame();
-    return f == doc->rootFrame() ? nullptr : f;
-}
+// Walks the blocks of one flow that meet a band: the root frame, or a cell of a table. A flow's
+// paragraphs and the frames directly in it lie one below the other in the order of the document.
+class BandWalk {
+public:
+    BandWalk(const QTextDocument* doc, double top, double bottom, int lastBlock,
+             const std::function<void(const QTextBlock&)>& visit)
+        : m_doc(doc), m_layout(doc->documentLayout()), m_top(top), m_bottom(bottom), m_lastBlock(lastBlock),
+          m_visit(visit) {}
+
+    // The flow of container (the root frame, or a table for one of its cells) over [first, last] blocks.
+    void flow(QTextFrame* container, int first, int last) {
+        last = std::min(last, m_lastBlock);
+        // The first block whose paragraph or frame reaches down into the band.
+        int lo = first, hi = last + 1;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (extent(container, m_doc->findBlockByNumber(mid)).bottom < m_top)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        for (QTextBlock b = m_doc->findBlockByNumber(lo); b.isValid() && b.blockNumber() <= last;) {
+            const Extent e = extent(container, b);
+            if (e.top > m_bottom)
+                break;
+            if (!e.frame) {
+                m_visit(b);
+                b = b.next();
+                continue;
+            }
+            if (auto* t = qobject_cast<QTextTable*>(e.frame))
+                table(t);
+            else
+                flow(e.frame, m_doc->findBlock(e.frame->firstPosition()).blockNumber(),
+                     m_doc->findBlock(e.frame->lastPosition()).blockNumber());
+            b = m_doc->findBlock(e.frame->lastPosition() + 1);
+        }
+    }
+
+private:
+    struct Extent {
+        double top = 0, bottom = 0;
+        QTextFrame* frame = nullptr; // directly in the flow, holding the block
+    };
+
+    // Cells lie side by side: each is a flow of its own.
+    void table(QTextTable* t) {
+        for (int r = 0; r < t->rows(); ++r)
+            for (int c = 0; c < t->columns(); ++c) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                const int first = m_doc->findBlock(cell.firstPosition()).blockNumber();
+                if (first > m_lastBlock)
+                    return;
+                flow(t, first, m_doc->findBlock(cell.lastPosition()).blockNumber());
+            }
+    }
+
+    // A frame's own rectangle has Qt lay the whole document out first; the paragraphs around it bound it
+    // as well and are laid out as far as they go.
+    Extent extent(QTextFrame* container, const QTextBlock& b) const {
+        Extent e;
+        QTextFrame* f = QTextCursor(b).currentFrame();
+        while (f && f != container && f->parentFrame() != container)
+            f = f->parentFrame();
+        if (!f || f == container) {
+            const QRectF r = m_layout->blockBoundingRect(b);
+            e.top = r.top();
+            e.bottom = r.bottom();
+            return e;
+        }
+        e.frame = f;
+        const QTextBlock before = m_doc->findBlock(f->firstPosition() - 1);
+        const QTextBlock after = m_doc->findBlock(f->lastPosition() + 1);
+        e.top =
+            before.isValid() ? m_layout->blockBoundingRect(before).bottom() : -std::numeric_limits<double>::infinity();
+        e.bottom = after.isValid() && after.blockNumber() <= m_lastBlock ? m_layout->blockBoundingRect(after).top()
+                                                                         : std::numeric_limits<double>::infinity();
+        return e;
+    }
+
+    const QTextDocument* m_doc;
+    QAbstractTextDocumentLayout* m_layout;
+    double m_top, m_bottom;
+    int m_lastBlock;
+    const std::function<void(const QTextBlock&)>& m_visit;
+};
 
 } // namespace
 
@@ -369,41 +448,10 @@ int lastShown(const QTextDocument* doc, const QRectF& clip) {
 
 void forEachBlockInBand(const QTextDocument* doc, double top, double bottom, int lastPosition,
                         const std::function<void(const QTextBlock&)>& visit) {
-    QAbstractTextDocumentLayout* layout = doc->documentLayout();
     const QTextBlock end = lastPosition < 0 ? doc->lastBlock() : doc->findBlock(lastPosition);
     if (!end.isValid())
         return;
-    // What the root frame holds at a block, and where the layout put it.
-    const auto extent = [&](const QTextBlock& b, QTextFrame** frame) {
-        *frame = topFrameOf(doc, b);
-        return *frame ? layout->frameBoundingRect(*frame) : layout->blockBoundingRect(b);
-    };
-    // The first block whose paragraph or frame reaches down into the band.
-    int lo = 0, hi = end.blockNumber() + 1;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        QTextFrame* frame = nullptr;
-        if (extent(doc->findBlockByNumber(mid), &frame).bottom() < top)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    for (QTextBlock b = doc->findBlockByNumber(lo); b.isValid() && b.blockNumber() <= end.blockNumber();) {
-        QTextFrame* frame = nullptr;
-        const QRectF r = extent(b, &frame);
-        if (r.top() > bottom)
-            break;
-        if (!frame) {
-            visit(b);
-            b = b.next();
-            continue;
-        }
-        // Cells of a table lie side by side: each of its blocks is looked at.
-        const QTextBlock after = doc->findBlock(frame->lastPosition() + 1);
-        for (; b.isValid() && b != after && b.blockNumber() <= end.blockNumber(); b = b.next())
-            visit(b);
-        b = after;
-    }
+    BandWalk(doc, top, bottom, end.blockNumber(), visit).flow(doc->rootFrame(), 0, end.blockNumber());
 }
 
 void paintBlockDecorations(QPainter* p, const QTextDocument* doc, const QRectF& clip, bool laidOut) {
