@@ -2,12 +2,12 @@
 //   note window  a note of 100,000 short paragraphs (a bordered one and a horizontal line now and then)
 //                shown in the report window, to its first paint / the document set into a shown
 //                QTextEdit of the window's editor's size, to its first paint;
-//   note PDF     that note printed to a PDF file as the report window prints it / QTextDocument::print
-//                of the same document to a PDF QPrinter (Qt's own layout at the page and its PDF);
+//   note PDF     that note printed to a PDF file as the report window prints it / the same document laid
+//                out by Qt at the page's print area and printed by QTextDocument::print to a PDF QPrinter;
 //   title report the records report of a day whose one entry has a title of 1,000,000 line breaks,
 //                built and shown in the report window, to its first paint / a copy of the document the
 //                window showed, shown in a QTextEdit of its editor's size;
-//   title PDF    that report printed to a PDF file / QTextDocument::print of that copy.
+//   title PDF    that report printed to a PDF file / that copy laid out and printed by Qt as above.
 // Times are the process's CPU time, medians of rounds that alternate each step with its floor, so
 // that a shared machine's load weighs on both alike. QUORVEL_BENCH_ROUNDS sets the rounds (3 by
 // default), QUORVEL_BENCH_PARAGRAPHS and QUORVEL_BENCH_LINE_BREAKS the sizes for a quicker look,
@@ -213,11 +213,20 @@ void round(const std::function<void()>& show, const QString& name, Steps& steps)
     if (qv::print::FormatReport() > 0)
         qv::print::ReportPaginator()->print(printer);
     steps.add(PdfOurs, cpuMs() - t);
-    // Without a page size Qt lays the copy out at the printer's page itself.
+    // Qt lays the copy out at the page the paginator uses (the print area at the document's 96 dpi) and
+    // prints it: left to lay out at the printer's own resolution, a long document overflows Qt's layout.
     const std::unique_ptr<QTextDocument> printed(shown->clone());
-    printed->setPageSize(QSizeF());
     t = cpuMs();
-    printPdf([&printed](QPrinter* p) { printed->print(p); }, d.dir.filePath(QStringLiteral("qt-%1.pdf").arg(name)));
+    printPdf(
+        [&printed](QPrinter* p) {
+            const QMarginsF mm = qv::print::ReportPaginator()->marginsMm();
+            const double k = p->resolution() / 25.4;
+            const QRectF area = p->paperRect(QPrinter::DevicePixel)
+                                    .adjusted(mm.left() * k, mm.top() * k, -mm.right() * k, -mm.bottom() * k);
+            printed->setPageSize(area.size() * (96.0 / p->resolution()));
+            printed->print(p);
+        },
+        d.dir.filePath(QStringLiteral("qt-%1.pdf").arg(name)));
     steps.add(PdfQt, cpuMs() - t);
     w->GetActiveEditor()->document()->setModified(false);
     delete w;
