@@ -311,8 +311,13 @@ void paintCellGrid(QPainter* p, QAbstractTextDocumentLayout* layout, QTextTable*
 // lie lower still. A table's rectangle has Qt lay out the whole document first; the walk stops before
 // that, so that a note opens laid out only as far as it is shown.
 bool paintGridLinesIn(QPainter* p, QAbstractTextDocumentLayout* layout, QTextFrame* frame, const QRectF& clip,
-                      int lastShown) {
-    for (QTextFrame* child : frame->childFrames()) {
+                      int firstShown, int lastShown) {
+    // Frames that end above the clip are passed over by halving: they come in document order.
+    const QList<QTextFrame*> children = frame->childFrames();
+    const auto from = std::lower_bound(children.cbegin(), children.cend(), firstShown,
+                                       [](const QTextFrame* f, int at) { return f->lastPosition() < at; });
+    for (auto it = from; it != children.cend(); ++it) {
+        QTextFrame* child = *it;
         if (child->firstPosition() > lastShown)
             return false;
         if (auto* t = qobject_cast<QTextTable*>(child)) {
@@ -323,7 +328,7 @@ bool paintGridLinesIn(QPainter* p, QAbstractTextDocumentLayout* layout, QTextFra
                     paintCellGrid(p, layout, t, outer);
             }
         }
-        if (!paintGridLinesIn(p, layout, child, clip, lastShown))
+        if (!paintGridLinesIn(p, layout, child, clip, firstShown, lastShown))
             return false;
     }
     return true;
@@ -343,7 +348,9 @@ void paintTableGridLines(QPainter* p, const QTextDocument* doc, const QRectF& cl
     // its top edge. Finding it lays the document out only that far.
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
     const int hit = layout->hitTest(QPointF(clip.left(), clip.bottom() + 50), Qt::FuzzyHit);
-    paintGridLinesIn(p, layout, doc->rootFrame(), clip, hit < 0 ? doc->characterCount() : hit);
+    // And a little above it, at its left: beside a table the hit falls before it, never after.
+    const int above = layout->hitTest(QPointF(clip.left(), clip.top() - 50), Qt::FuzzyHit);
+    paintGridLinesIn(p, layout, doc->rootFrame(), clip, std::max(0, above), hit < 0 ? doc->characterCount() : hit);
     p->restore();
 }
 
