@@ -10,7 +10,7 @@
 //   title PDF    that report printed to a PDF file / that copy laid out and printed by Qt as above.
 // Times are the process's CPU time, medians of rounds that alternate each step with its floor, so
 // that a shared machine's load weighs on both alike. QUORVEL_BENCH_ROUNDS sets the rounds (3 by
-// default), QUORVEL_BENCH_PARAGRAPHS and QUORVEL_BENCH_LINE_BREAKS the sizes for a quicker look,
+// default, 1 for the title), QUORVEL_BENCH_PARAGRAPHS and QUORVEL_BENCH_LINE_BREAKS the sizes for a quicker look,
 // QUORVEL_BENCH_CASE=note or title one of the two.
 #include "editor/PopupMenuControlsFrm.h"
 #include "editor/RichTextActionsDM.h"
@@ -264,7 +264,10 @@ int main(int argc, char** argv) {
         if (only && QLatin1String(only) != QLatin1String(c.name))
             continue;
         Steps steps;
-        for (int r = 0; r < rounds; ++r)
+        // The title's round takes minutes: one, unless asked for more.
+        const bool title = QLatin1String(c.name) == QLatin1String("title");
+        const int caseRounds = title && !qEnvironmentVariableIsSet("QUORVEL_BENCH_ROUNDS") ? 1 : rounds;
+        for (int r = 0; r < caseRounds; ++r)
             round(c.show, QLatin1String(c.name), steps);
         const QString what = QLatin1String(c.name) == QLatin1String("note")
                                  ? QStringLiteral("a note of %1 paragraphs").arg(d.paragraphs)
