@@ -267,9 +267,9 @@ void setDocumentPadding(QTextDocument* doc, double left, double top, double righ
 void paintDocumentBackground(QPainter* p, const QTextDocument* doc, const QRectF& viewRect, QPointF scroll);
 // Calls visit for the blocks whose layout may meet the band of document coordinates [top, bottom], in
 // document order, without walking the document from its start: the paragraphs and frames of the root
-// frame lie one below the other, so the first one to reach the band is found by halving, and the walk
-// ends below it. A table in the band has all its blocks visited. Only blocks up to lastPosition are
-// looked at (-1: all of them), so that a document laid out only as far as it is shown stays so.
+// frame, and those of each table cell, lie one below the other, so the first one to reach the band is
+// found by halving, and the walk ends below it. Only blocks up to lastPosition are looked at (-1: all
+// of them), so that a document laid out only as far as it is shown stays so.
 void forEachBlockInBand(const QTextDocument* doc, double top, double bottom, int lastPosition,
                         const std::function<void(const QTextBlock&)>& visit);
 // A position a little below clip, found laying the document out only that far: the last one
