@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -507,6 +508,9 @@ void TPrintPreviewFrm1::SetDocument(const QTextDocument& doc) {
     // Through the note stream, as a note is copied: everything the document holds comes along.
     if (!e->loadNoteStream(qv::rt::writeNoteStream(&doc)))
         e->setDocument(doc.clone(e));
+    // The caret starts at the top, as the view does: left where the reading ended, the window would
+    // lay the whole report out on showing to keep it in sight.
+    e->moveCursor(QTextCursor::Start);
     if (e->isVisible())
         e->setLineWrapColumnOrWidth(e->lineWrapColumnOrWidth());
     e->document()->setModified(false);

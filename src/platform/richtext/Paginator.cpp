@@ -94,12 +94,21 @@ void Paginator::setDocument(const QTextDocument* doc) {
 }
 
 int Paginator::format(QPrinter* printer) {
-    m_pageCount = 0;
-    if (!m_doc || !printer)
+    if (!m_doc || !printer) {
+        m_pageCount = 0;
         return 0;
+    }
     printer->setFullPage(true);
     const double dpi = printer->resolution();
+    // The same document on the same paper is laid out already: a preview asks again for each of its
+    // updates, after the report was laid out for its page count.
+    if (m_pageCount > 0 && m_pageRect == printer->paperRect(QPrinter::DevicePixel) && m_formattedDpi == dpi &&
+        m_formattedMarginsMm == m_marginsMm)
+        return m_pageCount;
+    m_pageCount = 0;
     m_pageRect = printer->paperRect(QPrinter::DevicePixel);
+    m_formattedDpi = dpi;
+    m_formattedMarginsMm = m_marginsMm;
     const double k = dpi / 25.4;
     m_printArea = m_pageRect.adjusted(m_marginsMm.left() * k, m_marginsMm.top() * k, -m_marginsMm.right() * k,
                                       -m_marginsMm.bottom() * k);
@@ -194,7 +203,7 @@ bool Paginator::print(QPrinter* printer, bool preview) {
         ctx.clip = clip;
         ctx.palette.setColor(QPalette::Text, Qt::black);
         m_doc->documentLayout()->draw(&painter, ctx);
-        paintBlockDecorations(&painter, m_doc.get(), clip);
+        paintBlockDecorations(&painter, m_doc.get(), clip, true);
         painter.restore();
         if (m_hook) {
             PageContext pc;

@@ -44,7 +44,8 @@ public:
     void setPageHook(PageHook hook) { m_hook = std::move(hook); }
 
     void setDocument(const QTextDocument* doc);
-    // Formats for the printer's page; returns the page count (0 when there is nothing or no page).
+    // Formats for the printer's page; returns the page count (0 when there is nothing or no page). The
+    // document is laid out again only when the paper, the resolution or the margins changed.
     int format(QPrinter* printer);
     int pageCount() const { return m_pageCount; }
     // Where pages 2, 3, ... begin after format(): positions in the document as it was given, each at the
@@ -63,6 +64,9 @@ private:
     QRectF m_printArea; // in printer pixels, relative to the paper
     QRectF m_pageRect;
     double m_scale = 1;
+    // What the current pages were laid out for.
+    double m_formattedDpi = 0;
+    QMarginsF m_formattedMarginsMm;
 };
 
 // Lets a preview widget draw the paginator's pages, page hook included, so preview and printout agree.

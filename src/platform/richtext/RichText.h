@@ -39,8 +39,10 @@
 
 class QPainter;
 
+#include <functional>
 #include <optional>
 
+class QTextBlock;
 class QTextCursor;
 class QTextDocument;
 class QTextTable;
@@ -263,9 +265,20 @@ void setDocumentBackground(QTextDocument* doc, const DocumentBackground& bg);
 void setDocumentPadding(QTextDocument* doc, double left, double top, double right, double bottom);
 // Draws the background colour and picture into rect (the visible document area), scrolled by offset.
 void paintDocumentBackground(QPainter* p, const QTextDocument* doc, const QRectF& viewRect, QPointF scroll);
+// Calls visit for the blocks whose layout may meet the band of document coordinates [top, bottom], in
+// document order, without walking the document from its start: the paragraphs and frames of the root
+// frame, and those of each table cell, lie one below the other, so the first one to reach the band is
+// found by halving, and the walk ends below it. Only blocks up to lastPosition are looked at (-1: all
+// of them), so that a document laid out only as far as it is shown stays so.
+void forEachBlockInBand(const QTextDocument* doc, double top, double bottom, int lastPosition,
+                        const std::function<void(const QTextBlock&)>& visit);
+// A position a little below clip, found laying the document out only that far: the last one
+// forEachBlockInBand needs to look at for clip.
+int lastShown(const QTextDocument* doc, const QRectF& clip);
 // Draws what Qt's layout does not: paragraph borders and the colour of horizontal lines, for the blocks
-// that intersect clip (document coordinates).
-void paintBlockDecorations(QPainter* p, const QTextDocument* doc, const QRectF& clip);
+// that intersect clip (document coordinates). laidOut: the whole document is laid out (a printed page);
+// otherwise only the part down to the clip is looked at.
+void paintBlockDecorations(QPainter* p, const QTextDocument* doc, const QRectF& clip, bool laidOut = false);
 // Dotted lines along the cells of tables that draw no border, so that a borderless table can still
 // be seen while it is edited (document coordinates; screen only, never printed).
 void paintTableGridLines(QPainter* p, const QTextDocument* doc, const QRectF& clip, const QColor& color);

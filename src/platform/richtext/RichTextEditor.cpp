@@ -311,8 +311,13 @@ void paintCellGrid(QPainter* p, QAbstractTextDocumentLayout* layout, QTextTable*
 // lie lower still. A table's rectangle has Qt lay out the whole document first; the walk stops before
 // that, so that a note opens laid out only as far as it is shown.
 bool paintGridLinesIn(QPainter* p, QAbstractTextDocumentLayout* layout, QTextFrame* frame, const QRectF& clip,
-                      int lastShown) {
-    for (QTextFrame* child : frame->childFrames()) {
+                      int firstShown, int lastShown) {
+    // Frames that end above the clip are passed over by halving: they come in document order.
+    const QList<QTextFrame*> children = frame->childFrames();
+    const auto from = std::lower_bound(children.cbegin(), children.cend(), firstShown,
+                                       [](const QTextFrame* f, int at) { return f->lastPosition() < at; });
+    for (auto it = from; it != children.cend(); ++it) {
+        QTextFrame* child = *it;
         if (child->firstPosition() > lastShown)
             return false;
         if (auto* t = qobject_cast<QTextTable*>(child)) {
@@ -323,7 +328,7 @@ bool paintGridLinesIn(QPainter* p, QAbstractTextDocumentLayout* layout, QTextFra
                     paintCellGrid(p, layout, t, outer);
             }
         }
-        if (!paintGridLinesIn(p, layout, child, clip, lastShown))
+        if (!paintGridLinesIn(p, layout, child, clip, firstShown, lastShown))
             return false;
     }
     return true;
@@ -343,21 +348,130 @@ void paintTableGridLines(QPainter* p, const QTextDocument* doc, const QRectF& cl
     // its top edge. Finding it lays the document out only that far.
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
     const int hit = layout->hitTest(QPointF(clip.left(), clip.bottom() + 50), Qt::FuzzyHit);
-    paintGridLinesIn(p, layout, doc->rootFrame(), clip, hit < 0 ? doc->characterCount() : hit);
+    // And a little above it, at its left: beside a table the hit falls before it, never after.
+    const int above = layout->hitTest(QPointF(clip.left(), clip.top() - 50), Qt::FuzzyHit);
+    paintGridLinesIn(p, layout, doc->rootFrame(), clip, std::max(0, above), hit < 0 ? doc->characterCount() : hit);
     p->restore();
 }
 
-void paintBlockDecorations(QPainter* p, const QTextDocument* doc, const QRectF& clip) {
+namespace {
+
+// Walks the blocks of one flow that meet a band: the root frame, or a cell of a table. A flow's
+// paragraphs and the frames directly in it lie one below the other in the order of the document.
+class BandWalk {
+public:
+    BandWalk(const QTextDocument* doc, double top, double bottom, int lastBlock,
+             const std::function<void(const QTextBlock&)>& visit)
+        : m_doc(doc), m_layout(doc->documentLayout()), m_top(top), m_bottom(bottom), m_lastBlock(lastBlock),
+          m_visit(visit) {}
+
+    // The flow of container (the root frame, or a table for one of its cells) over [first, last] blocks.
+    void flow(QTextFrame* container, int first, int last) {
+        last = std::min(last, m_lastBlock);
+        // The first block whose paragraph or frame reaches down into the band.
+        int lo = first, hi = last + 1;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (extent(container, m_doc->findBlockByNumber(mid)).bottom < m_top)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        for (QTextBlock b = m_doc->findBlockByNumber(lo); b.isValid() && b.blockNumber() <= last;) {
+            const Extent e = extent(container, b);
+            if (e.top > m_bottom)
+                break;
+            if (!e.frame) {
+                m_visit(b);
+                b = b.next();
+                continue;
+            }
+            if (auto* t = qobject_cast<QTextTable*>(e.frame))
+                table(t);
+            else
+                flow(e.frame, m_doc->findBlock(e.frame->firstPosition()).blockNumber(),
+                     m_doc->findBlock(e.frame->lastPosition()).blockNumber());
+            b = m_doc->findBlock(e.frame->lastPosition() + 1);
+        }
+    }
+
+private:
+    struct Extent {
+        double top = 0, bottom = 0;
+        QTextFrame* frame = nullptr; // directly in the flow, holding the block
+    };
+
+    // Cells lie side by side: each is a flow of its own.
+    void table(QTextTable* t) {
+        for (int r = 0; r < t->rows(); ++r)
+            for (int c = 0; c < t->columns(); ++c) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                const int first = m_doc->findBlock(cell.firstPosition()).blockNumber();
+                if (first > m_lastBlock)
+                    return;
+                flow(t, first, m_doc->findBlock(cell.lastPosition()).blockNumber());
+            }
+    }
+
+    // A frame's own rectangle has Qt lay the whole document out first; the paragraphs around it bound it
+    // as well and are laid out as far as they go.
+    Extent extent(QTextFrame* container, const QTextBlock& b) const {
+        Extent e;
+        QTextFrame* f = QTextCursor(b).currentFrame();
+        while (f && f != container && f->parentFrame() != container)
+            f = f->parentFrame();
+        if (!f || f == container) {
+            const QRectF r = m_layout->blockBoundingRect(b);
+            e.top = r.top();
+            e.bottom = r.bottom();
+            return e;
+        }
+        e.frame = f;
+        const QTextBlock before = m_doc->findBlock(f->firstPosition() - 1);
+        const QTextBlock after = m_doc->findBlock(f->lastPosition() + 1);
+        e.top =
+            before.isValid() ? m_layout->blockBoundingRect(before).bottom() : -std::numeric_limits<double>::infinity();
+        e.bottom = after.isValid() && after.blockNumber() <= m_lastBlock ? m_layout->blockBoundingRect(after).top()
+                                                                         : std::numeric_limits<double>::infinity();
+        return e;
+    }
+
+    const QTextDocument* m_doc;
+    QAbstractTextDocumentLayout* m_layout;
+    double m_top, m_bottom;
+    int m_lastBlock;
+    const std::function<void(const QTextBlock&)>& m_visit;
+};
+
+} // namespace
+
+int lastShown(const QTextDocument* doc, const QRectF& clip) {
+    // The position a little below the clip, in its middle: left of a table the hit would fall before it.
+    const int hit = doc->documentLayout()->hitTest(QPointF(clip.center().x(), clip.bottom() + 50), Qt::FuzzyHit);
+    return hit < 0 ? doc->characterCount() - 1 : hit;
+}
+
+void forEachBlockInBand(const QTextDocument* doc, double top, double bottom, int lastPosition,
+                        const std::function<void(const QTextBlock&)>& visit) {
+    const QTextBlock end = lastPosition < 0 ? doc->lastBlock() : doc->findBlock(lastPosition);
+    if (!end.isValid())
+        return;
+    BandWalk(doc, top, bottom, end.blockNumber(), visit).flow(doc->rootFrame(), 0, end.blockNumber());
+}
+
+void paintBlockDecorations(QPainter* p, const QTextDocument* doc, const QRectF& clip, bool laidOut) {
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    forEachBlockInBand(doc, clip.top(), clip.bottom(), laidOut ? -1 : lastShown(doc, clip), [&](const QTextBlock& b) {
         const QTextBlockFormat f = b.blockFormat();
         const bool hr = isHorizontalLine(f);
         const ParagraphBorder border = paragraphBorder(f);
         if (!hr && border.style == ParagraphBorderStyle::None)
-            continue;
+            return;
         const QRectF r = layout->blockBoundingRect(b);
         if (!r.intersects(clip))
-            continue;
+            return;
         p->save();
         if (hr) {
             const QColor c = toQColor(static_cast<TColor>(f.intProperty(HRuleColor)));
@@ -405,7 +519,7 @@ void paintBlockDecorations(QPainter* p, const QTextDocument* doc, const QRectF& 
             }
         }
         p->restore();
-    }
+    });
 }
 
 } // namespace rt
@@ -563,41 +677,43 @@ QList<QLineF> RichTextEditor::spellingLines(const QRectF& clip) const {
     if (!m_spell)
         return lines;
     QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-        const SpellMarks* m = spellMarksOf(b);
-        const QTextLayout* tl = b.layout();
-        if (!m || !tl || tl->lineCount() == 0)
-            continue;
-        const QRectF r = layout->blockBoundingRect(b);
-        if (!r.intersects(clip))
-            continue;
-        // The lines in the clip, found by halving: a long paragraph has thousands.
-        int lo = 0, hi = tl->lineCount();
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            const QTextLine l = tl->lineAt(mid);
-            if (r.top() + l.y() + l.height() < clip.top())
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        for (int i = lo; i < tl->lineCount(); ++i) {
-            const QTextLine line = tl->lineAt(i);
-            if (r.top() + line.y() > clip.bottom())
-                break;
-            const int ls = line.textStart(), le = ls + line.textLength();
-            // Marks are in order and do not overlap, so their ends are in order too.
-            auto it = std::lower_bound(m->marks.cbegin(), m->marks.cend(), ls, [](const QPair<int, int>& mark, int at) {
-                return mark.first + mark.second <= at;
-            });
-            for (; it != m->marks.cend() && it->first < le; ++it) {
-                const double x1 = line.cursorToX(std::max(it->first, ls));
-                const double x2 = line.cursorToX(std::min(it->first + it->second, le));
-                const double y = r.top() + line.y() + line.ascent() + std::max(1.0, line.descent() / 3);
-                lines.append(QLineF(r.left() + std::min(x1, x2), y, r.left() + std::max(x1, x2), y));
+    rt::forEachBlockInBand(
+        document(), clip.top(), clip.bottom(), rt::lastShown(document(), clip), [&](const QTextBlock& b) {
+            const SpellMarks* m = spellMarksOf(b);
+            const QTextLayout* tl = b.layout();
+            if (!m || !tl || tl->lineCount() == 0)
+                return;
+            const QRectF r = layout->blockBoundingRect(b);
+            if (!r.intersects(clip))
+                return;
+            // The lines in the clip, found by halving: a long paragraph has thousands.
+            int lo = 0, hi = tl->lineCount();
+            while (lo < hi) {
+                const int mid = (lo + hi) / 2;
+                const QTextLine l = tl->lineAt(mid);
+                if (r.top() + l.y() + l.height() < clip.top())
+                    lo = mid + 1;
+                else
+                    hi = mid;
             }
-        }
-    }
+            for (int i = lo; i < tl->lineCount(); ++i) {
+                const QTextLine line = tl->lineAt(i);
+                if (r.top() + line.y() > clip.bottom())
+                    break;
+                const int ls = line.textStart(), le = ls + line.textLength();
+                // Marks are in order and do not overlap, so their ends are in order too.
+                auto it =
+                    std::lower_bound(m->marks.cbegin(), m->marks.cend(), ls, [](const QPair<int, int>& mark, int at) {
+                        return mark.first + mark.second <= at;
+                    });
+                for (; it != m->marks.cend() && it->first < le; ++it) {
+                    const double x1 = line.cursorToX(std::max(it->first, ls));
+                    const double x2 = line.cursorToX(std::min(it->first + it->second, le));
+                    const double y = r.top() + line.y() + line.ascent() + std::max(1.0, line.descent() / 3);
+                    lines.append(QLineF(r.left() + std::min(x1, x2), y, r.left() + std::max(x1, x2), y));
+                }
+            }
+        });
     return lines;
 }
 

@@ -362,3 +362,92 @@ TEST(Print, SoftPageBreaksMarkWherePagesBeginUntilTheNoteIsEdited) {
     editor.setDocument(new QTextDocument(&editor));
     EXPECT_TRUE(editor.softPageBreaks().isEmpty());
 }
+
+namespace {
+// Pixels of a rendered page near a colour.
+int pixelsNear(const QImage& img, QColor color) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            n += std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+                     std::abs(c.blue() - color.blue()) <
+                 120;
+        }
+    return n;
+}
+} // namespace
+
+// Each page draws the borders and horizontal lines of its own paragraphs: a bordered paragraph on every
+// page, in the root frame or in the cells of a table over pages, shows on that page, and one horizontal
+// line shows on its page alone.
+TEST(Print, EachPageDrawsItsOwnParagraphDecorations) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat f;
+    f.setFontFamilies({QStringLiteral("DejaVu Sans")});
+    f.setFontPointSize(11);
+    QTextBlockFormat plain, bordered;
+    setParagraphBorder(bordered,
+                       {ParagraphBorderStyle::Single, 3, qv::rgbColor(0, 0, 255), AllSides, QMarginsF(2, 2, 2, 2)});
+    const int paragraphs = 400, rule = 230;
+    for (int i = 0; i < paragraphs; ++i) {
+        if (i)
+            c.insertBlock(i % 40 == 20 ? bordered : plain, f);
+        if (i == rule) {
+            insertHorizontalLine(c, qv::rgbColor(255, 0, 0), 6);
+            c.setBlockFormat(plain);
+        }
+        c.insertText(i % 40 == 20 ? QStringLiteral("Bordered %1").arg(i) : QStringLiteral("Line %1").arg(i), f);
+    }
+    // A table over pages of its own, a green-bordered paragraph in the second column every 15 rows.
+    c.insertBlock(plain, f);
+    const int rows = 120;
+    QTextTable* table = insertTable(c, rows, 2);
+    QTextBlockFormat green;
+    setParagraphBorder(green,
+                       {ParagraphBorderStyle::Single, 3, qv::rgbColor(0, 160, 0), AllSides, QMarginsF(2, 2, 2, 2)});
+    for (int r = 0; r < rows; ++r) {
+        table->cellAt(r, 0).firstCursorPosition().insertText(QStringLiteral("Row %1").arg(r), f);
+        QTextCursor cell = table->cellAt(r, 1).firstCursorPosition();
+        if (r % 15 == 7) {
+            cell.setBlockFormat(green);
+            cell.insertText(QStringLiteral("Framed %1").arg(r), f);
+        } else {
+            cell.insertText(QStringLiteral("cell"), f);
+        }
+    }
+    Printed out;
+    const std::unique_ptr<QPrinter> printer = a4Pdf(out);
+    Paginator pages;
+    pages.setDocument(&doc);
+    out.pages = pages.format(printer.get());
+    ASSERT_GE(out.pages, 6);
+    ASSERT_TRUE(pages.print(printer.get()));
+    QList<int> ruled;
+    for (int p = 1; p <= out.pages; ++p) {
+        SCOPED_TRACE(p);
+        const QString text =
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"),
+                                              QString::number(p), out.pdf, QStringLiteral("-")});
+        const QString prefix = out.dir.filePath(QStringLiteral("colour%1").arg(p));
+        run(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"),
+             QString::number(p), QStringLiteral("-png"), QStringLiteral("-singlefile"), out.pdf, prefix});
+        const QImage img(prefix + QStringLiteral(".png"));
+        ASSERT_FALSE(img.isNull());
+        // Every page holds a bordered paragraph (one each 40, or in the table one each 15 rows), and its
+        // border is drawn there and only there.
+        const bool framed = text.contains(QStringLiteral("Framed"));
+        EXPECT_TRUE(text.contains(QStringLiteral("Bordered")) || framed) << text.left(80).toStdString();
+        EXPECT_EQ(pixelsNear(img, Qt::blue) > 20, text.contains(QStringLiteral("Bordered")));
+        EXPECT_EQ(pixelsNear(img, QColor(0, 160, 0)) > 20, framed);
+        if (pixelsNear(img, Qt::red) > 10) {
+            ruled.append(p);
+            // The line lies between the paragraphs around it.
+            EXPECT_TRUE(text.contains(QStringLiteral("Line %1").arg(rule - 1)) ||
+                        text.contains(QStringLiteral("Line %1").arg(rule)));
+        }
+    }
+    EXPECT_EQ(ruled.size(), 1) << "pages with the horizontal line";
+}
