@@ -713,8 +713,14 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
     const QString own = qv::programPath(kOwnWallpaper);
     const bool foreign = kind != qv::CurrentWallpaper::Kind::Unknown && W != own;
     if (kind == qv::CurrentWallpaper::Kind::Unknown) {
-        // A picture we cannot name: keep the background settings as they are.
+        // A picture we cannot name: keep the background settings as they are. Only a picture mode
+        // that names no picture (a first start's defaults) becomes None: the colour alone is what
+        // goes over the desktop, and the Options dialog has no file to call missing.
         ws.file.clear();
+        if (model().intValue(Key::BackgroundMode) != 0 && ::GetBackgroundPictureFile(false).isEmpty()) {
+            showInDialog(Key::BackgroundMode, 0);
+            model().setValue(Key::BackgroundMode, 0);
+        }
     } else if (foreign) {
         ws.file = W;
         const QString applied = ::GetBackgroundPictureFile(false);
