@@ -900,7 +900,10 @@ bool TOptionsFrm::ValidateOptions() {
             return false;
         }
     }
-    if (m_ui->cellImageRadio->isChecked() && missing(m_ui->cellImageEdit->text())) {
+    if (m_ui->cellImageRadio->isChecked() && m_ui->cellImageEdit->text().isEmpty()) {
+        // Likewise the cells without a picture are drawn in their colour.
+        m_ui->cellColorRadio->setChecked(true);
+    } else if (m_ui->cellImageRadio->isChecked() && missing(m_ui->cellImageEdit->text())) {
         qv::messageBox(notFound + QStringLiteral(" (") + m_ui->cellImageEdit->text() + QStringLiteral(")"),
                        MB_OK | MB_ICONWARNING);
         m_ui->optionsTabs->setCurrentWidget(m_ui->calendarTab);

@@ -120,6 +120,21 @@ TEST_F(OptionsDialogTest, APictureModeWithoutAPictureIsSavedAsTheNoneItShows) {
     }
 }
 
+// Likewise Cell Image without a picture draws the cells in their colour: OK saves Cell Color.
+TEST_F(OptionsDialogTest, ACellImageWithoutAPictureIsSavedAsTheCellColourItShows) {
+    TOptionsFrm* f = showDialog();
+    showTab(control<QWidget>("calendarTab"));
+    click(control<QRadioButton>("cellImageRadio"));
+    ASSERT_TRUE(control<TButtonEdit>("cellImageEdit")->text().isEmpty());
+    click(control<QPushButton>("okButton"));
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(recorder->count(qv::DialogKind::MessageBox), 0) << qPrintable(recorder->lastMessageText());
+    EXPECT_TRUE(control<QRadioButton>("cellColorRadio")->isChecked());
+    qv::Registry reg;
+    reg.openKeyReadOnly(qv::test::kCalendar);
+    EXPECT_EQ(reg.readInteger("CellMode"), 2);
+}
+
 // The start reads the options before the dialog exists and builds the dialog after the first
 // wallpaper: that dialog shows what a dialog reading for itself shows, writes nothing and leaves
 // the calendar on the desktop.
