@@ -197,8 +197,10 @@ TEST(FirstStart, StoresTheBackgroundItShowsWhateverTheDesktopShowed) {
         qv::test::ProgramUnderTest program(env, qv::test::ProgramUnderTest::Dialogs::OnScreen);
         program.enableAccessibility();
         ASSERT_TRUE(program.start());
+        // The first start opens the dialog once its wallpaper is up.
+        ASSERT_FALSE(qv::test::waitForWindow(QStringLiteral("Options"), qv::test::kProgramWaitMs).isEmpty());
         const auto options = [&] { return qv::test::programWindow(bus, QStringLiteral("Options")); };
-        ASSERT_TRUE(qv::test::waitFor([&] { return !options().isNull(); }, qv::test::kProgramWaitMs))
+        ASSERT_TRUE(qv::test::waitFor([&] { return !options().isNull(); }))
             << qPrintable(qv::test::windowNames(bus).join('|'));
         EXPECT_EQ(qv::test::storedBackground().mode, 0);
         EXPECT_TRUE(options()
