@@ -890,13 +890,20 @@ bool TOptionsFrm::ValidateOptions() {
                                              QStringLiteral("File not found."));
     if (m_ui->pictureRadio->isChecked() || m_ui->picturesFolderRadio->isChecked()) {
         const QString picture = GetBackgroundPictureFile(true);
-        if (missing(picture)) {
+        if (picture.isEmpty()) {
+            // No picture named at all: the desktop shows the colour alone, which is None. There is
+            // no file to call missing.
+            m_ui->noBackgroundRadio->setChecked(true);
+        } else if (missing(picture)) {
             qv::messageBox(notFound + QStringLiteral(" (") + picture + QStringLiteral(")"), MB_OK | MB_ICONWARNING);
             m_ui->optionsTabs->setCurrentWidget(m_ui->desktopTab);
             return false;
         }
     }
-    if (m_ui->cellImageRadio->isChecked() && missing(m_ui->cellImageEdit->text())) {
+    if (m_ui->cellImageRadio->isChecked() && m_ui->cellImageEdit->text().isEmpty()) {
+        // Likewise the cells without a picture are drawn in their colour.
+        m_ui->cellColorRadio->setChecked(true);
+    } else if (m_ui->cellImageRadio->isChecked() && missing(m_ui->cellImageEdit->text())) {
         qv::messageBox(notFound + QStringLiteral(" (") + m_ui->cellImageEdit->text() + QStringLiteral(")"),
                        MB_OK | MB_ICONWARNING);
         m_ui->optionsTabs->setCurrentWidget(m_ui->calendarTab);

@@ -278,8 +278,7 @@ QImage TDesktopCalendar::drawBackground(const QString& pictureFile, TColor colou
 
 void LoadCellPicture(CalendarSettings& settings, const QString& path, bool badAsMissing) {
     const QFileInfo info(path);
-    const auto missing = [&](const QString& text) {
-        warn(text, MB_ICONWARNING);
+    const auto colourCells = [] {
         showInDialog(Key::CellMode, 2);
         // While the dialog is open the user decides; otherwise the cell colour stands in for good.
         if (!optionsOpen()) {
@@ -287,7 +286,17 @@ void LoadCellPicture(CalendarSettings& settings, const QString& path, bool badAs
             SaveAllOptions();
         }
     };
-    if (path.isEmpty() || !info.isFile()) {
+    const auto missing = [&](const QString& text) {
+        warn(text, MB_ICONWARNING);
+        colourCells();
+    };
+    if (path.isEmpty()) {
+        // No picture named: the cells are drawn in their colour, and there is no file to call missing.
+        colourCells();
+        settings.cellMode = 2;
+        return;
+    }
+    if (!info.isFile()) {
         missing(fileNotFoundText(path));
         settings.cellMode = 2;
         return;
@@ -713,8 +722,14 @@ void TDesktopCalendar::ImportDesktopWallpaperSettings() {
     const QString own = qv::programPath(kOwnWallpaper);
     const bool foreign = kind != qv::CurrentWallpaper::Kind::Unknown && W != own;
     if (kind == qv::CurrentWallpaper::Kind::Unknown) {
-        // A picture we cannot name: keep the background settings as they are.
+        // A picture we cannot name: keep the background settings as they are. Only a picture mode
+        // that names no picture (a first start's defaults) becomes None: the colour alone is what
+        // goes over the desktop, and the Options dialog has no file to call missing.
         ws.file.clear();
+        if (model().intValue(Key::BackgroundMode) != 0 && ::GetBackgroundPictureFile(false).isEmpty()) {
+            showInDialog(Key::BackgroundMode, 0);
+            model().setValue(Key::BackgroundMode, 0);
+        }
     } else if (foreign) {
         ws.file = W;
         const QString applied = ::GetBackgroundPictureFile(false);

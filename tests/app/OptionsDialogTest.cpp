@@ -3,12 +3,14 @@
 #include "app/DisplayState.h"
 #include "app/OptionSettings.h"
 #include "app/SharedFunctions.h"
+#include "BackgroundSettings.h"
 #include "OptionsDialogFixture.h"
 #include "SettingsModel.h"
 #include "SmallDisk.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,6 +75,66 @@ TEST_F(OptionsDialogTest, AMissingPictureKeepsTheDialogOpenOnTheDesktopTab) {
     EXPECT_EQ(registryText(), before);
 }
 
+// A picture mode that names no picture shows the colour alone: OK after a change elsewhere takes
+// it for the None it is, with no word of a missing file and nothing else of the background lost.
+TEST_F(OptionsDialogTest, APictureModeWithoutAPictureIsSavedAsTheNoneItShows) {
+    const QString emptyFolder = env->root() + "/no-pictures";
+    ASSERT_TRUE(QDir().mkpath(emptyFolder));
+    writeFile("pictures/readme.txt", "not a picture");
+    const struct {
+        const char* name;
+        qv::test::BackgroundSettings stored;
+    } cases[] = {
+        {"Picture without a file (as a first start over an unnamed picture left it)", {1, {}, {}, {}, 0, 255}},
+        {"Pictures Folder without a folder", {2, {}, {}, {}, 4, 255}},
+        {"Pictures Folder without pictures", {2, {}, emptyFolder, {}, 4, 255}},
+        {"Pictures Folder whose files are no pictures", {2, {}, env->programFolder() + "/pictures", {}, 4, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        createForm();
+        returningUser();
+        qv::test::storeBackground(c.stored);
+        {
+            qv::Registry reg;
+            reg.openKey(qv::test::kOptions, true);
+            reg.writeBool("Splash", true);
+        }
+        TOptionsFrm* f = createForm();
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f, qv::test::kStateWaitMs));
+        const int messages = recorder->count(qv::DialogKind::MessageBox);
+        click(control<QCheckBox>("showSplashBox"));
+        ASSERT_TRUE(control<QPushButton>("applyButton")->isEnabled());
+        click(control<QPushButton>("okButton"));
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(recorder->count(qv::DialogKind::MessageBox), messages) << qPrintable(recorder->lastMessageText());
+        EXPECT_TRUE(control<QRadioButton>("noBackgroundRadio")->isChecked());
+        qv::test::BackgroundSettings saved = c.stored;
+        saved.mode = 0;
+        EXPECT_EQ(qv::test::storedBackground(), saved);
+        EXPECT_EQ(AppliedSettings().FBackgroundMode, 0);
+        qv::Registry reg;
+        reg.openKeyReadOnly(qv::test::kOptions);
+        EXPECT_FALSE(reg.readBool("Splash")); // the change itself was saved
+    }
+}
+
+// Likewise Cell Image without a picture draws the cells in their colour: OK saves Cell Color.
+TEST_F(OptionsDialogTest, ACellImageWithoutAPictureIsSavedAsTheCellColourItShows) {
+    TOptionsFrm* f = showDialog();
+    showTab(control<QWidget>("calendarTab"));
+    click(control<QRadioButton>("cellImageRadio"));
+    ASSERT_TRUE(control<TButtonEdit>("cellImageEdit")->text().isEmpty());
+    click(control<QPushButton>("okButton"));
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(recorder->count(qv::DialogKind::MessageBox), 0) << qPrintable(recorder->lastMessageText());
+    EXPECT_TRUE(control<QRadioButton>("cellColorRadio")->isChecked());
+    qv::Registry reg;
+    reg.openKeyReadOnly(qv::test::kCalendar);
+    EXPECT_EQ(reg.readInteger("CellMode"), 2);
+}
+
 // The start reads the options before the dialog exists and builds the dialog after the first
 // wallpaper: that dialog shows what a dialog reading for itself shows, writes nothing and leaves
 // the calendar on the desktop.
@@ -115,7 +177,7 @@ TEST_F(OptionsDialogTest, ApplySavesAndStaysOpen) {
     control<QSpinBox>("cellSpacingSpin")->selectAll();
     QTest::keyClicks(control<QSpinBox>("cellSpacingSpin"), "12");
     ASSERT_TRUE(control<QPushButton>("applyButton")->isEnabled());
-    // A picture is needed for the default Picture mode to pass.
+    // The default Picture mode, with a picture to show.
     writeFile("back.png", "png");
     control<TButtonEdit>("picturePathEdit")->setValueByUser(env->programFolder() + "/back.png");
     click(control<QPushButton>("applyButton"));

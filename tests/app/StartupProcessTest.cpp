@@ -1,11 +1,16 @@
 // The program as a user starts it: real processes on a real X server.
+#include "platform/desktop/X11Root.h"
+#include "platform/registry/Registry.h"
 #include "platform/winmsg/Messages.h"
 #include "platform/winmsg/SingleInstance.h"
+#include "Accessibility.h"
+#include "BackgroundSettings.h"
 #include "ProgramX11.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -166,6 +171,61 @@ TEST_F(StartupTest, FirstRunOpensTheOptionsOnceWhenTheMainWindowShows) {
     ASSERT_TRUE(qv::SingleInstance::sendToRunning(kChannel, WM_CLOSE_INSTANCE, 0, 0, qv::test::kStateWaitMs));
     ASSERT_TRUE(finished(again));
     EXPECT_FALSE(dialogs().contains("OptionsFrm"));
+}
+
+// A first start adopts what the desktop shows. A picture another program put up has no file to
+// adopt: the calendar goes over the desktop colour, and the background stored is the None that
+// shows, as on a bare X server; the Options dialog that the first start opens then takes a change
+// and OK without a word of a missing file.
+TEST(FirstStart, StoresTheBackgroundItShowsWhateverTheDesktopShowed) {
+    const QDBusConnection bus = qv::test::accessibilityBus();
+    ASSERT_TRUE(bus.isConnected()) << "no accessibility bus";
+    for (const bool pictureUp : {true, false}) {
+        SCOPED_TRACE(pictureUp ? "a picture nobody names" : "the bare colour");
+        qv::test::TestEnvironment env;
+        std::string error;
+        if (pictureUp) {
+            QImage picture(64, 48, QImage::Format_RGB32);
+            picture.fill(qRgb(120, 30, 160));
+            ASSERT_TRUE(qv::x11::setRootPicture(reinterpret_cast<const uint32_t*>(picture.constBits()), picture.width(),
+                                                picture.height(), "/elsewhere/holiday.png", 2, &error))
+                << error;
+            qv::x11::dropRootMarks(); // set by another program: no name of ours beside it
+        } else {
+            ASSERT_TRUE(qv::x11::clearRootPicture(0x203040, &error)) << error;
+        }
+        qv::test::ProgramUnderTest program(env, qv::test::ProgramUnderTest::Dialogs::OnScreen);
+        program.enableAccessibility();
+        ASSERT_TRUE(program.start());
+        // The first start opens the dialog once its wallpaper is up.
+        ASSERT_FALSE(qv::test::waitForWindow(QStringLiteral("Options"), qv::test::kProgramWaitMs).isEmpty());
+        const auto options = [&] { return qv::test::programWindow(bus, QStringLiteral("Options")); };
+        ASSERT_TRUE(qv::test::waitFor([&] { return !options().isNull(); }))
+            << qPrintable(qv::test::windowNames(bus).join('|'));
+        EXPECT_EQ(qv::test::storedBackground().mode, 0);
+        EXPECT_TRUE(options()
+                        .findNamed(QStringLiteral("radio button"), QStringLiteral("None"))
+                        .hasState(qv::test::AccessibleNode::Checked));
+
+        ASSERT_TRUE(qv::test::clickNode(options, QStringLiteral("page tab"), QStringLiteral("General")));
+        ASSERT_TRUE(
+            qv::test::clickNode(options, QStringLiteral("check box"), QStringLiteral("Show splash screen at startup")));
+        ASSERT_TRUE(qv::test::clickNode(options, QStringLiteral("push button"), QStringLiteral("OK")));
+        const auto missingFile = [&] { return qv::test::windowWithLabel(bus, QStringLiteral("File not found. ()")); };
+        // The form outlives its dialog: closed is no longer on screen.
+        const auto closed = [] { return qv::test::windowsTitled(QStringLiteral("Options")).isEmpty(); };
+        ASSERT_TRUE(qv::test::waitFor([&] { return closed() || !missingFile().isNull(); }));
+        EXPECT_TRUE(missingFile().isNull());
+        EXPECT_TRUE(closed());
+        EXPECT_EQ(qv::test::storedBackground().mode, 0);
+        qv::Registry reg;
+        ASSERT_TRUE(reg.openKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Quorvel\\Options")));
+        EXPECT_FALSE(reg.readBool(QStringLiteral("Splash"))); // OK saved the change
+        program.process().kill();
+        program.process().waitForFinished(qv::test::kStateWaitMs);
+    }
+    std::string error;
+    qv::x11::clearRootPicture(0, &error); // the next test's desktop as a fresh server shows it
 }
 
 } // namespace

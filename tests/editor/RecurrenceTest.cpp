@@ -10,6 +10,7 @@
 #include "DateSerials.h"
 #include "ZoneScope.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +23,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace rf = recurrence_fields;
 using qv::DayType;
@@ -385,6 +388,56 @@ TEST_F(RecurrenceFrmTest, SwitchingKindsAppliesThePageDefaults) {
     combo("yearlyMonthCombo")->setCurrentIndex(1); // February
     EXPECT_EQ(spin("yearlyDaySpin")->maximum(), 29);
     EXPECT_TRUE(radio("yearlyDayRadio")->isChecked());
+}
+
+// The four kinds are one choice, apart from the options on their pages: the chosen kind pressed
+// again, whichever way, stays chosen with its page shown, and every page keeps its own option.
+TEST_F(RecurrenceFrmTest, TheChosenKindStaysChosenHoweverItIsPressed) {
+    open(at(2024, 5, 9, 9), at(2024, 5, 9, 10));
+    const char* const kinds[] = {"dailyRadio", "weeklyRadio", "monthlyRadio", "yearlyRadio"};
+    const std::pair<const char*, const char*> pageOptions[] = {{"dailyEveryRadio", "dailyWeekdaysRadio"},
+                                                               {"monthlyDayRadio", "monthlyWeekdayRadio"},
+                                                               {"yearlyDayRadio", "yearlyWeekdayRadio"}};
+    const auto shows = [&](int kind) {
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(radio(kinds[k])->isChecked(), k == kind) << kinds[k];
+        EXPECT_EQ(pages("patternPages")->currentIndex(), kind);
+        for (const auto& [first, second] : pageOptions)
+            EXPECT_NE(radio(first)->isChecked(), radio(second)->isChecked()) << first << " / " << second;
+    };
+    const std::pair<const char*, std::function<void(QRadioButton*)>> presses[] = {
+        {"mouse", [this](QRadioButton* b) { click(b); }},
+        {"space bar",
+         [](QRadioButton* b) {
+             b->setFocus();
+             QTest::keyClick(b, Qt::Key_Space);
+         }},
+        {"setChecked(false)", [](QRadioButton* b) { b->setChecked(false); }},
+        {"screen reader's toggle",
+         [](QRadioButton* b) {
+             QAccessibleInterface* button = QAccessible::queryAccessibleInterface(b);
+             ASSERT_TRUE(button && button->actionInterface());
+             button->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+         }},
+    };
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kinds[kind]);
+        click(radio(kinds[kind]));
+        shows(kind);
+        for (const auto& [how, press] : presses) {
+            SCOPED_TRACE(how);
+            press(radio(kinds[kind]));
+            shows(kind);
+        }
+    }
+    // The arrow keys go from kind to kind, never into a page's options.
+    click(radio("weeklyRadio"));
+    QTest::keyClick(radio("weeklyRadio"), Qt::Key_Down);
+    EXPECT_TRUE(radio("monthlyRadio")->hasFocus());
+    shows(2);
+    QTest::keyClick(radio("monthlyRadio"), Qt::Key_Up);
+    shows(1);
+    EXPECT_EQ(dialogs.count(), 0);
 }
 
 TEST_F(RecurrenceFrmTest, AllDayAndTheStartBox) {

@@ -291,4 +291,11 @@ TEST(WallCalendarPdf, ACellPictureThatCannotBeReadPrintsLikeAMissingOne) {
         const QRect cell = p.layout.dayRect(3, 2);
         EXPECT_TRUE(near(p.page.pixel(QPoint(cell.center().x(), cell.bottom() - 4) + p.origin), qRgb(0, 0, 255)));
     }
+    // No picture named at all: the colour cells, and no file to call missing.
+    qv::test::DialogRecorder recorder;
+    CalendarSettings s = printSettings();
+    s.cellMode = 1;
+    LoadCellPicture(s, QString(), true);
+    EXPECT_EQ(s.cellMode, 2);
+    EXPECT_EQ(recorder.count(qv::DialogKind::MessageBox), 0) << qPrintable(recorder.lastMessageText());
 }
