@@ -6,6 +6,7 @@
 #include "app/PaintHelpers.h"
 #include "app/Settings.h"
 #include "app/SharedFunctions.h"
+#include "mainwin/CommandKeys.h"
 #include "mainwin/CommandReport.h"
 #include "mainwin/EntriesGrid.h"
 #include "mainwin/EntriesListFrm.h"
@@ -93,9 +94,11 @@ constexpr Handler kFromPart{Handler::Part};
 // No work yet: the command stays disabled.
 [[maybe_unused]] constexpr Handler kNoHandler{};
 
-// The keys of a command, set once the calendar is open. The window carries its own keys itself, so
-// that they work in every style (a hidden menu bar does not take them away), even while the command
-// lacks what it needs; a command's own keys come only with its handler.
+// The keys of a command, set once the calendar is open. The window itself carries every command's
+// keys, so that they work in every style: a style hides the menu bar and toolbars, and a minimized
+// or narrow ribbon hides its buttons, which would otherwise be the only carriers. A window key is
+// there even while its command lacks what it needs (the key then does nothing); a command's own
+// key comes only with its handler.
 struct Keys {
     QKeyCombination key;
     bool window = false;
@@ -263,6 +266,14 @@ const Command* findCommand(const QString& name) {
 
 } // namespace
 
+QList<std::pair<QString, QKeySequence>> mainCommandKeys() {
+    QList<std::pair<QString, QKeySequence>> out;
+    for (const Command& c : kCommands)
+        if (c.keys.key != QKeyCombination())
+            out.append({QString::fromLatin1(c.name), QKeySequence(c.keys.key)});
+    return out;
+}
+
 QAction* TMainFrm::makeAction(const QString& name, const QString& caption, bool checkable) {
     auto* a = new QAction(caption, this);
     a->setObjectName(name);
@@ -325,6 +336,7 @@ void TMainFrm::bindCommands(bool calendarOpen) {
         if (keys && !c.keys.window) {
             a->setShortcut(c.keys.key);
             a->setShortcutContext(Qt::WindowShortcut);
+            addAction(a);
         }
     }
     // The selection commands start as the grid's selection has them.

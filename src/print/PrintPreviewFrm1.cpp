@@ -47,12 +47,21 @@ QAction* moduleAction(const char* name) {
     return RichTextActionsDM && RichTextActionsDM->CommandWorks(n) ? RichTextActionsDM->Action(n) : nullptr;
 }
 
-void addModuleActions(QMenu* menu, std::initializer_list<const char*> names) {
+// The window carries the key of every command it shows: a menu's entry keeps its key to the open
+// menu, and a style hides the menu bar, the bars or the ribbon's groups.
+void carryKeys(QWidget* window, QAction* command) {
+    if (!command->shortcuts().isEmpty() && !window->actions().contains(command))
+        window->addAction(command);
+}
+
+void addModuleActions(QMenu* menu, std::initializer_list<const char*> names, QWidget* window) {
     for (const char* n : names) {
-        if (!*n)
+        if (!*n) {
             menu->addSeparator();
-        else if (QAction* a = moduleAction(n))
+        } else if (QAction* a = moduleAction(n)) {
             menu->addAction(qv::menuEntryFor(a, menu));
+            carryKeys(window, a);
+        }
     }
 }
 
@@ -194,30 +203,38 @@ void TPrintPreviewFrm1::buildMenus() {
         return m;
     };
     QMenu* file = menu("dxBarSubItemFile", "File");
-    addModuleActions(file, {"rvActionPPSave1", "rvActionPPSaveAs1", "", "ActionPageSetup1", "ActionPrintPreview1",
-                            "rvActionPrint1", ""});
+    addModuleActions(
+        file,
+        {"rvActionPPSave1", "rvActionPPSaveAs1", "", "ActionPageSetup1", "ActionPrintPreview1", "rvActionPrint1", ""},
+        this);
     file->addAction(dxBarButtonClose);
     QMenu* edit = menu("dxBarSubItemEdit", "Edit");
-    addModuleActions(edit, {"rvActionUndo1", "rvActionRedo1", "", "rvActionCut1", "rvActionCopy1", "rvActionPaste1",
-                            "rvActionPasteSpecial1", "", "rvActionSelectAll1", "", "rvActionFormatPainter1"});
+    addModuleActions(edit,
+                     {"rvActionUndo1", "rvActionRedo1", "", "rvActionCut1", "rvActionCopy1", "rvActionPaste1",
+                      "rvActionPasteSpecial1", "", "rvActionSelectAll1", "", "rvActionFormatPainter1"},
+                     this);
     QMenu* insert = menu("dxBarSubItemInsertMain", "Insert");
     addModuleActions(insert,
                      {"rvActionInsertFile1", "rvActionInsertHyperlink1", "rvActionInsertPicture1", "rvActionSymbol1",
                       "rvActionHorizontalLine1", "", "rvActionInsertDateTime1", "rvActionInsertDate1",
-                      "rvActionInsertTime1", "", "rvActionInsertPageBreak1", "rvActionRemovePageBreak1"});
+                      "rvActionInsertTime1", "", "rvActionInsertPageBreak1", "rvActionRemovePageBreak1"},
+                     this);
     QMenu* format = menu("dxBarSubItemFormatMain", "Format");
-    addModuleActions(format, {"rvActionParagraph1", "rvActionVAlign1", "", "rvActionFonts1",
-                              "rvActionFontGrowOnePoint1", "rvActionFontShrinkOnePoint1", "", "rvActionCharCase1", "",
-                              "rvActionSuperscript1", "rvActionSubscript1", "", "rvActionParaBullets1",
-                              "rvActionParaNumbering1", "", "rvActionIndentDec1", "rvActionIndentInc1", ""});
+    addModuleActions(format,
+                     {"rvActionParagraph1", "rvActionVAlign1", "", "rvActionFonts1", "rvActionFontGrowOnePoint1",
+                      "rvActionFontShrinkOnePoint1", "", "rvActionCharCase1", "", "rvActionSuperscript1",
+                      "rvActionSubscript1", "", "rvActionParaBullets1", "rvActionParaNumbering1", "",
+                      "rvActionIndentDec1", "rvActionIndentInc1", ""},
+                     this);
     if (QMenu* lineSpacing = Bars->menu(NoteBarMenu::LineSpacing); lineSpacing && !lineSpacing->actions().isEmpty())
         format->addMenu(lineSpacing)->setText(QStringLiteral("Line Spacing"));
     format->addSeparator();
-    addModuleActions(format, {"rvActionBackground1", "rvActionShowSpecialCharacters1"});
+    addModuleActions(format, {"rvActionBackground1", "rvActionShowSpecialCharacters1"}, this);
     // The Table menu is the editor's Table submenu: the same commands in the same order.
     dxBarManagerMainMenu->addMenu(Bars->menu(NoteBarMenu::TableSubmenu));
     QMenu* tools = menu("dxBarSubItemTools", "Tools");
-    addModuleActions(tools, {"rvActionSpellChecking1", "", "rvActionFind1", "rvActionFindNext1", "rvActionReplace1"});
+    addModuleActions(tools, {"rvActionSpellChecking1", "", "rvActionFind1", "rvActionFindNext1", "rvActionReplace1"},
+                     this);
     // Menus whose every command is still missing are left out.
     for (QAction* a : dxBarManagerMainMenu->actions())
         if (QMenu* m = a->menu())
@@ -227,8 +244,10 @@ void TPrintPreviewFrm1::buildMenus() {
 void TPrintPreviewFrm1::buildRibbon() {
     dxBarApplicationMenuMain = new QMenu(this);
     dxBarApplicationMenuMain->setObjectName(QStringLiteral("dxBarApplicationMenuMain"));
-    addModuleActions(dxBarApplicationMenuMain, {"rvActionPPSave1", "rvActionPPSaveAs1", "", "ActionPageSetup1",
-                                                "ActionPrintPreview1", "rvActionPrint1", ""});
+    addModuleActions(
+        dxBarApplicationMenuMain,
+        {"rvActionPPSave1", "rvActionPPSaveAs1", "", "ActionPageSetup1", "ActionPrintPreview1", "rvActionPrint1", ""},
+        this);
     dxBarApplicationMenuMain->addAction(dxBarButtonClose);
     ribbon->setApplicationMenu(dxBarApplicationMenuMain);
     for (const char* n : {"rvActionPPSave1", "ActionPageSetup1", "ActionPrintPreview1", "rvActionPrint1"})
@@ -250,8 +269,10 @@ void TPrintPreviewFrm1::buildRibbon() {
     };
     const auto add = [&](bool large, std::initializer_list<const char*> names) {
         for (const char* n : names)
-            if (QAction* a = moduleAction(n))
+            if (QAction* a = moduleAction(n)) {
                 ribbon->addAction(group, a, large);
+                carryKeys(this, a);
+            }
     };
     const auto addMenu = [&](QMenu* m) {
         if (m && !m->isEmpty())
@@ -387,10 +408,11 @@ void TPrintPreviewFrm1::buildRibbonMenus() {
     dxRibbonPopupMenuRuler = Bars->NewMenuTwin(NoteBarMenu::Ruler, this, QStringLiteral("dxRibbonPopupMenuRuler"));
     ribbonInsertRowsColumnsMenu = new QMenu(QStringLiteral("Insert"), this);
     ribbonInsertRowsColumnsMenu->setObjectName(QStringLiteral("ribbonInsertRowsColumnsMenu"));
-    addModuleActions(ribbonInsertRowsColumnsMenu, {"rvActionTableInsertRowsBelow1", "rvActionTableInsertColRight1"});
+    addModuleActions(ribbonInsertRowsColumnsMenu, {"rvActionTableInsertRowsBelow1", "rvActionTableInsertColRight1"},
+                     this);
     ribbonDeleteRowsColumnsMenu = new QMenu(QStringLiteral("Delete"), this);
     ribbonDeleteRowsColumnsMenu->setObjectName(QStringLiteral("ribbonDeleteRowsColumnsMenu"));
-    addModuleActions(ribbonDeleteRowsColumnsMenu, {"rvActionTableDeleteRows1", "rvActionTableDeleteCols1"});
+    addModuleActions(ribbonDeleteRowsColumnsMenu, {"rvActionTableDeleteRows1", "rvActionTableDeleteCols1"}, this);
 }
 
 void TPrintPreviewFrm1::syncRibbonFontBoxes() {

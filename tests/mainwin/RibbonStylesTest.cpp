@@ -3,6 +3,7 @@
 // Mixed style that lasts.
 #include "app/Localization.h"
 #include "app/OptionsFrm.h"
+#include "mainwin/CommandKeys.h"
 #include "mainwin/MainFrm.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/Ribbon.h"
@@ -10,6 +11,7 @@
 #include "RibbonFit.h"
 
 #include <QAction>
+#include <QHash>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -149,6 +152,46 @@ TEST_F(RibbonStylesTest, EveryStyleReachesTheViewCommandsAndExit) {
             EXPECT_TRUE(names.contains(small) || names.contains(large)) << command;
         }
         EXPECT_TRUE(names.contains(QStringLiteral("dxBarSubItemLanguage")));
+    }
+}
+
+// The window itself carries each command's key, so that no style takes it away with a hidden menu
+// bar, toolbar or ribbon group; the menu still shows it, and no other action of the window has it
+// (Qt ignores a key two enabled actions of one window share).
+class WindowKeysTest : public qv::test::ProgramFixture {
+protected:
+    WindowKeysTest() : ProgramFixture({.entryEditors = true}) {}
+};
+
+TEST_F(WindowKeysTest, TheWindowCarriesEveryCommandKeyAndItsMenuShowsIt) {
+    TMainFrm& m = startMain();
+    QHash<QAction*, QString> inMenus;
+    std::function<void(const QMenu*)> collect = [&](const QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            if (a->menu())
+                collect(a->menu());
+            else
+                inMenus.insert(a, menu->objectName());
+        }
+    };
+    for (QAction* top : m.dxBarManagerMainMMenu->actions())
+        if (top->menu())
+            collect(top->menu());
+    const auto keys = mainCommandKeys();
+    ASSERT_FALSE(keys.isEmpty());
+    for (const auto& [name, key] : keys) {
+        SCOPED_TRACE(name.toStdString());
+        QAction* a = m.action(name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->shortcut(), key);
+        EXPECT_EQ(a->shortcutContext(), Qt::WindowShortcut);
+        EXPECT_TRUE(m.actions().contains(a));
+        EXPECT_TRUE(inMenus.contains(a)) << "no menu shows " << qPrintable(key.toString());
+        QStringList others;
+        for (QAction* other : m.findChildren<QAction*>())
+            if (other != a && other->shortcuts().contains(key) && other->shortcutContext() != Qt::WidgetShortcut)
+                others << other->objectName();
+        EXPECT_TRUE(others.isEmpty()) << qPrintable(others.join(' '));
     }
 }
 

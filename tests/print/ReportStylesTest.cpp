@@ -28,6 +28,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -261,6 +262,62 @@ TEST_F(ReportRibbon, TheRibbonStylesRunTheReportsCommandsFromTheRibbonAndItsOwnM
         QApplication::sendEvent(viewport, &click);
         EXPECT_TRUE(qv::test::waitFor([&] { return k.contextMenu->isVisible(); }, qv::test::kStateWaitMs));
         k.contextMenu->hide();
+    }
+}
+
+// A command the report shows only in a menu (whose entry keeps its key to the open menu) and on a
+// ribbon tab not in front: its key works in every style, the ribbon minimized too, and the menu
+// shows it.
+TEST_F(ReportStyles, AKeyWorksWhateverTheStyleHides) {
+    startMain();
+    QTextDocument doc;
+    doc.setPlainText("First page");
+    TPrintPreviewFrm1* w = qv::print::ShowReportDocument(doc);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, qv::test::kStateWaitMs));
+    QAction* pageBreak = module->Action("rvActionInsertPageBreak1");
+    ASSERT_NE(pageBreak, nullptr);
+    const QKeySequence key(Qt::CTRL | Qt::Key_Return);
+    ASSERT_EQ(pageBreak->shortcut(), key);
+    QAction* entry = nullptr;
+    for (QAction* a : qv::test::control<QMenu>(w, "dxBarSubItemInsertMain")->actions())
+        if (a->objectName() == pageBreak->objectName())
+            entry = a;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->shortcut(), key);
+
+    const auto pageBreaks = [&] {
+        int n = 0;
+        for (QTextBlock b = w->GetActiveEditor()->document()->begin(); b.isValid(); b = b.next())
+            n += b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore ? 1 : 0;
+        return n;
+    };
+    struct Case {
+        const char* style;
+        bool minimized;
+    };
+    const Case cases[] = {
+        {"dxBarButtonStandard", false},
+        {"dxBarButtonMixed", false},
+        {"dxBarButtonRibbon", false},
+        {"dxBarButtonRibbon", true},
+    };
+    int breaks = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.style) + (c.minimized ? " minimized" : ""));
+        main->action(QString::fromLatin1(c.style))->trigger();
+        QTabBar* tabs = w->ribbonBar()->tabBar();
+        tabs->setCurrentIndex(0);
+        QApplication::processEvents();
+        if (c.minimized) {
+            // A double click on a tab minimizes, as a user does it.
+            QTest::mouseDClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+            ASSERT_FALSE(w->ribbonBar()->showTabGroups());
+        }
+        QApplication::setActiveWindow(w);
+        w->GetActiveEditor()->setFocus();
+        w->GetActiveEditor()->moveCursor(QTextCursor::End);
+        QTest::keyClick(w->GetActiveEditor(), Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(pageBreaks(), ++breaks);
     }
 }
 
