@@ -6,7 +6,8 @@
 //   Description tab  the entry editor's Description tab shown, to its first paint / the document set
 //            into a shown QTextEdit of that tab's editor's size, to its first paint;
 //   preview  the notes preview popup shown with the stored note, to its first paint / the document set
-//            into a shown QTextEdit of the popup viewer's size, to its first paint;
+//            into a shown QTextEdit of the popup viewer's size, to its first paint (the popup shows
+//            only a copy cut to what fills the screen, so its goal is also under a second of CPU);
 //   a letter typed into the focused note, one key event to the next paint / the same in that QTextEdit;
 //   OK       the note turned into the stored stream and the window closed / the QTextEdit's document
 //            written as HTML, stored in a row of an SQLite table and the QTextEdit closed (five times a
