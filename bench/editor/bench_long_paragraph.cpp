@@ -6,7 +6,8 @@
 //   Description tab  the entry editor's Description tab shown, to its first paint / the document set
 //            into a shown QTextEdit of that tab's editor's size, to its first paint;
 //   preview  the notes preview popup shown with the stored note, to its first paint / the document set
-//            into a shown QTextEdit of the popup viewer's size, to its first paint;
+//            into a shown QTextEdit of the popup viewer's size, to its first paint (the popup shows
+//            only a copy cut to what fills the screen, so its goal is also under a second of CPU);
 //   a letter typed into the focused note, one key event to the next paint / the same in that QTextEdit;
 //   OK       the note turned into the stored stream and the window closed / the QTextEdit's document
 //            written as HTML, stored in a row of an SQLite table and the QTextEdit closed (five times a
@@ -17,7 +18,9 @@
 //   note PDF the note printed to a PDF file as the report window prints / QTextDocument::print of the
 //            note's document to a PDF QPrinter.
 // Then the CPU an idle note editor on the Description tab holding the paragraph takes while its caret
-// blinks, and an idle entry editor whose subject holds as many characters.
+// blinks, and an idle entry editor whose subject holds as many characters; then the grid's cell editor
+// on a title of as many characters: idle, beside a plain QLineEdit holding the same text with its caret
+// blinking, and a letter typed into it, beside the same letter typed into that QLineEdit.
 // Times are the process's CPU time: Qt alone needs a minute for some of these steps without blanks,
 // and on a shared machine the wall clock says more about the neighbours. Each step alternates with its
 // floor; QUORVEL_BENCH_ROUNDS sets the rounds (3 by default, 1 without blanks; the median counts), and
@@ -27,6 +30,9 @@
 #include "editor/PopupMenuControlsFrm.h"
 #include "editor/RecordPreviewFrm.h"
 #include "editor/RichTextActionsDM.h"
+#include "mainwin/EntriesModel.h"
+#include "mainwin/GridEditing.h"
+#include "mainwin/GridView.h"
 #include "platform/core/DateSerial.h"
 #include "platform/db/Database.h"
 #include "platform/richtext/NoteStream.h"
@@ -63,7 +69,9 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <sqlcipher/sqlite3.h>
@@ -488,6 +496,76 @@ double idleSubject() {
     return perSecond;
 }
 
+// The grid's cell editor on a title of the paragraph's length, and a plain QLineEdit beside it.
+struct CellEditor {
+    TGridView grid;
+    QLineEdit plain;
+
+    CellEditor() {
+        grid.setCellDelegate(new TGridEditDelegate(&grid));
+        grid.resize(800, 300);
+        TEntriesModel* m = grid.model();
+        m->insertRow(0);
+        const QDateTime start(kDay, QTime(9, 0));
+        m->setData(m->index(0, TEntriesModel::Begin), start);
+        m->setData(m->index(0, TEntriesModel::End), start.addSecs(3600));
+        m->setData(m->index(0, TEntriesModel::Title), paragraph(true));
+        grid.show();
+        waitForPaint(&grid);
+        plain.resize(grid.columnWidth(TEntriesModel::Title), grid.rowHeight(0));
+        plain.setMaxLength(std::numeric_limits<int>::max());
+        plain.setText(paragraph(true));
+        plain.show();
+        waitForPaint(&plain);
+    }
+    // The cell editor open on the title and focused, its caret at the end. Focusing
+    // the plain QLineEdit closes it, as any focus that leaves it does.
+    QLineEdit* editor() {
+        QLineEdit* open = nullptr;
+        for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                open = e;
+        if (!open) {
+            QApplication::setActiveWindow(&grid);
+            grid.edit(grid.model()->index(0, TEntriesModel::Title));
+            for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible())
+                    open = e;
+            // It opens with the title selected: the caret goes to its end, as in the plain one.
+            open->end(false);
+        }
+        focus(open);
+        return open;
+    }
+};
+
+// Idle CPU milliseconds per second of the cell editor and of the plain QLineEdit, each focused in turn.
+std::pair<double, double> idleCellEditor(CellEditor& c) {
+    c.editor();
+    const double ours = idleCpuPerSecond();
+    focus(&c.plain);
+    const double qt = idleCpuPerSecond();
+    return {ours, qt};
+}
+
+// CPU milliseconds of a letter typed into the cell editor and into the plain QLineEdit, medians of five.
+std::pair<double, double> typedInCellEditor(CellEditor& c) {
+    std::vector<double> ours, qt;
+    for (int i = 0; i < 5; ++i) {
+        QLineEdit* editor = c.editor();
+        double t = cpuMs();
+        typeLetter(editor);
+        ours.push_back(cpuMs() - t);
+        focus(&c.plain);
+        t = cpuMs();
+        typeLetter(&c.plain);
+        qt.push_back(cpuMs() - t);
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(qt.begin(), qt.end());
+    return {ours[ours.size() / 2], qt[qt.size() / 2]};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -502,7 +580,8 @@ int main(int argc, char** argv) {
     const char* names[] = {"opening the entry editor", "a typed letter",   "OK",
                            "the records report shown", "the report's PDF", "the Description tab",
                            "the notes preview",        "the note's PDF"};
-    // QUORVEL_BENCH_KIND=0 or 1 runs only the paragraph with blanks or the one without.
+    // QUORVEL_BENCH_KIND=0 or 1 runs only the paragraph with blanks or the one without; 2 neither, only the
+    // idle subject and the cell editor.
     const int only =
         qEnvironmentVariableIsSet("QUORVEL_BENCH_KIND") ? qEnvironmentVariableIntValue("QUORVEL_BENCH_KIND") : -1;
     for (int k = 0; k < 2; ++k) {
@@ -523,6 +602,9 @@ int main(int argc, char** argv) {
             benchgoal::check(std::string(names[s]) + " " + kinds[k] + " / Qt doing the same", qt > 0 ? ours / qt : 0,
                              1.5);
         }
+        // The popup shows one screen of the note: it opens at once, whatever Qt takes for the whole.
+        benchgoal::check(std::string("the notes preview ") + kinds[k] + ": seconds of CPU",
+                         std::max(steps.median(PreviewOurs) / 1000.0, 0.001), 1.0);
     }
     for (int k = 0; k < 2; ++k) {
         if (only >= 0 && k != only)
@@ -539,5 +621,20 @@ int main(int argc, char** argv) {
                 subject);
     benchgoal::check("idle entry editor with a long subject: share of a core, in %", std::max(subject / 10.0, 0.001),
                      1.0);
+    {
+        CellEditor cell;
+        const auto [idleOurs, idleQt] = idleCellEditor(cell);
+        std::printf("idle cell editor on a title of %d characters: %.1f ms CPU a second; a plain QLineEdit "
+                    "blinking in it: %.1f\n",
+                    paragraphChars(), idleOurs, idleQt);
+        benchgoal::check("idle cell editor with a long title: share of a core, in %", std::max(idleOurs / 10.0, 0.001),
+                         1.0);
+        // Qt's line edit lays out and draws its whole text on every change: the plain one is the floor.
+        const auto [typedOurs, typedQt] = typedInCellEditor(cell);
+        std::printf("a letter typed into that cell editor: %.0f ms CPU; into the plain QLineEdit: %.0f\n", typedOurs,
+                    typedQt);
+        benchgoal::check("a letter typed into the cell editor / into a plain QLineEdit",
+                         typedQt > 0 ? typedOurs / typedQt : 0, 1.5);
+    }
     return benchgoal::exitStatus();
 }

@@ -74,27 +74,6 @@ private:
     bool m_old;
 };
 
-// Qt's line edit measures its whole text on every paint, a caret blink's too: past this many characters
-// the caret stays lit rather than blink, so that an idle window with a long subject does no work.
-constexpr int kSteadyCaretLength = 10000;
-
-class SteadyCaret : public QObject {
-public:
-    explicit SteadyCaret(QLineEdit* edit) : QObject(edit), m_edit(edit) {
-        // The blink is the timer of the edit's text control; its others serve password echo and keypad
-        // navigation, which a subject has no use for.
-        for (QObject* child : edit->children())
-            if (child->inherits("QWidgetLineControl"))
-                child->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        return event->type() == QEvent::Timer && m_edit->text().size() > kSteadyCaretLength;
-    }
-
-private:
-    QLineEdit* m_edit;
-};
-
 } // namespace
 
 TAppointmentsFrm::TAppointmentsFrm(QWidget* parent)
@@ -174,7 +153,6 @@ void TAppointmentsFrm::FormCreate() {
     connect(m_ui->subjectEdit, &QLineEdit::textChanged, this,
             [this] { cxTextEdit1PropertiesChange(m_ui->subjectEdit); });
     connect(m_ui->subjectEdit, &QLineEdit::returnPressed, this, &TAppointmentsFrm::cxButton1Click);
-    new SteadyCaret(m_ui->subjectEdit);
     connect(m_ui->completedBox, &QCheckBox::toggled, this, [this] { cxTextEdit1PropertiesChange(m_ui->completedBox); });
     connect(m_ui->allDayBox, &QCheckBox::toggled, this, &TAppointmentsFrm::cxCheckBox1PropertiesChange);
     connect(m_ui->startEdit, &qv::TypedDateEdit::editingFinished, this,

@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QTableView>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWindow>
@@ -174,10 +175,7 @@ TRecordPreviewFrm::TRecordPreviewFrm(QWidget* parent)
         if (RichTextActionsDM)
             RichTextActionsDM->ViewerCopy(m_ui->noteViewer);
     });
-    connect(dxBarButtonRTFSaveToFile, &QAction::triggered, this, [this] {
-        if (RichTextActionsDM)
-            RichTextActionsDM->SaveDocumentAs(m_ui->noteViewer);
-    });
+    connect(dxBarButtonRTFSaveToFile, &QAction::triggered, this, &TRecordPreviewFrm::saveNote);
     connect(dxBarButtonRTFSavePicture, &QAction::triggered, this, [this] {
         if (RichTextActionsDM)
             RichTextActionsDM->SavePictureAs(m_ui->noteViewer);
@@ -236,51 +234,96 @@ void TRecordPreviewFrm::ApplyLanguage() {
 
 namespace {
 
-// The height doc takes at width, counted only as far as limit: a copy of it with each paragraph cut to
-// as many characters as could fill that much is laid out, from its start, until it reaches limit. So a
-// paragraph of a million letters is not laid out whole (which takes Qt a minute) to learn that it fills
-// the screen. Below limit the height is exact.
-double boundedHeight(const QTextDocument& doc, double width, double limit) {
-    // A letter takes some 3 x 13 pixels at the least; the cut is made longer until it cuts nothing or
-    // what is left already reaches limit.
-    for (qsizetype keep = std::max<qsizetype>(4096, qsizetype(width * limit / 16));; keep *= 4) {
-        // Nothing is laid out while it is cut.
-        const std::unique_ptr<QTextDocument> copy(qv::rt::cloneDocument(&doc));
-        bool cut = false;
-        for (QTextBlock b = copy->begin(); b.isValid(); b = b.next()) {
-            if (b.length() - 1 <= keep)
-                continue;
-            QTextCursor c(b);
-            c.setPosition(b.position() + int(keep));
-            c.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
-            c.removeSelectedText();
-            cut = true;
-        }
-        qv::rt::registerObjectHandlers(copy.get());
-        copy->setTextWidth(width);
-        QAbstractTextDocumentLayout* layout = copy->documentLayout();
-        for (QTextBlock b = copy->begin(); b.isValid(); b = b.next())
-            if (layout->blockBoundingRect(b).bottom() >= limit)
-                return layout->blockBoundingRect(b).bottom();
-        if (!cut)
-            return copy->size().height();
+// What marks the end of a paragraph cut short in the preview.
+constexpr char16_t kCutMark = u'\u2026';
+
+// The end of the last whole cluster of text within its first keep characters.
+qsizetype clusterEnd(const QString& text, qsizetype keep) {
+    // A window around the cut is enough to find a cluster's end: none is longer than that.
+    constexpr qsizetype kReach = 64;
+    const qsizetype from = std::max<qsizetype>(0, keep - kReach);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.mid(from, 2 * kReach));
+    finder.setPosition(keep - from);
+    if (!finder.isAtBoundary())
+        finder.toPreviousBoundary();
+    return from + std::max<qsizetype>(0, finder.position());
+}
+
+// Cuts every paragraph of doc after its first keep characters and marks the cut; true when one was
+// cut. Nothing is laid out while it cuts.
+bool cutParagraphs(QTextDocument* doc, qsizetype keep) {
+    bool cut = false;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const int length = b.length() - 1;
+        if (length <= keep)
+            continue;
+        QTextCursor c(b);
+        c.setPosition(b.position() + int(clusterEnd(b.text(), keep)));
+        c.setPosition(b.position() + length, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        // In the look of the text it follows.
+        c.insertText(QString(QChar(kCutMark)));
+        cut = true;
     }
+    return cut;
+}
+
+bool hasParagraphLongerThan(const QTextDocument& doc, qsizetype keep) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        if (b.length() - 1 > keep)
+            return true;
+    return false;
+}
+
+// The height doc takes at width, counted only as far as limit (below it, exact).
+double boundedHeight(QTextDocument* doc, double width, double limit) {
+    qv::rt::registerObjectHandlers(doc);
+    doc->setTextWidth(width);
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        if (layout->blockBoundingRect(b).bottom() >= limit)
+            return layout->blockBoundingRect(b).bottom();
+    return doc->size().height();
 }
 
 } // namespace
 
+std::unique_ptr<QTextDocument> PreviewCopy(std::unique_ptr<QTextDocument> note, double width, double limit,
+                                           double* height, bool* cut) {
+    *cut = false;
+    // A letter takes some 3 x 13 pixels at the least: a paragraph cut to this many fills the room
+    // when it is unbroken. The cut is made longer until what is left reaches limit or nothing is cut.
+    for (qsizetype keep = std::max<qsizetype>(4096, qsizetype(width * limit / 16));; keep *= 4) {
+        if (!hasParagraphLongerThan(*note, keep)) {
+            // Measured as it will be shown: from here on, the viewer's width and layout.
+            *height = boundedHeight(note.get(), width, limit);
+            note->setPageSize(QSizeF(0, 0));
+            return note;
+        }
+        std::unique_ptr<QTextDocument> copy(qv::rt::cloneDocument(note.get()));
+        copy->setDefaultFont(note->defaultFont());
+        copy->setDefaultTextOption(note->defaultTextOption());
+        cutParagraphs(copy.get(), keep);
+        *height = boundedHeight(copy.get(), width, limit);
+        if (*height >= limit) {
+            *cut = true;
+            copy->setPageSize(QSizeF(0, 0));
+            return copy;
+        }
+    }
+}
+
 void TRecordPreviewFrm::ShowNote(const QByteArray& note, int width, int x, int y) {
     TPreviewViewer* viewer = m_ui->noteViewer;
-    // The note is read into a document of its own, laid out by nothing until the viewer, shown at its
-    // size, takes it: it is laid out once, from its start and for what the viewer shows.
-    auto* doc = new QTextDocument;
-    doc->setDefaultFont(viewer->document()->defaultFont());
-    doc->setDefaultTextOption(viewer->document()->defaultTextOption());
-    doc->setPageSize(QSizeF(0, 0));
+    // The note is read into a document of its own, laid out by nothing until it is measured.
+    auto whole = std::make_unique<QTextDocument>();
+    whole->setDefaultFont(viewer->document()->defaultFont());
+    whole->setDefaultTextOption(viewer->document()->defaultTextOption());
+    whole->setPageSize(QSizeF(0, 0));
     QString error;
-    if (!note.isEmpty() && !qv::rt::readNoteStream(doc, note, &error)) {
+    if (!note.isEmpty() && !qv::rt::readNoteStream(whole.get(), note, &error)) {
         qCWarning(lcEditor) << "the note cannot be shown:" << error;
-        doc->clear();
+        whole->clear();
     }
     // Sized at the width it will be shown at: grown by what does not fit.
     resize(std::max(width, minimumWidth()), height());
@@ -295,7 +338,13 @@ void TRecordPreviewFrm::ShowNote(const QByteArray& note, int width, int x, int y
     const int screenBottom = screen ? screen->geometry().bottom() + 1 : y + height();
     // No popup is taller than the room above or below the row: a note past that is measured no further.
     const double limit = std::max(screenBottom - y, y) - height() + room.height() + 1;
-    const int overflow = int(std::ceil(boundedHeight(*doc, room.width(), limit))) - room.height();
+    // A popup that shows a screen lays out a screen: the viewer gets a copy with each paragraph cut to
+    // what could fill it, the note itself stays whole in the editor.
+    double noteHeight = 0;
+    bool cut = false;
+    std::unique_ptr<QTextDocument> shown = PreviewCopy(std::move(whole), room.width(), limit, &noteHeight, &cut);
+    m_wholeNote = cut ? note : QByteArray();
+    const int overflow = int(std::ceil(noteHeight)) - room.height();
     const QRect placed = PlaceEntryPreview(x, y, width, height(), overflow, screenBottom, minimumHeight());
     // A note that does not fit shows the scroll bar from the first, so that its coming does not have the
     // note laid out a second time.
@@ -303,6 +352,7 @@ void TRecordPreviewFrm::ShowNote(const QByteArray& note, int width, int x, int y
     viewer->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     setGeometry(placed);
     show();
+    QTextDocument* doc = shown.release();
     viewer->adoptDocument(doc);
     // It opens at the note's start.
     viewer->setTextCursor(QTextCursor(doc));
@@ -310,6 +360,23 @@ void TRecordPreviewFrm::ShowNote(const QByteArray& note, int width, int x, int y
     viewer->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grabMouse();
     m_captured = true;
+}
+
+void TRecordPreviewFrm::saveNote() {
+    if (!RichTextActionsDM)
+        return;
+    if (m_wholeNote.isEmpty()) {
+        RichTextActionsDM->SaveDocumentAs(m_ui->noteViewer);
+        return;
+    }
+    // What the viewer shows is cut; the file gets the note whole.
+    QTextDocument whole;
+    QString error;
+    if (!qv::rt::readNoteStream(&whole, m_wholeNote, &error)) {
+        qCWarning(lcEditor) << "the note cannot be read to be saved:" << error;
+        return;
+    }
+    RichTextActionsDM->SaveDocumentAs(m_ui->noteViewer, &whole);
 }
 
 void TRecordPreviewFrm::showEvent(QShowEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "platform/richtext/RichTextEditor.h"
 
+#include <QByteArray>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -14,6 +15,7 @@ class TRecordPreviewFrm;
 class QAction;
 class QMenu;
 class QTableView;
+class QTextDocument;
 
 // The preview's note viewer: links follow only a Ctrl+click.
 class TPreviewViewer : public qv::RichTextViewer {
@@ -26,6 +28,12 @@ public:
 // screenHeight high, or above it when the room below is too small, or from the screen's top down to
 // the point when even that is too small.
 QRect PlaceEntryPreview(int x, int y, int width, int formHeight, int overflow, int screenHeight, int minHeight);
+
+// The document the preview shows of note, and its height at width counted as far as limit: note
+// itself, or when a paragraph is too long to be laid out quickly, a copy of it with each paragraph cut
+// to what could fill limit at width, the cut marked with an ellipsis (*cut true then).
+std::unique_ptr<QTextDocument> PreviewCopy(std::unique_ptr<QTextDocument> note, double width, double limit,
+                                           double* height, bool* cut);
 
 // The cursor a point of the preview's frame shows, and the edge a left press there picks ("" when
 // none; the previous edge then stays).
@@ -65,6 +73,7 @@ private:
     bool frameMouse(QMouseEvent* event);
     bool viewerKey(QKeyEvent* event);
     void showViewerMenu(const QPoint& globalPos);
+    void saveNote();
 
     std::unique_ptr<Ui::TRecordPreviewFrm> m_ui;
     // The viewer's right-click menu.
@@ -74,6 +83,8 @@ private:
     QAction* dxBarButtonRTFSavePicture;
     QAction* dxBarButtonSaveBackground;
     QAction* dxBarButtonRTFSelectAll;
+    // The stored note when the viewer shows it cut, else empty.
+    QByteArray m_wholeNote;
     bool m_captured = false;
     bool m_moving = false;
     QPoint m_moveOffset;

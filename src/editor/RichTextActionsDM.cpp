@@ -1664,7 +1664,7 @@ bool TRichTextActionsDM::SaveBackgroundAs(qv::RichTextViewer* Viewer) {
     return Viewer && qv::rt::saveBackgroundAs(Viewer, FUntitledText, Viewer->window());
 }
 
-bool TRichTextActionsDM::SaveDocumentAs(qv::RichTextViewer* Viewer) {
+bool TRichTextActionsDM::SaveDocumentAs(qv::RichTextViewer* Viewer, const QTextDocument* Whole) {
     qv::ModalDialogGuard modal;
-    return Viewer && qv::rt::saveDocumentAs(Viewer, FUntitledText, Viewer->window());
+    return Viewer && qv::rt::saveDocumentAs(Viewer, FUntitledText, Viewer->window(), Whole);
 }

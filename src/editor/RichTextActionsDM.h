@@ -22,6 +22,7 @@ class QAction;
 class QComboBox;
 class QDialog;
 class QTextCursor;
+class QTextDocument;
 class QWidget;
 class TSpellChecker;
 
@@ -118,7 +119,8 @@ public:
     void ViewerSelectAll(qv::RichTextViewer* Viewer);
     bool SavePictureAs(qv::RichTextViewer* Viewer);
     bool SaveBackgroundAs(qv::RichTextViewer* Viewer);
-    bool SaveDocumentAs(qv::RichTextViewer* Viewer);
+    // Whole, when given, is saved in place of what the viewer shows (a part of it).
+    bool SaveDocumentAs(qv::RichTextViewer* Viewer, const QTextDocument* Whole = nullptr);
     void ViewerJump(const QString& Target) { OpenLink(Target); }
 
     // ---- State ---------------------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include <QMetaProperty>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <cmath>
 
@@ -230,11 +231,14 @@ QWidget* TGridEditDelegate::createEditor(QWidget* parent, const QStyleOptionView
         m_editor = e;
         return e;
     }
-    QWidget* w = TGridCellDelegate::createEditor(parent, option, index);
-    if (w) {
-        w->setAccessibleName(QStringLiteral("Title"));
-        qv::holdWholeText(w);
-    }
+    if (index.column() != TEntriesModel::Title)
+        return m_editor = TGridCellDelegate::createEditor(parent, option, index);
+    // A plain line edit, not the item views' own, which widens itself to its text: that one measures
+    // the whole title again on every key, and a long one would cover the row.
+    auto* w = new QLineEdit(parent);
+    w->setFrame(w->style()->styleHint(QStyle::SH_ItemView_DrawDelegateFrame, nullptr, w));
+    w->setAccessibleName(QStringLiteral("Title"));
+    qv::holdWholeText(w);
     m_editor = w;
     return w;
 }

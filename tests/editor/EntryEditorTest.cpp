@@ -33,6 +33,7 @@
 #include "store/EntryStorage.h"
 #include "CalendarRows.h"
 #include "Controls.h"
+#include "IdleCaret.h"
 #include "ProgramFixture.h"
 #include "SmallDisk.h"
 #include "TestEnvironment.h"
@@ -861,13 +862,12 @@ TEST_F(EntryEditorTest, TheDescriptionTabTakesTheNoteTheGeneralTabRead) {
 }
 
 // A caret blinking in a subject of a million letters would measure them all on every blink: the
-// window stays still instead, while a short subject's caret blinks on. The blink timer's ticks are
-// the later events that prove no paint came of them.
+// window stays still instead and the blink's timer stops, while a short subject's caret blinks on.
 TEST_F(EntryEditorTest, AnIdleEditorWithALongSubjectRepaintsNothing) {
     struct Case {
         const char* what;
         int letters;
-        bool repaints;
+        bool blinks;
     };
     for (const Case& c : {Case{"short", 20, true}, Case{"long", 1000000, false}}) {
         SCOPED_TRACE(c.what);
@@ -876,38 +876,11 @@ TEST_F(EntryEditorTest, AnIdleEditorWithALongSubjectRepaintsNothing) {
         QLineEdit* subject = subjectEdit(f);
         subject->setText(QString(c.letters, QLatin1Char('s')));
         subject->setFocus();
-        QObject* control = nullptr;
-        for (QObject* child : subject->children())
-            if (child->inherits("QWidgetLineControl"))
-                control = child;
-        ASSERT_TRUE(control);
-        struct Watch : QObject {
-            QObject* control = nullptr;
-            QWidget* edit = nullptr;
-            int ticks = 0, paints = 0;
-            bool eventFilter(QObject* o, QEvent* e) override {
-                if (o == control && e->type() == QEvent::Timer)
-                    ++ticks;
-                if (o == edit && e->type() == QEvent::Paint)
-                    ++paints;
-                return false;
-            }
-        } watch;
-        watch.control = control;
-        watch.edit = subject;
         // The window's activation repaints the field too; on a busy machine it may come late.
         ASSERT_TRUE(qv::test::waitFor([&] { return subject->hasFocus() && f->isActiveWindow(); }));
-        qApp->installEventFilter(&watch);
-        // What showing, activating and focusing the field painted is done by its second tick, even
-        // where a busy machine held the first paint of a long text past the first.
-        ASSERT_TRUE(qv::test::waitFor([&] { return watch.ticks >= 2; })) << "the caret's timer never ticked";
-        QCoreApplication::processEvents();
-        watch.paints = 0;
-        watch.ticks = 0;
-        EXPECT_TRUE(qv::test::waitFor([&] { return watch.ticks >= 5; }));
-        QCoreApplication::processEvents();
-        qApp->removeEventFilter(&watch);
-        EXPECT_EQ(watch.paints > 0, c.repaints) << watch.paints << " paints in " << watch.ticks << " ticks";
+        const qv::test::IdleCaret idle = qv::test::watchIdleCaret(subject);
+        EXPECT_EQ(idle.paints > 0, c.blinks) << idle.paints << " paints";
+        EXPECT_EQ(idle.ticks > 0, c.blinks) << idle.ticks << " ticks of the caret's timer";
         f->setAttribute(Qt::WA_DeleteOnClose, false);
         delete f;
     }

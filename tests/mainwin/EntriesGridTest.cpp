@@ -27,6 +27,7 @@
 #include "CalendarRows.h"
 #include "ProgramFixture.h"
 #include "Controls.h"
+#include "IdleCaret.h"
 #include "TestEnvironment.h"
 #include "dialogs/DialogRecorder.h"
 #include "DateSerials.h"
@@ -1271,6 +1272,51 @@ TEST_F(EntriesGridTest, InPlaceEditsLeaveNoStaleEditorBehind) {
     ASSERT_TRUE(qv::test::waitFor([&] { return row(a)["Title"].toString() == "third"; }));
     EXPECT_TRUE(log.matching("closeEditor").isEmpty()) << qPrintable(log.matching("closeEditor").join('\n'));
     EXPECT_FALSE(grid->isPersistentEditorOpen(model()->index(rowOf("third"), TEntriesModel::Title)));
+}
+
+// The in-place editor of a title of a million letters: it holds the title whole, stays the cell's
+// width, and an idle grid paints nothing while its caret stays lit with the blink's timer stopped; a
+// short title's caret blinks on. A letter typed reaches the row whole.
+TEST_F(EntriesGridTest, AnIdleCellEditorOnALongTitleRepaintsNothing) {
+    const QString longTitle = QString(1000000, QLatin1Char('t'));
+    const qint64 id = addEntry(longTitle, at(2024, 5, 7, 8), at(2024, 5, 7, 9));
+    addEntry("short", at(2024, 5, 7, 10), at(2024, 5, 7, 11));
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), qv::test::kStateWaitMs));
+    show(QDate(2024, 5, 7), QDate(2024, 5, 7));
+    QTableView* grid = main->gridView();
+    struct Case {
+        const char* what;
+        QString title;
+        bool blinks;
+    };
+    for (const Case& c : {Case{"short", QStringLiteral("short"), true}, Case{"long", longTitle, false}}) {
+        SCOPED_TRACE(c.what);
+        const QModelIndex cell = model()->index(rowOf(c.title), TEntriesModel::Title);
+        main->activateWindow();
+        grid->setFocus();
+        grid->setCurrentIndex(cell);
+        QTest::keyClick(grid, Qt::Key_F2);
+        QLineEdit* line = nullptr;
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible() && e->accessibleName() == "Title")
+                line = e;
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->text().size(), c.title.size());
+        EXPECT_LE(line->width(), grid->visualRect(cell).width());
+        ASSERT_TRUE(qv::test::waitFor([&] { return line->hasFocus() && main->isActiveWindow(); }));
+        const qv::test::IdleCaret idle = qv::test::watchIdleCaret(line);
+        EXPECT_EQ(idle.paints > 0, c.blinks) << idle.paints << " paints";
+        EXPECT_EQ(idle.ticks > 0, c.blinks) << idle.ticks << " ticks of the caret's timer";
+        if (c.blinks) {
+            QTest::keyClick(line, Qt::Key_Escape);
+            continue;
+        }
+        line->end(false);
+        QTest::keyClicks(line, "s");
+        QTest::keyClick(line, Qt::Key_Return);
+        EXPECT_TRUE(qv::test::waitFor([&] { return row(id)["Title"].toString() == longTitle + "s"; }));
+    }
 }
 
 // ---- As assistive tools meet the grid --------------------------------------------------------------

@@ -20,14 +20,19 @@
 #include "dialogs/DialogRecorder.h"
 #include "DateSerials.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPointer>
+#include <QMenu>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -89,6 +94,38 @@ TEST(EntryPreviewPlace, GrowsThenFitsTheScreen) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(PlaceEntryPreview(10, c.y, 400, 102, c.overflow, 1000, 70), c.expected) << c.name;
+}
+
+// A paragraph too long to lay out quickly is cut after a whole cluster, never inside a letter with
+// its marks or a character outside the basic plane, and the cut is marked; the paragraphs around it
+// stay whole.
+TEST(EntryPreviewCopy, CutsLongParagraphsAfterAWholeClusterAndMarksTheCut) {
+    struct Case {
+        const char* what;
+        QString cluster;
+    };
+    for (const Case& c : {Case{"letters", QStringLiteral("w")}, Case{"combining marks", QStringLiteral("e\u0301")},
+                          Case{"surrogate pairs", QStringLiteral("\U0001F44D")}}) {
+        SCOPED_TRACE(c.what);
+        // Clusters from an odd offset on: a cut at an even count of characters falls inside one.
+        const QString paragraph = QStringLiteral("a") + c.cluster.repeated(20000);
+        auto note = std::make_unique<QTextDocument>();
+        note->setPlainText(QStringLiteral("Before\n") + paragraph + QStringLiteral("\nAfter"));
+        double height = 0;
+        bool cut = false;
+        const std::unique_ptr<QTextDocument> shown = PreviewCopy(std::move(note), 100, 100, &height, &cut);
+        EXPECT_TRUE(cut);
+        EXPECT_GE(height, 100);
+        ASSERT_EQ(shown->blockCount(), 3);
+        EXPECT_EQ(shown->firstBlock().text(), QStringLiteral("Before"));
+        EXPECT_EQ(shown->lastBlock().text(), QStringLiteral("After"));
+        const QString kept = shown->findBlockByNumber(1).text();
+        ASSERT_GT(kept.size(), 1000);
+        EXPECT_EQ(kept.back(), QChar(u'\u2026'));
+        const QString before = kept.chopped(1);
+        EXPECT_TRUE(paragraph.startsWith(before));
+        EXPECT_EQ((before.size() - 1) % c.cluster.size(), 0) << before.size();
+    }
 }
 
 TEST(EntryPreviewFrame, CursorZonesAndEdges) {
@@ -207,16 +244,26 @@ TEST_F(NotesPreviewTest, AClickOnTheNoteMarkOpensTheNoteUnderTheRowAtTheGridsWid
     EXPECT_EQ(viewer->verticalScrollBar()->maximum(), 0);
 }
 
-// A note of one paragraph without a blank, far taller than the screen, as a pasted key or log: the
-// popup takes all the room the screen gives it at the row and opens at the note's start.
-TEST_F(NotesPreviewTest, AnUnbrokenParagraphOpensAtItsStartAsTallAsTheScreenAllows) {
-    addEntry(QStringLiteral("unbroken"), noteOf(QString(200000, QLatin1Char('q'))));
+// A note of one paragraph of a million letters without a blank, as a pasted key or log: laid out
+// whole it would hold the program for half a minute. The popup takes all the room the screen gives it
+// at the row and opens at the note's start, showing a copy cut to what could fill the screen, the cut
+// marked; Save To File still writes the note whole.
+TEST_F(NotesPreviewTest, AnUnbrokenParagraphOpensAtItsStartCutToTheScreenAsTallAsTheScreenAllows) {
+    QString text(1000000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(u'a' + char16_t(i * 7 % 26));
+    addEntry(QStringLiteral("unbroken"), noteOf(text));
     showDay();
     clickCell(QStringLiteral("unbroken"), TEntriesModel::Info);
     TRecordPreviewFrm* preview = recordPreviewForm();
     ASSERT_NE(preview, nullptr);
     const TPreviewViewer* viewer = qv::test::control<TPreviewViewer>(preview, "noteViewer");
-    EXPECT_EQ(viewer->toPlainText().size(), 200000);
+    // The viewer's own document is the cut copy: the note's beginning, then the mark.
+    const QString shown = viewer->document()->toPlainText();
+    EXPECT_LT(viewer->document()->characterCount(), 100000);
+    ASSERT_GT(shown.size(), 1000);
+    EXPECT_EQ(shown.back(), QChar(u'\u2026'));
+    EXPECT_EQ(shown.chopped(1), text.left(shown.size() - 1));
     EXPECT_EQ(viewer->textCursor().position(), 0);
     EXPECT_EQ(viewer->verticalScrollBar()->value(), 0);
     EXPECT_GT(viewer->verticalScrollBar()->maximum(), 0);
@@ -227,6 +274,31 @@ TEST_F(NotesPreviewTest, AnUnbrokenParagraphOpensAtItsStartAsTallAsTheScreenAllo
     const QRect expected = PlaceEntryPreview(preview->x(), y, preview->width(), 102, 1 << 24, screenBottom, 70);
     EXPECT_NEAR(preview->y(), expected.y(), 1);
     EXPECT_NEAR(preview->height(), expected.height(), 1);
+
+    QTemporaryDir dir;
+    qv::test::DialogRecorder dialogs;
+    dialogs.answerNext(qv::DialogAnswer::file(dir.filePath(QStringLiteral("note.txt")),
+                                              QStringLiteral("Text Files - Unicode (*.txt)")));
+    preview->popupMenu()->findChild<QAction*>(QStringLiteral("dxBarButtonRTFSaveToFile"))->trigger();
+    QFile saved(dir.filePath(QStringLiteral("note.txt")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    QString written = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    written.remove(QChar(u'\ufeff')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    EXPECT_EQ(written.size(), text.size());
+    EXPECT_TRUE(written == text);
+}
+
+// A note of ordinary paragraphs, however many, is shown as it is: nothing is cut.
+TEST_F(NotesPreviewTest, ANoteOfShortParagraphsIsShownUncut) {
+    addEntry(QStringLiteral("lines"), paragraphs(3000));
+    showDay();
+    clickCell(QStringLiteral("lines"), TEntriesModel::Info);
+    ASSERT_NE(recordPreviewForm(), nullptr);
+    const TPreviewViewer* viewer = qv::test::control<TPreviewViewer>(recordPreviewForm(), "noteViewer");
+    EXPECT_EQ(viewer->document()->blockCount(), 3000);
+    EXPECT_TRUE(viewer->document()->lastBlock().text().endsWith(QStringLiteral("Paragraph 3000 of the note")));
+    EXPECT_FALSE(viewer->document()->toPlainText().contains(QChar(u'\u2026')));
 }
 
 TEST_F(NotesPreviewTest, TheViewerSelectsCopiesAndResizesWithinItsLimits) {

@@ -227,7 +227,7 @@ bool saveBackgroundAs(RichTextViewer* viewer, const QString& untitled, QWidget* 
     return true;
 }
 
-bool saveDocumentAs(RichTextViewer* viewer, const QString& untitled, QWidget* owner) {
+bool saveDocumentAs(RichTextViewer* viewer, const QString& untitled, QWidget* owner, const QTextDocument* whole) {
     if (!viewerMenuState(viewer).saveDocument)
         return false;
     int index = 1;
@@ -241,7 +241,7 @@ bool saveDocumentAs(RichTextViewer* viewer, const QString& untitled, QWidget* ow
                               : index == 2 ? SaveFormat::AnsiText
                                            : SaveFormat::UnicodeText;
     QString error;
-    if (!saveDocument(viewer->document(), path, format, &error)) {
+    if (!saveDocument(whole ? whole : viewer->document(), path, format, &error)) {
         reportWriteFailure(path, error, owner);
         return false;
     }

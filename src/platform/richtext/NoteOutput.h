@@ -69,6 +69,8 @@ void viewerSelectAll(RichTextViewer* viewer);
 // in a message box. They return true when a file was written.
 bool savePictureAs(RichTextViewer* viewer, const QString& untitled, QWidget* owner = nullptr);
 bool saveBackgroundAs(RichTextViewer* viewer, const QString& untitled, QWidget* owner = nullptr);
-bool saveDocumentAs(RichTextViewer* viewer, const QString& untitled, QWidget* owner = nullptr);
+// saveDocumentAs writes whole in place of the viewer's document when given (a viewer showing part of it).
+bool saveDocumentAs(RichTextViewer* viewer, const QString& untitled, QWidget* owner = nullptr,
+                    const QTextDocument* whole = nullptr);
 
 } // namespace qv::rt

@@ -1,5 +1,7 @@
 #include "platform/ui/WholeText.h"
 
+#include "platform/ui/SteadyCaret.h"
+
 #include <QAbstractSpinBox>
 #include <QLineEdit>
 
@@ -10,8 +12,10 @@ namespace qv {
 namespace {
 
 void lift(QLineEdit* edit) {
-    if (!qobject_cast<const QAbstractSpinBox*>(edit->parent()))
-        edit->setMaxLength(std::numeric_limits<int>::max());
+    if (qobject_cast<const QAbstractSpinBox*>(edit->parent()))
+        return;
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    keepCaretSteady(edit);
 }
 
 } // namespace
