@@ -7,6 +7,7 @@
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
 #include "mainwin/EntriesListFrm.h"
+#include "mainwin/GridEditing.h"
 #include "mainwin/MainFrm.h"
 #include "store/DatabasesDM.h"
 #include "platform/ui/PlatformTexts.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStackedWidget>
@@ -328,6 +330,22 @@ TEST_F(DialogLanguage, TheMainWindowAndTheDayListAreHeardInTheChosenLanguage) {
                                        << afterChange.join(QStringLiteral("\n  ")).toStdString();
     list->close();
     editor->close();
+}
+
+// The new-item row's editors are heard by their columns' captions, in the language of the moment.
+TEST_F(DialogLanguage, TheNewItemRowsEditorsAreHeardByTheirColumns) {
+    TMainFrm& m = startMain();
+    auto* row = m.findChild<TNewItemRow*>();
+    ASSERT_TRUE(row);
+    const auto names = [row] {
+        return QStringList{row->titleEdit()->accessibleName(), row->startEdit()->accessibleName(),
+                           row->endEdit()->accessibleName()}
+            .join(QLatin1Char('|'))
+            .toStdString();
+    };
+    EXPECT_EQ(names(), "Titel|Beginn|Ende");
+    ChangeLanguage(QStringLiteral("English"));
+    EXPECT_EQ(names(), "Title|Start|End");
 }
 
 } // namespace
