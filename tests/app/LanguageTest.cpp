@@ -8,9 +8,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QFontDialog>
 #include <QKeySequence>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -209,7 +211,7 @@ TEST_F(LanguageTest, ALanguageNameStandsForItsLocale) {
         EXPECT_EQ(LanguageLocale(QString::fromUtf8(c.name)).name(), QString::fromLatin1(c.locale)) << c.name;
 }
 
-// Qt's own texts (key names, standard buttons, a text field's menu) follow the language file where
+// Qt's own texts (key names, standard buttons, a text field's menu, standard dialogs) follow the language file where
 // Qt has them, from Qt's folder or else the program folder's; elsewhere they stay English.
 TEST_F(LanguageTest, QtsOwnTextsFollowTheLanguage) {
     const auto qtTexts = [] {
@@ -221,10 +223,12 @@ TEST_F(LanguageTest, QtsOwnTextsFollowTheLanguage) {
         for (auto button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
             texts << box.button(button)->text();
         texts << menu->actions().constFirst()->text().section(QLatin1Char('\t'), 0, 0);
+        texts << QFontDialog().windowTitle() << QColorDialog().windowTitle();
         return texts.join(QLatin1Char('|'));
     };
-    const QString english = QStringLiteral("Ctrl+Shift+O|&Yes|&No|Cancel|&Undo");
-    const QString german = QString::fromUtf8("Strg+Umschalt+O|&Ja|&Nein|Abbrechen|&Rückgängig");
+    const QString english = QStringLiteral("Ctrl+Shift+O|&Yes|&No|Cancel|&Undo|Select Font|Select Color");
+    const QString german =
+        QString::fromUtf8("Strg+Umschalt+O|&Ja|&Nein|Abbrechen|&Rückgängig|Schriftart auswählen|Farbauswahl");
     writeFile("Language/Esperanto.qvlg", "[Info]\n");
     struct Case {
         const char* language;
