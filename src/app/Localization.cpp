@@ -12,16 +12,21 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTranslator>
 
 #include <memory>
 
 namespace {
 
 std::unique_ptr<qv::IniFile> g_languageFile;
+std::unique_ptr<QTranslator> g_qtTranslator;
 QString g_languageName;
 LanguageLookupRecorder g_recorder;
 
@@ -41,6 +46,43 @@ bool isSkippedAcceleratorChar(QChar c) {
 void hideSplash() {
     if (splashScreenFrm())
         splashScreenFrm()->hide();
+}
+
+bool sameName(const QString& a, const QString& b) {
+    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+void removeQtTranslation() {
+    if (!g_qtTranslator)
+        return;
+    QCoreApplication::removeTranslator(g_qtTranslator.get());
+    g_qtTranslator.reset();
+}
+
+// Qt's own texts in the language of the file, where Qt has them: the widgets of Qt that
+// re-text themselves on a change of language do so now, before the program's texts are set, so
+// that none of them overwrites a text of ours afterwards.
+void loadQtTranslation(const QString& languageName) {
+    removeQtTranslation();
+    const QLocale locale = LanguageLocale(languageName);
+    if (locale.language() != QLocale::C) {
+        auto translator = std::make_unique<QTranslator>();
+        bool loaded = false;
+        for (const QString& folder : QtTranslationFolders()) {
+            // qtbase holds every text of the parts the program uses; qt_ also names modules it does not.
+            for (const char* catalog : {"qtbase", "qt"})
+                if ((loaded = translator->load(locale, QLatin1String(catalog), QStringLiteral("_"), folder)))
+                    break;
+            if (loaded)
+                break;
+        }
+        if (loaded) {
+            QCoreApplication::installTranslator(translator.get());
+            g_qtTranslator = std::move(translator);
+        }
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 
 } // namespace
@@ -138,7 +180,37 @@ void ShowDamagedFileMessage(const QString& Path) {
                    MB_OK | MB_ICONWARNING);
 }
 
+QLocale LanguageLocale(const QString& Name) {
+    static const QRegularExpression withCountry(QStringLiteral(R"(^(.*\S)\s*\((.+)\)$)"));
+    QString language = Name.trimmed(), country;
+    if (const auto m = withCountry.match(language); m.hasMatch()) {
+        language = m.captured(1);
+        country = m.captured(2).trimmed();
+    }
+    for (int l = QLocale::C + 1; l <= QLocale::LastLanguage; ++l) {
+        const auto lang = QLocale::Language(l);
+        const QLocale own(lang);
+        if (own.language() != lang ||
+            (!sameName(QLocale::languageToString(lang), language) && !sameName(own.nativeLanguageName(), language)))
+            continue;
+        if (country.isEmpty())
+            return own;
+        for (const QLocale& candidate : QLocale::matchingLocales(lang, QLocale::AnyScript, QLocale::AnyTerritory))
+            if (sameName(QLocale::territoryToString(candidate.territory()), country) ||
+                sameName(candidate.nativeTerritoryName(), country))
+                return candidate;
+        return own;
+    }
+    return QLocale::c();
+}
+
+QStringList QtTranslationFolders() {
+    return {QLibraryInfo::path(QLibraryInfo::TranslationsPath), qv::programPath(QStringLiteral("translations"))};
+}
+
 void LoadLanguageFile(const QString& Path) {
+    // Before the windows take their texts again: see loadQtTranslation.
+    loadQtTranslation(QFileInfo(Path).completeBaseName());
     g_languageFile.reset();
     g_languageFile = std::make_unique<qv::IniFile>(Path);
     if (g_languageFile->refused())
@@ -151,6 +223,7 @@ void LoadLanguageFile(const QString& Path) {
 }
 
 void CloseLanguageFile() {
+    removeQtTranslation();
     g_languageFile.reset();
     g_languageName.clear();
 }

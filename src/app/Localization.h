@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -54,7 +55,16 @@ QStringList AvailableLanguages();
 QString LoadLanguageName();
 void SaveLanguageName(const QString& Name);
 
-// Makes the file the open language file and gives every open window its texts again.
+// The locale a language name stands for: its English or its own name ("German", "Deutsch"), a
+// country in brackets after it ("Portuguese (Brazil)"); the C locale for a name no locale has.
+QLocale LanguageLocale(const QString& Name);
+// The folders Qt's own translations are looked for in: Qt's own folder, then the program folder's
+// "translations" (for a machine without Qt's translations installed).
+QStringList QtTranslationFolders();
+
+// Makes the file the open language file and gives every open window its texts again. Qt's own
+// texts (standard buttons and dialogs, context menus, key names) follow the file's language where
+// Qt has a translation for it; elsewhere they stay English.
 void LoadLanguageFile(const QString& Path);
 // Back to no language file (the English texts): the state before the start-up load.
 void CloseLanguageFile();

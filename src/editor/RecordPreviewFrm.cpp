@@ -219,6 +219,10 @@ void TRecordPreviewFrm::ApplyLanguage() {
     const QString close = ReadLanguageText(QStringLiteral("Buttons"), QStringLiteral("Close"), QStringLiteral("Close"));
     m_ui->closeIcon->setToolTip(close);
     m_ui->closeIcon->setAccessibleName(close);
+    // The note and the icon that marks it, heard in the language too.
+    const QString note = ReadLanguageText(QStringLiteral("Common"), QStringLiteral("Note"), QStringLiteral("Note"));
+    m_ui->noteViewer->setAccessibleName(note);
+    m_ui->noteIcon->setAccessibleName(note);
     const QString section = QStringLiteral("Text Editor Toolbars");
     dxBarButtonRTFCopy->setText(QStringLiteral("&") +
                                 ReadLanguageText(section, QStringLiteral("Copy"), QStringLiteral("Copy")));

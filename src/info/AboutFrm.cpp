@@ -15,7 +15,8 @@ namespace {
 const QString kSupportAddress = QStringLiteral("support@velmora.example");
 const QString kWebSite = qv::info::kHomePage;
 
-QPixmap banner() {
+// The program's name over what it is, in the interface language.
+QPixmap banner(const QString& subtitle) {
     QPixmap pm(364, 170);
     QPainter p(&pm);
     QLinearGradient g(0, 0, 0, 170);
@@ -31,7 +32,7 @@ QPixmap banner() {
     f.setPixelSize(13);
     f.setBold(false);
     p.setFont(f);
-    p.drawText(pm.rect().adjusted(0, 70, 0, 0), Qt::AlignCenter, QStringLiteral("Desktop Calendar"));
+    p.drawText(pm.rect().adjusted(0, 70, 0, 0), Qt::AlignCenter, subtitle);
     return pm;
 }
 
@@ -39,7 +40,6 @@ QPixmap banner() {
 
 TAboutFrm::TAboutFrm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TAboutFrm>()) {
     m_ui->setupUi(this);
-    m_ui->bannerImage->setPixmap(banner());
     QFont bold = m_ui->makerLabel->font();
     bold.setBold(true);
     m_ui->makerLabel->setFont(bold);
@@ -64,6 +64,11 @@ void TAboutFrm::ApplyColorScheme() {
 }
 
 void TAboutFrm::ApplyLanguage() {
+    // The banner says it too, and a reader hears it as the banner's description.
+    const QString subtitle = ReadLanguageText(QStringLiteral("Miscellaneous"), QStringLiteral("Desktop Calendar"),
+                                              QStringLiteral("Desktop Calendar"));
+    m_ui->bannerImage->setPixmap(banner(subtitle));
+    m_ui->bannerImage->setAccessibleDescription(subtitle);
     // Without a language file the design texts stay, the translation line with no name included.
     if (!LanguageFile())
         return;

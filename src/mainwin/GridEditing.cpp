@@ -42,7 +42,6 @@ QString dateTimeFormat() {
 qv::TypedDateEdit* makeDateEdit(QWidget* parent, const QString& name) {
     auto* e = new qv::TypedDateEdit(parent);
     e->setObjectName(name);
-    e->setAccessibleName(name);
     e->setDisplayFormat(dateTimeFormat());
     e->setFrame(false);
     e->setButtonSymbols(QAbstractSpinBox::NoButtons);
@@ -56,6 +55,12 @@ double serialOf(const QVariant& v) {
     if (v.typeId() == QMetaType::Double)
         return v.toDouble();
     return qv::toDateSerial(v.toDateTime());
+}
+
+// An editor is heard by its column's caption, which follows the interface language.
+void nameByColumn(QWidget* editor, const QAbstractItemModel* model, int column) {
+    if (editor && model)
+        editor->setAccessibleName(model->headerData(column, Qt::Horizontal).toString());
 }
 
 bool isInside(const QWidget* w, const QWidget* parent) {
@@ -74,11 +79,11 @@ TNewItemRow::TNewItemRow(TGridView* grid) : QWidget(grid), m_grid(grid) {
     setAutoFillBackground(false);
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("tvAppointmentsTitle"));
-    m_title->setAccessibleName(QStringLiteral("Title"));
     m_title->setFrame(false);
     qv::holdWholeText(m_title);
     m_start = makeDateEdit(this, QStringLiteral("tvAppointmentsBegin"));
     m_end = makeDateEdit(this, QStringLiteral("tvAppointmentsEnd"));
+    nameEditors();
     for (QWidget* w : std::initializer_list<QWidget*>{m_title, m_start, m_end}) {
         w->hide();
         w->installEventFilter(this);
@@ -101,7 +106,14 @@ TNewItemRow::TNewItemRow(TGridView* grid) : QWidget(grid), m_grid(grid) {
 void TNewItemRow::setText(const QString& text) {
     m_text = text;
     setAccessibleName(text);
+    nameEditors();
     update();
+}
+
+void TNewItemRow::nameEditors() {
+    nameByColumn(m_title, m_grid->model(), TEntriesModel::Title);
+    nameByColumn(m_start, m_grid->model(), TEntriesModel::Begin);
+    nameByColumn(m_end, m_grid->model(), TEntriesModel::End);
 }
 
 void TNewItemRow::activate(const QDate& day) {
@@ -228,6 +240,7 @@ QWidget* TGridEditDelegate::createEditor(QWidget* parent, const QStyleOptionView
             makeDateEdit(parent, index.column() == TEntriesModel::Begin ? QStringLiteral("tvAppointmentsBegin")
                                                                         : QStringLiteral("tvAppointmentsEnd"));
         e->setAutoFillBackground(true);
+        nameByColumn(e, index.model(), index.column());
         m_editor = e;
         return e;
     }
@@ -237,7 +250,7 @@ QWidget* TGridEditDelegate::createEditor(QWidget* parent, const QStyleOptionView
     // the whole title again on every key, and a long one would cover the row.
     auto* w = new QLineEdit(parent);
     w->setFrame(w->style()->styleHint(QStyle::SH_ItemView_DrawDelegateFrame, nullptr, w));
-    w->setAccessibleName(QStringLiteral("Title"));
+    nameByColumn(w, index.model(), index.column());
     qv::holdWholeText(w);
     m_editor = w;
     return w;

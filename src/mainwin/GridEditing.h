@@ -47,6 +47,7 @@ protected:
 
 private:
     void layoutEditors();
+    void nameEditors();
     void startEdited();
     void endEdited();
     void showDates();

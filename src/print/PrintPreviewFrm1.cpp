@@ -515,6 +515,13 @@ void TPrintPreviewFrm1::ApplyLanguage() {
     }
     // It holds the focus while a colour drop-down is open: heard as the editor it frames.
     editorPanel->setAccessibleName(text("Options", "Text Editor"));
+    documentEditor->setAccessibleName(text("Print", "Document"));
+    // The line spacing choices as Format's sub-menu and as the ribbon's drop-down.
+    const QString lineSpacing = text("Text Editor Toolbars", "Line Spacing");
+    if (QMenu* spacing = Bars->menu(NoteBarMenu::LineSpacing))
+        spacing->menuAction()->setText(lineSpacing);
+    if (dxRibbonPopupMenuLineSpacing)
+        dxRibbonPopupMenuLineSpacing->setTitle(lineSpacing);
     QList<QAction*> items;
     for (QAction* a : dxBarManagerMainMenu->actions())
         items << a;

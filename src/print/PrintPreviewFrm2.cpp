@@ -254,10 +254,15 @@ void TPrintPreviewFrm2::ApplyLanguage() {
     m_previousPageAction->setText(text("Print", "Previous Page"));
     m_nextPageAction->setText(text("Print", "Next Page"));
     m_lastPageAction->setText(text("Print", "Last Page"));
+    // A button's hint, which a reader speaks as its description, says what its caption says.
     for (QAction* a :
-         {m_firstPageAction, m_previousPageAction, m_nextPageAction, m_lastPageAction, m_printAction, m_closeAction})
+         {m_firstPageAction, m_previousPageAction, m_nextPageAction, m_lastPageAction, m_printAction, m_closeAction}) {
+        const QString spoken = QString(a->text()).remove(QLatin1Char('&')).remove(QStringLiteral("..."));
+        a->setToolTip(spoken);
         if (QWidget* w = m_ui->dxBarManagerStandardBar->widgetForAction(a))
-            w->setAccessibleName(QString(a->text()).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+            w->setAccessibleName(spoken);
+    }
+    m_pages->setAccessibleName(text("Print", "Pages"));
 }
 
 bool TPrintPreviewFrm2::eventFilter(QObject* watched, QEvent* event) {

@@ -7,6 +7,7 @@
 #include "editor/AppointmentsFrm.h"
 #include "editor/EntryEditors.h"
 #include "mainwin/EntriesListFrm.h"
+#include "mainwin/GridEditing.h"
 #include "mainwin/MainFrm.h"
 #include "store/DatabasesDM.h"
 #include "platform/ui/PlatformTexts.h"
@@ -22,9 +23,13 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProxyStyle>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStackedWidget>
+#include <QStyleOptionMenuItem>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -328,6 +333,65 @@ TEST_F(DialogLanguage, TheMainWindowAndTheDayListAreHeardInTheChosenLanguage) {
                                        << afterChange.join(QStringLiteral("\n  ")).toStdString();
     list->close();
     editor->close();
+}
+
+// The new-item row's editors are heard by their columns' captions, in the language of the moment.
+TEST_F(DialogLanguage, TheNewItemRowsEditorsAreHeardByTheirColumns) {
+    TMainFrm& m = startMain();
+    auto* row = m.findChild<TNewItemRow*>();
+    ASSERT_TRUE(row);
+    const auto names = [row] {
+        return QStringList{row->titleEdit()->accessibleName(), row->startEdit()->accessibleName(),
+                           row->endEdit()->accessibleName()}
+            .join(QLatin1Char('|'))
+            .toStdString();
+    };
+    EXPECT_EQ(names(), "Titel|Beginn|Ende");
+    ChangeLanguage(QStringLiteral("English"));
+    EXPECT_EQ(names(), "Title|Start|End");
+}
+
+// What a menu paints for each item: its caption, a tab and its key as the interface language names it.
+class PaintedMenuItems : public QProxyStyle {
+public:
+    mutable QStringList texts;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option); item && element == CE_MenuItem)
+            texts << item->text;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+// A change of language while the program runs names the keys in its menus anew.
+TEST_F(DialogLanguage, AChangeOfLanguageNamesTheKeysInTheMenusAnew) {
+    TMainFrm& m = startMain();
+    QMenu* menu = nullptr;
+    for (QMenu* candidate : m.findChildren<QMenu*>())
+        for (QAction* a : candidate->actions())
+            if (a->objectName() == QLatin1String("dxBarButtonOptions") && !a->shortcut().isEmpty())
+                menu = candidate;
+    ASSERT_TRUE(menu) << "no menu holds Options with its key";
+    PaintedMenuItems painted;
+    menu->setStyle(&painted);
+    const auto optionsKey = [&] {
+        painted.texts.clear();
+        menu->grab();
+        for (const QString& text : painted.texts)
+            if (text.section(QLatin1Char('\t'), 1).endsWith(QLatin1String("+O")))
+                return text.section(QLatin1Char('\t'), 1);
+        return QString();
+    };
+    struct Step {
+        const char* language; // the change, none at first
+        const char* key;
+    };
+    for (const Step& step : {Step{nullptr, "Strg+O"}, Step{"English", "Ctrl+O"}, Step{"German", "Strg+O"}}) {
+        if (step.language)
+            ChangeLanguage(QLatin1String(step.language));
+        EXPECT_EQ(optionsKey(), QLatin1String(step.key)) << (step.language ? step.language : "at the start");
+    }
+    menu->setStyle(nullptr);
 }
 
 } // namespace

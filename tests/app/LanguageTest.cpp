@@ -8,10 +8,16 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QFontDialog>
+#include <QKeySequence>
+#include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -191,6 +197,58 @@ TEST_F(LanguageTest, WhyAFileCannotBeWrittenIsToldInTheLanguage) {
               QString::fromUtf8("Die Datei /d/f kann nicht geschrieben werden.\r\nDer Datenträger ist voll."));
     CloseLanguageFile();
     EXPECT_EQ((qv::FileWriteError{"/d/f", "/d/f", ENOSPC}.message()), "Cannot write the file /d/f.\nThe disk is full.");
+}
+
+TEST_F(LanguageTest, ALanguageNameStandsForItsLocale) {
+    struct Case {
+        const char* name;
+        const char* locale; // "C": no locale, Qt's own texts stay English
+    };
+    for (const Case& c :
+         {Case{"German", "de_DE"}, Case{"gERMAN", "de_DE"}, Case{"Deutsch", "de_DE"}, Case{"English", "en_US"},
+          Case{"Portuguese (Brazil)", "pt_BR"}, Case{"Portuguese (Portugal)", "pt_PT"},
+          Case{"Português (Portugal)", "pt_PT"}, Case{"French (Nowhere)", "fr_FR"}, Case{"Elvish", "C"}, Case{"", "C"}})
+        EXPECT_EQ(LanguageLocale(QString::fromUtf8(c.name)).name(), QString::fromLatin1(c.locale)) << c.name;
+}
+
+// Qt's own texts (key names, standard buttons, a text field's menu, standard dialogs) follow the language file where
+// Qt has them, from Qt's folder or else the program folder's; elsewhere they stay English.
+TEST_F(LanguageTest, QtsOwnTextsFollowTheLanguage) {
+    const auto qtTexts = [] {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QLineEdit edit;
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList texts = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O).toString(QKeySequence::NativeText)};
+        for (auto button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+            texts << box.button(button)->text();
+        texts << menu->actions().constFirst()->text().section(QLatin1Char('\t'), 0, 0);
+        texts << QFontDialog().windowTitle() << QColorDialog().windowTitle();
+        return texts.join(QLatin1Char('|'));
+    };
+    const QString english = QStringLiteral("Ctrl+Shift+O|&Yes|&No|Cancel|&Undo|Select Font|Select Color");
+    const QString german =
+        QString::fromUtf8("Strg+Umschalt+O|&Ja|&Nein|Abbrechen|&Rückgängig|Schriftart auswählen|Farbauswahl");
+    writeFile("Language/Esperanto.qvlg", "[Info]\n");
+    struct Case {
+        const char* language;
+        bool ownCopy; // Qt's German as the program folder's Esperanto
+        const QString& qt;
+    };
+    for (const Case& c :
+         {Case{"German", false, german}, Case{"English", false, english}, Case{"Esperanto", false, english},
+          Case{"Esperanto", true, german}, Case{"German", false, german}}) {
+        SCOPED_TRACE(std::string(c.language) + (c.ownCopy ? " with its own copy" : ""));
+        if (c.ownCopy) {
+            ASSERT_TRUE(QDir(env->programFolder()).mkpath("translations"));
+            ASSERT_TRUE(QFile::copy(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm",
+                                    env->programFolder() + "/translations/qtbase_eo.qm"));
+        }
+        ChangeLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(qtTexts(), c.qt);
+    }
+    CloseLanguageFile();
+    EXPECT_EQ(qtTexts(), english);
 }
 
 TEST_F(LanguageTest, TextHelpersFollowTheirRules) {

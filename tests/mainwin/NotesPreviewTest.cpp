@@ -1,4 +1,5 @@
 // The notes preview under a grid row, opened from the real main window and driven as a user would.
+#include "app/Localization.h"
 #include "app/OptionsFrm.h"
 #include "app/Services.h"
 #include "editor/RecordPreviewFrm.h"
@@ -242,6 +243,24 @@ TEST_F(NotesPreviewTest, AClickOnTheNoteMarkOpensTheNoteUnderTheRowAtTheGridsWid
     const TPreviewViewer* viewer = qv::test::control<TPreviewViewer>(preview, "noteViewer");
     EXPECT_EQ(viewer->viewport()->height(), int(std::ceil(viewer->document()->size().height())));
     EXPECT_EQ(viewer->verticalScrollBar()->maximum(), 0);
+}
+
+// In German the note and its icon are heard in German, and nothing of the popup by an object's name.
+TEST_F(NotesPreviewTest, ThePopupIsHeardInTheInterfaceLanguage) {
+    addEntry(QStringLiteral("short"), noteOf(QStringLiteral("One line")));
+    showDay();
+    LoadLanguageFile(env->programFolder() + QStringLiteral("/Language/German.qvlg"));
+    clickCell(QStringLiteral("short"), TEntriesModel::Info);
+    TRecordPreviewFrm* preview = recordPreviewForm();
+    ASSERT_NE(preview, nullptr);
+    QStringList names;
+    for (const QWidget* w : preview->findChildren<QWidget*>())
+        if (!w->accessibleName().isEmpty())
+            names << w->objectName() + QLatin1Char('=') + w->accessibleName();
+    names.sort();
+    EXPECT_EQ(names.join(QLatin1Char('|')).toStdString(),
+              "closeIcon=Schließen|noteIcon=Notiz|noteViewer=Notiz|titleLabel=Details");
+    CloseLanguageFile();
 }
 
 // A note of one paragraph of a million letters without a blank, as a pasted key or log: laid out

@@ -3,6 +3,7 @@
 #include "OptionsDialog.h"
 #include "TestEnvironment.h"
 
+#include "app/Localization.h"
 #include "app/OptionsFrm.h"
 #include "print/PrintPart.h"
 
@@ -16,8 +17,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
@@ -309,4 +312,49 @@ TEST_F(ReportFixture, ThePreviewWalksThePagesAndFollowsPageSetup) {
     trigger("ActionPrintPreview1");
     EXPECT_EQ(qv::print::reportWindow()->findChild<TPrintPreviewFrm2*>(), nullptr);
     EXPECT_EQ(dialogs->count(DialogKind::Print), 1);
+}
+
+// In German the preview's buttons and pages are heard in German: a button's hint (its description for a
+// reader) says what its caption says.
+TEST_F(ReportFixture, ThePreviewIsHeardInTheInterfaceLanguage) {
+    TPrintPreviewFrm1* report = showReport({"One page"});
+    qv::print::ReportPrinter()->setOutputFormat(QPrinter::PdfFormat);
+    LoadLanguageFile(QStringLiteral(QUORVEL_SHARE_DIR "/Language/German.qvlg"));
+    // The report window under it too: its document and Format's line spacing.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(report->GetActiveEditor())->text(QAccessible::Name).toStdString(),
+              "Dokument");
+    QStringList format;
+    for (QAction* a : qv::test::control<QMenu>(report, "dxBarSubItemFormatMain")->actions())
+        format << a->text().remove(QLatin1Char('&'));
+    EXPECT_TRUE(format.contains("Zeilenabstand")) << format.join('|').toStdString();
+    dialogs->answerNext([](const DialogRequest& r) -> DialogAnswer {
+        auto* p = static_cast<TPrintPreviewFrm2*>(r.dialog);
+        const auto heard = [](QWidget* w, QAccessible::Text text) {
+            return QAccessible::queryAccessibleInterface(w)->text(text);
+        };
+        struct Case {
+            const char* button;
+            const char* german;
+        };
+        for (const Case& c : {Case{"dxBarButtonPrint", "Drucken"}, Case{"dxBarButtonFirst", "Erste Seite"},
+                              Case{"dxBarButtonPrevious", "Vorherige Seite"}, Case{"dxBarButtonNext", "Nächste Seite"},
+                              Case{"dxBarButtonLast", "Letzte Seite"}, Case{"dxBarButtonClose", "Schließen"}}) {
+            SCOPED_TRACE(c.button);
+            QAction* a = barAction(p, c.button);
+            QWidget* w = p->findChild<QToolBar*>()->widgetForAction(a);
+            if (!w) {
+                ADD_FAILURE() << "no button";
+                continue;
+            }
+            EXPECT_EQ(a->toolTip().toStdString(), c.german);
+            EXPECT_EQ(heard(w, QAccessible::Name).toStdString(), c.german);
+            EXPECT_EQ(heard(w, QAccessible::Description).toStdString(), c.german);
+        }
+        EXPECT_EQ(heard(qv::test::control<QPrintPreviewWidget>(p, "RVPrintPreview1"), QAccessible::Name).toStdString(),
+                  "Seiten");
+        return DialogAnswer::code(QDialog::Rejected);
+    });
+    trigger("ActionPrintPreview1");
+    CloseLanguageFile();
+    EXPECT_EQ(dialogs->count(DialogKind::Dialog), 1);
 }
