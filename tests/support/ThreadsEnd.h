@@ -14,15 +14,16 @@ namespace qv::test {
 // Qt starts its threads detached: one that was waited for may still be going away when main
 // returns, and the leak checker, which stops every thread at exit, fails on such a thread. This
 // waits (at most timeoutMs) until the process has no thread but this one.
-// GLib's own threads (its main-context and bus threads, its pool's spawner) live until the
-// process ends, whatever is done: they are not waited for.
+// GLib's own threads (its main-context and bus threads, its pool's spawner) and Qt's D-Bus thread
+// live until the process ends, whatever is done (Qt joins its D-Bus thread in a static destructor,
+// before the leak checker looks): they are not waited for.
 inline int threadsToWaitFor() {
     const QDir tasks(QStringLiteral("/proc/self/task"));
     int count = 0;
     for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
         const QByteArray name = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
-        if (name != "gmain" && name != "gdbus" && name != "pool-spawner")
+        if (name != "gmain" && name != "gdbus" && name != "pool-spawner" && name != "QDBusConnection")
             ++count;
     }
     return count;
