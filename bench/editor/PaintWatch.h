@@ -37,6 +37,18 @@ template <typename F> void runToPaint(const QWidget* window, F&& work) {
     qApp->removeEventFilter(&watch);
 }
 
+inline void waitForPaint(const QWidget* window) {
+    runToPaint(window, [] {});
+}
+
+// Runs what a closed window left behind.
+inline void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
 // Runs offscreen, without the warning that platform gives on each window it cannot raise or give
 // size hints (the real one never does): its writes would be timed with the windows.
 inline void useQuietOffscreen() {

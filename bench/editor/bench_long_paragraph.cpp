@@ -172,18 +172,8 @@ private:
     }
 };
 
-// Runs the events up to the next paint of window.
-void waitForPaint(const QWidget* window) {
-    qvbench::runToPaint(window, [] {});
-}
-
-// Runs what a closed window left behind.
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
+using qvbench::settle;
+using qvbench::waitForPaint;
 
 // Types one letter into a focused text box, as a key press of the keyboard arrives, up to the paint.
 void typeLetter(QWidget* box) {

@@ -141,17 +141,8 @@ private:
     }
 };
 
-void waitForPaint(const QWidget* window) {
-    qvbench::runToPaint(window, [] {});
-}
-
-// Runs what a closed window left behind.
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
+using qvbench::settle;
+using qvbench::waitForPaint;
 
 // A QTextEdit of the size given, shown and painted, to be given a document.
 QTextEdit* showEmpty(const QSize& size) {

@@ -143,6 +143,18 @@ bool isTableFault(const qv::db::DbError& e) {
 
 } // namespace
 
+void writeNoRecurrenceColumns(qv::db::Table& t) {
+    t.setValue(QStringLiteral("Repeat"), QStringLiteral("0"));
+    t.setNull(QStringLiteral("Per_Date"));
+    t.setValue(QStringLiteral("Repeat_Count"), 0);
+    t.setValue(QStringLiteral("Per_Type"), QStringLiteral("0"));
+    t.setValue(QStringLiteral("Count_Val"), 0);
+    t.setValue(QStringLiteral("Week_Days"), QString());
+    for (const char* c : {"Day_M", "Month_Y", "W_NUM", "DOW"})
+        t.setValue(QString::fromLatin1(c), 0);
+    t.setNull(QStringLiteral("DismissDate"));
+}
+
 QString newEntryFault(qv::db::Connection& db) {
     const double now = qv::toDateSerial(QDateTime::currentDateTime());
     const QString title = QStringLiteral("Trial entry");
@@ -158,15 +170,7 @@ QString newEntryFault(qv::db::Connection& db) {
             t.setValue(QStringLiteral("End_Date"), now + 1.0 / 24);
             t.setValue(QStringLiteral("All_Day"), QStringLiteral("N"));
             t.setValue(QStringLiteral("Title"), title);
-            t.setValue(QStringLiteral("Repeat"), QStringLiteral("0"));
-            t.setNull(QStringLiteral("Per_Date"));
-            t.setValue(QStringLiteral("Repeat_Count"), 0);
-            t.setValue(QStringLiteral("Per_Type"), QStringLiteral("0"));
-            t.setValue(QStringLiteral("Count_Val"), 0);
-            t.setValue(QStringLiteral("Week_Days"), QString());
-            for (const char* c : {"Day_M", "Month_Y", "W_NUM", "DOW"})
-                t.setValue(QString::fromLatin1(c), 0);
-            t.setNull(QStringLiteral("DismissDate"));
+            writeNoRecurrenceColumns(t);
             t.setValue(QStringLiteral("Remind_Check"), QStringLiteral("N"));
             t.setValue(QStringLiteral("Remind"), now - 15.0 / 1440);
             t.setValue(QStringLiteral("Remind_Before_Val"), 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Database.h"
+#include "platform/db/Table.h"
 
 #include <QStringList>
 
@@ -39,5 +40,8 @@ CalendarLayout readCalendarLayout(qv::db::Connection& db, const QStringList& nee
 // table without row numbers, a CHECK, a trigger, a key that is not the row number) shows here.
 // Throws DbError for a failure that is not the table's (a full disk, a damaged page).
 QString newEntryFault(qv::db::Connection& db);
+
+// Writes the recurrence columns of an entry that does not recur, as every save of one does.
+void writeNoRecurrenceColumns(qv::db::Table& t);
 
 } // namespace store

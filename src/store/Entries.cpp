@@ -5,6 +5,7 @@
 #include "app/Services.h"
 #include "platform/core/DateSerial.h"
 #include "store/DatabaseFailure.h"
+#include "store/CalendarLayout.h"
 #include "store/DatabasesDM.h"
 #include "store/EntryStorage.h"
 #include "store/RecurrenceCode.h"
@@ -740,15 +741,7 @@ namespace {
 void writeRecurrenceColumns(qv::db::Table& t, SchedulerEvent* Event, bool DeletedOccurrence) {
     const EventType type = Event->eventType();
     if (type == EventType::None) {
-        t.setValue(QStringLiteral("Repeat"), QStringLiteral("0"));
-        t.setNull(QStringLiteral("Per_Date"));
-        t.setValue(QStringLiteral("Repeat_Count"), 0);
-        t.setValue(QStringLiteral("Per_Type"), QStringLiteral("0"));
-        t.setValue(QStringLiteral("Count_Val"), 0);
-        t.setValue(QStringLiteral("Week_Days"), QString());
-        for (const char* c : {"Day_M", "Month_Y", "W_NUM", "DOW"})
-            t.setValue(QString::fromLatin1(c), 0);
-        t.setNull(QStringLiteral("DismissDate"));
+        store::writeNoRecurrenceColumns(t);
         return;
     }
     const qv::RecurrenceInfo& r = Event->recurrenceInfo();
