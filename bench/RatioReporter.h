@@ -112,6 +112,17 @@ inline int exitStatus() {
     return 0;
 }
 
+// The main of a program without goals: what its run must prove is that the filter asked for matched
+// something.
+inline int mainWithoutGoals(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    runBenchmarks();
+    benchmark::Shutdown();
+    return exitStatus();
+}
+
 // Benches draw into windows they never show: they run on the offscreen platform unless another is asked
 // for, so that they need no display. Call before the application object is made.
 inline void offscreenUnlessAsked() {

@@ -15,12 +15,6 @@ static void BM_DateSerialRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_DateSerialRoundTrip);
 
-// No goals: what a run must prove is that the filter asked for matched something.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchgoal::runBenchmarks();
-    benchmark::Shutdown();
-    return benchgoal::exitStatus();
+    return benchgoal::mainWithoutGoals(argc, argv);
 }
