@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <ctime>
 
 namespace qvbench {
 
@@ -35,6 +36,13 @@ template <typename F> void runToPaint(const QWidget* window, F&& work) {
     while (!watch.painted)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     qApp->removeEventFilter(&watch);
+}
+
+// CPU milliseconds the process has used so far.
+inline double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 inline void waitForPaint(const QWidget* window) {

@@ -80,11 +80,7 @@ namespace {
 
 const QDate kDay(2025, 3, 5);
 
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+using qvbench::cpuMs;
 
 int paragraphChars() {
     const int n = qEnvironmentVariableIntValue("QUORVEL_BENCH_PARAGRAPH_CHARS");

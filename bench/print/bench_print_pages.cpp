@@ -49,11 +49,7 @@ namespace {
 
 const QDate kDay(2025, 3, 5);
 
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+using qvbench::cpuMs;
 
 int sizeFromEnvironment(const char* name, int fallback) {
     const int n = qEnvironmentVariableIntValue(name);

@@ -1095,10 +1095,7 @@ TEST_F(EntryEditorTest, ATitleOfAnyLengthIsStoredWhole) {
                 grid->setFocus();
                 grid->setCurrentIndex(model()->index(0, TEntriesModel::Title));
                 QTest::keyClick(grid, Qt::Key_F2);
-                QLineEdit* line = nullptr;
-                for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-                    if (e->isVisible() && e->accessibleName() == "Title")
-                        line = e;
+                QLineEdit* line = qv::test::shownLineEditor(grid, QStringLiteral("Title"));
                 ASSERT_TRUE(line);
                 EXPECT_EQ(line->text().size(), title.size());
                 QTest::keyClick(line, Qt::Key_End);

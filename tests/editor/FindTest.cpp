@@ -560,11 +560,7 @@ TEST_F(FindTest, ResultsOfLineBreaksOrATallClusterKeepToTheirRows) {
     ASSERT_EQ(before.size(), after.size());
     const QRect cell = list->visualRect(list->model()->index(2, 0));
     EXPECT_NE(before.copy(cell), after.copy(cell)) << "the marks are drawn in their cell";
-    int outside = 0;
-    for (int y = 0; y < after.height(); ++y)
-        for (int x = 0; x < after.width(); ++x)
-            outside += !cell.contains(x, y) && before.pixel(x, y) != after.pixel(x, y);
-    EXPECT_EQ(outside, 0) << "pixels painted outside the cell";
+    EXPECT_EQ(qv::test::pixelsChangedOutside(before, after, cell), 0) << "pixels painted outside the cell";
 }
 
 TEST_F(FindTest, PrintPutsTheResultsIntoTheReportWindowOnce) {

@@ -1254,10 +1254,7 @@ TEST_F(EntriesGridTest, InPlaceEditsLeaveNoStaleEditorBehind) {
         grid->setFocus();
         grid->setCurrentIndex(cell);
         QTest::keyClick(grid, Qt::Key_F2);
-        QLineEdit* line = nullptr;
-        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible() && e->accessibleName() == "Title")
-                line = e;
+        QLineEdit* line = qv::test::shownLineEditor(grid, QStringLiteral("Title"));
         ASSERT_TRUE(line) << qPrintable(title);
         line->selectAll();
         QTest::keyClicks(line, text);
@@ -1297,10 +1294,7 @@ TEST_F(EntriesGridTest, AnIdleCellEditorOnALongTitleRepaintsNothing) {
         grid->setFocus();
         grid->setCurrentIndex(cell);
         QTest::keyClick(grid, Qt::Key_F2);
-        QLineEdit* line = nullptr;
-        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible() && e->accessibleName() == "Title")
-                line = e;
+        QLineEdit* line = qv::test::shownLineEditor(grid, QStringLiteral("Title"));
         ASSERT_TRUE(line);
         EXPECT_EQ(line->text().size(), c.title.size());
         EXPECT_LE(line->width(), grid->visualRect(cell).width());

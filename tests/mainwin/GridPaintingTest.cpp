@@ -1,5 +1,6 @@
 #include "app/PaintHelpers.h"
 #include "app/WindowSettings.h"
+#include "Controls.h"
 #include "LongTitles.h"
 #include "TestEnvironment.h"
 #include "mainwin/EntriesModel.h"
@@ -219,11 +220,7 @@ TEST_F(GridCellTest, ATallClusterPaintsNothingOutsideItsCell) {
     ASSERT_EQ(before.size(), after.size());
     const QRect cell = view.visualRect(view.model()->index(1, 1));
     EXPECT_NE(before.copy(cell), after.copy(cell)) << "the marks are drawn in their cell";
-    int outside = 0;
-    for (int y = 0; y < after.height(); ++y)
-        for (int x = 0; x < after.width(); ++x)
-            outside += !cell.contains(x, y) && before.pixel(x, y) != after.pixel(x, y);
-    EXPECT_EQ(outside, 0) << "pixels painted outside the cell";
+    EXPECT_EQ(qv::test::pixelsChangedOutside(before, after, cell), 0) << "pixels painted outside the cell";
     const QRect lines = view.visualRect(view.model()->index(2, 1));
     EXPECT_EQ(lines.height(), cell.height());
     QToolTip::hideText();

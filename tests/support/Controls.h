@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QImage>
+#include <QLineEdit>
 #include <QObject>
 #include <QWidget>
 #include <QWindow>
@@ -17,6 +20,24 @@ template <class W> W* control(const QObject* window, const char* name) {
     if (!found)
         ADD_FAILURE() << "no control " << name;
     return found;
+}
+
+// The in-place line editor a view shows, found as a screen reader names it.
+inline QLineEdit* shownLineEditor(const QAbstractItemView* view, const QString& name) {
+    QLineEdit* line = nullptr;
+    for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible() && e->accessibleName() == name)
+            line = e;
+    return line;
+}
+
+// How many pixels outside rect differ between two pictures of one size.
+inline int pixelsChangedOutside(const QImage& before, const QImage& after, const QRect& rect) {
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            changed += !rect.contains(x, y) && before.pixel(x, y) != after.pixel(x, y);
+    return changed;
 }
 
 // The window manager's close (WM_DELETE_WINDOW), delivered to the native window as Qt delivers it.
